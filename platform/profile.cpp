@@ -1,0 +1,179 @@
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::mutex g_fileLock;  // one writer at a time inside the process
+
+bool IEquals(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> ReadLines(const std::string& file, bool* exists) {
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    *exists = static_cast<bool>(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Section name of a "[name]" line, or false.
+bool SectionOf(const std::string& line, std::string* name) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    *name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+bool KeyOf(const std::string& line, std::string* key, std::string* value) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == ';') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    *key = Trim(t.substr(0, eq));
+    *value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+bool Lookup(const char* section, const char* key, const char* file, std::string* value) {
+    if (section == nullptr || key == nullptr || file == nullptr) return false;
+    bool exists = false;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lk(g_fileLock);
+        lines = ReadLines(file, &exists);
+    }
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (SectionOf(line, &name)) {
+            inSection = IEquals(name, section);
+            continue;
+        }
+        if (inSection && KeyOf(line, &k, &v) && IEquals(k, key)) {
+            if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+                v = v.substr(1, v.size() - 2);
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                              DWORD size, const char* file) {
+    if (out == nullptr || size == 0) return 0;
+    std::string value;
+    if (!Lookup(section, key, file, &value)) value = Trim(defaultValue ? defaultValue : "");
+    size_t n = std::min<size_t>(value.size(), size - 1);
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
+    std::string value;
+    if (!Lookup(section, key, file, &value)) return static_cast<UINT>(defaultValue);
+    errno = 0;
+    long long v = std::strtoll(value.c_str(), nullptr, 10);
+    return static_cast<UINT>(static_cast<int32_t>(v));
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+    if (section == nullptr || file == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lk(g_fileLock);
+    bool exists = false;
+    std::vector<std::string> lines = ReadLines(file, &exists);
+    std::vector<std::string> outLines;
+    bool inSection = false, sectionSeen = false, written = false;
+    size_t sectionEnd = 0;  // index in outLines after the last line of the section
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (SectionOf(line, &name)) {
+            bool match = IEquals(name, section);
+            inSection = match;
+            if (match) {
+                sectionSeen = true;
+                if (key == nullptr) continue;  // drop the section header
+            }
+            outLines.push_back(line);
+            if (match) sectionEnd = outLines.size();
+            continue;
+        }
+        if (inSection) {
+            if (key == nullptr) continue;  // drop the section's lines
+            if (KeyOf(line, &k, &v) && IEquals(k, key)) {
+                if (value != nullptr && !written) {
+                    outLines.push_back(k + "=" + value);
+                    written = true;
+                }
+                if (!outLines.empty()) sectionEnd = outLines.size();
+                continue;
+            }
+            outLines.push_back(line);
+            if (!Trim(line).empty()) sectionEnd = outLines.size();
+            continue;
+        }
+        outLines.push_back(line);
+    }
+    if (key != nullptr && value != nullptr && !written) {
+        if (sectionSeen) {
+            outLines.insert(outLines.begin() + static_cast<long>(sectionEnd), std::string(key) + "=" + value);
+        } else {
+            outLines.push_back(std::string("[") + section + "]");
+            outLines.push_back(std::string(key) + "=" + value);
+        }
+    }
+    std::string tmp = std::string(file) + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return FALSE;
+        for (const std::string& l : outLines) out << l << "\r\n";
+        if (!out) return FALSE;
+    }
+    if (std::rename(tmp.c_str(), file) != 0) {
+        std::remove(tmp.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace plat {
+std::string ProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                          const std::string& file) {
+    std::string v;
+    return Lookup(section.c_str(), key.c_str(), file.c_str(), &v) ? v : defaultValue;
+}
+bool ProfileHasKey(const std::string& section, const std::string& key, const std::string& file) {
+    std::string v;
+    return Lookup(section.c_str(), key.c_str(), file.c_str(), &v);
+}
+}  // namespace plat

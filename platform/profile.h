@@ -1,0 +1,25 @@
+// INI profile functions with the Win32 semantics the program relies on:
+// sections and keys match without regard to case, values are trimmed of
+// surrounding blanks (and one pair of surrounding quotes), a missing file,
+// section or key gives the default, and writing creates the file and the
+// section while keeping the rest of the file as it was.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <string>
+
+// Copies at most size-1 characters and a terminating zero; returns the count copied.
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                              char* out, DWORD size, const char* file);
+// The leading decimal integer of the value; the default when the key is missing.
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
+// key null removes the section, value null removes the key.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+
+namespace plat {
+// Convenience: the whole value text, or the default when the key is missing.
+std::string ProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                          const std::string& file);
+// True when the key exists in the file.
+bool ProfileHasKey(const std::string& section, const std::string& key, const std::string& file);
+}  // namespace plat

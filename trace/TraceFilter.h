@@ -1,0 +1,23 @@
+// Trace categories: one bit each; every trace call passes exactly one.
+#pragma once
+
+enum TQLTraceFilter : int {
+    TRACE_REGISTRY = 0x1,
+    TRACE_POLLING = 0x2,
+    TRACE_FIND_CHILD = 0x4,
+    TRACE_BATCH_TEST = 0x8,
+    TRACE_DOWNLOAD_UPLOAD = 0x10,
+    TRACE_ONLINE_STATE = 0x20,
+    TRACE_VIEW_CHANGE = 0x40,
+    TRACE_STATUS_BAR = 0x80,
+    TRACE_SPLITTER = 0x100,
+    TRACE_HELP_IDS = 0x200,
+    TRACE_FLASH = 0x400,
+    TRACE_DEVICE_SCAN = 0x800,
+    TRACE_CMP = 0x1000,
+    TRACE_DIRECT_RW = 0x2000,
+    TRACE_MODBUS = 0x4000,
+    TRACE_CONNECTIONS = 0x8000,
+    TRACE_CALC_OBJECTS = 0x10000,
+    TRACE_COMMS_LEVEL1 = 0x20000,
+};

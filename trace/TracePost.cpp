@@ -1,0 +1,135 @@
+#include "trace/tqlTraceDlg.h"
+
+#include "platform/profile.h"
+#include "trace/Utils.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char kTraceTitle[] = "tqlTrace";
+constexpr size_t kFormatBuffer = 2560;
+constexpr size_t kPiece = 128;
+
+std::atomic<int> g_cachedMask{-1};
+
+const UINT g_msgText = RegisterWindowMessage("tqlTraceMsg");
+const UINT g_msgFilter = RegisterWindowMessage("tqlTraceFilter");
+const UINT g_msgOn = RegisterWindowMessage("tqlTraceON");
+
+int ReadMaskFromIni() {
+    std::string ini;
+    GetINIFileName(ini);
+    return static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+}
+
+std::string Format(const char* format, va_list args) {
+    char buf[kFormatBuffer];
+    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    if (n < 0) return {};
+    return std::string(buf, std::min<size_t>(static_cast<size_t>(n), kFormatBuffer - 1));
+}
+
+HWND VisibleWindow(const std::string& title) {
+    HWND h = FindWindow(nullptr, title.c_str());
+    return (h && IsWindowVisible(h)) ? h : nullptr;
+}
+
+void PostWhole(HWND h, WPARAM filter, std::string text) {
+    auto* t = new std::string(std::move(text));
+    if (!PostMessage(h, g_msgText, filter, reinterpret_cast<LPARAM>(t))) delete t;
+}
+
+void PostSplit(HWND h, WPARAM filter, std::string text) {
+    while (text.size() > kPiece) {
+        PostWhole(h, filter, text.substr(0, kPiece));
+        text.erase(0, kPiece);
+    }
+    PostWhole(h, filter, std::move(text));
+}
+
+void FilteredPost(const std::string& title, TQLTraceFilter filter, const char* format, va_list args) {
+    int mask = g_cachedMask.load();
+    if (mask == -1) {
+        mask = ReadMaskFromIni();
+        g_cachedMask = mask;
+    }
+    if ((filter & mask) == 0) return;
+    HWND h = VisibleWindow(title);
+    if (!h) return;
+    PostSplit(h, static_cast<WPARAM>(filter), Format(format, args));
+}
+
+void UnfilteredPost(const std::string& title, const char* format, va_list args) {
+    HWND h = VisibleWindow(title);
+    if (!h) return;
+    PostWhole(h, 0, Format(format, args));
+}
+
+}  // namespace
+
+void tqlTraceDlg::PostMsg(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    UnfilteredPost(kTraceTitle, format, a);
+    va_end(a);
+}
+
+void tqlTraceDlg::PostMsgToSpecificWindow(const std::string& title, const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    UnfilteredPost(title, format, a);
+    va_end(a);
+}
+
+void tqlTraceDlg::PostMsgWithFilter(TQLTraceFilter filter, const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    FilteredPost(kTraceTitle, filter, format, a);
+    va_end(a);
+}
+
+void tqlTraceDlg::PostMsgWithFilter(const std::string& title, TQLTraceFilter filter, const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    FilteredPost(title, filter, format, a);
+    va_end(a);
+}
+
+void tqlTraceDlg::PostTqlTraceFilterChange() { PostTqlTraceFilterChange(kTraceTitle); }
+
+void tqlTraceDlg::PostTqlTraceFilterChange(const std::string& title) {
+    if (HWND h = FindWindow(nullptr, title.c_str())) PostMessage(h, g_msgFilter, 0, 0);
+}
+
+void tqlTraceDlg::PostTqlTraceOn(BOOL on) {
+    if (HWND h = FindWindow(nullptr, kTraceTitle)) PostMessage(h, g_msgOn, static_cast<WPARAM>(on), 0);
+}
+
+void tqlTraceDlg::SetFilter(int bits) {
+    std::string ini;
+    GetINIFileName(ini);
+    int mask = static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+    WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask | bits, ini.c_str());
+    PostTqlTraceFilterChange();
+}
+
+void tqlTraceDlg::ClearFilter(int bits) {
+    std::string ini;
+    GetINIFileName(ini);
+    int mask = static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+    WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask & ~bits, ini.c_str());
+    PostTqlTraceFilterChange();
+}
+
+int tqlTraceDlg::GetFilter() { return g_cachedMask.load(); }
+
+HWND tqlTraceDlg::FindDlg() { return FindWindow(nullptr, kTraceTitle); }
+
+UINT tqlTraceDlg::MsgText() { return g_msgText; }
+UINT tqlTraceDlg::MsgFilter() { return g_msgFilter; }
+UINT tqlTraceDlg::MsgOn() { return g_msgOn; }
+

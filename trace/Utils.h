@@ -1,0 +1,31 @@
+// Helpers shared by every library: where the INI file and the shared home
+// folder are, typed INI values, byte swaps, version and time texts.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <string>
+
+int GetUserHomeDir(std::string& out, const std::string& fallback);
+int GetUserHomeDir_DefaultToExe(std::string& out);
+int GetExePath(std::string& out);
+int GetINIFileName(std::string& out);
+int GetIRevsINIFileName(std::string& out);
+
+BOOL WritePrivateProfileInt(const char* section, const char* key, int value, const char* file);
+BOOL WritePrivateProfileLong(const char* section, const char* key, int32_t value, const char* file);
+BOOL WritePrivateProfileDouble(const char* section, const char* key, double value, const char* file);
+int32_t GetPrivateProfileLong(const char* section, const char* key, int32_t defaultValue, const char* file);
+double GetPrivateProfileDouble(const char* section, const char* key, double defaultValue, const char* file);
+void GetPrivateProfileCString(const char* section, const char* key, const char* defaultValue, std::string& out,
+                              const char* file);
+uint16_t GetPrivateProfileUINT16(const char* section, const char* key, uint16_t defaultValue, const char* file);
+
+uint16_t Swap16(uint16_t v);
+uint32_t Swap32(uint32_t v);
+uint32_t Swap1632(uint32_t v);
+
+DWORD GetSystemTick();
+short SetSerializeRev(short rev);
+short GetSerializeRev();
+void GetTimeDate(std::string& out);
+int GetInfo(const char* file, const char* key, std::string& out);
