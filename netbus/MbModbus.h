@@ -1,0 +1,165 @@
+// The abstract Modbus master: one operation per function code, typed forms
+// with a word order, repetition of failed attempts, 16-bit result codes and
+// an optional exception. Transports derive from it and implement TxRxMessage.
+#pragma once
+#include "netbus/MbPerformanceCounter.h"
+#include "platform/wintypes.h"
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Result codes shared by the master and its transports.
+enum : WORD {
+    MB_RESULT_OK = 0,
+    MB_RESULT_TIMEOUT = 1,
+    MB_RESULT_INVALID_RESPONSE = 2,
+    MB_RESULT_CRC = 3,
+    MB_RESULT_WRITE = 8,
+    MB_RESULT_READ = 9,
+    MB_RESULT_PORT_NOT_OPENED = 10,
+    MB_RESULT_LOCK = 11,
+    MB_RESULT_BUFFER_OVERFLOW = 1000,
+    MB_RESULT_SOCKET = 1001,
+    MB_RESULT_WRITE_SOCKET = 1002,
+    MB_RESULT_READ_SOCKET = 1003,
+    MB_RESULT_NOT_CONNECTED = 1004,
+    MB_RESULT_EXCEPTION_BASE = 0x8000,
+};
+
+// Thrown by value when a failed operation is to raise an exception.
+class MbModbusException : public std::exception {
+public:
+    MbModbusException(const std::string& message, int code) : m_errorCode(code), m_message(message) {}
+    // "%s error #%d", or "%s error" for code 0; at most size - 1 characters
+    // and a terminating zero; the help context is left alone.
+    BOOL GetErrorMessage(char* buffer, UINT size, UINT* helpContext = nullptr) const;
+    std::string GetErrorMessage() const;
+    const char* what() const noexcept override { return m_message.c_str(); }
+    int m_errorCode;
+    std::string m_message;
+};
+
+class MbModbus {
+public:
+    static const BYTE READ_OUTPUT_STATUS;         // 1
+    static const BYTE READ_INPUT_STATUS;          // 2
+    static const BYTE READ_OUTPUT_REGISTERS;      // 3
+    static const BYTE READ_INPUT_REGISTERS;       // 4
+    static const BYTE FORCE_SINGLE_COIL;          // 5
+    static const BYTE PRESET_SINGLE_REGISTER;     // 6
+    static const BYTE LOOP_BACK_TEST;             // 8
+    static const BYTE FORCE_MULTIPLE_COILS;       // 15
+    static const BYTE PRESET_MULTIPLE_REGISTERS;  // 16
+
+    // Protocol limits on quantities; larger requests are refused before
+    // anything is sent, with result 0x8003 (illegal data value).
+    static constexpr WORD MAX_READ_REGISTERS = 125;
+    static constexpr WORD MAX_WRITE_REGISTERS = 123;
+    static constexpr WORD MAX_READ_BITS = 2000;
+    static constexpr WORD MAX_WRITE_BITS = 1968;
+    // Test pattern of LoopbackTest.
+    static constexpr WORD LOOPBACK_PATTERN = 0xA537;
+
+    MbModbus();
+    virtual ~MbModbus();
+    MbModbus(const MbModbus&) = delete;
+    MbModbus& operator=(const MbModbus&) = delete;
+
+    // Transport contract: query = unit, function, data (no checksum, no
+    // header); responseLength = expected reply length in the same form. On
+    // success the reply (unit first) is at the start of response.
+    virtual WORD TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                             WORD responseLength, WORD* actualLength) = 0;
+    virtual std::string ErrorMessage(WORD result);
+    virtual std::string GetLastErrorMsg() { return {}; }
+    virtual std::string WhoAmI() { return {}; }
+    virtual BOOL Recover() { return TRUE; }
+    virtual BOOL IsActive() = 0;
+
+    // Holding registers (3) and input registers (4).
+    WORD ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<WORD>& values);
+    WORD ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<WORD>& values);
+    WORD ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<short>& values);
+    WORD ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<short>& values);
+    WORD ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<float>& values, WORD wordOrder);
+    WORD ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<float>& values, WORD wordOrder);
+    WORD ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<double>& values, WORD wordOrder);
+    WORD ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<double>& values, WORD wordOrder);
+    // Coils (1) and discrete inputs (2): one byte per bit, 1 or 0.
+    WORD ReadOutputStatus(WORD unit, WORD address, WORD quantity, std::vector<BYTE>& bits);
+    WORD ReadInputStatus(WORD unit, WORD address, WORD quantity, std::vector<BYTE>& bits);
+    // Writes (16, 6, 5, 15).
+    WORD PresetMultipleRegisters(WORD unit, WORD address, WORD quantity, const std::vector<WORD>& values);
+    WORD PresetMultipleRegisters(WORD unit, WORD address, WORD quantity, const std::vector<short>& values);
+    WORD PresetMultipleRegisters(WORD unit, WORD address, WORD quantity, const std::vector<float>& values,
+                                 WORD wordOrder);
+    WORD PresetMultipleRegisters(WORD unit, WORD address, WORD quantity, const std::vector<double>& values,
+                                 WORD wordOrder);
+    WORD PresetSingleRegister(WORD unit, WORD address, WORD value);
+    WORD PresetSingleRegister(WORD unit, WORD address, short value);
+    WORD PresetSingleRegister(WORD unit, WORD address, float value, WORD wordOrder);
+    WORD PresetSingleRegister(WORD unit, WORD address, double value, WORD wordOrder);
+    // Any non-zero value switches the coil on.
+    WORD ForceSingleCoil(WORD unit, WORD address, BOOL value);
+    WORD ForceMultipleCoils(WORD unit, WORD address, WORD quantity, const std::vector<BYTE>& values);
+    WORD LoopbackTest(WORD unit);
+
+    float ResponseTime();
+    WORD Retries() const { return m_retries; }
+    void Retries(WORD count) { m_retries = count; }
+    void SetEnableModbusException(BOOL enable) { m_exceptionEnabled = enable; }
+    BOOL GetEnableModbusException() const { return m_exceptionEnabled; }
+    void UseLocks(BOOL on) { m_useLocks = on; }
+    void SetLockTimeout(DWORD ms) { m_lockTimeout = ms; }
+    void SetScanning(BOOL scanning) { m_scanning = scanning; }
+    BOOL IsScanning() const { return m_scanning; }
+    int GetRetriesExecuted() const { return m_retriesExecuted; }
+    void ClearRetriesExecuted() { m_retriesExecuted = 0; }
+    void ClearRecoverLevel() { m_recoverLevel = 0; }
+    int GetRecoverLevel() const { return m_recoverLevel; }
+    // Re-entrant for the holding thread.
+    BOOL Lock();
+    BOOL Unlock();
+    BOOL CountRetries(int attempt, WORD result);
+
+    // Settings: retry count (WORD) then exception flag (DWORD), little-endian.
+    virtual void Serialize(std::vector<BYTE>& out) const;
+    virtual size_t Deserialize(const std::vector<BYTE>& in, size_t pos);
+
+    // Word-order conversions of the typed forms (exposed for the transports'
+    // callers that convert values themselves).
+    static void Word2Float(const WORD* src, size_t srcCount, float* dst, size_t dstCount, WORD wordOrder);
+    static void Float2Word(const float* src, size_t srcCount, WORD* dst, size_t dstCount, WORD wordOrder);
+    static void Word2Dbl(const WORD* src, size_t srcCount, double* dst, size_t dstCount, WORD wordOrder);
+    static void Dbl2Word(const double* src, size_t srcCount, WORD* dst, size_t dstCount, WORD wordOrder);
+
+protected:
+    void ThrowModbusException(WORD result);
+    static void DoEvents();
+    void _DebugDumpModbusMessage(const std::vector<BYTE>& message, WORD length, BOOL request, BOOL filtered,
+                                 int first = 0);
+    void IncRecoverLevel() { ++m_recoverLevel; }
+
+    MbPerformanceCounter m_responseTime;
+
+private:
+    WORD ReadRegisters(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
+                       std::vector<WORD>& values);
+    WORD ReadBits(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
+                  std::vector<BYTE>& bits);
+    // Sends the request with repetition; check decides whether a reply is sound.
+    template <class Check>
+    WORD Exchange(std::vector<BYTE>& request, std::vector<BYTE>& reply, WORD replyLength, Check check);
+    static WORD CmodBool(BOOL value) { return value ? 0xFF00 : 0x0000; }
+
+    std::recursive_mutex m_lock;
+    BOOL m_useLocks = TRUE;
+    BOOL m_scanning = FALSE;
+    int m_retriesExecuted = 0;
+    int m_recoverLevel = 0;
+    WORD m_retries = 1;
+    DWORD m_lockTimeout = 1000;
+    BOOL m_exceptionEnabled = FALSE;
+};

@@ -1,0 +1,68 @@
+// Modbus TCP master: the MBAP header in front of each request, on a blocking
+// socket with a reply time-out.
+#pragma once
+#include "netbus/MbBlockingSocket.h"
+#include "netbus/MbModbus.h"
+
+#include <string>
+#include <vector>
+
+class MbRemoteModbus : public MbModbus {
+public:
+    MbRemoteModbus();
+    ~MbRemoteModbus() override;
+
+    BOOL openConnection(BOOL traceErrors = TRUE, const std::string& host = "", WORD port = 0, DWORD timeoutMs = 0);
+    BOOL CloseConnection(BOOL silent = FALSE);
+    WORD TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
+                     WORD* actualLength) override;
+    WORD TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
+                  WORD* actualLength);
+    BOOL Recover() override;
+    BOOL IsActive() override;
+    std::string ErrorMessage(WORD result) override;
+    std::string GetLastErrorMsg() override { return m_lastErrorText; }
+    std::string WhoAmI() override;
+
+    const std::string& Host() const { return m_host; }
+    void Host(const std::string& host) { m_host = host; }
+    WORD Port() const { return m_port; }
+    void Port(WORD port) { m_port = port; }
+    DWORD Timeout() const { return m_timeout; }
+    void Timeout(DWORD ms) { m_timeout = ms; }
+    BOOL ReconnectOnEveryMessage() const { return m_reconnect; }
+    void ReconnectOnEveryMessage(BOOL on) { m_reconnect = on; }
+    BOOL ComExceptionEnabled() const { return m_comExceptionEnabled; }
+    void ComExceptionEnabled(BOOL on) { m_comExceptionEnabled = on; }
+    BYTE CommExceptionOffset() const { return m_commExceptionOffset; }
+    void CommExceptionOffset(BYTE offset) { m_commExceptionOffset = offset; }
+    BOOL IsConnected() const { return m_socket.Handle() != 0; }
+    int GetLastError() const { return m_lastError; }
+    // The transaction id of the last request sent.
+    WORD LastTransactionId() const { return m_transactionId; }
+
+    // Settings after those of MbModbus: reconnect flag, host, port,
+    // time-out, exception-offset rule, offset. Loading reconnects.
+    void Serialize(std::vector<BYTE>& out) const override;
+    size_t Deserialize(const std::vector<BYTE>& in, size_t pos) override;
+
+protected:
+    void _ResetLastError() { m_lastError = 0; m_lastErrorText.clear(); }
+    void _DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, WORD length, BOOL request, BOOL filtered);
+
+private:
+    int m_lastError = 0;
+    std::string m_lastErrorText;
+    BOOL m_reconnect = FALSE;
+    std::string m_host;
+    WORD m_port = 502;
+    DWORD m_timeout = 10000;
+    BOOL m_comExceptionEnabled = TRUE;
+    BYTE m_commExceptionOffset = 0x80;
+    MbSockAddr m_peer;
+    MbSockAddr m_local;
+    MbBlockingSocket m_socket;
+    std::vector<BYTE> m_reply;
+    std::vector<BYTE> m_request;
+    WORD m_transactionId = 0;
+};
