@@ -1,0 +1,145 @@
+#include "platform/resmodule.h"
+#include "platform/winstyles.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+std::shared_ptr<ResModule> TestModule() {
+    auto m = ResModule::Load("PlatformTest");
+    EXPECT_TRUE(m) << "PlatformTest.res not found";
+    return m;
+}
+}  // namespace
+
+TEST(ResModule, LoadsByNameOnceAndFindsNothingForUnknownModules) {
+    auto a = ResModule::Load("PlatformTest");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, ResModule::Load("PlatformTest.dll"));
+    EXPECT_EQ(a->Name(), "PlatformTest");
+    EXPECT_EQ(ResModule::Load("NoSuchModule"), nullptr);
+    EXPECT_TRUE(ResModule::Locate("NoSuchModule").empty());
+}
+
+TEST(ResModule, StringsFollowLoadStringRules) {
+    auto m = TestModule();
+    ASSERT_TRUE(m);
+    std::string s;
+    struct Case { UINT id; const char* text; } cases[] = {
+        {1, "one"}, {15, "fifteen"}, {16, "sixteen"},                 // block edges
+        {17, "Quote \"x\" and line\nbreak"}, {18, "Caf\xE9 \x80"},   // escapes, code page
+        {40000, "high"}, {2, ""}, {19, ""}, {99999, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m->LoadString(c.id, s), *c.text != 0) << c.id;
+        EXPECT_EQ(s, c.text) << c.id;
+    }
+    char buf[5];
+    EXPECT_EQ(LoadString(m.get(), 15, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "fift");
+    EXPECT_EQ(LoadString(m.get(), 2, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(LoadString(m.get(), 1, buf, 0), 0);
+    EXPECT_EQ(LoadString(nullptr, 1, buf, sizeof buf), 0);
+}
+
+TEST(ResModule, DecodesClassicTemplate) {
+    auto m = TestModule();
+    ASSERT_TRUE(m);
+    auto t = m->LoadDialog(100);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->extended);
+    EXPECT_EQ(t->caption, "Classic \xFC");
+    EXPECT_EQ(t->x, 10);
+    EXPECT_EQ(t->y, 20);
+    EXPECT_EQ(t->cx, 200);
+    EXPECT_EQ(t->cy, 150);
+    EXPECT_TRUE(t->hasFont);
+    EXPECT_EQ(t->pointSize, 8);
+    EXPECT_EQ(t->typeface, "MS Sans Serif");
+    EXPECT_TRUE(t->style & WS_CAPTION);
+    ASSERT_EQ(t->items.size(), 11u);
+    struct Exp { DWORD id; WORD atom; const char* text; DWORD typeBits; } exp[] = {
+        {1001, CTRL_ATOM_BUTTON, "&Push", BS_PUSHBUTTON},
+        {1002, CTRL_ATOM_BUTTON, "Default", BS_DEFPUSHBUTTON},
+        {1003, CTRL_ATOM_BUTTON, "Check", BS_AUTOCHECKBOX},
+        {1004, CTRL_ATOM_BUTTON, "Radio", BS_AUTORADIOBUTTON},
+        {1005, CTRL_ATOM_BUTTON, "Group", BS_GROUPBOX},
+        {1006, CTRL_ATOM_EDIT, "", 0},
+        {1007, CTRL_ATOM_EDIT, "", 0},
+        {1008, CTRL_ATOM_STATIC, "Static text", SS_LEFT},
+        {1009, CTRL_ATOM_LISTBOX, "", 0},
+        {1010, CTRL_ATOM_SCROLLBAR, "", SBS_VERT},
+        {1011, CTRL_ATOM_COMBOBOX, "", CBS_DROPDOWNLIST},
+    };
+    for (size_t i = 0; i < std::size(exp); ++i) {
+        const DialogItem& it = t->items[i];
+        EXPECT_EQ(it.id, exp[i].id);
+        EXPECT_EQ(it.classAtom, exp[i].atom) << it.id;
+        EXPECT_EQ(it.text, exp[i].text) << it.id;
+        if (exp[i].atom == CTRL_ATOM_BUTTON) {
+            EXPECT_EQ(it.style & BS_TYPEMASK, exp[i].typeBits) << it.id;
+        }
+    }
+    EXPECT_TRUE(t->items[1].style & WS_DISABLED);
+    EXPECT_TRUE(t->items[5].style & ES_READONLY);
+    EXPECT_TRUE(t->items[6].style & ES_MULTILINE);
+    EXPECT_EQ(t->items[9].style & SBS_VERT, static_cast<DWORD>(SBS_VERT));
+    EXPECT_EQ(t->items[0].x, 5);
+    EXPECT_EQ(t->items[0].cx, 40);
+    EXPECT_EQ(t->items[0].cy, 14);
+}
+
+TEST(ResModule, DecodesExtendedTemplateWithNamedClasses) {
+    auto m = TestModule();
+    ASSERT_TRUE(m);
+    auto t = m->LoadDialog(101);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->extended);
+    EXPECT_EQ(t->exStyle, static_cast<DWORD>(WS_EX_CONTROLPARENT));
+    EXPECT_EQ(t->pointSize, 9);
+    EXPECT_EQ(t->weight, 700);
+    EXPECT_EQ(t->italic, 1);
+    EXPECT_EQ(t->charset, 1);
+    EXPECT_EQ(t->typeface, "Segoe UI");
+    ASSERT_EQ(t->items.size(), 11u);
+    const char* classes[] = {"SysTabControl32", "msctls_trackbar32", "msctls_progress32", "SysListView32",
+                             "SysTreeView32",   "msctls_updown32",   "SysIPAddress32",    "SomeUnknownClass"};
+    for (size_t i = 0; i < std::size(classes); ++i) {
+        EXPECT_EQ(t->items[i].className, classes[i]);
+        EXPECT_EQ(t->items[i].classAtom, 0);
+    }
+    EXPECT_EQ(t->items[7].text, "Odd");
+    // A standard class given by name counts as its atom.
+    EXPECT_EQ(t->items[8].classAtom, CTRL_ATOM_BUTTON);
+    EXPECT_EQ(t->items[9].textOrdinal, 5);
+    EXPECT_EQ(t->items[9].text, "");
+    EXPECT_EQ(t->items[10].id, 70000u);  // extended templates carry 32-bit ids
+}
+
+TEST(ResModule, MalformedBytesAreRejectedNotOverread) {
+    auto m = TestModule();
+    ASSERT_TRUE(m);
+    const std::vector<BYTE>* d = m->Find(RT_DIALOG, 101);
+    ASSERT_TRUE(d);
+    for (size_t n = 0; n < d->size(); n += 7)
+        EXPECT_FALSE(DecodeDialogTemplate(d->data(), n)) << n;  // every truncation fails cleanly
+    EXPECT_TRUE(DecodeDialogTemplate(d->data(), d->size()));
+
+    std::vector<BYTE> bad = {0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 5, 0, 0xFF, 0xFF, 1, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0xFF, 0xFF, 0xFF, 0x7F, 0x20, 0, 0, 0};  // data size past the end
+    EXPECT_EQ(ResModule::FromBytes(bad), nullptr);
+    EXPECT_NE(ResModule::FromBytes({}), nullptr);  // an empty module is valid and holds nothing
+}
+
+TEST(ResModule, ChainFindsStringsInModuleOrder) {
+    EXPECT_TRUE(AddModuleToChain("PlatformTest"));
+    EXPECT_TRUE(AddModuleToChain("PlatformTest"));
+    EXPECT_FALSE(AddModuleToChain("NoSuchModule"));
+    EXPECT_EQ(LoadChainString(16), "sixteen");
+    EXPECT_EQ(LoadChainString(2), "");
+    EXPECT_TRUE(LoadChainDialog(100));
+    EXPECT_FALSE(LoadChainDialog(4242));
+}
