@@ -19,6 +19,8 @@ function(caldx_test name)
   set(env QT_QPA_PLATFORM=offscreen
       LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
       CALDX_SOURCE_DIR=${CMAKE_SOURCE_DIR} CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${A_ENV})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # The environment goes in through a launcher: a list in the ENVIRONMENT
+  # property of discovered tests loses all but its first entry.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

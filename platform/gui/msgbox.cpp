@@ -1,0 +1,110 @@
+#include "platform/gui/msgbox.h"
+
+#include "platform/gui/qtext.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+std::mutex g_lock;
+MessageBoxAnswerer& Answerer() {
+    static auto* a = new MessageBoxAnswerer;
+    return *a;
+}
+std::string& Title() {
+    static auto* t = new std::string("Caldris");
+    return *t;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+
+std::vector<ButtonSpec> Buttons(UINT type) {
+    using B = QMessageBox;
+    switch (type & 0xF) {
+        case MB_OKCANCEL: return {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}};
+        case MB_ABORTRETRYIGNORE: return {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}};
+        case MB_YESNOCANCEL: return {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}};
+        case MB_YESNO: return {{B::Yes, IDYES}, {B::No, IDNO}};
+        case MB_RETRYCANCEL: return {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}};
+        default: return {{B::Ok, IDOK}};
+    }
+}
+}  // namespace
+
+MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    MessageBoxAnswerer prev = std::move(Answerer());
+    Answerer() = std::move(answerer);
+    return prev;
+}
+
+void SetApplicationTitle(const std::string& title) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    Title() = title;
+}
+
+std::string ApplicationTitle() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return Title();
+}
+
+int DefaultAnswer(UINT type) { return Buttons(type).front().answer; }
+
+int MessageBox(const MessageBoxRequest& request, QWidget* owner) {
+    MessageBoxRequest r = request;
+    if (r.caption.empty()) r.caption = ApplicationTitle();
+    MessageBoxAnswerer answerer;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        answerer = Answerer();
+    }
+    if (answerer) return answerer(r);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(r.caption).c_str(), Cp1252ToUtf8(r.text).c_str());
+        return DefaultAnswer(r.type);
+    }
+    QMessageBox box(owner);
+    box.setWindowTitle(ToQString(r.caption));
+    box.setText(ToQString(r.text));
+    switch (r.type & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    std::vector<ButtonSpec> buttons = Buttons(r.type);
+    for (const ButtonSpec& b : buttons) box.addButton(b.qt);
+    box.setDefaultButton(buttons.front().qt);
+    int pressed = box.exec();
+    for (const ButtonSpec& b : buttons)
+        if (pressed == b.qt) return b.answer;
+    // Closed without a button: Cancel when there is one, else the default.
+    for (const ButtonSpec& b : buttons)
+        if (b.answer == IDCANCEL) return IDCANCEL;
+    return buttons.front().answer;
+}
+
+int MessageBox(const std::string& text, const std::string& caption, UINT type, UINT helpId, QWidget* owner) {
+    return MessageBox(MessageBoxRequest{text, caption, type, helpId}, owner);
+}
+
+ScopedMessageBoxAnswer::ScopedMessageBoxAnswer(int answer) : m_answer(answer) {
+    m_previous = SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+        m_shown.push_back(r);
+        return m_answer < 0 ? DefaultAnswer(r.type) : m_answer;
+    });
+}
+
+ScopedMessageBoxAnswer::~ScopedMessageBoxAnswer() { SetMessageBoxAnswerer(std::move(m_previous)); }
+
+}  // namespace plat

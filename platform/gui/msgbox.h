@@ -1,0 +1,62 @@
+// The one function through which every message box of the program goes.
+//
+// In the program it shows a modal Qt message box. Tests and batch runs
+// install an answerer: the box is then not shown, the answerer sees what
+// would have been shown and returns the button pressed.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace plat {
+
+struct MessageBoxRequest {
+    std::string text;     // Windows-1252
+    std::string caption;  // Windows-1252; empty means the application title
+    UINT type = MB_OK;    // MB_ buttons | MB_ICON…
+    UINT helpId = 0;
+};
+
+using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
+
+// Installs (or, with an empty function, removes) the answerer; returns the previous one.
+MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+// The caption used when a box has none (the application title).
+void SetApplicationTitle(const std::string& title);
+std::string ApplicationTitle();
+
+// Shows the box and returns IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or
+// IDIGNORE. Without an answerer and without a Qt application (no window can
+// be shown) the text goes to standard error and the box's default button
+// (the first one) is the answer.
+int MessageBox(const MessageBoxRequest& request, QWidget* owner = nullptr);
+int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK, UINT helpId = 0,
+               QWidget* owner = nullptr);
+
+// The answer a box of the given type gives when its first button is pressed.
+int DefaultAnswer(UINT type);
+
+// Answers every box with a fixed button and records what was shown; for
+// tests. Installs itself on construction and restores the previous
+// answerer when it goes.
+class ScopedMessageBoxAnswer {
+public:
+    explicit ScopedMessageBoxAnswer(int answer = -1);  // -1: the default button
+    ~ScopedMessageBoxAnswer();
+    ScopedMessageBoxAnswer(const ScopedMessageBoxAnswer&) = delete;
+    ScopedMessageBoxAnswer& operator=(const ScopedMessageBoxAnswer&) = delete;
+    const std::vector<MessageBoxRequest>& Shown() const { return m_shown; }
+    void SetAnswer(int answer) { m_answer = answer; }
+
+private:
+    int m_answer;
+    std::vector<MessageBoxRequest> m_shown;
+    MessageBoxAnswerer m_previous;
+};
+
+}  // namespace plat
