@@ -1,0 +1,47 @@
+#include "registry/DbSource.h"
+
+#include "registry/DbSourceKor2.h"
+#include "registry/DbSourceKor3.h"
+#include "registry/DbSourceKor3E.h"
+#include "registry/DbSourceKor4.h"
+#include "registry/DbSourceKor4E.h"
+#include "registry/DbSourceOvm.h"
+#include "registry/DbSourcePlxE.h"
+#include "registry/DbSourceVyxB.h"
+#include "registry/DbSourceVyxI.h"
+#include "registry/DbSourceVyxP.h"
+#include "registry/DbSourceWyb.h"
+#include "registry/DbSourceWyi.h"
+#include "registry/DbSourceXol4.h"
+
+DbSource* CreateDbSource(RegTypeEnum type, RevEnum interfaceRev) {
+    DbSource* src = nullptr;
+    switch (type) {
+    case REG_KOR3:
+    case REG_KOR3DN:
+    case REG_KOR3PB: src = new DbSourceKor3; break;
+    case REG_KOR4:
+    case REG_KOR4DN:
+    case REG_KOR4PB: src = new DbSourceKor4; break;
+    case REG_XOL4: src = new DbSourceXol4; break;
+    case REG_KOR3EIP: src = new DbSourceKor3E; break;
+    case REG_KOR4EIP: src = new DbSourceKor4E; break;
+    case REG_KORWYB: src = new DbSourceWyb; break;
+    case REG_KORWYI:
+    case REG_KORWYIDN: src = new DbSourceWyi; break;
+    case REG_VYXB: src = new DbSourceVyxB; break;
+    case REG_VYXI:
+    case REG_VYXIDN: src = new DbSourceVyxI; break;
+    case REG_VYXP:
+    case REG_VYXPDN:
+    case REG_VYXPPB: src = new DbSourceVyxP; break;
+    case REG_OVM: src = new DbSourceOvm; break;
+    case REG_KOR2OVD: src = new DbSourceKor2; break;
+    case REG_XOL4_PELLOR_B:
+    case REG_XOL4_PELLOR_VRZ: src = new DbSourcePlxE; break;
+    default: return nullptr;
+    }
+    src->SetInterfaceRev(interfaceRev);
+    src->SetFamilyMask(RegistryTypeMask(type));
+    return src;
+}

@@ -1,0 +1,7 @@
+#include "registry/DbSourceVyxB.h"
+
+DbSourceVyxB::DbSourceVyxB() = default;
+
+RegTypeEnum DbSourceVyxB::GetRegistryType() {
+    return REG_VYXB;
+}

@@ -1,0 +1,9 @@
+#include "registry/DbSourceVyxP.h"
+
+DbSourceVyxP::DbSourceVyxP() = default;
+
+RegTypeEnum DbSourceVyxP::GetRegistryType() {
+    if (m_familyMask & OPTION_PROFIBUS) return REG_VYXPPB;
+    if (m_familyMask & OPTION_DEVICENET) return REG_VYXPDN;
+    return REG_VYXP;
+}

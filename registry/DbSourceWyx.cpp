@@ -1,0 +1,9 @@
+#include "registry/DbSourceWyx.h"
+
+DbSourceWyx::DbSourceWyx() : DbSourceWyx(desc::SecondDatabase()) {}
+
+DbSourceWyx::DbSourceWyx(const desc::Database& db) : DbSourceKor3(db) {}
+
+RegTypeEnum DbSourceWyx::GetRegistryType() {
+    return REG_KORWYB;
+}

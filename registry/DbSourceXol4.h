@@ -1,0 +1,10 @@
+// Reader of the main database for the Xol4 option-module family.
+#pragma once
+#include "registry/DbSourceKor3.h"
+
+class DbSourceXol4 : public DbSourceKor3 {
+public:
+    DbSourceXol4();
+    RegTypeEnum GetRegistryType() override;
+    const char* GetClassName() const override { return "DbSourceXol4"; }
+};

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""Builds the packed description tables from the text sources in data/.
+
+Inputs (tab-separated, '#' starts a comment line):
+  registry_ids.txt      id, text, name ('-' for none), origin
+  attribute_types.txt   attribute id, name, value type
+  <db>_variants.txt     index, parent, id, order key, lowest rev, highest rev,
+                        mask, origin, parent.node name (for the reader of the file)
+  <db>_attributes.txt   index, attribute name, value, origin
+for the databases 'main' and 'second'.
+
+Output: one C++ source holding the tables as packed little-endian byte
+arrays and one pool of zero-terminated texts. A text reference is the
+offset of the text in the pool plus one, so that 0 stays the null reference.
+Any malformed line stops the build with the file and line number.
+"""
+import struct
+import sys
+from pathlib import Path
+
+
+class DataError(Exception):
+    pass
+
+
+def rows(path, ncols):
+    out = []
+    for n, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        cols = line.split("\t")
+        if len(cols) < ncols:
+            raise DataError(f"{path}:{n}: expected {ncols} columns, found {len(cols)}")
+        out.append((n, cols))
+    return out
+
+
+def num(text, where):
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise DataError(f"{where}: not a number: {text!r}")
+
+
+def unquote(text, where):
+    if len(text) < 2 or text[0] != '"' or text[-1] != '"':
+        raise DataError(f"{where}: text value must be in double quotes: {text!r}")
+    body = text[1:-1]
+    return body.replace('\\t', '\t').replace('\\n', '\n').replace('\\"', '"').replace('\\\\', '\\')
+
+
+class Pool:
+    def __init__(self):
+        self.data = bytearray()
+        self.refs = {}
+
+    def ref(self, text):
+        if text is None:
+            return 0
+        raw = text.encode("cp1252")
+        if raw not in self.refs:
+            self.refs[raw] = len(self.data) + 1
+            self.data += raw + b"\0"
+        return self.refs[raw]
+
+
+TEXT_TYPES = (8, 18)
+
+
+def load(datadir):
+    attr_types = {}
+    attr_by_name = {}
+    for n, c in rows(datadir / "attribute_types.txt", 3):
+        where = f"attribute_types.txt:{n}"
+        aid, name, vt = num(c[0], where), c[1], num(c[2], where)
+        attr_types[aid] = vt
+        attr_by_name[name] = aid
+        if not name.startswith("ATTR_"):
+            attr_by_name["ATTR_" + name] = aid
+
+    rids = []
+    for n, c in rows(datadir / "registry_ids.txt", 4):
+        where = f"registry_ids.txt:{n}"
+        rid = num(c[0], where)
+        name = None if c[2] == "-" else c[2]
+        if c[3] not in ("stated", "chosen"):
+            raise DataError(f"{where}: origin must be stated or chosen")
+        rids.append((rid, c[1], name))
+
+    dbs = {}
+    for db in ("main", "second"):
+        variants = []
+        for n, c in rows(datadir / f"{db}_variants.txt", 8):
+            where = f"{db}_variants.txt:{n}"
+            index = num(c[0], where)
+            parent = None if c[1] == "-" else num(c[1], where)
+            rid = None if c[2] == "-" else num(c[2], where)
+            if (parent is None) != (rid is None):
+                raise DataError(f"{where}: parent and id are both given or both '-'")
+            if c[7] not in ("stated", "placed", "chosen"):
+                raise DataError(f"{where}: origin must be stated, placed or chosen")
+            variants.append(dict(index=index, parent=parent, id=rid, order=num(c[3], where),
+                                 lo=num(c[4], where), hi=num(c[5], where), mask=num(c[6], where)))
+        attrs = []
+        for n, c in rows(datadir / f"{db}_attributes.txt", 4):
+            where = f"{db}_attributes.txt:{n}"
+            index = num(c[0], where)
+            aid = attr_by_name.get(c[1])
+            if aid is None:
+                aid = num(c[1], where) if c[1][:2] == "0x" else None
+            if aid is None or aid not in attr_types:
+                raise DataError(f"{where}: unknown attribute {c[1]!r}")
+            if c[3] not in ("stated", "chosen"):
+                raise DataError(f"{where}: origin must be stated or chosen")
+            vt = attr_types[aid]
+            if vt in TEXT_TYPES:
+                attrs.append((index, aid, 0, unquote(c[2], where)))
+            else:
+                attrs.append((index, aid, num(c[2], where) & 0xFFFFFFFF, None))
+        dbs[db] = (variants, attrs)
+    return attr_types, rids, dbs
+
+
+def pack(attr_types, rids, dbs):
+    pool = Pool()
+    tables = {}
+    for db, (variants, attrs) in dbs.items():
+        nodes = sorted((v for v in variants if v["parent"] is not None),
+                       key=lambda v: (v["parent"], v["index"]))
+        tables[f"{db}_nodes"] = (b"".join(struct.pack("<III", v["index"], v["parent"], v["id"])
+                                          for v in nodes), len(nodes))
+        valid = sorted(variants, key=lambda v: v["index"] & 0xFFFF)
+        tables[f"{db}_validity"] = (b"".join(struct.pack("<HHiiI", v["index"], v["order"], v["lo"],
+                                                         v["hi"], v["mask"]) for v in valid), len(valid))
+        # stable sort keeps each variant's attributes in ascending id order
+        ordered = sorted(attrs, key=lambda a: (a[0] & 0xFFFF, a[1]))
+        tables[f"{db}_attributes"] = (b"".join(struct.pack("<HHIII", a[0], 0, a[1], a[2], pool.ref(a[3]))
+                                               for a in ordered), len(ordered))
+    ridrecs = sorted(rids, key=lambda r: r[0])
+    tables["rid_texts"] = (b"".join(struct.pack("<iII", r[0], pool.ref(r[1]), pool.ref(r[2]))
+                                    for r in ridrecs), len(ridrecs))
+    names = sorted(((r[2].upper().encode("cp1252"), r[0]) for r in rids if r[2] is not None))
+    tables["names"] = (b"".join(struct.pack("<II", pool.ref(n.decode("cp1252")), rid) for n, rid in names),
+                       len(names))
+    types = sorted(attr_types.items())
+    tables["attribute_types"] = (b"".join(struct.pack("<II", a, t) for a, t in types), len(types))
+    return pool, tables
+
+
+def c_bytes(data):
+    lines = []
+    for i in range(0, len(data), 16):
+        lines.append("    " + ",".join(str(b) for b in data[i:i + 16]) + ",")
+    return "\n".join(lines) if lines else "    0,"
+
+
+def emit(pool, tables, out):
+    parts = ["// Generated from registry/data by gen_desc_tables.py. Do not edit.",
+             '#include "registry/DescTables.h"', "", "namespace desc_data {", ""]
+    parts.append(f"alignas(4) const unsigned char kTextPool[{max(len(pool.data), 1)}] = {{")
+    parts.append(c_bytes(pool.data))
+    parts.append("};")
+    parts.append(f"const uint32_t kTextPoolSize = {len(pool.data)};")
+    for name, (data, count) in tables.items():
+        parts.append(f"alignas(4) const unsigned char k_{name}[{max(len(data), 1)}] = {{")
+        parts.append(c_bytes(data))
+        parts.append("};")
+        parts.append(f"const uint32_t k_{name}_count = {count};")
+    parts.append("")
+    parts.append("}  // namespace desc_data")
+    text = "\n".join(parts) + "\n"
+    if not out.exists() or out.read_text() != text:
+        out.write_text(text)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: gen_desc_tables.py <data dir> <output .cpp>", file=sys.stderr)
+        return 2
+    try:
+        attr_types, rids, dbs = load(Path(argv[1]))
+        pool, tables = pack(attr_types, rids, dbs)
+    except (DataError, OSError, UnicodeError) as e:
+        print(f"gen_desc_tables.py: {e}", file=sys.stderr)
+        return 1
+    emit(pool, tables, Path(argv[2]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
