@@ -1,0 +1,375 @@
+#include "netbus/MbScannerBase.h"
+
+#include "netbus/MbDeviceIds.h"
+#include "netbus/MbLocalModbus.h"
+#include "netbus/MbRemoteModbus.h"
+#include "netbus/MbScannerManager.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+constexpr int kBufferWords = 40;
+constexpr int kReadAttempts = 4;
+}  // namespace
+
+MbScannerException::MbScannerException(const char* text) : m_errorNumber(errno), m_text(text) {}
+
+BOOL MbScannerException::GetErrorMessage(char* buffer, UINT size, UINT*) const {
+    if (!buffer || size == 0) return TRUE;
+    char text[512];
+    if (m_errorNumber != 0)
+        std::snprintf(text, sizeof text, "%s error #%d", m_text.c_str(), m_errorNumber);
+    else
+        std::snprintf(text, sizeof text, "%s error", m_text.c_str());
+    std::snprintf(buffer, size, "%s", text);
+    return TRUE;
+}
+
+MbScannerBase::MbScannerBase() : MbThinThread(1), m_buffer(kBufferWords, 0) {
+    if (gpManager.load()) m_masterLock.SetKey(MbScannerManager::GetMutexKey());
+    _ClearAllRecords();
+}
+
+MbScannerBase::~MbScannerBase() = default;
+
+void MbScannerBase::_ClearAllRecords() {
+    std::lock_guard<std::mutex> g(m_dataLock);
+    for (auto& r : m_records) {
+        r.status = 0;
+        r.listItem = -1;
+    }
+}
+
+void MbScannerBase::EnableScanner(BOOL enable) {
+    m_enabled = enable ? TRUE : FALSE;
+    if (enable == TRUE) {
+        _ClearAllRecords();
+        ReleaseThread();
+    } else {
+        HoldThread();
+    }
+}
+
+void MbScannerBase::SetModbusScanRange(int first, int last) {
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 247 ? 247 : v); };
+    m_firstId = clamp(first);
+    m_lastId = clamp(last);
+}
+
+tagDevInfo MbScannerBase::GetScannerInfo(int index) const {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) throw std::invalid_argument("scanner record index");
+    std::lock_guard<std::mutex> g(m_dataLock);
+    return m_records[static_cast<size_t>(index)];
+}
+
+void MbScannerBase::SetScannerInfoListItem(int index, int item) {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) throw std::invalid_argument("scanner record index");
+    std::lock_guard<std::mutex> g(m_dataLock);
+    m_records[static_cast<size_t>(index)].listItem = item;
+}
+
+void MbScannerBase::_SetRecord(int index, const tagDevInfo& info) {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) throw std::invalid_argument("scanner record index");
+    std::lock_guard<std::mutex> g(m_dataLock);
+    auto& r = m_records[static_cast<size_t>(index)];
+    const int item = r.listItem;
+    r = info;
+    r.listItem = item;
+}
+
+void MbScannerBase::_ClearRecordStatus(int index) {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) throw std::invalid_argument("scanner record index");
+    std::lock_guard<std::mutex> g(m_dataLock);
+    m_records[static_cast<size_t>(index)].status = 0;
+}
+
+bool MbScannerBase::_RecordInUse(int index) const {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) return false;
+    std::lock_guard<std::mutex> g(m_dataLock);
+    return m_records[static_cast<size_t>(index)].status != 0;
+}
+
+int MbScannerBase::_RecordListItem(int index) const {
+    if (index < 0 || index >= MB_SCANNER_RECORDS) return -1;
+    std::lock_guard<std::mutex> g(m_dataLock);
+    return m_records[static_cast<size_t>(index)].listItem;
+}
+
+std::string MbScannerBase::GetLastMessage() {
+    std::lock_guard<std::mutex> g(m_dataLock);
+    std::string s;
+    s.swap(m_lastMessage);
+    return s;
+}
+
+std::string MbScannerBase::GetPath() {
+    std::string p = _GetPath();
+    std::lock_guard<std::mutex> g(m_dataLock);
+    m_path = p;
+    return m_path;
+}
+
+void MbScannerBase::Stop() {
+    m_stopRequested = true;
+    MbThinThread::Stop();
+}
+
+void MbScannerBase::_Msg(const char* format, ...) {
+    char buffer[2560];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> g(m_dataLock);
+    m_lastMessage = buffer;
+}
+
+bool MbScannerBase::_HasMessage() const {
+    std::lock_guard<std::mutex> g(m_dataLock);
+    return !m_lastMessage.empty();
+}
+
+void MbScannerBase::_Check() {
+    if (m_stopRequested.load() || gpManager.load() == nullptr) throw MbScannerQuickExitException();
+    if (!m_enabled.load()) throw MbScannerHoldException();
+}
+
+WORD MbScannerBase::_PacedRead(bool input, int id, int reg, int count) {
+    for (;;) {
+        const int32_t wait = static_cast<int32_t>(m_nextRequest - GetSystemTick());
+        if (wait <= 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+    if (count > kBufferWords) count = kBufferWords;
+    WORD result = 0;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        std::fill(m_buffer.begin(), m_buffer.end(), 0);
+        result = input ? m_pMaster->ReadInputRegisters(static_cast<WORD>(id), static_cast<WORD>(reg),
+                                                       static_cast<WORD>(count), m_buffer)
+                       : m_pMaster->ReadOutputRegisters(static_cast<WORD>(id), static_cast<WORD>(reg),
+                                                        static_cast<WORD>(count), m_buffer);
+        if (result == 0) break;
+        // A stop or disable between attempts is not kept waiting for the remaining time-outs.
+        if (m_stopRequested.load() || !m_enabled.load()) break;
+    }
+    if (result != 0) std::fill(m_buffer.begin(), m_buffer.end(), 0);
+    m_nextRequest = GetSystemTick() + m_messageDelay;
+    return result;
+}
+
+WORD MbScannerBase::_ReadInputRegisters(int id, int reg, int count) { return _PacedRead(true, id, reg, count); }
+WORD MbScannerBase::_ReadOutputRegisters(int id, int reg, int count) { return _PacedRead(false, id, reg, count); }
+
+int MbScannerBase::_TestProductGroup(int group, int previous) {
+    return (previous != 0 && group >= 1 && group <= 5) ? previous : 0;
+}
+
+int MbScannerBase::_TestProductSubGroup(int subgroup, int previous) {
+    return (previous != 0 && subgroup >= 1 && subgroup <= 5) ? previous : 0;
+}
+
+int MbScannerBase::_TestProductId(int id, int previous) {
+    static const int ranges[][2] = {{0, 5},     {11, 15},   {21, 24},   {31, 36},   {41, 43},
+                                    {51, 54},   {61, 62},   {71, 73},   {81, 87},   {101, 103},
+                                    {111, 113}, {121, 126}, {131, 132}, {141, 142}};
+    if (previous == 0) return 0;
+    for (const auto& r : ranges)
+        if (id >= r[0] && id <= r[1]) return previous;
+    return 0;
+}
+
+std::string MbScannerBase::_SerialText(int words) {
+    std::string s;
+    for (int i = 0; i < words; ++i) {
+        const WORD w = m_buffer[static_cast<size_t>(i)];
+        s.push_back(static_cast<char>(w >> 8));
+        s.push_back(static_cast<char>(w & 0xFF));
+    }
+    const size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    size_t start = 0;
+    while (start < s.size() && (s[start] == ' ' || (s[start] >= '\t' && s[start] <= '\r'))) ++start;
+    return s.substr(start);
+}
+
+void MbScannerBase::_ReadQuadrelDeviceInfo(int id) {
+    _ReadInputRegisters(id, 9980, 15);
+    _Check();
+    auto word = [this](int i) { return m_buffer[static_cast<size_t>(i)]; };
+    auto sword = [this](int i) { return static_cast<int32_t>(static_cast<int16_t>(m_buffer[static_cast<size_t>(i)])); };
+    const int valid = _TestProductId(sword(3), _TestProductSubGroup(sword(2), _TestProductGroup(sword(1), 1)));
+    if (!valid) {
+        _ClearRecordStatus(_GetScannerInfoSlot());
+        return;
+    }
+    tagDevInfo info;
+    info.productGroup = sword(1);
+    info.productSubGroup = sword(2);
+    info.productId = sword(3);
+    info.option1Id = sword(4);
+    info.option2Id = sword(5);
+    info.option3Id = sword(6);
+    info.baseFirmware = static_cast<uint32_t>(word(7)) << 16 | word(8);
+    info.optionFirmware = static_cast<uint32_t>(word(9)) << 16 | word(10);
+    info.baseIntfRev = sword(11);
+    info.optionIntfRev = sword(12);
+
+    if (id == 0) {
+        // A device answering at address 0 tells its own address; only a
+        // valid unit id is learnt, so later cycles never probe out of range.
+        if (_ReadOutputRegisters(id, 9979, 1) == 0 && MbIsValidUnitId(m_buffer[0])) m_learntId = m_buffer[0];
+    }
+    _Check();
+    _ReadOutputRegisters(id, 9956, 6);
+    info.moduleSerial = _SerialText(6);
+    _Check();
+    _ReadOutputRegisters(id, 9902, 8);
+    info.driveSerial = _SerialText(5);
+    if (id == 0 && m_learntId.load() > 0) id = m_learntId.load();
+
+    info.status = 1;
+    info.path = _GetPath();
+    info.modbusId = id;
+    _SetRecord(_GetScannerInfoSlot(), info);
+    _FoundDevice(id);
+}
+
+BOOL MbScannerBase::_ReadRkDeviceInfo(int id) {
+    if (_ReadOutputRegisters(id, 1131, 2) != 0) {
+        _ClearRecordStatus(_GetScannerInfoSlot());
+        return FALSE;
+    }
+    _Check();
+    const int amps = static_cast<int16_t>(m_buffer[0]);
+    const int volts = static_cast<int16_t>(m_buffer[1]);
+    int productId = m_lookup ? m_lookup(volts, amps) : kNoModel;
+
+    _ReadOutputRegisters(id, 9914, 1);
+    if ((m_buffer[0] & 0xC038) != 0x0018) {
+        _Msg("Modbus Id #%d is not a Ostrel Rk", id);
+        return FALSE;
+    }
+    if (id == 0) {
+        if (_ReadOutputRegisters(id, 1122, 1) == 0 && MbIsValidUnitId(m_buffer[0])) m_learntId = m_buffer[0];
+    }
+    int codes[3];
+    for (int s = 0; s < 3; ++s) {
+        _ReadOutputRegisters(id, 1500 + s * 100, 1);
+        codes[s] = m_buffer[0] == 0 ? 65535 : m_buffer[0];
+        _Check();
+    }
+    int slot = 0;
+    for (int s = 0; s < 3 && slot == 0; ++s)
+        if (codes[s] == MB_MOTION_MODULE_CODE) slot = s + 1;
+    productId = MbProductIdForMotionSlot(productId, slot);
+
+    tagDevInfo info;
+    info.option1Id = slot != 0 ? 9 : 255;
+    _ReadOutputRegisters(id, 1122, 1);
+    const int address = m_buffer[0];
+    _ReadOutputRegisters(id, 1128, 1);
+    const int32_t firmware = static_cast<int16_t>(m_buffer[0]);
+    _Check();
+    uint32_t optionFirmware = static_cast<uint32_t>(firmware);
+    if (slot != 0) {
+        _ReadOutputRegisters(id, slot * 100 + 1401, 1);
+        optionFirmware = m_buffer[0];
+    }
+    // The record carries the address the drive reports, when it is one a device may hold.
+    if (MbIsValidUnitId(address)) id = address;
+
+    info.status = 1;
+    info.path = _GetPath();
+    info.modbusId = id;
+    info.productGroup = 1;
+    info.productSubGroup = 4;
+    info.productId = productId;
+    info.option2Id = 0;
+    info.option3Id = 0;
+    info.baseFirmware = static_cast<uint32_t>(firmware);
+    info.optionFirmware = optionFirmware;
+    _SetRecord(_GetScannerInfoSlot(), info);
+    _FoundDevice(id);
+    return TRUE;
+}
+
+void MbScannerBase::DoWork() {
+    if (!m_enabled.load()) {
+        if (m_pMaster) m_pMaster->SetScanning(FALSE);
+        try {
+            _CloseConnection();
+        } catch (...) {
+        }
+        return;
+    }
+    try {
+        if (auto* remote = dynamic_cast<MbRemoteModbus*>(m_pMaster)) {
+            remote->SetScanning(TRUE);
+            m_learntId = -1;
+            const int first = m_firstId.load(), last = m_lastId.load();
+            for (int id = first; id <= last && !m_stopRequested.load(); ++id) {
+                _PreDoWorkMsg(id);
+                if (!remote->IsActive()) break;
+                _Check();
+                if (_ReadInputRegisters(id, 9980, 1) == 0) {
+                    _ReadQuadrelDeviceInfo(id);
+                    continue;
+                }
+                _Check();
+                if (_ReadOutputRegisters(id, 1700, 1) == 0) {
+                    if (_ReadRkDeviceInfo(id)) break;
+                    continue;
+                }
+                _ClearRecordStatus(_GetScannerInfoSlot());
+            }
+        } else if (auto* local = dynamic_cast<MbLocalModbus*>(m_pMaster)) {
+            local->SetScanning(TRUE);
+            auto probe = [this](int id) {
+                _PreDoWorkMsg(id);
+                if (!m_pMaster->IsActive()) return false;
+                _Check();
+                if (_ReadInputRegisters(id, 9980, 1) == 0) {
+                    _ReadQuadrelDeviceInfo(id);
+                    return true;
+                }
+                _Check();
+                if (_ReadOutputRegisters(id, 1700, 1) == 0) {
+                    _ReadRkDeviceInfo(id);
+                    return true;
+                }
+                _ClearRecordStatus(_GetScannerInfoSlot());
+                return true;
+            };
+            if (m_learntId.load() <= 0) {
+                m_learntId = 0;
+                const int first = m_firstId.load(), last = m_lastId.load();
+                for (int id = first; id <= last && !m_stopRequested.load() && m_learntId.load() == 0; ++id)
+                    if (!probe(id)) break;
+            } else {
+                probe(m_learntId.load());
+            }
+        } else if (m_pMaster) {
+            throw std::logic_error("unsupported master for a scanner");
+        }
+    } catch (const MbScannerQuickExitException&) {
+        Stop();
+    } catch (const MbScannerHoldException&) {
+    } catch (const std::exception& e) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerBase::DoWork] %s: %s", GetPath().c_str(),
+                                       e.what());
+        Stop();
+    }
+    if (m_pMaster) m_pMaster->SetScanning(FALSE);
+    try {
+        _CloseConnection();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,406 @@
+#include "netbus/MbScannerManager.h"
+
+#include "platform/listctlmsgs.h"
+#include "platform/profile.h"
+#include "platform/serialenum.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+std::atomic<MbScannerManager*> gpManager{nullptr};
+std::atomic<int> gMbScannerRunningThreads{0};
+
+namespace {
+constexpr UINT kCreateFlags = 1;
+constexpr UINT kSerialCycleMs = 2000;
+constexpr UINT kIpCycleMs = 250;
+constexpr UINT kUpdaterCycleMs = 100;
+constexpr DWORD kStopScannerWaitMs = 15000;
+constexpr DWORD kStopWaitMs = 10000;
+constexpr DWORD kUpdaterEndMs = 5000;
+
+// A scanner whose thread could not be ended is left to finish on its own; its
+// object stays allocated so the thread never touches freed memory.
+void Abandon(MbScannerBase* s, const char* what) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
+                                   "[MbScannerManager] %s scanner %s did not stop in time and was abandoned", what,
+                                   s->GetPath().c_str());
+    s->DestroyThread();
+}
+}  // namespace
+
+std::string MbScannerManager::ScannerIniFile() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+
+DWORD MbScannerManager::CreateItemData(int group, int subgroup, int productId, int option1, int option2, int option3) {
+    if (group != 1) return 0;
+    if (productId == 0) {
+        if (subgroup == 1) productId = 1;
+        if (subgroup == 3) productId = 11;
+    }
+    const DWORD sub = static_cast<DWORD>(subgroup);
+    return (static_cast<DWORD>(productId) & 0xFF) << 24 | (static_cast<DWORD>(option1) & 0xFF) << 16 |
+           ((sub >> 2) & 0x3) << 14 | (static_cast<DWORD>(option2) & 0x3F) << 8 | (sub & 0x3) << 6 |
+           (static_cast<DWORD>(option3) & 0x3F);
+}
+
+MbScannerManager::MbScannerManager() {
+    gMbScannerRunningThreads = 0;
+    m_mutex.SetKey(GetMutexKey());
+    for (int i = 1; i <= 8; ++i) m_portFlags[i] = 1;
+    for (auto& s : m_ipScanners) s = std::make_unique<MbIpScanner>();
+}
+
+MbScannerManager::~MbScannerManager() {
+    Stop();
+    for (auto& s : m_ipScanners)
+        if (s && s->IsBusy()) {
+            Abandon(s.get(), "IP");
+            (void)s.release();
+        }
+}
+
+MbIpScanner* MbScannerManager::GetIpScanner(int index) {
+    return index >= 0 && index < kIpScanners ? m_ipScanners[static_cast<size_t>(index)].get() : nullptr;
+}
+
+MbCommScanner* MbScannerManager::GetCommScanner(int port) {
+    return port >= 0 && static_cast<size_t>(port) < m_serialScanners.size() ? m_serialScanners[static_cast<size_t>(port)]
+                                                                            : nullptr;
+}
+
+std::vector<int> MbScannerManager::GetCommPorts() const {
+    std::vector<int> ports;
+    for (size_t i = 0; i < m_serialScanners.size(); ++i)
+        if (m_serialScanners[i]) ports.push_back(static_cast<int>(i));
+    return ports;
+}
+
+void MbScannerManager::AddFilter(int g, int s, int p, int o1, int o2, int o3) { m_updater.AddFilter(g, s, p, o1, o2, o3); }
+void MbScannerManager::IgnoreFilter(int g, int s, int p, int o1, int o2, int o3) {
+    m_updater.IgnoreFilter(g, s, p, o1, o2, o3);
+}
+void MbScannerManager::ClearAllFilters() { m_updater.ClearAllFilters(); }
+void MbScannerManager::SetSupported(int first, int second) { m_updater.SetSupported(first, second); }
+
+BOOL MbScannerManager::Lock() {
+    ++m_lockCount;
+    return m_mutex.Lock();
+}
+
+BOOL MbScannerManager::Unlock() {
+    ++m_unlockCount;
+    return m_mutex.Unlock();
+}
+
+void MbScannerManager::_GetProfileData() {
+    const std::string ini = ScannerIniFile();
+    char key[32];
+    for (int i = 1; i <= 8; ++i) {
+        std::snprintf(key, sizeof key, "Scan COM%d", i);
+        m_portFlags[i] = static_cast<int>(GetPrivateProfileInt("Scanner", key, 1, ini.c_str()));
+    }
+    m_highPortFlag = static_cast<int>(GetPrivateProfileInt("Scanner", "Scan COM256", 1, ini.c_str()));
+    char baud[21];
+    GetPrivateProfileString("Serial", "Baud Rate", "-1", baud, sizeof baud, ini.c_str());
+    const long b = std::strtol(baud, nullptr, 10);
+    m_baudRate = (b == 9600 || b == 38400 || b == 57600 || b == 115200) ? static_cast<int>(b) : 19200;
+    m_ethernet = static_cast<int>(GetPrivateProfileInt("Scanner", "Scan Ethernet", 1, ini.c_str()));
+}
+
+void MbScannerManager::_ProcessIdle() {
+    if (!plat::PumpOneMessage()) plat::WaitForMessage(1) && plat::PumpOneMessage();
+}
+
+void MbScannerManager::_Msg(const char* format, ...) {
+    if (!IsWindow(m_msgListBox)) return;
+    char buffer[2560];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    SendMessage(m_msgListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(buffer));
+    _ProcessIdle();
+}
+
+void MbScannerManager::_PumpFor(DWORD ms) {
+    const DWORD end = GetSystemTick() + ms;
+    for (;;) {
+        plat::PumpMessages();
+        const int32_t left = static_cast<int32_t>(end - GetSystemTick());
+        if (left <= 0) break;
+        plat::WaitForMessage(static_cast<DWORD>(left < 10 ? left : 10));
+    }
+}
+
+bool MbScannerManager::_WaitForEnd(MbThinThread& worker, DWORD ms) {
+    const DWORD end = GetSystemTick() + ms;
+    while (worker.GetDoneEvent().Wait(0) != WAIT_OBJECT_0) {
+        if (static_cast<int32_t>(end - GetSystemTick()) <= 0) return false;
+        _PumpFor(10);
+    }
+    return true;
+}
+
+void MbScannerManager::_ClearList() {
+    if (IsWindow(m_listView)) SendMessage(m_listView, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void MbScannerManager::_TakeWindows() {
+    m_listView = m_updater.GetListView();
+    m_msgListBox = m_updater.GetMsgListBox();
+    m_updater.SetWindowHandles(nullptr, nullptr);
+}
+
+bool MbScannerManager::_TakesPart(const MbCommScanner& s) const {
+    const int port = s.GetPort();
+    return (port >= 1 && port <= 8) ? m_portFlags[port] != 0 : (port > 8 && m_highPortFlag != 0);
+}
+
+void MbScannerManager::_EnumSerialPorts(int force) {
+    _GetProfileData();
+    for (int port : plat::ListComPorts()) {
+        char name[16];
+        std::snprintf(name, sizeof name, "COM%d", port);
+        _Msg("Found serial port %s", name);
+        if (!(port > 8 || force == 1 || m_portFlags[port] != 0)) continue;
+        if (static_cast<size_t>(port) < m_serialScanners.size() && m_serialScanners[static_cast<size_t>(port)])
+            continue;  // a port keeps its scanner
+        auto* s = new MbCommScanner(port, m_baudRate);
+        if (m_serialScanners.size() <= static_cast<size_t>(port)) m_serialScanners.resize(static_cast<size_t>(port) + 1);
+        m_serialScanners[static_cast<size_t>(port)] = s;
+        s->EnableScanner(FALSE);
+        tqlTraceDlg::PostMsgWithFilter(
+            TRACE_DEVICE_SCAN,
+            "[MbScannerManager::_EnumSerialPorts]Created MbCommScanner(Scanning:Disabled, Port:%d, Baud:%d)", port,
+            m_baudRate);
+    }
+}
+
+void MbScannerManager::Initialize() {
+    if (m_busy) return;
+    m_busy = TRUE;
+    m_initialized = TRUE;
+    gMbScannerRunningThreads = 0;
+    gpManager = this;
+    _ClearList();
+    m_listCounter = 0;
+    m_updater.SetWindowHandles(m_listView, m_msgListBox);
+    m_updater.EnableScanner(FALSE);
+    m_updater.CreateThread(kCreateFlags, 0, nullptr, kUpdaterCycleMs);
+    _EnumSerialPorts(1);
+    for (MbCommScanner* s : m_serialScanners) {
+        if (!s || s->IsBusy()) continue;
+        s->EnableScanner(FALSE);
+        s->CreateThread(kCreateFlags, 0, nullptr, kSerialCycleMs);
+        m_updater.AddScanner(s);
+    }
+    for (int k = 0; k < kRunningIpScanners; ++k) {
+        MbIpScanner* s = m_ipScanners[static_cast<size_t>(k)].get();
+        s->EnableScanner(FALSE);
+        s->CreateThread(kCreateFlags, 0, nullptr, kIpCycleMs);
+        m_updater.AddScanner(s);
+    }
+    m_busy = FALSE;
+}
+
+void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId,
+                                      bool createThreads) {
+    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->ClearIpAddresses();
+    // Only well-formed addresses are dealt; a range outside 0..255 is cut to it.
+    auto octet = [](int v) { return v >= 0 && v <= 255; };
+    if (!octet(a) || !octet(b) || !octet(c)) return;
+    if (firstD < 0) firstD = 0;
+    if (lastD > 255) lastD = 255;
+    int k = 0;
+    for (int d = firstD; d <= lastD; ++d) {
+        MbIpScanner* s = m_ipScanners[static_cast<size_t>(k)].get();
+        const bool first = s->GetIpAddresses().empty();
+        char address[32];
+        std::snprintf(address, sizeof address, "%d.%d.%d.%d", a, b, c, d);
+        s->SetModbusScanRange(firstId, lastId);
+        s->AddIpAddress(address);
+        s->EnableScanner(TRUE);
+        if (createThreads && first && !s->IsBusy()) {
+            s->CreateThread(kCreateFlags, 0, nullptr, kIpCycleMs);
+            m_updater.AddScanner(s);
+        }
+        k = (k + 1) % kRunningIpScanners;
+    }
+}
+
+void MbScannerManager::StartScanner(int a, int b, int c, int firstD, int, int lastD, int firstId, int lastId) {
+    if (!m_initialized || m_busy) return;
+    m_busy = TRUE;
+    _ClearList();
+    _Msg("Starting the scan... please wait");
+    m_listCounter = 0;
+    m_updater.SetWindowHandles(m_listView, m_msgListBox);
+    m_updater.EnableScanner(TRUE);
+    _GetProfileData();
+    for (MbCommScanner* s : m_serialScanners) {
+        if (!s || !_TakesPart(*s)) continue;
+        s->SetBaudRate(m_baudRate);
+        s->SetModbusScanRange(firstId, lastId);
+        s->EnableScanner(TRUE);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
+                                       "[MbScannerManager::StartScanner]FYI: Activating MbCommScanner(Port:%d, Baud:%d)",
+                                       s->GetPort(), m_baudRate);
+    }
+    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, false);
+    m_busy = FALSE;
+}
+
+void MbScannerManager::StopScanner() {
+    if (!m_initialized || m_busy) return;
+    m_busy = TRUE;
+    _Msg("Stopping the scan... please wait");
+    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->EnableScanner(FALSE);
+    for (size_t port = 0; port < m_serialScanners.size(); ++port) {
+        if (!m_serialScanners[port]) continue;
+        _Msg("Stopping Com scanner [COM%d]", static_cast<int>(port));
+        m_serialScanners[port]->EnableScanner(FALSE);
+    }
+    _Msg("Waiting for the background scanners to shut down, please wait...");
+    _Msg("Please wait, as this may take a few seconds...");
+    const DWORD deadline = GetSystemTick() + kStopScannerWaitMs;
+    for (;;) {
+        int running = 0;
+        for (int k = 0; k < kRunningIpScanners; ++k) {
+            auto& s = *m_ipScanners[static_cast<size_t>(k)];
+            if (s.IsBusy() && s.GetThreadState() != MbThinThread::eHeld) ++running;
+        }
+        for (MbCommScanner* s : m_serialScanners)
+            if (s && s->IsBusy() && s->GetThreadState() != MbThinThread::eHeld) ++running;
+        if (running == 0 || static_cast<int32_t>(deadline - GetSystemTick()) <= 0) break;
+        _PumpFor(150);
+    }
+    m_updater.EnableScanner(FALSE);
+    _TakeWindows();
+    if (IsWindow(m_msgListBox)) SendMessage(m_msgListBox, LB_RESETCONTENT, 0, 0);
+    _Msg("Stopped");
+    m_busy = FALSE;
+}
+
+void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, int firstId, int lastId) {
+    if (m_initialized) {
+        StartScanner(a, b, c, firstD, endC, lastD, firstId, lastId);
+        return;
+    }
+    if (m_busy) return;
+    m_busy = TRUE;
+    gMbScannerRunningThreads = 0;
+    gpManager = this;
+    _ClearList();
+    m_listCounter = 0;
+    m_updater.SetWindowHandles(m_listView, m_msgListBox);
+    m_updater.EnableScanner(TRUE);
+    if (!m_updater.IsBusy()) m_updater.CreateThread(kCreateFlags, 0, nullptr, kUpdaterCycleMs);
+    _EnumSerialPorts(0);
+    for (MbCommScanner* s : m_serialScanners) {
+        if (!s) continue;
+        s->SetModbusScanRange(firstId, lastId);
+        if (s->IsBusy()) continue;
+        s->EnableScanner(TRUE);
+        s->CreateThread(kCreateFlags, 0, nullptr, kSerialCycleMs);
+        m_updater.AddScanner(s);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
+                                       "[MbScannerManager::Go]FYI: Activating MbCommScanner(Port:%d, Baud:%d)",
+                                       s->GetPort(), s->GetBaudRate());
+    }
+    if (m_ethernet) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, true);
+    m_busy = FALSE;
+}
+
+void MbScannerManager::_RetireSerialScanners() {
+    for (MbCommScanner*& s : m_serialScanners) {
+        if (!s) continue;
+        if (s->IsBusy() && !_WaitForEnd(*s, 0)) {
+            Abandon(s, "serial");  // left allocated for the thread that still runs
+        } else {
+            delete s;
+        }
+        s = nullptr;
+    }
+    m_serialScanners.clear();
+}
+
+void MbScannerManager::Stop() {
+    if (m_initialized) {
+        StopScanner();
+        return;
+    }
+    if (m_busy) return;
+    m_busy = TRUE;
+    _Msg("Stopping the scan... please wait");
+    _TakeWindows();
+    m_updater.Stop();
+    if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) m_updater.DestroyThread();
+    m_updater.RemoveAllScanners();
+    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
+    for (size_t port = 0; port < m_serialScanners.size(); ++port) {
+        MbCommScanner* s = m_serialScanners[port];
+        if (!s) continue;
+        _Msg("Stopping Com scanner [COM%d]", static_cast<int>(port));
+        s->Stop();
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerManager::Stop]FYI: Deactvating MbCommScanner(Port:%d)",
+                                       s->GetPort());
+    }
+    _Msg("Waiting for the background scanners to shut down, please wait...");
+    _Msg("Please wait, as this may take a few seconds...");
+    const DWORD deadline = GetSystemTick() + kStopWaitMs;
+    while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) {
+        _Msg("Scanners remaining to shut down = %d", gMbScannerRunningThreads.load());
+        _PumpFor(250);
+    }
+    gpManager = nullptr;
+    for (int k = 0; k < kRunningIpScanners; ++k) {
+        auto& s = *m_ipScanners[static_cast<size_t>(k)];
+        if (s.IsBusy() && !_WaitForEnd(s, 0)) s.DestroyThread();
+    }
+    _RetireSerialScanners();
+    if (IsWindow(m_msgListBox)) SendMessage(m_msgListBox, LB_RESETCONTENT, 0, 0);
+    _Msg("Stopped");
+    gMbScannerRunningThreads = 0;
+    m_busy = FALSE;
+}
+
+void MbScannerManager::Destroy() {
+    if (!m_initialized || m_busy) return;
+    m_busy = TRUE;
+    _TakeWindows();
+    m_updater.Stop();
+    if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) {
+        m_updater.DestroyThread();
+        --gMbScannerRunningThreads;
+    }
+    m_updater.RemoveAllScanners();
+    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
+    for (MbCommScanner* s : m_serialScanners)
+        if (s) s->Stop();
+    const DWORD deadline = GetSystemTick() + kStopWaitMs;
+    while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) _PumpFor(20);
+    if (gMbScannerRunningThreads.load() <= 0)
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
+                                       "[MbScannerManager::Destroy()] FYI *** Scanner shutdown completed normally ***");
+    else
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
+                                       "[MbScannerManager::Destroy()] FYI *** Scanner shutdown TIMEOUT happened ***");
+    gpManager = nullptr;
+    for (int k = 0; k < kRunningIpScanners; ++k) {
+        auto& s = *m_ipScanners[static_cast<size_t>(k)];
+        if (s.IsBusy() && !_WaitForEnd(s, 0)) s.DestroyThread();
+    }
+    _RetireSerialScanners();
+    gMbScannerRunningThreads = 0;
+    m_busy = FALSE;
+    m_initialized = FALSE;
+}

@@ -1,0 +1,174 @@
+// The Modbus TCP gateway with mbpoll and raw clients in front and a
+// simulated device behind its master.
+#include "netbus/MbRemoteModbus.h"
+#include "netbus/NetbusServer.h"
+#include "scanner_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+int Connect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads whatever arrives within ms; empty when the peer closed or nothing came.
+std::vector<uint8_t> ReadReply(int fd, int ms = 3000) {
+    std::vector<uint8_t> out;
+    uint8_t buf[300];
+    while (out.size() < 6 || out.size() < 6u + (out[4] << 8 | out[5])) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+bool ClosedByPeer(int fd, int ms = 3000) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    char c;
+    return ::recv(fd, &c, 1, 0) <= 0;
+}
+
+std::vector<uint8_t> ReadHolding(uint16_t tid, uint8_t unit, uint16_t address, uint16_t count) {
+    return {uint8_t(tid >> 8), uint8_t(tid), 0, 0, 0, 6, unit, 3, uint8_t(address >> 8), uint8_t(address),
+            uint8_t(count >> 8), uint8_t(count)};
+}
+
+class Gateway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scantest::MakeHome("");
+        const int devicePort = scantest::FreePort("127.0.0.4");
+        device = std::make_unique<scantest::SimDevice>("127.0.0.4", devicePort);
+        ASSERT_TRUE(device->Ready());
+        master.Host("127.0.0.4");
+        master.Port(static_cast<WORD>(devicePort));
+        master.Timeout(1000);
+        ASSERT_TRUE(master.openConnection(TRUE, "127.0.0.4", static_cast<WORD>(devicePort), 1000));
+        port = scantest::FreePort();
+        ASSERT_TRUE(server.StartServer("127.0.0.1", static_cast<USHORT>(port), &master));
+    }
+    void TearDown() override {
+        server.StopServer();
+        EXPECT_FALSE(server.ServerActive());
+        EXPECT_EQ(server.ThreadCount(), 0);
+    }
+    std::unique_ptr<scantest::SimDevice> device;
+    MbRemoteModbus master;
+    NetbusServer server;
+    int port = 0;
+};
+
+}  // namespace
+
+TEST_F(Gateway, MbpollReadsRegistersThroughIt) {
+    const std::string run = "mbpoll -m tcp -a 1 -t 4 -r 40 -c 2 -1 -0 -p " + std::to_string(port) + " 127.0.0.1 2>&1";
+    FILE* p = ::popen(run.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    EXPECT_NE(out.find("[40]: \t1234"), std::string::npos) << out;
+    EXPECT_NE(out.find("[41]: \t5678"), std::string::npos) << out;
+}
+
+TEST_F(Gateway, RepliesCarryTheHeaderAndExceptions) {
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    // Header sent in two pieces, then the body.
+    auto req = ReadHolding(0x1234, 1, 40, 2);
+    ::send(fd, req.data(), 2, 0);
+    ::send(fd, req.data() + 2, req.size() - 2, 0);
+    auto r = ReadReply(fd);
+    const std::vector<uint8_t> want = {0x12, 0x34, 0, 0, 0, 7, 1, 3, 4, 0x04, 0xD2, 0x16, 0x2E};
+    EXPECT_EQ(r, want);
+    // An address the device does not have: its exception comes back as is.
+    req = ReadHolding(7, 1, 20000, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    r = ReadReply(fd);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0, 7, 0, 0, 0, 3, 1, 0x83, 2}));
+    ::close(fd);
+}
+
+TEST_F(Gateway, DeviceThatStopsAnsweringGivesACommunicationException) {
+    device.reset();  // the device goes away
+    const int fd = Connect(port);
+    auto req = ReadHolding(9, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    auto r = ReadReply(fd);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[7], 0x83);
+    EXPECT_NE(r[8], 4);  // the offset plus the failure code, not the plain device failure
+    server.ComExceptionEnabled(FALSE);
+    ::send(fd, req.data(), req.size(), 0);
+    r = ReadReply(fd);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[8], 4);
+    ::close(fd);
+}
+
+TEST_F(Gateway, BadLengthFieldsCloseTheConnection) {
+    for (uint16_t length : {0, 1, 255, 600}) {
+        const int fd = Connect(port);
+        std::vector<uint8_t> req = {0, 1, 0, 0, uint8_t(length >> 8), uint8_t(length), 1, 3};
+        ::send(fd, req.data(), req.size(), 0);
+        EXPECT_TRUE(ClosedByPeer(fd)) << length;
+        ::close(fd);
+    }
+}
+
+TEST_F(Gateway, FortyNineClientsAreServedTheFiftiethIsRefused) {
+    std::vector<int> fds;
+    for (int i = 0; i < 49; ++i) {
+        const int fd = Connect(port);
+        ASSERT_GE(fd, 0);
+        auto req = ReadHolding(static_cast<uint16_t>(i), 1, 40, 1);
+        ::send(fd, req.data(), req.size(), 0);
+        ASSERT_EQ(ReadReply(fd).size(), 11u) << i;
+        fds.push_back(fd);
+    }
+    const int extra = Connect(port);
+    EXPECT_TRUE(ClosedByPeer(extra));
+    ::close(extra);
+    EXPECT_EQ(server.Clients().Count(), 49);
+    for (int fd : fds) ::close(fd);
+}
+
+TEST_F(Gateway, IdleClientIsDropped) {
+    server.IdleTimeOut(1000);
+    const int fd = Connect(port);
+    // First a request so the client is known, then silence.
+    auto req = ReadHolding(1, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    ASSERT_EQ(ReadReply(fd).size(), 11u);
+    EXPECT_TRUE(ClosedByPeer(fd, 4000));
+    ::close(fd);
+}
+
+TEST(GatewayDefaults, ListensOnLoopbackByDefault) {
+    NetbusServer server;
+    EXPECT_EQ(server.ServerAddr(), "127.0.0.1");
+    EXPECT_EQ(server.RxBufferSize(), 512u);
+    EXPECT_EQ(server.TimeOut(), 5000u);
+    EXPECT_EQ(server.ComPort(), 0);
+    EXPECT_FALSE(server.StartServer("no.such.host.invalid", 0, nullptr));
+}

@@ -1,0 +1,119 @@
+// The IP scanner against a simulated device on a loopback address.
+#include "netbus/MbIpScanner.h"
+#include "netbus/MbRemoteModbus.h"
+#include "netbus/MbScannerManager.h"
+#include "scanner_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char* kIni = "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\n"
+                   "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=1000\n";
+
+std::vector<tagDevInfo> Found(MbScannerBase& s) {
+    std::vector<tagDevInfo> out;
+    for (int i = 0; i < MB_SCANNER_RECORDS; ++i) {
+        tagDevInfo d = s.GetScannerInfo(i);
+        if (d.status) out.push_back(d);
+    }
+    return out;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pred();
+}
+
+}  // namespace
+
+TEST(IpScanner, FindsBothFamiliesAndReadsTheirIdentity) {
+    scantest::MakeHome(kIni);
+    const int port = scantest::FreePort("127.0.0.2");
+    scantest::SimDevice device("127.0.0.2", port);
+    ASSERT_TRUE(device.Ready());
+
+    MbScannerManager manager;
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(port));
+    manager.Go(127, 0, 0, 2, 0, 2, 1, 3);
+    MbIpScanner& scanner = *manager.GetIpScanner(0);
+    EXPECT_EQ(scanner.GetIpAddresses(), std::vector<std::string>{"127.0.0.2"});
+    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 20000));
+    manager.Stop();
+
+    tagDevInfo arch, rk;
+    for (const auto& d : Found(scanner)) (d.productSubGroup == 4 ? rk : arch) = d;
+    EXPECT_EQ(arch.path, "127.0.0.2");
+    EXPECT_EQ(arch.modbusId, 1);
+    EXPECT_EQ(arch.productGroup, 1);
+    EXPECT_EQ(arch.productSubGroup, 3);
+    EXPECT_EQ(arch.productId, 11);
+    EXPECT_EQ(arch.option1Id, 5);
+    EXPECT_EQ(arch.baseFirmware, 0x41313230u);
+    EXPECT_EQ(arch.baseIntfRev, 7);
+    EXPECT_EQ(arch.moduleSerial, "SN12345678");
+    EXPECT_EQ(arch.driveSerial, "DRV0000042");
+
+    EXPECT_EQ(rk.modbusId, 2);
+    EXPECT_EQ(rk.option1Id, 9);
+    EXPECT_EQ(rk.productId, MbScannerBase::kNoModel);  // no drive-model table loaded
+    EXPECT_EQ(rk.baseFirmware, 106u);
+    EXPECT_EQ(rk.optionFirmware, 105u);
+    // Only the address the user gave was dealt: every other scanner stays empty and disabled.
+    for (int k = 1; k < 16; ++k) {
+        EXPECT_TRUE(manager.GetIpScanner(k)->GetIpAddresses().empty());
+        EXPECT_FALSE(manager.GetIpScanner(k)->IsEnabled());
+    }
+}
+
+TEST(IpScanner, DealsAddressesOverSixteenScanners) {
+    scantest::MakeHome(kIni);
+    MbScannerManager manager;
+    manager.Initialize();
+    manager.StartScanner(127, 0, 3, 1, 3, 254, 1, 1);
+    for (int k = 0; k < 16; ++k) {
+        const auto list = manager.GetIpScanner(k)->GetIpAddresses();
+        EXPECT_EQ(list.size(), k < 14 ? 16u : 15u) << k;
+        EXPECT_EQ(list.front(), "127.0.3." + std::to_string(1 + k));
+    }
+    manager.StopScanner();
+    manager.Destroy();
+}
+
+TEST(IpScanner, NoAddressMeansNoProbe) {
+    scantest::MakeHome(kIni);
+    MbScannerManager manager;
+    manager.Initialize();
+    manager.StartScanner(0, 0, 0, 1, 0, 10, 1, 1);  // A = 0: no IP scanning
+    for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsEnabled());
+    MbIpScanner lone;
+    lone.EnableScanner(TRUE);
+    EXPECT_FALSE(lone.IsEnabled());
+    EXPECT_EQ(lone.GetPath(), MbIpScanner::kDefaultAddress);
+    manager.Destroy();
+}
+
+TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
+    scantest::MakeHome(kIni);
+    const int port = scantest::FreePort("127.0.0.3");  // nobody listens there
+    MbScannerManager manager;
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(port));
+    manager.Go(127, 0, 0, 3, 0, 3, 1, 1);
+    MbIpScanner& scanner = *manager.GetIpScanner(0);
+    std::string seen;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string m = scanner.GetLastMessage();
+        if (!m.empty()) seen = m;
+        return seen.find("Not a valid Modbus device @ IP 127.0.0.3") != std::string::npos;
+    }, 10000)) << seen;
+    EXPECT_TRUE(Found(scanner).empty());
+    manager.Stop();
+}

@@ -1,0 +1,75 @@
+// Helpers of the scanner tests: an isolated HOME with the program INI file,
+// a free TCP port, and the simulated Modbus TCP device run by pymodbus.
+#pragma once
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace scantest {
+
+// A fresh HOME with "Documents/Coldmere/Caldris Pro/tql_kor3.ini" holding `ini`.
+inline std::string MakeHome(const std::string& ini) {
+    char tmpl[] = "/tmp/scannerhomeXXXXXX";
+    const std::string home = ::mkdtemp(tmpl);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    const std::string dir = home + "/Documents/Coldmere/Caldris Pro";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/tql_kor3.ini") << ini;
+    return home;
+}
+
+inline int FreePort(const char* host = "127.0.0.1") {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, host, &a.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The pymodbus device on host:port; stopped when the object goes.
+class SimDevice {
+public:
+    SimDevice(const std::string& host, int port) {
+        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/scanner/sim_device.py";
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            const std::string p = std::to_string(port);
+            ::execl("/usr/bin/python3", "python3", script.c_str(), host.c_str(), p.c_str(), (char*)nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FILE* f = ::fdopen(fds[0], "r");
+        char line[64] = {};
+        m_ready = f && std::fgets(line, sizeof line, f) && std::string(line).rfind("READY", 0) == 0;
+        if (f) std::fclose(f);
+    }
+    ~SimDevice() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+}  // namespace scantest
