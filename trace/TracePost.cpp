@@ -3,9 +3,15 @@
 #include "platform/profile.h"
 #include "trace/Utils.h"
 
+#include "trace/TraceShared.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -20,10 +26,14 @@ const UINT g_msgText = RegisterWindowMessage("tqlTraceMsg");
 const UINT g_msgFilter = RegisterWindowMessage("tqlTraceFilter");
 const UINT g_msgOn = RegisterWindowMessage("tqlTraceON");
 
-int ReadMaskFromIni() {
-    std::string ini;
-    GetINIFileName(ini);
-    return static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+// The pieces of one text go out under this lock, so that texts posted from
+// several threads at once never interleave their pieces.
+std::mutex g_postLock;
+
+std::mutex g_pendingLock;
+std::map<HWND, std::set<std::string*>>& Pending() {
+    static auto* m = new std::map<HWND, std::set<std::string*>>;
+    return *m;
 }
 
 std::string Format(const char* format, va_list args) {
@@ -40,21 +50,26 @@ HWND VisibleWindow(const std::string& title) {
 
 void PostWhole(HWND h, WPARAM filter, std::string text) {
     auto* t = new std::string(std::move(text));
-    if (!PostMessage(h, g_msgText, filter, reinterpret_cast<LPARAM>(t))) delete t;
+    tracelib::AddPending(h, t);
+    if (!PostMessage(h, g_msgText, filter, reinterpret_cast<LPARAM>(t))) {
+        if (tracelib::TakePending(h, t)) delete t;
+    }
 }
 
 void PostSplit(HWND h, WPARAM filter, std::string text) {
-    while (text.size() > kPiece) {
-        PostWhole(h, filter, text.substr(0, kPiece));
-        text.erase(0, kPiece);
+    std::lock_guard<std::mutex> lk(g_postLock);
+    size_t at = 0;
+    while (text.size() - at > kPiece) {
+        PostWhole(h, filter, text.substr(at, kPiece));
+        at += kPiece;
     }
-    PostWhole(h, filter, std::move(text));
+    PostWhole(h, filter, text.substr(at));
 }
 
 void FilteredPost(const std::string& title, TQLTraceFilter filter, const char* format, va_list args) {
     int mask = g_cachedMask.load();
     if (mask == -1) {
-        mask = ReadMaskFromIni();
+        mask = tracelib::ReadMaskFromIni();
         g_cachedMask = mask;
     }
     if ((filter & mask) == 0) return;
@@ -66,10 +81,47 @@ void FilteredPost(const std::string& title, TQLTraceFilter filter, const char* f
 void UnfilteredPost(const std::string& title, const char* format, va_list args) {
     HWND h = VisibleWindow(title);
     if (!h) return;
-    PostWhole(h, 0, Format(format, args));
+    std::string text = Format(format, args);
+    std::lock_guard<std::mutex> lk(g_postLock);
+    PostWhole(h, 0, std::move(text));
 }
 
 }  // namespace
+
+namespace tracelib {
+
+void SetCachedMask(int mask) { g_cachedMask = mask; }
+
+int ReadMaskFromIni() {
+    std::string ini;
+    GetINIFileName(ini);
+    return static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+}
+
+void AddPending(HWND h, std::string* text) {
+    std::lock_guard<std::mutex> lk(g_pendingLock);
+    Pending()[h].insert(text);
+}
+
+bool TakePending(HWND h, std::string* text) {
+    std::lock_guard<std::mutex> lk(g_pendingLock);
+    auto it = Pending().find(h);
+    return it != Pending().end() && it->second.erase(text) == 1;
+}
+
+void ReleasePending(HWND h) {
+    std::set<std::string*> texts;
+    {
+        std::lock_guard<std::mutex> lk(g_pendingLock);
+        auto it = Pending().find(h);
+        if (it == Pending().end()) return;
+        texts.swap(it->second);
+        Pending().erase(it);
+    }
+    for (std::string* t : texts) delete t;
+}
+
+}  // namespace tracelib
 
 void tqlTraceDlg::PostMsg(const char* format, ...) {
     va_list a;
@@ -112,7 +164,7 @@ void tqlTraceDlg::PostTqlTraceOn(BOOL on) {
 void tqlTraceDlg::SetFilter(int bits) {
     std::string ini;
     GetINIFileName(ini);
-    int mask = static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+    int mask = tracelib::ReadMaskFromIni();
     WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask | bits, ini.c_str());
     PostTqlTraceFilterChange();
 }
@@ -120,7 +172,7 @@ void tqlTraceDlg::SetFilter(int bits) {
 void tqlTraceDlg::ClearFilter(int bits) {
     std::string ini;
     GetINIFileName(ini);
-    int mask = static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", 0, ini.c_str()));
+    int mask = tracelib::ReadMaskFromIni();
     WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask & ~bits, ini.c_str());
     PostTqlTraceFilterChange();
 }

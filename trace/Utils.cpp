@@ -2,28 +2,63 @@
 
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "trace/tqlTraceDlg.h"
 
+#include "platform/gui/msgbox.h"
+#include "platform/resmodule.h"
+#include "platform/winmsg.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <ctime>
+#include <optional>
 
 namespace {
+std::mutex g_homeLock;
 std::string g_homeCache;
-short g_serializeRev = 0;
+bool g_missingShown = false;
+std::atomic<short> g_serializeRev{0};
+std::mutex g_helpLock;
+std::string g_helpFile;
 }  // namespace
 
+// The shared home folder is found by absolute path; the process's current
+// folder is left alone (files are always opened by full path).
 int GetUserHomeDir(std::string& out, const std::string& fallback) {
-    if (g_homeCache.empty()) {
-        std::string docs = plat::CommonDocumentsFolder(true);
-        if (!docs.empty()) {
-            std::string home = docs + "/Coldmere/Caldris Pro";
-            if (plat::FolderExists(home)) g_homeCache = home + "/";
+    std::string folder;
+    bool showMissing = false;
+    {
+        std::lock_guard<std::mutex> lk(g_homeLock);
+        if (g_homeCache.empty()) {
+            std::string docs = plat::CommonDocumentsFolder(true);
+            if (!docs.empty()) {
+                std::string home = docs + "/Coldmere/Caldris Pro";
+                if (plat::FolderExists(home)) {
+                    g_homeCache = home + "/";
+                } else if (!g_missingShown) {
+                    g_missingShown = true;
+                    showMissing = true;
+                    folder = home;
+                }
+            }
         }
+        out = g_homeCache.empty() ? fallback : g_homeCache;
     }
-    out = g_homeCache.empty() ? fallback : g_homeCache;
+    if (showMissing) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "The shared documents folder is missing.\n\n%s\n\nPlease re-install Caldris to restore this folder.",
+                      folder.c_str());
+        plat::MessageBox(text, "Missing Files", MB_OK);
+    }
     return 1;
 }
 
@@ -73,14 +108,27 @@ BOOL WritePrivateProfileDouble(const char* section, const char* key, double valu
     return WritePrivateProfileString(section, key, buf, file);
 }
 
+// WritePrivateProfileLong stores a negative value as its unsigned 32-bit
+// text, so text up to 4294967295 reads back as the signed value it came
+// from; text beyond the 32-bit range is clamped, and text without digits
+// gives the default.
 int32_t GetPrivateProfileLong(const char* section, const char* key, int32_t defaultValue, const char* file) {
-    char def[32], buf[31];
-    std::snprintf(def, sizeof def, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(defaultValue)));
-    if (GetPrivateProfileString(section, key, def, buf, sizeof buf, file) == 0) return defaultValue;
-    long long v = std::strtoll(buf, nullptr, 10);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
+    char buf[31];
+    if (GetPrivateProfileString(section, key, "", buf, sizeof buf, file) == 0) return defaultValue;
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return defaultValue;
+    uint64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+        if (v > 0xFFFFFFFFull * 2) v = 0xFFFFFFFFull * 2;  // far enough past any limit
+    }
+    if (negative) return v > 0x80000000ull ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(v));
+    if (v <= 0x7FFFFFFFull) return static_cast<int32_t>(v);
+    if (v <= 0xFFFFFFFFull) return static_cast<int32_t>(static_cast<uint32_t>(v));
+    return INT32_MAX;
 }
 
 double GetPrivateProfileDouble(const char* section, const char* key, double defaultValue, const char* file) {
@@ -97,18 +145,21 @@ void GetPrivateProfileCString(const char* section, const char* key, const char* 
     out = buf;
 }
 
+// Blanks before the first digit are skipped; any other character, a blank
+// after a digit, or a value past 65535 gives the default.
 uint16_t GetPrivateProfileUINT16(const char* section, const char* key, uint16_t defaultValue, const char* file) {
     char def[16], buf[31];
     std::snprintf(def, sizeof def, "%u", static_cast<unsigned>(defaultValue));
     if (GetPrivateProfileString(section, key, def, buf, sizeof buf, file) == 0) return defaultValue;
     const char* p = buf;
     while (*p == ' ') ++p;
-    uint16_t v = 0;
+    uint32_t v = 0;
     for (; *p; ++p) {
         if (*p < '0' || *p > '9') return defaultValue;
-        v = static_cast<uint16_t>(v * 10 + (*p - '0'));
+        v = v * 10 + static_cast<uint32_t>(*p - '0');
+        if (v > 0xFFFF) return defaultValue;
     }
-    return v;
+    return static_cast<uint16_t>(v);
 }
 
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
@@ -122,16 +173,50 @@ DWORD GetSystemTick() {
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-short SetSerializeRev(short rev) { return g_serializeRev = rev; }
+short SetSerializeRev(short rev) {
+    g_serializeRev = rev;
+    return rev;
+}
 short GetSerializeRev() { return g_serializeRev; }
 
-void GetTimeDate(std::string& out) {
+void SetHelpFileToString(const std::string& name) {
+    std::string exe;
+    GetExePath(exe);
+    std::string path = exe + name;
+    {
+        std::lock_guard<std::mutex> lk(g_helpLock);
+        g_helpFile = path;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[Utils::SetHelpFileToString] Set Help file to: %s", path.c_str());
+}
+
+std::string GetHelpFile() {
+    std::lock_guard<std::mutex> lk(g_helpLock);
+    return g_helpFile;
+}
+
+int IsHelpEnabled() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+    return GetHelpFile().empty() ? 0 : 1;
+}
+
+QWidget* GetSafeOwner(QWidget* wnd) {
+    if (wnd) return wnd;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active) active = QApplication::activeWindow();
+    return active ? active->window() : nullptr;
+}
+
+void ProcessIdle() {
+    if (plat::PumpOneMessage()) return;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+}
+
+std::string FormatTimeDate(const std::tm& tm) {
     static const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
     const char* day = (tm.tm_wday >= 0 && tm.tm_wday < 7) ? days[tm.tm_wday] : "Error";
     const char* month = (tm.tm_mon >= 0 && tm.tm_mon < 12) ? months[tm.tm_mon] : "Error";
     int hour = tm.tm_hour % 12;
@@ -139,10 +224,35 @@ void GetTimeDate(std::string& out) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%s;  %s %i; %i at %i:%02i:%02i %s", day, month, tm.tm_mday, tm.tm_year + 1900,
                   hour, tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
-    out = buf;
+    return buf;
 }
 
-int GetInfo(const char*, const char*, std::string& out) {
+void GetTimeDate(std::string& out) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    out = FormatTimeDate(tm);
+}
+
+// The version block of a file: our libraries and the program carry theirs
+// in the resource module of the same name ("trace" -> "Trace.res" …).
+int GetInfo(const char* file, const char* key, std::string& out) {
     out = "NA";
-    return 0;
+    if (file == nullptr || key == nullptr) return 0;
+    std::string name = file;
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (name.rfind("lib", 0) == 0) name = name.substr(3);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    if (name.empty()) return 0;
+    std::shared_ptr<plat::ResModule> m = plat::ResModule::Load(name);
+    if (!m) {
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        m = plat::ResModule::Load(name);
+    }
+    if (!m || !m->Find(plat::RT_VERSION, 1)) return 0;
+    std::optional<std::string> v = m->VersionValue(key);
+    if (v && !v->empty()) out = *v;
+    return 1;
 }

@@ -3,7 +3,10 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <ctime>
 #include <string>
+
+class QWidget;
 
 int GetUserHomeDir(std::string& out, const std::string& fallback);
 int GetUserHomeDir_DefaultToExe(std::string& out);
@@ -24,8 +27,19 @@ uint16_t Swap16(uint16_t v);
 uint32_t Swap32(uint32_t v);
 uint32_t Swap1632(uint32_t v);
 
+// Help file: program folder + name; traced with TRACE_HELP_IDS.
+void SetHelpFileToString(const std::string& name);
+std::string GetHelpFile();
+// 0 without a GUI application; else 1 when a help file is set.
+int IsHelpEnabled();
+// wnd when given; else the active modal or active top-level window; null when none.
+QWidget* GetSafeOwner(QWidget* wnd = nullptr);
+// Delivers one waiting message of the calling thread (plat queue first, then Qt's).
+void ProcessIdle();
+
 DWORD GetSystemTick();
 short SetSerializeRev(short rev);
 short GetSerializeRev();
 void GetTimeDate(std::string& out);
+std::string FormatTimeDate(const std::tm& tm);  // the text GetTimeDate gives for tm
 int GetInfo(const char* file, const char* key, std::string& out);
