@@ -88,9 +88,62 @@ bool Lookup(const char* section, const char* key, const char* file, std::string*
 
 }  // namespace
 
+namespace {
+
+// The names of all sections (section null) or of all keys of a section, as
+// a list of zero-terminated names ending in an extra zero.
+std::vector<std::string> Names(const char* section, const char* file) {
+    std::vector<std::string> names;
+    if (file == nullptr) return names;
+    bool exists = false;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lk(g_fileLock);
+        lines = ReadLines(file, &exists);
+    }
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (SectionOf(line, &name)) {
+            inSection = section != nullptr && IEquals(name, section);
+            if (section == nullptr) names.push_back(name);
+            continue;
+        }
+        if (inSection && KeyOf(line, &k, &v)) names.push_back(k);
+    }
+    return names;
+}
+
+DWORD CopyList(const std::vector<std::string>& names, char* out, DWORD size) {
+    // Win32: when the list does not fit it is cut, ends in two zeros, and the
+    // result is size - 2.
+    std::string all;
+    for (const std::string& n : names) {
+        all += n;
+        all += '\0';
+    }
+    if (size < 2) {
+        out[0] = '\0';
+        return 0;
+    }
+    if (all.size() + 1 <= size) {
+        std::memcpy(out, all.data(), all.size());
+        out[all.size()] = '\0';
+        if (all.empty() && size > 1) out[1] = '\0';
+        return static_cast<DWORD>(all.empty() ? 0 : all.size());
+    }
+    std::memcpy(out, all.data(), size - 2);
+    out[size - 2] = '\0';
+    out[size - 1] = '\0';
+    return size - 2;
+}
+
+}  // namespace
+
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
                               DWORD size, const char* file) {
     if (out == nullptr || size == 0) return 0;
+    if (section == nullptr || key == nullptr) return CopyList(Names(key == nullptr ? section : nullptr, file), out, size);
     std::string value;
     if (!Lookup(section, key, file, &value)) value = Trim(defaultValue ? defaultValue : "");
     size_t n = std::min<size_t>(value.size(), size - 1);

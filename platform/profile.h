@@ -9,6 +9,8 @@
 #include <string>
 
 // Copies at most size-1 characters and a terminating zero; returns the count copied.
+// With key null: the names of the section's keys; with section null: the
+// names of all sections; each zero-terminated, the list ending in a second zero.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                               char* out, DWORD size, const char* file);
 // The leading decimal integer of the value; the default when the key is missing.

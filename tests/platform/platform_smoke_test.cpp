@@ -2,7 +2,9 @@
 #include "platform/winmsg.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 TEST(WindowMessages, SameNameSameIdAndPostedMessagesArriveOnOwnerThread) {
     UINT a = RegisterWindowMessage("caldxTestMsg");
@@ -23,4 +25,64 @@ TEST(Events, AutoResetWakesOneWaitAndTimesOut) {
     e.Set();
     EXPECT_EQ(e.Wait(0), WAIT_OBJECT_0);
     EXPECT_EQ(e.Wait(0), WAIT_TIMEOUT);
+}
+
+TEST(Events, ManualResetReleasesEveryWaiterUntilReset) {
+    plat::Event e(true, false);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 4; ++i) ts.emplace_back([&] { if (e.Wait(5000) == WAIT_OBJECT_0) ++woken; });
+    e.Set();
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(woken, 4);
+    EXPECT_TRUE(e.IsSet());
+    e.Reset();
+    EXPECT_EQ(e.Wait(0), WAIT_TIMEOUT);
+}
+
+TEST(Events, WaitForMultipleAnyAndAll) {
+    plat::Event a(false, false), b(true, false);
+    EXPECT_EQ(plat::Event::WaitForMultiple({&a, &b}, false, 10), WAIT_TIMEOUT);
+    b.Set();
+    EXPECT_EQ(plat::Event::WaitForMultiple({&a, &b}, false, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(plat::Event::WaitForMultiple({&a, &b}, true, 10), WAIT_TIMEOUT);
+    std::thread t([&] { a.Set(); });
+    EXPECT_EQ(plat::Event::WaitForMultiple({&a, &b}, true, 5000), WAIT_OBJECT_0);
+    t.join();
+    EXPECT_FALSE(a.IsSet());  // auto reset taken
+    EXPECT_TRUE(b.IsSet());   // manual reset stays
+    EXPECT_EQ(plat::Event::WaitForMultiple({}, false, 0), WAIT_FAILED);
+}
+
+TEST(WindowMessages, SendMessageAcrossThreadsWaitsForTheOwner) {
+    UINT m = RegisterWindowMessage("caldxSendTest");
+    plat::FunctionWindow w([&](UINT msg, WPARAM wp, LPARAM) -> LRESULT { return msg == m ? wp * 2 : 0; });
+    EXPECT_EQ(SendMessage(w.Handle(), m, 21, 0), 42);  // same thread: direct call
+    LRESULT got = 0;
+    std::thread t([&] { got = SendMessage(w.Handle(), m, 50, 0); });
+    EXPECT_TRUE(plat::WaitForMessage(5000));
+    plat::PumpMessages();
+    t.join();
+    EXPECT_EQ(got, 100);
+    EXPECT_EQ(SendMessage(nullptr, m, 1, 0), 0);
+    EXPECT_FALSE(PostMessage(nullptr, m, 1, 0));
+}
+
+TEST(WindowMessages, ThreadMessagesAndDestroyedWindows) {
+    std::vector<UINT> got;
+    plat::SetThreadMessageHandler([&](UINT msg, WPARAM, LPARAM) { got.push_back(msg); });
+    EXPECT_TRUE(PostThreadMessage(plat::CurrentThreadId(), WM_USER + 1, 0, 0));
+    EXPECT_FALSE(PostThreadMessage(0, WM_USER + 1, 0, 0));
+    int delivered = 0;
+    {
+        plat::FunctionWindow w([&](UINT, WPARAM, LPARAM) { ++delivered; return 0; }, "doomed", true);
+        EXPECT_EQ(FindWindow(nullptr, "doomed"), w.Handle());
+        EXPECT_TRUE(IsWindowVisible(w.Handle()));
+        PostMessage(w.Handle(), WM_USER, 0, 0);
+    }
+    EXPECT_EQ(FindWindow(nullptr, "doomed"), nullptr);
+    plat::PumpMessages();
+    EXPECT_EQ(delivered, 0);  // dropped with the window
+    EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1}));
+    plat::SetThreadMessageHandler(nullptr);
 }

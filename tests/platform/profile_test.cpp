@@ -1,0 +1,113 @@
+#include "platform/folders.h"
+#include "platform/profile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/caldx_profile_XXXXXX";
+        dir = mkdtemp(tmpl);
+        file = dir + "/t.ini";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    std::string Read() {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string Get(const char* section, const char* key, const char* def = "DEF") {
+        char buf[256];
+        GetPrivateProfileString(section, key, def, buf, sizeof buf, file.c_str());
+        return buf;
+    }
+    std::string dir, file;
+};
+
+}  // namespace
+
+TEST_F(ProfileTest, ReadingMatchesWithoutCaseAndTrims) {
+    Write("; comment\r\nstray=1\r\n[General]\r\nPOLL_RATE = 250 \r\nName=two words here\r\nQuoted=\"  padded  \"\r\n"
+          "Empty=\r\nnoequals\r\n[ Other ]\r\nPOLL_RATE=9\r\n");
+    struct Case { const char* section; const char* key; const char* value; } cases[] = {
+        {"general", "poll_rate", "250"}, {"GENERAL", "Name", "two words here"}, {"General", "Quoted", "  padded  "},
+        {"General", "Empty", ""},        {"General", "missing", "DEF"},        {"Nowhere", "POLL_RATE", "DEF"},
+        {"other", "poll_rate", "9"},     {"General", "noequals", "DEF"},       {"General", "stray", "DEF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    EXPECT_EQ(GetPrivateProfileInt("GENERAL", "poll_rate", 500, file.c_str()), 250u);
+    EXPECT_EQ(GetPrivateProfileInt("General", "missing", 500, file.c_str()), 500u);
+    EXPECT_EQ(GetPrivateProfileInt("General", "Name", 500, file.c_str()), 0u);  // no leading number
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("General", "missing", -3, file.c_str())), -3);
+    EXPECT_TRUE(plat::ProfileHasKey("general", "EMPTY", file));
+    EXPECT_EQ(plat::ProfileString("General", "nope", "d", file), "d");
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaultsAndCutsToTheBuffer) {
+    std::filesystem::remove(file);
+    EXPECT_EQ(Get("A", "b", "  default  "), "default");
+    char small[4];
+    WritePrivateProfileString("A", "long", "abcdefgh", file.c_str());
+    EXPECT_EQ(GetPrivateProfileString("A", "long", "", small, sizeof small, file.c_str()), 3u);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(GetPrivateProfileString("A", "long", "", small, 0, file.c_str()), 0u);
+}
+
+TEST_F(ProfileTest, WritingCreatesFileAndSectionAndKeepsTheRest) {
+    std::filesystem::remove(file);
+    ASSERT_TRUE(WritePrivateProfileString("First", "a", "1", file.c_str()));
+    EXPECT_EQ(Read(), "[First]\r\na=1\r\n");
+    Write("; keep me\r\n[First]\r\na=1\r\n\r\n[Second]\r\nX = old value\r\n; note\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("first", "b", "two words", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("SECOND", "x", "new", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Third", "c", "3", file.c_str()));
+    EXPECT_EQ(Read(), "; keep me\r\n[First]\r\na=1\r\nb=two words\r\n\r\n[Second]\r\nX=new\r\n; note\r\n[Third]\r\nc=3\r\n");
+    EXPECT_EQ(Get("First", "B"), "two words");
+    // A null value removes the key; a null key removes the section.
+    ASSERT_TRUE(WritePrivateProfileString("First", "a", nullptr, file.c_str()));
+    EXPECT_EQ(Get("First", "a"), "DEF");
+    ASSERT_TRUE(WritePrivateProfileString("Second", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(Get("Second", "X"), "DEF");
+    EXPECT_EQ(Get("Third", "c"), "3");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (dir + "/no/such/folder/x.ini").c_str()));
+}
+
+TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
+    Write("[A]\r\nk1=1\r\nK2=2\r\n[B]\r\n");
+    char buf[64];
+    DWORD n = GetPrivateProfileString("a", nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n), std::string("k1\0K2\0", 6));
+    EXPECT_EQ(buf[n], '\0');
+    n = GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n), std::string("A\0B\0", 4));
+    n = GetPrivateProfileString("A", nullptr, "", buf, 5, file.c_str());  // cut: size - 2, two zeros
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(std::string(buf, 5), std::string("k1\0\0\0", 5));
+    n = GetPrivateProfileString("none", nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(Folders, SharedDocumentsFollowHomeAndAreCreated) {
+    char tmpl[] = "/tmp/caldx_folders_XXXXXX";
+    std::string home = mkdtemp(tmpl);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(plat::CommonDocumentsFolder(false), home + "/Documents");
+    EXPECT_FALSE(plat::FolderExists(home + "/Documents"));
+    EXPECT_EQ(plat::CommonDocumentsFolder(), home + "/Documents");
+    EXPECT_TRUE(plat::FolderExists(home + "/Documents"));
+    EXPECT_EQ(plat::ConfigFolder(), home + "/.config");
+    setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+    EXPECT_EQ(plat::ConfigFolder(), home + "/cfg");
+    EXPECT_TRUE(plat::CreateFolders(home + "/x/y/z"));
+    EXPECT_TRUE(plat::FileExists(home + "/x/y"));
+    EXPECT_EQ(plat::ProgramFolder().back(), '/');
+    std::filesystem::remove_all(home);
+}
