@@ -14,6 +14,8 @@
 #include "registry/DbSourceWyi.h"
 #include "registry/DbSourceXol4.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSource, CObject)
+
 DbSource* CreateDbSource(RegTypeEnum type, RevEnum interfaceRev) {
     DbSource* src = nullptr;
     switch (type) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/archive.h"
 #include "platform/wintypes.h"
 #include "registry/AttributeIds.h"
 #include "registry/DbValue.h"
@@ -18,11 +19,13 @@
 // The value type the readers fill in.
 using DbVariant = DbValue;
 
-class DbSource {
+class DbSource : public CObject {
+    CALDX_DECLARE_DYNAMIC(DbSource)
+
 public:
     static constexpr int32_t NO_WALK = 0x7FF0;
 
-    virtual ~DbSource() = default;
+    ~DbSource() override = default;
 
     // 0 and the first valid child of parent, or 1.
     virtual int FindFirstChild(RegistryIdType parent, RegistryIdType& child) = 0;
@@ -50,7 +53,7 @@ public:
     uint32_t GetFamilyMask() const { return m_familyMask; }
     void SetFamilyMask(uint32_t mask) { m_familyMask = mask; }
     // Name of the reader's class, as the factory table names it.
-    virtual const char* GetClassName() const = 0;
+    const char* GetClassName() const { return GetRuntimeClass()->m_lpszClassName; }
 
 protected:
     DbSource() = default;

@@ -1,5 +1,7 @@
 #include "registry/DbSourceKor2.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceKor2, DbSourceVyxx)
+
 DbSourceKor2::DbSourceKor2() = default;
 
 RegTypeEnum DbSourceKor2::GetRegistryType() {

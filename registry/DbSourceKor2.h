@@ -3,8 +3,9 @@
 #include "registry/DbSourceVyxx.h"
 
 class DbSourceKor2 : public DbSourceVyxx {
+    CALDX_DECLARE_DYNAMIC(DbSourceKor2)
+
 public:
     DbSourceKor2();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceKor2"; }
 };

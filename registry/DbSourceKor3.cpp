@@ -1,5 +1,7 @@
 #include "registry/DbSourceKor3.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceKor3, DbSource)
+
 #include <cstdio>
 #include <cstring>
 

@@ -5,6 +5,8 @@
 #include "registry/DescTables.h"
 
 class DbSourceKor3 : public DbSource {
+    CALDX_DECLARE_DYNAMIC(DbSourceKor3)
+
 public:
     DbSourceKor3();
 
@@ -17,7 +19,6 @@ public:
     const char* RidToText(RegistryIdType rid) override;
     RegTypeEnum GetRegistryType() override;
     const char* RidToName(RegistryIdType rid) override;
-    const char* GetClassName() const override { return "DbSourceKor3"; }
 
     // Value type (DtaTypeEnum) of an attribute id; 7 when not listed.
     virtual int GetAttributeValueType(AttributeIdEnum id);

@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceKor3E : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceKor3E)
+
 public:
     DbSourceKor3E();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceKor3E"; }
 };

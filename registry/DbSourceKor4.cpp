@@ -1,5 +1,7 @@
 #include "registry/DbSourceKor4.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceKor4, DbSourceKor3)
+
 DbSourceKor4::DbSourceKor4() = default;
 
 RegTypeEnum DbSourceKor4::GetRegistryType() {

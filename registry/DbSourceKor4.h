@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceKor4 : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceKor4)
+
 public:
     DbSourceKor4();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceKor4"; }
 };

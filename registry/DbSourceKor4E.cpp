@@ -1,5 +1,7 @@
 #include "registry/DbSourceKor4E.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceKor4E, DbSourceKor3)
+
 DbSourceKor4E::DbSourceKor4E() = default;
 
 RegTypeEnum DbSourceKor4E::GetRegistryType() {

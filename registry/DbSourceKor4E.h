@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceKor4E : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceKor4E)
+
 public:
     DbSourceKor4E();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceKor4E"; }
 };

@@ -1,5 +1,7 @@
 #include "registry/DbSourceOvm.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceOvm, DbSourceVyxx)
+
 DbSourceOvm::DbSourceOvm() = default;
 
 RegTypeEnum DbSourceOvm::GetRegistryType() {

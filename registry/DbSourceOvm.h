@@ -3,8 +3,9 @@
 #include "registry/DbSourceVyxx.h"
 
 class DbSourceOvm : public DbSourceVyxx {
+    CALDX_DECLARE_DYNAMIC(DbSourceOvm)
+
 public:
     DbSourceOvm();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceOvm"; }
 };

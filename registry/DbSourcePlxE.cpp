@@ -1,5 +1,7 @@
 #include "registry/DbSourcePlxE.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourcePlxE, DbSourceKor3)
+
 DbSourcePlxE::DbSourcePlxE() = default;
 
 RegTypeEnum DbSourcePlxE::GetRegistryType() {

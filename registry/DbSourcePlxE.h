@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourcePlxE : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourcePlxE)
+
 public:
     DbSourcePlxE();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourcePlxE"; }
 };

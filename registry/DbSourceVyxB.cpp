@@ -1,5 +1,7 @@
 #include "registry/DbSourceVyxB.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceVyxB, DbSourceVyxx)
+
 DbSourceVyxB::DbSourceVyxB() = default;
 
 RegTypeEnum DbSourceVyxB::GetRegistryType() {

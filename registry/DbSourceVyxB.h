@@ -3,8 +3,9 @@
 #include "registry/DbSourceVyxx.h"
 
 class DbSourceVyxB : public DbSourceVyxx {
+    CALDX_DECLARE_DYNAMIC(DbSourceVyxB)
+
 public:
     DbSourceVyxB();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceVyxB"; }
 };

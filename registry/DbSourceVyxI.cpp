@@ -1,5 +1,7 @@
 #include "registry/DbSourceVyxI.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceVyxI, DbSourceVyxx)
+
 DbSourceVyxI::DbSourceVyxI() = default;
 
 RegTypeEnum DbSourceVyxI::GetRegistryType() {

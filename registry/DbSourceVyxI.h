@@ -3,8 +3,9 @@
 #include "registry/DbSourceVyxx.h"
 
 class DbSourceVyxI : public DbSourceVyxx {
+    CALDX_DECLARE_DYNAMIC(DbSourceVyxI)
+
 public:
     DbSourceVyxI();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceVyxI"; }
 };

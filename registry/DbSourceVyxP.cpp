@@ -1,5 +1,7 @@
 #include "registry/DbSourceVyxP.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceVyxP, DbSourceKor3)
+
 DbSourceVyxP::DbSourceVyxP() = default;
 
 RegTypeEnum DbSourceVyxP::GetRegistryType() {

@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceVyxP : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceVyxP)
+
 public:
     DbSourceVyxP();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceVyxP"; }
 };

@@ -3,10 +3,11 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceVyxx : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceVyxx)
+
 public:
     DbSourceVyxx();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceVyxx"; }
 
 protected:
     explicit DbSourceVyxx(const desc::Database& db);

@@ -1,5 +1,7 @@
 #include "registry/DbSourceWyb.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceWyb, DbSourceWyx)
+
 DbSourceWyb::DbSourceWyb() = default;
 
 RegTypeEnum DbSourceWyb::GetRegistryType() {

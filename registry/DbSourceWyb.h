@@ -3,8 +3,9 @@
 #include "registry/DbSourceWyx.h"
 
 class DbSourceWyb : public DbSourceWyx {
+    CALDX_DECLARE_DYNAMIC(DbSourceWyb)
+
 public:
     DbSourceWyb();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceWyb"; }
 };

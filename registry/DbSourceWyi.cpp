@@ -1,5 +1,7 @@
 #include "registry/DbSourceWyi.h"
 
+CALDX_IMPLEMENT_DYNAMIC(DbSourceWyi, DbSourceWyx)
+
 DbSourceWyi::DbSourceWyi() = default;
 
 RegTypeEnum DbSourceWyi::GetRegistryType() {

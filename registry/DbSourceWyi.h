@@ -3,8 +3,9 @@
 #include "registry/DbSourceWyx.h"
 
 class DbSourceWyi : public DbSourceWyx {
+    CALDX_DECLARE_DYNAMIC(DbSourceWyi)
+
 public:
     DbSourceWyi();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceWyi"; }
 };

@@ -3,10 +3,11 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceWyx : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceWyx)
+
 public:
     DbSourceWyx();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceWyx"; }
 
 protected:
     explicit DbSourceWyx(const desc::Database& db);

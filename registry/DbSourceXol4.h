@@ -3,8 +3,9 @@
 #include "registry/DbSourceKor3.h"
 
 class DbSourceXol4 : public DbSourceKor3 {
+    CALDX_DECLARE_DYNAMIC(DbSourceXol4)
+
 public:
     DbSourceXol4();
     RegTypeEnum GetRegistryType() override;
-    const char* GetClassName() const override { return "DbSourceXol4"; }
 };

@@ -11,6 +11,9 @@
 
 #include "registry/DbSource.h"
 #include "registry/DbSourceKor3.h"
+#include "registry/DbSourceVyxx.h"
+#include "registry/DbSourceWyb.h"
+#include "registry/DbSourceWyx.h"
 #include "registry/DescTables.h"
 
 namespace {
@@ -67,6 +70,11 @@ TEST(DbSourceFactory, ClassMaskAndAnsweredTypePerRegistryType) {
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(Children(*again, RID_Root), Children(*src, RID_Root));
     }
+    std::unique_ptr<DbSource> wyb(CreateDbSource(REG_KORWYB, REV_2));
+    EXPECT_TRUE(wyb->IsKindOf(RUNTIME_CLASS(DbSourceWyx)));
+    EXPECT_TRUE(wyb->IsKindOf(RUNTIME_CLASS(DbSourceKor3)));
+    EXPECT_TRUE(wyb->IsKindOf(RUNTIME_CLASS(CObject)));
+    EXPECT_FALSE(wyb->IsKindOf(RUNTIME_CLASS(DbSourceVyxx)));
     EXPECT_EQ(CreateDbSource(REG_INVALID, REV_2), nullptr);
     EXPECT_EQ(CreateDbSource(static_cast<RegTypeEnum>(23), REV_2), nullptr);
     EXPECT_EQ(CreateDbSource(static_cast<RegTypeEnum>(-1), REV_2), nullptr);

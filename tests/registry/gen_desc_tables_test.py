@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""The table generator: packs a small data set byte for byte as the readers
+expect it, and stops with the file and line of a malformed source line."""
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+GEN = Path(sys.argv[1])
+failures = []
+
+
+def write(d, name, text):
+    (d / name).write_text(text, encoding="utf-8")
+
+
+def base(d):
+    write(d, "attribute_types.txt", "0x0000\tNULL\t14\n0x300E\tTitle\t8\n0x3000\tAtomicDataType\t1\n")
+    write(d, "registry_ids.txt", "0x0000\tNULL\t-\tstated\n0x2003\tAcceleration\tAccel\tstated\n"
+                                 "0x5006\tAxis\tMotorAxis\tstated\n0xFFFF\tRoot\t-\tstated\n")
+    for db in ("main", "second"):
+        write(d, f"{db}_variants.txt", "# comment\n2\t0x5006\t0x2003\t7\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
+                                       "1\t0xFFFF\t0x5006\t1\t2\t9\t0x10001\tstated\tRoot.MotorAxis\n")
+        write(d, f"{db}_attributes.txt", "2\tTitle\t\"Accel \\\"x\\\"\"\tchosen\n2\tAtomicDataType\t-3\tchosen\n")
+
+
+def run(d):
+    out = d / "out.cpp"
+    p = subprocess.run([sys.executable, str(GEN), str(d), str(out)], capture_output=True, text=True)
+    return p.returncode, p.stderr, out
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def table(src, name):
+    start = src.index(f"k_{name}[")
+    body = src[src.index("{", start) + 1:src.index("};", start)]
+    return bytes(int(x) for x in body.replace("\n", "").split(",") if x.strip())
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    d = Path(tmp)
+    base(d)
+    rc, err, out = run(d)
+    check(rc == 0, f"good data refused: {err}")
+    src = out.read_text()
+    nodes = table(src, "main_nodes")
+    check(struct.unpack("<6I", nodes) == (2, 0x5006, 0x2003, 1, 0xFFFF, 0x5006), "node order or layout")
+    valid = table(src, "main_validity")
+    check(struct.unpack("<HHiiI", valid[:16]) == (1, 1, 2, 9, 0x10001), "validity layout")
+    attrs = table(src, "main_attributes")
+    a0 = struct.unpack("<HHIII", attrs[:16])
+    a1 = struct.unpack("<HHIII", attrs[16:32])
+    check(a0[:4] == (2, 0, 0x3000, 0xFFFFFFFD) and a0[4] == 0, "attributes sorted by id, number stored")
+    check(a1[2] == 0x300E and a1[4] != 0, "text attribute has a reference")
+    names = table(src, "names")
+    check(len(names) == 16, "two names")
+    rid = table(src, "rid_texts")
+    check(struct.unpack("<i", rid[:4])[0] == 0 and struct.unpack("<i", rid[-12:-8])[0] == 0xFFFF, "rid texts sorted")
+
+    bad_cases = [
+        ("main_attributes.txt", "2\tNoSuchAttr\t1\tchosen\n", "main_attributes.txt:1"),
+        ("main_attributes.txt", "2\tTitle\tunquoted\tchosen\n", "main_attributes.txt:1"),
+        ("second_attributes.txt", "2\tAtomicDataType\tx1\tchosen\n", "second_attributes.txt:1"),
+        ("main_variants.txt", "1\t0xFFFF\t0x5006\t1\t0\t32000\n", "main_variants.txt:1"),
+        ("main_variants.txt", "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1\tguessed\tx\n", "main_variants.txt:1"),
+        ("registry_ids.txt", "0x2003\tA\tB\tmaybe\n", "registry_ids.txt:1"),
+    ]
+    for name, text, where in bad_cases:
+        shutil.rmtree(d)
+        d.mkdir()
+        base(d)
+        write(d, name, text)
+        rc, err, out = run(d)
+        check(rc == 1 and where in err, f"{name} {text!r}: rc={rc} err={err!r}")
+        check(not out.exists(), f"{name}: output written despite the error")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("ok")
