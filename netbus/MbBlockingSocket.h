@@ -1,6 +1,7 @@
 // Blocking IPv4 TCP/UDP sockets with time-outs, and the exception that every
 // failing operation throws (by value).
 #pragma once
+#include "platform/archive.h"
 #include "platform/wintypes.h"
 
 #include <exception>
@@ -71,10 +72,12 @@ private:
     std::string m_message;
 };
 
-class MbBlockingSocket {
+class MbBlockingSocket : public CObject {
+    CALDX_DECLARE_DYNAMIC(MbBlockingSocket)
+
 public:
     MbBlockingSocket() = default;
-    virtual ~MbBlockingSocket() = default;  // does not close the socket
+    ~MbBlockingSocket() override = default;  // does not close the socket
 
     operator SOCKET() const { return m_hSocket; }
     SOCKET Handle() const { return m_hSocket; }

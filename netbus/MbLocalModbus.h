@@ -9,6 +9,8 @@
 #include <vector>
 
 class MbLocalModbus : public MbModbus {
+    CALDX_DECLARE_DYNAMIC(MbLocalModbus)
+
 public:
     MbLocalModbus();
     ~MbLocalModbus() override;
@@ -58,8 +60,7 @@ public:
     static BYTE LRCASCII(const std::vector<BYTE>& frame, DWORD length);
 
     // Settings after those of MbModbus; loading reopens a port that was open.
-    void Serialize(std::vector<BYTE>& out) const override;
-    size_t Deserialize(const std::vector<BYTE>& in, size_t pos) override;
+    void Serialize(CArchive& ar) override;
 
 private:
     BOOL ClearBuffers();

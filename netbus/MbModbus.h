@@ -3,6 +3,7 @@
 // an optional exception. Transports derive from it and implement TxRxMessage.
 #pragma once
 #include "netbus/MbPerformanceCounter.h"
+#include "platform/archive.h"
 #include "platform/wintypes.h"
 
 #include <exception>
@@ -41,7 +42,9 @@ public:
     std::string m_message;
 };
 
-class MbModbus {
+class MbModbus : public CObject {
+    CALDX_DECLARE_DYNAMIC(MbModbus)
+
 public:
     static const BYTE READ_OUTPUT_STATUS;         // 1
     static const BYTE READ_INPUT_STATUS;          // 2
@@ -63,7 +66,7 @@ public:
     static constexpr WORD LOOPBACK_PATTERN = 0xA537;
 
     MbModbus();
-    virtual ~MbModbus();
+    ~MbModbus() override;
     MbModbus(const MbModbus&) = delete;
     MbModbus& operator=(const MbModbus&) = delete;
 
@@ -125,8 +128,7 @@ public:
     BOOL CountRetries(int attempt, WORD result);
 
     // Settings: retry count (WORD) then exception flag (DWORD), little-endian.
-    virtual void Serialize(std::vector<BYTE>& out) const;
-    virtual size_t Deserialize(const std::vector<BYTE>& in, size_t pos);
+    void Serialize(CArchive& ar) override;
 
     // Word-order conversions of the typed forms (exposed for the transports'
     // callers that convert values themselves).

@@ -8,6 +8,8 @@
 #include <vector>
 
 class MbRemoteModbus : public MbModbus {
+    CALDX_DECLARE_DYNAMIC(MbRemoteModbus)
+
 public:
     MbRemoteModbus();
     ~MbRemoteModbus() override;
@@ -43,8 +45,7 @@ public:
 
     // Settings after those of MbModbus: reconnect flag, host, port,
     // time-out, exception-offset rule, offset. Loading reconnects.
-    void Serialize(std::vector<BYTE>& out) const override;
-    size_t Deserialize(const std::vector<BYTE>& in, size_t pos) override;
+    void Serialize(CArchive& ar) override;
 
 protected:
     void _ResetLastError() { m_lastError = 0; m_lastErrorText.clear(); }

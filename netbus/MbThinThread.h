@@ -52,12 +52,14 @@ public:
     void Stop();
     void HoldThread();
     void ReleaseThread();
+    // Suspension is cooperative: a suspended worker stops before its next
+    // pass and goes on at ResumeThread.
     DWORD SuspendThread();
     DWORD ResumeThread();
-    // Gives up a worker: it is told to stop, and when it has not ended within
-    // a short grace period it is left to finish on its own (threads are never
-    // killed) and reported in the trace. EndWork does not run afterwards and
-    // the done event is not signalled by this call.
+    // Gives up a worker: it is told to stop and left to finish its current
+    // step on its own (threads are never killed); the abandonment is traced.
+    // The worker calls no further step, EndWork included, and does not
+    // signal the done event.
     void DestroyThread();
     int SetThreadPriority(int priority);
     int GetThreadPriority() const;

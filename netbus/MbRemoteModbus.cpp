@@ -1,0 +1,330 @@
+#include "netbus/MbRemoteModbus.h"
+
+#include "trace/tqlTraceDlg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+CALDX_IMPLEMENT_DYNAMIC(MbRemoteModbus, MbModbus)
+
+namespace {
+constexpr size_t kBufferSize = 1024;
+constexpr size_t kHeader = 6;
+// A host that is no dotted address, so that a new master has no peer.
+const char* const kNoHost = "(no host)";
+
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+MbRemoteModbus::MbRemoteModbus() : m_host(kNoHost), m_peer(INADDR_NONE, 502), m_local(INADDR_NONE, 502) {
+    m_reply.assign(kBufferSize, 0);
+    m_request.assign(kBufferSize, 0);
+}
+
+MbRemoteModbus::~MbRemoteModbus() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbRemoteModbus::~MbRemoteModbus] FYI: (%s) destructor executed ",
+                                   WhoAmI().c_str());
+    CloseConnection(FALSE);
+}
+
+BOOL MbRemoteModbus::IsActive() { return m_peer.sin_addr.s_addr != INADDR_NONE ? TRUE : FALSE; }
+
+std::string MbRemoteModbus::WhoAmI() {
+    char buf[320];
+    snprintf(buf, sizeof buf, " (Socket Handle: %d, IP %s)", m_socket.Handle(), m_host.c_str());
+    return buf;
+}
+
+std::string MbRemoteModbus::ErrorMessage(WORD result) {
+    switch (result) {
+    case 1000: return "Buffer Overflow";
+    case 1001: return "Socket Error";
+    case 1002: return "Write Socket Error";
+    case 1003: return "Read Socket Error";
+    case 1004: return "Socket not connected";
+    default: return MbModbus::ErrorMessage(result);
+    }
+}
+
+BOOL MbRemoteModbus::openConnection(BOOL traceErrors, const std::string& host, WORD port, DWORD timeoutMs) {
+    _ResetLastError();
+    const std::string useHost = host.empty() ? m_host : host;
+    const WORD usePort = port == 0 ? m_port : port;
+    CloseConnection(TRUE);
+    Lock();
+    MbSockAddr peer(useHost.c_str(), usePort);
+    if (timeoutMs != 0) m_timeout = timeoutMs;
+    m_host = useHost;
+    m_port = usePort;
+    try {
+        m_socket.Create(SOCK_STREAM);
+        if (peer.sin_addr.s_addr == INADDR_NONE) peer = MbBlockingSocket::GetHostByName(useHost.c_str(), usePort);
+        m_socket.Connect(peer);
+        m_socket.GetSockAddr(m_local);
+        m_peer = peer;
+    } catch (const MbBlockingSocketException& e) {
+        m_lastError = e.GetErrorNumber();
+        m_lastErrorText = e.GetErrorMessage();
+        if (traceErrors)
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::openConnection] MbBlockingSocketException - %s ( Error: %d) ",
+                                 m_lastErrorText.c_str(), m_lastError);
+        m_socket.Cleanup();
+        Unlock();
+        return FALSE;
+    }
+    Unlock();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbRemoteModbus::openConnection] FYI: (%s) Ethernet Connection Opened",
+                                   WhoAmI().c_str());
+    return TRUE;
+}
+
+BOOL MbRemoteModbus::CloseConnection(BOOL silent) {
+    _ResetLastError();
+    MbSockAddr built(m_host.c_str(), m_port);
+    Lock();
+    try {
+        if (IsActive()) {
+            m_peer = built;
+            m_local = built;
+            m_socket.Close();
+            Unlock();
+            if (!silent)
+                tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS,
+                                               "[MbRemoteModbus::CloseConnection] FYI: (%s) Ethernet Connection closed ",
+                                               WhoAmI().c_str());
+        } else {
+            Unlock();
+        }
+    } catch (const MbBlockingSocketException& e) {
+        m_lastError = e.GetErrorNumber();
+        m_lastErrorText = e.GetErrorMessage();
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::CloseConnection] MbBlockingSocketException - %s\n", m_lastErrorText.c_str());
+        m_socket.Cleanup();
+        Unlock();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+WORD MbRemoteModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                                 WORD responseLength, WORD* actualLength) {
+    if (m_reconnect && !openConnection(TRUE, m_host, m_port, m_timeout)) return MB_RESULT_NOT_CONNECTED;
+    return TxRxMBAP(query, queryLength, response, responseLength, actualLength);
+}
+
+WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                              WORD responseLength, WORD* actualLength) {
+    _ResetLastError();
+    m_responseTime.Start();
+    if (response.size() < responseLength) response.assign(responseLength, 0);
+    if (!Lock()) {
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Lock Failed");
+        m_responseTime.End();
+        return MB_RESULT_LOCK;
+    }
+    if (!IsActive()) {
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Not Connected, TCP Ip address not defined.");
+        Unlock();
+        m_responseTime.End();
+        return MB_RESULT_NOT_CONNECTED;
+    }
+    m_request.assign(kBufferSize, 0);
+    std::fill(m_reply.begin(), m_reply.end(), 0);
+    if (queryLength + kHeader > m_request.size() || responseLength + kHeader > m_reply.size() ||
+        queryLength > query.size() || queryLength == 0) {
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Error requested size to large for buffers");
+        Unlock();
+        m_responseTime.End();
+        return MB_RESULT_BUFFER_OVERFLOW;
+    }
+    // Every request carries a transaction id of its own, so that a late reply
+    // to an earlier request can never be taken for the answer to this one.
+    const WORD tid = ++m_transactionId;
+    m_request[0] = static_cast<BYTE>(tid >> 8);
+    m_request[1] = static_cast<BYTE>(tid & 0xFF);
+    m_request[2] = 0;
+    m_request[3] = 0;
+    m_request[4] = static_cast<BYTE>(queryLength >> 8);
+    m_request[5] = static_cast<BYTE>(queryLength & 0xFF);
+    std::copy(query.begin(), query.begin() + queryLength, m_request.begin() + kHeader);
+    const int frameLength = queryLength + static_cast<int>(kHeader);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeout);
+    auto remainingMs = [&]() -> DWORD {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<DWORD>(left) : 0u;
+    };
+    WORD result = 0;
+    try {
+        // Bytes still waiting from an earlier exchange (a reply that came
+        // after its time-out) belong to no request: drop them.
+        while (m_socket.IsDataWaiting()) {
+            char junk[256];
+            if (m_socket.ReceiveMs(junk, sizeof junk, 0) <= 0) break;
+        }
+        int sent = m_socket.WriteMs(reinterpret_cast<const char*>(m_request.data()), frameLength, m_timeout);
+        if (sent != frameLength) {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Error failed to write request(%s) Expected to send(%d bytes) did not match actual bytes sent(%d).",
+                                 WhoAmI().c_str(), frameLength, sent);
+            _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+            Unlock();
+            m_responseTime.End();
+            return MB_RESULT_WRITE_SOCKET;
+        }
+        // Reads exactly n bytes at offset, in as many pieces as the peer sends.
+        auto readFully = [&](size_t offset, size_t n) -> size_t {
+            size_t got = 0;
+            while (got < n) {
+                int r = m_socket.ReceiveMs(reinterpret_cast<char*>(m_reply.data() + offset + got),
+                                           static_cast<int>(n - got), remainingMs());
+                if (r <= 0) break;  // the peer closed the connection
+                got += static_cast<size_t>(r);
+            }
+            return got;
+        };
+        for (;;) {
+            size_t got = readFully(0, kHeader);
+            if (got < kHeader) {
+                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                                     WhoAmI().c_str(), static_cast<int>(got), static_cast<int>(kHeader));
+                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
+                _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(got), FALSE, FALSE);
+                Unlock();
+                m_responseTime.End();
+                return MB_RESULT_READ_SOCKET;
+            }
+            const size_t dataLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
+            if (dataLength + kHeader > m_reply.size()) {
+                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Ethernet Header indicates data quantity(%d) this will overflow our buffer(%d).",
+                                     WhoAmI().c_str(), static_cast<int>(dataLength),
+                                     static_cast<int>(m_reply.size() - kHeader));
+                Unlock();
+                m_responseTime.End();
+                return MB_RESULT_BUFFER_OVERFLOW;
+            }
+            size_t data = readFully(kHeader, dataLength);
+            m_responseTime.End();
+            if (data < dataLength || dataLength < 2) {
+                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received data(%d) which is not all the bytes as indicated by the ethernet response header(%d)",
+                                     WhoAmI().c_str(), static_cast<int>(data), static_cast<int>(dataLength));
+                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
+                _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, FALSE);
+                _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+                _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
+                Unlock();
+                return MB_RESULT_READ_SOCKET;
+            }
+            const WORD replyTid = static_cast<WORD>((m_reply[0] << 8) | m_reply[1]);
+            if (replyTid != tid) {
+                // A reply to another request (one that timed out earlier): discard it and wait on.
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
+                                               WhoAmI().c_str(), replyTid, tid);
+                continue;
+            }
+            if (m_reply[7] > 0x80) {
+                const BYTE code = dataLength >= 3 ? m_reply[8] : 0;
+                // The offset rule never turns an exception reply into success (0).
+                if (m_comExceptionEnabled && code > m_commExceptionOffset)
+                    result = static_cast<WORD>(code - m_commExceptionOffset);
+                else
+                    result = static_cast<WORD>(MB_RESULT_EXCEPTION_BASE + code);
+                if (!IsScanning()) {
+                    tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Exception response detected %s ErrorCode: 0x%x  ",
+                                         WhoAmI().c_str(), result);
+                    _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+                    _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
+                }
+                Unlock();
+                return result;
+            }
+            if (response.size() < dataLength) response.resize(dataLength, 0);
+            std::copy(m_reply.begin() + kHeader, m_reply.begin() + kHeader + dataLength, response.begin());
+            if (actualLength) *actualLength = static_cast<WORD>(dataLength);
+            if (!IsScanning()) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] FYI Valid Transfer, Dump (%s) Response Time %.1f MiliSec",
+                                               WhoAmI().c_str(), static_cast<double>(ResponseTime()));
+                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, TRUE);
+                _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, TRUE);
+                _DebugDumpModbusMessage(query, queryLength, TRUE, TRUE);
+                _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + dataLength), FALSE, TRUE, kHeader);
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
+            }
+            Unlock();
+            return 0;
+        }
+    } catch (const MbBlockingSocketException& e) {
+        m_responseTime.End();
+        m_lastError = e.GetErrorNumber();
+        m_lastErrorText = e.GetErrorMessage();
+        if (!IsScanning()) {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s Ethernet MbBlockingSocketException detected - [%s] after %.1f msec(timeout %d sec).",
+                                 WhoAmI().c_str(), m_lastErrorText.c_str(), static_cast<double>(ResponseTime()),
+                                 static_cast<int>(m_timeout / 1000));
+            _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
+            _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+        }
+        Unlock();
+        return MB_RESULT_SOCKET;
+    }
+}
+
+BOOL MbRemoteModbus::Recover() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Closing Socket %s and opening a new socket",
+                                   GetRecoverLevel(), WhoAmI().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    m_socket.Cleanup();
+    BOOL ok = openConnection(TRUE, m_host, m_port, m_timeout);
+    if (m_socket.Handle() != 0) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Restarted Socket %s",
+                                       GetRecoverLevel(), WhoAmI().c_str());
+    } else {
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::Recover] (RecoverLevel=%d) Failed recover, Socket handle is Zero. %s",
+                             GetRecoverLevel(), WhoAmI().c_str());
+        ok = FALSE;
+    }
+    IncRecoverLevel();
+    return ok;
+}
+
+void MbRemoteModbus::_DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, WORD length, BOOL request,
+                                              BOOL filtered) {
+    auto post = [&](const std::string& text) {
+        if (filtered)
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s", text.c_str());
+        else
+            tqlTraceDlg::PostMsg("%s", text.c_str());
+    };
+    const std::string header = "[ MbModbus::_DebugDumpEthernetHeader]Ethernet Header ";
+    post("[TRANSAC_ID-MSB][TRANSAC_ID-LSB][MODBUS_ENCODING-MSB][MODBUS_ENCODING-LSB][QueryLength-MSB][QueryLength-LSB]");
+    post(header + (request ? " Request:" : " Response:"));
+    std::string line;
+    int count = 0;
+    for (size_t i = 0; i < std::min<size_t>(length, buffer.size()); ++i) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "%.2x ", buffer[i]);
+        line += hex;
+        if (++count == 24) {
+            post(header + " " + line + " ");
+            line.clear();
+            count = 0;
+        }
+    }
+    if (!line.empty()) post(header + " " + line + " ");
+}
+
+void MbRemoteModbus::Serialize(CArchive& ar) {
+    MbModbus::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(m_reconnect) << m_host << m_port << m_timeout
+           << static_cast<DWORD>(m_comExceptionEnabled) << m_commExceptionOffset;
+    } else {
+        DWORD reconnect = 0, rule = 0;
+        ar >> reconnect >> m_host >> m_port >> m_timeout >> rule >> m_commExceptionOffset;
+        m_reconnect = static_cast<BOOL>(reconnect);
+        m_comExceptionEnabled = static_cast<BOOL>(rule);
+        openConnection(TRUE, "", 0, 0);
+    }
+}

@@ -1,0 +1,252 @@
+#include "netbus/MbThinThread.h"
+
+#include "trace/tqlTraceDlg.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+// Everything the worker thread touches lives here, shared between the object
+// and the thread, so that a thread that outlives its object (abandoned by
+// DestroyThread) never touches freed memory once its current step is over.
+struct MbThinThread::Shared {
+    std::atomic<MbThinThread*> object{nullptr};
+    std::atomic<int> hold{0};
+    std::atomic<int> state{eConstructed};
+    std::unique_ptr<plat::Event> wake;
+    std::unique_ptr<plat::Event> run;
+    std::unique_ptr<plat::Event> done;
+    std::atomic<int> cycle{0};
+    std::atomic<int> stop{0};
+    std::atomic<int> busy{0};
+    std::atomic<MbThreadHandle> handle{0};
+    std::atomic<DWORD> suspendCount{static_cast<DWORD>(-1)};
+    std::atomic<bool> abandoned{false};
+    std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+    std::atomic<pid_t> tid{0};
+    // Cooperative suspension.
+    std::mutex suspendLock;
+    std::condition_variable suspendCv;
+    bool suspended = false;
+
+    void WaitWhileSuspended() {
+        std::unique_lock<std::mutex> lk(suspendLock);
+        suspendCv.wait(lk, [&] { return !suspended || stop.load() || abandoned.load(); });
+    }
+    static int Loop(const std::shared_ptr<Shared>& sh);
+    static DWORD Entry(const std::shared_ptr<Shared>& sh);
+};
+
+namespace {
+std::atomic<MbThreadHandle> g_nextHandle{1};
+}
+
+MbThinThread::MbThinThread(int tag) : m_tag(tag), m_shared(std::make_shared<Shared>()) {
+    m_shared->object = this;
+    m_shared->wake = std::make_unique<plat::Event>(false, false);
+    m_shared->run = std::make_unique<plat::Event>(true, true);
+    m_shared->done = std::make_unique<plat::Event>(true, true);
+}
+
+MbThinThread::~MbThinThread() {
+    // Owners stop the worker and wait for its done event first. Should one
+    // forget, the worker is told to stop and calls nothing more on this object.
+    m_shared->object = nullptr;
+    if (m_shared->busy) {
+        m_shared->stop = 1;
+        m_shared->wake->Set();
+        m_shared->run->Set();
+        std::lock_guard<std::mutex> g(m_shared->suspendLock);
+        m_shared->suspendCv.notify_all();
+    }
+}
+
+int MbThinThread::Shared::Loop(const std::shared_ptr<Shared>& sh) {
+    Shared& s = *sh;
+    s.state = eStarting;
+    if (!s.wake || !s.run) {
+        s.busy = 0;
+        s.state = eEnded;
+        return 0;
+    }
+    auto step = [&](void (MbThinThread::*fn)()) {
+        if (s.abandoned) return;
+        if (MbThinThread* o = s.object.load()) (o->*fn)();
+    };
+    s.state = eStartWork;
+    step(&MbThinThread::StartWork);
+    for (;;) {
+        if (s.abandoned) return 0;
+        if (s.hold) s.state = eHeld;
+        if (s.run->Wait(100) == WAIT_OBJECT_0) {
+            s.WaitWhileSuspended();
+            if (s.abandoned) return 0;
+            s.state = eDoWork;
+            if (s.stop) break;
+            step(&MbThinThread::DoWork);
+            if (s.stop || s.abandoned) break;
+            s.state = eWaitCycle;
+            s.wake->Wait(static_cast<DWORD>(std::max(0, s.cycle.load())));
+        }
+        if (s.stop) break;
+    }
+    if (s.abandoned) return 0;
+    s.state = eEndWork;
+    step(&MbThinThread::EndWork);
+    s.state = eEnded;
+    s.busy = 0;
+    return 0;
+}
+
+DWORD MbThinThread::Shared::Entry(const std::shared_ptr<Shared>& sh) {
+    Shared& s = *sh;
+    s.tid = static_cast<pid_t>(syscall(SYS_gettid));
+    s.state = eEntered;
+    Loop(sh);
+    if (s.abandoned) return 0;
+    s.state = eLeaving;
+    s.handle = 0;
+    s.done->Set();  // the last thing the worker does with the object's events
+    return 0;
+}
+
+DWORD MbThinThread::Start(void* object) {
+    auto* self = static_cast<MbThinThread*>(object);
+    if (!self) return 0;
+    return Shared::Entry(self->m_shared);
+}
+
+int MbThinThread::Run() { return Shared::Loop(m_shared); }
+
+MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
+    Shared& s = *m_shared;
+    s.busy = 1;
+    s.stop = 0;
+    s.abandoned = false;
+    s.cycle = static_cast<int>(cycleMs);
+    s.suspendCount = static_cast<DWORD>(-1);
+    {
+        std::lock_guard<std::mutex> g(s.suspendLock);
+        s.suspended = false;
+    }
+    s.done->Reset();
+    const MbThreadHandle h = g_nextHandle++;
+    s.handle = h;
+    s.state = eCreated;  // set before the thread can move it on
+    try {
+        std::shared_ptr<Shared> sh = m_shared;
+        std::thread([sh] { Shared::Entry(sh); }).detach();
+    } catch (const std::system_error&) {
+        s.handle = 0;
+        return 0;
+    }
+    return h;
+}
+
+void MbThinThread::Stop() {
+    Shared& s = *m_shared;
+    s.stop = 1;
+    s.wake->Set();
+    s.run->Set();
+    std::lock_guard<std::mutex> g(s.suspendLock);
+    s.suspendCv.notify_all();
+}
+
+void MbThinThread::HoldThread() {
+    m_shared->run->Reset();
+    m_shared->hold = 1;
+}
+
+void MbThinThread::ReleaseThread() {
+    m_shared->run->Set();
+    m_shared->hold = 0;
+}
+
+DWORD MbThinThread::SuspendThread() {
+    Shared& s = *m_shared;
+    if (!s.busy) return 0;
+    if (s.suspendCount != static_cast<DWORD>(-1)) return s.suspendCount;
+    {
+        std::lock_guard<std::mutex> g(s.suspendLock);
+        s.suspended = true;
+    }
+    s.suspendCount = 0;  // the previous count of a running thread
+    return 0;
+}
+
+DWORD MbThinThread::ResumeThread() {
+    Shared& s = *m_shared;
+    if (!s.busy) return 0;
+    if (s.suspendCount != static_cast<DWORD>(-1)) {
+        {
+            std::lock_guard<std::mutex> g(s.suspendLock);
+            s.suspended = false;
+        }
+        s.suspendCv.notify_all();
+        s.suspendCount = 1;  // what the thread's count was before this resume
+        if (s.suspendCount == 1) s.suspendCount = static_cast<DWORD>(-1);
+    }
+    return s.suspendCount;
+}
+
+void MbThinThread::DestroyThread() {
+    Shared& s = *m_shared;
+    const MbThreadHandle h = s.handle;
+    if (h == 0) return;
+    s.abandoned = true;
+    s.stop = 1;
+    s.wake->Set();
+    s.run->Set();
+    {
+        std::lock_guard<std::mutex> g(s.suspendLock);
+        s.suspendCv.notify_all();
+    }
+    s.handle = 0;
+    s.busy = 0;
+    s.state = eDestroyed;
+    tqlTraceDlg::PostMsg("[MbThinThread::DestroyThread] worker thread %lu abandoned (state %d), left to end on its own",
+                         static_cast<unsigned long>(h), static_cast<int>(eDestroyed));
+}
+
+int MbThinThread::SetThreadPriority(int priority) {
+    Shared& s = *m_shared;
+    if (s.handle == 0 || s.tid == 0) return FALSE;
+    // Thread priorities map onto the thread's nice value.
+    int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : priority >= THREAD_PRIORITY_TIME_CRITICAL ? -20 : -priority * 5;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(s.tid.load()), nice) != 0) return FALSE;
+    s.priority = priority;
+    return TRUE;
+}
+
+int MbThinThread::GetThreadPriority() const { return m_shared->priority; }
+
+int MbThinThread::IsThreadInRunState() const {
+    int st = m_shared->state;
+    return (st == eWaitCycle || st == eDoWork) ? TRUE : FALSE;
+}
+
+int MbThinThread::IsBusy() const { return m_shared->busy; }
+MbThreadHandle MbThinThread::GetHandle() const { return m_shared->handle; }
+MbThinThread::enumThreadState MbThinThread::GetThreadState() const {
+    return static_cast<enumThreadState>(m_shared->state.load());
+}
+plat::Event& MbThinThread::GetDoneEvent() { return *m_shared->done; }
+
+void MbThinThread::DoEvents() { plat::PumpOneMessage(); }
+
+void MbThinThread::KillThread2() {
+    Stop();
+    m_shared->done->Wait(INFINITE);
+}
+
+int MbThinThread::GetCycleTime() const { return m_shared->cycle; }
+void MbThinThread::SetCycleTime(int ms) { m_shared->cycle = ms; }
+plat::Event& MbThinThread::GetEvent() { return *m_shared->wake; }
+
+long MbThinThread::test() {
+    tqlTraceDlg::PostMsg("Test");
+    return 0;
+}

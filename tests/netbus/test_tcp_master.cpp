@@ -1,0 +1,258 @@
+// The Modbus TCP master against a libmodbus server, a pymodbus server and a
+// scripted peer, all on 127.0.0.1 and started here on free ports.
+#include "netbus/MbRemoteModbus.h"
+#include "exercise.h"
+#include "peers.h"
+#include "script_peer.h"
+#include "trace_capture.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = ScriptPeer::Bytes;
+
+namespace {
+
+long long MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Starts the libmodbus server and returns its port (0 on failure).
+int StartLibmodbus(nbtest::Process& p) {
+    if (!p.Start({nbtest::BinDir() + "/libmodbus_peer", "tcp"}, true)) return 0;
+    std::string line;
+    if (!p.ReadLine(line, 10s) || line.rfind("PORT ", 0) != 0) return 0;
+    return std::stoi(line.substr(5));
+}
+
+int StartPymodbus(nbtest::Process& p) {
+    int port = nbtest::FreePort();
+    if (!p.Start({nbtest::Python(), nbtest::SourceDir() + "/tests/netbus/pymodbus_peer.py", "tcp",
+                  std::to_string(port)}))
+        return 0;
+    return nbtest::WaitForTcp(port, 20s) ? port : 0;
+}
+
+}  // namespace
+
+TEST(TcpMaster, DefaultsAndNoPeer) {
+    TraceCapture trace;
+    MbRemoteModbus m;
+    EXPECT_EQ(m.Port(), 502);
+    EXPECT_EQ(m.Timeout(), 10000u);
+    EXPECT_FALSE(m.ReconnectOnEveryMessage());
+    EXPECT_TRUE(m.ComExceptionEnabled());
+    EXPECT_EQ(m.CommExceptionOffset(), 0x80);
+    EXPECT_FALSE(m.IsActive());
+    EXPECT_FALSE(m.IsConnected());
+    std::vector<BYTE> q{1, 3, 0, 0, 0, 1}, r;
+    EXPECT_EQ(m.TxRxMessage(q, 6, r, 5, nullptr), 1004);
+    EXPECT_EQ(trace.Count("[MbRemoteModbus::TxRxMBAP]Not Connected, TCP Ip address not defined."), 1);
+    EXPECT_EQ(m.ErrorMessage(1000), "Buffer Overflow");
+    EXPECT_EQ(m.ErrorMessage(1001), "Socket Error");
+    EXPECT_EQ(m.ErrorMessage(1002), "Write Socket Error");
+    EXPECT_EQ(m.ErrorMessage(1003), "Read Socket Error");
+    EXPECT_EQ(m.ErrorMessage(1004), "Socket not connected");
+    EXPECT_EQ(m.ErrorMessage(3), "crc error");
+    EXPECT_TRUE(m.IsKindOf(RUNTIME_CLASS(MbModbus)));
+}
+
+TEST(TcpMaster, RefusedConnectionKeepsTheErrorNumber) {
+    TraceCapture trace;
+    MbRemoteModbus m;
+    EXPECT_FALSE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(nbtest::FreePort()), 1000));
+    EXPECT_EQ(m.GetLastError(), WSAECONNREFUSED);
+    EXPECT_EQ(m.GetLastErrorMsg(), "Connect");
+    EXPECT_FALSE(m.IsConnected());
+    EXPECT_EQ(trace.Count("[MbRemoteModbus::openConnection] MbBlockingSocketException - Connect ( Error: 10061) "), 1);
+}
+
+TEST(TcpMaster, LibmodbusServerEveryFunctionCode) {
+    nbtest::Process server;
+    int port = StartLibmodbus(server);
+    ASSERT_NE(port, 0);
+    MbRemoteModbus m;
+    m.Retries(1);
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3000));
+    EXPECT_TRUE(m.IsActive());
+    ExerciseEveryFunction(m);
+    // libmodbus has no diagnostics function: illegal function.
+    EXPECT_EQ(m.LoopbackTest(1), 0x8001);
+}
+
+TEST(TcpMaster, PymodbusServerEveryFunctionCode) {
+    nbtest::Process server;
+    int port = StartPymodbus(server);
+    ASSERT_NE(port, 0);
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "localhost", static_cast<WORD>(port), 3000));  // a name is resolved
+    ExerciseEveryFunction(m);
+    EXPECT_EQ(m.LoopbackTest(1), 0);
+}
+
+TEST(TcpMaster, ServerThatStopsAnsweringMidRun) {
+    nbtest::Process server;
+    int port = StartLibmodbus(server);
+    ASSERT_NE(port, 0);
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 400));  // below one second
+    std::vector<WORD> regs(4);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 0, 4, regs), 0);
+    server.Pause();
+    auto t = Clock::now();
+    EXPECT_EQ(m.ReadOutputRegisters(1, 20, 4, regs), 1001);
+    EXPECT_GE(MsSince(t), 390);
+    EXPECT_LT(MsSince(t), 1500);
+    EXPECT_EQ(m.GetLastErrorMsg(), "Socket not available, Received timeout");
+    // The server wakes and answers the old request late; the next request
+    // must get its own answer, not the stale one.
+    server.Resume();
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 40, 4, regs), 0);
+    EXPECT_EQ(regs, (std::vector<WORD>{40, 41, 42, 43}));
+    server.Stop();
+    EXPECT_NE(m.ReadOutputRegisters(1, 40, 4, regs), 0);
+}
+
+TEST(TcpMaster, FramesAndTransactionIds) {
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 2000));
+    std::vector<WORD> regs(10);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 0, 10, regs), 0);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 0, 10, regs), 0);
+    auto reqs = peer.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    // Header then unit, function, address, quantity; a fresh id per request.
+    EXPECT_EQ(Bytes(reqs[0].begin() + 2, reqs[0].end()), (Bytes{0, 0, 0, 6, 1, 3, 0, 0, 0, 10}));
+    EXPECT_NE((reqs[0][0] << 8) | reqs[0][1], (reqs[1][0] << 8) | reqs[1][1]);
+    EXPECT_EQ(m.LastTransactionId(), (reqs[1][0] << 8) | reqs[1][1]);
+}
+
+TEST(TcpMaster, FragmentedRepliesAreReadWhole) {
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.SendSlow(ReadReply(req), 3); });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 3000));
+    std::vector<WORD> regs(20);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 100, 20, regs), 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(regs[i], 100 + i);
+}
+
+TEST(TcpMaster, ForeignAndLateRepliesAreDiscarded) {
+    // Request 0: a reply with another id first, then the real one.
+    // Request 1: answered only after the master gave up (late).
+    // Request 2: answered at once; the late reply to 1 arrives just before.
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int index) {
+        if (index == 0) {
+            c.Send(ReadReply(req, 7));
+            c.Send(ReadReply(req));
+        } else if (index == 1) {
+            std::this_thread::sleep_for(700ms);
+            c.Send(ReadReply(req));
+        } else {
+            c.Send(ReadReply(req));
+        }
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 500));
+    std::vector<WORD> regs(2);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 10, 2, regs), 0);
+    EXPECT_EQ(regs, (std::vector<WORD>{10, 11}));
+    EXPECT_EQ(m.ReadOutputRegisters(1, 20, 2, regs), 1001);
+    std::this_thread::sleep_for(100ms);
+    // The late reply (20, 21) sits on the connection now; the other one is ours.
+    ASSERT_EQ(m.ReadOutputRegisters(1, 30, 2, regs), 0);
+    EXPECT_EQ(regs, (std::vector<WORD>{30, 31}));
+}
+
+TEST(TcpMaster, LengthFieldAndShortReplies) {
+    // index 0: header announces 23 bytes, 20 come, then the peer closes.
+    ScriptPeer shortPeer([](ScriptPeer::Conn& c, const Bytes& req, int) {
+        Bytes r = ReadReply(req);
+        r[5] = 23;
+        r.resize(6 + 20);
+        c.Send(r);
+        std::this_thread::sleep_for(50ms);
+        c.Close();
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(shortPeer.Port()), 2000));
+    std::vector<WORD> regs(10);
+    EXPECT_EQ(m.ReadOutputRegisters(1, 0, 10, regs), 1003);
+
+    // A length that would overflow the buffer, and one too small for a PDU.
+    for (auto [hi, lo, expected] : {std::tuple<int, int, WORD>{0x04, 0x00, 1000}, {0x00, 0x01, 1003}}) {
+        ScriptPeer bad([hi = hi, lo = lo](ScriptPeer::Conn& c, const Bytes& req, int) {
+            Bytes r = ReadReply(req);
+            r[4] = static_cast<uint8_t>(hi);
+            r[5] = static_cast<uint8_t>(lo);
+            c.Send(r);
+        });
+        MbRemoteModbus b;
+        ASSERT_TRUE(b.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(bad.Port()), 1000));
+        EXPECT_EQ(b.ReadOutputRegisters(1, 0, 2, regs), expected) << hi << " " << lo;
+    }
+}
+
+TEST(TcpMaster, ExceptionRepliesAndTheOffsetRule) {
+    BYTE code = 0;
+    ScriptPeer peer([&code](ScriptPeer::Conn& c, const Bytes& req, int) {
+        c.Send(Bytes{req[0], req[1], 0, 0, 0, 3, req[6], static_cast<uint8_t>(req[7] | 0x80), code});
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 2000));
+    std::vector<WORD> regs(1);
+    struct {
+        BYTE code;
+        BOOL rule;
+        WORD expected;
+    } rows[] = {{1, TRUE, 0x8001}, {2, TRUE, 0x8002}, {3, TRUE, 0x8003}, {4, TRUE, 0x8004},
+                {0x85, TRUE, 5},   {0x85, FALSE, 0x8085}, {0x80, TRUE, 0x8080}};
+    for (auto& r : rows) {
+        code = r.code;
+        m.ComExceptionEnabled(r.rule);
+        EXPECT_EQ(m.ReadOutputRegisters(1, 0, 1, regs), r.expected) << int(r.code);
+    }
+    EXPECT_EQ(m.ErrorMessage(0x8004), "Modbus device return an exception code 4");
+}
+
+TEST(TcpMaster, RecoverReconnectsAfterTwoSeconds) {
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 1000));
+    auto t = Clock::now();
+    EXPECT_TRUE(m.Recover());
+    EXPECT_GE(MsSince(t), 2000);
+    EXPECT_EQ(m.GetRecoverLevel(), 1);
+    std::vector<WORD> regs(1);
+    EXPECT_EQ(m.ReadOutputRegisters(1, 5, 1, regs), 0);
+    EXPECT_EQ(regs[0], 5);
+    EXPECT_TRUE(m.CloseConnection(TRUE));
+    EXPECT_TRUE(m.IsActive());  // a dotted host stays a defined peer
+    EXPECT_FALSE(m.IsConnected());
+}
+
+TEST(TcpMaster, SettingsRoundTripReconnects) {
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
+    MbRemoteModbus m;
+    m.Retries(2);
+    m.Host("127.0.0.1");
+    m.Port(static_cast<WORD>(peer.Port()));
+    m.Timeout(1500);
+    m.CommExceptionOffset(0x90);
+    CArchive out;
+    m.Serialize(out);
+    CArchive in(out.Buffer());
+    MbRemoteModbus n;
+    n.Serialize(in);
+    EXPECT_EQ(n.Retries(), 2);
+    EXPECT_EQ(n.Port(), peer.Port());
+    EXPECT_EQ(n.Timeout(), 1500u);
+    EXPECT_EQ(n.CommExceptionOffset(), 0x90);
+    EXPECT_TRUE(n.IsConnected());
+    std::vector<WORD> regs(1);
+    EXPECT_EQ(n.ReadOutputRegisters(1, 9, 1, regs), 0);
+}
