@@ -1,1 +1,120 @@
+// The message history list box and the list updater filling a list view.
+#include "netbus/MbScannerBase.h"
+#include "netbus/MbScannerManager.h"
+#include "netbus/MbScannerUserInterfaceUpdateThread.h"
+#include "platform/gui/CHistoryListBox.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/listctlmsgs.h"
+#include "scanner_test_util.h"
+
+#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "scanner_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class FakeScanner : public MbScannerBase {
+public:
+    void Put(int index, const tagDevInfo& d) { _SetRecord(index, d); }
+
+protected:
+    void DoWork() override {}
+    BOOL _OpenConnection() override { return TRUE; }
+    BOOL _CloseConnection() override { return TRUE; }
+    std::string _GetPath() override { return "COM 9:"; }
+};
+
+template <class Pred>
+bool PumpUntil(Pred pred, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        plat::PumpMessages();
+        QCoreApplication::processEvents();
+        if (pred()) return true;
+        plat::WaitForMessage(10);
+    }
+    return pred();
+}
+
+}  // namespace
+
+TEST(HistoryListBox, KeepsTheNewestFiveAddedLines) {
+    App();
+    CHistoryListBox box;
+    const HWND h = box.GetSafeHwnd();
+    for (int i = 1; i <= 7; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    ASSERT_EQ(box.count(), 5);
+    EXPECT_EQ(box.item(0)->text().toStdString(), "line 3");
+    EXPECT_EQ(box.item(4)->text().toStdString(), "line 7");
+    SendMessage(h, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("inserted"));
+    EXPECT_EQ(box.count(), 6);  // inserting deletes nothing
+    char text[32];
+    EXPECT_EQ(SendMessage(h, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 8);
+    EXPECT_STREQ(text, "inserted");
+}
+
+TEST(ListUpdater, ShowsRecordsAndDropsVanishedOnes) {
+    App();
+    scantest::MakeHome("");
+    MbScannerManager manager;  // the scan's owner; cycles end when there is none
+    gpManager = &manager;
+    MbScanListView list;
+    CHistoryListBox box;
+    FakeScanner scanner;
+    tagDevInfo d;
+    d.status = 1;
+    d.path = "COM 9:";
+    d.modbusId = 2;
+    d.productGroup = 1;
+    d.productSubGroup = 4;
+    d.productId = 21;
+    d.option1Id = 9;
+    d.baseFirmware = 106;
+    d.optionFirmware = 105;
+    scanner.EnableScanner(TRUE);  // enabling empties the records
+    scanner.Put(0, d);            // record 0 is never shown
+    scanner.Put(2, d);
+    scanner.CreateThread(1, 0, nullptr, 50);
+
+    MbScannerUserInterfaceUpdateThread updater;
+    updater.SetWindowHandles(list.GetSafeHwnd(), box.GetSafeHwnd());
+    updater.AddScanner(&scanner);
+    updater.EnableScanner(TRUE);
+    updater.CreateThread(1, 0, nullptr, 100);
+
+    const bool shown = PumpUntil([&] { return list.GetItemCount() == 1 && list.GetItemText(0, 6) == "A5"; }, 10000);
+    std::string lines;
+    for (int i = 0; i < box.count(); ++i) lines += box.item(i)->text().toStdString() + "|";
+    EXPECT_TRUE(shown) << list.GetItemCount() << " items; " << updater.GetThreadState() << " " << scanner.GetThreadState() << " " << lines;
+    if (shown) {
+    EXPECT_EQ(list.GetItemText(0, 0), "COM 9:");
+    EXPECT_EQ(list.GetItemText(0, 1), "2");
+    EXPECT_EQ(list.GetItemText(0, 2), "Rk 1201");
+    EXPECT_EQ(list.GetItemText(0, 3), "Vireo");
+    EXPECT_EQ(list.GetItemText(0, 5), "1.06");
+    EXPECT_EQ(list.GetItemData(0), MbScannerManager::CreateItemData(1, 4, 21, 9, 0, 0));
+    EXPECT_EQ(list.GetItemImage(0), 4);
+    EXPECT_TRUE(PumpUntil([&] { return box.count() > 0 && box.item(box.count() - 1)->text().startsWith("Found "); }, 5000));
+
+    d.status = 0;
+    scanner.Put(2, d);
+    EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 0; }, 10000));
+    }
+
+    updater.Stop();
+    scanner.Stop();
+    EXPECT_TRUE(PumpUntil([&] { return updater.GetDoneEvent().IsSet() && scanner.GetDoneEvent().IsSet(); }, 10000));
+    gpManager = nullptr;
+}
