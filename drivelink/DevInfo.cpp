@@ -72,6 +72,8 @@ bool RkModelText(WORD productId, std::string& text) {
 }
 }  // namespace drivelink
 
+CALDX_IMPLEMENT_DYNAMIC(DevInfo, CObject)
+
 DevInfo::DevInfo() { CommonConstructor(); }
 
 DevInfo::DevInfo(const DevInfo& other) {

@@ -2,16 +2,19 @@
 // module, firmware and interface revisions, bus address. A field whose bits
 // are all 1 is unset.
 #pragma once
+#include "platform/archive.h"
 #include "platform/wintypes.h"
 
 #include <string>
 
-class DevInfo {
+class DevInfo : public CObject {
+    CALDX_DECLARE_DYNAMIC(DevInfo)
+
 public:
     DevInfo();
     DevInfo(const DevInfo& other);
     DevInfo(WORD group, WORD subgroup, WORD productId, WORD option1, WORD option2, WORD option3);
-    virtual ~DevInfo() = default;
+    ~DevInfo() override = default;
     DevInfo& operator=(const DevInfo& other);
     int operator==(const DevInfo& other) const;
 

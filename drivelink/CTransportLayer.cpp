@@ -1,0 +1,373 @@
+#include "drivelink/CTransportLayer.h"
+
+#include "drivelink/CTransportLayerItem.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "netbus/MbLocalModbus.h"
+#include "netbus/MbRemoteModbus.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+struct CTransportLayer::UseState {
+    mutable std::mutex m;
+    std::condition_variable cv;
+    int users = 0;
+    std::map<std::thread::id, int> depth;
+    bool exclusive = false;
+    std::thread::id owner;
+};
+
+CTransportLayer::CTransportLayer() : MbThinThread(0), m_use(std::make_unique<UseState>()) {}
+
+CTransportLayer::~CTransportLayer() {
+    Disconnect();
+    // A disconnect postponed by a use of this thread cannot be pending here:
+    // whoever destroys the transport is done with it.
+    if (m_modbus) {
+        delete m_modbus;
+        m_modbus = nullptr;
+    }
+    delete m_pCmpItem;
+    m_pCmpItem = nullptr;
+}
+
+void CTransportLayer::SetDeviceId(UINT id) { m_nDeviceId = id; }
+
+void CTransportLayer::SetMode(enumMode mode, BOOL useCmp) {
+    m_eMode = mode;
+    m_bUseCmp = useCmp;
+    const char* name = "ERROR";
+    switch (static_cast<int>(mode)) {
+        case MODE_UNKNOWN: name = "Unknown"; break;
+        case MODE_SERIAL: name = "Serial"; break;
+        case MODE_TCP: name = "Ethernet TCP"; break;
+        default: break;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CTransportLayer::SetMode] - Communication Mode:%s, %s",
+                                   name, useCmp ? "Use CMP" : "Do not use CMP");
+}
+
+void CTransportLayer::SetTimeout(DWORD ms) {
+    ModbusUse use(*this);
+    if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus))
+        serial->Timeout(ms);
+    else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus))
+        tcp->Timeout(ms);
+}
+
+DWORD CTransportLayer::GetTimeout() {
+    ModbusUse use(*this);
+    if (m_eMode == MODE_SERIAL) {
+        if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus)) return serial->Timeout();
+    } else if (m_eMode == MODE_TCP) {
+        if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus)) return tcp->Timeout();
+    }
+    return 0;
+}
+
+BOOL CTransportLayer::IsConnected() const {
+    int phase = m_eDisconnectPhase;
+    return m_modbus != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
+}
+
+BOOL CTransportLayer::LockModbus() {
+    std::unique_lock<std::mutex> l(m_use->m);
+    auto me = std::this_thread::get_id();
+    m_use->cv.wait(l, [&] { return !m_use->exclusive || m_use->owner == me; });
+    ++m_use->users;
+    ++m_use->depth[me];
+    m_bModbusLocked = 1;
+    return TRUE;
+}
+
+BOOL CTransportLayer::UnlockModbus() {
+    std::lock_guard<std::mutex> l(m_use->m);
+    auto it = m_use->depth.find(std::this_thread::get_id());
+    if (it == m_use->depth.end()) return TRUE;  // nothing held by this thread
+    if (--it->second == 0) m_use->depth.erase(it);
+    --m_use->users;
+    m_bModbusLocked = m_use->users > 0 ? 1 : 0;
+    m_use->cv.notify_all();
+    return TRUE;
+}
+
+BOOL CTransportLayer::IslockedModbus() const {
+    std::lock_guard<std::mutex> l(m_use->m);
+    return m_use->users > 0 ? TRUE : FALSE;
+}
+
+CTransportLayer::TransferBusy::TransferBusy(CTransportLayer& t, const char* waitTrace) : m_t(t) {
+    if (!m_t.m_transfer.try_lock_for(std::chrono::seconds(5))) {
+        tqlTraceDlg::PostMsg("%s", waitTrace);
+        m_t.m_transfer.lock();
+    }
+    ++m_t.m_bTransferBusy;
+}
+
+CTransportLayer::TransferBusy::~TransferBusy() {
+    --m_t.m_bTransferBusy;
+    m_t.m_transfer.unlock();
+}
+
+CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL traceFailure) {
+    int result = STATUS_CONNECT_FAILED;
+    std::string ini;
+    GetINIFileName(ini);
+    const char* file = ini.c_str();
+    bool opened = false;
+    {
+        ModbusUse use(*this);
+        if (m_eMode == MODE_SERIAL) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_SERIAL");
+            std::lock_guard<std::mutex> create(m_createLock);
+            if (m_modbus && !dynamic_cast<MbLocalModbus*>(m_modbus)) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
+                return static_cast<enumStatus>(result);
+            }
+            if (!m_modbus) m_modbus = new MbLocalModbus();
+            auto* serial = static_cast<MbLocalModbus*>(m_modbus);
+            char def[16];
+            std::snprintf(def, sizeof def, "%u", static_cast<unsigned>(m_nBaudRate));
+            char buf[64];
+            GetPrivateProfileString("Serial", "Baud Rate", def, buf, sizeof buf, file);
+            int baud = std::atoi(buf);
+            GetPrivateProfileString("Serial", "Port", "-1", buf, sizeof buf, file);
+            int port = std::atoi(buf);
+            if (baud < 0 || port < 0) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                               "[CTransportLayer::Connect] tql_kor3.ini missing [Serial]Port=%d,[Serial]Baud Rate= %d",
+                                               port, baud);
+                return STATUS_NO_SERIAL_SETTINGS;
+            }
+            if (serial->IsActive()) {
+                result = STATUS_OK;
+            } else {
+                serial->StopBits(2);
+                serial->ByteSize(8);
+                serial->SilentInterval(50);
+                if (!normalTimeouts) {
+                    DWORD flash = GetPrivateProfileInt("Serial", "FlashTimeout", 2000, file);
+                    m_nFlashEraseTimeout = GetPrivateProfileInt("Serial", "FlashErase", 20000, file);
+                    serial->Timeout(flash);
+                }
+                if (serial->UpdateSerialConfig(static_cast<BYTE>(port), static_cast<DWORD>(baud), 255)) {
+                    m_eDisconnectPhase = eConnected;
+                    result = STATUS_OK;
+                }
+            }
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                           "[CTransportLayer::Connect]Transport Layer connection COM%d Baud:%d.", port,
+                                           baud);
+        } else if (m_eMode == MODE_TCP) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_TCP");
+            std::lock_guard<std::mutex> create(m_createLock);
+            if (m_modbus && !dynamic_cast<MbRemoteModbus*>(m_modbus)) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
+                return static_cast<enumStatus>(result);
+            }
+            if (!m_modbus) m_modbus = new MbRemoteModbus();
+            auto* tcp = static_cast<MbRemoteModbus*>(m_modbus);
+            if (tcp->IsActive() && IsConnected()) {
+                result = STATUS_OK;
+            } else {
+                int port = static_cast<int>(GetPrivateProfileInt("TCP", "Port", 502, file));
+                DWORD timeout = GetPrivateProfileInt("TCP", "NormalTimeout", 2000, file);
+                m_nFlashEraseTimeout = GetPrivateProfileInt("TCP", "FlashErase", 20000, file);
+                tcp->Host(m_strIpAddress);
+                tcp->Port(static_cast<WORD>(port));
+                tcp->Timeout(timeout);
+                tcp->ComExceptionEnabled(TRUE);
+                tcp->CommExceptionOffset(0x80);
+                if (!normalTimeouts) tcp->Timeout(GetPrivateProfileInt("TCP", "FlashTimeout", 3000, file));
+                if (tcp->openConnection(0, "", 0, 0)) {
+                    result = STATUS_OK;
+                    m_eDisconnectPhase = eConnected;
+                    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                                   "[CTransportLayer::Connect]Transport Layer connection TCP:%s Port:%d",
+                                                   m_strIpAddress.c_str(), port);
+                } else {
+                    // The master stays for the next attempt, but the transport is not connected.
+                    if (m_eDisconnectPhase == eConnected || m_eDisconnectPhase == eDisconnectPhase1)
+                        m_eDisconnectPhase = eDisconnected;
+                    if (traceFailure)
+                        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                                       "[CTransportLayer::Connect]Failed to connect TCP:%s Port:%d",
+                                                       m_strIpAddress.c_str(), port);
+                }
+            }
+        }
+        if (result != STATUS_OK) return static_cast<enumStatus>(result);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                       "[CTransportLayer::Connect] Send Dummy Message to charge Kw-Comms cable,ModbusId=%d",
+                                       m_nDeviceId);
+        std::vector<WORD> dummy(1);
+        m_modbus->ReadOutputRegisters(static_cast<WORD>(m_nDeviceId), 1115, 1, dummy);
+        opened = true;
+    }
+    // The post-connect steps run their own exchanges (and multi-message
+    // operations) with uses of their own.
+    if (opened && _PostConnect() != STATUS_OK) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect]Failed to _PostConnect");
+        result = STATUS_CONNECT_FAILED;
+    }
+    if (result == STATUS_OK)
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] FYI Connection complete ,ModbusId=%d",
+                                       m_nDeviceId);
+    else
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Connection failure ,ModbusId=%d",
+                                       m_nDeviceId);
+    return static_cast<enumStatus>(result);
+}
+
+void CTransportLayer::Disconnect() {
+    if (!m_modbus) return;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS,
+                                   "[CTransportLayer::Disconnect] Disconnect request(m_eDisconnectPhase = eDisconnectPhase1).");
+    m_eDisconnectPhase = eDisconnectPhase1;
+    DisconnectPhase2();
+}
+
+void CTransportLayer::DisconnectPhase2() {
+    if (m_bInDisconnect.exchange(1)) return;
+    struct Leave {
+        std::atomic<int>& flag;
+        ~Leave() { flag = 0; }
+    } leave{m_bInDisconnect};
+
+    if (!m_modbus) {
+        m_eDisconnectPhase = eNeverConnected;
+        return;
+    }
+    if (m_eDisconnectPhase != eDisconnectPhase1) return;
+
+    auto me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> l(m_use->m);
+    if (m_use->depth.count(me)) {
+        // This thread is inside an exchange sequence: finish it first.
+        tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS,
+                                       "[CTransportLayer::DisconnectPhase2] Requesting a disconnect but Modbus locked, DisconnectPhase2 aborted.");
+        return;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::Disconnect2] Disconnecting Communications.");
+    // Keep new uses out, then wait for the running ones (multi-message
+    // operations hold a use for their whole run) to end.
+    m_use->cv.wait(l, [&] { return !m_use->exclusive; });
+    m_use->exclusive = true;
+    m_use->owner = me;
+    m_use->cv.wait(l, [&] { return m_use->users == 0; });
+    ++m_use->users;
+    ++m_use->depth[me];
+    m_bModbusLocked = 1;
+    l.unlock();
+
+    if (m_modbus) {
+        const char* which = " TCP m_modbus = NULL";
+        if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus)) {
+            serial->CloseCommPort();
+            which = " SERIAL m_modbus = NULL";
+        } else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus)) {
+            tcp->CloseConnection(0);
+        }
+        MbModbus* old = m_modbus;
+        m_modbus = nullptr;
+        delete old;
+        tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2]%s", which);
+    }
+    m_eDisconnectPhase = eDisconnected;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2] Disconnected (m_modbus = NULL).");
+
+    l.lock();
+    if (--m_use->depth[me] == 0) m_use->depth.erase(me);
+    --m_use->users;
+    m_use->exclusive = false;
+    m_bModbusLocked = m_use->users > 0 ? 1 : 0;
+    m_use->cv.notify_all();
+}
+
+DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[CTransportLayer::GetDeviceInfo] Read Device Info, Using Modbus protocol");
+    ModbusUse use(*this);
+    TransferBusy busy(*this,
+                      "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
+    std::vector<WORD> regs(14, 0);
+    WORD rc = 0xFFFF;
+    if (m_modbus) rc = m_modbus->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
+    if (rc != 0) {
+        char problem[160];
+        std::snprintf(problem, sizeof problem,
+                      "[ModbusID:%d, Modbus 39981-39995] Failed read - Drive Identification information", id);
+        const char* source = "[CTransportLayer::GetDeviceInfo]";
+        tqlTraceDlg::PostMsg("%s Error:%s", source, problem);
+        throw CDisconnectException3(problem, source, "Check your Modbus Ids and connections. Try again");
+    }
+    auto* info = new DevInfo(regs[1], regs[2], regs[3], regs[4], regs[5], regs[6]);
+    info->m_nAddress = id;
+    info->SetFirmwareRevBase((DWORD(regs[7]) << 16) | regs[8]);
+    info->SetFirmwareRevOption((DWORD(regs[9]) << 16) | regs[10]);
+    info->SetInterfaceRevBase(regs[11]);
+    info->SetInterfaceRevOption(regs[12]);
+    return info;
+}
+
+void CTransportLayer::_ReportError(const std::string& code, DWORD sleepMs, int& triesLeft) {
+    m_strLastReportError = code;
+    if (triesLeft > 0) --triesLeft;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "[CTransportLayer::_ReportError] Error code (%s), Retries left:%d, (Total retries executed: %d)",
+                  code.c_str(), triesLeft, m_nRetriesExecuted);
+    if (triesLeft > 0) ++m_nRetriesExecuted;
+    if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    tqlTraceDlg::PostMsg("%s", text);
+}
+
+std::string CTransportLayer::_DumpCByteArray(const std::vector<BYTE>& bytes) {
+    std::string s;
+    char b[8];
+    for (BYTE v : bytes) {
+        std::snprintf(b, sizeof b, "%2.2X ", v);
+        s += b;
+    }
+    return s;
+}
+
+std::string CTransportLayer::_DumpByte(const BYTE* bytes, BYTE length) {
+    std::string s;
+    char b[8];
+    for (int i = 0; i < length; ++i) {
+        std::snprintf(b, sizeof b, "%.2x ", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+namespace {
+void DumpLines(const char* head, const BYTE* bytes, size_t length, size_t perLine) {
+    std::string line;
+    char b[8];
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(b, sizeof b, "%.2x ", bytes[i]);
+        line += b;
+        if ((i + 1) % perLine == 0) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s ", head, line.c_str());
+            line.clear();
+        }
+    }
+    if (!line.empty()) tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s ", head, line.c_str());
+}
+}  // namespace
+
+void CTransportLayer::_TqlTraceDumpCByteArray(const std::vector<BYTE>& bytes, size_t length) {
+    DumpLines("[CTransportLayer::_TqlTraceDumpCByteArray]", bytes.data(), std::min(length, bytes.size()), 24);
+}
+
+void CTransportLayer::_TqlTraceDumpByte(const BYTE* bytes, UINT length) {
+    DumpLines("[CTransportLayer::_TqlTraceDumpByte]", bytes, length, 30);
+}

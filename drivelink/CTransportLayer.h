@@ -1,0 +1,144 @@
+// The one object through which the program talks to a device: it owns the
+// Modbus master of the connection (serial RTU or Modbus TCP), opens it with
+// the settings of the program INI file and carries the state that the drive
+// link's operations share.
+//
+// Lifetime of the master: every exchange sequence holds a use of the master
+// (LockModbus/UnlockModbus, or the ModbusUse guard). Disconnect waits until
+// no other thread holds a use and keeps new uses out while it closes and
+// deletes the master, so the master is never deleted under an exchange.
+// Multi-message operations (registry messages, the identity read) also hold
+// the transfer lock for their whole run, so two of them never interleave.
+#pragma once
+#include "netbus/MbModbus.h"
+#include "netbus/MbThinThread.h"
+#include "platform/wintypes.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class DevInfo;
+class CTransportLayerItem;
+class CTransferProgress2;
+
+class CTransportLayer : public MbThinThread {
+public:
+    enum enumMode : int { MODE_UNKNOWN = 0, MODE_SERIAL = 1, MODE_TCP = 2 };
+    enum enumStatus : int { STATUS_OK = 0, STATUS_NO_SERIAL_SETTINGS = 1, STATUS_FAILED = 4, STATUS_CONNECT_FAILED = -1 };
+    enum { eNeverConnected = 0, eConnected = 1, eDisconnectPhase1 = 2, eDisconnected = 3 };
+
+    // Holds one use of the master for its scope (exceptions included).
+    class ModbusUse {
+    public:
+        explicit ModbusUse(CTransportLayer& t) : m_t(t) { m_t.LockModbus(); }
+        ~ModbusUse() { m_t.UnlockModbus(); }
+        ModbusUse(const ModbusUse&) = delete;
+        ModbusUse& operator=(const ModbusUse&) = delete;
+
+    private:
+        CTransportLayer& m_t;
+    };
+
+    CTransportLayer();
+    ~CTransportLayer() override;
+
+    virtual void SetDeviceId(UINT id);
+    UINT GetDeviceId() const { return m_nDeviceId; }
+    // The identity block read with function 4; the caller owns the record.
+    virtual DevInfo* GetDeviceInfo(UINT id);
+
+    void SetMode(enumMode mode, BOOL useCmp);
+    enumMode GetMode() const { return m_eMode; }
+    void SetIpAddress(const std::string& address) { m_strIpAddress = address; }
+    std::string GetIpAddress() const { return m_strIpAddress; }
+    void SetBaudRate(UINT baud) { m_nBaudRate = static_cast<uint16_t>(baud); }
+    void SetTimeout(DWORD ms);
+    DWORD GetTimeout();
+
+    // TRUE while the transport holds an open connection.
+    BOOL IsConnected() const;
+    BOOL LockModbus();
+    BOOL UnlockModbus();
+    BOOL IslockedModbus() const;
+
+    std::string GetLastReportError() const { return m_strLastReportError; }
+    void ClearRetriesExecuted() { m_nRetriesExecuted = 0; }
+    int GetRetriesExecuted_CTransportLayer() const { return m_nRetriesExecuted; }
+    int GetDisconnectPhase() const { return m_eDisconnectPhase; }
+    DWORD GetFlashEraseTimeout() const { return m_nFlashEraseTimeout; }
+
+    enumStatus Connect(BOOL normalTimeouts, BOOL traceFailure);
+    void Disconnect();
+    void DisconnectPhase2();
+
+    static std::string _DumpCByteArray(const std::vector<BYTE>& bytes);
+    static std::string _DumpByte(const BYTE* bytes, BYTE length);
+    static void _TqlTraceDumpCByteArray(const std::vector<BYTE>& bytes, size_t length);
+    static void _TqlTraceDumpByte(const BYTE* bytes, UINT length);
+    static void _DumpBlob(const std::string&, const BYTE*, UINT) {}
+
+    // The master of the open connection; null when disconnected. Callers that
+    // use it directly hold a ModbusUse around their exchanges.
+    MbModbus* m_modbus = nullptr;
+
+protected:
+    void DoWork() override {}
+    virtual enumStatus _PostConnect() { return STATUS_OK; }
+    MbModbus* _GetTcpModbus() const { return m_modbus; }
+    void _ReportError(const std::string& code, DWORD sleepMs, int& triesLeft);
+    void _ResetLastError() { m_eLastError = 0; }
+
+    // Holds the transfer lock for a multi-message operation; after 5 s of
+    // waiting it traces the caller's text once and goes on waiting.
+    class TransferBusy {
+    public:
+        TransferBusy(CTransportLayer& t, const char* waitTrace);
+        ~TransferBusy();
+        TransferBusy(const TransferBusy&) = delete;
+        TransferBusy& operator=(const TransferBusy&) = delete;
+
+    private:
+        CTransportLayer& m_t;
+    };
+
+    CTransferProgress2* m_pProgressDlg = nullptr;
+    int m_eLastError = 0;
+    UINT m_nDeviceId = 0;
+    std::atomic<int> m_bTransferBusy{0};
+    enumMode m_eMode = MODE_SERIAL;
+    // Reply capacity of registry packets; every Modbus reply fits in 260
+    // bytes, and masters refuse a capacity that leaves no room for their own
+    // header in their 1024-byte buffers.
+    int m_nRxBufferSize = 512;
+    int m_nRetriesExecuted = 0;
+    std::atomic<int> m_bModbusLocked{0};
+    std::string m_strLastReportError;
+    std::atomic<int> m_bInDisconnect{0};
+    std::atomic<int> m_eDisconnectPhase{eNeverConnected};
+    UINT m_nCmpSlot = 0;
+    BYTE m_nRxBlockId = 0;
+    BYTE m_nBlockId = 0;
+    std::string m_strIpAddress = "192.168.1.100";
+    DWORD m_nTransferTotal = 0;
+    DWORD m_nTransferDone = 0;
+    int m_bTransferActive = 0;
+    uint16_t m_nBaudRate = 19200;
+    std::string m_strPcFile;
+    std::string m_strDeviceFile;
+    CTransportLayerItem* m_pCmpItem = nullptr;
+    int m_bUseCmp = 1;
+    DWORD m_nFlashEraseTimeout = 0;
+    // Set when the last failed parameter read was refused by the device
+    // (it answered, with a bad status or length) rather than lost.
+    bool m_bLastFailureWasRefusal = false;
+
+private:
+    struct UseState;
+    std::unique_ptr<UseState> m_use;
+    std::recursive_timed_mutex m_transfer;
+    std::mutex m_createLock;
+};

@@ -1,0 +1,646 @@
+#include "drivelink/cKor3Transport.h"
+
+#include "drivelink/DisconnectException.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+void SleepMs(long ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+const char* CodeName(WORD code) {
+    switch (code) {
+        case 11: return "ERR_LOCK_TIME_OUT";
+        case 9: return "ERR_RD_PORT";
+        case 10: return "ERR_NOT_INT";
+        case 8: return "ERR_WR_PORT";
+        case 3: return "ERR_CRC";
+        case 2: return "ERR_INV_RESP";
+        case 1: return "ERR_TIMEOUT";
+        case 1000: return "ERR_BUFFER_OVERFLOW";
+        case 1001: return "ERR_SOCKET_ERROR";
+        case 1002: return "ERR_WR_SOCK_ERROR";
+        case 1003: return "ERR_RD_SOCK_ERROR";
+        case 1004: return "ERR_SOCK_NOT_CONNECTED";
+        case 0x8001: return "ERR_ILLEGAL_FUNCTION_CODE";
+        case 0x8002: return "ERR_ILLEGAL_ADDRESS";
+        case 0x8003: return "ERR_ILLEGAL DATA VALUE";
+        case 0x8004: return "ERR_SERVER_FAILURE";
+        case 0x8005: return "ERR_ACK_NO_RESPONSE";
+        case 0x8006: return "ERR_SERVER_BUSY";
+        case 0x800A: return "ERR_GATEWAY_NOT_AVAIL";
+        case 0x800B: return "ERR_GATEWAY_TO_PROBLEM";
+        default: return "ERR_ Unknown";
+    }
+}
+
+// The warm start of the option module: two fixed stream messages.
+const std::vector<BYTE> kWarmStartCommand = {0x50, 0x12, 0x20, 0x0B, 0x00, 0x05, 0x00, 0x01};
+const std::vector<BYTE> kWarmStartPoll = {0x50, 0x06, 0x21, 0xB3, 0x00, 0x04};
+
+[[noreturn]] void Throw3(const std::string& problem, const char* source, const char* solution,
+                         const char* separator = " Error:") {
+    tqlTraceDlg::PostMsg("%s%s%s", source, separator, problem.c_str());
+    throw CDisconnectException3(problem, source, solution);
+}
+
+}  // namespace
+
+cKor3Transport::cKor3Transport() = default;
+
+cKor3Transport::~cKor3Transport() = default;
+
+void cKor3Transport::Handle8006(const std::string&, UINT, int) {}
+
+void cKor3Transport::_TouchComPriority(UINT) {}
+
+bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries, RetryContext& ctx,
+                                  std::string& detail) {
+    auto report = [&](const std::string& text, DWORD pause) {
+        _ReportError(text, pause, tries);
+        return tries > 0;
+    };
+    auto failNow = [&](const std::string& text, DWORD pause, const std::string& failText) {
+        tries = 0;
+        _ReportError(text, pause, tries);
+        detail = failText;
+        return false;
+    };
+    auto socket = [&](const std::string& text, DWORD pause) {
+        BOOL recovered = m_modbus ? m_modbus->Recover() : FALSE;
+        if (recovered) {
+            if (ctx.freeRecoveries && *ctx.freeRecoveries > 0) {
+                --*ctx.freeRecoveries;
+                m_strLastReportError = text;
+                return true;
+            }
+            return report(text, pause);
+        }
+        tries = 0;
+        _ReportError(text, pause, tries);
+        detail = m_strLastReportError;
+        return false;
+    };
+    switch (code) {
+        case 0: return false;
+        case 1: {
+            m_strLastReportError = "ERR_TIMEOUT";
+            SleepMs(41 - 10 * std::min(tries, 4));
+            if (tries > 0) --tries;
+            if (ctx.timeoutTrace) ctx.timeoutTrace(tries);
+            if (tries > 0) ++m_nRetriesExecuted;
+            return tries > 0;
+        }
+        case 2: return report("ERR_INV_RESP- [" + last + "]", 10);
+        case 3: return report("ERR_CRC- [" + last + "]", 10);
+        case 8: return report("ERR_WR_PORT- [" + last + "]", 10);
+        case 9: return report("ERR_RD_PORT- [" + last + "]", 10);
+        case 10: return report("ERR_NOT_INT- [" + last + "]", 10);
+        case 11: return report("ERR_LOCK_TIME_OUT", 10);
+        case 1000: return report("ERR_BUFFER_OVERFLOW", 1);
+        case 1001: return socket("ERR_SOCKET_ERROR - [" + last + "]" + (m_modbus ? m_modbus->WhoAmI() : ""), 200);
+        case 1002: return socket("ERR_WR_SOCK_ERROR", 10);
+        case 1003: return socket("ERR_RD_SOCK_ERROR", 10);
+        case 1004: return failNow("ERR_SOCK_NOT_CONNECTED", 1, "ERR_SOCK_NOT_CONNECTED");
+        case 0x8001: return failNow("ERR_ILLEGAL_FUNCTION_CODE", 1, "0x8001 ERR_ILLEGAL_FUNCTION_CODE");
+        case 0x8002: return failNow("ERR_ILLEGAL_ADDRESS", 1, "0x8002 ERR_ILLEGAL_ADDRESS");
+        case 0x8003: return failNow("ERR_ILLEGAL DATA VALUE", 1, "0x8003 ERR_ILLEGAL DATA VALUE");
+        case 0x8004: return failNow("ERR_SERVER_FAILURE", 1, "0x8004 ERR_SERVER_FAILURE");
+        case 0x8005: return report("ERR_ACK_NO_RESPONSE", 100);
+        case 0x8006:
+            Handle8006(ctx.caller8006, m_nDeviceId, tries);
+            return report("ERR_SERVER_BUSY", ctx.busyPauseMs);
+        case 0x800A: return failNow("ERR_GATEWAY_NOT_AVAIL", 1, "0x800A ERR_GATEWAY_NOT_AVAIL");
+        case 0x800B: return report("ERR_GATEWAY_TO_PROBLEM", 100);
+        default:
+            if (tries > 0) --tries;
+            if (ctx.otherTrace) ctx.otherTrace(code, tries);
+            if (tries > 0) ++m_nRetriesExecuted;
+            return tries > 0;
+    }
+}
+
+// ----- drive parameters as holding registers -----
+
+UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, int) {
+    ModbusUse use(*this);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::ReadParameterMB] Read ModbusId.%d, Menu.%d.%d", modbusId,
+                                   menu, parameter);
+    auto fail = [&](const std::string& detail) {
+        Throw3(Fmt("Modbus Protocol, Failed reading Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
+               "[cKor3Transport::ReadParameterMB]", "Check cables and connection, Cycle Power and try again");
+    };
+    if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
+    if (!m_modbus) {
+        m_eLastError = 4;
+        fail("Connection is not defined");
+    }
+    const WORD reg = static_cast<WORD>(menu * 100 + parameter - 1);
+    RetryContext ctx{"ReadParameterMB", 250,
+                     [&](int left) {
+                         tqlTraceDlg::PostMsgWithFilter(
+                             TRACE_MODBUS,
+                             "[cKor3Transport::ReadParameterMB]Modbus Protocol, Menu.%d.%d, Timeout. Retries left = %d(total retries executed %d)",
+                             menu, parameter, left, m_nRetriesExecuted);
+                     },
+                     [&](WORD code, int left) {
+                         tqlTraceDlg::PostMsg(
+                             "[cKor3Transport::ReadParameterMB]Menu.%d.%d failed, Error code(%x) not handled. Retries left = %d(total retries executed %d)",
+                             menu, parameter, code, left, m_nRetriesExecuted);
+                     }};
+    int tries = 4;
+    std::string detail;
+    std::vector<WORD> values(1, 0);
+    while (tries > 0) {
+        if (!m_modbus) {
+            m_eLastError = 4;
+            fail("Connection is not defined");
+        }
+        WORD code = m_modbus->ReadOutputRegisters(static_cast<WORD>(modbusId), reg, 1, values);
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) return values[0];
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (detail.empty())
+        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+                     m_nRetriesExecuted);
+    fail(detail);
+    return 0;
+}
+
+void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, WORD value) {
+    ModbusUse use(*this);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[Kor3Transport::WriteParameterMB] Write ModbusId.%d, Menu.%d.%d=%d",
+                                   modbusId, menu, parameter, value);
+    auto fail = [&](const std::string& detail) {
+        Throw3(Fmt("Modbus Protocol, Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
+               "[cKor3Transport::WriteParameterMB]", "Cycle Power and try again");
+    };
+    if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
+    if (!m_modbus) {
+        m_eLastError = 4;
+        fail("Connection is not defined");
+    }
+    const WORD reg = static_cast<WORD>(menu * 100 + parameter - 1);
+    int freeRecoveries = kMaxFreeRecoveries;
+    RetryContext ctx{"WriteParameterMB", 250,
+                     [&](int left) {
+                         tqlTraceDlg::PostMsgWithFilter(
+                             TRACE_MODBUS,
+                             "[cKor3Transport::WriteParameter]Modbus Protocol, Menu.%d.%d, Timeout. Retries left = %d(total retries executed %d)",
+                             menu, parameter, left, m_nRetriesExecuted);
+                     },
+                     [&](WORD code, int left) {
+                         tqlTraceDlg::PostMsg(
+                             "[cKor3Transport::WriteParameter]Menu.%d.%d, Error code(%x) not handled. Retries left = %d(total retries executed %d)",
+                             menu, parameter, code, left, m_nRetriesExecuted);
+                     },
+                     &freeRecoveries};
+    int tries = 4;
+    std::string detail;
+    while (tries > 0) {
+        if (!m_modbus) {
+            m_eLastError = 4;
+            fail("Connection is not defined");
+        }
+        WORD code = m_modbus->PresetSingleRegister(static_cast<WORD>(modbusId), reg, value);
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) return;
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (detail.empty())
+        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+                     m_nRetriesExecuted);
+    fail(detail);
+}
+
+// ----- the CMP channel -----
+
+UINT cKor3Transport::ReadParameter(UINT modbusId, BYTE menu, BYTE parameter, UINT& dataType, int unused) {
+    return ReadParameter(modbusId, 0, menu, parameter, dataType, unused);
+}
+
+UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE parameter, UINT& dataType, int) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::ReadParameter] Read ModbusId.%d, Slot.%d, Menu.%d.%d",
+                                   modbusId, slot, menu, parameter);
+    ModbusUse use(*this);
+    m_bLastFailureWasRefusal = false;
+    auto fail = [&](const std::string& detail) {
+        Throw3(Fmt("CMP protocol, Failed reading Slot%d, Menu.%d.%d\n - %s", slot, menu, parameter, detail.c_str()),
+               "[cKor3Transport::ReadParameter]", "Cycle Power and try again");
+    };
+    if (!m_modbus) {
+        m_eLastError = 4;
+        fail("Connection is not defined");
+    }
+    std::vector<BYTE> request = {static_cast<BYTE>(modbusId), 0x40, static_cast<BYTE>(slot), 0, 0x10, 0, 0, 0x01,
+                                 parameter, menu, 0};
+    RetryContext ctx{"cKor3Transport::ReadParameter", 250,
+                     [&](int left) {
+                         tqlTraceDlg::PostMsgWithFilter(
+                             TRACE_MODBUS,
+                             "[cKor3Transport::ReadParameter]CMP Protocol,Slot%d Menu.%d.%d Timeout. Retries left = %d(total retries executed %d)",
+                             slot, menu, parameter, left, m_nRetriesExecuted);
+                     },
+                     [&](WORD code, int left) {
+                         tqlTraceDlg::PostMsg(
+                             "[cKor3Transport::ReadParameter]CMP Protocol,Menu.%d.%d Error code(%x) not handled. Retries left = %d(total retries executed %d)",
+                             menu, parameter, code, left, m_nRetriesExecuted);
+                     }};
+    int tries = 4;
+    std::string detail;
+    while (tries > 0) {
+        if (!m_modbus) {
+            m_eLastError = 4;
+            fail("Connection is not defined");
+        }
+        std::vector<BYTE> reply;
+        WORD length = 0;
+        WORD code = m_modbus->TxRxMessage(request, 11, reply, kCmpReplyCapacity, &length);
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) {
+            if (length != 16 || reply.size() < 16) {
+                m_eLastError = 4;
+                m_bLastFailureWasRefusal = true;
+                fail(Fmt("(response of %d chars is not the CMP protocol response of 16)", length));
+            }
+            if (reply[5] != 1) {
+                m_eLastError = 4;
+                m_bLastFailureWasRefusal = true;
+                fail(Fmt("(CMP error code = 0x%x)", reply[5]));
+            }
+            dataType = (reply[11] >= 3 && reply[11] <= 8) ? reply[11] - 2u : 0u;
+            return UINT(reply[12]) | (UINT(reply[13]) << 8) | (UINT(reply[14]) << 16) | (UINT(reply[15]) << 24);
+        }
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (detail.empty())
+        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+                     m_nRetriesExecuted);
+    fail(detail);
+    return 0;
+}
+
+void cKor3Transport::WriteParameter(UINT modbusId, BYTE menu, BYTE parameter, UINT value) {
+    WriteParameter(modbusId, 0, menu, parameter, value);
+}
+
+void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE parameter, UINT value) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[Kor3Transport::WriteParameter] Write ModbusId.%d, Slot=%d, Menu.%d.%d=%d",
+                                   modbusId, slot, menu, parameter, value);
+    ModbusUse use(*this);
+    const char* source = "[cKor3Transport::WriteParameter]";
+    if (!m_modbus) {
+        m_eLastError = 4;
+        Throw3(Fmt("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter), source,
+               "Cycle Power and try again", " Error: ");
+    }
+    std::vector<BYTE> request = {static_cast<BYTE>(modbusId),
+                                 0x40,
+                                 static_cast<BYTE>(slot),
+                                 0,
+                                 0x11,
+                                 0,
+                                 0,
+                                 0x01,
+                                 parameter,
+                                 menu,
+                                 0,
+                                 2,
+                                 static_cast<BYTE>(value),
+                                 static_cast<BYTE>(value >> 8),
+                                 static_cast<BYTE>(value >> 16),
+                                 static_cast<BYTE>(value >> 24)};
+    int freeRecoveries = kMaxFreeRecoveries;
+    RetryContext ctx{"cKor3Transport::WriteParameter", 250,
+                     [&](int left) {
+                         tqlTraceDlg::PostMsgWithFilter(
+                             TRACE_MODBUS,
+                             "[cKor3Transport::WriteParameter]CMP Protocol,Slot%d Menu.%d.%d Timeout. Retries left = %d(total retries executed %d)",
+                             slot, menu, parameter, left, m_nRetriesExecuted);
+                     },
+                     [&](WORD code, int left) {
+                         tqlTraceDlg::PostMsg(
+                             "[cKor3Transport::WriteParameter]CMP Protocol,Menu.%d.%d Error code(%x) not handled. Retries left = %d(total retries executed %d)",
+                             menu, parameter, code, left, m_nRetriesExecuted);
+                     },
+                     &freeRecoveries};
+    int tries = 4;
+    std::string detail;
+    while (tries > 0) {
+        if (!m_modbus) {
+            m_eLastError = 4;
+            Throw3(Fmt("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter),
+                   source, "Cycle Power and try again", " Error: ");
+        }
+        std::vector<BYTE> reply;
+        WORD length = 0;
+        WORD code = m_modbus->TxRxMessage(request, 16, reply, kCmpReplyCapacity, &length);
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) {
+            if (length < 7 || reply.size() < 7) {
+                m_eLastError = 4;
+                Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d (echo response of %d chars less that min of 7)",
+                           menu, parameter, length),
+                       source, "Cycle power and try again");
+            }
+            if (reply[5] != 1) {
+                m_eLastError = 4;
+                Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - (CMP error code = 0x%x)", menu, parameter,
+                           reply[5]),
+                       source, "Cycle Power and try again");
+            }
+            return;
+        }
+        tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", CodeName(code));
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (detail.empty())
+        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+                     m_nRetriesExecuted);
+    Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()), source,
+           "Cycle Power and try again");
+}
+
+HRESULT cKor3Transport::RequestReadParameter(BYTE menu, BYTE parameter) {
+    if (!m_pCmpItem) m_pCmpItem = new CTransportLayerItem(this);
+    return m_pCmpItem->RequestReadParameter(menu, parameter);
+}
+
+HRESULT cKor3Transport::GetLastError(CCmpItemStatusEnum& status) const {
+    if (!m_pCmpItem) return E_FAIL;
+    status = m_pCmpItem->GetLastError();
+    return S_OK;
+}
+
+CTransportLayer::enumStatus cKor3Transport::DoesDeviceExist(UINT modbusId) {
+    m_eLastError = 0;
+    if (!m_bUseCmp) return STATUS_OK;
+    try {
+        UINT type = 0;
+        ReadParameter(modbusId, 0, 11, 23, type);
+    } catch (CDisconnectExceptionBase&) {
+        // Whatever the reason (no answer included), the device was not found.
+        m_eLastError = STATUS_FAILED;
+    }
+    return static_cast<enumStatus>(m_eLastError);
+}
+
+// ----- registry stream -----
+
+CPoint cKor3Transport::_GetNextBlockID() {
+    CPoint p;
+    if (m_nBlockId == 255) {
+        p.x = 255;
+        p.y = 1;
+        m_nBlockId = 1;
+    } else {
+        p.x = m_nBlockId;
+        p.y = m_nBlockId + 1;
+        m_nBlockId = static_cast<BYTE>(m_nBlockId + 1);
+    }
+    return p;
+}
+
+HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std::vector<BYTE>& reply) {
+    if (!m_bRegistrySupported) {
+        m_strLastReportError = "Internal Error: m_bRegistrySupported flag not set";
+        return E_FAIL;
+    }
+    // One use for the whole message: a disconnect waits until it is done.
+    ModbusUse use(*this);
+    if (!m_modbus) {
+        m_strLastReportError = "Internal Error: Modbus port not defined";
+        return E_FAIL;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]- Enter");
+    TransferBusy busy(*this,
+                      "[cKor3Transport::SendRegistryPacket]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
+
+    const bool cmp = m_bUseCmp != 0;
+    const size_t blockSize = cmp ? 80 : 240;
+    const size_t header = cmp ? 12 : 6;
+    const size_t replyStart = reply.size();
+    int resyncs = 0;
+
+restart:
+    for (size_t offset = 0, first = 1; first || offset < message.size(); first = 0) {
+        CPoint ids = _GetNextBlockID();
+        size_t n = std::min(blockSize, message.size() - offset);
+        std::vector<BYTE> packet;
+        if (cmp)
+            packet = {static_cast<BYTE>(m_nDeviceId), 0x40, static_cast<BYTE>(m_nCmpSlot), 0, 0x01, 0, 0, 0x50};
+        else
+            packet = {static_cast<BYTE>(m_nDeviceId), 0x5A};
+        packet.insert(packet.end(), {0, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), static_cast<BYTE>(n)});
+        packet.insert(packet.end(), message.begin() + offset, message.begin() + offset + n);
+        m_nTransferDone += static_cast<DWORD>(n + header);
+
+        DWORD now = GetSystemTick();
+        m_dwPacketDelta = now - m_dwPrevPacketTime;
+        m_dwLastPacketTime = now;
+        if (m_eMode == MODE_TCP && (m_dwPacketDelta >= 2000 || m_dwPrevPacketTime == 0)) {
+            tqlTraceDlg::PostMsgWithFilter(
+                TRACE_CMP,
+                "[cKor3Transport::SendRegistryPacket]- 2000 ms timeout(%d ms from last packet sent), call _TouchComPriority",
+                m_dwPacketDelta);
+            _TouchComPriority(m_nDeviceId);
+            m_dwPacketDelta = 0;
+        }
+        m_dwPrevPacketTime = now;
+        tqlTraceDlg::PostMsgWithFilter(TRACE_CMP,
+                                       "[cKor3Transport::SendRegistryPacket]Sending packet id=0x%2.2X (at delta time = %d ms)",
+                                       ids.y, m_dwPacketDelta);
+
+        int continuations = 0;
+        for (;;) {
+            HRESULT r = _SendRegistryPacket(packet, static_cast<BYTE>(packet.size()), reply);
+            if (r == 0) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]Packet sent ok");
+                break;
+            }
+            if (r == 1000) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]More data to receive");
+                if (++continuations > kMaxContinuations) {
+                    m_strLastReportError = "Registry Stream reply never ended";
+                    tqlTraceDlg::PostMsg("[cKor3Transport::SendRegistryPacket]Error: more than %d continuation packets",
+                                         kMaxContinuations);
+                    return E_FAIL;
+                }
+                CPoint next = _GetNextBlockID();
+                packet.resize(header);
+                packet[header - 4] = 0;
+                packet[header - 3] = static_cast<BYTE>(next.y);
+                packet[header - 2] = static_cast<BYTE>(next.x);
+                packet[header - 1] = 0;
+                continue;
+            }
+            if (r == 1001) {
+                BYTE sent = packet[header - 3];
+                if (m_bInReset || ++resyncs > kMaxResyncs) {
+                    m_strLastReportError = "Registry Stream block out of sync";
+                    tqlTraceDlg::PostMsg(
+                        "[cKor3Transport::SendRegistryPacket]Error: Registry Stream block out of sync.  sent %d, received %d.",
+                        sent, m_nRxBlockId);
+                    return E_FAIL;
+                }
+                if (!_ResetStream()) return E_FAIL;
+                tqlTraceDlg::PostMsg(
+                    "[cKor3Transport::SendRegistryPacket]Registry Stream block out of sync.  sent %d, received %d.  Resynching\n",
+                    sent, m_nRxBlockId);
+                // The device may already hold earlier blocks of this message (a
+                // reset drops them): send the whole message again from its
+                // first block, and drop what its reply had brought so far.
+                reply.resize(replyStart);
+                goto restart;
+            }
+            if (r == E_FAIL)
+                tqlTraceDlg::PostMsg("[cKor3Transport::SendRegistryPacket]Error: E_FAIL response from _SendRegistryPacket()");
+            else
+                tqlTraceDlg::PostMsg("[cKor3Transport::SendRegistryPacket]Error: Unexpected response from _SendRegistryPacket()");
+            return E_FAIL;
+        }
+        offset += n;
+    }
+    return S_OK;
+}
+
+HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply) {
+    if (!m_bRegistrySupported) return E_FAIL;
+    int tries = 4;
+    ModbusUse use(*this);
+    if (!m_modbus) {
+        _ReportError("ERR_COM_CLOSED", 1, tries);
+        return E_FAIL;
+    }
+    const size_t header = m_bUseCmp ? 12 : 6;
+    if (length < header || packet.size() < header) return E_FAIL;
+    const BYTE expected = packet[header - 3];
+    RetryContext ctx{"cKor3Transport::_SendRegistryPacket", 1000,
+                     [&](int left) {
+                         tqlTraceDlg::PostMsgWithFilter(
+                             TRACE_MODBUS,
+                             "[cKor3Transport::_SendRegistryPacket]TCP Timeout. Retries left = %d(total retries executed %d)",
+                             left, m_nRetriesExecuted);
+                     },
+                     [&](WORD code, int left) {
+                         tqlTraceDlg::PostMsg(
+                             "[cKor3Transport::_SendRegistryPacket]Unknown TCP Error code(%x) not handled. Retries left = %d(total retries executed %d)",
+                             code, left, m_nRetriesExecuted);
+                     }};
+    WORD code = 0;
+    std::string detail;
+    while (tries > 0 && m_modbus) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                       "[cKor3Transport::_SendRegistryPacket] [Status][Id1][Id2][size][data... Sent:");
+        _TqlTraceDumpCByteArray(packet, length);
+        std::vector<BYTE> buffer;
+        WORD got = 0;
+        code = m_modbus->TxRxMessage(packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) {
+            m_modbus->ClearRecoverLevel();
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                           "[cKor3Transport::_SendRegistryPacket] [Status][Id1][Id2][size][data... rcv'd:");
+            _TqlTraceDumpCByteArray(buffer, got);
+            if (got < header || buffer.size() < got) {
+                tqlTraceDlg::PostMsg(
+                    "[cKor3Transport::_SendRegistryPacket]TCP: Message lengths do not match!  Header said %d, but received %d bytes\n",
+                    static_cast<int>(header), static_cast<int>(got));
+                return E_FAIL;
+            }
+            const BYTE id1 = buffer[header - 3], id2 = buffer[header - 2], size = buffer[header - 1];
+            m_nRxBlockId = id1;
+            if (!(id1 == id2 && id1 == expected && id1 != 0)) {
+                tqlTraceDlg::PostMsg(
+                    "[cKor3Transport::_SendRegistryPacket]TCP: MESSAGE OUT OF SYNC!!!\n--->Expected %2.2X. Got %2.2X, %2.2X\n",
+                    expected, id1, id2);
+                return 1001;
+            }
+            if (size != got - header) {
+                tqlTraceDlg::PostMsg(
+                    "[cKor3Transport::_SendRegistryPacket]TCP: Message lengths do not match!  Header said %d, but received %d bytes\n",
+                    size, static_cast<int>(got - header));
+                return E_FAIL;
+            }
+            reply.insert(reply.end(), buffer.begin() + header, buffer.begin() + got);
+            return (buffer[header - 4] & 0x01) ? 0 : 1000;
+        }
+        if (code == 1000) {
+            _ReportError("ERR_BUFFER_OVERFLOW", 1, tries);
+            if (m_nRxBufferSize >= kMaxRxBufferSize) {
+                tries = 0;
+                break;
+            }
+            m_nRxBufferSize *= 2;
+            continue;
+        }
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (code != 0 && tries == 0)
+        tqlTraceDlg::PostMsg(
+            "[cKor3Transport::_SendRegistryPacket]Error: Invalid transfer of Registry Packet\n - Retries exhausted(total retires executed %d)",
+            m_nRetriesExecuted);
+    return E_FAIL;
+}
+
+BOOL cKor3Transport::_ResetStream() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[cKor3Transport::_ResetStream] Resetting Registry's packet counter sequence");
+    m_nBlockId = 0;
+    m_bRegistrySupported = 1;
+    if (!m_modbus) return TRUE;
+    tqlTraceDlg::PostMsgWithFilter(
+        TRACE_MODBUS, "[cKor3Transport::_ResetStream] Send empty packet with LB=0 to reset the Registry's packet counter sequence");
+    std::vector<BYTE> empty, reply;
+    bool wasInReset = m_bInReset;
+    m_bInReset = true;
+    HRESULT hr = SendRegistryPacket(empty, reply);
+    m_bInReset = wasInReset;
+    if (hr != S_OK) {
+        tqlTraceDlg::PostMsg("[cKor3Transport::_ResetStream] Error: Returning Reset packet failed.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL cKor3Transport::ResetStreamIds() {
+    m_nBlockId = 0;
+    return _ResetStream();
+}
+
+void cKor3Transport::WarmStart() {
+    std::vector<BYTE> reply;
+    SendRegistryPacket(kWarmStartCommand, reply);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CTransportLayer::WarmStart] Warm Start Command sent.");
+    for (int poll = 1; poll <= 15; ++poll) {
+        SleepMs(2000);
+        std::vector<BYTE> status;
+        SendRegistryPacket(kWarmStartPoll, status);
+        if (poll == 15) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                           "[CTransportLayer::WarmStart] Error: Failed to detect Axis.Startup=1");
+            break;
+        }
+        if (status.size() > 7 && status[7] != 0) break;
+    }
+}

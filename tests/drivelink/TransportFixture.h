@@ -1,0 +1,89 @@
+// Shared pieces of the transport tests: a private INI file under a private
+// HOME, a transport with its protected state reachable, and a scripted
+// Modbus master.
+#pragma once
+#include "TestUtil.h"
+#include "drivelink/cKor3Transport.h"
+#include "netbus/MbModbus.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dltest {
+
+class IniEnv {
+public:
+    IniEnv() {
+        setenv("HOME", m_dir.Path().c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        std::filesystem::create_directories(m_dir.Path() + "/Documents/Coldmere/Caldris Pro");
+        GetINIFileName(m_ini);
+    }
+    void Set(const char* section, const char* key, const std::string& value) {
+        WritePrivateProfileString(section, key, value.c_str(), m_ini.c_str());
+    }
+    const std::string& Path() const { return m_ini; }
+
+private:
+    TempDir m_dir;
+    std::string m_ini;
+};
+
+class TestTransport : public cKor3Transport {
+public:
+    using cKor3Transport::_GetNextBlockID;
+    using cKor3Transport::m_bTransferBusy;
+    using cKor3Transport::m_eLastError;
+    using cKor3Transport::m_nBlockId;
+    using cKor3Transport::m_nCmpSlot;
+    using cKor3Transport::m_nRxBufferSize;
+    using cKor3Transport::m_nRetriesExecuted;
+    std::atomic<int> busyCalls{0};
+
+protected:
+    void Handle8006(const std::string&, UINT, int) override { ++busyCalls; }
+};
+
+// A master whose exchanges a test scripts. Its destructor marks a flag that
+// outlives it, so a test can tell when the transport deleted it.
+class FakeModbus : public MbModbus {
+public:
+    using Handler = std::function<WORD(std::vector<BYTE>& q, WORD qlen, std::vector<BYTE>& r, WORD rlen, WORD* got)>;
+    explicit FakeModbus(Handler h, std::shared_ptr<std::atomic<bool>> deleted = nullptr)
+        : m_handler(std::move(h)), m_deleted(std::move(deleted)) {}
+    ~FakeModbus() override {
+        if (m_deleted) *m_deleted = true;
+    }
+    WORD TxRxMessage(std::vector<BYTE>& q, WORD qlen, std::vector<BYTE>& r, WORD rlen, WORD* got) override {
+        ++exchanges;
+        return m_handler(q, qlen, r, rlen, got);
+    }
+    BOOL IsActive() override { return TRUE; }
+    BOOL Recover() override {
+        ++recoveries;
+        return recoverResult;
+    }
+    std::string GetLastErrorMsg() override { return "fake error"; }
+
+    std::atomic<int> exchanges{0};
+    std::atomic<int> recoveries{0};
+    BOOL recoverResult = TRUE;
+
+private:
+    Handler m_handler;
+    std::shared_ptr<std::atomic<bool>> m_deleted;
+};
+
+// Puts a reply (unit first) into the response as a transport would.
+inline WORD Answer(std::vector<BYTE>& r, WORD* got, const std::vector<BYTE>& reply) {
+    r = reply;
+    if (r.size() < 1024) r.resize(1024, 0);
+    if (got) *got = static_cast<WORD>(reply.size());
+    return 0;
+}
+
+}  // namespace dltest

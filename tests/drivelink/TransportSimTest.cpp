@@ -1,0 +1,375 @@
+// The transport end to end against the simulated device, over Modbus TCP on
+// 127.0.0.1 and over Modbus RTU on a socat pseudo-terminal pair.
+#include "TransportFixture.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "netbus/MbLocalModbus.h"
+#include "platform/serialport.h"
+#include "tests/sim/SimDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace dltest;
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+
+std::string Name(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string ProblemOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (CDisconnectException3& e) {
+        return e.m_strProblem;
+    }
+    return "<no exception>";
+}
+
+std::vector<BYTE> Pattern(size_t n) {
+    std::vector<BYTE> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i * 7 + 3);
+    return v;
+}
+
+class SimTransport : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "1000");
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        plat::MapComPort(7, sim.RtuPath());
+    }
+
+    void Open(BOOL useCmp = FALSE) {
+        t.SetMode(GetParam() == Link::Tcp ? CTransportLayer::MODE_TCP : CTransportLayer::MODE_SERIAL, useCmp);
+        t.SetIpAddress("127.0.0.1");
+        t.SetDeviceId(1);
+        ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+        ASSERT_TRUE(t.IsConnected());
+        if (GetParam() == Link::Rtu) t.SetTimeout(300);
+        sim.Cmd(R"({"cmd":"clear_log"})");
+    }
+
+    IniEnv ini;
+    SimDevice sim;
+    TestTransport t;
+};
+
+TEST_P(SimTransport, DriveParametersAsHoldingRegisters) {
+    Open();
+    EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 106u);
+    t.WriteParameterMB(1, 6, 50, 0xBEEF);
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":6,"param":50})").find("48879"), std::string::npos);
+    EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 0xBEEFu);
+    // 6.50 is register 649 = 0x0289.
+    EXPECT_EQ(sim.CountFrames("01030289"), 1);
+    EXPECT_EQ(sim.CountFrames("01060289beef"), 1);
+}
+
+TEST_P(SimTransport, TimeoutsExhaustTriesAndExceptionsEndAtOnce) {
+    Open();
+    sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":3,"count":4})");
+    std::string problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
+    if (GetParam() == Link::Rtu)
+        EXPECT_EQ(problem,
+                  "Modbus Protocol, Failed reading Drive Menu.11.29\n - ERR_TIMEOUT\n - Retries exhausted(total retries executed 3)");
+    else  // the TCP master reports a silent peer as a socket error and reconnects
+        EXPECT_NE(problem.find("ERR_SOCKET_ERROR"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("\n - Retries exhausted(total retries executed 3)"), std::string::npos) << problem;
+    EXPECT_EQ(sim.CountFrames("0103"), 4);
+
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    problem = ProblemOf([&] { t.ReadParameterMB(1, 50, 1); });  // no such register
+    EXPECT_NE(problem.find("0x8002 ERR_ILLEGAL_ADDRESS"), std::string::npos) << problem;
+    EXPECT_EQ(sim.CountFrames("0103"), 1);
+
+    sim.Cmd(R"({"cmd":"fault","kind":"exception","code":6,"fn":6})");
+    t.WriteParameterMB(1, 6, 50, 3);
+    EXPECT_EQ(t.busyCalls, 1);
+    EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 3u);
+}
+
+TEST_P(SimTransport, IdentityBlock) {
+    Open();
+    std::unique_ptr<DevInfo> info(t.GetDeviceInfo(1));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetProductSubGroup(), 4);
+    EXPECT_EQ(info->GetProductID(), 21);
+    EXPECT_EQ(info->GetOption1ID(), 9);
+    EXPECT_EQ(info->GetFirmwareRevBase(), 0x41312020u);
+    EXPECT_EQ(info->GetInterfaceRevOption(), 6);
+    EXPECT_EQ(info->GetBrissenUniqueID(), 0xFFFF);  // the block's vendor id is not used
+    sim.Cmd(R"({"cmd":"fault","kind":"exception","code":2,"fn":4})");
+    std::string problem = ProblemOf([&] { delete t.GetDeviceInfo(1); });
+    EXPECT_EQ(problem, "[ModbusID:1, Modbus 39981-39995] Failed read - Drive Identification information");
+    EXPECT_FALSE(t.IslockedModbus());
+    EXPECT_EQ(t.m_bTransferBusy, 0);
+}
+
+TEST_P(SimTransport, CmpParameterChannel) {
+    Open(TRUE);
+    UINT type = 99;
+    EXPECT_EQ(t.ReadParameter(1, 11, 29, type), 106u);
+    EXPECT_EQ(type, 2u);  // byte 4
+    // Request: unit, 0x40, slot, 0, class 0x10, 0, 0, command 1, parameter, menu, 0.
+    EXPECT_EQ(sim.CountFrames("01400000100000011d0b00"), 1);
+    sim.Cmd(R"({"cmd":"set_param","slot":3,"menu":1,"param":1,"value":305419896,"data_type":5})");
+    EXPECT_EQ(t.ReadParameter(1, 3, 1, 1, type), 305419896u);
+    EXPECT_EQ(type, 3u);
+    sim.Cmd(R"({"cmd":"set_param","slot":3,"menu":1,"param":2,"value":1,"data_type":9})");
+    t.ReadParameter(1, 3, 1, 2, type);
+    EXPECT_EQ(type, 0u);
+
+    t.WriteParameter(1, 3, 1, 1, 0x01020304);
+    EXPECT_EQ(t.ReadParameter(1, 3, 1, 1, type), 0x01020304u);
+    EXPECT_EQ(sim.CountFrames("01400300110000010101000204030201"), 1);
+
+    // Unknown parameter: the device's status byte.
+    EXPECT_NE(ProblemOf([&] { t.ReadParameter(1, 3, 9, 9, type); }).find("(CMP error code = 0x2)"), std::string::npos);
+    EXPECT_TRUE(t.LastReadWasRefused());
+    EXPECT_EQ(t.m_eLastError, 4);
+    // A refused write is a failure too.
+    EXPECT_NE(ProblemOf([&] { t.WriteParameter(1, 3, 9, 9, 1); }).find("(CMP error code = 0x2)"), std::string::npos);
+    sim.Cmd(R"({"cmd":"fault","kind":"cmp_status","status":5,"cls":17})");
+    EXPECT_NE(ProblemOf([&] { t.WriteParameter(1, 3, 1, 1, 2); }).find("(CMP error code = 0x5)"), std::string::npos);
+}
+
+TEST_P(SimTransport, CmpBadRepliesFailAtOnceAndWritesRetryTimeouts) {
+    Open(TRUE);
+    UINT type = 0;
+    for (int length : {15, 17}) {
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        sim.Cmd(length == 15 ? R"({"cmd":"fault","kind":"short","length":15})" : R"({"cmd":"fault","kind":"long"})");
+        std::string problem = ProblemOf([&] { t.ReadParameter(1, 11, 29, type); });
+        EXPECT_NE(problem.find("(response of " + std::to_string(length) + " chars is not the CMP protocol response of 16)"),
+                  std::string::npos)
+            << problem;
+        EXPECT_EQ(sim.CountFrames("0140"), 1);
+    }
+    // A write whose replies are lost is retried, then fails.
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":64,"count":2})");
+    t.WriteParameter(1, 6, 50, 4);
+    EXPECT_EQ(sim.CountFrames("0140000011"), 3);
+    sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":64,"count":-1})");
+    std::string problem = ProblemOf([&] { t.WriteParameter(1, 6, 50, 5); });
+    EXPECT_NE(problem.find("\n - Retries exhausted"), std::string::npos) << problem;
+    EXPECT_LE(sim.CountFrames("0140000011"), 3 + cKor3Transport::kMaxFreeRecoveries + 4);
+}
+
+TEST_P(SimTransport, PendingReadAndDeviceCheck) {
+    Open(TRUE);
+    int type = 0, value = 0;
+    CCmpItemStatusEnum none = CMP_ITEM_DONE;
+    EXPECT_EQ(t.GetLastError(none), E_FAIL);  // no item yet
+    EXPECT_EQ(t.RequestReadParameter(11, 29), S_OK);
+    ASSERT_TRUE(t.IsRequestMenuParam());
+    CTransportLayerItem* item = t.GetCCmpItem();
+    EXPECT_EQ(item->GetReadParameter(type, value), E_FAIL);
+    EXPECT_EQ(item->ReadParameter(1), 106u);
+    EXPECT_EQ(item->GetReadParameter(type, value), S_OK);
+    EXPECT_EQ(value, 106);
+    // Refused by the device: pending, not thrown.
+    t.RequestReadParameter(88, 8);
+    EXPECT_NO_THROW(item->ReadParameter(1));
+    CCmpItemStatusEnum status = CMP_ITEM_DONE;
+    EXPECT_EQ(t.GetLastError(status), S_OK);
+    EXPECT_EQ(status, CMP_ITEM_PENDING);
+    // Lost: the caller's disconnect handling sees it.
+    t.RequestReadParameter(11, 29);
+    sim.Cmd(R"({"cmd":"fault","kind":"drop","count":4})");
+    EXPECT_THROW(item->ReadParameter(1), CDisconnectException3);
+    EXPECT_EQ(item->GetLastError(), CMP_ITEM_PENDING);
+
+    EXPECT_EQ(t.DoesDeviceExist(1), CTransportLayer::STATUS_OK);
+    sim.Cmd(R"({"cmd":"fault","kind":"drop","count":4})");
+    EXPECT_EQ(t.DoesDeviceExist(1), CTransportLayer::STATUS_FAILED);
+}
+
+TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    std::vector<BYTE> message = Pattern(500), reply;
+    ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
+    EXPECT_EQ(reply, message);  // the device echoes; its reply came in three blocks
+    EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
+    // Reset (1, 0), blocks (2, 1) (3, 2) (4, 3) with 240, 240, 20 bytes,
+    // then header-only continuations (5, 4) and (6, 5).
+    EXPECT_EQ(sim.CountFrames("015a00010000"), 1);
+    EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
+    EXPECT_EQ(sim.CountFrames("015a000302f0"), 1);
+    EXPECT_EQ(sim.CountFrames("015a00040314"), 1);
+    EXPECT_EQ(sim.CountFrames("015a00050400\""), 1);
+    EXPECT_EQ(sim.CountFrames("015a00060500\""), 1);
+
+    // An empty message is one header-only packet.
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    reply.clear();
+    EXPECT_EQ(t.SendRegistryPacket({}, reply), S_OK);
+    EXPECT_EQ(sim.CountFrames("015a"), 1);
+    EXPECT_EQ(sim.CountFrames("015a00070600\""), 1);
+}
+
+TEST_P(SimTransport, RegistryMessageInsideCmp) {
+    Open(TRUE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    std::vector<BYTE> message = Pattern(170), reply;
+    ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
+    EXPECT_EQ(reply, message);
+    EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
+    // CMP header with class 1, command 0x50, then status, Id1, Id2, size.
+    EXPECT_EQ(sim.CountFrames("0140000001000050000201" "50"), 1);
+    EXPECT_EQ(sim.CountFrames("0140000001000050000403" "0a"), 1);
+}
+
+TEST_P(SimTransport, OutOfStepReplyRestartsTheMessage) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    // The device takes the second block but its reply names an older id.
+    sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90,"skip":1})");
+    std::vector<BYTE> message = Pattern(600), reply;
+    ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
+    EXPECT_EQ(reply, message);
+    // Exactly the message, once, with no block twice.
+    EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
+    EXPECT_EQ(sim.CountFrames("015a00010000"), 1);  // the reset
+}
+
+TEST_P(SimTransport, RegistryFailuresAreBounded) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    std::vector<BYTE> reply;
+    sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
+    EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+
+    ASSERT_TRUE(t.ResetStreamIds());
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90,"count":-1})");
+    EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+    EXPECT_LE(sim.CountFrames("015a"), 2 * (cKor3Transport::kMaxResyncs + 1));
+    sim.Cmd(R"({"cmd":"clear_faults"})");
+
+    if (GetParam() == Link::Tcp) {  // a thousand exchanges: once is enough
+        ASSERT_TRUE(t.ResetStreamIds());
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        sim.Cmd(R"({"cmd":"fault","kind":"more_forever","fn":90,"count":-1})");
+        EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+        EXPECT_EQ(sim.CountFrames("015a"), cKor3Transport::kMaxContinuations + 1);
+        sim.Cmd(R"({"cmd":"clear_faults"})");
+    }
+    // The stream still works afterwards.
+    ASSERT_TRUE(t.ResetStreamIds());
+    reply.clear();
+    EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK);
+    EXPECT_EQ(reply, Pattern(10));
+}
+
+TEST_P(SimTransport, WarmStartPollsUntilStarted) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    sim.Cmd(R"({"cmd":"set","key":"warm_start_polls","value":2})");
+    t.WarmStart();
+    EXPECT_EQ(sim.Messages(), (std::vector<std::string>{"5012200b00050001", "500621b30004", "500621b30004"}));
+}
+
+TEST_P(SimTransport, DisconnectClosesAndReconnectWorks) {
+    Open();
+    t.Disconnect();
+    EXPECT_FALSE(t.IsConnected());
+    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 106u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SimTransport, testing::Values(Link::Tcp, Link::Rtu), Name);
+
+// Connection set-up without a device.
+
+TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
+    IniEnv ini;
+    ini.Set("TCP", "Port", std::to_string(FreePort()));
+    TestTransport t;
+    t.SetMode(CTransportLayer::MODE_TCP, FALSE);
+    t.SetIpAddress("127.0.0.1");
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
+    EXPECT_FALSE(t.IsConnected());
+    EXPECT_NE(t.m_modbus, nullptr);  // kept for the next attempt
+    EXPECT_FALSE(t.IslockedModbus());
+    // The next attempt reuses it.
+    SimDevice sim(false);
+    ASSERT_TRUE(sim.Ok());
+    ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    MbModbus* kept = t.m_modbus;
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_EQ(t.m_modbus, kept);
+    EXPECT_TRUE(t.IsConnected());
+    EXPECT_EQ(t.GetTimeout(), 2000u);
+}
+
+TEST(TransportConnect, SerialSettingsAndModes) {
+    IniEnv ini;
+    TestTransport t;
+    t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_NO_SERIAL_SETTINGS);
+    EXPECT_FALSE(t.IsConnected());
+
+    TestTransport odd;
+    odd.SetMode(static_cast<CTransportLayer::enumMode>(3), FALSE);
+    EXPECT_EQ(odd.GetMode(), 3);
+    EXPECT_EQ(odd.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
+    EXPECT_EQ(odd.m_modbus, nullptr);
+    odd.Disconnect();  // no master: nothing happens
+    EXPECT_EQ(odd.GetDisconnectPhase(), CTransportLayer::eNeverConnected);
+}
+
+TEST(TransportConnect, SerialBaudDefaultAndFlashTimeouts) {
+    IniEnv ini;
+    SimDevice sim;
+    ASSERT_TRUE(sim.Ok());
+    plat::MapComPort(5, sim.RtuPath());
+    ini.Set("Serial", "Port", "5");
+    ini.Set("Serial", "FlashErase", "12345");
+    ini.Set("Serial", "FlashTimeout", "1500");
+    TestTransport t;
+    t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
+    t.SetBaudRate(38400);
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(FALSE, TRUE), CTransportLayer::STATUS_OK);
+    auto* serial = dynamic_cast<MbLocalModbus*>(t.m_modbus);
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->BaudRate(), 38400u);
+    EXPECT_EQ(t.GetTimeout(), 1500u);  // "FlashTimeout"
+    EXPECT_EQ(t.GetFlashEraseTimeout(), 12345u);
+    // The first exchange of every connect reads register 1115.
+    EXPECT_EQ(sim.CountFrames("0103045b0001"), 1);
+    // A second connect on the open port goes straight to the dummy read.
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_EQ(sim.CountFrames("0103045b0001"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+"""The control port: one JSON object per line in, one per line out.
+
+Commands (field "cmd"):
+  ping                                  -> {"ok": true}
+  set_param  menu, param, value [, slot] [, read_only] [, data_type]
+  get_param  menu, param [, slot]       -> {"ok": true, "value": v or null}
+  set_identity  registers (list of 14)
+  fault      kind, ... (see Device.add_fault)
+  clear_faults
+  set_reply  prefix (hex), answer (hex)  registry answer for messages with that prefix
+  set        key, value                  unit, registry_mode, warm_start_polls
+  log        -> {"ok": true, "log": [...], "messages": [...]}
+  clear_log
+  drop       close every TCP connection now
+  quit
+"""
+import asyncio
+import json
+
+
+class ControlServer:
+    def __init__(self, device, tcp, stop):
+        self.device = device
+        self.tcp = tcp
+        self.stop = stop
+
+    async def start(self):
+        server = await asyncio.start_server(self._client, "127.0.0.1", 0, reuse_address=True)
+        return server.sockets[0].getsockname()[1]
+
+    async def _client(self, reader, writer):
+        try:
+            while True:
+                line = await reader.readline()
+                if not line:
+                    break
+                try:
+                    answer = self.command(json.loads(line))
+                except Exception as e:  # a bad command must not stop the device
+                    answer = {"ok": False, "error": str(e)}
+                writer.write((json.dumps(answer) + "\n").encode())
+                await writer.drain()
+                if answer.get("quit"):
+                    self.stop.set()
+        finally:
+            writer.close()
+
+    def command(self, c):
+        d = self.device
+        cmd = c["cmd"]
+        with d.lock:
+            if cmd == "ping":
+                return {"ok": True}
+            if cmd == "set_param":
+                slot = c.get("slot", 0)
+                if slot == 0:
+                    r = c["menu"] * 100 + c["param"] - 1
+                    d.holding[r] = c["value"] & 0xFFFF
+                    if c.get("read_only"):
+                        d.read_only.add(r)
+                else:
+                    d.slots.setdefault(slot, {})[(c["menu"], c["param"])] = c["value"]
+                if "data_type" in c:
+                    d.data_types[(slot, c["menu"], c["param"])] = c["data_type"]
+                return {"ok": True}
+            if cmd == "get_param":
+                return {"ok": True, "value": d._param(c.get("slot", 0), c["menu"], c["param"])}
+            if cmd == "set_identity":
+                d.identity = list(c["registers"])
+                return {"ok": True}
+            if cmd == "fault":
+                spec = {k: v for k, v in c.items() if k != "cmd"}
+                d.add_fault(spec)
+                return {"ok": True}
+            if cmd == "clear_faults":
+                d.faults.clear()
+                return {"ok": True}
+            if cmd == "set_reply":
+                d.replies[bytes.fromhex(c["prefix"])] = bytes.fromhex(c["answer"])
+                return {"ok": True}
+            if cmd == "set":
+                if c["key"] not in ("unit", "registry_mode", "warm_start_polls", "last_id"):
+                    return {"ok": False, "error": "unknown key"}
+                setattr(d, c["key"], c["value"])
+                return {"ok": True}
+            if cmd == "log":
+                return {"ok": True, "log": d.log, "messages": d.messages}
+            if cmd == "clear_log":
+                d.log.clear()
+                d.messages.clear()
+                return {"ok": True}
+            if cmd == "drop":
+                self.tcp.drop_all()
+                return {"ok": True}
+            if cmd == "quit":
+                return {"ok": True, "quit": True}
+        return {"ok": False, "error": "unknown command"}

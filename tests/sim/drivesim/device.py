@@ -1,0 +1,292 @@
+"""The simulated device: what it answers to each request.
+
+A request is the application data unit without checksum or TCP header:
+unit, function code, data. Device.handle() returns a Reply: bytes to send
+(unit first), nothing (no answer), or a dropped connection.
+
+Registers: drive parameter menu.parameter is holding register
+menu * 100 + parameter - 1. The identification block is 14 input registers
+from 9980. Option slots 1 to 3 carry their own parameter tables, reached
+through the CMP channel (function 0x40).
+
+Registry stream (function 0x5A, or CMP command 0x50): the device keeps the
+id of the last block it accepted. A block is accepted when its Id2 (the
+previous id) equals that id; its Id1 becomes the new one. Size 0 with Id1 1
+and Id2 0 resets the sequence (and drops a half-received message). A block
+shorter than the block size (240 plain, 80 inside CMP) ends the request
+message; full blocks are acknowledged with an empty last block. The answer
+to a message is sent in blocks; while more follow, status bit 0 is clear and
+the host fetches the next block with a header-only packet.
+"""
+import threading
+
+BLOCK_PLAIN = 240
+BLOCK_CMP = 80
+
+WARM_START = bytes([0x50, 0x12, 0x20, 0x0B, 0x00, 0x05, 0x00, 0x01])
+STATUS_POLL = bytes([0x50, 0x06, 0x21, 0xB3, 0x00, 0x04])
+
+
+def reg(menu, param):
+    return menu * 100 + param - 1
+
+
+class Reply:
+    def __init__(self, data=None, drop=False, delay_ms=0, corrupt_crc=False):
+        self.data = data
+        self.drop = drop
+        self.delay_ms = delay_ms
+        self.corrupt_crc = corrupt_crc
+
+
+class Device:
+    def __init__(self, unit=1):
+        self.lock = threading.RLock()
+        self.unit = unit
+        self.holding = {}
+        self.read_only = set()
+        self.data_types = {}  # register -> CMP data type byte
+        self.identity = [0x0B15, 1, 4, 21, 9, 0, 0x10, 0x4131, 0x2020, 0x4232, 0x2020, 7, 6, 0]
+        self.slots = {1: {}, 2: {}, 3: {}}  # slot -> {(menu, param): value}
+        self.faults = []
+        self.log = []
+        self.messages = []  # complete registry request messages (hex)
+        self.replies = {}  # registry request prefix (bytes) -> answer (bytes)
+        self.registry_mode = "echo"  # answer to unknown messages: "echo" or "empty"
+        self.warm_start_polls = 1
+        self._polls = 0
+        self.last_id = 0
+        self.rx_message = bytearray()
+        self.tx_pending = b""
+        self._defaults()
+
+    def _defaults(self):
+        for (m, p), v in {
+            (11, 16): 0, (11, 23): 1, (11, 29): 106, (6, 50): 0, (15, 1): 0, (16, 1): 410,
+            (17, 1): 303, (99, 15): 0, (11, 32): 80, (11, 33): 400, (1, 1): 1500, (6, 1): 42,
+        }.items():
+            self.holding[reg(m, p)] = v
+        self.slots[3].update({(15, 1): 303, (15, 51): 2, (1, 1): 7})
+
+    # ----- faults -------------------------------------------------------
+
+    def add_fault(self, spec):
+        """spec: kind (timeout, drop, exception, delay, crc, short, long,
+        cmp_status, bad_block_id, bad_size, mismatched_ids, more_forever),
+        optional fn (function code), cls (CMP class), skip (matching requests
+        to let through first), count (how many to hit; -1 = forever), and the
+        kind's value: code, ms, length, status."""
+        f = dict(spec)
+        f.setdefault("count", 1)
+        f.setdefault("skip", 0)
+        with self.lock:
+            self.faults.append(f)
+
+    def _take_fault(self, adu, kinds):
+        fn = adu[1] if len(adu) > 1 else None
+        cls = adu[4] if fn == 0x40 and len(adu) > 4 else None
+        for f in self.faults:
+            if f["kind"] not in kinds or f["count"] == 0:
+                continue
+            if "fn" in f and f["fn"] != fn:
+                continue
+            if "cls" in f and f["cls"] != cls:
+                continue
+            if f["skip"] > 0:
+                f["skip"] -= 1
+                continue
+            if f["count"] > 0:
+                f["count"] -= 1
+            return f
+        return None
+
+    # ----- requests -----------------------------------------------------
+
+    def handle(self, adu: bytes) -> Reply:
+        with self.lock:
+            self.log.append({"frame": adu.hex()})
+            if len(adu) < 2:
+                return Reply()
+            if adu[0] != self.unit:
+                return Reply()
+            f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
+            if f:
+                kind = f["kind"]
+                if kind == "timeout":
+                    return Reply()
+                if kind == "drop":
+                    return Reply(drop=True)
+                if kind == "exception":
+                    return Reply(bytes([adu[0], adu[1] | 0x80, f.get("code", 4)]))
+            reply = self._dispatch(adu)
+            if reply is not None:
+                g = self._take_fault(adu, {"short", "long"})
+                if g and g["kind"] == "short":
+                    reply = reply[: g.get("length", len(reply) - 1)]
+                elif g and g["kind"] == "long":
+                    reply = reply + b"\x00"
+            r = Reply(reply)
+            if f and f["kind"] == "delay":
+                r.delay_ms = f.get("ms", 100)
+            if f and f["kind"] == "crc":
+                r.corrupt_crc = True
+            return r
+
+    def _exc(self, adu, code):
+        return bytes([adu[0], adu[1] | 0x80, code])
+
+    def _dispatch(self, adu):
+        fn = adu[1]
+        if fn in (3, 4):
+            if len(adu) != 6:
+                return self._exc(adu, 3)
+            addr = int.from_bytes(adu[2:4], "big")
+            qty = int.from_bytes(adu[4:6], "big")
+            if qty < 1 or qty > 125:
+                return self._exc(adu, 3)
+            values = []
+            for a in range(addr, addr + qty):
+                if fn == 4:
+                    if not 9980 <= a < 9980 + len(self.identity):
+                        return self._exc(adu, 2)
+                    values.append(self.identity[a - 9980])
+                else:
+                    if a not in self.holding:
+                        return self._exc(adu, 2)
+                    values.append(self.holding[a])
+            body = b"".join((v & 0xFFFF).to_bytes(2, "big") for v in values)
+            return bytes([adu[0], fn, len(body)]) + body
+        if fn == 6:
+            if len(adu) != 6:
+                return self._exc(adu, 3)
+            addr = int.from_bytes(adu[2:4], "big")
+            if addr in self.read_only:
+                return self._exc(adu, 2)
+            self.holding[addr] = int.from_bytes(adu[4:6], "big")
+            return bytes(adu)
+        if fn == 16:
+            addr = int.from_bytes(adu[2:4], "big")
+            qty = int.from_bytes(adu[4:6], "big")
+            if len(adu) != 7 + 2 * qty or adu[6] != 2 * qty:
+                return self._exc(adu, 3)
+            for i in range(qty):
+                self.holding[addr + i] = int.from_bytes(adu[7 + 2 * i: 9 + 2 * i], "big")
+            return bytes(adu[:6])
+        if fn == 0x5A:
+            return self._stream(adu, cmp=False)
+        if fn == 0x40:
+            return self._cmp(adu)
+        return self._exc(adu, 1)
+
+    # ----- CMP channel --------------------------------------------------
+
+    def _param(self, slot, menu, param):
+        if slot == 0:
+            return self.holding.get(reg(menu, param))
+        return self.slots.get(slot, {}).get((menu, param))
+
+    def _cmp(self, adu):
+        if len(adu) < 8:
+            return self._exc(adu, 3)
+        slot, cls, cmd = adu[2], adu[4], adu[7]
+        if cls == 0x01 and cmd == 0x50:
+            return self._stream(adu, cmp=True)
+        if cmd != 0x01 or cls not in (0x10, 0x11):
+            return self._exc(adu, 1)
+        status = 1
+        param, menu = adu[8], adu[9]
+        value, dtype = 0, 0
+        if cls == 0x10:
+            if len(adu) != 11:
+                return self._exc(adu, 3)
+            v = self._param(slot, menu, param)
+            if v is None:
+                status = 2
+            else:
+                value = v
+                dtype = self.data_types.get((slot, menu, param), 4)
+        else:
+            if len(adu) != 16:
+                return self._exc(adu, 3)
+            value = int.from_bytes(adu[12:16], "little")
+            if self._param(slot, menu, param) is None or (slot == 0 and reg(menu, param) in self.read_only):
+                status = 2
+            elif slot == 0:
+                self.holding[reg(menu, param)] = value & 0xFFFF
+            else:
+                self.slots[slot][(menu, param)] = value
+            dtype = adu[11]
+        f = self._take_fault(adu, {"cmp_status"})
+        if f:
+            status = f.get("status", 2)
+        return bytes([adu[0], 0x40, slot, 0, cls, status, 0, cmd, param, menu, 0, dtype]) + (
+            value & 0xFFFFFFFF).to_bytes(4, "little")
+
+    # ----- registry stream ----------------------------------------------
+
+    def _stream(self, adu, cmp):
+        hdr = 12 if cmp else 6
+        if len(adu) < hdr:
+            return self._exc(adu, 3)
+        status, id1, id2, size = adu[hdr - 4], adu[hdr - 3], adu[hdr - 2], adu[hdr - 1]
+        payload = bytes(adu[hdr:])
+        block = BLOCK_CMP if cmp else BLOCK_PLAIN
+        self.log[-1].update({"block": [id1, id2, size], "payload": payload.hex(), "cmp": cmp})
+        if size != len(payload):
+            return self._exc(adu, 3)
+
+        def answer(st, rid1, rid2, data=b""):
+            f = self._take_fault(adu, {"bad_block_id", "bad_size", "mismatched_ids", "more_forever"})
+            size_byte = len(data)
+            if f:
+                if f["kind"] == "bad_block_id":
+                    rid1 = rid2 = (rid1 - 1) & 0xFF
+                elif f["kind"] == "bad_size":
+                    size_byte = (size_byte + 1) & 0xFF
+                elif f["kind"] == "mismatched_ids":
+                    rid2 = (rid2 + 1) & 0xFF
+                elif f["kind"] == "more_forever":
+                    st = 0
+            head = bytes(adu[:8]) if cmp else bytes(adu[:2])
+            return head + bytes([st, rid1, rid2, size_byte]) + data
+
+        if size == 0 and id1 == 1 and id2 == 0:
+            self.last_id = 1
+            self.rx_message.clear()
+            self.tx_pending = b""
+            self.log[-1]["reset"] = True
+            return answer(1, 1, 1)
+        if id2 != self.last_id or id1 == 0:
+            # Out of step: the device names the last block it took.
+            return answer(1, self.last_id, self.last_id)
+        self.last_id = id1
+        if size == 0 and self.tx_pending:
+            return self._next_chunk(answer, id1, block)
+        self.rx_message += payload
+        if size == block:
+            return answer(1, id1, id1)
+        message = bytes(self.rx_message)
+        self.rx_message.clear()
+        self.messages.append(message.hex())
+        self.tx_pending = self._answer_message(message)
+        return self._next_chunk(answer, id1, block)
+
+    def _next_chunk(self, answer, rid, block):
+        chunk, self.tx_pending = self.tx_pending[:block], self.tx_pending[block:]
+        return answer(0 if self.tx_pending else 1, rid, rid, chunk)
+
+    def _answer_message(self, message):
+        if message == WARM_START:
+            self._polls = 0
+            return message[:2]
+        if message == STATUS_POLL:
+            self._polls += 1
+            started = 1 if self._polls >= self.warm_start_polls else 0
+            return STATUS_POLL + bytes([0, started])
+        best = None
+        for prefix, answer in self.replies.items():
+            if message.startswith(prefix) and (best is None or len(prefix) > len(best)):
+                best = prefix
+        if best is not None:
+            return self.replies[best]
+        return message if self.registry_mode == "echo" else b""

@@ -1,0 +1,117 @@
+"""Transports of the simulated device: Modbus TCP (MBAP) and Modbus RTU on
+a serial line (a socat pseudo-terminal pair)."""
+import asyncio
+import os
+import struct
+import termios
+import tty
+
+from . import framing
+
+
+class TcpServer:
+    def __init__(self, device):
+        self.device = device
+        self.server = None
+        self.writers = set()
+
+    async def start(self, host="127.0.0.1", port=0):
+        self.server = await asyncio.start_server(self._client, host, port, reuse_address=True)
+        return self.server.sockets[0].getsockname()[1]
+
+    def drop_all(self):
+        for w in list(self.writers):
+            w.close()
+
+    async def _client(self, reader, writer):
+        self.writers.add(writer)
+        try:
+            while True:
+                head = await reader.readexactly(7)
+                tid, proto, length, unit = struct.unpack(">HHHB", head)
+                if length < 2 or length > 260:
+                    break
+                pdu = await reader.readexactly(length - 1)
+                if proto != 0:
+                    continue
+                reply = self.device.handle(bytes([unit]) + pdu)
+                if reply.drop:
+                    break
+                if reply.delay_ms:
+                    await asyncio.sleep(reply.delay_ms / 1000)
+                if reply.data is None:
+                    continue
+                data = reply.data
+                writer.write(framing.mbap_header(tid, data[0], len(data) - 1) + data[1:])
+                await writer.drain()
+        except (asyncio.IncompleteReadError, ConnectionError):
+            pass
+        finally:
+            self.writers.discard(writer)
+            writer.close()
+
+
+class RtuServer:
+    """Reads requests from the device end of a pseudo-terminal pair."""
+
+    QUIET_S = 0.05  # a partial frame left this long is thrown away
+
+    def __init__(self, device, path):
+        self.device = device
+        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        tty.setraw(self.fd)
+        attrs = termios.tcgetattr(self.fd)
+        attrs[3] &= ~termios.ECHO
+        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        self.buf = bytearray()
+        self.quiet = None
+
+    def start(self, loop):
+        loop.add_reader(self.fd, self._readable, loop)
+
+    def _readable(self, loop):
+        try:
+            data = os.read(self.fd, 1024)
+        except BlockingIOError:
+            return
+        except OSError:
+            data = b""
+        if not data:
+            return
+        self.buf += data
+        if self.quiet:
+            self.quiet.cancel()
+        self.quiet = loop.call_later(self.QUIET_S, self._flush_partial)
+        self._frames(loop)
+
+    def _flush_partial(self):
+        if self.buf:
+            self.device.log.append({"discarded": bytes(self.buf).hex()})
+            self.buf.clear()
+
+    def _frames(self, loop):
+        while True:
+            need = framing.rtu_request_length(bytes(self.buf))
+            if need is None or need == -1 or len(self.buf) < need:
+                return  # wait for more, or for the line to fall quiet
+            frame, self.buf = bytes(self.buf[:need]), self.buf[need:]
+            if not framing.crc_ok(frame):
+                self.device.log.append({"bad_crc": frame.hex()})
+                self.buf.clear()
+                return
+            reply = self.device.handle(frame[:-2])
+            if reply.data is None or reply.drop:
+                continue
+            out = framing.add_crc(reply.data)
+            if reply.corrupt_crc:
+                out = out[:-1] + bytes([out[-1] ^ 0xFF])
+            if reply.delay_ms:
+                loop.call_later(reply.delay_ms / 1000, self._write, out)
+            else:
+                self._write(out)
+
+    def _write(self, data):
+        try:
+            os.write(self.fd, data)
+        except OSError:
+            pass

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Starts the simulated device.
+
+  /usr/bin/python3 sim.py [--dir FOLDER] [--no-rtu]
+
+Listens for Modbus TCP and for control commands on free ports of 127.0.0.1
+and, unless --no-rtu, makes a socat pseudo-terminal pair in FOLDER (default:
+a fresh temporary folder) whose "host" end is for the master under test.
+When ready it prints one line:
+  READY {"tcp": port, "control": port, "rtu": path-or-null}
+It ends on the control command "quit", on SIGTERM, or when its standard
+input is closed (so it never outlives the test that started it).
+"""
+import argparse
+import asyncio
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from drivesim.control import ControlServer  # noqa: E402
+from drivesim.device import Device  # noqa: E402
+from drivesim.servers import RtuServer, TcpServer  # noqa: E402
+
+
+def start_socat(folder):
+    host, dev = os.path.join(folder, "host"), os.path.join(folder, "device")
+    proc = subprocess.Popen(
+        ["socat", "pty,raw,echo=0,link=" + host, "pty,raw,echo=0,link=" + dev],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(500):
+        if os.path.exists(host) and os.path.exists(dev):
+            return proc, host, dev
+        time.sleep(0.01)
+    proc.kill()
+    raise RuntimeError("socat made no pseudo-terminals")
+
+
+async def main(args):
+    loop = asyncio.get_running_loop()
+    stop = asyncio.Event()
+    device = Device()
+    tcp = TcpServer(device)
+    tcp_port = await tcp.start()
+    control_port = await ControlServer(device, tcp, stop).start()
+    socat, host = None, None
+    if not args.no_rtu:
+        folder = args.dir or tempfile.mkdtemp(prefix="drivesim-")
+        os.makedirs(folder, exist_ok=True)
+        socat, host, dev = start_socat(folder)
+        RtuServer(device, dev).start(loop)
+    loop.add_signal_handler(signal.SIGTERM, stop.set)
+    loop.add_reader(sys.stdin.fileno(), lambda: stop.set() if not os.read(sys.stdin.fileno(), 1024) else None)
+    print("READY " + json.dumps({"tcp": tcp_port, "control": control_port, "rtu": host}), flush=True)
+    try:
+        await stop.wait()
+    finally:
+        if socat:
+            socat.terminate()
+            try:
+                socat.wait(2)
+            except subprocess.TimeoutExpired:
+                socat.kill()
+
+
+if __name__ == "__main__":
+    p = argparse.ArgumentParser()
+    p.add_argument("--dir")
+    p.add_argument("--no-rtu", action="store_true")
+    asyncio.run(main(p.parse_args()))

@@ -1,0 +1,100 @@
+"""Checks the simulated device with pymodbus as the master, so that the
+device side is proven against an outside implementation of the framing."""
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from pymodbus.client import ModbusSerialClient, ModbusTcpClient
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Sim:
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "sim.py"), "--dir", self.dir.name],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        self.info = json.loads(line.split("READY ", 1)[1])
+        self.ctl = socket.create_connection(("127.0.0.1", self.info["control"]))
+        self.ctl_file = self.ctl.makefile("r")
+
+    def cmd(self, **c):
+        self.ctl.sendall((json.dumps(c) + "\n").encode())
+        return json.loads(self.ctl_file.readline())
+
+    def close(self):
+        self.ctl.close()
+        self.ctl_file.close()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+        self.proc.wait(5)
+        self.dir.cleanup()
+
+
+def raw_tcp(sock, adu, tid=1):
+    sock.sendall(struct.pack(">HHHB", tid, 0, len(adu), adu[0]) + adu[1:])
+    head = sock.recv(7, socket.MSG_WAITALL)
+    _, _, length, unit = struct.unpack(">HHHB", head)
+    return bytes([unit]) + sock.recv(length - 1, socket.MSG_WAITALL)
+
+
+class SimTest(unittest.TestCase):
+    def setUp(self):
+        self.sim = Sim()
+
+    def tearDown(self):
+        self.sim.close()
+
+    def test_registers_over_tcp_and_rtu(self):
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).registers, [106])
+        self.assertEqual(c.read_input_registers(9980, 14, slave=1).registers[1:4], [1, 4, 21])
+        c.write_register(6 * 100 + 50 - 1, 2, slave=1)
+        self.assertEqual(self.sim.cmd(cmd="get_param", menu=6, param=50)["value"], 2)
+        r = c.read_holding_registers(5000, 1, slave=1)
+        self.assertTrue(r.isError())
+        self.assertEqual(r.exception_code, 2)
+        c.close()
+        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=1)
+        self.assertTrue(s.connect())
+        self.assertEqual(s.read_holding_registers(649, 1, slave=1).registers, [2])
+        self.sim.cmd(cmd="fault", kind="exception", code=6, fn=3)
+        r = s.read_holding_registers(649, 1, slave=1)
+        self.assertEqual(r.exception_code, 6)
+        s.close()
+
+    def test_cmp_and_registry_stream_frames(self):
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        # CMP read of drive 11.29: parameter before menu; value little-endian.
+        reply = raw_tcp(sock, bytes([1, 0x40, 0, 0, 0x10, 0, 0, 1, 29, 11, 0]))
+        self.assertEqual(len(reply), 16)
+        self.assertEqual(reply[5], 1)
+        self.assertEqual(int.from_bytes(reply[12:16], "little"), 106)
+        # Reset, then a 300-byte message answered by echo in two blocks.
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 1, 0, 0]))
+        self.assertEqual(reply, bytes([1, 0x5A, 1, 1, 1, 0]))
+        msg = bytes(range(256)) + bytes(44)
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 2, 1, 240]) + msg[:240])
+        self.assertEqual(reply, bytes([1, 0x5A, 1, 2, 2, 0]))
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 3, 2, 60]) + msg[240:])
+        self.assertEqual(reply[:6], bytes([1, 0x5A, 0, 3, 3, 240]))
+        self.assertEqual(reply[6:], msg[:240])
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 4, 3, 0]))
+        self.assertEqual(reply[:6], bytes([1, 0x5A, 1, 4, 4, 60]))
+        self.assertEqual(reply[6:], msg[240:])
+        # Out of step: the device names the last id it took.
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 9, 8, 1, 0xAA]))
+        self.assertEqual(reply, bytes([1, 0x5A, 1, 4, 4, 0]))
+        self.assertEqual(self.sim.cmd(cmd="log")["messages"], [msg.hex()])
+        sock.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
