@@ -1,6 +1,7 @@
 #include "drivelink/DevInfo.h"
 
 #include "drivelink/DlMessages.h"
+#include "trace/TextConvert.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,15 +187,7 @@ int DevInfo::IsOptionId2Valid() const {
 
 int DevInfo::IsBrissen() const { return m_nVendorUniqueId == kBrissenVendorId ? 1 : 0; }
 
-int DevInfo::IsValidRevision(unsigned packed) const {
-    auto c = [&](int i) { return static_cast<unsigned char>((packed >> (24 - 8 * i)) & 0xFF); };
-    auto letter = [](unsigned char ch) { return std::isalpha(ch) != 0; };
-    auto digit = [](unsigned char ch) { return ch >= '0' && ch <= '9'; };
-    return letter(c(0)) && digit(c(1)) && (letter(c(2)) || digit(c(2)) || c(2) == ' ') &&
-                   (digit(c(3)) || c(3) == ' ')
-               ? 1
-               : 0;
-}
+int DevInfo::IsValidRevision(unsigned packed) const { return ::IsValidRevision(static_cast<int>(packed)); }
 
 WORD DevInfo::GetSharedInterfaceRev() {
     if (!IsKorModule()) return m_nInterfaceRevBase;

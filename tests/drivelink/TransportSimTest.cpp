@@ -86,6 +86,12 @@ TEST_P(SimTransport, DriveParametersAsHoldingRegisters) {
     // 6.50 is register 649 = 0x0289.
     EXPECT_EQ(sim.CountFrames("01030289"), 1);
     EXPECT_EQ(sim.CountFrames("01060289beef"), 1);
+    if (GetParam() == Link::Rtu) {
+        // A damaged reply is retried; the report names it.
+        sim.Cmd(R"({"cmd":"fault","kind":"crc","fn":3})");
+        EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 106u);
+        EXPECT_EQ(t.GetLastReportError().rfind("ERR_CRC- [", 0), 0u) << t.GetLastReportError();
+    }
 }
 
 TEST_P(SimTransport, TimeoutsExhaustTriesAndExceptionsEndAtOnce) {
