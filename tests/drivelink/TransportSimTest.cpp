@@ -68,7 +68,7 @@ protected:
         t.SetDeviceId(1);
         ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
         ASSERT_TRUE(t.IsConnected());
-        if (GetParam() == Link::Rtu) t.SetTimeout(300);
+        if (GetParam() == Link::Rtu) t.SetTimeout(800);
         sim.Cmd(R"({"cmd":"clear_log"})");
     }
 

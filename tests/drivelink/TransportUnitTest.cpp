@@ -236,6 +236,22 @@ TEST(TransportLifetime, MarksAreReleasedWhenAnOperationThrows) {
     EXPECT_EQ(t.m_modbus, nullptr);
 }
 
+TEST(TransportLifetime, MarksAreReleasedWhenAPriorityHookThrows) {
+    struct Throwing : TestTransport {
+        void Handle8006(const std::string&, UINT, int) override {
+            throw CDisconnectException3("busy", "[Test]", "none");
+        }
+    } t;
+    t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
+    t.m_modbus = Scripted({0x8006});
+    std::vector<BYTE> reply;
+    EXPECT_THROW(t.SendRegistryPacket({1, 2, 3}, reply), CDisconnectException3);
+    EXPECT_FALSE(t.IslockedModbus());
+    EXPECT_EQ(t.m_bTransferBusy, 0);
+    t.Disconnect();
+    EXPECT_EQ(t.m_modbus, nullptr);
+}
+
 TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
     // A device that answers every block; the test checks that blocks of
     // one message are never separated by blocks of the other.
