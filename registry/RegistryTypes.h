@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "registry/RegistryIds.h"
 
 enum RegTypeEnum : int {
     REG_INVALID = 0,
@@ -200,4 +201,21 @@ inline HRESULT RegistryTypeFromIdentity(int subGroup, int option1, int option3, 
     }
     type = static_cast<RegTypeEnum>(t);
     return t != 0 ? S_OK : E_FAIL;
+}
+
+// Address of the drive-type parameter of a registry category: MotorAxis.DriveType
+// for categories 1 and 2, Setup.DriveType for 3, 4 and 5. False (and an
+// empty address) for any other category.
+inline bool DriveTypeAddress(int category, RegistryIdType (&addr)[MAX_REGISTRY_DEPTH]) {
+    for (RegistryIdType& id : addr) id = RID_NULL;
+    switch (category) {
+    case REGCAT_MODULE:
+    case REGCAT_XOL4: addr[0] = RID_MotorAxis; break;
+    case REGCAT_WYX:
+    case REGCAT_VYX:
+    case REGCAT_OVM: addr[0] = RID_Setup; break;
+    default: return false;
+    }
+    addr[1] = RID_DriveType;
+    return true;
 }

@@ -117,3 +117,17 @@ TEST(RegistryTypes, TypeOfDeviceIdentity) {
         EXPECT_EQ(hr, c.type ? S_OK : E_FAIL);
     }
 }
+
+TEST(RegistryTypes, DriveTypeAddressByCategory) {
+    RegistryIdType addr[MAX_REGISTRY_DEPTH];
+    for (int t = REG_FIRST; t <= REG_LAST; ++t) {
+        int cat = RegistryCategoryOf(t);
+        ASSERT_TRUE(DriveTypeAddress(cat, addr)) << t;
+        EXPECT_EQ(addr[0], cat <= REGCAT_XOL4 ? RID_MotorAxis : RID_Setup) << t;
+        EXPECT_EQ(addr[1], RID_DriveType);
+        EXPECT_EQ(addr[2], RID_NULL);
+    }
+    EXPECT_FALSE(DriveTypeAddress(REGCAT_NONE, addr));
+    EXPECT_EQ(addr[0], RID_NULL);
+    EXPECT_FALSE(DriveTypeAddress(6, addr));
+}
