@@ -152,6 +152,9 @@ TEST(DialogBuilder, CommonControlsByNameAndPlaceholderForUnknownClass) {
     EXPECT_TRUE(qobject_cast<QLabel*>(FindControl(page.get(), 2010)));
     EXPECT_TRUE(qobject_cast<QLineEdit*>(FindControl(page.get(), 70000)));
     EXPECT_TRUE(page->font().bold());
+    page->show();
+    EXPECT_FALSE(FindControl(page.get(), 2011)->isVisible());  // no WS_VISIBLE: starts hidden
+    EXPECT_TRUE(FindControl(page.get(), 2009)->isVisible());
 }
 
 TEST(DialogBuilder, MnemonicsOnLabels) {

@@ -103,7 +103,9 @@ TEST(ResModule, DecodesExtendedTemplateWithNamedClasses) {
     EXPECT_EQ(t->italic, 1);
     EXPECT_EQ(t->charset, 1);
     EXPECT_EQ(t->typeface, "Segoe UI");
-    ASSERT_EQ(t->items.size(), 11u);
+    ASSERT_EQ(t->items.size(), 12u);
+    EXPECT_FALSE(t->items[11].style & WS_VISIBLE);
+    EXPECT_TRUE(t->items[10].style & WS_VISIBLE);
     const char* classes[] = {"SysTabControl32", "msctls_trackbar32", "msctls_progress32", "SysListView32",
                              "SysTreeView32",   "msctls_updown32",   "SysIPAddress32",    "SomeUnknownClass"};
     for (size_t i = 0; i < std::size(classes); ++i) {

@@ -253,6 +253,22 @@ TEST_F(TraceWindowTest, ManyThreadsLoseNothingAndNeverInterleavePieces) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(nextOfThread[t], kTexts);
 }
 
+TEST_F(TraceWindowTest, DirectOutputFromOtherThreadsReachesListAndFile) {
+    dlg->StartTrace(1, 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) dlg->Msg("thread %d line %d", t, i);
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(WaitLines(200));
+    std::string log = ReadFile(dlg->LogPath());
+    size_t lines = 0;
+    for (size_t p = log.find("\r\n"); p != std::string::npos; p = log.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 200u);
+    EXPECT_NE(log.find("thread 3 line 49\r\n"), std::string::npos);
+}
+
 TEST_F(TraceWindowTest, TextsStillQueuedWhenTheWindowGoesAreFreed) {
     for (int i = 0; i < 20; ++i) tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "queued %d", i);
     dlg.reset();  // LeakSanitizer checks that the queued texts were freed
