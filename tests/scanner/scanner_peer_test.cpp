@@ -117,3 +117,38 @@ TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
     EXPECT_TRUE(Found(scanner).empty());
     manager.Stop();
 }
+
+TEST(CommScanner, FindsDevicesOnASerialPort) {
+    const std::string home = scantest::MakeHome(
+        "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
+        "Scan COM7=0\nScan COM8=0\nScan COM256=1\nComm_Timeout=150\nComm_Message_Delay=10\n");
+    scantest::PtyPair pty(home);
+    ASSERT_TRUE(std::filesystem::exists(pty.a()));
+    scantest::SimDevice device(pty.b());
+    ASSERT_TRUE(device.Ready());
+    ::setenv("CALDX_COM9", pty.a().c_str(), 1);
+
+    MbScannerManager manager;
+    manager.Go(0, 0, 0, 0, 0, 0, 1, 3);
+    MbCommScanner* scanner = manager.GetCommScanner(9);
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(manager.GetCommPorts(), std::vector<int>{9});  // ports 1..8 are switched off
+    EXPECT_EQ(scanner->GetBaudRate(), 19200);
+    EXPECT_EQ(scanner->GetOpenTimeout(), 500u);
+    ASSERT_TRUE(WaitFor([&] { return Found(*scanner).size() >= 2; }, 30000));
+    const std::vector<tagDevInfo> found = Found(*scanner);
+    const tagDevInfo arch = scanner->GetScannerInfo(1);
+    const tagDevInfo rk = scanner->GetScannerInfo(2);
+    manager.Stop();
+    EXPECT_EQ(manager.GetCommScanner(9), nullptr);  // the scan that Go set up is taken down
+
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_EQ(arch.path, "COM 9:");
+    EXPECT_EQ(arch.modbusId, 1);
+    EXPECT_EQ(arch.productId, 11);
+    EXPECT_EQ(arch.moduleSerial, "SN12345678");
+    EXPECT_EQ(rk.path, "COM 9:");
+    EXPECT_EQ(rk.modbusId, 2);
+    EXPECT_EQ(rk.productSubGroup, 4);
+    EXPECT_EQ(rk.option1Id, 9);
+}

@@ -38,27 +38,12 @@ inline int FreePort(const char* host = "127.0.0.1") {
     return ntohs(a.sin_port);
 }
 
-// The pymodbus device on host:port; stopped when the object goes.
+// The pymodbus device on host:port (Modbus TCP), or on a serial device
+// path (Modbus RTU) with the second constructor; stopped when the object goes.
 class SimDevice {
 public:
-    SimDevice(const std::string& host, int port) {
-        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/scanner/sim_device.py";
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            const std::string p = std::to_string(port);
-            ::execl("/usr/bin/python3", "python3", script.c_str(), host.c_str(), p.c_str(), (char*)nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FILE* f = ::fdopen(fds[0], "r");
-        char line[64] = {};
-        m_ready = f && std::fgets(line, sizeof line, f) && std::string(line).rfind("READY", 0) == 0;
-        if (f) std::fclose(f);
-    }
+    SimDevice(const std::string& host, int port) { Spawn(host, std::to_string(port)); }
+    explicit SimDevice(const std::string& serialPath) { Spawn("serial", serialPath); }
     ~SimDevice() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
@@ -68,8 +53,51 @@ public:
     bool Ready() const { return m_ready; }
 
 private:
+    void Spawn(const std::string& first, const std::string& second) {
+        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/scanner/sim_device.py";
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::execl("/usr/bin/python3", "python3", script.c_str(), first.c_str(), second.c_str(), (char*)nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FILE* f = ::fdopen(fds[0], "r");
+        char line[64] = {};
+        m_ready = f && std::fgets(line, sizeof line, f) && std::string(line).rfind("READY", 0) == 0;
+        if (f) std::fclose(f);
+    }
     pid_t m_pid = -1;
     bool m_ready = false;
+};
+
+// A pair of connected pseudo-terminals made by socat: a() and b() are their paths.
+class PtyPair {
+public:
+    explicit PtyPair(const std::string& dir) : m_a(dir + "/pty_a"), m_b(dir + "/pty_b") {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const std::string a = "pty,raw,echo=0,link=" + m_a, b = "pty,raw,echo=0,link=" + m_b;
+            ::execl("/usr/bin/socat", "socat", a.c_str(), b.c_str(), (char*)nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && !(std::filesystem::exists(m_a) && std::filesystem::exists(m_b)); ++i) ::usleep(20000);
+    }
+    ~PtyPair() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& a() const { return m_a; }
+    const std::string& b() const { return m_b; }
+
+private:
+    std::string m_a, m_b;
+    pid_t m_pid = -1;
 };
 
 }  // namespace scantest

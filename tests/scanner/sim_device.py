@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Modbus TCP devices for the scanner and gateway tests.
 
-usage: sim_device.py HOST PORT
+usage: sim_device.py HOST PORT, or sim_device.py serial DEVICE (Modbus RTU)
 Unit 1 answers like a device of the architecture family (identity block at
 input register 9980), unit 2 like a drive of the register-mapped range
 (holding registers only). Other units get no answer. Prints READY when
@@ -12,7 +12,8 @@ import sys
 import threading
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server import StartTcpServer
+from pymodbus.server import StartSerialServer, StartTcpServer
+from pymodbus.transaction import ModbusRtuFramer
 
 logging.disable(logging.CRITICAL)
 
@@ -30,7 +31,6 @@ def words(text, count):
 
 
 def main():
-    host, port = sys.argv[1], int(sys.argv[2])
     ident = [0, 1, 3, 11, 5, 3, 1, 0x4131, 0x3230, 0x4132, 0x3130, 7, 8, 0, 0]
     arch_ir = {9980 + i: v for i, v in enumerate(ident)}
     arch_hr = {9956 + i: v for i, v in enumerate(words("  SN12345678", 6))}
@@ -44,7 +44,11 @@ def main():
                             di=block(10, {}), co=block(10, {}), zero_mode=True)
     context = ModbusServerContext(slaves={1: arch, 2: rk}, single=False)
     threading.Timer(0.5, lambda: print("READY", flush=True)).start()
-    StartTcpServer(context=context, address=(host, port), allow_reuse_address=True)
+    if sys.argv[1] == "serial":
+        StartSerialServer(context=context, framer=ModbusRtuFramer, port=sys.argv[2], baudrate=19200,
+                          stopbits=2, timeout=0.05)
+    else:
+        StartTcpServer(context=context, address=(sys.argv[1], int(sys.argv[2])), allow_reuse_address=True)
 
 
 if __name__ == "__main__":
