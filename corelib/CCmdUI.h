@@ -1,0 +1,21 @@
+// A command-update request: the command id that a menu item or toolbar
+// button asks about, and whether a handler enabled it.
+#pragma once
+#include "platform/wintypes.h"
+
+class CCmdUI {
+public:
+    explicit CCmdUI(UINT id = 0) : m_nID(id) {}
+    virtual ~CCmdUI() = default;
+    virtual void Enable(BOOL on = TRUE) {
+        m_bEnabled = on;
+        m_bEnableChanged = TRUE;
+    }
+    virtual void SetCheck(int check = 1) { m_nCheck = check; }
+    virtual void SetText(const char*) {}
+
+    UINT m_nID;
+    BOOL m_bEnabled = FALSE;
+    BOOL m_bEnableChanged = FALSE;
+    int m_nCheck = 0;
+};

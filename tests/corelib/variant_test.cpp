@@ -1,0 +1,231 @@
+#include "corelib/COleException.h"
+#include "corelib/TqlVariant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CByteArray Bytes(const TqlVariant& v) {
+    CByteArray out;
+    EXPECT_TRUE(v.Put(out));
+    return out;
+}
+
+TEST(TqlVariant, KindPreservingAssignments) {
+    TqlVariant b;
+    b = true;
+    ASSERT_EQ(b.vt, VT_BOOL);
+    b = static_cast<unsigned short>(5);
+    EXPECT_EQ(b.vt, VT_BOOL);
+    EXPECT_EQ(b.boolVal, 1);
+    b = static_cast<unsigned long>(0);
+    EXPECT_EQ(b.vt, VT_BOOL);
+    EXPECT_EQ(b.boolVal, 0);
+
+    TqlVariant u(static_cast<unsigned short>(7));
+    u = true;
+    EXPECT_EQ(u.vt, VT_UI2);
+    EXPECT_EQ(u.uiVal, 1);
+
+    TqlVariant e;
+    e.vt = VT_ERROR;
+    e = static_cast<unsigned long>(0x80004005u);
+    EXPECT_EQ(e.vt, VT_ERROR);
+    EXPECT_EQ(static_cast<uint32_t>(e.scode), 0x80004005u);
+
+    TqlVariant t("text");
+    t = static_cast<unsigned long>(0x90000000u);
+    EXPECT_EQ(t.vt, VT_UI4);
+    EXPECT_EQ(t.ulVal, 0x90000000u);
+    t = 3u;  // unsigned int assigns a signed 32-bit value
+    EXPECT_EQ(t.vt, VT_I4);
+    t = static_cast<const char*>(nullptr);
+    EXPECT_EQ(t.vt, VT_BSTR);
+    EXPECT_EQ(t.bstrVal, "");
+}
+
+TEST(TqlVariant, PutAndGetSizeByKind) {
+    struct Case {
+        TqlVariant v;
+        CByteArray bytes;
+    };
+    TqlVariant boolTrue;
+    boolTrue = true;
+    const Case cases[] = {
+        {boolTrue, {0x00, 0x01}},
+        {TqlVariant(static_cast<unsigned short>(0x1234)), {0x12, 0x34}},
+        {TqlVariant(static_cast<short>(-2)), {0xFF, 0xFE}},
+        {TqlVariant(0x01020304), {0x01, 0x02, 0x03, 0x04}},
+        {TqlVariant(0xA1B2C3D4u), {0xA1, 0xB2, 0xC3, 0xD4}},
+        {TqlVariant("AB"), {0x41, 0x42}},
+        {TqlVariant(2.5), {}},
+        {TqlVariant(), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Bytes(c.v), c.bytes) << "kind " << c.v.vt;
+        EXPECT_EQ(c.v.GetSize(), static_cast<int>(c.bytes.size())) << "kind " << c.v.vt;
+    }
+    TqlVariant byteVal;
+    byteVal = static_cast<unsigned char>(0x7F);
+    EXPECT_EQ(Bytes(byteVal), CByteArray({0x7F}));
+    CByteArray borrowed = {1, 2, 3};
+    TqlVariant blob;
+    blob = &borrowed;
+    EXPECT_EQ(blob.GetSize(), 3);
+    EXPECT_EQ(Bytes(blob), borrowed);
+    // Appending a borrowed array to itself doubles it.
+    EXPECT_TRUE(blob.Put(borrowed));
+    EXPECT_EQ(borrowed, CByteArray({1, 2, 3, 1, 2, 3}));
+}
+
+TEST(TqlVariant, ConversionRules) {
+    EXPECT_FLOAT_EQ(static_cast<float>(TqlVariant("1.5")), 1.5f);
+    TqlVariant t("12abc");
+    t.ChangeType(VT_R8);
+    EXPECT_EQ(t.vt, VT_R8);
+    EXPECT_DOUBLE_EQ(t.dblVal, 12.0);
+    TqlVariant none("abc");
+    none.ChangeType(VT_R8);
+    EXPECT_DOUBLE_EQ(none.dblVal, 0.0);
+
+    struct Case {
+        double value;
+        VARTYPE type;
+        uint32_t expected;
+    } cases[] = {
+        {-1.0, VT_UI4, 4294967295u}, {3.7, VT_UI4, 4},   {-2.5, VT_UI2, 65534},
+        {-1.0, VT_UI2, 0xFFFF},      {2.5, VT_UI2, 2},   {3.5, VT_UI2, 4},
+    };
+    for (const Case& c : cases) {
+        TqlVariant v(c.value);
+        v.ChangeType(c.type);
+        EXPECT_EQ(v.vt, c.type);
+        EXPECT_EQ(c.type == VT_UI2 ? v.uiVal : v.ulVal, c.expected) << c.value;
+    }
+    // The same rule holds through the conversion operators.
+    EXPECT_EQ(static_cast<unsigned short>(TqlVariant(-1.0)), 0xFFFF);
+
+    EXPECT_EQ(static_cast<int>(TqlVariant("42")), 42);
+    EXPECT_THROW(static_cast<void>(static_cast<int>(TqlVariant("4x2"))), COleException);
+    EXPECT_EQ(static_cast<int>(TqlVariant()), 0);
+    EXPECT_EQ(TqlVariant(17).GetText(), "17");
+    EXPECT_EQ(TqlVariant(2.5).GetText(), "2.5");
+    TqlVariant cp1252(std::string("\x80 \xE9"));
+    const wchar_t* w = static_cast<const wchar_t*>(cp1252);
+    EXPECT_EQ(std::wstring(w), std::wstring(L"\u20AC \u00E9"));
+
+    TqlVariant b;
+    b = true;
+    EXPECT_EQ(static_cast<int>(b), 1);
+    TqlVariant platformBool;
+    platformBool.ChangeType(VT_BOOL, &b);
+    EXPECT_EQ(platformBool.boolVal, -1);  // the platform's true
+    EXPECT_TRUE(static_cast<bool>(platformBool));
+    EXPECT_EQ(static_cast<int>(platformBool), 1);
+
+    try {
+        static_cast<void>(static_cast<short>(TqlVariant(70000)));
+        FAIL() << "no overflow";
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_OVERFLOW);
+    }
+}
+
+TEST(TqlVariant, UnsignedAbove0x7FFFFFFFDoesNotOverflow) {
+    TqlVariant big(0xFFFFFFF0u);  // VT_UI4
+    EXPECT_EQ(static_cast<unsigned long>(big), 0xFFFFFFF0ul);
+    EXPECT_EQ(static_cast<unsigned int>(big), 0xFFFFFFF0u);
+    EXPECT_EQ(static_cast<unsigned long>(TqlVariant(3000000000.0)), 3000000000ul);
+    EXPECT_EQ(static_cast<unsigned long>(TqlVariant("4000000000")), 4000000000ul);
+    EXPECT_EQ(static_cast<unsigned long>(TqlVariant(-1)), 0xFFFFFFFFul);
+}
+
+TEST(TqlVariant, ByteArrayToTextConvertsACopy) {
+    CByteArray owner = {0x41, 0x42};
+    TqlVariant v;
+    v = &owner;
+    v.ChangeType(VT_BSTR);
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(v.bstrVal, "AB");
+    EXPECT_EQ(owner, CByteArray({0x41, 0x42}));  // never grown
+
+    CByteArray zero = {0x43, 0x00, 0x44};
+    TqlVariant z;
+    z = &zero;
+    EXPECT_EQ(z.GetText(), "C");
+    EXPECT_EQ(zero.size(), 3u);
+    // Other kinds leave a borrowed array as it is.
+    z.ChangeType(VT_I4);
+    EXPECT_EQ(z.vt, VT_TQLBYTEARRAY);
+    EXPECT_EQ(static_cast<CByteArray*>(z), &zero);
+}
+
+TEST(TqlVariant, BorrowedArrayIsNeverFreedOrCopied) {
+    CByteArray owner = {1, 2, 3};
+    {
+        TqlVariant a;
+        a = &owner;
+        TqlVariant b;
+        b = a;
+        TqlVariant c(a);
+        EXPECT_EQ(static_cast<CByteArray*>(b), &owner);
+        EXPECT_EQ(static_cast<CByteArray*>(c), &owner);
+        EXPECT_FALSE(a == b);  // two borrowed arrays never compare equal
+        static_cast<CByteArray*>(b)->push_back(4);  // writes reach the owner
+    }
+    EXPECT_EQ(owner, CByteArray({1, 2, 3, 4}));
+    EXPECT_EQ(static_cast<CByteArray*>(TqlVariant()), nullptr);
+}
+
+TEST(TqlVariant, Equality) {
+    EXPECT_TRUE(TqlVariant(5) == TqlVariant(5));
+    EXPECT_FALSE(TqlVariant(5) == TqlVariant(6));
+    EXPECT_FALSE(TqlVariant(5) == TqlVariant(static_cast<short>(5)));  // kinds differ
+    EXPECT_TRUE(TqlVariant("ab") == TqlVariant("ab"));
+    EXPECT_FALSE(TqlVariant("ab") == TqlVariant("abc"));
+    EXPECT_TRUE(TqlVariant() == TqlVariant());
+    EXPECT_TRUE(TqlVariant(1.25) == TqlVariant(1.25));
+}
+
+class CountedUnknown : public IUnknown {
+public:
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    ULONG refs = 1;
+};
+
+TEST(TqlVariant, InterfaceReferences) {
+    CountedUnknown unk;
+    {
+        TqlVariant v;
+        v = &unk;
+        EXPECT_EQ(unk.refs, 2u);
+        IUnknown* p = static_cast<IUnknown*>(v);
+        EXPECT_EQ(p, &unk);
+        EXPECT_EQ(unk.refs, 3u);
+        p->Release();
+        TqlVariant copy(v);
+        EXPECT_EQ(unk.refs, 3u);
+        v = v;  // self-assignment keeps the reference
+        EXPECT_EQ(unk.refs, 3u);
+    }
+    EXPECT_EQ(unk.refs, 1u);
+    EXPECT_THROW(static_cast<void>(static_cast<IUnknown*>(TqlVariant(3))), COleException);
+}
+
+TEST(TqlVariant, ByteSafeArrayCopiesTheBytes) {
+    CByteArray src = {9, 8};
+    TqlVariant v;
+    v = src;
+    src[0] = 0;
+    CByteArray out;
+    v.Get(out);
+    EXPECT_EQ(out, CByteArray({9, 8}));
+    EXPECT_EQ(v.GetSize(), 0);
+}
+
+}  // namespace
