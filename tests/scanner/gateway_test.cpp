@@ -1,5 +1,6 @@
 // The Modbus TCP gateway with mbpoll and raw clients in front and a
 // simulated device behind its master.
+#include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
 #include "netbus/NetbusServer.h"
 #include "scanner_test_util.h"
@@ -171,4 +172,39 @@ TEST(GatewayDefaults, ListensOnLoopbackByDefault) {
     EXPECT_EQ(server.TimeOut(), 5000u);
     EXPECT_EQ(server.ComPort(), 0);
     EXPECT_FALSE(server.StartServer("no.such.host.invalid", 0, nullptr));
+}
+
+TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {
+    const std::string home = scantest::MakeHome("");
+    scantest::PtyPair pty(home);
+    scantest::SimDevice device(pty.b());
+    ASSERT_TRUE(device.Ready());
+    ::setenv("CALDX_COM9", pty.a().c_str(), 1);
+    MbLocalModbus master;
+    master.Timeout(500);
+    ASSERT_TRUE(master.UpdateSerialConfig(9, 19200, 0));
+
+    NetbusServer server;
+    const int port = scantest::FreePort();
+    ASSERT_TRUE(server.StartServer("127.0.0.1", static_cast<USHORT>(port), &master));
+    EXPECT_EQ(server.ComPort(), 9);
+    const std::string run = "mbpoll -m tcp -a 1 -t 4 -r 40 -c 2 -1 -0 -p " + std::to_string(port) + " 127.0.0.1 2>&1";
+    FILE* p = ::popen(run.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    EXPECT_NE(out.find("[40]: \t1234"), std::string::npos) << out;
+    // A unit that does not answer on the line: the time-out comes back as an exception reply.
+    const int fd = Connect(port);
+    auto req = ReadHolding(3, 7, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    auto r = ReadReply(fd, 5000);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[7], 0x83);
+    EXPECT_EQ(r[8], 128 + 1);  // 128 + the time-out code
+    ::close(fd);
+    server.StopServer();
+    master.CloseCommPort();
 }

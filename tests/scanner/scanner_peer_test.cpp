@@ -152,3 +152,37 @@ TEST(CommScanner, FindsDevicesOnASerialPort) {
     EXPECT_EQ(rk.productSubGroup, 4);
     EXPECT_EQ(rk.option1Id, 9);
 }
+
+TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
+    const std::string home = scantest::MakeHome(
+        "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
+        "Scan COM7=0\nScan COM8=0\nScan COM256=1\n[Serial]\nBaud Rate=115200\n");
+    scantest::PtyPair pty(home);  // nothing answers on the other end
+    ::setenv("CALDX_COM9", pty.a().c_str(), 1);
+
+    MbScannerManager manager;
+    manager.Initialize();
+    ASSERT_TRUE(manager.IsInitialized());
+    MbCommScanner* scanner = manager.GetCommScanner(9);
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_FALSE(scanner->IsEnabled());
+    manager.StartScanner(0, 0, 0, 0, 0, 0, 1, 4);
+    EXPECT_TRUE(scanner->IsEnabled());
+    EXPECT_EQ(scanner->GetBaudRate(), 115200);
+    // Let the scanner get into its time-outs, then stop: it is held within a few seconds.
+    ASSERT_TRUE(WaitFor([&] { return scanner->GetThreadState() == MbThinThread::eDoWork; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto t0 = std::chrono::steady_clock::now();
+    manager.StopScanner();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_FALSE(scanner->IsEnabled());
+    EXPECT_TRUE(scanner->IsBusy());  // held, ready for the next scan
+    EXPECT_TRUE(Found(*scanner).empty());
+
+    manager.Destroy();
+    EXPECT_FALSE(manager.IsInitialized());
+    EXPECT_EQ(manager.GetCommScanner(9), nullptr);
+    EXPECT_EQ(gpManager.load(), nullptr);
+    for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsBusy());
+}
