@@ -1,0 +1,158 @@
+// The calling wrapper, the exception and the class factories.
+#include "xmlwrap_test_util.h"
+
+using namespace xmltest;
+
+TEST(CallingWrapper, FactoryResultHandsItsOnlyReferenceToTheTarget) {
+  CXMLDOMDocument2 doc;
+  EXPECT_TRUE(!doc);
+  doc = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, 23);
+  ASSERT_FALSE(!doc);
+  EXPECT_EQ(RefCount(doc.P()), 1u);
+  {
+    CXMLDOMDocument2 copy(doc);
+    EXPECT_EQ(copy.P(), doc.P());
+    EXPECT_EQ(RefCount(doc.P()), 2u);
+    copy = copy;  // self-assignment changes nothing
+    EXPECT_EQ(RefCount(doc.P()), 2u);
+  }
+  EXPECT_EQ(RefCount(doc.P()), 1u);
+  // The document stays usable after the copy is gone.
+  EXPECT_EQ(doc.LoadXML("<a><b/></a>"), -1);
+  EXPECT_EQ(doc.GetDocumentElement().GetTagName(), "a");
+}
+
+TEST(CallingWrapper, AttachDetachAndRawAssignment) {
+  CXMLDOMDocument2 a = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, 23);
+  CXMLDOMDocument2 b = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, 23);
+  IXMLDOMDocument2* pa = a.P();
+  IXMLDOMDocument2* pb = b.P();
+  // Attach on a full wrapper changes nothing.
+  EXPECT_EQ(a.Attach(pb, 1), 0);
+  EXPECT_EQ(a.P(), pa);
+  EXPECT_EQ(RefCount(pa), 1u);
+  EXPECT_EQ(RefCount(pb), 1u);
+  // So does assigning a raw pointer; the old pointer comes back.
+  EXPECT_EQ((a = pb), pa);
+  EXPECT_EQ(RefCount(pb), 1u);
+
+  // Detach(0) hands the reference over; Attach(p, 0) adopts it.
+  IXMLDOMDocument2* raw = a.Detach(0);
+  EXPECT_EQ(raw, pa);
+  EXPECT_TRUE(!a);
+  EXPECT_EQ(a.Detach(1), nullptr);
+  CXMLDOMDocument2 c;
+  EXPECT_EQ(c.Attach(raw, 0), 1);
+  EXPECT_EQ(RefCount(pa), 1u);
+
+  // Detach(1) releases before returning: keep one extra reference to see it.
+  pa->AddRef();
+  EXPECT_EQ(c.Detach(1), pa);
+  EXPECT_EQ(RefCount(pa), 1u);
+  pa->Release();
+
+  IXMLDOMDocument2* copy = b.CopyTo();
+  EXPECT_EQ(RefCount(pb), 2u);
+  copy->Release();
+  // Raw assignment to an empty wrapper takes its own reference.
+  CXMLDOMDocument2 d;
+  EXPECT_EQ((d = pb), pb);
+  EXPECT_EQ(RefCount(pb), 2u);
+}
+
+TEST(CallingWrapper, EmptyWrapperDereferenceThrows) {
+  CXMLDOMNode empty;
+  EXPECT_THROW(*empty, CComException);
+}
+
+TEST(CallingWrapper, CreatesByClassNameAndIdentifier) {
+  CXMLDOMDocument2 byName;
+  EXPECT_EQ(byName.CoCreateInstance("DOMDocument.4.0", nullptr, CLSCTX_ALL), S_OK);
+  EXPECT_FALSE(!byName);
+  CXMLDOMDocument2 prefixed;
+  EXPECT_EQ(prefixed.CoCreateInstance("Lib2.FreeThreadedDOMDocument.4.0", nullptr, CLSCTX_ALL), S_OK);
+  CXSLTemplate byGuid;
+  EXPECT_EQ(byGuid.CoCreateInstance("{2933BF94-7B36-11D2-B20E-00C04F983E60}", nullptr, CLSCTX_ALL), S_OK);
+  EXPECT_FALSE(!byGuid);
+
+  CXMLDOMDocument2 unknown;
+  EXPECT_EQ(unknown.CoCreateInstance("NoSuch.Class", nullptr, CLSCTX_ALL), CO_E_CLASSSTRING);
+  EXPECT_TRUE(!unknown);
+  const GUID none = {0x12345678, 0x1, 0x2, {0, 1, 2, 3, 4, 5, 6, 7}};
+  EXPECT_EQ(unknown.CoCreateInstance(none, nullptr, CLSCTX_ALL), REGDB_E_CLASSNOTREG);
+  // An older schema cache does not offer the second collection interface.
+  CXMLDOMSchemaCollection2 old;
+  EXPECT_EQ(old.CoCreateInstance(CXMLSchemaCache30Class::m_ClsId, nullptr, CLSCTX_ALL), E_NOINTERFACE);
+}
+
+TEST(CallingWrapper, FactoryFailuresThrowWithTheCreationCode) {
+  CXMLDOMDocument2 outer = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, 23);
+  try {
+    CDOMDocument40Class::CreateXMLDOMDocument2(outer.P(), 23);
+    FAIL() << "aggregation must fail";
+  } catch (CComException& e) {
+    EXPECT_EQ(e.m_hr, CLASS_E_NOAGGREGATION);
+    EXPECT_STREQ(e.what(), "Class does not support aggregation (or class object is remote)");
+  }
+  // Documents hand out no event source.
+  try {
+    CDOMDocument40Class::CreateXMLDOMDocumentEvents(nullptr, 23);
+    FAIL() << "no event interface";
+  } catch (CComException& e) {
+    EXPECT_EQ(e.m_hr, E_NOINTERFACE);
+  }
+}
+
+TEST(CallingWrapper, EveryFactoryCreatesItsObject) {
+  EXPECT_FALSE(!CDOMDocumentClass::CreateXMLDOMDocument2(nullptr, 23));
+  EXPECT_FALSE(!CFreeThreadedDOMDocument30Class::CreateXMLDOMDocument2(nullptr, 23));
+  EXPECT_FALSE(!CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(nullptr, 23));
+  EXPECT_FALSE(!CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(nullptr, 23));
+  EXPECT_FALSE(!CXSLTemplate40Class::CreateXSLTemplate(nullptr, 23));
+  EXPECT_FALSE(!CXMLHTTP40Class::CreateXMLHTTPRequest(nullptr, 23));
+  IServerXMLHTTPRequest2* server = CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(nullptr, 23);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(RefCount(server), 1u);
+  server->Release();
+  EXPECT_FALSE(!CSAXXMLReader40Class::CreateVBSAXXMLReader(nullptr, 23));
+  IMXReaderControl* control = CSAXXMLReaderClass::CreateMXReaderControl(nullptr, 23);
+  ASSERT_NE(control, nullptr);
+  control->Release();
+  EXPECT_FALSE(!CMXXMLWriter40Class::CreateMXWriter(nullptr, 23));
+  IVBSAXContentHandler* handler = CMXXMLWriter30Class::CreateVBSAXContentHandler(nullptr, 23);
+  ASSERT_NE(handler, nullptr);
+  handler->Release();
+  EXPECT_FALSE(!CSAXAttributes40Class::CreateMXAttributes(nullptr, 23));
+  ISAXAttributes* attrs = CSAXAttributesClass::CreateSAXAttributes(nullptr, 23);
+  ASSERT_NE(attrs, nullptr);
+  attrs->Release();
+}
+
+TEST(CallingWrapper, ExceptionCarriesCodeAndPlatformText) {
+  try {
+    AfxThrowComException(E_FAIL);
+  } catch (CComException& e) {
+    EXPECT_EQ(e.m_hr, E_FAIL);
+    EXPECT_STREQ(e.what(), "Unspecified error");
+  }
+  EXPECT_EQ(ComErrorText(static_cast<long>(0x80071234u)), "Error 0x80071234");
+}
+
+TEST(CallingWrapper, NarrowTextsCrossAsWindows1252) {
+  CXMLDOMDocument2 doc = NewDocument();
+  // "Gerät 5 °C €" in Windows-1252.
+  const char text[] = "Ger\xE4t 5 \xB0" "C \x80";
+  ASSERT_EQ(doc.LoadXML("<r/>"), -1);
+  CXMLDOMElement root = doc.GetDocumentElement();
+  root.SetText(text);
+  root.SetAttribute("unit", text);
+  EXPECT_EQ(root.GetText(), text);
+  // The component holds UTF-8.
+  EXPECT_NE(root.GetXml().find("Ger\xE4t"), std::string::npos);
+  std::string value = root.GetAttribute("unit").AsNarrow();
+  EXPECT_EQ(value, text);
+  // A null text reaches the component as an empty one.
+  root.SetText(nullptr);
+  EXPECT_EQ(root.GetText(), "");
+  EXPECT_EQ(root.HasChildNodes(), 0);
+}

@@ -1,0 +1,169 @@
+#include "xmlwrap/cOstModelLookup.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "xmlwrap/XmlClassFactories.h"
+
+namespace {
+constexpr uintptr_t kFirstPosition = 0xF000;
+constexpr const char* kDrives = "//drive_list/drive";
+
+POSITION PositionOf(long index) { return reinterpret_cast<POSITION>(kFirstPosition + static_cast<uintptr_t>(index)); }
+}  // namespace
+
+cOstModelLookup::cOstModelLookup() : m_pDoc(new CXMLDOMDocument2()) {}
+
+cOstModelLookup::~cOstModelLookup() { delete m_pDoc; }
+
+std::string cOstModelLookup::DataFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&cOstModelLookup::DataFolder), &info) && info.dli_fname) {
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) return path.substr(0, slash + 1);
+  }
+  return std::string();
+}
+
+HRESULT cOstModelLookup::LoadDocument(const char* path) { return _LoadDocument(path); }
+
+HRESULT cOstModelLookup::_LoadDocument(const char* path) {
+  try {
+    if (!HasDocument()) *m_pDoc = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, CLSCTX_ALL);
+    m_pDoc->SetProperty("SelectionLanguage", "XPath");
+    m_pDoc->SetAsync(0);
+    m_pDoc->SetPreserveWhiteSpace(1);
+  } catch (CComException&) {
+    return E_FAIL;
+  }
+  std::string file = path ? path : "";
+  // The file ships beside the program: a bare name is never taken from the
+  // current folder.
+  if (!file.empty() && file.find('/') == std::string::npos) file = DataFolder() + file;
+  return m_pDoc->Load(file.c_str()) ? S_OK : E_FAIL;
+}
+
+std::string cOstModelLookup::Attribute(const CXMLDOMNodeList& drives, long index, const char* name) {
+  CXMLDOMNodeList list(drives);
+  CXMLDOMNode drive = list.GetItem(index);
+  if (!drive) return std::string();
+  CXMLDOMNamedNodeMap attributes = drive.GetAttributes();
+  if (!attributes) return std::string();
+  CXMLDOMNode attribute = attributes.GetNamedItem(name);
+  if (!attribute) return std::string();
+  return attribute.GetText();
+}
+
+int cOstModelLookup::GetDriveCount() {
+  if (!HasDocument()) return -1;
+  return static_cast<int>(m_pDoc->SelectNodes(kDrives).GetLength());
+}
+
+int cOstModelLookup::IndexOf(POSITION pos) {
+  if (!pos || !HasDocument()) return -1;
+  uintptr_t v = reinterpret_cast<uintptr_t>(pos);
+  if (v < kFirstPosition) return -1;
+  uintptr_t index = v - kFirstPosition;
+  if (index >= static_cast<uintptr_t>(std::max(GetDriveCount(), 0))) return -1;
+  return static_cast<int>(index);
+}
+
+unsigned int cOstModelLookup::LookupPID(unsigned int volts, unsigned int amps) {
+  unsigned int pid = 255;
+  if (!HasDocument()) return pid;
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  long n = drives.GetLength();
+  for (long i = 0; i < n; ++i) {
+    if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "volts").c_str())) == volts &&
+        static_cast<unsigned int>(std::atoi(Attribute(drives, i, "amps").c_str())) == amps) {
+      pid = static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str()));
+      break;
+    }
+  }
+  return pid;
+}
+
+std::string cOstModelLookup::LookupPlatform(unsigned int pid) {
+  if (!HasDocument()) return std::string();
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  long n = drives.GetLength();
+  for (long i = 0; i < n; ++i) {
+    if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str())) != pid) continue;
+    std::string model = Attribute(drives, i, "model");
+    return !model.empty() && model[0] == 'P' ? "Plr" : "Rk";
+  }
+  return std::string();
+}
+
+std::string cOstModelLookup::LookupRkFrameSize(unsigned int pid) {
+  if (!HasDocument()) return std::string();
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  long n = drives.GetLength();
+  for (long i = 0; i < n; ++i) {
+    if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str())) != pid) continue;
+    std::string model = Attribute(drives, i, "model");
+    return model.empty() ? std::string() : model.substr(0, 1);
+  }
+  return std::string();
+}
+
+POSITION cOstModelLookup::GetFirstDevice() { return GetDriveCount() > 0 ? PositionOf(0) : nullptr; }
+
+POSITION cOstModelLookup::GetNextDevice(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0 || index + 1 >= GetDriveCount()) {
+    pos = nullptr;
+    return nullptr;
+  }
+  pos = PositionOf(index + 1);
+  return pos;
+}
+
+unsigned int cOstModelLookup::GetCurrentPID(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0) return 0xFFFF;
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  return static_cast<unsigned int>(std::atoi(Attribute(drives, index, "PID").c_str()));
+}
+
+unsigned int cOstModelLookup::GetNextPID(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0) {
+    pos = nullptr;
+    return 0xFFFF;
+  }
+  unsigned int pid = GetCurrentPID(pos);
+  GetNextDevice(pos);
+  return pid;
+}
+
+std::string cOstModelLookup::GetCurrentName(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0) return std::string();
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  return Attribute(drives, index, "model");
+}
+
+float cOstModelLookup::GetDriveContinuousCurrent(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0) return 0.0f;
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  return static_cast<float>(static_cast<double>(std::atoi(Attribute(drives, index, "amps").c_str())) / 100.0);
+}
+
+float cOstModelLookup::GetDrivePeakCurrent(POSITION& pos) {
+  int index = IndexOf(pos);
+  if (index < 0) return 0.0f;
+  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  return static_cast<float>(static_cast<double>(std::atoi(Attribute(drives, index, "peakamps").c_str())) / 100.0);
+}
+
+POSITION cOstModelLookup::FindPID(unsigned int pid) {
+  for (POSITION pos = GetFirstDevice(); pos; GetNextDevice(pos))
+    if (GetCurrentPID(pos) == pid) return pos;
+  return nullptr;
+}
