@@ -15,6 +15,7 @@ import argparse
 import asyncio
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -28,11 +29,21 @@ from drivesim.device import Device  # noqa: E402
 from drivesim.servers import RtuServer, TcpServer  # noqa: E402
 
 
+def _die_with_parent():
+    # socat ends with the simulator even when the simulator is killed.
+    try:
+        import ctypes
+        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
 def start_socat(folder):
     host, dev = os.path.join(folder, "host"), os.path.join(folder, "device")
     proc = subprocess.Popen(
         ["socat", "pty,raw,echo=0,link=" + host, "pty,raw,echo=0,link=" + dev],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=_die_with_parent)
     for _ in range(500):
         if os.path.exists(host) and os.path.exists(dev):
             return proc, host, dev
@@ -48,16 +59,21 @@ async def main(args):
     tcp = TcpServer(device)
     tcp_port = await tcp.start()
     control_port = await ControlServer(device, tcp, stop).start()
-    socat, host = None, None
+    socat, host, made = None, None, None
     if not args.no_rtu:
         folder = args.dir or tempfile.mkdtemp(prefix="drivesim-")
+        made = None if args.dir else folder
         os.makedirs(folder, exist_ok=True)
         socat, host, dev = start_socat(folder)
         RtuServer(device, dev).start(loop)
-    loop.add_signal_handler(signal.SIGTERM, stop.set)
-    loop.add_reader(sys.stdin.fileno(), lambda: stop.set() if not os.read(sys.stdin.fileno(), 1024) else None)
-    print("READY " + json.dumps({"tcp": tcp_port, "control": control_port, "rtu": host}), flush=True)
     try:
+        loop.add_signal_handler(signal.SIGTERM, stop.set)
+        try:
+            loop.add_reader(sys.stdin.fileno(),
+                            lambda: stop.set() if not os.read(sys.stdin.fileno(), 1024) else None)
+        except (OSError, ValueError):
+            pass  # standard input that cannot be watched (a file): run until told to quit
+        print("READY " + json.dumps({"tcp": tcp_port, "control": control_port, "rtu": host}), flush=True)
         await stop.wait()
     finally:
         if socat:
@@ -66,6 +82,8 @@ async def main(args):
                 socat.wait(2)
             except subprocess.TimeoutExpired:
                 socat.kill()
+        if made:
+            shutil.rmtree(made, ignore_errors=True)
 
 
 if __name__ == "__main__":
