@@ -257,7 +257,14 @@ BOOL MbLocalModbus::ReadResponseRTU(std::vector<BYTE>& buffer, DWORD& received, 
         const int64_t left = static_cast<int64_t>(m_timeout) - MsSince(start);
         if (left <= 0) break;
         size_t need = RtuFrameLength(buffer.data(), received);
-        const size_t toRead = (need != 0 && need != kUnsized && need > received ? std::min(need, size) : size) - received;
+        // Until the head tells the frame's length, read no further than the
+        // head, so that a complete frame is never waited on for silence.
+        size_t until = size;
+        if (need == 0)
+            until = std::min<size_t>(3, size);
+        else if (need != kUnsized && need > received)
+            until = std::min(need, size);
+        const size_t toRead = until - received;
         DWORD got = 0;
         if (!m_port_->ReadFor(buffer.data() + received, static_cast<DWORD>(toRead), got, static_cast<DWORD>(left),
                               quiet)) {
@@ -363,7 +370,7 @@ WORD MbLocalModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std:
     response.assign(m_work.begin(), m_work.begin() + std::min<size_t>(responseLength, m_work.size()));
     response.resize(responseLength, 0);
     if (actualLength) *actualLength = static_cast<WORD>(received - 2);
-    if (!IsScanning()) {
+    if (!IsScanning() && TraceWanted(TRACE_MODBUS)) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbLocalModbus::TxRxMessage] FYI Valid Transfer, Dump (%s) Modbus Message:",
                                        WhoAmI().c_str());

@@ -117,8 +117,18 @@ void MbModbus::ThrowModbusException(WORD result) {
 
 void MbModbus::DoEvents() { plat::PumpOneMessage(); }
 
+bool MbModbus::TraceWanted(int filterBit) {
+    if (filterBit != 0) {
+        const int mask = tqlTraceDlg::GetFilter();
+        if (mask != -1 && (mask & filterBit) == 0) return false;
+    }
+    HWND h = tqlTraceDlg::FindDlg();
+    return h && IsWindowVisible(h);
+}
+
 void MbModbus::_DebugDumpModbusMessage(const std::vector<BYTE>& message, WORD length, BOOL request, BOOL filtered,
                                        int first) {
+    if (!TraceWanted(filtered ? TRACE_MODBUS : 0)) return;
     const char* header = "[MbModbus::_DebugDumpModbusMessage]Modbus ";
     auto post = [&](const std::string& text) {
         if (filtered)

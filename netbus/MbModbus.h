@@ -138,6 +138,9 @@ public:
     static void Dbl2Word(const double* src, size_t srcCount, WORD* dst, size_t dstCount, WORD wordOrder);
 
 protected:
+    // Whether a trace under the filter bit (0: unfiltered) would reach a
+    // visible trace window; lets hot paths skip formatting dumps nobody sees.
+    static bool TraceWanted(int filterBit);
     void ThrowModbusException(WORD result);
     static void DoEvents();
     void _DebugDumpModbusMessage(const std::vector<BYTE>& message, WORD length, BOOL request, BOOL filtered,

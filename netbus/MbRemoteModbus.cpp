@@ -242,7 +242,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             if (response.size() < dataLength) response.resize(dataLength, 0);
             std::copy(m_reply.begin() + kHeader, m_reply.begin() + kHeader + dataLength, response.begin());
             if (actualLength) *actualLength = static_cast<WORD>(dataLength);
-            if (!IsScanning()) {
+            if (!IsScanning() && TraceWanted(TRACE_MODBUS)) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] FYI Valid Transfer, Dump (%s) Response Time %.1f MiliSec",
                                                WhoAmI().c_str(), static_cast<double>(ResponseTime()));
@@ -291,6 +291,7 @@ BOOL MbRemoteModbus::Recover() {
 
 void MbRemoteModbus::_DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, WORD length, BOOL request,
                                               BOOL filtered) {
+    if (!TraceWanted(filtered ? TRACE_MODBUS : 0)) return;
     auto post = [&](const std::string& text) {
         if (filtered)
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s", text.c_str());

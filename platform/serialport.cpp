@@ -301,10 +301,13 @@ DWORD SerialPort::OutQueue() const {
 
 bool SerialPort::DrainFor(DWORD ms) {
     const int64_t start = NowMs();
-    for (;;) {
+    for (int pass = 0;; ++pass) {
         if (OutQueue() == 0) return true;
-        if (NowMs() - start >= static_cast<int64_t>(ms)) return false;
-        usleep(200);
+        const int64_t spent = NowMs() - start;
+        if (spent >= static_cast<int64_t>(ms)) return false;
+        // Short naps first (a pseudo-terminal empties at once), longer ones
+        // while a slow line is still sending.
+        usleep(spent < 2 ? 20 : 200);
     }
 }
 
