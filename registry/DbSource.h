@@ -10,14 +10,11 @@
 #include <string>
 
 #include "platform/archive.h"
+#include "corelib/TqlVariant.h"
 #include "platform/wintypes.h"
 #include "registry/AttributeIds.h"
-#include "registry/DbValue.h"
 #include "registry/RegistryIds.h"
 #include "registry/RegistryTypes.h"
-
-// The value type the readers fill in.
-using DbVariant = DbValue;
 
 class DbSource : public CObject {
     CALDX_DECLARE_DYNAMIC(DbSource)
@@ -34,9 +31,9 @@ public:
     // Order key of the validity record last examined.
     virtual uint16_t GetChildOrderKey() = 0;
     // 0 and the first attribute of the current child, or 1.
-    virtual int FirstAttribute(AttributeIdEnum& id, DbVariant& value) = 0;
+    virtual int FirstAttribute(AttributeIdEnum& id, TqlVariant& value) = 0;
     // 0 and the next attribute of the current child, or 1.
-    virtual int NextAttribute(AttributeIdEnum& id, DbVariant& value) = 0;
+    virtual int NextAttribute(AttributeIdEnum& id, TqlVariant& value) = 0;
     // S_OK and the id of a name (any case), or E_FAIL.
     virtual HRESULT NameToRid(const std::string& name, RegistryIdType& rid) = 0;
     // The long text of an id, or null.

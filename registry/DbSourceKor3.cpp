@@ -80,7 +80,7 @@ bool DbSourceKor3::GetCurrentDescriptionIndex(uint16_t& index) const {
     return true;
 }
 
-int DbSourceKor3::FirstAttribute(AttributeIdEnum& id, DbVariant& value) {
+int DbSourceKor3::FirstAttribute(AttributeIdEnum& id, TqlVariant& value) {
     uint16_t d;
     if (!GetCurrentDescriptionIndex(d)) return 1;
     int32_t lo = 0, hi = static_cast<int32_t>(m_db.attributeCount) - 1;
@@ -106,7 +106,7 @@ int DbSourceKor3::FirstAttribute(AttributeIdEnum& id, DbVariant& value) {
     return 0;
 }
 
-int DbSourceKor3::NextAttribute(AttributeIdEnum& id, DbVariant& value) {
+int DbSourceKor3::NextAttribute(AttributeIdEnum& id, TqlVariant& value) {
     const int32_t count = static_cast<int32_t>(m_db.attributeCount);
     if (m_attrCursor >= 0 && m_attrCursor <= count - 2 &&
         m_db.Attribute(static_cast<uint32_t>(m_attrCursor + 1)).index ==
@@ -132,23 +132,23 @@ int DbSourceKor3::GetAttributeValueType(AttributeIdEnum id) {
     return DTA_BOOL;
 }
 
-void DbSourceKor3::GetCurrentAttributeValue(DbVariant& value) {
+void DbSourceKor3::GetCurrentAttributeValue(TqlVariant& value) {
     if (m_attrCursor < 0 || static_cast<uint32_t>(m_attrCursor) >= m_db.attributeCount) return;
     desc::AttrRec r = m_db.Attribute(static_cast<uint32_t>(m_attrCursor));
     switch (GetAttributeValueType(static_cast<AttributeIdEnum>(r.attribute))) {
-    case DTA_INT16: value.SetShort(static_cast<int16_t>(r.value & 0xFFFF)); break;
+    case DTA_INT16: value = static_cast<short>(r.value & 0xFFFF); break;
     case DTA_INT32:
     case DTA_INPUT_EVENT:
     case DTA_OUTPUT_EVENT:
     case DTA_BOOL:
-    case DTA_REGID: value.SetInt(static_cast<int32_t>(r.value)); break;
+    case DTA_REGID: value = static_cast<int>(r.value); break;
     case DTA_UINT16:
-    case DTA_SELECTION: value.SetUShort(static_cast<uint16_t>(r.value & 0xFFFF)); break;
-    case DTA_UINT32: value.SetUInt(r.value); break;
+    case DTA_SELECTION: value = static_cast<unsigned short>(r.value & 0xFFFF); break;
+    case DTA_UINT32: value = static_cast<unsigned long>(r.value); break;
     case DTA_STRING:
-    case DTA_TEXT: value.SetText(desc::Text(r.text)); break;
-    case DTA_INT8: value.SetInt(static_cast<int8_t>(r.value & 0xFF)); break;
-    case DTA_UINT8: value.SetUChar(static_cast<uint8_t>(r.value & 0xFF)); break;
+    case DTA_TEXT: value = desc::Text(r.text); break;  // a null reference gives an empty text
+    case DTA_INT8: value = static_cast<int>(static_cast<int8_t>(r.value & 0xFF)); break;
+    case DTA_UINT8: value = static_cast<unsigned char>(r.value & 0xFF); break;
     default: break;  // no value in the tables: the value keeps what it held
     }
 }

@@ -13,8 +13,8 @@ public:
     int FindFirstChild(RegistryIdType parent, RegistryIdType& child) override;
     int FindNextChild(RegistryIdType& child) override;
     uint16_t GetChildOrderKey() override;
-    int FirstAttribute(AttributeIdEnum& id, DbVariant& value) override;
-    int NextAttribute(AttributeIdEnum& id, DbVariant& value) override;
+    int FirstAttribute(AttributeIdEnum& id, TqlVariant& value) override;
+    int NextAttribute(AttributeIdEnum& id, TqlVariant& value) override;
     HRESULT NameToRid(const std::string& name, RegistryIdType& rid) override;
     const char* RidToText(RegistryIdType rid) override;
     RegTypeEnum GetRegistryType() override;
@@ -23,7 +23,7 @@ public:
     // Value type (DtaTypeEnum) of an attribute id; 7 when not listed.
     virtual int GetAttributeValueType(AttributeIdEnum id);
     // Converts the current attribute record into the value.
-    virtual void GetCurrentAttributeValue(DbVariant& value);
+    virtual void GetCurrentAttributeValue(TqlVariant& value);
 
     // The order key when the variant with this description index holds for
     // this reader, else 0xFFFF.

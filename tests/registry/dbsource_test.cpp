@@ -18,6 +18,18 @@
 
 namespace {
 
+// The numeric value of a variant as the readers fill it, widened.
+inline int64_t Num(const TqlVariant& v) {
+    switch (v.vt) {
+    case VT_I2: return v.iVal;
+    case VT_UI2: return v.uiVal;
+    case VT_I4: return v.lVal;
+    case VT_UI4: return v.ulVal;
+    case VT_UI1: return v.bVal;
+    default: return INT64_MIN;
+    }
+}
+
 std::unique_ptr<DbSourceKor3> Reader(RegTypeEnum type, int rev) {
     DbSource* src = CreateDbSource(type, static_cast<RevEnum>(rev));
     return std::unique_ptr<DbSourceKor3>(dynamic_cast<DbSourceKor3*>(src));
@@ -104,16 +116,16 @@ TEST(DbSourceWalk, DriveTypeVariantByRevisionAndFamily) {
 TEST(DbSourceWalk, DriveTypeAttributes) {
     auto read = [](RegTypeEnum type, int rev) {
         auto src = Reader(type, rev);
-        std::vector<std::pair<AttributeIdEnum, DbVariant>> attrs;
+        std::vector<std::pair<AttributeIdEnum, TqlVariant>> attrs;
         EXPECT_TRUE(SeekChild(*src, RID_MotorAxis, RID_DriveType));
         AttributeIdEnum id;
-        DbVariant v;
+        TqlVariant v;
         for (int r = src->FirstAttribute(id, v); r == 0; r = src->NextAttribute(id, v)) attrs.emplace_back(id, v);
         // after the last attribute the walk stays ended
         EXPECT_EQ(src->NextAttribute(id, v), 1);
         return attrs;
     };
-    auto find = [](const auto& attrs, AttributeIdEnum id) -> const DbVariant* {
+    auto find = [](const auto& attrs, AttributeIdEnum id) -> const TqlVariant* {
         for (auto& [a, v] : attrs)
             if (a == id) return &v;
         return nullptr;
@@ -121,20 +133,20 @@ TEST(DbSourceWalk, DriveTypeAttributes) {
     auto oldest = read(REG_KOR3, 1);
     auto newer = read(REG_KOR3, 2);
     for (const auto* attrs : {&oldest, &newer}) {
-        const DbVariant* title = find(*attrs, ATTR_Title);
+        const TqlVariant* title = find(*attrs, ATTR_Title);
         ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->AsText(), "Drive Type");
+        EXPECT_EQ(title->GetText(), "Drive Type");
         ASSERT_NE(find(*attrs, ATTR_HelpString), nullptr);
-        EXPECT_EQ(find(*attrs, ATTR_HelpString)->AsText(), "Select drive model");
+        EXPECT_EQ(find(*attrs, ATTR_HelpString)->GetText(), "Select drive model");
         ASSERT_NE(find(*attrs, ATTR_AtomicDataType), nullptr);
-        EXPECT_EQ(find(*attrs, ATTR_AtomicDataType)->GetKind(), DbValue::I2);
-        EXPECT_EQ(find(*attrs, ATTR_AtomicDataType)->AsInt64(), DTA_SELECTION);
-        EXPECT_EQ(find(*attrs, ATTR_DataAccess)->AsInt64(), 3);
-        EXPECT_EQ(find(*attrs, ATTR_UserGroup)->GetKind(), DbValue::UI2);
-        EXPECT_EQ(find(*attrs, ATTR_UserGroup)->AsInt64(), 19);
-        EXPECT_EQ(find(*attrs, ATTR_HelpId)->GetKind(), DbValue::I4);
-        EXPECT_EQ(find(*attrs, ATTR_HelpId)->AsInt64(), 168);
-        EXPECT_EQ(find(*attrs, ATTR_UserVisible)->AsInt64(), 1);
+        EXPECT_EQ(find(*attrs, ATTR_AtomicDataType)->vt, VT_I2);
+        EXPECT_EQ(Num(*find(*attrs, ATTR_AtomicDataType)), DTA_SELECTION);
+        EXPECT_EQ(Num(*find(*attrs, ATTR_DataAccess)), 3);
+        EXPECT_EQ(find(*attrs, ATTR_UserGroup)->vt, VT_UI2);
+        EXPECT_EQ(Num(*find(*attrs, ATTR_UserGroup)), 19);
+        EXPECT_EQ(find(*attrs, ATTR_HelpId)->vt, VT_I4);
+        EXPECT_EQ(Num(*find(*attrs, ATTR_HelpId)), 168);
+        EXPECT_EQ(Num(*find(*attrs, ATTR_UserVisible)), 1);
         // attributes come in ascending id order
         for (size_t i = 1; i < attrs->size(); ++i) EXPECT_LT((*attrs)[i - 1].first, (*attrs)[i].first);
     }
@@ -160,7 +172,7 @@ TEST(DbSourceWalk, NoChildrenAndNoWalk) {
     EXPECT_EQ(child, 0x1234u);
     EXPECT_EQ(src->FindNextChild(child), 1);
     AttributeIdEnum id;
-    DbVariant v;
+    TqlVariant v;
     EXPECT_EQ(src->FirstAttribute(id, v), 1);  // no current child
     EXPECT_EQ(src->FindFirstChild(RID_DriveType, child), 1);  // a leaf has no children
 }
@@ -329,30 +341,30 @@ TEST(DbSourceFixture, AttributeConversions) {
     RegistryIdType child = 0;
     ASSERT_EQ(r.FindFirstChild(0xFFFF, child), 0);
     ASSERT_EQ(child, 0x2001u);
-    std::vector<std::pair<uint32_t, DbVariant>> got;
+    std::vector<std::pair<uint32_t, TqlVariant>> got;
     AttributeIdEnum id;
-    DbVariant v;
+    TqlVariant v;
     for (int rc = r.FirstAttribute(id, v); rc == 0; rc = r.NextAttribute(id, v)) got.emplace_back(id, v);
     ASSERT_EQ(got.size(), 10u);  // the walk stops at the next variant's records
-    EXPECT_EQ(got[0].second.GetKind(), DbValue::I2);
-    EXPECT_EQ(got[0].second.AsInt64(), -1);
-    EXPECT_EQ(got[1].second.GetKind(), DbValue::I4);
-    EXPECT_EQ(got[1].second.AsInt64(), -2);
-    EXPECT_EQ(got[2].second.AsInt64(), 1);
-    EXPECT_EQ(got[3].second.GetKind(), DbValue::UI2);
-    EXPECT_EQ(got[3].second.AsInt64(), 0x8001);
+    EXPECT_EQ(got[0].second.vt, VT_I2);
+    EXPECT_EQ(Num(got[0].second), -1);
+    EXPECT_EQ(got[1].second.vt, VT_I4);
+    EXPECT_EQ(Num(got[1].second), -2);
+    EXPECT_EQ(Num(got[2].second), 1);
+    EXPECT_EQ(got[3].second.vt, VT_UI2);
+    EXPECT_EQ(Num(got[3].second), 0x8001);
     // type 11 leaves the value as the previous record made it
     EXPECT_EQ(got[4].first, ATTR_korValue);
     EXPECT_EQ(got[4].second, got[3].second);
-    EXPECT_EQ(got[5].second.GetKind(), DbValue::UI2);
-    EXPECT_EQ(got[5].second.AsInt64(), 0xFFFF);
-    EXPECT_EQ(got[6].second.AsInt64(), INT32_MIN);
-    EXPECT_EQ(got[7].second.GetKind(), DbValue::UI1);
-    EXPECT_EQ(got[7].second.AsInt64(), 0xF0);
-    EXPECT_EQ(got[8].second.GetKind(), DbValue::TEXT);
-    EXPECT_EQ(got[8].second.AsText(), "");
+    EXPECT_EQ(got[5].second.vt, VT_UI2);
+    EXPECT_EQ(Num(got[5].second), 0xFFFF);
+    EXPECT_EQ(Num(got[6].second), INT32_MIN);
+    EXPECT_EQ(got[7].second.vt, VT_UI1);
+    EXPECT_EQ(Num(got[7].second), 0xF0);
+    EXPECT_EQ(got[8].second.vt, VT_BSTR);
+    EXPECT_EQ(got[8].second.GetText(), "");
     EXPECT_EQ(got[9].first, 0x3200u);
-    EXPECT_EQ(got[9].second.GetKind(), DbValue::I4);
+    EXPECT_EQ(got[9].second.vt, VT_I4);
     EXPECT_EQ(r.NextAttribute(id, v), 1);
     EXPECT_EQ(r.NextAttribute(id, v), 1);
     // the second child's one attribute

@@ -19,6 +19,18 @@
 
 namespace {
 
+// The numeric value of a variant as the readers fill it, widened.
+inline int64_t Num(const TqlVariant& v) {
+    switch (v.vt) {
+    case VT_I2: return v.iVal;
+    case VT_UI2: return v.uiVal;
+    case VT_I4: return v.lVal;
+    case VT_UI4: return v.ulVal;
+    case VT_UI1: return v.bVal;
+    default: return INT64_MIN;
+    }
+}
+
 struct NamedDb {
     const char* name;
     const desc::Database* db;
@@ -208,9 +220,9 @@ std::string Resolve(RegTypeEnum type, int rev, const std::string& dotted) {
         if (!seg.empty() && seg.find_first_not_of("0123456789") == std::string::npos) {
             if (!SeekChild(*attrs, grand, parent)) return "lost " + seg;
             AttributeIdEnum id;
-            DbVariant v;
+            TqlVariant v;
             for (int r = attrs->FirstAttribute(id, v); r == 0; r = attrs->NextAttribute(id, v))
-                if (id == ATTR_DefaultInstance) rid = static_cast<RegistryIdType>(v.AsInt64());
+                if (id == ATTR_DefaultInstance) rid = static_cast<RegistryIdType>(Num(v));
             if (rid == 0) return "no default instance before " + seg;
         } else if (src->NameToRid(seg, rid) != S_OK) {
             return "unknown name " + seg;
