@@ -42,7 +42,8 @@ class cOstModelLookup {
   // The folder the drive-model file ships in (with a trailing '/').
   static std::string DataFolder();
 
- protected:
+  // Does the work of LoadDocument. Callers of other libraries bind it
+  // directly, so it is public.
   HRESULT _LoadDocument(const char* path);
 
  private:

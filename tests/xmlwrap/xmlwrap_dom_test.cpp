@@ -70,6 +70,17 @@ TEST(DomDocument, ExternalEntitiesAndDtdsAreNeverRead) {
   ASSERT_EQ(doc.Load(Fixture("xxe_file.xml").c_str()), -1);
   EXPECT_EQ(doc.SelectSingleNode("/root/other").GetText(), "plain");
   EXPECT_EQ(doc.SelectSingleNode("/root/value").GetText(), "");
+  // Entity expansion bombs are refused at parse time.
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE b [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    bomb += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&l" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><b>&l9;</b>";
+  CXMLDOMDocument2 bombDoc = NewDocument();
+  EXPECT_EQ(bombDoc.LoadXML(bomb.c_str()), 0);
+  EXPECT_FALSE(bombDoc.GetParseError().GetReason().empty());
   // Same through text in memory, asking for externals to be resolved.
   CXMLDOMDocument2 asked = NewDocument();
   asked.SetResolveExternals(1);

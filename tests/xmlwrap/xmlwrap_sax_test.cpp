@@ -236,3 +236,57 @@ TEST(SaxWriter, WritesEventsAsXml) {
   EXPECT_EQ(doc.SelectSingleNode("/axis/speed").GetText(), "12");
   h->Release();
 }
+
+namespace {
+class GuardedHandler : public CVBSAXDTDHandler {
+ public:
+  void NotationDecl(std::string& name, std::string&, std::string&) override { seen += name; }
+  void UnparsedEntityDecl(std::string&, std::string&, std::string&, std::string&) override {}
+  bool refuse = false;
+  std::string seen;
+
+ protected:
+  void MethodPrologue() override {
+    if (refuse) AfxThrowComException(E_ACCESSDENIED);
+  }
+};
+}  // namespace
+
+TEST(SaxHandlers, PrologueGuardsEveryCall) {
+  auto* h = new GuardedHandler();
+  h->AddRef();
+  IVBSAXDTDHandler* itf = *h;
+  std::string n = "png", p, s = "image/png";
+  EXPECT_EQ(itf->notationDecl(&n, &p, &s), S_OK);
+  h->refuse = true;
+  EXPECT_EQ(itf->notationDecl(&n, &p, &s), E_ACCESSDENIED);
+  EXPECT_EQ(h->seen, "png");
+  h->refuse = false;
+  // Declarations reach the DTD handler through the reader.
+  CVBSAXXMLReader reader = CSAXXMLReader40Class::CreateVBSAXXMLReader(nullptr, 23);
+  reader.SetRefDtdHandler(itf);
+  reader.Parse("<!DOCTYPE r [<!NOTATION gif SYSTEM \"image/gif\">]><r/>");
+  EXPECT_EQ(h->seen, "pnggif");
+  reader.SetRefDtdHandler(nullptr);
+  h->Release();
+}
+
+TEST(SaxHandlers, UnknownTypeLibraryThrows) {
+  struct Odd : CDispatchInterfaceImplementationWrapper {
+    explicit Odd(const GUID& lib, const IID& iid) : CDispatchInterfaceImplementationWrapper(lib, 4, 0, iid) {}
+    IUnknown* GetInterface() override { return nullptr; }
+  };
+  const GUID otherLib = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  try {
+    Odd o(otherLib, IID_IVBSAXContentHandler);
+    FAIL();
+  } catch (CComException& e) {
+    EXPECT_EQ(e.m_hr, TYPE_E_LIBNOTREGISTERED);
+  }
+  try {
+    Odd o(LIBID_XmlComponent, IID_IXMLDOMNode);
+    FAIL();
+  } catch (CComException& e) {
+    EXPECT_EQ(e.m_hr, TYPE_E_ELEMENTNOTFOUND);
+  }
+}

@@ -156,3 +156,91 @@ TEST(CallingWrapper, NarrowTextsCrossAsWindows1252) {
   EXPECT_EQ(root.GetText(), "");
   EXPECT_EQ(root.HasChildNodes(), 0);
 }
+
+namespace {
+// A writer that records what the wrapper hands it, to see the conversions.
+class FakeWriter final : public IMXWriter {
+ public:
+  HRESULT QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT put_output(_variant_t v) override {
+    output = v.bstrVal;
+    return S_FALSE;
+  }
+  HRESULT get_output(_variant_t* v) override {
+    *v = _variant_t::FromUtf8(output);
+    return S_OK;
+  }
+  HRESULT put_encoding(const std::string& e) override {
+    encoding = e;
+    return S_OK;
+  }
+  HRESULT get_encoding(std::string* e) override {
+    *e = "caf\xC3\xA9 \xE2\x82\xAC \xE2\x98\x83";  // UTF-8: café, euro sign, a snowman
+    return S_OK;
+  }
+  HRESULT put_byteOrderMark(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_byteOrderMark(VARIANT_BOOL* v) override {
+    *v = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT put_indent(VARIANT_BOOL v) override {
+    indentArg = v;
+    return S_OK;
+  }
+  HRESULT get_indent(VARIANT_BOOL* v) override {
+    *v = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT put_standalone(VARIANT_BOOL) override { return static_cast<HRESULT>(0x80070057u); }
+  HRESULT get_standalone(VARIANT_BOOL* v) override { *v = 0; return S_OK; }
+  HRESULT put_omitXMLDeclaration(VARIANT_BOOL) override { return S_OK; }
+  HRESULT get_omitXMLDeclaration(VARIANT_BOOL* v) override { *v = 0; return S_OK; }
+  HRESULT put_version(const std::string&) override { return S_OK; }
+  HRESULT get_version(std::string* v) override { v->clear(); return S_OK; }
+  HRESULT put_disableOutputEscaping(VARIANT_BOOL) override { return S_OK; }
+  HRESULT get_disableOutputEscaping(VARIANT_BOOL* v) override { *v = 0; return S_OK; }
+  HRESULT flush() override { return S_OK; }
+
+  ULONG refs = 1;
+  VARIANT_BOOL indentArg = 0;
+  std::string encoding = "unset", output;
+};
+}  // namespace
+
+TEST(CallingWrapper, ArgumentAndResultConversions) {
+  FakeWriter fake;
+  {
+    CMXWriter w(&fake, 1);
+    EXPECT_EQ(fake.refs, 2u);
+    w.SetIndent(1);
+    EXPECT_EQ(fake.indentArg, 1);  // TRUE arrives as 1, not as -1
+    EXPECT_EQ(w.GetIndent(), -1);  // a true result is -1
+    EXPECT_EQ(w.GetByteOrderMark(), 0);
+    w.SetEncoding(nullptr);
+    EXPECT_EQ(fake.encoding, "");  // a null text arrives as an empty one
+    // Returned texts become Windows-1252; what it lacks becomes '?'.
+    EXPECT_EQ(w.GetEncoding(), "caf\xE9 \x80 ?");
+    w.SetOutput("x");  // S_FALSE is success
+    EXPECT_EQ(fake.output, "x");
+    try {
+      w.SetStandalone(1);
+      FAIL();
+    } catch (CComException& e) {
+      EXPECT_EQ(e.m_hr, E_INVALIDARG);
+      EXPECT_STREQ(e.what(), "The parameter is incorrect.");
+    }
+    EXPECT_THROW(w.SetByteOrderMark(0), CComException);
+  }
+  EXPECT_EQ(fake.refs, 1u);  // the wrapper released its reference
+  // Operations on an empty wrapper throw instead of crashing.
+  CMXWriter empty;
+  EXPECT_THROW(empty.Flush(), CComException);
+  CXMLDOMNode none;
+  EXPECT_EQ(none.TestNode("x"), 0);
+  EXPECT_EQ(none.IsNextSibling(), 0);
+}
