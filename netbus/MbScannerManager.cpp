@@ -88,6 +88,13 @@ void MbScannerManager::AddFilter(int g, int s, int p, int o1, int o2, int o3) { 
 void MbScannerManager::IgnoreFilter(int g, int s, int p, int o1, int o2, int o3) {
     m_updater.IgnoreFilter(g, s, p, o1, o2, o3);
 }
+void MbScannerManager::SetDriveModelLookup(MbScannerBase::DriveModelLookup lookup) {
+    m_lookup = std::move(lookup);
+    for (auto& s : m_ipScanners) s->SetDriveModelLookup(m_lookup);
+    for (MbCommScanner* s : m_serialScanners)
+        if (s) s->SetDriveModelLookup(m_lookup);
+}
+
 void MbScannerManager::ClearAllFilters() { m_updater.ClearAllFilters(); }
 void MbScannerManager::SetSupported(int first, int second) { m_updater.SetSupported(first, second); }
 
@@ -175,6 +182,7 @@ void MbScannerManager::_EnumSerialPorts(int force) {
         if (static_cast<size_t>(port) < m_serialScanners.size() && m_serialScanners[static_cast<size_t>(port)])
             continue;  // a port keeps its scanner
         auto* s = new MbCommScanner(port, m_baudRate);
+        s->SetDriveModelLookup(m_lookup);
         if (m_serialScanners.size() <= static_cast<size_t>(port)) m_serialScanners.resize(static_cast<size_t>(port) + 1);
         m_serialScanners[static_cast<size_t>(port)] = s;
         s->EnableScanner(FALSE);

@@ -38,6 +38,10 @@ public:
     void ClearAllFilters();
     void SetSupported(int first, int second);
     void ShowFilteredDevices(BOOL) {}
+    // The drive-model table the scanners use for drives of the register-mapped
+    // range (product id from volts and amps); given to every scanner. Set it
+    // before Initialize or Go, while no scanner thread runs.
+    void SetDriveModelLookup(MbScannerBase::DriveModelLookup lookup);
 
     BOOL Lock();
     BOOL Unlock();
@@ -99,4 +103,5 @@ private:
     BOOL m_initialized = FALSE;
     int m_baudRate = 19200;
     int m_ethernet = 1;
+    MbScannerBase::DriveModelLookup m_lookup;
 };
