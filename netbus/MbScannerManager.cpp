@@ -243,6 +243,11 @@ void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD
         }
         k = (k + 1) % kRunningIpScanners;
     }
+    // A scanner that got no address has nothing the user asked for to probe.
+    for (int i = 0; i < kRunningIpScanners; ++i) {
+        MbIpScanner* s = m_ipScanners[static_cast<size_t>(i)].get();
+        if (s->GetIpAddresses().empty()) s->EnableScanner(FALSE);
+    }
 }
 
 void MbScannerManager::StartScanner(int a, int b, int c, int firstD, int, int lastD, int firstId, int lastId) {
@@ -324,7 +329,8 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
                                        "[MbScannerManager::Go]FYI: Activating MbCommScanner(Port:%d, Baud:%d)",
                                        s->GetPort(), s->GetBaudRate());
     }
-    if (m_ethernet) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, true);
+    // An all-zero network (the dialogs' "no IP range") means no IP scanning.
+    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, true);
     m_busy = FALSE;
 }
 

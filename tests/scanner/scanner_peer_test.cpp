@@ -94,11 +94,26 @@ TEST(IpScanner, NoAddressMeansNoProbe) {
     manager.Initialize();
     manager.StartScanner(0, 0, 0, 1, 0, 10, 1, 1);  // A = 0: no IP scanning
     for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsEnabled());
+    manager.StartScanner(127, 0, 4, 10, 4, 12, 1, 1);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(manager.GetIpScanner(k)->IsEnabled(), k < 3 ? TRUE : FALSE) << k;
+        EXPECT_EQ(manager.GetIpScanner(k)->GetIpAddresses().size(), k < 3 ? 1u : 0u) << k;
+    }
+    EXPECT_EQ(manager.GetIpScanner(2)->GetIpAddresses().front(), "127.0.4.12");
+    manager.StopScanner();
     MbIpScanner lone;
     lone.EnableScanner(TRUE);
     EXPECT_FALSE(lone.IsEnabled());
     EXPECT_EQ(lone.GetPath(), MbIpScanner::kDefaultAddress);
     manager.Destroy();
+
+    MbScannerManager direct;  // Go with an all-zero network deals nothing
+    direct.Go(0, 0, 0, 0, 0, 0, 1, 1);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_FALSE(direct.GetIpScanner(k)->IsEnabled());
+        EXPECT_FALSE(direct.GetIpScanner(k)->IsBusy());
+    }
+    direct.Stop();
 }
 
 TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
