@@ -112,6 +112,7 @@ constexpr VARTYPE VT_BSTR = 8;
 constexpr VARTYPE VT_DISPATCH = 9;
 constexpr VARTYPE VT_BOOL = 11;
 constexpr VARTYPE VT_UNKNOWN = 13;
+constexpr VARTYPE VT_UI4 = 19;
 
 using VARIANT_BOOL = int16_t;
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
@@ -131,6 +132,8 @@ class _variant_t {
   _variant_t() = default;
   _variant_t(int32_t v) : vt(VT_I4), lVal(v) {}
   _variant_t(long v) : vt(VT_I4), lVal(static_cast<int32_t>(v)) {}
+  // Unsigned 32-bit values keep their bits in lVal.
+  _variant_t(uint32_t v) : vt(VT_UI4), lVal(static_cast<int32_t>(v)) {}
   _variant_t(double v) : vt(VT_R8), dblVal(v) {}
   _variant_t(bool v) : vt(VT_BOOL), boolVal(v ? VARIANT_TRUE : VARIANT_FALSE) {}
   // A string in UTF-8.

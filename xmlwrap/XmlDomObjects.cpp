@@ -454,6 +454,7 @@ HRESULT XmlNodeObj::put_nodeValue(_variant_t value) {
       std::string v;
       if (value.vt == VT_BSTR) v = value.bstrVal;
       else if (value.vt == VT_I4) v = std::to_string(value.lVal);
+      else if (value.vt == VT_UI4) v = std::to_string(static_cast<uint32_t>(value.lVal));
       else if (value.vt == VT_R8) { std::ostringstream o; o << value.dblVal; v = o.str(); }
       else if (value.vt == VT_BOOL) v = value.boolVal ? "true" : "false";
       else if (value.vt != VT_EMPTY && value.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
@@ -843,6 +844,7 @@ static bool ValueText(const _variant_t& v, std::string* out) {
     case VT_BSTR: *out = v.bstrVal; return true;
     case VT_I4: *out = std::to_string(v.lVal); return true;
     case VT_I2: *out = std::to_string(v.lVal); return true;
+    case VT_UI4: *out = std::to_string(static_cast<uint32_t>(v.lVal)); return true;
     case VT_R8: { std::ostringstream o; o << v.dblVal; *out = o.str(); return true; }
     case VT_BOOL: *out = v.boolVal ? "True" : "False"; return true;
     case VT_EMPTY: out->clear(); return true;

@@ -16,7 +16,6 @@ std::string S(const xmlChar* s) { return s ? std::string(reinterpret_cast<const 
 std::string S(const xmlChar* s, int len) {
   return s ? std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(len)) : std::string();
 }
-void SilentStructured(void*, xmlErrorPtr) {}
 void CaptureFirst(void* ctx, xmlErrorPtr e);
 
 // The reader's locator: line and column of the parser while it runs.
@@ -238,7 +237,7 @@ XMLWRAP_ATTR_SET(setValue, value)
 
 // State of one parse, reached from libxml2's callbacks.
 struct SaxReaderObj::Run {
-  SaxReaderObj* reader;
+  SaxReaderObj* reader = nullptr;
   xmlParserCtxtPtr ctxt = nullptr;
   SaxLocatorObj* locator = nullptr;
   HRESULT result = S_OK;
@@ -677,7 +676,8 @@ HRESULT SaxReaderObj::ParseText(const std::string& text, const std::string& url,
     ctxt->input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
   }
 
-  Run run{this};
+  Run run;
+  run.reader = this;
   run.ctxt = ctxt;
   run.locator = new SaxLocatorObj(url);
   run.locator->AddRef();

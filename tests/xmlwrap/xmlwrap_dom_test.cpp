@@ -177,6 +177,7 @@ TEST(DomNodes, BuildSaveAndReload) {
     CXMLDOMElement p = doc.CreateElement("Parameter");
     p.SetAttribute("Name", ("Axis.Value" + std::to_string(i)).c_str());
     p.SetAttribute("Index", _variant_t(static_cast<int32_t>(i)));
+    p.SetAttribute("Mask", _variant_t(0xFFFFFFF0u - static_cast<uint32_t>(i)));
     p.SetText(i == 2 ? "caf\xE9 & <more>" : std::to_string(i * 10).c_str());
     CXMLDOMNode appended = root.AppendChild(p);
     EXPECT_EQ(static_cast<IXMLDOMNode*>(appended.P()), static_cast<IXMLDOMNode*>(p.P()));
@@ -194,6 +195,7 @@ TEST(DomNodes, BuildSaveAndReload) {
   CXMLDOMDocument2 back = NewDocument();
   ASSERT_EQ(back.Load(path.c_str()), -1);
   EXPECT_EQ(back.SelectNodes("//Parameter").GetLength(), 3);
+  EXPECT_EQ(back.SelectSingleNode("//Parameter[@Index='1']/@Mask").GetText(), "4294967279");
   EXPECT_EQ(back.SelectSingleNode("//Parameter[@Index='2']").GetText(), "caf\xE9 & <more>");
   EXPECT_EQ(Xmllint("string(//Parameter[@Name='Axis.Value1'])", path), "10");
   EXPECT_EQ(Xmllint("count(//comment())", path), "1");

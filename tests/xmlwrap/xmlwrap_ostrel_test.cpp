@@ -199,7 +199,9 @@ TEST(DriveModels, ShippedFileHoldsTheNamedModels) {
   while (p) {
     std::string model = lookup.GetCurrentName(p);
     unsigned pid = lookup.GetCurrentPID(p);
-    if (cOstModelLookup::IsPellor(pid)) EXPECT_EQ(model.rfind("Plr ", 0), 0u) << model;
+    if (cOstModelLookup::IsPellor(pid)) {
+      EXPECT_EQ(model.rfind("Plr ", 0), 0u) << model;
+    }
     lookup.GetNextDevice(p);
   }
 }
