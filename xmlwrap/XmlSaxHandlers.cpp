@@ -5,11 +5,92 @@
 
 namespace {
 
+// Calls member `id` (numbered from 1) of a handler interface with the
+// arguments of a late-bound call; string arguments are in and out.
+using Invoker = HRESULT (*)(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a);
+
+std::string* Text(_variant_t* v) {
+  if (v->vt != VT_BSTR) {
+    v->Clear();
+    v->vt = VT_BSTR;
+  }
+  return &v->bstrVal;
+}
+template <class I>
+I* As(_variant_t* v) {
+  return (v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal ? static_cast<I*>(v->punkVal) : nullptr;
+}
+long Long(_variant_t* v) { return v->vt == VT_I4 || v->vt == VT_UI4 || v->vt == VT_I2 ? v->lVal : 0; }
+
+HRESULT InvokeContent(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a) {
+  auto* h = static_cast<IVBSAXContentHandler*>(static_cast<IDispatch*>(itf));
+  switch (id) {
+    case 1: return h->putref_documentLocator(As<IVBSAXLocator>(a[0]));
+    case 2: return h->startDocument();
+    case 3: return h->endDocument();
+    case 4: return h->startPrefixMapping(Text(a[0]), Text(a[1]));
+    case 5: return h->endPrefixMapping(Text(a[0]));
+    case 6: return h->startElement(Text(a[0]), Text(a[1]), Text(a[2]), As<IVBSAXAttributes>(a[3]));
+    case 7: return h->endElement(Text(a[0]), Text(a[1]), Text(a[2]));
+    case 8: return h->characters(Text(a[0]));
+    case 9: return h->ignorableWhitespace(Text(a[0]));
+    case 10: return h->processingInstruction(Text(a[0]), Text(a[1]));
+    case 11: return h->skippedEntity(Text(a[0]));
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+HRESULT InvokeDecl(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a) {
+  auto* h = static_cast<IVBSAXDeclHandler*>(static_cast<IDispatch*>(itf));
+  switch (id) {
+    case 1: return h->elementDecl(Text(a[0]), Text(a[1]));
+    case 2: return h->attributeDecl(Text(a[0]), Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]));
+    case 3: return h->internalEntityDecl(Text(a[0]), Text(a[1]));
+    case 4: return h->externalEntityDecl(Text(a[0]), Text(a[1]), Text(a[2]));
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+HRESULT InvokeDtd(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a) {
+  auto* h = static_cast<IVBSAXDTDHandler*>(static_cast<IDispatch*>(itf));
+  switch (id) {
+    case 1: return h->notationDecl(Text(a[0]), Text(a[1]), Text(a[2]));
+    case 2: return h->unparsedEntityDecl(Text(a[0]), Text(a[1]), Text(a[2]), Text(a[3]));
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+HRESULT InvokeLexical(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a) {
+  auto* h = static_cast<IVBSAXLexicalHandler*>(static_cast<IDispatch*>(itf));
+  switch (id) {
+    case 1: return h->startDTD(Text(a[0]), Text(a[1]), Text(a[2]));
+    case 2: return h->endDTD();
+    case 3: return h->startEntity(Text(a[0]));
+    case 4: return h->endEntity(Text(a[0]));
+    case 5: return h->startCDATA();
+    case 6: return h->endCDATA();
+    case 7: return h->comment(Text(a[0]));
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+HRESULT InvokeError(IUnknown* itf, DISPID id, std::vector<_variant_t*>& a) {
+  auto* h = static_cast<IVBSAXErrorHandler*>(static_cast<IDispatch*>(itf));
+  switch (id) {
+    case 1: return h->error(As<IVBSAXLocator>(a[0]), Text(a[1]), Long(a[2]));
+    case 2: return h->fatalError(As<IVBSAXLocator>(a[0]), Text(a[1]), Long(a[2]));
+    case 3: return h->ignorableWarning(As<IVBSAXLocator>(a[0]), Text(a[1]), Long(a[2]));
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+struct InterfaceInfo {
+  std::vector<std::string> names;
+  std::vector<UINT> argCounts;
+  Invoker invoke;  // null: no late-bound calls
+};
+
 // The description of one handler interface: its member names, numbered
-// from 1 in the interface's order.
+// from 1 in the interface's order, and how to call them late-bound.
 class HandlerTypeInfo final : public ITypeInfo {
  public:
-  explicit HandlerTypeInfo(std::vector<std::string> names) : m_names(std::move(names)) {}
+  explicit HandlerTypeInfo(const InterfaceInfo& info) : m_info(info) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -28,35 +109,48 @@ class HandlerTypeInfo final : public ITypeInfo {
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
       ids[i] = -1;
-      for (size_t k = 0; k < m_names.size(); ++k)
-        if (m_names[k] == names[i]) ids[i] = static_cast<DISPID>(k + 1);
+      for (size_t k = 0; k < m_info.names.size(); ++k)
+        if (m_info.names[k] == names[i]) ids[i] = static_cast<DISPID>(k + 1);
       if (ids[i] == -1) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
   }
-  // Late-bound calls are not offered: callers use the interface itself.
-  HRESULT Invoke(void*, DISPID id, WORD, DISPPARAMS*, _variant_t*, EXCEPINFO*, UINT*) override {
-    if (id < 1 || static_cast<size_t>(id) > m_names.size()) return DISP_E_MEMBERNOTFOUND;
-    return E_NOTIMPL;
+  HRESULT Invoke(void* instance, DISPID id, WORD, DISPPARAMS* params, _variant_t*, EXCEPINFO*, UINT* argErr) override {
+    if (id < 1 || static_cast<size_t>(id) > m_info.names.size()) return DISP_E_MEMBERNOTFOUND;
+    if (!m_info.invoke) return E_NOTIMPL;
+    UINT want = m_info.argCounts[static_cast<size_t>(id - 1)];
+    UINT have = params ? params->cArgs : 0;
+    if (have != want) {
+      if (argErr) *argErr = 0;
+      return static_cast<HRESULT>(0x8002000Eu);  // wrong number of arguments
+    }
+    // Arguments arrive last first.
+    std::vector<_variant_t*> args;
+    for (UINT i = 0; i < have; ++i) args.push_back(&params->rgvarg[have - 1 - i]);
+    return m_info.invoke(static_cast<IUnknown*>(instance), id, args);
   }
 
  private:
   ~HandlerTypeInfo() = default;
-  std::vector<std::string> m_names;
+  const InterfaceInfo& m_info;
   ULONG m_refs = 0;
 };
 
-const std::map<int, std::vector<std::string>>& Library() {
-  static const std::map<int, std::vector<std::string>> lib = {
-      {36, {"documentLocator", "startDocument", "endDocument", "startPrefixMapping", "endPrefixMapping",
-            "startElement", "endElement", "characters", "ignorableWhitespace", "processingInstruction",
-            "skippedEntity"}},
-      {37, {"elementDecl", "attributeDecl", "internalEntityDecl", "externalEntityDecl"}},
-      {38, {"notationDecl", "unparsedEntityDecl"}},
-      {39, {"startDTD", "endDTD", "startEntity", "endEntity", "startCDATA", "endCDATA", "comment"}},
-      {40, {"resolveEntity"}},
-      {41, {"error", "fatalError", "ignorableWarning"}},
-      {42, {"parent"}},
+const std::map<int, InterfaceInfo>& Library() {
+  static const std::map<int, InterfaceInfo> lib = {
+      {36, {{"documentLocator", "startDocument", "endDocument", "startPrefixMapping", "endPrefixMapping",
+             "startElement", "endElement", "characters", "ignorableWhitespace", "processingInstruction",
+             "skippedEntity"},
+            {1, 0, 0, 2, 1, 4, 3, 1, 1, 2, 1},
+            InvokeContent}},
+      {37, {{"elementDecl", "attributeDecl", "internalEntityDecl", "externalEntityDecl"}, {2, 5, 2, 3}, InvokeDecl}},
+      {38, {{"notationDecl", "unparsedEntityDecl"}, {3, 4}, InvokeDtd}},
+      {39, {{"startDTD", "endDTD", "startEntity", "endEntity", "startCDATA", "endCDATA", "comment"},
+            {3, 0, 1, 1, 0, 0, 1},
+            InvokeLexical}},
+      {40, {{"resolveEntity"}, {2}, nullptr}},
+      {41, {{"error", "fatalError", "ignorableWarning"}, {3, 3, 3}, InvokeError}},
+      {42, {{"parent"}, {0}, nullptr}},
   };
   return lib;
 }

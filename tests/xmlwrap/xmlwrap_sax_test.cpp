@@ -200,6 +200,17 @@ TEST(SaxHandlers, ReferenceCountingAndInterfaces) {
   EXPECT_EQ(itf->GetIDsOfNames(IID_IUnknown, names, 2, 0, ids), S_OK);
   EXPECT_EQ(ids[0], 6);
   EXPECT_EQ(ids[1], 8);
+  std::string unknown = "noSuchMember";
+  EXPECT_EQ(itf->GetIDsOfNames(IID_IUnknown, &unknown, 1, 0, ids), DISP_E_UNKNOWNNAME);
+  // A late-bound call reaches the operation; texts go both ways.
+  _variant_t args[1];
+  args[0] = _variant_t("late");
+  DISPPARAMS dp{args, 1};
+  EXPECT_EQ(itf->Invoke(8, IID_IUnknown, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(handler->log, "late");
+  EXPECT_EQ(itf->Invoke(99, IID_IUnknown, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+  DISPPARAMS none{nullptr, 0};
+  EXPECT_NE(itf->Invoke(8, IID_IUnknown, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
 
   // The reader's references keep the handler; the last release deletes it once.
   {
