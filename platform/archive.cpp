@@ -165,8 +165,10 @@ CArchive& CArchive::operator<<(char v) { PutLE(v); return *this; }
 CArchive& CArchive::operator<<(bool v) { PutLE(static_cast<BYTE>(v ? 1 : 0)); return *this; }
 CArchive& CArchive::operator<<(float v) { PutLE(v); return *this; }
 CArchive& CArchive::operator<<(double v) { PutLE(v); return *this; }
-CArchive& CArchive::operator<<(int64_t v) { PutLE(v); return *this; }
-CArchive& CArchive::operator<<(uint64_t v) { PutLE(v); return *this; }
+CArchive& CArchive::operator<<(long v) { PutLE(static_cast<int32_t>(v)); return *this; }
+CArchive& CArchive::operator<<(unsigned long v) { PutLE(static_cast<uint32_t>(v)); return *this; }
+CArchive& CArchive::operator<<(long long v) { PutLE(static_cast<int64_t>(v)); return *this; }
+CArchive& CArchive::operator<<(unsigned long long v) { PutLE(static_cast<uint64_t>(v)); return *this; }
 CArchive& CArchive::operator>>(BYTE& v) { v = GetLE<BYTE>(); return *this; }
 CArchive& CArchive::operator>>(WORD& v) { v = GetLE<WORD>(); return *this; }
 CArchive& CArchive::operator>>(DWORD& v) { v = GetLE<DWORD>(); return *this; }
@@ -176,8 +178,10 @@ CArchive& CArchive::operator>>(char& v) { v = GetLE<char>(); return *this; }
 CArchive& CArchive::operator>>(bool& v) { v = GetLE<BYTE>() != 0; return *this; }
 CArchive& CArchive::operator>>(float& v) { v = GetLE<float>(); return *this; }
 CArchive& CArchive::operator>>(double& v) { v = GetLE<double>(); return *this; }
-CArchive& CArchive::operator>>(int64_t& v) { v = GetLE<int64_t>(); return *this; }
-CArchive& CArchive::operator>>(uint64_t& v) { v = GetLE<uint64_t>(); return *this; }
+CArchive& CArchive::operator>>(long& v) { v = GetLE<int32_t>(); return *this; }
+CArchive& CArchive::operator>>(unsigned long& v) { v = GetLE<uint32_t>(); return *this; }
+CArchive& CArchive::operator>>(long long& v) { v = GetLE<int64_t>(); return *this; }
+CArchive& CArchive::operator>>(unsigned long long& v) { v = GetLE<uint64_t>(); return *this; }
 
 void CArchive::WriteStringLength(size_t len) {
     if (len < 0xFF) {
@@ -188,7 +192,7 @@ void CArchive::WriteStringLength(size_t len) {
         *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << static_cast<DWORD>(len);
     } else {
         *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << static_cast<DWORD>(0xFFFFFFFFu)
-              << static_cast<uint64_t>(len);
+              << static_cast<unsigned long long>(len);
     }
 }
 

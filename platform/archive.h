@@ -43,6 +43,7 @@ public:
     virtual void Serialize(CArchive& ar);
     bool IsKindOf(const CRuntimeClass* cls) const;
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 };
 
 // The archive exceptions, thrown by value.
@@ -105,8 +106,11 @@ public:
     CArchive& operator<<(bool v);  // one byte, as the original's bool
     CArchive& operator<<(float v);
     CArchive& operator<<(double v);
-    CArchive& operator<<(int64_t v);
-    CArchive& operator<<(uint64_t v);
+    // long is 32 bits wide in the original's files, whatever it is here.
+    CArchive& operator<<(long v);
+    CArchive& operator<<(unsigned long v);
+    CArchive& operator<<(long long v);
+    CArchive& operator<<(unsigned long long v);
     CArchive& operator>>(BYTE& v);
     CArchive& operator>>(WORD& v);
     CArchive& operator>>(DWORD& v);
@@ -116,8 +120,10 @@ public:
     CArchive& operator>>(bool& v);
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
-    CArchive& operator>>(int64_t& v);
-    CArchive& operator>>(uint64_t& v);
+    CArchive& operator>>(long& v);
+    CArchive& operator>>(unsigned long& v);
+    CArchive& operator>>(long long& v);
+    CArchive& operator>>(unsigned long long& v);
 
     // Strings with their length prefix: 1 byte below 255; else 0xFF and a
     // WORD below 0xFFFE; else 0xFF, 0xFFFF and a DWORD. A prefix 0xFF 0xFFFE
@@ -175,6 +181,15 @@ CArchive& operator<<(CArchive& ar, const T* obj)
     return ar;
 }
 
+// Loads an object that must be of class T (or derived from it).
+template <typename T>
+CArchive& operator>>(CArchive& ar, T*& obj)
+    requires std::is_convertible_v<T*, CObject*>
+{
+    obj = static_cast<T*>(ar.ReadObject(T::GetThisClass()));
+    return ar;
+}
+
 // Declares and defines the runtime class of a serialisable class:
 //   class Foo : public CObject { CALDX_DECLARE_SERIAL(Foo) ... };
 //   CALDX_IMPLEMENT_SERIAL(Foo, CObject, 1)   // in one .cpp
@@ -182,6 +197,7 @@ CArchive& operator<<(CArchive& ar, const T* obj)
 #define CALDX_DECLARE_DYNAMIC(cls)                                          \
 public:                                                                     \
     static const CRuntimeClass class##cls;                                  \
+    static const CRuntimeClass* GetThisClass() { return &class##cls; }      \
     const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
 
 #define CALDX_DECLARE_SERIAL(cls)  \

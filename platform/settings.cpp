@@ -71,8 +71,8 @@ std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (c == '\\' || c == '"') out.push_back('\\');
-        if (c == '\n') {
-            out += "\\n";
+        if (c == '\n' || c == '\r') {
+            out += c == '\n' ? "\\n" : "\\r";
             continue;
         }
         out.push_back(c);
@@ -92,7 +92,7 @@ bool Unquote(const std::string& s, size_t& i, std::string& out) {
         }
         if (c == '\\' && i + 1 < s.size()) {
             char n = s[++i];
-            out.push_back(n == 'n' ? '\n' : n);
+            out.push_back(n == 'n' ? '\n' : n == 'r' ? '\r' : n);
         } else {
             out.push_back(c);
         }

@@ -80,6 +80,19 @@ TEST(Archive, CountsAndNumbersAreLittleEndian) {
     CArchive in(ar.Buffer());
     EXPECT_EQ(in.ReadCount(), 3u);
     EXPECT_EQ(in.ReadCount(), 0x12345u);
+
+    // long keeps the original's 32 bits; long long is the 64-bit form.
+    CArchive wide;
+    wide << -2L << 5UL << 1LL;
+    EXPECT_EQ(wide.Buffer(), CByteArray({0xFE, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    CArchive back(wide.Buffer());
+    long l = 0;
+    unsigned long ul = 0;
+    long long ll = 0;
+    back >> l >> ul >> ll;
+    EXPECT_EQ(l, -2);
+    EXPECT_EQ(ul, 5u);
+    EXPECT_EQ(ll, 1);
 }
 
 TEST(Archive, ObjectsWithClassTagsAndReferences) {
@@ -105,7 +118,9 @@ TEST(Archive, ObjectsWithClassTagsAndReferences) {
     EXPECT_EQ(ar.Buffer(), expected);
 
     CArchive in(expected);
-    std::unique_ptr<Node> la(static_cast<Node*>(in.ReadObject(RUNTIME_CLASS(Node))));
+    Node* first = nullptr;
+    in >> first;  // typed load
+    std::unique_ptr<Node> la(first);
     Node* lb = static_cast<Node*>(in.ReadObject(RUNTIME_CLASS(Node)));
     std::unique_ptr<Node> own(lb);
     EXPECT_EQ(in.ReadObject(RUNTIME_CLASS(Node)), nullptr);

@@ -63,7 +63,7 @@ TEST_F(Settings, WritesReportFailure) {
     EXPECT_FALSE(reg.ResetZentarDefaults());
     EXPECT_FALSE(plat::WriteProfileInt("UserLevel", "X", 1));
     HKEY key = nullptr;
-    EXPECT_NE(RegCreateKey(HKEY_CURRENT_USER, "Software\X", &key), ERROR_SUCCESS);
+    EXPECT_NE(RegCreateKey(HKEY_CURRENT_USER, "Software\\X", &key), ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::is_directory(store + "/blocked"));
 }
 
