@@ -171,7 +171,13 @@ TEST(GatewayDefaults, ListensOnLoopbackByDefault) {
     EXPECT_EQ(server.RxBufferSize(), 512u);
     EXPECT_EQ(server.TimeOut(), 5000u);
     EXPECT_EQ(server.ComPort(), 0);
-    EXPECT_FALSE(server.StartServer("no.such.host.invalid", 0, nullptr));
+    // A port that another socket listens on: the server does not start.
+    const int port = scantest::FreePort();
+    NetbusServer first;
+    ASSERT_TRUE(first.StartServer("127.0.0.1", static_cast<USHORT>(port), nullptr));
+    EXPECT_FALSE(server.StartServer("127.0.0.1", static_cast<USHORT>(port), nullptr));
+    EXPECT_FALSE(server.ServerActive());
+    first.StopServer();
 }
 
 TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {

@@ -1,6 +1,7 @@
 // Rules of the scanner that need no device: ids, item data, row texts,
 // filters, icons, the ARP table reader.
 #include "netbus/MbDeviceIds.h"
+#include "netbus/MbIcmp.h"
 #include "netbus/MbScannerManager.h"
 #include "netbus/MbScannerUserInterfaceUpdateThread.h"
 #include "platform/arptable.h"
@@ -128,4 +129,17 @@ TEST(ScannerRules, ArpTableIsParsed) {
     EXPECT_EQ(table[0].device, "lo");
     EXPECT_FALSE(plat::ReadArpTable(table, (dir / "missing").string()));
     std::filesystem::remove_all(dir);
+}
+
+TEST(ScannerRules, IcmpEchoOnLoopbackAndArpTableLeftAlone) {
+    if (!MbIcmp::_LoadIcmp()) GTEST_SKIP() << "no ICMP socket on this machine; the scanners connect without a ping";
+    MbIcmpEchoReply reply;
+    ASSERT_TRUE(MbIcmp::Ping("127.0.0.1", &reply, 10, 1000, 32));
+    EXPECT_EQ(reply.address, 0x7F000001u);
+
+    std::vector<plat::ArpEntry> before, after;
+    plat::ReadArpTable(before);
+    for (const auto& e : before) MbIcmp::DeleteArpEntry(e.ipAddress.c_str());
+    plat::ReadArpTable(after);
+    EXPECT_EQ(before.size(), after.size());
 }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace scantest {
 
@@ -18,6 +19,15 @@ namespace scantest {
 inline std::string MakeHome(const std::string& ini) {
     char tmpl[] = "/tmp/scannerhomeXXXXXX";
     const std::string home = ::mkdtemp(tmpl);
+    // Removed when the test program ends (each test case runs in its own process).
+    static struct Remover {
+        std::vector<std::string> dirs;
+        ~Remover() {
+            std::error_code ec;
+            for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+        }
+    } remover;
+    remover.dirs.push_back(home);
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_DOCUMENTS_DIR");
     const std::string dir = home + "/Documents/Coldmere/Caldris Pro";
