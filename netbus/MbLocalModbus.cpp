@@ -287,8 +287,9 @@ BOOL MbLocalModbus::ReadResponseRTU(std::vector<BYTE>& buffer, DWORD& received, 
             received = static_cast<DWORD>(std::min(need, size));
             break;
         }
-        // A function code that tells no length: the frame ends when the line is quiet.
-        if (need == kUnsized && got > 0) break;
+        // A function code that tells no length: the frame ends when the line
+        // is quiet after a read that was not limited to the head.
+        if (need == kUnsized && until == size && got > 0) break;
     }
     if (received == 0 && !IsScanning()) {
         tqlTraceDlg::PostMsg("[MbLocalModbus::ReadResponseRTU] Error:(%s) Modbus Timeout No data read, ReadFile Error Code = 0x%x",

@@ -223,6 +223,25 @@ TEST(SerialMaster, RtuRequestOnTheWireAndFragmentedReply) {
     EXPECT_GT(m->ResponseTime(), 0.0f);
 }
 
+TEST(SerialMaster, ReplyOfAFunctionThatTellsNoLengthEndsWithSilence) {
+    // A vendor function: the reply's length is not in its head, so the frame
+    // ends when the line falls quiet.
+    PtyDevice dev(kCom, [](PtyDevice& d, const Bytes& req, int) {
+        Bytes r{req[0], 0x41};
+        for (int i = 0; i < 30; ++i) r.push_back(static_cast<BYTE>(i));
+        d.Send(WithCrc(r));
+    });
+    auto m = OpenMaster(0, 1000);
+    ASSERT_TRUE(m);
+    Bytes q{1, 0x41, 9, 9}, reply;
+    WORD actual = 0;
+    ASSERT_EQ(m->TxRxMessage(q, 4, reply, 0, &actual), 0);
+    EXPECT_EQ(actual, 32);
+    ASSERT_EQ(reply.size(), 32u);
+    EXPECT_EQ(reply[1], 0x41);
+    EXPECT_EQ(reply[31], 29);
+}
+
 TEST(SerialMaster, MisbehavingDevice) {
     TraceCapture trace;
     // Each request index gets one kind of wrong answer.
