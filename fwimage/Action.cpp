@@ -1,0 +1,51 @@
+#include "fwimage/Action.h"
+
+#include <algorithm>
+#include <cctype>
+
+void CAction::DumpAction(std::vector<std::string>& list) {
+    switch (m_action) {
+    case YES: AddLine(list, "  Action = YES -> Chapter = %d", m_chapter); break;
+    case NO: AddLine(list, "  Action = NO -> Chapter = %d", m_chapter); break;
+    case INFO: AddLine(list, "  Action = INFO -> Chapter = %d", m_chapter); break;
+    default: AddLine(list, "Action = ??? -> Chapter = %d", m_chapter); break;
+    }
+}
+
+void CAction::SerializeAction(CArchive& ar) {
+    if (ar.IsStoring())
+        ar << m_action << m_chapter;
+    else
+        ar >> m_action >> m_chapter;
+}
+
+void CAction::ReadIniAction() {
+    std::string text;
+    ReadIniString("Action", "", text);
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (upper.find('Y') != std::string::npos)
+        m_action = YES;
+    else if (upper.find('I') != std::string::npos)
+        m_action = INFO;
+    else
+        m_action = NO;
+    ReadIniInt("Chapter", 0, m_chapter);
+    AddReportLine("  Action = %s", text.c_str());
+    AddReportLine("  Chapter = %d", m_chapter);
+}
+
+void CAction::WriteIniAction() const {
+    switch (m_action) {
+    case YES: WriteIniString("Action", "YES"); break;
+    case NO: WriteIniString("Action", "NO"); break;
+    case INFO: WriteIniString("Action", "INFO"); break;
+    default: break;
+    }
+    WriteIniInt("Chapter", m_chapter);
+}
+
+void CAction::AddActionReport() {
+    DumpAction(m_report);
+    m_report.emplace_back();
+}

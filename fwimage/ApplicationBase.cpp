@@ -1,0 +1,76 @@
+#include "fwimage/ApplicationBase.h"
+
+#include <stdexcept>
+
+namespace {
+bool IsModuleOption(BYTE option1) {
+    switch (option1) {
+    case 5: case 6: case 10: case 11: case 9: case 3: case 4: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+BOOL CApplicationBase::IsModuleApp() const {
+    if (m_wType != 5 || m_signatures.empty()) return FALSE;
+    const CSignature& s = m_signatures.front();
+    if (s.GetProductSubGroup() == 2) return FALSE;
+    return IsModuleOption(s.GetOption1ID()) ? TRUE : FALSE;
+}
+
+CSignature* CApplicationBase::GetMatchingSignature(WORD group, WORD subgroup, WORD option1, WORD option2,
+                                                   WORD option3) {
+    WORD dnc = static_cast<WORD>(CSignature::GetDoNotCare());
+    for (CSignature& s : m_signatures)
+        if (s.Test(group, subgroup, dnc, option1, option2, option3)) return &s;
+    return nullptr;
+}
+
+WORD CApplicationBase::TestSignature(WORD group, WORD subgroup, WORD option1, WORD option2, WORD option3) {
+    CSignature* s = GetMatchingSignature(group, subgroup, option1, option2, option3);
+    return s ? s->GetActionWord() : NO_MATCH;
+}
+
+WORD CApplicationBase::GetAppShortSignature() const {
+    if (m_wDeviceType != 0) return m_wDeviceType;
+    if (m_signatures.empty()) return 0;
+    const CSignature& s = m_signatures.front();
+    return static_cast<WORD>(s.GetProductSubGroup() << 8 | s.GetOption1ID());
+}
+
+void CApplicationBase::ComputePadding(WORD words) {
+    if (words == 0 || words > 0x7FFF)
+        throw std::invalid_argument(Format("Sector size of %u words refused: it must be 1 to 32767 words.", words));
+    m_wSectorSize = words;
+    size_t sector = 2u * words;
+    size_t remainder = m_blob.size() % sector;
+    m_wPaddingBytes = static_cast<WORD>(remainder == 0 ? 0 : sector - remainder);
+}
+
+void CApplicationBase::SetSectorSize(WORD words) {
+    if (words == 0 || words > 0x7FFF)
+        throw std::invalid_argument(Format("Sector size of %u words refused: it must be 1 to 32767 words.", words));
+    m_wSectorSize = words;
+}
+
+void CApplicationBase::LoadInputFile() {
+    m_blob.LoadFromFile(m_strInputFile, TRUE);
+    if (m_iSwap == 2)
+        m_blob.SwapWords16();
+    else if (m_iSwap == 4)
+        m_blob.ToBigEndianWithIntegrityWord();
+}
+
+std::string CApplicationBase::BinaryFileName() const { return Format("%s-%d.bin", m_strIniFile.c_str(), m_wAppId); }
+
+void CApplicationBase::BeginIniSection(const std::string& iniPath, WORD index) {
+    SetIniFile(iniPath);
+    SetSection(Format("APPLICATION_%d", index));
+}
+
+void CApplicationBase::ReadIniSignatures(const std::string& iniPath, WORD index) {
+    for (size_t i = 0; i < m_signatures.size(); ++i) {
+        m_signatures[i].ReadIni(iniPath, Format("APPLICATION_%d_SIGNATURE_%d", index, static_cast<int>(i)));
+        m_signatures[i].AppendReport(m_report);
+    }
+}

@@ -1,0 +1,28 @@
+// An application of a format-4 image: type, byte count and format in the
+// image's header table, the bytes in the body.
+#pragma once
+#include "fwimage/ApplicationBase.h"
+
+class CApplicationFmt4 : public CApplicationBase {
+public:
+    // The header piece: type (2 bytes), byte count (4), format (2).
+    void SerializeHeader(CArchive& ar);
+    // The body: the image bytes. A loaded module application (type 5) takes
+    // its signature and revision from its image.
+    void Serialize(CArchive& ar) override;
+    void Dump() override;
+    void ClearAllReports() override { ClearReport(); }
+    void ReadIni(const std::string& iniPath, WORD index);
+    void WriteIni(const std::string& iniPath, WORD index) override;
+    void SetSectorSize(WORD words) override { ComputePadding(words); }
+
+    // Size of one header piece in the file.
+    static constexpr size_t kHeaderSize = 8;
+
+protected:
+    void _SaveApplicationInfo() override;
+    void _LoadApplicationInfo() override;
+
+private:
+    size_t m_headerSize = 0;
+};
