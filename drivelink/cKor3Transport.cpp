@@ -64,7 +64,7 @@ const std::vector<BYTE> kWarmStartPoll = {0x50, 0x06, 0x21, 0xB3, 0x00, 0x04};
 
 }  // namespace
 
-cKor3Transport::cKor3Transport() = default;
+cKor3Transport::cKor3Transport() { m_modelLookup.LoadDocument("ostrel.xml"); }
 
 cKor3Transport::~cKor3Transport() = default;
 

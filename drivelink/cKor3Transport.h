@@ -5,6 +5,7 @@
 #pragma once
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/CTransportLayerItem.h"
+#include "xmlwrap/cOstModelLookup.h"
 
 #include <functional>
 #include <string>
@@ -75,6 +76,8 @@ protected:
     };
     bool _RetryPolicy(WORD code, const std::string& lastError, int& tries, RetryContext& ctx, std::string& detail);
 
+    // Drive models by rated voltage and current, from "ostrel.xml".
+    cOstModelLookup m_modelLookup;
     int m_bRegistrySupported = 1;
     DWORD m_dwLastPacketTime = 0;
     DWORD m_dwPrevPacketTime = 0;

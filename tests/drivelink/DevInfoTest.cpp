@@ -167,6 +167,7 @@ TEST(PackedCodes, FieldsAndTexts) {
         {Code(3, 11, 12), 0, "Kor?,Ovd-404", "error"},
         {Code(4, 21, 9), 0, "Rk-1201", "Vireo"},
         {Code(4, 250, 9), 0, "Rk-error", "Vireo"},
+        {Code(4, 200, 9), 0, "0401", "Vireo"},  // from the drive-model table
         {Code(4, 21, 1), 0, "Rk-1201", "error"},
         {Code(5, 3, 6), 0x12, "Vyx206-PDNE", "error"},
         {Code(5, 9, 4), 0x04, "Vyxerror-IPB", "error"},

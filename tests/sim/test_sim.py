@@ -95,6 +95,25 @@ class SimTest(unittest.TestCase):
         self.assertEqual(self.sim.cmd(cmd="log")["messages"], [msg.hex()])
         sock.close()
 
+    def test_vendor_frames_over_rtu(self):
+        import serial
+        from pymodbus.utilities import computeCRC
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=1)
+
+        def exchange(adu, expect):
+            port.write(adu + struct.pack(">H", computeCRC(adu)))
+            frame = port.read(expect + 2)
+            self.assertEqual(len(frame), expect + 2)
+            self.assertEqual(struct.pack(">H", computeCRC(frame[:-2])), frame[-2:])
+            return frame[:-2]
+
+        reply = exchange(bytes([1, 0x40, 0, 0, 0x10, 0, 0, 1, 29, 11, 0]), 16)
+        self.assertEqual(int.from_bytes(reply[12:16], "little"), 106)
+        self.assertEqual(exchange(bytes([1, 0x5A, 0, 1, 0, 0]), 6), bytes([1, 0x5A, 1, 1, 1, 0]))
+        reply = exchange(bytes([1, 0x5A, 0, 2, 1, 3, 7, 8, 9]), 9)
+        self.assertEqual(reply, bytes([1, 0x5A, 1, 2, 2, 3, 7, 8, 9]))
+        port.close()
+
 
 if __name__ == "__main__":
     unittest.main()
