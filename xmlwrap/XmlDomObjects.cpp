@@ -1477,7 +1477,7 @@ HRESULT XmlNodeObj::getProperty(const std::string& name, _variant_t* value) {
 // Node lists
 
 XmlNodeListObj::XmlNodeListObj(XmlNodeObj* context, std::vector<xmlNodePtr> nodes, std::string expr)
-    : m_context(context), m_live(false), m_nodes(std::move(nodes)), m_expr(std::move(expr)) {
+    : m_context(context), m_data(context->Data()), m_live(false), m_nodes(std::move(nodes)), m_expr(std::move(expr)) {
   m_context->AddRef();
 }
 XmlNodeListObj::XmlNodeListObj(XmlNodeObj* parent) : m_context(parent), m_live(true) { m_context->AddRef(); }
@@ -1502,7 +1502,7 @@ HRESULT XmlNodeListObj::get_item(long index, IXMLDOMNode** node) {
     *node = nullptr;
     return S_FALSE;
   }
-  *node = XmlNodeObj::Wrap(m_context->DocObj(), m_context->Data(), items[index]);
+  *node = XmlNodeObj::Wrap(m_context->DocObj(), m_live ? m_context->Data() : m_data, items[index]);
   return S_OK;
 }
 HRESULT XmlNodeListObj::get_length(long* length) {
@@ -1521,6 +1521,7 @@ HRESULT XmlNodeListObj::reset() {
 HRESULT XmlNodeListObj::get__newEnum(IUnknown** e) {
   // The list enumerates itself: a fresh copy positioned at the start.
   auto* c = m_live ? new XmlNodeListObj(m_context) : new XmlNodeListObj(m_context, m_nodes, m_expr);
+  c->m_data = m_data;
   c->AddRef();
   *e = static_cast<IXMLDOMSelection*>(c);
   return S_OK;
@@ -1534,6 +1535,7 @@ HRESULT XmlNodeListObj::Evaluate() {
   HRESULT hr = EvalXPath(m_context, m_expr, &nodes);
   if (FAILED(hr)) return hr;
   m_nodes = std::move(nodes);
+  m_data = m_context->Data();
   m_pos = 0;
   return S_OK;
 }
@@ -1585,10 +1587,10 @@ HRESULT XmlNodeListObj::removeNext(IXMLDOMNode** node) {
     return S_FALSE;
   }
   xmlNodePtr n = m_nodes[m_pos];
-  *node = XmlNodeObj::Wrap(m_context->DocObj(), m_context->Data(), n);
-  if (n->parent && n->type != XML_ATTRIBUTE_NODE) {
+  *node = XmlNodeObj::Wrap(m_context->DocObj(), m_data, n);
+  if (n->parent && n->type != XML_ATTRIBUTE_NODE && n->type != XML_DOCUMENT_NODE) {
     xmlUnlinkNode(n);
-    m_context->Data()->orphans.insert(n);
+    m_data->orphans.insert(n);
   }
   m_nodes.erase(m_nodes.begin() + m_pos);
   return S_OK;
@@ -1598,7 +1600,7 @@ HRESULT XmlNodeListObj::removeAll() {
   for (xmlNodePtr n : m_nodes) {
     if (n->parent && n->type != XML_ATTRIBUTE_NODE && n->type != XML_DOCUMENT_NODE) {
       xmlUnlinkNode(n);
-      m_context->Data()->orphans.insert(n);
+      m_data->orphans.insert(n);
     }
   }
   m_nodes.clear();
@@ -1608,6 +1610,7 @@ HRESULT XmlNodeListObj::removeAll() {
 HRESULT XmlNodeListObj::clone(IXMLDOMSelection** out) {
   if (m_live) return E_FAIL;
   auto* c = new XmlNodeListObj(m_context, m_nodes, m_expr);
+  c->m_data = m_data;
   c->AddRef();
   *out = c;
   return S_OK;

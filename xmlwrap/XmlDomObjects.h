@@ -295,6 +295,7 @@ class XmlNodeListObj : public RefCounted<IXMLDOMSelection> {
   std::vector<xmlNodePtr> Items() const;
   HRESULT Evaluate();
   XmlNodeObj* m_context;  // counted
+  DocDataPtr m_data;      // the tree a fixed list's nodes belong to
   bool m_live;
   std::vector<xmlNodePtr> m_nodes;
   std::string m_expr;

@@ -154,7 +154,7 @@ class XmlHttpObj final : public IServerXMLHTTPRequest2 {
     }
     if (HasControl(u) || HasControl(p)) return E_INVALIDARG;
     m_auth = u.empty() ? std::string() : "Basic " + Base64(u + ":" + p);
-    m_readyState = 1;
+    SetState(1);
     return S_OK;
   }
   HRESULT setRequestHeader(const std::string& name, const std::string& value) override {
@@ -195,12 +195,8 @@ class XmlHttpObj final : public IServerXMLHTTPRequest2 {
       return E_INVALIDARG;
     }
     HRESULT hr = Exchange(data);
-    if (FAILED(hr)) {
-      m_readyState = 4;
-      return hr;
-    }
-    m_readyState = 4;
-    return S_OK;
+    SetState(4);
+    return hr;
   }
   HRESULT abort() override {
     Reset();
@@ -297,6 +293,19 @@ class XmlHttpObj final : public IServerXMLHTTPRequest2 {
   ~XmlHttpObj() {
     if (m_handler) m_handler->Release();
   }
+  // Moves to a ready state and tells the handler, as the component does.
+  void SetState(long state) {
+    m_readyState = state;
+    if (!m_handler) return;
+    AddRef();  // the handler may let the request go
+    IDispatch* h = m_handler;
+    h->AddRef();
+    DISPPARAMS none{nullptr, 0};
+    const IID nullIid{};
+    h->Invoke(0, nullIid, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    h->Release();
+    Release();
+  }
   void Reset() {
     m_readyState = 0;
     m_requestHeaders.clear();
@@ -365,7 +374,7 @@ class XmlHttpObj final : public IServerXMLHTTPRequest2 {
       }
       sent += static_cast<size_t>(n);
     }
-    m_readyState = 2;
+    SetState(2);
 
     std::string in;
     char buf[8192];
@@ -398,7 +407,7 @@ class XmlHttpObj final : public IServerXMLHTTPRequest2 {
             if (name == "transfer-encoding" && Lower(h.second).find("chunked") != std::string::npos) chunked = true;
           }
           if (m_method == "HEAD" || m_status == 204 || m_status == 304) contentLength = 0;
-          m_readyState = 3;
+          SetState(3);
         }
       }
     }

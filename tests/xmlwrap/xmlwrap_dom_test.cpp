@@ -243,10 +243,15 @@ TEST(DomNodes, TreeEditingKeepsNodesValid) {
   e.RemoveAttribute("k");
   EXPECT_EQ(k.GetValue().AsNarrow(), "v");
   EXPECT_EQ(e.GetXml(), "<e/>");
-  // Reloading the document leaves old nodes readable.
+  // Reloading the document leaves old nodes and selections readable.
   CXMLDOMNode keep = doc.SelectSingleNode("/r/b");
+  CXMLDOMNodeList oldList = doc.SelectNodes("/r/*");
+  CXMLDOMNodeList oldByName = doc.GetElementsByTagName("c");
   doc.LoadXML("<x/>");
   EXPECT_EQ(keep.GetText(), "2");
+  ASSERT_EQ(oldList.GetLength(), 3);
+  EXPECT_EQ(oldList.GetItem(2).GetText(), "new");
+  EXPECT_EQ(oldByName.GetItem(0).GetText(), "new");
   EXPECT_EQ(doc.GetDocumentElement().GetTagName(), "x");
 }
 

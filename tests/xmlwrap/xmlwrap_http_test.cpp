@@ -103,16 +103,50 @@ class TestServer {
   std::string m_last;
 };
 
+// Records the ready states it is told about.
+class StateRecorder final : public IDispatch {
+ public:
+  explicit StateRecorder(IXMLHTTPRequest* req) : m_req(req) {}
+  HRESULT QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetTypeInfoCount(UINT* c) override {
+    *c = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const std::string*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, _variant_t*, EXCEPINFO*, UINT*) override {
+    long s = 0;
+    m_req->get_readyState(&s);
+    states += std::to_string(s);
+    return S_OK;
+  }
+  std::string states;
+  ULONG refs = 1;
+
+ private:
+  IXMLHTTPRequest* m_req;
+};
+
 }  // namespace
 
 TEST(Http, GetParsesStatusHeadersAndXml) {
   TestServer server;
   CXMLHTTPRequest req = CXMLHTTP40Class::CreateXMLHTTPRequest(nullptr, 23);
   EXPECT_EQ(req.GetReadyState(), 0);
+  StateRecorder recorder(req.P());
+  req.SetOnreadystatechange(&recorder);
   req.Open("GET", server.Url("/drives.xml").c_str(), _variant_t(false), _variant_t(), _variant_t());
   req.SetRequestHeader("Accept", "text/xml");
   req.Send(_variant_t());
   EXPECT_EQ(req.GetReadyState(), 4);
+  EXPECT_EQ(recorder.states, "1234");
+  req.SetOnreadystatechange(nullptr);
+  EXPECT_EQ(recorder.refs, 1u);
   EXPECT_EQ(req.GetStatus(), 200);
   EXPECT_EQ(req.GetStatusText(), "OK");
   EXPECT_EQ(req.GetResponseHeader("x-test"), "one");
