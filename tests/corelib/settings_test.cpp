@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -114,6 +115,27 @@ TEST_F(Settings, TypedValues) {
     EXPECT_FALSE(reg.QuickRead("Typed", "none", missing));
     EXPECT_EQ(missing, 42);
     EXPECT_FALSE(reg.QuickRead("NoKey", "s", missing));
+}
+
+TEST_F(Settings, ConcurrentWritersLoseNothing) {
+    // Each write rewrites the whole store; writers in parallel must not
+    // drop each other's values.
+    auto writer = [](int base) {
+        TqlWinRegistry reg;
+        for (int i = 0; i < 15; ++i)
+            EXPECT_TRUE(reg.QuickWrite("Many", ("v" + std::to_string(base + i)).c_str(), static_cast<unsigned>(base + i)));
+    };
+    std::thread a(writer, 0), b(writer, 100), c(writer, 200);
+    a.join();
+    b.join();
+    c.join();
+    TqlWinRegistry reg;
+    for (int base : {0, 100, 200})
+        for (int i = 0; i < 15; ++i) {
+            unsigned v = 0;
+            EXPECT_TRUE(reg.QuickRead("Many", ("v" + std::to_string(base + i)).c_str(), v));
+            EXPECT_EQ(v, static_cast<unsigned>(base + i));
+        }
 }
 
 TEST_F(Settings, QuickWriteOfIntStoresZeroOrOne) {
