@@ -1,4 +1,5 @@
 // The message history list box and the list updater filling a list view.
+#include "netbus/MbRemoteModbus.h"
 #include "netbus/MbScannerBase.h"
 #include "netbus/MbScannerManager.h"
 #include "netbus/MbScannerUserInterfaceUpdateThread.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -117,4 +119,34 @@ TEST(ListUpdater, ShowsRecordsAndDropsVanishedOnes) {
     scanner.Stop();
     EXPECT_TRUE(PumpUntil([&] { return updater.GetDoneEvent().IsSet() && scanner.GetDoneEvent().IsSet(); }, 10000));
     gpManager = nullptr;
+}
+
+TEST(ListUpdater, ManagerScanFillsTheDialogsList) {
+    App();
+    scantest::MakeHome("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
+                       "Scan COM7=0\nScan COM8=0\nScan COM256=0\n");
+    const int port = scantest::FreePort("127.0.0.6");
+    scantest::SimDevice device("127.0.0.6", port);
+    ASSERT_TRUE(device.Ready());
+    MbScanListView list;
+    CHistoryListBox box;
+    MbScannerManager manager;
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(port));
+    manager.SetListView(list.GetSafeHwnd());
+    manager.SetMsgListBox(box.GetSafeHwnd());
+    manager.Initialize();
+    manager.StartScanner(127, 0, 0, 6, 0, 6, 1, 2);
+    const bool both = PumpUntil([&] { return list.GetItemCount() == 2 && !list.GetItemText(1, 1).empty(); }, 20000);
+    EXPECT_TRUE(both) << list.GetItemCount();
+    std::set<std::string> ids;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        EXPECT_EQ(list.GetItemText(i, 0), "127.0.0.6");
+        ids.insert(list.GetItemText(i, 1));
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"1", "2"}));
+    manager.StopScanner();
+    EXPECT_EQ(box.count(), 1);  // emptied, then "Stopped"
+    EXPECT_EQ(box.item(0)->text().toStdString(), "Stopped");
+    manager.Destroy();
+    EXPECT_EQ(gpManager.load(), nullptr);
 }
