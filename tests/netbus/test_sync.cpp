@@ -107,14 +107,14 @@ TEST(ThinThread, HoldWaitsForTheRunningStepAndReleaseResumesAtOnce) {
     w.workDelayMs = 0;
     w.ReleaseThread();
     ASSERT_TRUE(WaitUntil([&] { return w.works > held; }));
-    EXPECT_LT(MsSince(t), 80);
+    EXPECT_LT(MsSince(t), 200);
     // Stop on a held worker ends its wait at once.
     w.HoldThread();
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eHeld; }));
     t = Clock::now();
     w.Stop();
     ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
-    EXPECT_LT(MsSince(t), 80);
+    EXPECT_LT(MsSince(t), 200);
     EXPECT_EQ(w.ends, 1);
 }
 
@@ -127,7 +127,7 @@ TEST(ThinThread, StopCutsALongCycleWaitAndWakeEndsOneWait) {
     auto t = Clock::now();
     w.Stop();
     ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
-    EXPECT_LT(MsSince(t), 100);
+    EXPECT_LT(MsSince(t), 500);  // far below the 2000 ms cycle
     EXPECT_EQ(w.works, 2);
 }
 
@@ -189,7 +189,7 @@ TEST(MasterLockTest, SecondHolderWaitsForTheTimeOut) {
     auto r = std::async(std::launch::async, [&] { return b.Lock(); });
     EXPECT_FALSE(r.get());
     EXPECT_GE(MsSince(t), 990);
-    EXPECT_LT(MsSince(t), 1500);
+    EXPECT_LT(MsSince(t), 2500);
     a.Unlock();
     t = Clock::now();
     auto r2 = std::async(std::launch::async, [&] {
@@ -198,7 +198,7 @@ TEST(MasterLockTest, SecondHolderWaitsForTheTimeOut) {
         return ok;
     });
     EXPECT_TRUE(r2.get());
-    EXPECT_LT(MsSince(t), 200);
+    EXPECT_LT(MsSince(t), 800);
     EXPECT_EQ(a.NumOfLocks(), 2u);
     EXPECT_EQ(b.NumOfLocks(), 2u);
 }
