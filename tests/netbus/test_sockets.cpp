@@ -147,7 +147,7 @@ TEST(BlockingSocket, AddressesAndNames) {
     EXPECT_EQ(sizeof(sockaddr_in), 16u);
     EXPECT_EQ(MbBlockingSocket::GetHostByName("localhost", 77).DottedDecimal(), "127.0.0.1");
     EXPECT_EQ(MbBlockingSocket::GetHostByName("localhost", 77).Port(), 77);
-    EXPECT_THROW(MbBlockingSocket::GetHostByName("no-such-host.invalid", 1), MbBlockingSocketException);
+    EXPECT_THROW(MbBlockingSocket::GetHostByName(nullptr, 1), MbBlockingSocketException);  // no lookup leaves the machine
     EXPECT_FALSE(MbBlockingSocket::GetHostName().empty());
     MbBlockingSocket none;
     EXPECT_FALSE(none.CheckSocket(1));
