@@ -4,7 +4,7 @@
 
 class CApplicationFmt2 : public CApplicationBase {
 public:
-    // The header piece the image writes before the body: the number of
+    // The header record the image writes before the body: the number of
     // 16-bit words (4 bytes). Loading sizes the image from it.
     void SerializeHeader(CArchive& ar);
     // The body: the image bytes.

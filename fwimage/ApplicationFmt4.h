@@ -5,7 +5,7 @@
 
 class CApplicationFmt4 : public CApplicationBase {
 public:
-    // The header piece: type (2 bytes), byte count (4), format (2).
+    // The header record: type (2 bytes), byte count (4), format (2).
     void SerializeHeader(CArchive& ar);
     // The body: the image bytes. A loaded module application (type 5) takes
     // its signature and revision from its image.
@@ -16,7 +16,7 @@ public:
     void WriteIni(const std::string& iniPath, WORD index) override;
     void SetSectorSize(WORD words) override { ComputePadding(words); }
 
-    // Size of one header piece in the file.
+    // Size of one header record in the file.
     static constexpr size_t kHeaderSize = 8;
 
 protected:
