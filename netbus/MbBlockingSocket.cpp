@@ -49,6 +49,10 @@ void SetFromErrno() { t_lastError = FromErrno(errno); }
 // Waits until the socket is readable (events POLLIN) or writable (POLLOUT);
 // ms < 0 waits without limit. 1 ready, 0 timed out, -1 error.
 int WaitFor(SOCKET s, short events, int ms) {
+    if (s <= 0) {  // no socket: never wait on descriptor 0 or an invalid one
+        t_lastError = WSAENOTSOCK;
+        return -1;
+    }
     pollfd p{s, events, 0};
     for (;;) {
         int r = ::poll(&p, 1, ms);
@@ -332,7 +336,7 @@ void MbBlockingSocket::GetSockAddr(sockaddr* address) {
 }
 
 BOOL MbBlockingSocket::IsDataWaiting() {
-    if (m_hSocket == INVALID_SOCKET) return FALSE;
+    if (m_hSocket == INVALID_SOCKET || m_hSocket == 0) return FALSE;
     pollfd p{m_hSocket, POLLIN, 0};
     int r = ::poll(&p, 1, 0);
     if (r < 0 || (p.revents & POLLNVAL)) {

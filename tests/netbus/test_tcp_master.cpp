@@ -233,6 +233,9 @@ TEST(TcpMaster, RecoverReconnectsAfterTwoSeconds) {
     EXPECT_TRUE(m.CloseConnection(TRUE));
     EXPECT_TRUE(m.IsActive());  // a dotted host stays a defined peer
     EXPECT_FALSE(m.IsConnected());
+    // An exchange without a connection fails as a socket error.
+    EXPECT_EQ(m.ReadOutputRegisters(1, 5, 1, regs), 1001);
+    EXPECT_EQ(m.GetLastError(), WSAENOTSOCK);
 }
 
 TEST(TcpMaster, SettingsRoundTripReconnects) {
