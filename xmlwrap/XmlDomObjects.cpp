@@ -535,7 +535,8 @@ HRESULT XmlNodeObj::InsertChild(IXMLDOMNode* newChild, xmlNodePtr before, IXMLDO
   if (!CanHaveChildren() || c->m_isDoc) return E_FAIL;
   if (c->m_data != m_data) return E_INVALIDARG;  // the node belongs to another document
   xmlNodePtr n = c->m_node;
-  if (n->type == XML_ATTRIBUTE_NODE) return E_FAIL;
+  // Attributes and the document type have no place among children.
+  if (n->type == XML_ATTRIBUTE_NODE || n->type == XML_DTD_NODE || n->type == XML_ENTITY_DECL) return E_FAIL;
   // A node cannot go below itself.
   for (xmlNodePtr a = m_node; a; a = a->parent)
     if (a == n) return E_FAIL;
