@@ -45,13 +45,6 @@ std::string ProblemOf(const std::function<void()>& f) {
     return "<no exception>";
 }
 
-// The serial master must hand back replies of the vendor functions (0x40,
-// 0x5A) whole; the simulator's side of those frames over RTU is checked in
-// tests/sim. A master that cuts them short makes these tests meaningless.
-#define REQUIRE_WHOLE_VENDOR_REPLIES()                                                                  \
-    if (!vendorRepliesWhole)                                                                             \
-    GTEST_SKIP() << "the serial master cut a function 0x40 reply short: vendor frames over RTU not tested"
-
 std::vector<BYTE> Pattern(size_t n) {
     std::vector<BYTE> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i * 7 + 3);
@@ -75,23 +68,10 @@ protected:
         t.SetDeviceId(1);
         ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
         ASSERT_TRUE(t.IsConnected());
-        if (GetParam() == Link::Rtu) {
-            t.SetTimeout(800);
-            vendorRepliesWhole = ProbeVendorReply();
-        }
+        if (GetParam() == Link::Rtu) t.SetTimeout(800);
         sim.Cmd(R"({"cmd":"clear_log"})");
     }
 
-    // One CMP read straight through the master: does a reply of a function
-    // without a length rule arrive whole over this link?
-    bool ProbeVendorReply() {
-        std::vector<BYTE> request = {1, 0x40, 0, 0, 0x10, 0, 0, 1, 29, 11, 0}, reply;
-        WORD length = 0;
-        WORD code = t.m_modbus->TxRxMessage(request, 11, reply, 512, &length);
-        return code == 0 && length == 16;
-    }
-
-    bool vendorRepliesWhole = true;
 
     IniEnv ini;
     SimDevice sim;
@@ -157,7 +137,6 @@ TEST_P(SimTransport, IdentityBlock) {
 
 TEST_P(SimTransport, CmpParameterChannel) {
     Open(TRUE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     UINT type = 99;
     EXPECT_EQ(t.ReadParameter(1, 11, 29, type), 106u);
     EXPECT_EQ(type, 2u);  // byte 4
@@ -186,7 +165,6 @@ TEST_P(SimTransport, CmpParameterChannel) {
 
 TEST_P(SimTransport, CmpBadRepliesFailAtOnceAndWritesRetryTimeouts) {
     Open(TRUE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     UINT type = 0;
     for (int length : {15, 17}) {
         sim.Cmd(R"({"cmd":"clear_log"})");
@@ -210,7 +188,6 @@ TEST_P(SimTransport, CmpBadRepliesFailAtOnceAndWritesRetryTimeouts) {
 
 TEST_P(SimTransport, PendingReadAndDeviceCheck) {
     Open(TRUE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     int type = 0, value = 0;
     CCmpItemStatusEnum none = CMP_ITEM_DONE;
     EXPECT_EQ(t.GetLastError(none), E_FAIL);  // no item yet
@@ -240,7 +217,6 @@ TEST_P(SimTransport, PendingReadAndDeviceCheck) {
 
 TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     Open(FALSE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     ASSERT_TRUE(t.ResetStreamIds());
     std::vector<BYTE> message = Pattern(500), reply;
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
@@ -265,7 +241,6 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
 
 TEST_P(SimTransport, RegistryMessageInsideCmp) {
     Open(TRUE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     ASSERT_TRUE(t.ResetStreamIds());
     std::vector<BYTE> message = Pattern(170), reply;
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
@@ -278,7 +253,6 @@ TEST_P(SimTransport, RegistryMessageInsideCmp) {
 
 TEST_P(SimTransport, OutOfStepReplyRestartsTheMessage) {
     Open(FALSE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     ASSERT_TRUE(t.ResetStreamIds());
     sim.Cmd(R"({"cmd":"clear_log"})");
     // The device takes the second block but its reply names an older id.
@@ -293,7 +267,6 @@ TEST_P(SimTransport, OutOfStepReplyRestartsTheMessage) {
 
 TEST_P(SimTransport, RegistryFailuresAreBounded) {
     Open(FALSE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     ASSERT_TRUE(t.ResetStreamIds());
     std::vector<BYTE> reply;
     sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
@@ -323,7 +296,6 @@ TEST_P(SimTransport, RegistryFailuresAreBounded) {
 
 TEST_P(SimTransport, WarmStartPollsUntilStarted) {
     Open(FALSE);
-    REQUIRE_WHOLE_VENDOR_REPLIES();
     ASSERT_TRUE(t.ResetStreamIds());
     sim.Cmd(R"({"cmd":"clear_log"})");
     sim.Cmd(R"({"cmd":"set","key":"warm_start_polls","value":2})");
