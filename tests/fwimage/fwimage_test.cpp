@@ -151,6 +151,23 @@ TEST_F(FwimageTest, Format2FixtureLoads) {
     EXPECT_THROW(img.GetScript(0), int);
 }
 
+TEST_F(FwimageTest, Format2ExtractsItsApplicationAndNeedsOne) {
+    CFwimage img;
+    img.LoadFshFile(Fixture("fmt2_one_app.fsh"));
+    ASSERT_TRUE(img.IsLoaded());
+    img.Extract(Path("f2.ini"));
+    EXPECT_EQ(fwtest::ReadFile(Path("f2.ini-0.bin")),
+              (std::vector<BYTE>{0x20, 0x10, 0x40, 0x30, 0x60, 0x50, 0x80, 0x70}));
+    EXPECT_EQ(plat::ProfileString("Output", "DeviceSubgroup", "", Path("f2.ini")), "3");
+    EXPECT_EQ(plat::ProfileString("Output", "Revision", "", Path("f2.ini")), "A7  ");
+
+    auto* f2 = dynamic_cast<CFwimageFmt2*>(img.GetConfig());
+    f2->GetApplications().clear();
+    img.SetFshFilename(Path("empty.fsh"));
+    EXPECT_THROW(img.CreateFwimage(0), std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(Path("empty.fsh")));
+}
+
 TEST_F(FwimageTest, IntegrityWordAndPadding) {
     // Chapters sized so that the archive is 1000 and 1001 bytes long.
     for (size_t archive : {size_t(1000), size_t(1001), size_t(1002), size_t(1003)}) {
