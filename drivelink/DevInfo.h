@@ -92,6 +92,11 @@ WORD GetProductID(DWORD code);
 WORD GetOption1ID(DWORD code);
 void GetOption1IDString(DWORD code, std::string* out);
 void GetDeviceTypeString(DWORD code, std::string* out, BYTE fieldbusFlags, DWORD reserved = 0);
+// The same two, for callers that hold the text by reference.
+inline void GetOption1IDString(DWORD code, std::string& out) { GetOption1IDString(code, &out); }
+inline void GetDeviceTypeString(DWORD code, std::string& out, BYTE fieldbusFlags, DWORD reserved = 0) {
+    GetDeviceTypeString(code, &out, fieldbusFlags, reserved);
+}
 void GetOption1IDorDeviceTypeString(DWORD code, std::string* out, BYTE fieldbusFlags, DWORD reserved = 0);
 void GetOption1IDslashDeviceTypeString(DWORD code, std::string* out, BYTE fieldbusFlags, DWORD reserved = 0);
 

@@ -181,6 +181,9 @@ TEST(PackedCodes, FieldsAndTexts) {
         GetOption1IDString(c.code, &option);
         EXPECT_EQ(type, c.type) << std::hex << c.code;
         EXPECT_EQ(option, c.option) << std::hex << c.code;
+        std::string byRef = "old";
+        GetDeviceTypeString(c.code, byRef, c.flags);
+        EXPECT_EQ(byRef, type);
         std::string either, slash;
         GetOption1IDorDeviceTypeString(c.code, &either, c.flags);
         GetOption1IDslashDeviceTypeString(c.code, &slash, c.flags);
