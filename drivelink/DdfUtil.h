@@ -1,0 +1,67 @@
+// Helpers shared by the motor-definition file classes: message texts with
+// their %1/%2 arguments, error boxes that name the file, the structure check
+// of a ".ddf" file, the access check of a user file and an all-or-nothing
+// editor for writing into a file.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ddf {
+
+// Most motor sections read from one file; a larger "nameCount" is refused.
+constexpr int kMaxMotorSections = 4096;
+
+// Message id of the shared table with %1 and %2 replaced. A text that names
+// %1 twice and never %2 gets the second argument at its second %1.
+std::string Msg(UINT id, const std::string& a1 = {}, const std::string& a2 = {});
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// "text{path}"
+std::string WithFile(const std::string& text, const std::string& path);
+void ShowError(const std::string& text, UINT helpId, UINT solutionId);
+
+bool FileExists(const std::string& path);
+
+// Structure of a ".ddf" file. Never writes to the file.
+struct FormatCheck {
+    int ok = 0;                       // 1 when its motors may be loaded
+    int revision = -1;                // "revision" read, -1 when not a number
+    int nameCount = -1;
+    std::set<int> rejectedSections;   // sections to mark "Valid" = 0 (unknown keys)
+};
+FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRevisions,
+                        const std::vector<std::string>& knownKeys);
+
+// Makes sure the user file can be written (created when missing). A file
+// open elsewhere (locked) is tried again each time the user says it was
+// closed; 0 when the user refuses.
+int CheckAccess(const std::string& path);
+
+// Collects profile writes on a private copy of a file and puts the copy in
+// place only when every write succeeded, so a failed store leaves the old
+// file as it was.
+class Edit {
+public:
+    explicit Edit(const std::string& path);
+    ~Edit();
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+    void Write(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInt(const std::string& section, const std::string& key, int value);
+    void WriteDouble(const std::string& section, const std::string& key, double value);
+    std::string Read(const std::string& section, const std::string& key, const std::string& def) const;
+    // True when every write succeeded and the file was replaced.
+    bool Commit();
+
+private:
+    std::string m_path;
+    std::string m_tmp;
+    bool m_ok = true;
+    bool m_done = false;
+    std::vector<std::array<std::string, 3>> m_written;  // section, key, value
+};
+
+}  // namespace ddf
