@@ -1,5 +1,9 @@
 #include "netbus/MbScannerBase.h"
 
+#include "xmlwrap/cOstModelLookup.h"
+#include "trace/tqlTraceDlg.h"
+#include <memory>
+
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
@@ -36,6 +40,16 @@ BOOL MbScannerException::GetErrorMessage(char* buffer, UINT size, UINT*) const {
 MbScannerBase::MbScannerBase() : MbThinThread(1), m_buffer(kBufferWords, 0) {
     if (gpManager.load()) m_masterLock.SetKey(MbScannerManager::GetMutexKey());
     _ClearAllRecords();
+    // Each scanner keeps its own drive-model table, read once here.
+    auto table = std::make_shared<cOstModelLookup>();
+    if (SUCCEEDED(table->LoadDocument("ostrel.xml"))) {
+        m_lookup = [table](int volts, int amps) {
+            if (volts < 0 || amps < 0) return kNoModel;
+            return static_cast<int>(table->LookupPID(static_cast<unsigned>(volts), static_cast<unsigned>(amps)));
+        };
+    } else {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerBase::MbScannerBase] ostrel.xml not loaded");
+    }
 }
 
 MbScannerBase::~MbScannerBase() = default;

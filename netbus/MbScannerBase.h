@@ -75,7 +75,7 @@ public:
     DWORD GetOpenDeadline() const { return m_openDeadline.load(); }
 
     // Product id of a drive of the register-mapped range from its ratings
-    // (255 when no model matches). The default knows no model.
+    // (255 when no model matches). By default the drive-model file "ostrel.xml".
     using DriveModelLookup = std::function<int(int volts, int amps)>;
     void SetDriveModelLookup(DriveModelLookup lookup) { m_lookup = std::move(lookup); }
 

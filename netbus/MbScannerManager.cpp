@@ -182,7 +182,7 @@ void MbScannerManager::_EnumSerialPorts(int force) {
         if (static_cast<size_t>(port) < m_serialScanners.size() && m_serialScanners[static_cast<size_t>(port)])
             continue;  // a port keeps its scanner
         auto* s = new MbCommScanner(port, m_baudRate);
-        s->SetDriveModelLookup(m_lookup);
+        if (m_lookup) s->SetDriveModelLookup(m_lookup);
         if (m_serialScanners.size() <= static_cast<size_t>(port)) m_serialScanners.resize(static_cast<size_t>(port) + 1);
         m_serialScanners[static_cast<size_t>(port)] = s;
         s->EnableScanner(FALSE);
