@@ -133,7 +133,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
     }
     m_request.assign(kBufferSize, 0);
     std::fill(m_reply.begin(), m_reply.end(), 0);
-    if (queryLength + kHeader > m_request.size() || responseLength + kHeader > m_reply.size() ||
+    if (queryLength + kHeader > m_request.size() || responseLength > m_reply.size() ||
         queryLength > query.size() || queryLength == 0) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Error requested size to large for buffers");
         Unlock();

@@ -197,6 +197,19 @@ TEST(TcpMaster, LengthFieldAndShortReplies) {
     }
 }
 
+TEST(TcpMaster, ReplyRoomUpToTheWholeBufferIsAccepted) {
+    // Callers that do not know a reply's length ask for the whole buffer.
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 2000));
+    std::vector<BYTE> query{1, 3, 0, 0, 0, 2};
+    std::vector<BYTE> response;
+    WORD actual = 0;
+    EXPECT_EQ(m.TxRxMessage(query, 6, response, 1024, &actual), 0);
+    EXPECT_EQ(actual, 7);
+    EXPECT_EQ(m.TxRxMessage(query, 6, response, 1025, &actual), 1000);
+}
+
 TEST(TcpMaster, ExceptionRepliesAndTheOffsetRule) {
     BYTE code = 0;
     ScriptPeer peer([&code](ScriptPeer::Conn& c, const Bytes& req, int) {
