@@ -14,46 +14,6 @@
 
 using CByteArray = std::vector<BYTE>;
 
-// The kinds that the platform's component layer (included above, once) may
-// not name yet. They are macros so that they stay valid whichever kinds that
-// layer comes to declare itself: its declarations are already behind us.
-#ifndef VT_R4
-#define VT_R4 static_cast<VARTYPE>(4)
-#endif
-#ifndef VT_CY
-#define VT_CY static_cast<VARTYPE>(6)
-#endif
-#ifndef VT_DATE
-#define VT_DATE static_cast<VARTYPE>(7)
-#endif
-#ifndef VT_ERROR
-#define VT_ERROR static_cast<VARTYPE>(10)
-#endif
-#ifndef VT_VARIANT
-#define VT_VARIANT static_cast<VARTYPE>(12)
-#endif
-#ifndef VT_I1
-#define VT_I1 static_cast<VARTYPE>(16)
-#endif
-#ifndef VT_UI1
-#define VT_UI1 static_cast<VARTYPE>(17)
-#endif
-#ifndef VT_UI2
-#define VT_UI2 static_cast<VARTYPE>(18)
-#endif
-#ifndef VT_UI4
-#define VT_UI4 static_cast<VARTYPE>(19)
-#endif
-#ifndef VT_INT
-#define VT_INT static_cast<VARTYPE>(22)
-#endif
-#ifndef VT_UINT
-#define VT_UINT static_cast<VARTYPE>(23)
-#endif
-#ifndef VT_ARRAY
-#define VT_ARRAY static_cast<VARTYPE>(0x2000)
-#endif
-
 // The borrowed byte array kind of this program.
 constexpr VARTYPE VT_TQLBYTEARRAY = 200;
 
