@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#ifndef CALDX_GUID_DEFINED
-#define CALDX_GUID_DEFINED
 struct GUID {
     uint32_t Data1;
     uint16_t Data2;
@@ -21,10 +19,7 @@ using REFIID = const GUID&;
 inline bool IsEqualGUID(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
 inline bool operator!=(const GUID& a, const GUID& b) { return !IsEqualGUID(a, b); }
-#endif
 
-#ifndef CALDX_IUNKNOWN_DEFINED
-#define CALDX_IUNKNOWN_DEFINED
 class IUnknown {
 public:
     virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
@@ -34,4 +29,3 @@ public:
 protected:
     ~IUnknown() = default;
 };
-#endif

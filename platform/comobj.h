@@ -11,36 +11,8 @@
 #include "platform/wintypes.h"
 #include "platform/codepage.h"
 
-#if __has_include("platform/com.h")
 #include "platform/com.h"
-#endif
-#ifndef CALDX_GUID_DEFINED
-#define CALDX_GUID_DEFINED
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-using IID = GUID;
-using REFIID = const GUID&;
 
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
-inline bool operator!=(const GUID& a, const GUID& b) { return !IsEqualGUID(a, b); }
-#endif
-#ifndef CALDX_IUNKNOWN_DEFINED
-#define CALDX_IUNKNOWN_DEFINED
-class IUnknown {
-public:
-    virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
-#endif
 using CLSID = GUID;
 using REFCLSID = const CLSID&;
 
