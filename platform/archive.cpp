@@ -1,4 +1,5 @@
 #include "platform/archive.h"
+#include "platform/atomicfile.h"
 
 #include <bit>
 #include <cstring>
@@ -97,23 +98,7 @@ std::unique_ptr<CArchive> CArchive::LoadFile(const std::string& path) {
 bool CArchive::SaveToFile(const std::string& path) const {
     // Written beside the target and renamed over it, so that a failed save
     // never leaves a half-written project behind.
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(m_buf.data()), static_cast<std::streamsize>(m_buf.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return plat::ReplaceFileContents(path, m_buf.data(), m_buf.size());
 }
 
 void CArchive::Need(size_t n) {

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "platform/atomicfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -205,18 +206,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             outLines.push_back(std::string(key) + "=" + value);
         }
     }
-    std::string tmp = std::string(file) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return FALSE;
-        for (const std::string& l : outLines) out << l << "\r\n";
-        if (!out) return FALSE;
-    }
-    if (std::rename(tmp.c_str(), file) != 0) {
-        std::remove(tmp.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    std::string text;
+    for (const std::string& l : outLines) text += l + "\r\n";
+    return plat::ReplaceFileContents(file, text) ? TRUE : FALSE;
 }
 
 namespace plat {

@@ -1,4 +1,6 @@
 #include "platform/settings.h"
+#include "platform/atomicfile.h"
+#include <sstream>
 
 #include "platform/folders.h"
 
@@ -189,10 +191,8 @@ bool Save(const Tree& tree) {
     std::string path = FilePath();
     if (path.empty()) return false;
     if (!plat::CreateFolders(path.substr(0, path.rfind('/')))) return false;
-    std::string tmp = path + ".new" + std::to_string(::getpid());
+    std::ostringstream out;
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
         out << "; per-user settings\n";
         for (const auto& [lp, key] : tree) {
             out << '\n' << '[' << key.path << "]\n";
@@ -219,18 +219,8 @@ bool Save(const Tree& tree) {
                 }
             }
         }
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(tmp.c_str());
-            return false;
-        }
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return plat::ReplaceFileContents(path, out.str());
 }
 
 bool ValidHandle(HKEY key) { return key != nullptr; }
