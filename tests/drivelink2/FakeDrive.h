@@ -49,6 +49,13 @@ public:
     int ethSlot = 0;
     bool switchSticks = true;   // the module takes the priority switch
     bool pathFollows = true;    // 6.50 follows the switch
+    // CMP class-1 commands received (file transfer, signals) and their answers.
+    std::vector<std::vector<BYTE>> commands;
+    bool refuseOpen = false;
+    bool refuseClose = false;
+    int refuseDataAfter = -1;
+    int dataCount = 0;
+    bool ackSignals = true;
 
 private:
     WORD Handle(std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD* got) {
@@ -71,6 +78,29 @@ private:
                 regs[reg] = v;
             }
             return dltest::Answer(r, got, std::vector<BYTE>(q.begin(), q.begin() + 6));
+        }
+        if (q[1] == 0x40 && q[4] == 0x01) {
+            std::vector<BYTE> cmd(q.begin(), q.begin() + n);
+            commands.push_back(cmd);
+            BYTE c = q[7];
+            bool refuse = (c == 0x31 && refuseOpen) || (c == 0x35 && refuseClose) ||
+                          (c == 0x32 && refuseDataAfter >= 0 && dataCount++ >= refuseDataAfter);
+            if ((c == 0x24 && !ackSignals) || (c == 0x15 && !ackSignals)) return 2;  // time-out
+            std::vector<BYTE> rep(8, 0);
+            rep[0] = q[0];
+            rep[1] = 0x40;
+            rep[5] = refuse ? 2 : 1;
+            return dltest::Answer(r, got, rep);
+        }
+        if (q[1] == 0x40 && n >= 11 && q[4] == 0x11) {
+            int reg = q[9] * 100 + q[8] - 1;
+            regs[reg] = static_cast<WORD>(q[12] | (q[13] << 8));
+            std::vector<BYTE> rep(16, 0);
+            rep[0] = q[0];
+            rep[1] = 0x40;
+            rep[5] = 1;
+            rep[11] = 4;
+            return dltest::Answer(r, got, rep);
         }
         if (q[1] == 0x40 && n >= 11 && q[4] == 0x10) {
             int reg = q[9] * 100 + q[8] - 1;
@@ -106,6 +136,7 @@ public:
     using cKor3SlotTransport::m_eComPriority;
     using cKor3SlotTransport::m_nCmpSlot;
     using cKor3SlotTransport::m_nDeviceId;
+    void m_nEthernetSlot_ForTest(int slot) { m_nEthernetSlot = static_cast<uint16_t>(slot); }
 };
 
 }  // namespace dl2
