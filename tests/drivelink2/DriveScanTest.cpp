@@ -1,0 +1,133 @@
+// The serial bus scan against devices on a pseudo-terminal line.
+#include "Bus.h"
+#include "drivelink/CDriveScan.h"
+#include "platform/winmsg.h"
+
+#include <gtest/gtest.h>
+
+using namespace dl2;
+
+namespace {
+
+// A drive of the second kind at its address: ratings, three slot ids, firmware.
+std::string Rk(int unit, int slot2Id, const char* fault = "null") {
+    return "\"" + std::to_string(unit) + R"(": {"holding": {"1131": 25, "1132": 400, "1500": 0, "1600": )" +
+           std::to_string(slot2Id) + R"(, "1700": 410, "1128": 10600, "1601": 305}, "fault": )" +
+           (std::string(fault) == "null" ? "null" : "\"" + std::string(fault) + "\"") + "}";
+}
+std::string Quadrel(int unit) {
+    std::string regs;
+    int values[12] = {1, 2, 77, 3, 0, 0, 1, 2, 0, 5, 6, 7};
+    for (int i = 0; i < 12; ++i) regs += (i ? ", " : "") + std::string("\"") + std::to_string(9981 + i) + "\": " + std::to_string(values[i]);
+    return "\"" + std::to_string(unit) + R"(": {"input": {)" + regs + "}}";
+}
+
+struct DriveScanTest : ::testing::Test {
+    HomeEnv env;
+    void Settings(int port, int maxNode) {
+        env.Set("Serial", "Port", std::to_string(port));
+        env.Set("Serial", "Baud Rate", "19200");
+        env.Set("Modbus", "MaxNode", std::to_string(maxNode));
+    }
+};
+
+TEST_F(DriveScanTest, StartNeedsSettingsAndAPort) {
+    CDriveScan scan;
+    EXPECT_EQ(scan.Start(), CDriveScan::eNoSettings);
+    EXPECT_EQ(scan.IsInitialScanComplete(), 0);
+    Settings(41, 4);
+    plat::MapComPort(41, env.File("no-such-port"));
+    EXPECT_EQ(scan.Start(), CDriveScan::ePortError);
+    EXPECT_EQ(scan.Start(), CDriveScan::ePortError);
+    EXPECT_EQ(scan.GetDevices().size(), 5u);
+    EXPECT_EQ(scan.GetScanMax(), 4u);
+}
+
+TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
+    Bus bus(env);
+    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "crc") + "}}");
+    Settings(42, 3);
+    plat::MapComPort(42, bus.host);
+    std::vector<std::pair<WPARAM, LPARAM>> notices;
+    plat::FunctionWindow wnd([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == CDriveScan::ScanChangeMessage()) notices.push_back({w, l});
+        return 0;
+    });
+    CDriveScan scan;
+    scan.SetFeedbackAsMsg(wnd.Handle(), CDriveScan::ScanChangeMessage());
+    scan.SetPollRate(10);
+    ASSERT_EQ(scan.Start(), CDriveScan::eOk);
+    auto waitFor = [&](std::function<bool()> cond) {
+        for (int i = 0; i < 3000 && !cond(); ++i) {
+            plat::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return cond();
+    };
+    ASSERT_TRUE(waitFor([&] { return scan.IsInitialScanComplete() != 0; }));
+    plat::PumpMessages();
+    auto devices = scan.GetDevices();
+    ASSERT_EQ(devices.size(), 4u);
+    EXPECT_EQ(devices[0].present, 0);
+    EXPECT_EQ(devices[1].present, 1);
+    EXPECT_EQ(devices[1].identity.GetProductID(), 77);
+    EXPECT_EQ(devices[1].identity.GetInterfaceRevOption(), 7);
+    EXPECT_EQ(devices[1].identity.GetFirmwareRevBase(), 0x10002u);
+    EXPECT_EQ(devices[1].text1, "???");
+    EXPECT_EQ(devices[2].present, 1);
+    EXPECT_EQ(devices[2].identity.GetProductGroup(), 1);
+    EXPECT_EQ(devices[2].identity.GetProductSubGroup(), 4);
+    EXPECT_EQ(devices[2].vireoSlot, 2);
+    EXPECT_EQ(devices[2].identity.m_nOption1Id, 9);
+    EXPECT_EQ(devices[2].identity.GetFirmwareRevBase(), 10600u);
+    EXPECT_EQ(devices[2].identity.GetFirmwareRevOption(), 305u);
+    EXPECT_EQ(devices[2].text1, "N/A");
+    // A reply with a bad CRC is no device.
+    EXPECT_EQ(devices[3].present, 0);
+    ASSERT_GE(notices.size(), 3u);
+    EXPECT_EQ(notices[0].first, 1u);
+    EXPECT_EQ(notices[1].first, 2u);
+    EXPECT_EQ(notices[2].first, 0u);
+
+    // A foreground read goes out as function 3 from address 0.
+    std::vector<WORD> out;
+    EXPECT_EQ(scan.ModbusRead(25, 25000, 2, out), E_FAIL);
+    size_t before = bus.Requests().size();
+    EXPECT_EQ(scan.ModbusRead(2, 41132, 2, out), S_OK);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 25);
+    EXPECT_EQ(out[1], 400);
+    bool sawRead = false;
+    for (const auto& r : bus.Requests()) sawRead = sawRead || r.rfind("0203046b0002", 0) == 0;
+    EXPECT_TRUE(sawRead);
+    EXPECT_GE(bus.Requests().size(), before + 1);
+
+    // The drive at 2 goes away (and the one at 3 answers for another unit):
+    // one notice for 2, its record cleared.
+    notices.clear();
+    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(3, 0, "unit") + "}}");
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& n : notices)
+            if (n.first == 2) return true;
+        return false;
+    }));
+    devices = scan.GetDevices();
+    EXPECT_EQ(devices[2].present, 0);
+    EXPECT_EQ(devices[2].identity.GetProductGroup(), 0);
+    EXPECT_EQ(devices[2].identity.GetProductID(), 0);
+    EXPECT_EQ(devices[3].present, 0);
+    // And back again, answering with the wrong function first: still absent.
+    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "function") + "}}");
+    notices.clear();
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& n : notices)
+            if (n.first == 2) return true;
+        return false;
+    }));
+    EXPECT_EQ(scan.GetDevices()[2].present, 1);
+    EXPECT_EQ(scan.GetDevices()[3].present, 0);
+    EXPECT_EQ(scan.Stop(), 1);
+    EXPECT_EQ(scan.IsInitialScanComplete(), 0);
+}
+
+}  // namespace
