@@ -148,47 +148,17 @@ BOOL TqlWinRegistry::Write(const char* name, double v) {
 }
 
 BOOL TqlWinRegistry::Read(const char* name, long& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = static_cast<int32_t>(d);
+    int32_t i;
+    if (!ReadNarrowed(name, i)) return FALSE;
+    v = i;  // a stored DWORD is 32 bits wide; the sign is kept
     return TRUE;
 }
-BOOL TqlWinRegistry::Read(const char* name, unsigned long& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = d;
-    return TRUE;
-}
-BOOL TqlWinRegistry::Read(const char* name, int& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = static_cast<int32_t>(d);
-    return TRUE;
-}
-BOOL TqlWinRegistry::Read(const char* name, unsigned int& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = d;
-    return TRUE;
-}
-BOOL TqlWinRegistry::Read(const char* name, short& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = static_cast<short>(d & 0xFFFF);
-    return TRUE;
-}
-BOOL TqlWinRegistry::Read(const char* name, unsigned short& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = static_cast<unsigned short>(d & 0xFFFF);
-    return TRUE;
-}
-BOOL TqlWinRegistry::Read(const char* name, unsigned char& v) {
-    DWORD d;
-    if (!ReadDword(name, d)) return FALSE;
-    v = static_cast<unsigned char>(d & 0xFF);
-    return TRUE;
-}
+BOOL TqlWinRegistry::Read(const char* name, unsigned long& v) { return ReadNarrowed(name, v); }
+BOOL TqlWinRegistry::Read(const char* name, int& v) { return ReadNarrowed(name, v); }
+BOOL TqlWinRegistry::Read(const char* name, unsigned int& v) { return ReadNarrowed(name, v); }
+BOOL TqlWinRegistry::Read(const char* name, short& v) { return ReadNarrowed(name, v); }
+BOOL TqlWinRegistry::Read(const char* name, unsigned short& v) { return ReadNarrowed(name, v); }
+BOOL TqlWinRegistry::Read(const char* name, unsigned char& v) { return ReadNarrowed(name, v); }
 BOOL TqlWinRegistry::Read(const char* name, double& v) {
     std::string text;
     if (!ReadString(name, text, 101)) return FALSE;

@@ -9,6 +9,7 @@
 #include "platform/wintypes.h"
 
 #include <string>
+#include <type_traits>
 
 // User levels (nested bit masks) and their stored codes 0, 1, 2, 3, 4.
 enum EnumUserLevel : int {
@@ -111,6 +112,14 @@ public:
 private:
     BOOL WriteDword(const char* name, DWORD v);
     BOOL ReadDword(const char* name, DWORD& v);
+    // A stored 32-bit value cut to T's width (signed types take its two's complement).
+    template <typename T>
+    BOOL ReadNarrowed(const char* name, T& v) {
+        DWORD d;
+        if (!ReadDword(name, d)) return FALSE;
+        v = static_cast<T>(static_cast<std::make_unsigned_t<T>>(d));
+        return TRUE;
+    }
     BOOL WriteString(const char* name, const std::string& text);
     BOOL ReadString(const char* name, std::string& text, DWORD maxBytes);
     template <typename T>

@@ -1,16 +1,12 @@
 #include "corelib/ZentarMotion.h"
 
+#include "corelib/ZentarSafeMath.h"
+
 #include <algorithm>
 #include <cmath>
 
-namespace {
-double SafeDiv(double a, double b) {
-    if (b == 0) return 0;
-    double r = a / b;
-    return std::isfinite(r) ? r : 0;
-}
-double SafeSqrt(double x) { return (x > 0 && std::isfinite(x)) ? std::sqrt(x) : 0; }
-}  // namespace
+using zentar::SafeDiv;
+using zentar::SafeSqrt;
 
 void ZentarMotion::SetVelocityUnits(const ZentarUnits& u) {
     m_VelocityUnits = u;

@@ -1,14 +1,10 @@
 #include "corelib/ZentarUnits.h"
 
+#include "corelib/ZentarSafeMath.h"
+
 #include <cmath>
 
-namespace {
-double SafeDiv(double a, double b) {
-    if (b == 0) return 0;
-    double r = a / b;
-    return std::isfinite(r) ? r : 0;
-}
-}  // namespace
+using zentar::SafeDiv;
 
 double ZentarUnits::GetDistancePerCharUnit() const { return SafeDiv(m_Distance, m_CharUnits); }
 

@@ -96,6 +96,7 @@ TEST_F(Settings, TypedValues) {
     EXPECT_TRUE(reg.Write("us", static_cast<unsigned short>(0xFFFF)));
     EXPECT_TRUE(reg.Write("d", 2.5));
     EXPECT_TRUE(reg.Write("t", "text"));
+    EXPECT_TRUE(reg.Write("i", -5));
     reg.Close();
     EXPECT_EQ(ReadDwordAt("SOFTWARE\\Coldmere\\CaldrisTest\\Typed", "s"), 0xFFFFFFFEu);  // sign-extended
     EXPECT_EQ(ReadDwordAt("SOFTWARE\\Coldmere\\CaldrisTest\\Typed", "us"), 0xFFFFu);
@@ -111,6 +112,19 @@ TEST_F(Settings, TypedValues) {
     EXPECT_EQ(c, 0xFF);
     EXPECT_DOUBLE_EQ(d, 2.5);
     EXPECT_EQ(t, "text");
+    // A stored 32-bit value read at every width: cut, or widened with its sign.
+    long l = 0;
+    unsigned long ul = 0;
+    int i = 0;
+    unsigned short us = 0;
+    EXPECT_TRUE(reg.QuickRead("Typed", "i", l));
+    EXPECT_TRUE(reg.QuickRead("Typed", "i", ul));
+    EXPECT_TRUE(reg.QuickRead("Typed", "i", i));
+    EXPECT_TRUE(reg.QuickRead("Typed", "i", us));
+    EXPECT_EQ(l, -5);
+    EXPECT_EQ(ul, 0xFFFFFFFBul);
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(us, 0xFFFBu);
     int missing = 42;
     EXPECT_FALSE(reg.QuickRead("Typed", "none", missing));
     EXPECT_EQ(missing, 42);

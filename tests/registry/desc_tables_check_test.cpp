@@ -16,20 +16,9 @@
 #include "registry/DbSource.h"
 #include "registry/DbSourceKor3.h"
 #include "registry/DescTables.h"
+#include "tests/registry/VariantNum.h"
 
 namespace {
-
-// The numeric value of a variant as the readers fill it, widened.
-inline int64_t Num(const TqlVariant& v) {
-    switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_UI2: return v.uiVal;
-    case VT_I4: return v.lVal;
-    case VT_UI4: return v.ulVal;
-    case VT_UI1: return v.bVal;
-    default: return INT64_MIN;
-    }
-}
 
 struct NamedDb {
     const char* name;
