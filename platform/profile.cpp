@@ -42,6 +42,13 @@ std::vector<std::string> ReadLines(const std::string& file, bool* exists) {
     return lines;
 }
 
+// The file's lines, read while no writer of this process changes it.
+std::vector<std::string> ReadLinesLocked(const char* file) {
+    bool exists = false;
+    std::lock_guard<std::mutex> lk(g_fileLock);
+    return ReadLines(file, &exists);
+}
+
 // Section name of a "[name]" line, or false.
 bool SectionOf(const std::string& line, std::string* name) {
     std::string t = Trim(line);
@@ -64,14 +71,8 @@ bool KeyOf(const std::string& line, std::string* key, std::string* value) {
 
 bool Lookup(const char* section, const char* key, const char* file, std::string* value) {
     if (section == nullptr || key == nullptr || file == nullptr) return false;
-    bool exists = false;
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> lk(g_fileLock);
-        lines = ReadLines(file, &exists);
-    }
     bool inSection = false;
-    for (const std::string& line : lines) {
+    for (const std::string& line : ReadLinesLocked(file)) {
         std::string name, k, v;
         if (SectionOf(line, &name)) {
             inSection = IEquals(name, section);
@@ -96,14 +97,8 @@ namespace {
 std::vector<std::string> Names(const char* section, const char* file) {
     std::vector<std::string> names;
     if (file == nullptr) return names;
-    bool exists = false;
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> lk(g_fileLock);
-        lines = ReadLines(file, &exists);
-    }
     bool inSection = false;
-    for (const std::string& line : lines) {
+    for (const std::string& line : ReadLinesLocked(file)) {
         std::string name, k, v;
         if (SectionOf(line, &name)) {
             inSection = section != nullptr && IEquals(name, section);

@@ -17,7 +17,6 @@
 namespace {
 
 const char kTraceTitle[] = "tqlTrace";
-constexpr size_t kFormatBuffer = 2560;
 constexpr size_t kPiece = 128;
 
 std::atomic<int> g_cachedMask{-1};
@@ -34,13 +33,6 @@ std::mutex g_pendingLock;
 std::map<HWND, std::set<std::string*>>& Pending() {
     static auto* m = new std::map<HWND, std::set<std::string*>>;
     return *m;
-}
-
-std::string Format(const char* format, va_list args) {
-    char buf[kFormatBuffer];
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
-    if (n < 0) return {};
-    return std::string(buf, std::min<size_t>(static_cast<size_t>(n), kFormatBuffer - 1));
 }
 
 HWND VisibleWindow(const std::string& title) {
@@ -75,13 +67,13 @@ void FilteredPost(const std::string& title, TQLTraceFilter filter, const char* f
     if ((filter & mask) == 0) return;
     HWND h = VisibleWindow(title);
     if (!h) return;
-    PostSplit(h, static_cast<WPARAM>(filter), Format(format, args));
+    PostSplit(h, static_cast<WPARAM>(filter), tracelib::FormatText(format, args));
 }
 
 void UnfilteredPost(const std::string& title, const char* format, va_list args) {
     HWND h = VisibleWindow(title);
     if (!h) return;
-    std::string text = Format(format, args);
+    std::string text = tracelib::FormatText(format, args);
     std::lock_guard<std::mutex> lk(g_postLock);
     PostWhole(h, 0, std::move(text));
 }
@@ -89,6 +81,13 @@ void UnfilteredPost(const std::string& title, const char* format, va_list args) 
 }  // namespace
 
 namespace tracelib {
+
+std::string FormatText(const char* format, va_list args) {
+    char buf[kFormatBuffer];
+    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    if (n < 0) return {};
+    return std::string(buf, std::min<size_t>(static_cast<size_t>(n), kFormatBuffer - 1));
+}
 
 void SetCachedMask(int mask) { g_cachedMask = mask; }
 
@@ -161,20 +160,24 @@ void tqlTraceDlg::PostTqlTraceOn(BOOL on) {
     if (HWND h = FindWindow(nullptr, kTraceTitle)) PostMessage(h, g_msgOn, static_cast<WPARAM>(on), 0);
 }
 
-void tqlTraceDlg::SetFilter(int bits) {
+namespace {
+// Stores the mask that change() makes of the stored one and tells the window.
+template <typename Change>
+void ChangeStoredMask(Change change) {
     std::string ini;
     GetINIFileName(ini);
     int mask = tracelib::ReadMaskFromIni();
-    WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask | bits, ini.c_str());
-    PostTqlTraceFilterChange();
+    WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", change(mask), ini.c_str());
+    tqlTraceDlg::PostTqlTraceFilterChange();
+}
+}  // namespace
+
+void tqlTraceDlg::SetFilter(int bits) {
+    ChangeStoredMask([bits](int mask) { return mask | bits; });
 }
 
 void tqlTraceDlg::ClearFilter(int bits) {
-    std::string ini;
-    GetINIFileName(ini);
-    int mask = tracelib::ReadMaskFromIni();
-    WritePrivateProfileInt("PreferencesCaldrOperation", "TqlTraceFilter", mask & ~bits, ini.c_str());
-    PostTqlTraceFilterChange();
+    ChangeStoredMask([bits](int mask) { return mask & ~bits; });
 }
 
 int tqlTraceDlg::GetFilter() { return g_cachedMask.load(); }

@@ -3,9 +3,16 @@
 #pragma once
 #include "platform/winmsg.h"
 
+#include <cstdarg>
+#include <cstddef>
 #include <string>
 
 namespace tracelib {
+
+// Texts are formatted into a buffer of this size: longer output is cut to
+// one character less.
+constexpr size_t kFormatBuffer = 2560;
+std::string FormatText(const char* format, va_list args);
 
 // The process-wide cached filter mask (-1: not read from the INI file yet).
 void SetCachedMask(int mask);

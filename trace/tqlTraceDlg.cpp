@@ -22,15 +22,6 @@
 
 namespace {
 
-constexpr size_t kFormatBuffer = 2560;
-
-std::string FormatV(const char* format, va_list args) {
-    char buf[kFormatBuffer];
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
-    if (n < 0) return {};
-    return std::string(buf, std::min<size_t>(static_cast<size_t>(n), kFormatBuffer - 1));
-}
-
 bool OnGuiThreadOf(QObject* o) { return o && QThread::currentThread() == o->thread(); }
 
 }  // namespace
@@ -200,23 +191,24 @@ void tqlTraceDlg::Output(const std::string& text) {
 }
 
 void tqlTraceDlg::Msg(const char* format, ...) {
-    if (!m->created || !m->window) return;
     va_list a;
     va_start(a, format);
-    std::string text = FormatV(format, a);
+    FormatAndOutput(format, a);
     va_end(a);
-    Output(text);
 }
 
 void tqlTraceDlg::MsgWithFilter(TQLTraceFilter filter, const char* format, ...) {
     if (m->suspendCount >= 1) return;
     if (filter != 0 && (filter & m->filterMask) == 0) return;
-    if (!m->created || !m->window) return;
     va_list a;
     va_start(a, format);
-    std::string text = FormatV(format, a);
+    FormatAndOutput(format, a);
     va_end(a);
-    Output(text);
+}
+
+void tqlTraceDlg::FormatAndOutput(const char* format, va_list args) {
+    if (!m->created || !m->window) return;
+    Output(tracelib::FormatText(format, args));
 }
 
 void tqlTraceDlg::OnStartStop() {

@@ -13,6 +13,7 @@
 #include "platform/wintypes.h"
 #include "trace/TraceFilter.h"
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,5 +82,6 @@ public:
 private:
     struct Impl;
     void Output(const std::string& text);
+    void FormatAndOutput(const char* format, va_list args);
     std::unique_ptr<Impl> m;
 };
