@@ -87,28 +87,28 @@ unsigned int cOstModelLookup::LookupPID(unsigned int volts, unsigned int amps) {
   return pid;
 }
 
-std::string cOstModelLookup::LookupPlatform(unsigned int pid) {
-  if (!HasDocument()) return std::string();
+bool cOstModelLookup::ModelOfPID(unsigned int pid, std::string& model) {
+  if (!HasDocument()) return false;
   CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
   long n = drives.GetLength();
   for (long i = 0; i < n; ++i) {
     if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str())) != pid) continue;
-    std::string model = Attribute(drives, i, "model");
-    return !model.empty() && model[0] == 'P' ? "Plr" : "Rk";
+    model = Attribute(drives, i, "model");
+    return true;
   }
-  return std::string();
+  return false;
+}
+
+std::string cOstModelLookup::LookupPlatform(unsigned int pid) {
+  std::string model;
+  if (!ModelOfPID(pid, model)) return std::string();
+  return !model.empty() && model[0] == 'P' ? "Plr" : "Rk";
 }
 
 std::string cOstModelLookup::LookupRkFrameSize(unsigned int pid) {
-  if (!HasDocument()) return std::string();
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
-  long n = drives.GetLength();
-  for (long i = 0; i < n; ++i) {
-    if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str())) != pid) continue;
-    std::string model = Attribute(drives, i, "model");
-    return model.empty() ? std::string() : model.substr(0, 1);
-  }
-  return std::string();
+  std::string model;
+  if (!ModelOfPID(pid, model) || model.empty()) return std::string();
+  return model.substr(0, 1);
 }
 
 POSITION cOstModelLookup::GetFirstDevice() { return GetDriveCount() > 0 ? PositionOf(0) : nullptr; }

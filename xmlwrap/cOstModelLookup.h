@@ -50,6 +50,8 @@ class cOstModelLookup {
   bool HasDocument() const { return !!*m_pDoc; }
   // The index of a valid position, or -1.
   int IndexOf(POSITION pos);
+  // The model of the first drive with the PID; false when no drive has it.
+  bool ModelOfPID(unsigned int pid, std::string& model);
   // Text of one attribute of the drive at an index (empty when absent).
   std::string Attribute(const CXMLDOMNodeList& drives, long index, const char* name);
 
