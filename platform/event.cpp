@@ -55,37 +55,27 @@ DWORD Event::WaitForMultiple(const std::vector<Event*>& events, bool waitAll, DW
     for (Event* e : events) e->m_waiters.push_back(&w);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     DWORD result = WAIT_TIMEOUT;
-    for (;;) {
+    // Takes the events when the wait is satisfied and sets result.
+    auto satisfied = [&] {
         if (waitAll) {
-            if (std::all_of(events.begin(), events.end(), [](Event* e) { return e->m_state; })) {
-                for (Event* e : events) e->TryTake();
-                result = WAIT_OBJECT_0;
-                break;
-            }
-        } else {
-            bool done = false;
-            for (size_t i = 0; i < events.size(); ++i) {
-                if (events[i]->TryTake()) {
-                    result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
-                    done = true;
-                    break;
-                }
-            }
-            if (done) break;
+            if (!std::all_of(events.begin(), events.end(), [](Event* e) { return e->m_state; })) return false;
+            for (Event* e : events) e->TryTake();
+            result = WAIT_OBJECT_0;
+            return true;
         }
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i]->TryTake()) {
+                result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    while (!satisfied()) {
         if (timeoutMs == INFINITE) {
             w.cv.wait(lk);
         } else if (w.cv.wait_until(lk, deadline) == std::cv_status::timeout) {
-            // One last look: a Set may have raced with the time-out.
-            if (waitAll) {
-                if (std::all_of(events.begin(), events.end(), [](Event* e) { return e->m_state; })) {
-                    for (Event* e : events) e->TryTake();
-                    result = WAIT_OBJECT_0;
-                }
-            } else {
-                for (size_t i = 0; i < events.size(); ++i)
-                    if (events[i]->TryTake()) { result = WAIT_OBJECT_0 + static_cast<DWORD>(i); break; }
-            }
+            satisfied();  // one last look: a Set may have raced with the time-out
             break;
         }
     }
