@@ -141,6 +141,9 @@ BOOL tqlTraceDlg::DoModeless() {
     m->startStop = qobject_cast<QPushButton*>(plat::FindControl(dlg, IDC_START_STOP));
     m->clear = qobject_cast<QPushButton*>(plat::FindControl(dlg, IDC_CLEAR));
     m->list = qobject_cast<QListWidget*>(plat::FindControl(dlg, IDC_TRACE_LIST));
+    // One text line per item: equal heights keep adding and scrolling cheap
+    // however long the list grows.
+    if (m->list) m->list->setUniformItemSizes(true);
     if (m->startStop) QObject::connect(m->startStop, &QPushButton::clicked, [this] { OnStartStop(); });
     if (m->clear) QObject::connect(m->clear, &QPushButton::clicked, [this] { OnClear(); });
     m->window = std::make_unique<TraceWindow>(this, t->caption);
