@@ -39,9 +39,7 @@ WORD CApplicationBase::GetAppShortSignature() const {
 }
 
 void CApplicationBase::ComputePadding(WORD words) {
-    if (words == 0 || words > 0x7FFF)
-        throw std::invalid_argument(Format("Sector size of %u words refused: it must be 1 to 32767 words.", words));
-    m_wSectorSize = words;
+    CApplicationBase::SetSectorSize(words);
     size_t sector = 2u * words;
     size_t remainder = m_blob.size() % sector;
     m_wPaddingBytes = static_cast<WORD>(remainder == 0 ? 0 : sector - remainder);
@@ -51,6 +49,15 @@ void CApplicationBase::SetSectorSize(WORD words) {
     if (words == 0 || words > 0x7FFF)
         throw std::invalid_argument(Format("Sector size of %u words refused: it must be 1 to 32767 words.", words));
     m_wSectorSize = words;
+}
+
+void CApplicationBase::ReadIniInputFormatType() {
+    ReadIniString("Input", "", m_strInputFile);
+    AddReportLine("  Input file = %s", m_strInputFile.c_str());
+    ReadIniInt("Format", 1, m_wFormat);
+    AddReportLine("  Format = %d", m_wFormat);
+    ReadIniInt("Type", 1, m_wType);
+    AddReportLine("  Type = %d", m_wType);
 }
 
 void CApplicationBase::LoadInputFile() {

@@ -83,6 +83,9 @@ protected:
     void ReadIniSignatures(const std::string& iniPath, WORD index);
     // Starts reading or writing the section "APPLICATION_%d" of the INI file.
     void BeginIniSection(const std::string& iniPath, WORD index);
+    // Reads and reports the keys "Input", "Format" and "Type" that formats 2
+    // and 4 share.
+    void ReadIniInputFormatType();
 
     int32_t m_iCompress = 0;
     int32_t m_iSwap = 0;

@@ -67,12 +67,7 @@ void CApplicationFmt4::WriteIni(const std::string& iniPath, WORD index) {
 }
 
 void CApplicationFmt4::_LoadApplicationInfo() {
-    ReadIniString("Input", "", m_strInputFile);
-    AddReportLine("  Input file = %s", m_strInputFile.c_str());
-    ReadIniInt("Format", 1, m_wFormat);
-    AddReportLine("  Format = %d", m_wFormat);
-    ReadIniInt("Type", 1, m_wType);
-    AddReportLine("  Type = %d", m_wType);
+    ReadIniInputFormatType();
     ReadIniInt("Swap", 0, m_iSwap);
     LoadInputFile();
     size_t n = ReadIniCount("SignatureCount", "SignatureCount");

@@ -88,13 +88,4 @@ void CFwimageFmt2::ReadIniApplications() {
     app.AppendReport(m_report);
 }
 
-BOOL CFwimageFmt2::WriteIniApplications() {
-    SetSection("Applications");
-    AddReportLine("  Indicated number of applications = %d", static_cast<int>(m_apps.size()));
-    WriteIniInt("AppCount", static_cast<int32_t>(m_apps.size()));
-    if (m_apps.empty()) return FALSE;
-    m_apps[0].SetAppId(0);
-    m_apps[0].WriteIni(m_strConfigPath, 0);
-    m_apps[0].AppendReport(m_report);
-    return TRUE;
-}
+BOOL CFwimageFmt2::WriteIniApplications() { return WriteIniApplicationList(m_apps); }

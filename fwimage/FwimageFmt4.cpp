@@ -148,15 +148,4 @@ void CFwimageFmt4::ReadIniApplications() {
     }
 }
 
-BOOL CFwimageFmt4::WriteIniApplications() {
-    SetSection("Applications");
-    AddReportLine("  Indicated number of applications = %d", static_cast<int>(m_apps.size()));
-    WriteIniInt("AppCount", static_cast<int32_t>(m_apps.size()));
-    if (m_apps.empty()) return FALSE;
-    for (size_t i = 0; i < m_apps.size(); ++i) {
-        m_apps[i].SetAppId(static_cast<WORD>(i));
-        m_apps[i].WriteIni(m_strConfigPath, static_cast<WORD>(i));
-        m_apps[i].AppendReport(m_report);
-    }
-    return TRUE;
-}
+BOOL CFwimageFmt4::WriteIniApplications() { return WriteIniApplicationList(m_apps); }

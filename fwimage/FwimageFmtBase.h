@@ -51,6 +51,21 @@ protected:
     static void ToDeviceOrder(CApplicationBase& app) { app.GetBlob().SwapWords16(); }
     // Sets the integrity word of a module application's image.
     static void PrepareBuiltApplication(CApplicationBase& app);
+    // Writes the section "Applications" and every application with its
+    // binary; FALSE when there is no application.
+    template <typename App>
+    BOOL WriteIniApplicationList(std::vector<App>& apps) {
+        SetSection("Applications");
+        AddReportLine("  Indicated number of applications = %d", static_cast<int>(apps.size()));
+        WriteIniInt("AppCount", static_cast<int32_t>(apps.size()));
+        if (apps.empty()) return FALSE;
+        for (size_t i = 0; i < apps.size(); ++i) {
+            apps[i].SetAppId(static_cast<WORD>(i));
+            apps[i].WriteIni(m_strConfigPath, static_cast<WORD>(i));
+            apps[i].AppendReport(m_report);
+        }
+        return TRUE;
+    }
 
     std::string m_strOutputFile;
     WORD m_wFormat;
