@@ -65,6 +65,7 @@ protected:
     void _ScanThread();
     void _StoreRecord(UINT address, const tagDeviceInfo& rec);
     static WORD _Crc(const BYTE* data, size_t n, const std::atomic<int>* stop);
+    void _SetInitialScanComplete(int v) { m_bInitialScanComplete = v; }
 
     cOstModelLookup m_modelLookup;
     std::atomic<DWORD> m_nPollPauseMs{100};

@@ -1,0 +1,70 @@
+// "Available Devices" (dialog 2101): the devices the bus scan found, in a
+// list that refreshes itself every second. Devices of kinds the caller does
+// not accept are shown greyed and are never returned.
+#pragma once
+#include "drivelink/CDriveScan.h"
+#include "drivelink/DevInfo.h"
+
+#include <QListWidget>
+
+#include <string>
+#include <vector>
+
+class QDialog;
+class QTimer;
+class QWidget;
+
+class DriveScanFindDlg {
+public:
+    enum { IDD = 2101, IDC_LIST = 33508 };
+
+    // An owner-drawn list with tab stops: rows whose text begins with "!"
+    // are drawn grey without the mark and never highlighted.
+    class GrayListBox {
+    public:
+        explicit GrayListBox(QListWidget* list) : m_list(list) {}
+        void SetTabStops(const std::vector<int>& stops);
+        const std::vector<int>& TabStops() const { return m_tabStops; }
+        // Adds or replaces the row of an address, keeping its selection.
+        void SetRow(int index, const std::string& text);
+        int AddRow(const std::string& text, DWORD address);
+        static bool IsGray(const std::string& text) { return !text.empty() && text[0] == '!'; }
+        QListWidget* Widget() const { return m_list; }
+
+    private:
+        QListWidget* m_list;
+        std::vector<int> m_tabStops;  // a stop at 0, then the given ones
+    };
+
+    DriveScanFindDlg(CDriveScan& scanner, const std::vector<DevInfo>& accepted, QWidget* parent);
+    ~DriveScanFindDlg();
+    DriveScanFindDlg(const DriveScanFindDlg&) = delete;
+    DriveScanFindDlg& operator=(const DriveScanFindDlg&) = delete;
+
+    int Initialize();
+    // Runs the modal loop; IDOK or IDCANCEL.
+    int DoModal();
+    void GetSelections(std::vector<DWORD>* out) const;
+    QDialog* Window() const { return m_dlg; }
+    GrayListBox* List() { return m_listBox.get(); }
+
+    // Handlers (public so that the window's signals and tests reach them).
+    void OnInitDialog();
+    void OnTimer();
+    void OnOK();
+
+    std::string RowText(const DevInfo& device) const;
+
+private:
+    void _CollectDevices();
+    void _Refresh();
+
+    CDriveScan& m_scanner;
+    std::vector<DevInfo> m_accepted;
+    std::vector<DevInfo> m_devices;
+    std::vector<DWORD> m_selections;
+    QDialog* m_dlg = nullptr;
+    QTimer* m_timer = nullptr;
+    std::unique_ptr<GrayListBox> m_listBox;
+    int m_ready = 0;
+};
