@@ -95,8 +95,10 @@ HRESULT KorBaseCalculationObject::SetAttribute(HWND, AttributeIdEnum, TqlVariant
 HRESULT KorBaseCalculationObject::SetAttribute(IDataSubscriber*, AttributeIdEnum, TqlVariant&) { return E_NOTIMPL; }
 
 HRESULT KorBaseCalculationObject::Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int, ULONG cookie) {
-    Unsubscribe(subscriber, attribute);
+    // The new reference is taken before the earlier subscription lets go of
+    // its own: a subscriber that only this list keeps alive survives.
     if (subscriber) subscriber->AddRef();
+    Unsubscribe(subscriber, attribute);
     m_apSubscribers.push_back(subscriber);
     m_aSubscriberAttributes.push_back(attribute);
     m_aSubscriberCookies.push_back(cookie);

@@ -300,6 +300,27 @@ TEST_F(CalcBase, OwnSubscribersByInterfaceAndWindow) {
     EXPECT_EQ(a.refs, 0);
 }
 
+// A subscriber that nothing but the subscription keeps alive: its count
+// must never reach 0 while it is subscribed again.
+TEST_F(CalcBase, ResubscribingKeepsAnOnlyHeldSubscriberAlive) {
+    struct Counted : Recorder {
+        ULONG Release() override {
+            if (--refs == 0) ++deaths;
+            return refs;
+        }
+        int deaths = 0;
+    } s;
+    IDataPublisher* pub = calc.GetIDataPublisher();
+    ASSERT_EQ(pub->Subscribe(&s, ATTR_cvxValue, 0, 1), S_OK);
+    ASSERT_EQ(pub->Subscribe(&s, ATTR_cvxValue, 0, 2), S_OK);
+    EXPECT_EQ(s.deaths, 0);
+    EXPECT_EQ(s.refs, 1);
+    calc._RefreshControls(ATTR_cvxValue);
+    EXPECT_EQ(s.changes, (std::vector<std::pair<AttributeIdEnum, ULONG>>{{ATTR_cvxValue, 2}}));
+    calc.ReleaseRegistry();
+    EXPECT_EQ(s.refs, 0);
+}
+
 TEST_F(CalcBase, LifecycleAndInvokeGuard) {
     EXPECT_EQ(calc.GetStrClassName(), "Not defined");
     EXPECT_EQ(calc.Initialize(), 1);
