@@ -37,6 +37,28 @@ int LevelToCode(EnumUserLevel level, bool& known) {
     }
 }
 
+// The program editor's colouring set as a fresh user gets it.
+struct ColoringDefaults {
+    const char* keywords = "ZentarClr.ini";
+    int chroma = 1;
+    const char* extraWordChars = "#$";
+    const char* comment = "0,128,0";
+    const char* keyword = "0,0,255";
+    const char* quote = "0,128,64";
+    const char* squote = "255,0,0";
+    const char* defaultText = "0,0,0";
+    const char* background = "255,255,255";
+    const char* commentStart1 = "'";
+    const char* commentEnd1 = "";
+    const char* commentStart2 = "/*";
+    const char* commentEnd2 = "*/";
+    int caseSetting = 0;
+    int tabSize = 4;
+    int showTabs = 0;
+    const char* extraDblClickChars = "\\#./*?$";
+    const char* terminatorChars = ">";
+};
+
 }  // namespace
 
 TqlWinRegistry::TqlWinRegistry() { SetRegistrySyntaxColoringNames(); }
@@ -335,25 +357,30 @@ BOOL TqlWinRegistry::SetSyntaxColoring(const std::string& section, const std::st
 }
 
 BOOL TqlWinRegistry::ResetSyntaxColoringRegistryValues() {
-    BOOL ok = SetSyntaxColoring(kEditorSection, "ZentarClr.ini", 1, "#$", "0,128,0", "0,0,255", "0,128,64",
-                                "255,0,0", "0,0,0", "255,255,255", "'", "", "/*", "*/", 0, 4, 0, "\\#./*?$");
-    ok &= plat::WriteProfileString(kEditorSection, "Terminator chars", ">");
+    const ColoringDefaults d;
+    BOOL ok = SetSyntaxColoring(kEditorSection, d.keywords, d.chroma, d.extraWordChars, d.comment, d.keyword, d.quote,
+                                d.squote, d.defaultText, d.background, d.commentStart1, d.commentEnd1,
+                                d.commentStart2, d.commentEnd2, d.caseSetting, d.tabSize, d.showTabs,
+                                d.extraDblClickChars);
+    ok &= plat::WriteProfileString(kEditorSection, "Terminator chars", d.terminatorChars);
     return ok ? TRUE : FALSE;
 }
 
 BOOL TqlWinRegistry::CallSetSyntaxColoringWithCurrentRegistryValues() {
     const char* s = kEditorSection;
+    const ColoringDefaults d;
     auto str = [s](const std::string& name, const char* def) { return plat::GetProfileString(s, name.c_str(), def); };
     auto num = [s](const std::string& name, int def) {
         return static_cast<int>(plat::GetProfileInt(s, name.c_str(), def));
     };
     BOOL ok = SetSyntaxColoring(
-        s, str(m_strKeywords, "ZentarClr.ini"), num(m_strChroma, 1), str(m_strExtraWordChars, "#$"),
-        str(m_strComment, "0,128,0"), str(m_strKeyword, "0,0,255"), str(m_strQuote, "0,128,64"),
-        str(m_strSQuote, "255,0,0"), str(m_strDefaultText, "0,0,0"), str(m_strBackground, "255,255,255"),
-        str(m_strCommentStart1, "'"), str(m_strCommentEnd1, ""), str(m_strCommentStart2, "/*"),
-        str(m_strCommentEnd2, "*/"), num(m_strCase, 0), num(m_strTabSize, 4), num(m_strShowTabs, 0),
-        str(m_strExtraDblClickChars, "\\#./*?$"));
-    ok &= plat::WriteProfileString(s, "Terminator chars", ">");
+        s, str(m_strKeywords, d.keywords), num(m_strChroma, d.chroma), str(m_strExtraWordChars, d.extraWordChars),
+        str(m_strComment, d.comment), str(m_strKeyword, d.keyword), str(m_strQuote, d.quote),
+        str(m_strSQuote, d.squote), str(m_strDefaultText, d.defaultText), str(m_strBackground, d.background),
+        str(m_strCommentStart1, d.commentStart1), str(m_strCommentEnd1, d.commentEnd1),
+        str(m_strCommentStart2, d.commentStart2), str(m_strCommentEnd2, d.commentEnd2), num(m_strCase, d.caseSetting),
+        num(m_strTabSize, d.tabSize), num(m_strShowTabs, d.showTabs),
+        str(m_strExtraDblClickChars, d.extraDblClickChars));
+    ok &= plat::WriteProfileString(s, "Terminator chars", d.terminatorChars);
     return ok ? TRUE : FALSE;
 }
