@@ -145,6 +145,32 @@ TEST(DbSourceWalk, DriveTypeAttributes) {
     EXPECT_EQ(find(newer, ATTR_DnClass), nullptr);
 }
 
+// The unit objects build their display texts with these titles as formats:
+// each carries the format the calculations fill in, and holds text.
+TEST(DbSourceWalk, UnitDisplayTitlesAreFormats) {
+    struct Case { RegistryIdType parent, id; const char* title; };
+    const Case cases[] = {
+        {0x5001, 0x209B, "1 Rev %s = %s"},        {0x5001, 0x2508, "One Encoder Count = %s"},
+        {0x5001, 0x2501, "Range +/- %s"},         {0x5002, 0x209B, "1000 RPM = %s"},
+        {0x5002, 0x2501, "Range +/- %s"},         {0x5003, 0x209B, "100 revs/min/ms = %s"},
+        {0x5003, 0x2501, "Range %s"},
+    };
+    for (const Case& c : cases) {
+        auto src = Reader(REG_KOR3, 30);
+        ASSERT_TRUE(SeekChild(*src, c.parent, c.id)) << std::hex << c.parent << "." << c.id;
+        std::string title;
+        int64_t type = -1;
+        AttributeIdEnum id;
+        TqlVariant v;
+        for (int r = src->FirstAttribute(id, v); r == 0; r = src->NextAttribute(id, v)) {
+            if (id == ATTR_Title) title = v.GetText();
+            if (id == ATTR_AtomicDataType) type = Num(v);
+        }
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(type, DTA_STRING) << c.title;
+    }
+}
+
 TEST(DbSourceWalk, CategoryDriveTypeParentsPerDatabase) {
     // categories 3 to 5 keep the drive type under Setup in the second database
     for (RegTypeEnum t : {REG_KORWYB, REG_KORWYI, REG_VYXB, REG_VYXIDN, REG_OVM, REG_KOR2OVD}) {
