@@ -160,6 +160,9 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                 if (serial->UpdateSerialConfig(static_cast<BYTE>(port), static_cast<DWORD>(baud), 255)) {
                     m_eDisconnectPhase = eConnected;
                     result = STATUS_OK;
+                } else if (m_eDisconnectPhase == eConnected || m_eDisconnectPhase == eDisconnectPhase1) {
+                    // The port did not open again: the transport is not connected.
+                    m_eDisconnectPhase = eDisconnected;
                 }
             }
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,

@@ -261,35 +261,30 @@ int MbBlockingSocket::WriteMs(const char* data, int length, DWORD ms) {
     return sent;
 }
 
-int MbBlockingSocket::Receive(char* buffer, int length, int seconds) {
-    if (seconds >= 1) return ReceiveMs(buffer, length, static_cast<DWORD>(seconds) * 1000u);
-    int w = WaitFor(m_hSocket, POLLIN, -1);
-    if (w != 1) throw MbBlockingSocketException("socket error");
+namespace {
+// Waits up to ms (-1: for ever) for data, then takes what has arrived.
+int WaitAndReceive(SOCKET s, char* buffer, int length, int ms, const char* timeoutText) {
+    if (WaitFor(s, POLLIN, ms) != 1) throw MbBlockingSocketException(timeoutText);
     ssize_t n;
     do {
-        n = ::recv(m_hSocket, buffer, static_cast<size_t>(std::max(0, length)), 0);
+        n = ::recv(s, buffer, static_cast<size_t>(std::max(0, length)), 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         SetFromErrno();
-        std::string msg = "recv() SOCKET_ERROR - " + WSAGetLastErrorText(t_lastError);
+        std::string msg = "recv() SOCKET_ERROR - " + MbBlockingSocket::WSAGetLastErrorText(t_lastError);
         throw MbBlockingSocketException(msg.c_str());
     }
     return static_cast<int>(n);
 }
+}  // namespace
+
+int MbBlockingSocket::Receive(char* buffer, int length, int seconds) {
+    if (seconds >= 1) return ReceiveMs(buffer, length, static_cast<DWORD>(seconds) * 1000u);
+    return WaitAndReceive(m_hSocket, buffer, length, -1, "socket error");
+}
 
 int MbBlockingSocket::ReceiveMs(char* buffer, int length, DWORD ms) {
-    if (WaitFor(m_hSocket, POLLIN, ClampMs(ms)) != 1)
-        throw MbBlockingSocketException("Socket not available, Received timeout");
-    ssize_t n;
-    do {
-        n = ::recv(m_hSocket, buffer, static_cast<size_t>(std::max(0, length)), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        SetFromErrno();
-        std::string msg = "recv() SOCKET_ERROR - " + WSAGetLastErrorText(t_lastError);
-        throw MbBlockingSocketException(msg.c_str());
-    }
-    return static_cast<int>(n);
+    return WaitAndReceive(m_hSocket, buffer, length, ClampMs(ms), "Socket not available, Received timeout");
 }
 
 int MbBlockingSocket::ReceiveDatagram(char* buffer, int length, sockaddr* from, int seconds) {

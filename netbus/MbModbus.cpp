@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 CALDX_IMPLEMENT_DYNAMIC(MbModbus, CObject)
 
@@ -247,52 +248,54 @@ WORD MbModbus::ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::v
     return ReadRegisters("ReadInputRegisters", READ_INPUT_REGISTERS, unit, address, quantity, values);
 }
 
-WORD MbModbus::ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<short>& values) {
-    std::vector<WORD> words(values.size(), 0);
-    WORD result = ReadOutputRegisters(unit, address, quantity, words);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<short>(words[i]);
+namespace {
+// Reads quantity values of type T through a word read: each value takes
+// sizeof(T)/2 registers (one for short). A typed read leaves every value 0
+// when the read fails (the temporary array stays zero), so callers never see
+// stale or half-decoded values.
+template <class T, class Read>
+WORD ReadTyped(Read read, WORD quantity, std::vector<T>& values, WORD wordOrder) {
+    constexpr size_t per = sizeof(T) >= 4 ? sizeof(T) / 2 : 1;
+    std::vector<WORD> words(values.size() * per, 0);
+    WORD result = read(static_cast<WORD>(quantity * per), words);
+    if (result != 0) std::fill(words.begin(), words.end(), 0);
+    if constexpr (std::is_same_v<T, float>)
+        MbModbus::Word2Float(words.data(), words.size(), values.data(), values.size(), wordOrder);
+    else if constexpr (std::is_same_v<T, double>)
+        MbModbus::Word2Dbl(words.data(), words.size(), values.data(), values.size(), wordOrder);
+    else
+        for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<T>(words[i]);
     return result;
+}
+}  // namespace
+
+WORD MbModbus::ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<short>& values) {
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadOutputRegisters(unit, address, n, w); },
+                     quantity, values, 0);
 }
 WORD MbModbus::ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<short>& values) {
-    std::vector<WORD> words(values.size(), 0);
-    WORD result = ReadInputRegisters(unit, address, quantity, words);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<short>(words[i]);
-    return result;
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadInputRegisters(unit, address, n, w); },
+                     quantity, values, 0);
 }
-
-// A typed read leaves every value 0 when the read fails (the temporary array
-// stays zero), so callers never see stale or half-decoded values.
 WORD MbModbus::ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<float>& values,
                                    WORD wordOrder) {
-    std::vector<WORD> words(values.size() * 2, 0);
-    WORD result = ReadOutputRegisters(unit, address, static_cast<WORD>(quantity * 2), words);
-    if (result != 0) std::fill(words.begin(), words.end(), 0);
-    Word2Float(words.data(), words.size(), values.data(), values.size(), wordOrder);
-    return result;
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadOutputRegisters(unit, address, n, w); },
+                     quantity, values, wordOrder);
 }
 WORD MbModbus::ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<float>& values,
                                   WORD wordOrder) {
-    std::vector<WORD> words(values.size() * 2, 0);
-    WORD result = ReadInputRegisters(unit, address, static_cast<WORD>(quantity * 2), words);
-    if (result != 0) std::fill(words.begin(), words.end(), 0);
-    Word2Float(words.data(), words.size(), values.data(), values.size(), wordOrder);
-    return result;
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadInputRegisters(unit, address, n, w); },
+                     quantity, values, wordOrder);
 }
 WORD MbModbus::ReadOutputRegisters(WORD unit, WORD address, WORD quantity, std::vector<double>& values,
                                    WORD wordOrder) {
-    std::vector<WORD> words(values.size() * 4, 0);
-    WORD result = ReadOutputRegisters(unit, address, static_cast<WORD>(quantity * 4), words);
-    if (result != 0) std::fill(words.begin(), words.end(), 0);
-    Word2Dbl(words.data(), words.size(), values.data(), values.size(), wordOrder);
-    return result;
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadOutputRegisters(unit, address, n, w); },
+                     quantity, values, wordOrder);
 }
 WORD MbModbus::ReadInputRegisters(WORD unit, WORD address, WORD quantity, std::vector<double>& values,
                                   WORD wordOrder) {
-    std::vector<WORD> words(values.size() * 4, 0);
-    WORD result = ReadInputRegisters(unit, address, static_cast<WORD>(quantity * 4), words);
-    if (result != 0) std::fill(words.begin(), words.end(), 0);
-    Word2Dbl(words.data(), words.size(), values.data(), values.size(), wordOrder);
-    return result;
+    return ReadTyped([&](WORD n, std::vector<WORD>& w) { return ReadInputRegisters(unit, address, n, w); },
+                     quantity, values, wordOrder);
 }
 
 WORD MbModbus::ReadOutputStatus(WORD unit, WORD address, WORD quantity, std::vector<BYTE>& bits) {

@@ -338,6 +338,32 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     EXPECT_EQ(t.GetTimeout(), 2000u);
 }
 
+// A port that was open and closed under the transport, and cannot be opened
+// again, leaves the transport not connected until a later connect succeeds.
+TEST(TransportConnect, FailedSerialReopenIsNotConnected) {
+    IniEnv ini;
+    SimDevice sim;
+    ASSERT_TRUE(sim.Ok());
+    plat::MapComPort(6, sim.RtuPath());
+    ini.Set("Serial", "Port", "6");
+    ini.Set("Serial", "Baud Rate", "38400");
+    TestTransport t;
+    t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    ASSERT_TRUE(t.IsConnected());
+    auto* serial = dynamic_cast<MbLocalModbus*>(t.m_modbus);
+    ASSERT_NE(serial, nullptr);
+    serial->CloseCommPort();
+    plat::MapComPort(6, sim.RtuPath() + ".missing");
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
+    EXPECT_FALSE(t.IsConnected());
+    EXPECT_FALSE(t.IslockedModbus());
+    plat::MapComPort(6, sim.RtuPath());
+    EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_TRUE(t.IsConnected());
+}
+
 TEST(TransportConnect, SerialSettingsAndModes) {
     IniEnv ini;
     TestTransport t;
