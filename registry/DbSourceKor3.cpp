@@ -5,46 +5,63 @@ CALDX_IMPLEMENT_DYNAMIC(DbSourceKor3, DbSource)
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Three-way comparison of a record's key with the key sought.
+template <typename T>
+int Order(const T& have, const T& want) {
+    return have < want ? -1 : (want < have ? 1 : 0);
+}
+
+// Bisection over the records 0 .. count - 1 with the midpoint (lo + hi) / 2:
+// the index of a record whose key compares equal (keyOrder(i) == 0), or -1.
+// Every midpoint examined is shown to seen, for the readers that record it
+// in a cursor.
+template <typename KeyOrder, typename Seen>
+int32_t Bisect(uint32_t count, KeyOrder keyOrder, Seen seen) {
+    int32_t lo = 0, hi = static_cast<int32_t>(count) - 1;
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) / 2;
+        seen(mid);
+        int c = keyOrder(static_cast<uint32_t>(mid));
+        if (c == 0) return mid;
+        if (c < 0) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return -1;
+}
+
+template <typename KeyOrder>
+int32_t Bisect(uint32_t count, KeyOrder keyOrder) {
+    return Bisect(count, keyOrder, [](int32_t) {});
+}
+
+}  // namespace
+
 DbSourceKor3::DbSourceKor3() : DbSourceKor3(desc::MainDatabase()) {}
 
 DbSourceKor3::DbSourceKor3(const desc::Database& db) : m_db(db) {}
 
 uint16_t DbSourceKor3::CheckValidity(uint16_t d) {
-    int32_t lo = 0, hi = static_cast<int32_t>(m_db.validityCount) - 1;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        m_validityCursor = mid;
-        desc::ValidityRec r = m_db.Validity(static_cast<uint32_t>(mid));
-        if (r.index == d) {
-            bool revOk = r.lowest <= m_interfaceRev && m_interfaceRev <= r.highest;
-            uint32_t family = m_familyMask & 0xFFFF;
-            bool familyOk = (family & (r.mask & 0xFFFF)) == family;
-            uint32_t needed = (r.mask >> 16) & 0x7FFF;
-            uint32_t have = (m_familyMask >> 16) & 0x7FFF;
-            bool optionsOk = (needed & have) == needed;
-            return (revOk && familyOk && optionsOk) ? r.order : 0xFFFF;
-        }
-        if (r.index < d) lo = mid + 1;
-        else hi = mid - 1;
-    }
-    return 0xFFFF;
+    int32_t at = Bisect(
+        m_db.validityCount, [&](uint32_t i) { return Order(m_db.Validity(i).index, d); },
+        [&](int32_t mid) { m_validityCursor = mid; });
+    if (at < 0) return 0xFFFF;
+    desc::ValidityRec r = m_db.Validity(static_cast<uint32_t>(at));
+    bool revOk = r.lowest <= m_interfaceRev && m_interfaceRev <= r.highest;
+    uint32_t family = m_familyMask & 0xFFFF;
+    bool familyOk = (family & (r.mask & 0xFFFF)) == family;
+    uint32_t needed = (r.mask >> 16) & 0x7FFF;
+    uint32_t have = (m_familyMask >> 16) & 0x7FFF;
+    bool optionsOk = (needed & have) == needed;
+    return (revOk && familyOk && optionsOk) ? r.order : 0xFFFF;
 }
 
 int DbSourceKor3::FindFirstChild(RegistryIdType parent, RegistryIdType& child) {
     m_parentId = static_cast<int32_t>(parent);
     m_nodeCursor = NO_WALK;
-    int32_t lo = 0, hi = static_cast<int32_t>(m_db.nodeCount) - 1;
-    int32_t found = -1;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        int32_t p = static_cast<int32_t>(m_db.Node(static_cast<uint32_t>(mid)).parent);
-        if (p == m_parentId) {
-            found = mid;
-            break;
-        }
-        if (p < m_parentId) lo = mid + 1;
-        else hi = mid - 1;
-    }
+    int32_t found = Bisect(m_db.nodeCount,
+                           [&](uint32_t i) { return Order(static_cast<int32_t>(m_db.Node(i).parent), m_parentId); });
     if (found < 0) return 1;
     while (found > 0 && static_cast<int32_t>(m_db.Node(static_cast<uint32_t>(found - 1)).parent) == m_parentId)
         --found;
@@ -83,20 +100,10 @@ bool DbSourceKor3::GetCurrentDescriptionIndex(uint16_t& index) const {
 int DbSourceKor3::FirstAttribute(AttributeIdEnum& id, TqlVariant& value) {
     uint16_t d;
     if (!GetCurrentDescriptionIndex(d)) return 1;
-    int32_t lo = 0, hi = static_cast<int32_t>(m_db.attributeCount) - 1;
-    bool found = false;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        m_attrCursor = mid;
-        uint16_t i = m_db.Attribute(static_cast<uint32_t>(mid)).index;
-        if (i == d) {
-            found = true;
-            break;
-        }
-        if (i < d) lo = mid + 1;
-        else hi = mid - 1;
-    }
-    if (!found) {
+    int32_t found = Bisect(
+        m_db.attributeCount, [&](uint32_t i) { return Order(m_db.Attribute(i).index, d); },
+        [&](int32_t mid) { m_attrCursor = mid; });
+    if (found < 0) {
         m_attrCursor = -1;
         return 1;
     }
@@ -121,15 +128,9 @@ int DbSourceKor3::NextAttribute(AttributeIdEnum& id, TqlVariant& value) {
 }
 
 int DbSourceKor3::GetAttributeValueType(AttributeIdEnum id) {
-    int32_t lo = 0, hi = static_cast<int32_t>(desc::AttributeTypeCount()) - 1;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        desc::AttrTypeRec r = desc::AttributeType(static_cast<uint32_t>(mid));
-        if (r.attribute == static_cast<uint32_t>(id)) return static_cast<int>(r.type);
-        if (r.attribute < static_cast<uint32_t>(id)) lo = mid + 1;
-        else hi = mid - 1;
-    }
-    return DTA_BOOL;
+    const uint32_t want = static_cast<uint32_t>(id);
+    int32_t at = Bisect(desc::AttributeTypeCount(), [&](uint32_t i) { return Order(desc::AttributeType(i).attribute, want); });
+    return at < 0 ? DTA_BOOL : static_cast<int>(desc::AttributeType(static_cast<uint32_t>(at)).type);
 }
 
 void DbSourceKor3::GetCurrentAttributeValue(TqlVariant& value) {
@@ -157,33 +158,19 @@ HRESULT DbSourceKor3::NameToRid(const std::string& name, RegistryIdType& rid) {
     std::string upper(name);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    int32_t lo = 0, hi = static_cast<int32_t>(desc::NameCount()) - 1;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        desc::NameRec r = desc::Name(static_cast<uint32_t>(mid));
-        const char* n = desc::Text(r.name);
-        int c = std::strcmp(upper.c_str(), n ? n : "");  // strcmp compares as unsigned char
-        if (c == 0) {
-            rid = r.id;
-            return S_OK;
-        }
-        if (c > 0) lo = mid + 1;
-        else hi = mid - 1;
-    }
-    return E_FAIL;
+    int32_t at = Bisect(desc::NameCount(), [&](uint32_t i) {
+        const char* n = desc::Text(desc::Name(i).name);
+        return std::strcmp(n ? n : "", upper.c_str());  // strcmp compares as unsigned char
+    });
+    if (at < 0) return E_FAIL;
+    rid = desc::Name(static_cast<uint32_t>(at)).id;
+    return S_OK;
 }
 
 const char* DbSourceKor3::RidToText(RegistryIdType rid) {
     const int32_t want = static_cast<int32_t>(rid);
-    int32_t lo = 0, hi = static_cast<int32_t>(desc::RidTextCount()) - 1;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        desc::RidTextRec r = desc::RidText(static_cast<uint32_t>(mid));
-        if (r.id == want) return desc::Text(r.text);
-        if (r.id < want) lo = mid + 1;
-        else hi = mid - 1;
-    }
-    return nullptr;
+    int32_t at = Bisect(desc::RidTextCount(), [&](uint32_t i) { return Order(desc::RidText(i).id, want); });
+    return at < 0 ? nullptr : desc::Text(desc::RidText(static_cast<uint32_t>(at)).text);
 }
 
 const char* DbSourceKor3::RidToName(RegistryIdType rid) {
