@@ -412,13 +412,15 @@ struct SerialPeer {
 };
 }  // namespace
 
-TEST(SerialMaster, PymodbusAsciiServer) {
+// A pymodbus server on the device end of a pty pair in the given framing
+// ("ascii": master mode 1, "rtu": mode 0); every function code through it.
+static void ExerciseAgainstPymodbus(const char* framing, WORD mode, DWORD timeout) {
     SerialPeer p;
     ASSERT_TRUE(p.pty.Start(p.dir.Path()));
     ASSERT_TRUE(p.server.Start({nbtest::Python(), nbtest::SourceDir() + "/tests/netbus/pymodbus_peer.py", "serial",
-                                p.pty.B(), "ascii", "19200"}));
+                                p.pty.B(), framing, "19200"}));
     plat::MapComPort(kCom, p.pty.A());
-    auto m = OpenMaster(1, 2000);
+    auto m = OpenMaster(mode, timeout);
     ASSERT_TRUE(m);
     // The server needs a moment to open its end.
     std::vector<WORD> regs(1);
@@ -429,21 +431,9 @@ TEST(SerialMaster, PymodbusAsciiServer) {
     EXPECT_EQ(m->LoopbackTest(1), 0);
 }
 
-TEST(SerialMaster, PymodbusRtuServer) {
-    SerialPeer p;
-    ASSERT_TRUE(p.pty.Start(p.dir.Path()));
-    ASSERT_TRUE(p.server.Start({nbtest::Python(), nbtest::SourceDir() + "/tests/netbus/pymodbus_peer.py", "serial",
-                                p.pty.B(), "rtu", "19200"}));
-    plat::MapComPort(kCom, p.pty.A());
-    auto m = OpenMaster(0, 1000);
-    ASSERT_TRUE(m);
-    std::vector<WORD> regs(1);
-    WORD r = 1;
-    for (int i = 0; i < 50 && r != 0; ++i) r = m->ReadOutputRegisters(1, 0, 1, regs);
-    ASSERT_EQ(r, 0);
-    ExerciseEveryFunction(*m);
-    EXPECT_EQ(m->LoopbackTest(1), 0);
-}
+TEST(SerialMaster, PymodbusAsciiServer) { ExerciseAgainstPymodbus("ascii", 1, 2000); }
+
+TEST(SerialMaster, PymodbusRtuServer) { ExerciseAgainstPymodbus("rtu", 0, 1000); }
 
 TEST(SerialMaster, LibmodbusRtuServer) {
     SerialPeer p;
