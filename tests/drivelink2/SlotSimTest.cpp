@@ -1,0 +1,66 @@
+// Option slots end to end: the real serial and TCP masters against the
+// simulated device (Ethernet module in slot 2, motion module in slot 3).
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "drivelink/cKor3SlotTransport.h"
+#include "platform/serialport.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SlotSimTest : ::testing::Test {
+    dltest::IniEnv ini;
+    SimDevice sim;
+    cKor3SlotTransport t;
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "1000");
+        ini.Set("Serial", "Port", "17");
+        ini.Set("Serial", "Baud Rate", "38400");
+        plat::MapComPort(17, sim.RtuPath());
+        // The Ethernet module of slot 2: firmware 1.10, the loopback address.
+        sim.Cmd(R"({"cmd":"set_param","menu":16,"param":2,"value":110})");
+        int ip[4] = {127, 0, 0, 1};
+        for (int i = 0; i < 4; ++i)
+            sim.Cmd(R"({"cmd":"set_param","menu":16,"param":)" + std::to_string(10 + i) + R"(,"value":)" +
+                    std::to_string(ip[i]) + "}");
+        sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":4})");
+        t.m_nSettleMs = 0;
+    }
+};
+
+TEST_F(SlotSimTest, TcpConnectPutsThePathOnTheEthernetModule) {
+    // The drive already shows the Ethernet path.
+    sim.Cmd(R"({"cmd":"set_param","menu":16,"param":37,"value":1})");
+    sim.Cmd(R"({"cmd":"set_param","menu":6,"param":50,"value":2})");
+    t.SetMode(CTransportLayer::MODE_TCP, TRUE);
+    t.SetIpAddress("127.0.0.1");
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_EQ(t.GetEthernetSlot(), 2u);
+    EXPECT_EQ(t.GetCmpSlot(), 3u);
+    std::unique_ptr<DevInfo> info(t.GetDeviceInfo(1));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->m_nOption1Id, 9);
+    EXPECT_EQ(info->GetInterfaceRevOption(), 4);
+    t.Disconnect();
+}
+
+TEST_F(SlotSimTest, SerialConnectSetsComPriorityAndUnansweredSignalFails) {
+    sim.Cmd(R"({"cmd":"set_param","menu":16,"param":37,"value":1})");
+    t.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":16,"param":37})").find("\"value\": 0"), std::string::npos);
+    EXPECT_EQ(t.GetCmpSlot(), 3u);
+    // This device has no file-transfer firmware: the signal is never acknowledged.
+    t.m_nSignalPollMs = 1;
+    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalDPF), E_FAIL);
+    t.Disconnect();
+}
+
+}  // namespace
