@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,15 @@ int MessageBox(const MessageBoxRequest& request, QWidget* owner) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(r.caption).c_str(), Cp1252ToUtf8(r.text).c_str());
         return DefaultAnswer(r.type);
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() != app->thread()) {
+        // Widgets live on the GUI thread only: a box asked for by another
+        // thread is shown there while the asking thread waits for the answer.
+        int answer = DefaultAnswer(r.type);
+        QMetaObject::invokeMethod(
+            app, [&] { answer = MessageBox(r, nullptr); }, Qt::BlockingQueuedConnection);
+        return answer;
     }
     QMessageBox box(owner);
     box.setWindowTitle(ToQString(r.caption));

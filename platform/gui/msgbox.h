@@ -33,7 +33,8 @@ std::string ApplicationTitle();
 // Shows the box and returns IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or
 // IDIGNORE. Without an answerer and without a Qt application (no window can
 // be shown) the text goes to standard error and the box's default button
-// (the first one) is the answer.
+// (the first one) is the answer. A box asked for by a thread other than the
+// GUI thread is shown on the GUI thread; the caller waits for the answer.
 int MessageBox(const MessageBoxRequest& request, QWidget* owner = nullptr);
 int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK, UINT helpId = 0,
                QWidget* owner = nullptr);

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -84,6 +85,29 @@ TEST(MessageBoxSeam, RealBoxReturnsTheButtonPressed) {
     });
     EXPECT_EQ(MessageBox("Caf\xE9?", "Title", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(seenText, QString::fromUtf8("Caf\xC3\xA9?"));
+}
+
+TEST(MessageBoxSeam, BoxFromAnotherThreadIsShownOnTheGuiThread) {
+    TestApp();
+    std::atomic<int> answer{0};
+    QString seenText;
+    bool onGuiThread = false;
+    // The box runs its own loop on the GUI thread; a timer there presses No.
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seenText = box->text();
+        onGuiThread = box->thread() == QApplication::instance()->thread();
+        box->button(QMessageBox::No)->click();
+    });
+    clicker.start(5);
+    std::thread worker([&] { answer = MessageBox("From a worker", "Title", MB_YESNO | MB_ICONQUESTION); });
+    EXPECT_TRUE(ProcessUntil([&] { return answer != 0; }));
+    worker.join();
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(seenText, "From a worker");
+    EXPECT_TRUE(onGuiThread);
 }
 
 TEST(DialogBuilder, ClassicTemplateGivesOneWidgetPerItem) {
