@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 std::atomic<MbScannerManager*> gpManager{nullptr};
@@ -25,12 +27,17 @@ constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kUpdaterEndMs = 5000;
 
 // A scanner whose thread could not be ended is left to finish on its own; its
-// object stays allocated so the thread never touches freed memory.
+// object stays allocated (kept in a list that lives as long as the process)
+// so the thread never touches freed memory.
 void Abandon(MbScannerBase* s, const char* what) {
+    static std::mutex lock;
+    static auto* abandoned = new std::vector<MbScannerBase*>();
     tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
                                    "[MbScannerManager] %s scanner %s did not stop in time and was abandoned", what,
                                    s->GetPath().c_str());
     s->DestroyThread();
+    std::lock_guard<std::mutex> g(lock);
+    abandoned->push_back(s);
 }
 }  // namespace
 
@@ -334,6 +341,18 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
     m_busy = FALSE;
 }
 
+void MbScannerManager::_RetireHungIpScanners() {
+    for (auto& s : m_ipScanners) {
+        if (!s->IsBusy() || _WaitForEnd(*s, 0)) continue;
+        // Its thread is still inside a step: the object goes with the thread,
+        // and a fresh scanner takes its place for the next scan.
+        Abandon(s.get(), "IP");
+        (void)s.release();
+        s = std::make_unique<MbIpScanner>();
+        if (m_lookup) s->SetDriveModelLookup(m_lookup);
+    }
+}
+
 void MbScannerManager::_RetireSerialScanners() {
     for (MbCommScanner*& s : m_serialScanners) {
         if (!s) continue;
@@ -376,10 +395,7 @@ void MbScannerManager::Stop() {
         _PumpFor(250);
     }
     gpManager = nullptr;
-    for (int k = 0; k < kRunningIpScanners; ++k) {
-        auto& s = *m_ipScanners[static_cast<size_t>(k)];
-        if (s.IsBusy() && !_WaitForEnd(s, 0)) s.DestroyThread();
-    }
+    _RetireHungIpScanners();
     _RetireSerialScanners();
     if (IsWindow(m_msgListBox)) SendMessage(m_msgListBox, LB_RESETCONTENT, 0, 0);
     _Msg("Stopped");
@@ -409,10 +425,7 @@ void MbScannerManager::Destroy() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
                                        "[MbScannerManager::Destroy()] FYI *** Scanner shutdown TIMEOUT happened ***");
     gpManager = nullptr;
-    for (int k = 0; k < kRunningIpScanners; ++k) {
-        auto& s = *m_ipScanners[static_cast<size_t>(k)];
-        if (s.IsBusy() && !_WaitForEnd(s, 0)) s.DestroyThread();
-    }
+    _RetireHungIpScanners();
     _RetireSerialScanners();
     gMbScannerRunningThreads = 0;
     m_busy = FALSE;

@@ -87,6 +87,9 @@ private:
     void _ClearList();
     void _TakeWindows();
     void _RetireSerialScanners();
+    // IP scanners whose thread is still inside a step are abandoned and
+    // replaced by fresh ones.
+    void _RetireHungIpScanners();
     bool _TakesPart(const MbCommScanner& s) const;
 
     int m_portFlags[9] = {};
