@@ -1,5 +1,6 @@
 #include "trace/TextConvert.h"
 
+#include "platform/clocale.h"
 #include "trace/MessageBoxes.h"
 
 #include <cctype>
@@ -63,7 +64,10 @@ std::string FloatToString(double value, int decimals) {
     // P: the position of the decimal point in D; S: the sign.
     bool negative = std::signbit(value);
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    {
+        plat::CNumericScope c;
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    }
     std::string text = buf;
     size_t point = text.find('.');
     std::string intPart = point == std::string::npos ? text : text.substr(0, point);

@@ -1,5 +1,6 @@
 #include "trace/Utils.h"
 
+#include "platform/clocale.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "trace/tqlTraceDlg.h"
@@ -104,6 +105,7 @@ BOOL WritePrivateProfileLong(const char* section, const char* key, int32_t value
 
 BOOL WritePrivateProfileDouble(const char* section, const char* key, double value, const char* file) {
     char buf[512];
+    plat::CNumericScope c;
     std::snprintf(buf, sizeof buf, "%f", value);
     return WritePrivateProfileString(section, key, buf, file);
 }
@@ -133,6 +135,7 @@ int32_t GetPrivateProfileLong(const char* section, const char* key, int32_t defa
 
 double GetPrivateProfileDouble(const char* section, const char* key, double defaultValue, const char* file) {
     char def[512], buf[31];
+    plat::CNumericScope c;
     std::snprintf(def, sizeof def, "%f", defaultValue);
     if (GetPrivateProfileString(section, key, def, buf, sizeof buf, file) == 0) return defaultValue;
     return std::strtod(buf, nullptr);

@@ -2,7 +2,12 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "temp_home.h"
+#include "trace/TextConvert.h"
 #include "trace/Utils.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -106,6 +111,35 @@ TEST(ProfileValues, IntDoubleAndStringRoundTrips) {
     EXPECT_EQ(s, std::string(99, 'x'));
     GetPrivateProfileCString("S", "none", "def", s, ini.c_str());
     EXPECT_EQ(s, "def");
+}
+
+// The GUI toolkit sets the process locale from the user's environment; the
+// numbers of INI files and texts keep the decimal point all the same.
+TEST(ProfileValues, NumbersKeepTheDecimalPointUnderACommaLocale) {
+    TempHome home;
+    const std::string locales = home.Root() + "/locales";
+    std::filesystem::create_directories(locales);
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a locale here";
+    setenv("LOCPATH", locales.c_str(), 1);
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5");
+
+    const std::string ini = home.Ini();
+    WritePrivateProfileDouble("S", "d", 2.5, ini.c_str());
+    EXPECT_NE(ReadFile(ini).find("d=2.500000"), std::string::npos);
+    EXPECT_DOUBLE_EQ(GetPrivateProfileDouble("S", "d", 0, ini.c_str()), 2.5);
+    WritePrivateProfileString("S", "e", "1.75", ini.c_str());
+    EXPECT_DOUBLE_EQ(GetPrivateProfileDouble("S", "e", 0, ini.c_str()), 1.75);
+    EXPECT_DOUBLE_EQ(GetPrivateProfileDouble("S", "none", 0.5, ini.c_str()), 0.5);
+    EXPECT_EQ(FloatToString(3.14159, 2), "3.14");
+    EXPECT_EQ(FloatToString(-0.05, 2), "-0.05");
+    // The scope ends with the call: the thread's own locale is untouched.
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    EXPECT_STREQ(probe, "2,5");
+    setlocale(LC_NUMERIC, "C");
 }
 
 TEST(Helpers, SwapsAndSerializeRevision) {
