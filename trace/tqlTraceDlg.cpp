@@ -129,6 +129,8 @@ tqlTraceDlg::~tqlTraceDlg() {
 
 BOOL tqlTraceDlg::DoModeless() {
     if (m->dlg) return TRUE;
+    // A window needs the GUI application; without one nothing is created.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
     plat::AddModuleToChain("Trace");
     std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("Trace");
     std::optional<plat::DialogTemplate> t = module ? module->LoadDialog(IDD) : std::nullopt;

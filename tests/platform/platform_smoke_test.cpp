@@ -1,5 +1,6 @@
 #include "platform/event.h"
 #include "platform/winmsg.h"
+#include "platform/wintimer.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -84,5 +85,40 @@ TEST(WindowMessages, ThreadMessagesAndDestroyedWindows) {
     plat::PumpMessages();
     EXPECT_EQ(delivered, 0);  // dropped with the window
     EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1}));
+    plat::SetThreadMessageHandler(nullptr);
+}
+
+TEST(WindowTimers, TicksArriveThroughTheQueueUntilKilled) {
+    std::vector<UINT_PTR> ticks;
+    plat::FunctionWindow w([&](UINT msg, WPARAM id, LPARAM) {
+        if (msg == WM_TIMER) ticks.push_back(id);
+        return 0;
+    });
+    EXPECT_EQ(SetTimer(w.Handle(), 7, 5, nullptr), 7u);
+    EXPECT_EQ(SetTimer(w.Handle(), 7, 5, nullptr), 7u);  // the same id replaces, no second timer
+    while (ticks.size() < 3) {
+        ASSERT_TRUE(plat::WaitForMessage(5000));
+        plat::PumpMessages();
+    }
+    for (UINT_PTR id : ticks) EXPECT_EQ(id, 7u);
+    EXPECT_TRUE(KillTimer(w.Handle(), 7));
+    EXPECT_FALSE(KillTimer(w.Handle(), 7));
+    plat::PumpMessages();
+    size_t after = ticks.size();
+    EXPECT_FALSE(plat::WaitForMessage(30));
+    EXPECT_EQ(ticks.size(), after);
+
+    // Without a window: a fresh id, delivered as a thread message.
+    std::vector<UINT_PTR> threadTicks;
+    plat::SetThreadMessageHandler([&](UINT msg, WPARAM id, LPARAM) {
+        if (msg == WM_TIMER) threadTicks.push_back(id);
+    });
+    UINT_PTR id = SetTimer(nullptr, 0, 5, nullptr);
+    EXPECT_NE(id, 0u);
+    ASSERT_TRUE(plat::WaitForMessage(5000));
+    plat::PumpMessages();
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    ASSERT_FALSE(threadTicks.empty());
+    EXPECT_EQ(threadTicks[0], id);
     plat::SetThreadMessageHandler(nullptr);
 }

@@ -279,6 +279,12 @@ TEST_F(TraceWindowTest, TextsStillQueuedWhenTheWindowGoesAreFreed) {
 
 TEST(TraceWithoutWindow, PostingDoesNothingAndFilterIsReadOnce) {
     TempHome home;
+    {
+        tqlTraceDlg noGui;  // no GUI application in this process: no window
+        EXPECT_FALSE(noGui.DoModeless());
+        EXPECT_EQ(noGui.IsCreated(), 0);
+        noGui.Msg("dropped");
+    }
     home.WriteIni("[PreferencesCaldrOperation]\ntqltracefilter=16\n");
     EXPECT_EQ(tqlTraceDlg::FindDlg(), nullptr);
     EXPECT_EQ(tqlTraceDlg::GetFilter(), -1);
