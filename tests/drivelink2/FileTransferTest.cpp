@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,46 @@ TEST_F(FileTransferTest, ExceptionInTheWorkerIsCaughtAndReported) {
     EXPECT_TRUE(Commands(0x32).empty());
     ASSERT_FALSE(answer.Shown().empty());
     EXPECT_EQ(answer.Shown().back().text, "The transfer generated an unhandled error ");
+}
+
+// A module that answers data blocks slowly, for the stall bound and Abort.
+dltest::FakeModbus* Slow(FakeDrive& drive, int dataDelayMs) {
+    return new dltest::FakeModbus([inner = std::shared_ptr<dltest::FakeModbus>(drive.Master()), dataDelayMs](
+                                      std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD rl, WORD* got) {
+        if (q[1] == 0x40 && q[4] == 0x01 && q[7] == 0x32)
+            std::this_thread::sleep_for(std::chrono::milliseconds(dataDelayMs));
+        return inner->TxRxMessage(q, n, r, rl, got);
+    });
+}
+
+TEST_F(FileTransferTest, StalledTransferIsGivenUp) {
+    Connect();
+    delete t.m_modbus;
+    t.m_modbus = Slow(drive, 1500);
+    t.m_nTransferStallMs = 300;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.FileSend(0, MakeFile(1000), "F", 1000), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LE(Commands(0x32).size(), 2u);
+    EXPECT_EQ(t.GetTransferState(), -2);
+}
+
+TEST_F(FileTransferTest, AbortDuringTransfer) {
+    Connect();
+    delete t.m_modbus;
+    t.m_modbus = Slow(drive, 30);
+    answer.SetAnswer(IDYES);
+    QTimer::singleShot(400, [this] {
+        if (auto* dlg = t.GetProgressDialog())
+            qobject_cast<QPushButton*>(plat::FindControl(dlg->Window(), 30002))->click();
+    });
+    EXPECT_EQ(t.FileSend(0, MakeFile(20000), "F", 20000), E_FAIL);
+    EXPECT_EQ(t.IsTransferAborted(), TRUE);
+    EXPECT_LT(Commands(0x32).size(), 200u);
+    EXPECT_EQ(Commands(0x35).size(), 1u);
+    ASSERT_GE(answer.Shown().size(), 2u);
+    EXPECT_EQ(answer.Shown()[0].text, "Do you want to abort this transfer?");
+    EXPECT_EQ(answer.Shown()[1].text, "The transfer was aborted by the user");
 }
 
 TEST_F(FileTransferTest, SignalsAndTheirAcknowledgement) {
