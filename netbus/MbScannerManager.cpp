@@ -69,7 +69,7 @@ MbScannerManager::MbScannerManager() {
 MbScannerManager::~MbScannerManager() {
     Stop();
     for (auto& s : m_ipScanners)
-        if (s && s->IsBusy()) {
+        if (s && s->IsThreadAlive()) {
             Abandon(s.get(), "IP");
             (void)s.release();
         }
@@ -343,7 +343,7 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
 
 void MbScannerManager::_RetireHungIpScanners() {
     for (auto& s : m_ipScanners) {
-        if (!s->IsBusy() || _WaitForEnd(*s, 0)) continue;
+        if (!s->IsThreadAlive() || _WaitForEnd(*s, 0)) continue;
         // Its thread is still inside a step: the object goes with the thread,
         // and a fresh scanner takes its place for the next scan.
         Abandon(s.get(), "IP");
@@ -356,8 +356,10 @@ void MbScannerManager::_RetireHungIpScanners() {
 void MbScannerManager::_RetireSerialScanners() {
     for (MbCommScanner*& s : m_serialScanners) {
         if (!s) continue;
-        if (s->IsBusy() && !_WaitForEnd(*s, 0)) {
-            Abandon(s, "serial");  // left allocated for the thread that still runs
+        // A scanner whose thread is still inside a step (one abandoned by the
+        // list updater included) is left allocated for that thread.
+        if (s->IsThreadAlive() && !_WaitForEnd(*s, 0)) {
+            Abandon(s, "serial");
         } else {
             delete s;
         }

@@ -25,6 +25,8 @@ struct MbThinThread::Shared {
     std::atomic<MbThreadHandle> handle{0};
     std::atomic<DWORD> suspendCount{static_cast<DWORD>(-1)};
     std::atomic<bool> abandoned{false};
+    // Set from CreateThread until the worker's entry function returns.
+    std::atomic<bool> alive{false};
     std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
     std::atomic<pid_t> tid{0};
     // Cooperative suspension.
@@ -106,9 +108,13 @@ DWORD MbThinThread::Shared::Entry(const std::shared_ptr<Shared>& sh) {
     s.tid = static_cast<pid_t>(syscall(SYS_gettid));
     s.state = eEntered;
     Loop(sh);
-    if (s.abandoned) return 0;
+    if (s.abandoned) {
+        s.alive = false;
+        return 0;
+    }
     s.state = eLeaving;
     s.handle = 0;
+    s.alive = false;
     s.done->Set();  // the last thing the worker does with the object's events
     return 0;
 }
@@ -123,6 +129,13 @@ int MbThinThread::Run() { return Shared::Loop(m_shared); }
 
 MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
     Shared& s = *m_shared;
+    if (s.abandoned && s.alive) {
+        // The abandoned worker is still inside its step: a second worker on
+        // the same object would run beside it, and the old one would wake up.
+        tqlTraceDlg::PostMsg("[MbThinThread::CreateThread] an abandoned worker of this object still runs; no new thread started");
+        return 0;
+    }
+    s.alive = true;
     s.busy = 1;
     s.stop = 0;
     s.abandoned = false;
@@ -141,6 +154,8 @@ MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
         std::thread([sh] { Shared::Entry(sh); }).detach();
     } catch (const std::system_error&) {
         s.handle = 0;
+        s.busy = 0;
+        s.alive = false;
         return 0;
     }
     return h;
@@ -229,6 +244,7 @@ int MbThinThread::IsThreadInRunState() const {
 }
 
 int MbThinThread::IsBusy() const { return m_shared->busy; }
+int MbThinThread::IsThreadAlive() const { return m_shared->alive ? TRUE : FALSE; }
 MbThreadHandle MbThinThread::GetHandle() const { return m_shared->handle; }
 MbThinThread::enumThreadState MbThinThread::GetThreadState() const {
     return static_cast<enumThreadState>(m_shared->state.load());

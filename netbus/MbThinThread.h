@@ -61,6 +61,9 @@ public:
     // The worker calls no further step, EndWork included, and does not
     // signal the done event.
     void DestroyThread();
+    // TRUE while a worker thread of this object still runs, an abandoned one
+    // included. While an abandoned worker runs, CreateThread starts no other.
+    int IsThreadAlive() const;
     int SetThreadPriority(int priority);
     int GetThreadPriority() const;
     int IsThreadInRunState() const;

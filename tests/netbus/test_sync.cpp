@@ -167,6 +167,31 @@ TEST(ThinThread, DestroyThreadAbandonsWithoutKilling) {
     EXPECT_FALSE(w->GetDoneEvent().IsSet());
 }
 
+// While an abandoned worker is still inside its step, no second worker is
+// started on the object, and the old one is not woken up by a restart; once
+// it has left, the object can run a new worker.
+TEST(ThinThread, NoNewWorkerBesideAnAbandonedOne) {
+    Worker w;
+    w.workDelayMs = 400;
+    ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return w.works == 1; }));
+    w.DestroyThread();
+    EXPECT_TRUE(w.IsThreadAlive());
+    EXPECT_EQ(w.CreateThread(0, 0, nullptr, 1), 0u);
+    EXPECT_FALSE(w.IsBusy());
+    ASSERT_TRUE(WaitUntil([&] { return !w.IsThreadAlive(); }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(w.works, 1);  // the abandoned worker ran no further step
+    EXPECT_EQ(w.ends, 0);
+    w.workDelayMs = 0;
+    ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
+    EXPECT_TRUE(w.IsThreadAlive());
+    ASSERT_TRUE(WaitUntil([&] { return w.works > 1; }));
+    w.KillThread2();
+    EXPECT_FALSE(w.IsThreadAlive());
+    EXPECT_EQ(w.ends, 1);
+}
+
 TEST(ThinThread, ZeroCycleRunsBackToBack) {
     Worker w;
     w.CreateThread(0, 0, nullptr, 0);
