@@ -29,6 +29,16 @@ static modbus_mapping_t* make_mapping(void) {
     return m;
 }
 
+// Answers one request; a read of holding register 1999 is answered with
+// exception 4 (server failure), so that tests see a code beyond 1 to 3.
+static void serve(modbus_t* ctx, const uint8_t* query, int rc, modbus_mapping_t* map) {
+    const int h = modbus_get_header_length(ctx);
+    if (rc >= h + 3 && query[h] == 0x03 && ((query[h + 1] << 8) | query[h + 2]) == 1999)
+        modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+    else
+        modbus_reply(ctx, query, rc, map);
+}
+
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     if (argc < 2) return 2;
@@ -48,7 +58,7 @@ int main(int argc, char** argv) {
             if (client < 0) continue;
             int rc;
             while ((rc = modbus_receive(ctx, query)) >= 0)
-                if (rc > 0) modbus_reply(ctx, query, rc, map);
+                if (rc > 0) serve(ctx, query, rc, map);
             close(client);
         }
     }
@@ -62,7 +72,7 @@ int main(int argc, char** argv) {
         for (;;) {
             int rc = modbus_receive(ctx, query);
             if (rc > 0)
-                modbus_reply(ctx, query, rc, map);
+                serve(ctx, query, rc, map);
             else if (rc < 0 && errno != EMBBADCRC && errno != ETIMEDOUT && errno != EMBBADDATA)
                 usleep(1000);
         }

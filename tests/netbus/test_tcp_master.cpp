@@ -93,6 +93,34 @@ TEST(TcpMaster, PymodbusServerEveryFunctionCode) {
     EXPECT_EQ(m.LoopbackTest(1), 0);
 }
 
+// Exception replies of the real servers reach the caller as 0x8000 + code:
+// an unknown function (1), an address outside the map (2), a read of more
+// registers than a reply can hold, sent raw past the master's own check (3),
+// and, from libmodbus, a server failure (4).
+TEST(TcpMaster, RealServersExceptionReplies) {
+    for (bool libmodbus : {true, false}) {
+        SCOPED_TRACE(libmodbus ? "libmodbus" : "pymodbus");
+        nbtest::Process server;
+        int port = libmodbus ? StartLibmodbus(server) : StartPymodbus(server);
+        ASSERT_NE(port, 0);
+        MbRemoteModbus m;
+        m.Retries(1);
+        ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3000));
+        std::vector<BYTE> reply;
+        std::vector<BYTE> unknown{1, 0x41, 0, 0, 0, 1};
+        EXPECT_EQ(m.TxRxMessage(unknown, 6, reply, 256, nullptr), 0x8001);
+        std::vector<WORD> regs(1);
+        EXPECT_EQ(m.ReadOutputRegisters(1, 1000, 1, regs), 0x8002);
+        std::vector<BYTE> tooMany{1, 0x03, 0, 0, 0, 200};
+        EXPECT_EQ(m.TxRxMessage(tooMany, 6, reply, 256, nullptr), 0x8003);
+        if (libmodbus) {
+            EXPECT_EQ(m.ReadOutputRegisters(1, 1999, 1, regs), 0x8004);
+        }
+        // The connection stays usable after every exception.
+        EXPECT_EQ(m.ReadOutputRegisters(1, 5, 1, regs), 0);
+    }
+}
+
 TEST(TcpMaster, ServerThatStopsAnsweringMidRun) {
     nbtest::Process server;
     int port = StartLibmodbus(server);
