@@ -197,47 +197,45 @@ static bool Refuse(const char* name, WORD quantity, WORD limit, size_t have) {
     return false;
 }
 
-WORD MbModbus::ReadRegisters(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
-                             std::vector<WORD>& values) {
+// One read of `quantity` registers or bits: refused unsent outside 1..limit
+// or when the caller's array (`have` elements) is too small; the reply must
+// come from the unit, carry the function and announce `byteCount` data bytes.
+WORD MbModbus::ReadBlock(const char* name, BYTE function, WORD unit, WORD address, WORD quantity, WORD limit,
+                         size_t have, WORD byteCount, std::vector<BYTE>& reply) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[MbModbus::%s] - Start, ModbusId=%d, Addr=%d(0x%x), Qty=%d", name, unit,
                                    address, address, quantity);
-    if (Refuse(name, quantity, MAX_READ_REGISTERS, values.size())) {
+    if (Refuse(name, quantity, limit, have)) {
         ThrowModbusException(kIllegalDataValue);
         return kIllegalDataValue;
     }
     std::vector<BYTE> request{static_cast<BYTE>(unit), function, Hi(address), Lo(address), Hi(quantity), Lo(quantity)};
-    std::vector<BYTE> reply;
-    const WORD replyLength = static_cast<WORD>(2 * quantity + 3);
-    WORD result = Exchange(request, reply, replyLength, [&](const std::vector<BYTE>& r, WORD actual) {
-        return r.size() >= replyLength && r[0] == static_cast<BYTE>(unit) && r[1] == function &&
-               r[2] == static_cast<BYTE>(2 * quantity) && actual == replyLength;
-    });
-    if (result == 0)
-        for (size_t i = 0; 3 + 2 * i < replyLength && i < values.size(); ++i)
-            values[i] = static_cast<WORD>(reply[3 + 2 * i] * 256 + reply[4 + 2 * i]);
-    ThrowModbusException(result);
-    return result;
-}
-
-WORD MbModbus::ReadBits(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
-                        std::vector<BYTE>& bits) {
-    tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[MbModbus::%s] - Start, ModbusId=%d, Addr=%d(0x%x), Qty=%d", name, unit,
-                                   address, address, quantity);
-    if (Refuse(name, quantity, MAX_READ_BITS, bits.size())) {
-        ThrowModbusException(kIllegalDataValue);
-        return kIllegalDataValue;
-    }
-    std::vector<BYTE> request{static_cast<BYTE>(unit), function, Hi(address), Lo(address), Hi(quantity), Lo(quantity)};
-    std::vector<BYTE> reply;
-    const WORD byteCount = static_cast<WORD>((quantity + 7) / 8);
     const WORD replyLength = static_cast<WORD>(byteCount + 3);
     WORD result = Exchange(request, reply, replyLength, [&](const std::vector<BYTE>& r, WORD actual) {
         return r.size() >= replyLength && r[0] == static_cast<BYTE>(unit) && r[1] == function && r[2] == byteCount &&
                actual == replyLength;
     });
+    ThrowModbusException(result);
+    return result;
+}
+
+WORD MbModbus::ReadRegisters(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
+                             std::vector<WORD>& values) {
+    std::vector<BYTE> reply;
+    const WORD result = ReadBlock(name, function, unit, address, quantity, MAX_READ_REGISTERS, values.size(),
+                                  static_cast<WORD>(2 * quantity), reply);
+    if (result == 0)
+        for (size_t i = 0; i < quantity && i < values.size(); ++i)
+            values[i] = static_cast<WORD>(reply[3 + 2 * i] * 256 + reply[4 + 2 * i]);
+    return result;
+}
+
+WORD MbModbus::ReadBits(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
+                        std::vector<BYTE>& bits) {
+    std::vector<BYTE> reply;
+    const WORD result = ReadBlock(name, function, unit, address, quantity, MAX_READ_BITS, bits.size(),
+                                  static_cast<WORD>((quantity + 7) / 8), reply);
     if (result == 0)
         for (size_t i = 0; i < quantity && i < bits.size(); ++i) bits[i] = (reply[3 + i / 8] >> (i % 8)) & 1;
-    ThrowModbusException(result);
     return result;
 }
 

@@ -150,6 +150,8 @@ protected:
     MbPerformanceCounter m_responseTime;
 
 private:
+    WORD ReadBlock(const char* name, BYTE function, WORD unit, WORD address, WORD quantity, WORD limit, size_t have,
+                   WORD byteCount, std::vector<BYTE>& reply);
     WORD ReadRegisters(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
                        std::vector<WORD>& values);
     WORD ReadBits(const char* name, BYTE function, WORD unit, WORD address, WORD quantity,
