@@ -65,7 +65,7 @@ void cKor3SlotTransport::StartWork() {
         std::copy(m_strDeviceFile.begin(), m_strDeviceFile.end(), open.begin() + 8);
         WriteParameter(m_nDeviceId, 0, 11, 26, 50);
         const DWORD previous = GetTimeout();
-        SetTimeout(m_nFlashEraseTimeout);
+        if (m_nFlashEraseTimeout != 0) SetTimeout(m_nFlashEraseTimeout);
         std::vector<BYTE> reply;
         const bool ok = _SendCmpCommand(open, reply) && _CheckResponse(reply);
         SetTimeout(previous);

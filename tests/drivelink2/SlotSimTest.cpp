@@ -29,14 +29,13 @@ struct SlotSimTest : ::testing::Test {
             sim.Cmd(R"({"cmd":"set_param","menu":16,"param":)" + std::to_string(10 + i) + R"(,"value":)" +
                     std::to_string(ip[i]) + "}");
         sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":4})");
+        sim.Cmd(R"({"cmd":"set_param","menu":11,"param":26,"value":0})");
         t.m_nSettleMs = 0;
     }
 };
 
 TEST_F(SlotSimTest, TcpConnectPutsThePathOnTheEthernetModule) {
-    // The drive already shows the Ethernet path.
-    sim.Cmd(R"({"cmd":"set_param","menu":16,"param":37,"value":1})");
-    sim.Cmd(R"({"cmd":"set_param","menu":6,"param":50,"value":2})");
+    sim.Cmd(R"({"cmd":"set_param","menu":16,"param":37,"value":0})");
     t.SetMode(CTransportLayer::MODE_TCP, TRUE);
     t.SetIpAddress("127.0.0.1");
     t.SetDeviceId(1);
@@ -47,19 +46,34 @@ TEST_F(SlotSimTest, TcpConnectPutsThePathOnTheEthernetModule) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->m_nOption1Id, 9);
     EXPECT_EQ(info->GetInterfaceRevOption(), 4);
+    // The switch was turned on and the drive moved its path to slot 2.
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":16,"param":37})").find("\"value\": 1"), std::string::npos);
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":6,"param":50})").find("\"value\": 2"), std::string::npos);
+
+    // A file goes to the motion module (slot 3) with the priority switch
+    // written before every block.
+    std::string file = ini.Path() + ".bin";
+    dltest::WriteFile(file, std::vector<unsigned char>(200, 0x5A));
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    EXPECT_EQ(t.FileSend(0, file, "MOTION.BIN", 200), S_OK);
+    EXPECT_EQ(sim.CountFrames("0140030001000031"), 1);
+    EXPECT_EQ(sim.CountFrames("0140030001000032"), 4);
+    EXPECT_EQ(sim.CountFrames("0140030001000035"), 1);
+    EXPECT_EQ(sim.CountFrames("010606640001"), 4);  // 16.37 = register 1636
+    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalCCF), S_OK);
     t.Disconnect();
 }
 
-TEST_F(SlotSimTest, SerialConnectSetsComPriorityAndUnansweredSignalFails) {
+TEST_F(SlotSimTest, SerialConnectSetsComPriority) {
     sim.Cmd(R"({"cmd":"set_param","menu":16,"param":37,"value":1})");
+    sim.Cmd(R"({"cmd":"set_param","menu":6,"param":50,"value":2})");
     t.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
     t.SetDeviceId(1);
     ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
     EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":16,"param":37})").find("\"value\": 0"), std::string::npos);
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":6,"param":50})").find("\"value\": 0"), std::string::npos);
     EXPECT_EQ(t.GetCmpSlot(), 3u);
-    // This device has no file-transfer firmware: the signal is never acknowledged.
-    t.m_nSignalPollMs = 1;
-    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalDPF), E_FAIL);
+    EXPECT_EQ(t.SignalFirmware(7), E_FAIL);
     t.Disconnect();
 }
 

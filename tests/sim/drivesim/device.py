@@ -20,6 +20,8 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
+from . import options
+
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
 
@@ -163,6 +165,7 @@ class Device:
             if addr in self.read_only:
                 return self._exc(adu, 2)
             self.holding[addr] = int.from_bytes(adu[4:6], "big")
+            options.after_write(self, addr, self.holding[addr])
             return bytes(adu)
         if fn == 16:
             addr = int.from_bytes(adu[2:4], "big")
@@ -191,6 +194,8 @@ class Device:
         slot, cls, cmd = adu[2], adu[4], adu[7]
         if cls == 0x01 and cmd == 0x50:
             return self._stream(adu, cmp=True)
+        if cls == 0x01 and cmd in options.FILE_COMMANDS:
+            return options.class1(self, adu)
         if cmd != 0x01 or cls not in (0x10, 0x11):
             return self._exc(adu, 1)
         status = 1
