@@ -208,7 +208,7 @@ TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
 // object outlives the manager, so the thread finds it when its read ends.
 TEST(ScannerManager, HungIpScannerIsAbandonedAndReplaced) {
     scantest::MakeHome("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\n"
-                       "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=11500\n");
+                       "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=13000\n");
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -233,6 +233,6 @@ TEST(ScannerManager, HungIpScannerIsAbandonedAndReplaced) {
         EXPECT_FALSE(hung->IsBusy());  // abandoned
     }
     // Let the abandoned thread's read time out and the thread finish its step.
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(13500));
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(15000));
     ::close(listener);
 }
