@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -110,4 +113,24 @@ TEST(Folders, SharedDocumentsFollowHomeAndAreCreated) {
     EXPECT_TRUE(plat::FileExists(home + "/x/y"));
     EXPECT_EQ(plat::ProgramFolder().back(), '/');
     std::filesystem::remove_all(home);
+}
+
+TEST_F(ProfileTest, AWriteCutShortReportsFailureAndKeepsTheOldFile) {
+    Write("[General]\r\nKeep=1\r\n");
+    // In a child process: a file-size limit makes the write fall short.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{64, 64};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        BOOL ok = WritePrivateProfileString("General", "Long", std::string(200, 'x').c_str(), file.c_str());
+        _exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a short write was reported as success";
+    EXPECT_EQ(Read(), "[General]\r\nKeep=1\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
