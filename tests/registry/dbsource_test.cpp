@@ -145,6 +145,24 @@ TEST(DbSourceWalk, DriveTypeAttributes) {
     EXPECT_EQ(find(newer, ATTR_DnClass), nullptr);
 }
 
+// Title and data type of one child as a Kor3 reader of revision 30 sees it.
+struct TitleAndType {
+    std::string title;
+    int64_t type = -1;
+};
+TitleAndType TitleAndTypeOf(RegistryIdType parent, RegistryIdType id) {
+    TitleAndType out;
+    auto src = Reader(REG_KOR3, 30);
+    EXPECT_TRUE(SeekChild(*src, parent, id)) << std::hex << parent << "." << id;
+    AttributeIdEnum a;
+    TqlVariant v;
+    for (int r = src->FirstAttribute(a, v); r == 0; r = src->NextAttribute(a, v)) {
+        if (a == ATTR_Title) out.title = v.GetText();
+        if (a == ATTR_AtomicDataType) out.type = Num(v);
+    }
+    return out;
+}
+
 // The unit objects build their display texts with these titles as formats:
 // each carries the format the calculations fill in, and holds text.
 TEST(DbSourceWalk, UnitDisplayTitlesAreFormats) {
@@ -156,19 +174,16 @@ TEST(DbSourceWalk, UnitDisplayTitlesAreFormats) {
         {0x5003, 0x2501, "Range %s"},
     };
     for (const Case& c : cases) {
-        auto src = Reader(REG_KOR3, 30);
-        ASSERT_TRUE(SeekChild(*src, c.parent, c.id)) << std::hex << c.parent << "." << c.id;
-        std::string title;
-        int64_t type = -1;
-        AttributeIdEnum id;
-        TqlVariant v;
-        for (int r = src->FirstAttribute(id, v); r == 0; r = src->NextAttribute(id, v)) {
-            if (id == ATTR_Title) title = v.GetText();
-            if (id == ATTR_AtomicDataType) type = Num(v);
-        }
-        EXPECT_EQ(title, c.title);
-        EXPECT_EQ(type, DTA_STRING) << c.title;
+        TitleAndType got = TitleAndTypeOf(c.parent, c.id);
+        EXPECT_EQ(got.title, c.title);
+        EXPECT_EQ(got.type, DTA_STRING) << c.title;
     }
+}
+
+// Data types that the calculations and pages rely on when they read a value.
+TEST(DbSourceWalk, StatedDataTypes) {
+    EXPECT_EQ(TitleAndTypeOf(0x8FFF, 0x2512).type, DTA_BLOB);    // e-mail message: a byte array
+    EXPECT_EQ(TitleAndTypeOf(0x5022, 0x22E2).type, DTA_UINT32);  // sequence stamp: 32 bits
 }
 
 TEST(DbSourceWalk, CategoryDriveTypeParentsPerDatabase) {
