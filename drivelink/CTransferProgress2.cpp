@@ -1,6 +1,6 @@
 #include "drivelink/CTransferProgress2.h"
 
-#include "drivelink/cKor3SlotTransport.h"
+#include "drivelink/cKor3Transport.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
@@ -44,7 +44,7 @@ void CScaledProgressBar::_Apply() {
     m_bar->setValue(std::min(range, static_cast<int>(m_pos / m_scale)));
 }
 
-CTransferProgress2::CTransferProgress2(cKor3SlotTransport* transport, QWidget* parent) : m_transport(transport) {
+CTransferProgress2::CTransferProgress2(cKor3Transport* transport, QWidget* parent) : m_transport(transport) {
     auto module = plat::ResModule::Load("Drivelink");
     const std::vector<BYTE>* data = module ? module->Find(plat::RT_DIALOG, IDD) : nullptr;
     auto tmpl = data ? plat::DecodeDialogTemplate(data->data(), data->size()) : std::nullopt;

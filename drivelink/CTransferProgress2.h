@@ -13,7 +13,7 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class QWidget;
-class cKor3SlotTransport;
+class cKor3Transport;
 
 // A progress bar whose range fits 16 bits: position and total are divided by
 // the scale before they reach the control.
@@ -45,7 +45,7 @@ public:
     enum { kTimerEstimate = 2001, kTimerProgress = 2002, kTimerImageEnd = 2003, kTimerWaitStart = 2004 };
 
     // Null window when the template cannot be loaded.
-    CTransferProgress2(cKor3SlotTransport* transport, QWidget* parent);
+    CTransferProgress2(cKor3Transport* transport, QWidget* parent);
     ~CTransferProgress2();
     CTransferProgress2(const CTransferProgress2&) = delete;
     CTransferProgress2& operator=(const CTransferProgress2&) = delete;
@@ -71,7 +71,7 @@ private:
     void _Start(int id);
     void _Stop(int id);
 
-    cKor3SlotTransport* m_transport;
+    cKor3Transport* m_transport;
     QDialog* m_dlg = nullptr;
     QLabel* m_imageText = nullptr;
     QLabel* m_timeText = nullptr;

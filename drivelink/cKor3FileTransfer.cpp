@@ -1,7 +1,7 @@
 // File transfer to the motion option module and the firmware signals.
 #include "drivelink/CTransferProgress2.h"
 #include "drivelink/DisconnectException.h"
-#include "drivelink/cKor3SlotTransport.h"
+#include "drivelink/cKor3Transport.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -24,7 +24,7 @@ constexpr size_t kDataBlock = 96;
 void SleepMs(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 }  // namespace
 
-cKor3SlotTransport::~cKor3SlotTransport() {
+cKor3Transport::~cKor3Transport() {
     if (m_bWorkerStarted) {
         Stop();
         _WaitForWorker();
@@ -33,11 +33,11 @@ cKor3SlotTransport::~cKor3SlotTransport() {
     if (m_pcFile) std::fclose(m_pcFile);
 }
 
-std::vector<BYTE> cKor3SlotTransport::_CmpHeader(BYTE command) const {
+std::vector<BYTE> cKor3Transport::_CmpHeader(BYTE command) const {
     return {static_cast<BYTE>(m_nDeviceId), 0x40, static_cast<BYTE>(m_nCmpSlot), 0, 0x01, 0, 0, command};
 }
 
-bool cKor3SlotTransport::_SendCmpCommand(const std::vector<BYTE>& command, std::vector<BYTE>& reply) {
+bool cKor3Transport::_SendCmpCommand(const std::vector<BYTE>& command, std::vector<BYTE>& reply) {
     ModbusUse use(*this);
     reply.clear();
     if (!m_modbus) return false;
@@ -50,13 +50,13 @@ bool cKor3SlotTransport::_SendCmpCommand(const std::vector<BYTE>& command, std::
     return reply.size() >= 8;
 }
 
-void cKor3SlotTransport::_FailTransfer() {
+void cKor3Transport::_FailTransfer() {
     // A transfer that ends here is never counted as complete.
     if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal;
     Stop();
 }
 
-void cKor3SlotTransport::StartWork() {
+void cKor3Transport::StartWork() {
     m_bTransferActive = 1;
     try {
         if (m_strDeviceFile.size() > 8) m_strDeviceFile.resize(8);
@@ -92,7 +92,7 @@ void cKor3SlotTransport::StartWork() {
     }
 }
 
-void cKor3SlotTransport::DoWork() {
+void cKor3Transport::DoWork() {
     if (!m_modbus || !m_pcFile) {
         _FailTransfer();
         return;
@@ -129,7 +129,7 @@ void cKor3SlotTransport::DoWork() {
     }
 }
 
-void cKor3SlotTransport::EndWork() {
+void cKor3Transport::EndWork() {
     if (m_pcFile) {
         std::fclose(m_pcFile);
         m_pcFile = nullptr;
@@ -148,13 +148,13 @@ void cKor3SlotTransport::EndWork() {
     m_bTransferOver = true;
 }
 
-void cKor3SlotTransport::_WaitForWorker() {
+void cKor3Transport::_WaitForWorker() {
     if (!m_bWorkerStarted) return;
     GetDoneEvent().Wait(INFINITE);
     m_bWorkerStarted = false;
 }
 
-HRESULT cKor3SlotTransport::FileSend(UINT, const std::string& pcFile, const std::string& deviceFile, int overallTotal) {
+HRESULT cKor3Transport::FileSend(UINT, const std::string& pcFile, const std::string& deviceFile, int overallTotal) {
     if (!m_modbus) return E_FAIL;
     if (m_bWorkerStarted) {
         Stop();
@@ -208,22 +208,22 @@ HRESULT cKor3SlotTransport::FileSend(UINT, const std::string& pcFile, const std:
     return complete ? S_OK : E_FAIL;
 }
 
-void cKor3SlotTransport::StopTransfer() { Stop(); }
+void cKor3Transport::StopTransfer() { Stop(); }
 
-void cKor3SlotTransport::StartFileTransfer(DWORD total) {
+void cKor3Transport::StartFileTransfer(DWORD total) {
     m_nTransferDone = 0;
     m_nTransferTotal = total;
     m_bTransferActive = 1;
     if (m_pProgressDlg) m_pProgressDlg->BeginImage();
 }
 
-BOOL cKor3SlotTransport::GetTransferStatus(DWORD& done, DWORD& total) const {
+BOOL cKor3Transport::GetTransferStatus(DWORD& done, DWORD& total) const {
     done = m_nTransferDone;
     total = m_nTransferTotal;
     return m_bTransferActive;
 }
 
-void cKor3SlotTransport::StartTransferProgressDialog(UINT images, DWORD overallTotal, int) {
+void cKor3Transport::StartTransferProgressDialog(UINT images, DWORD overallTotal, int) {
     if (m_pProgressDlg || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     auto* dlg = new CTransferProgress2(this, QApplication::activeWindow());
     if (!dlg->Window()) {
@@ -237,26 +237,26 @@ void cKor3SlotTransport::StartTransferProgressDialog(UINT images, DWORD overallT
     m_pProgressDlg = dlg;
 }
 
-void cKor3SlotTransport::EndTransferProgressDialog() {
+void cKor3Transport::EndTransferProgressDialog() {
     delete m_pProgressDlg;
     m_pProgressDlg = nullptr;
 }
 
-int cKor3SlotTransport::GetTransferState() const { return m_pProgressDlg ? m_pProgressDlg->GetState() : -2; }
+int cKor3Transport::GetTransferState() const { return m_pProgressDlg ? m_pProgressDlg->GetState() : -2; }
 
-BOOL cKor3SlotTransport::IsTransferAborted() const { return m_pProgressDlg && m_pProgressDlg->IsAborted() ? TRUE : FALSE; }
+BOOL cKor3Transport::IsTransferAborted() const { return m_pProgressDlg && m_pProgressDlg->IsAborted() ? TRUE : FALSE; }
 
-void cKor3SlotTransport::SetTransferProgressMessage(const std::string& text) {
+void cKor3Transport::SetTransferProgressMessage(const std::string& text) {
     if (m_pProgressDlg) m_pProgressDlg->SetMessage(text);
 }
 
-HRESULT cKor3SlotTransport::SignalFirmware(int signal) {
+HRESULT cKor3Transport::SignalFirmware(int signal) {
     if (signal == eSignalDPF) return SignalFirmware(std::string("DPF"));
     if (signal == eSignalCCF) return SignalFirmware(std::string("CCF"));
     return E_FAIL;
 }
 
-HRESULT cKor3SlotTransport::SignalFirmware(const std::string& signal) {
+HRESULT cKor3Transport::SignalFirmware(const std::string& signal) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[cKor3Transport::SignalFirmware] Signal sent: %s", signal.c_str());
     std::vector<BYTE> command = _CmpHeader(kCmdSignal);
     command.push_back(2);

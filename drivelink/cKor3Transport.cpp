@@ -66,12 +66,6 @@ const std::vector<BYTE> kWarmStartPoll = {0x50, 0x06, 0x21, 0xB3, 0x00, 0x04};
 
 cKor3Transport::cKor3Transport() { m_modelLookup.LoadDocument("ostrel.xml"); }
 
-cKor3Transport::~cKor3Transport() = default;
-
-void cKor3Transport::Handle8006(const std::string&, UINT, int) {}
-
-void cKor3Transport::_TouchComPriority(UINT) {}
-
 bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries, RetryContext& ctx,
                                   std::string& detail) {
     auto report = [&](const std::string& text, DWORD pause) {

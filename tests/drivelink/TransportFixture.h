@@ -35,7 +35,10 @@ private:
 
 class TestTransport : public cKor3Transport {
 public:
+    // No settling pause after the option-slot search of every connect.
+    TestTransport() { m_nSettleMs = 0; }
     using cKor3Transport::_GetNextBlockID;
+    using cKor3Transport::m_bUseCmp;
     using cKor3Transport::m_bTransferBusy;
     using cKor3Transport::m_eLastError;
     using cKor3Transport::m_nBlockId;

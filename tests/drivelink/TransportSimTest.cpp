@@ -240,6 +240,8 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
 }
 
 TEST_P(SimTransport, RegistryMessageInsideCmp) {
+    // No motion module in slot 3: CMP traffic goes to the drive (slot 0).
+    sim.Cmd(R"({"cmd":"set_param","menu":17,"param":1,"value":0})");
     Open(TRUE);
     ASSERT_TRUE(t.ResetStreamIds());
     std::vector<BYTE> message = Pattern(170), reply;

@@ -287,6 +287,7 @@ TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
 
 TEST(TransportIdentity, IdentityBlockFillsTheRecord) {
     TestTransport t;
+    t.m_bUseCmp = FALSE;  // the identity block; over CMP the ratings are read instead
     std::vector<BYTE> sent;
     t.m_modbus = new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
         sent.assign(q.begin(), q.begin() + n);

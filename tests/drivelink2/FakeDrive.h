@@ -2,7 +2,7 @@
 // CMP parameter reads of the drive (slot 0), and the Ethernet module's
 // priority switch, which moves the primary path (6.50) to its slot.
 #pragma once
-#include "drivelink/cKor3SlotTransport.h"
+#include "drivelink/cKor3Transport.h"
 #include "tests/drivelink/TransportFixture.h"
 
 #include <map>
@@ -121,7 +121,7 @@ private:
 };
 
 // The transport with its protected state and short pauses.
-class SlotTransport : public cKor3SlotTransport {
+class SlotTransport : public cKor3Transport {
 public:
     SlotTransport() {
         m_nVerifyPauseMs = 5;
@@ -130,12 +130,12 @@ public:
         m_nAddressWaitMs = 5;
         m_nSettleMs = 0;
     }
-    using cKor3SlotTransport::_PostConnect;
-    using cKor3SlotTransport::m_bEthernetManaged;
-    using cKor3SlotTransport::m_bTransferBusy;
-    using cKor3SlotTransport::m_eComPriority;
-    using cKor3SlotTransport::m_nCmpSlot;
-    using cKor3SlotTransport::m_nDeviceId;
+    using cKor3Transport::_PostConnect;
+    using cKor3Transport::m_bEthernetManaged;
+    using cKor3Transport::m_bTransferBusy;
+    using cKor3Transport::m_eComPriority;
+    using cKor3Transport::m_nCmpSlot;
+    using cKor3Transport::m_nDeviceId;
     void m_nEthernetSlot_ForTest(int slot) { m_nEthernetSlot = static_cast<uint16_t>(slot); }
 };
 

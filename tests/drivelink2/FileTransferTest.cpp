@@ -175,7 +175,7 @@ TEST_F(FileTransferTest, SignalsAndTheirAcknowledgement) {
     t.m_nSignalPollMs = 1;
     EXPECT_EQ(t.SignalFirmware(2), E_FAIL);
     EXPECT_TRUE(drive.commands.empty());
-    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalCCF), S_OK);
+    EXPECT_EQ(t.SignalFirmware(cKor3Transport::eSignalCCF), S_OK);
     ASSERT_EQ(drive.commands.size(), 2u);
     const auto& s = drive.commands[0];
     ASSERT_EQ(s.size(), 13u);  // "CCF" + 10
@@ -188,7 +188,7 @@ TEST_F(FileTransferTest, SignalsAndTheirAcknowledgement) {
     // No acknowledgement: a failure, after 101 polls.
     drive.ackSignals = false;
     drive.commands.clear();
-    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalDPF), E_FAIL);
+    EXPECT_EQ(t.SignalFirmware(cKor3Transport::eSignalDPF), E_FAIL);
     EXPECT_EQ(drive.commands.size(), 102u);
 }
 

@@ -2,7 +2,7 @@
 // simulated device (Ethernet module in slot 2, motion module in slot 3).
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
-#include "drivelink/cKor3SlotTransport.h"
+#include "drivelink/cKor3Transport.h"
 #include "platform/serialport.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
@@ -14,7 +14,7 @@ namespace {
 struct SlotSimTest : ::testing::Test {
     dltest::IniEnv ini;
     SimDevice sim;
-    cKor3SlotTransport t;
+    cKor3Transport t;
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
@@ -60,7 +60,7 @@ TEST_F(SlotSimTest, TcpConnectPutsThePathOnTheEthernetModule) {
     EXPECT_EQ(sim.CountFrames("0140030001000032"), 4);
     EXPECT_EQ(sim.CountFrames("0140030001000035"), 1);
     EXPECT_EQ(sim.CountFrames("010606640001"), 4);  // 16.37 = register 1636
-    EXPECT_EQ(t.SignalFirmware(cKor3SlotTransport::eSignalCCF), S_OK);
+    EXPECT_EQ(t.SignalFirmware(cKor3Transport::eSignalCCF), S_OK);
     t.Disconnect();
 }
 

@@ -1,4 +1,6 @@
-#include "drivelink/cKor3SlotTransport.h"
+// Option slots of the drive transport: the motion and Ethernet modules, the
+// revisions Ethernet use needs, and the Ethernet priority switch.
+#include "drivelink/cKor3Transport.h"
 
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
@@ -42,19 +44,19 @@ bool ParseIp(const std::string& text, BYTE out[4]) {
 }
 }  // namespace
 
-void cKor3SlotTransport::_Fail(const std::string& problem, const char* source, const char* solution) {
+void cKor3Transport::_Fail(const std::string& problem, const char* source, const char* solution) {
     tqlTraceDlg::PostMsg("%s Error:%s", problem.c_str(), source);
     throw CDisconnectException3(problem, source, solution);
 }
 
-UINT cKor3SlotTransport::_GetEthernetModuleRev(UINT modbusId, UINT slot) {
+UINT cKor3Transport::_GetEthernetModuleRev(UINT modbusId, UINT slot) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                    "[cKor3Transport::_GetEthernetModuleRev] Read Ethernet Revision, Ethernet Slot=%d, Menu.%d.2",
                                    slot, 14 + slot);
     return ReadParameterMB(modbusId, static_cast<BYTE>(14 + slot), 2);
 }
 
-UINT cKor3SlotTransport::_Verify650(UINT modbusId, bool comWanted) {
+UINT cKor3Transport::_Verify650(UINT modbusId, bool comWanted) {
     const DWORD deadline = GetSystemTick() + m_nVerifyTimeoutMs;
     UINT value = 0;
     for (;;) {
@@ -66,7 +68,7 @@ UINT cKor3SlotTransport::_Verify650(UINT modbusId, bool comWanted) {
     return value;
 }
 
-UINT cKor3SlotTransport::FindXol4SlotForDevice(UINT modbusId, int) {
+UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
     if (!m_modbus || !m_bUseCmp) return m_nCmpSlot;
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cKor3Transport::FindXol4SlotForDevice] Read Slot Options Menu.<15,16,17>.1");
     UINT ids[3];
@@ -139,7 +141,7 @@ UINT cKor3SlotTransport::FindXol4SlotForDevice(UINT modbusId, int) {
     return motionSlot;
 }
 
-CTransportLayer::enumMode cKor3SlotTransport::_InitializeXolEthernetModule(UINT modbusId, UINT ethernetSlot) {
+CTransportLayer::enumMode cKor3Transport::_InitializeXolEthernetModule(UINT modbusId, UINT ethernetSlot) {
     const UINT menu = 14 + ethernetSlot;
     if (m_eMode == MODE_TCP) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
@@ -178,7 +180,7 @@ CTransportLayer::enumMode cKor3SlotTransport::_InitializeXolEthernetModule(UINT 
     return m_eMode;
 }
 
-void cKor3SlotTransport::_TouchComPriority(UINT modbusId) {
+void cKor3Transport::_TouchComPriority(UINT modbusId) {
     if (!m_bUseCmp || !m_bEthernetManaged || m_nEthernetSlot == 0) return;
     const UINT menu = 14 + m_nEthernetSlot;
     const UINT wanted = m_eComPriority == MODE_TCP ? 1 : 0;
@@ -238,7 +240,7 @@ void cKor3SlotTransport::_TouchComPriority(UINT modbusId) {
     }
 }
 
-void cKor3SlotTransport::Handle8006(const std::string& callerName, UINT modbusId, int) {
+void cKor3Transport::Handle8006(const std::string& callerName, UINT modbusId, int) {
     tqlTraceDlg::PostMsg("[cKor3Transport::Handle8006] Called by %s", callerName.c_str());
     tqlTraceDlg::PostMsg("[cKor3Transport::Handle8006] Ethernet.37 Setcount =%d, Delta time= %d ms", m_nPrioritySetCount,
                          static_cast<int>(GetSystemTick() - m_dwPrevPacketTime));
@@ -247,14 +249,14 @@ void cKor3SlotTransport::Handle8006(const std::string& callerName, UINT modbusId
     _TouchComPriority(modbusId);
 }
 
-void cKor3SlotTransport::SetDeviceId(UINT id) {
+void cKor3Transport::SetDeviceId(UINT id) {
     if (id == m_nDeviceId && m_nCmpSlot != 0) return;
     m_nDeviceId = id;
     m_nCmpSlot = 0;
     m_nCmpSlot = FindXol4SlotForDevice(id, 1);
 }
 
-CTransportLayer::enumStatus cKor3SlotTransport::_PostConnect() {
+CTransportLayer::enumStatus cKor3Transport::_PostConnect() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::_PostConnect] - Enter");
     m_nCmpSlot = 0;
     enumStatus status = STATUS_OK;
@@ -289,7 +291,7 @@ CTransportLayer::enumStatus cKor3SlotTransport::_PostConnect() {
     return status;
 }
 
-DevInfo* cKor3SlotTransport::GetDeviceInfo(UINT modbusId) {
+DevInfo* cKor3Transport::GetDeviceInfo(UINT modbusId) {
     if (!m_bUseCmp) return CTransportLayer::GetDeviceInfo(modbusId);
     // The guard waits for another multi-message operation and is released on
     // every way out, a failed read included.
