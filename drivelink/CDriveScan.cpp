@@ -1,5 +1,6 @@
 #include "drivelink/CDriveScan.h"
 
+#include "netbus/MbDeviceIds.h"
 #include "platform/profile.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -247,7 +248,8 @@ int CDriveScan::_PollDevice(UINT address) {
                     break;
                 }
             }
-            identity = DevInfo(1, 4, static_cast<WORD>(pid), vireoSlot ? 9 : 0, 0, 0);
+            const int productId = MbProductIdForMotionSlot(static_cast<int>(pid), vireoSlot);
+            identity = DevInfo(1, 4, static_cast<WORD>(productId), vireoSlot ? 9 : 0, 0, 0);
             identity.m_nAddress = address;
             identity.SetFirmwareRevBase(one(1128));
             if (vireoSlot) identity.SetFirmwareRevOption(one(static_cast<WORD>(vireoSlot * 100 + 1401)));

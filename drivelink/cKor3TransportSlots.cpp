@@ -4,6 +4,7 @@
 
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIds.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -300,8 +301,9 @@ DevInfo* cKor3Transport::GetDeviceInfo(UINT modbusId) {
     UINT dt = 0;
     const UINT current = ReadParameter(modbusId, 0, 11, 32, dt);
     const UINT voltage = ReadParameter(modbusId, 0, 11, 33, dt);
-    UINT model = m_modelLookup.LookupPID(voltage, current);
-    if (ReadParameter(modbusId, 0, 17, 1, dt) == kMotionModuleId && cOstModelLookup::IsPellor(model)) model += 9;
+    // A motion module in slot 3 marks the Z variant of the first-family models.
+    const int slot3 = ReadParameter(modbusId, 0, 17, 1, dt) == kMotionModuleId ? 3 : 0;
+    const UINT model = static_cast<UINT>(MbProductIdForMotionSlot(static_cast<int>(m_modelLookup.LookupPID(voltage, current)), slot3));
     const UINT motionSlot = FindXol4SlotForDevice(modbusId, 1);
     auto* info = new DevInfo(1, 4, static_cast<WORD>(model), motionSlot ? 9 : 0, 0, 0);
     info->m_nAddress = modbusId;

@@ -31,6 +31,43 @@ struct DriveScanTest : ::testing::Test {
     }
 };
 
+// The scan with its own drive-model table.
+struct TableScan : CDriveScan {
+    explicit TableScan(const std::string& table) { loaded = m_modelLookup._LoadDocument(table.c_str()); }
+    HRESULT loaded;
+};
+
+TEST_F(DriveScanTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
+    // Ratings (11.32 current, 11.33 voltage) and the module of slot 3.
+    auto drive = [](int unit, int amps, int volts, int slot3) {
+        return "\"" + std::to_string(unit) + R"(": {"holding": {"1131": )" + std::to_string(amps) + R"(, "1132": )" +
+               std::to_string(volts) + R"(, "1500": 0, "1600": 0, "1700": )" + std::to_string(slot3) +
+               R"(, "1128": 10600, "1701": 305}, "fault": null})";
+    };
+    Bus bus(env);
+    bus.SetConfig("{\"devices\": {" + drive(1, 500, 400, 303) + ", " + drive(2, 1200, 200, 303) + ", " +
+                  drive(3, 500, 400, 0) + "}}");
+    Settings(43, 3);
+    plat::MapComPort(43, bus.host);
+    const std::string table = env.File("models.xml");
+    WriteModelTable(table);
+    TableScan scan(table);
+    ASSERT_EQ(scan.loaded, S_OK);
+    scan.SetPollRate(10);
+    ASSERT_EQ(scan.Start(), CDriveScan::eOk);
+    for (int i = 0; i < 3000 && !scan.IsInitialScanComplete(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(scan.IsInitialScanComplete());
+    auto devices = scan.GetDevices();
+    ASSERT_EQ(devices.size(), 4u);
+    const WORD expected[4] = {0, 14, 12, 5};
+    for (int unit = 1; unit <= 3; ++unit) {
+        EXPECT_EQ(devices[unit].present, 1) << unit;
+        EXPECT_EQ(devices[unit].identity.GetProductID(), expected[unit]) << unit;
+    }
+    scan.Stop();
+}
+
 TEST_F(DriveScanTest, StartNeedsSettingsAndAPort) {
     CDriveScan scan;
     EXPECT_EQ(scan.Start(), CDriveScan::eNoSettings);

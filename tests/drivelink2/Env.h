@@ -50,4 +50,14 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// A drive-model table in which ratings pick a first-family id (5 at 400 V,
+// 5.00 A) and an id that already is a Z variant (12 at 200 V, 12.00 A).
+inline void WriteModelTable(const std::string& path) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << "<?xml version=\"1.0\"?>\n<drive_list>\n"
+         "  <drive PID=\"5\" model=\"B5\" volts=\"400\" amps=\"500\" peakamps=\"0\"/>\n"
+         "  <drive PID=\"12\" model=\"Z12\" volts=\"200\" amps=\"1200\" peakamps=\"0\"/>\n"
+         "</drive_list>\n";
+}
+
 }  // namespace dl2

@@ -134,6 +134,7 @@ public:
     using cKor3Transport::m_bEthernetManaged;
     using cKor3Transport::m_bTransferBusy;
     using cKor3Transport::m_eComPriority;
+    using cKor3Transport::m_modelLookup;
     using cKor3Transport::m_nCmpSlot;
     using cKor3Transport::m_nDeviceId;
     void m_nEthernetSlot_ForTest(int slot) { m_nEthernetSlot = static_cast<uint16_t>(slot); }

@@ -1,4 +1,5 @@
 // Option slots and the Ethernet priority against a scripted drive.
+#include "Env.h"
 #include "FakeDrive.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
@@ -166,6 +167,34 @@ TEST_F(SlotTest, DeviceInfoMovesSecondFamilyModelWithMotionInSlot3) {
     if (cOstModelLookup::IsPellor(base)) EXPECT_EQ(info->GetProductID(), base + 9);
     else EXPECT_EQ(info->GetProductID(), base);
     EXPECT_EQ(t.m_bTransferBusy, 0);
+}
+
+TEST_F(SlotTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
+    const std::string table = ini.Path() + ".models.xml";
+    WriteModelTable(table);
+    struct Case {
+        WORD amps, volts;
+        WORD slot3Module;
+        WORD expected;
+    } cases[] = {
+        {500, 400, 303, 14},   // first family: the Z variant
+        {1200, 200, 303, 12},  // already a Z variant: stays
+        {500, 400, 410, 5},    // no motion module in slot 3
+    };
+    for (const auto& c : cases) {
+        FakeDrive d;
+        d.Set(11, 32, c.amps);
+        d.Set(11, 33, c.volts);
+        d.Set(17, 1, c.slot3Module);
+        SlotTransport tt;
+        tt.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
+        tt.m_nDeviceId = 1;
+        tt.m_modbus = d.Master();
+        ASSERT_EQ(tt.m_modelLookup._LoadDocument(table.c_str()), S_OK);
+        std::unique_ptr<DevInfo> info(tt.GetDeviceInfo(1));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetProductID(), c.expected) << c.amps << " A/100, slot 3 module " << c.slot3Module;
+    }
 }
 
 TEST_F(SlotTest, FailedIdentityReadReleasesTheBusyFlag) {
