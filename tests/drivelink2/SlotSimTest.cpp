@@ -77,4 +77,36 @@ TEST_F(SlotSimTest, SerialConnectSetsComPriority) {
     t.Disconnect();
 }
 
+TEST_F(SlotSimTest, SerialFileTransferAndSignals) {
+    t.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    ASSERT_EQ(t.GetCmpSlot(), 3u);
+    t.SetTimeout(800);
+
+    // 200 bytes to the motion module in slot 3: open, three data blocks and
+    // the empty last one, close; over the serial port the Ethernet priority
+    // switch is never written.
+    std::vector<unsigned char> content(200);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<unsigned char>(i * 13 + 1);
+    std::string file = ini.Path() + ".bin";
+    dltest::WriteFile(file, content);
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    EXPECT_EQ(t.FileSend(0, file, "MOTION.BIN", 200), S_OK);
+    EXPECT_EQ(sim.CountFrames("0140030001000031"), 1);
+    EXPECT_EQ(sim.CountFrames("0140030001000032"), 4);
+    EXPECT_EQ(sim.CountFrames("0140030001000035"), 1);
+    EXPECT_EQ(sim.CountFrames("010606640001"), 0);
+    EXPECT_NE(sim.Command(R"({"cmd":"files"})").find(SimDevice::Hex(content)), std::string::npos);
+
+    EXPECT_EQ(t.SignalFirmware(cKor3Transport::eSignalCCF), S_OK);
+    EXPECT_EQ(sim.CountFrames("01400300010000150243434600"), 1);
+    // A module that never acknowledges: the signal fails once the polls run out.
+    sim.Cmd(R"({"cmd":"set","key":"signals_acknowledged","value":false})");
+    t.SetTimeout(20);
+    t.m_nSignalPollMs = 1;
+    EXPECT_EQ(t.SignalFirmware(cKor3Transport::eSignalDPF), E_FAIL);
+    t.Disconnect();
+}
+
 }  // namespace

@@ -5,5 +5,6 @@ Modules:
   device.py   the device model: registers, identity, CMP, registry stream, faults
   framing.py  RTU frame lengths and CRC, MBAP header
   servers.py  the TCP server and the serial (pseudo-terminal) server
+  options.py  option modules: the Ethernet priority switch, motion-module files and signals
   control.py  the JSON-lines control port used by tests
 """

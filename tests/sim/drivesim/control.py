@@ -8,7 +8,9 @@ Commands (field "cmd"):
   fault      kind, ... (see Device.add_fault)
   clear_faults
   set_reply  prefix (hex), answer (hex)  registry answer for messages with that prefix
-  set        key, value                  unit, registry_mode, warm_start_polls
+  set        key, value                  unit, registry_mode, warm_start_polls, last_id,
+                                         signals_acknowledged
+  files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
   drop       close every TCP connection now
@@ -79,10 +81,12 @@ class ControlServer:
                 d.replies[bytes.fromhex(c["prefix"])] = bytes.fromhex(c["answer"])
                 return {"ok": True}
             if cmd == "set":
-                if c["key"] not in ("unit", "registry_mode", "warm_start_polls", "last_id"):
+                if c["key"] not in ("unit", "registry_mode", "warm_start_polls", "last_id", "signals_acknowledged"):
                     return {"ok": False, "error": "unknown key"}
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
+            if cmd == "files":
+                return {"ok": True, "files": {k: v.hex() for k, v in getattr(d, "files", {}).items()}}
             if cmd == "log":
                 return {"ok": True, "log": d.log, "messages": d.messages}
             if cmd == "clear_log":

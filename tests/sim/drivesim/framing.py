@@ -2,8 +2,9 @@
 
 RTU frames are unit, function, data, CRC-16 (low byte first); the CRC comes
 from pymodbus so that it is not our own reading of the algorithm. Frame ends
-are found from the request content (every request the device knows has a
-computable length); an unknown function falls back to the line going quiet.
+are found from the request content where it tells the length; any other
+request (an unknown function, a motion-module file or signal command) ends
+when the line goes quiet.
 """
 import struct
 

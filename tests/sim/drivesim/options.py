@@ -9,7 +9,8 @@ CMP class-1 commands of the motion module (every answer is 8 bytes, status
 in byte 5, 1 = ok): 0x31 open a file (name in bytes 8 to 16), 0x32 a data
 block, 0x35 close (the file is kept in `files`), 0x15 a signal (byte 8 = 2,
 then the text and a zero), 0x24 poll for the acknowledgement of the last
-signal. `signals_acknowledged` False leaves signals unanswered.
+signal. `signals_acknowledged` False leaves signals and polls unanswered (the
+control command `set` changes it; `files` shows the closed files).
 """
 
 ETHERNET_MODULE = 410

@@ -54,7 +54,7 @@ class TcpServer:
 class RtuServer:
     """Reads requests from the device end of a pseudo-terminal pair."""
 
-    QUIET_S = 0.05  # a partial frame left this long is thrown away
+    QUIET_S = 0.05  # the line this long quiet ends a frame of untold length
 
     def __init__(self, device, path):
         self.device = device
@@ -81,13 +81,22 @@ class RtuServer:
         self.buf += data
         if self.quiet:
             self.quiet.cancel()
-        self.quiet = loop.call_later(self.QUIET_S, self._flush_partial)
+        self.quiet = loop.call_later(self.QUIET_S, self._line_quiet, loop)
         self._frames(loop)
 
-    def _flush_partial(self):
-        if self.buf:
-            self.device.log.append({"discarded": bytes(self.buf).hex()})
-            self.buf.clear()
+    def _line_quiet(self, loop):
+        """The line fell quiet: a request whose length its content does not
+        tell (a file data block, a signal) ends here; anything else left is
+        a partial frame and is thrown away."""
+        self.quiet = None
+        if not self.buf:
+            return
+        frame = bytes(self.buf)
+        self.buf.clear()
+        if framing.rtu_request_length(frame) == -1 and framing.crc_ok(frame):
+            self._answer(frame, loop)
+        else:
+            self.device.log.append({"discarded": frame.hex()})
 
     def _frames(self, loop):
         while True:
@@ -99,16 +108,19 @@ class RtuServer:
                 self.device.log.append({"bad_crc": frame.hex()})
                 self.buf.clear()
                 return
-            reply = self.device.handle(frame[:-2])
-            if reply.data is None or reply.drop:
-                continue
-            out = framing.add_crc(reply.data)
-            if reply.corrupt_crc:
-                out = out[:-1] + bytes([out[-1] ^ 0xFF])
-            if reply.delay_ms:
-                loop.call_later(reply.delay_ms / 1000, self._write, out)
-            else:
-                self._write(out)
+            self._answer(frame, loop)
+
+    def _answer(self, frame, loop):
+        reply = self.device.handle(frame[:-2])
+        if reply.data is None or reply.drop:
+            return
+        out = framing.add_crc(reply.data)
+        if reply.corrupt_crc:
+            out = out[:-1] + bytes([out[-1] ^ 0xFF])
+        if reply.delay_ms:
+            loop.call_later(reply.delay_ms / 1000, self._write, out)
+        else:
+            self._write(out)
 
     def _write(self, data):
         try:
