@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <cstdarg>
@@ -51,6 +52,31 @@ void ShowError(const std::string& text, UINT helpId, UINT solutionId) { ErrorBox
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string PathSetting(const char* key, const char* defaultName) {
+    std::string home, ini;
+    GetUserHomeDir_DefaultToExe(home);
+    GetINIFileName(ini);
+    char buf[301];
+    GetPrivateProfileString("Motor", key, (home + defaultName).c_str(), buf, sizeof buf, ini.c_str());
+    return buf;
+}
+
+int NameCount(const std::string& file) {
+    return static_cast<int>(GetPrivateProfileInt("Definition", "nameCount", -1, file.c_str()));
+}
+
+int FindMotorSection(const std::string& file, const std::string& name, int& number) {
+    const int count = NameCount(file);
+    for (int n = 0; n < count && n < kMaxMotorSections; ++n) {
+        if (plat::ProfileString(Printf("Motor%d", n), "name", "", file) == name) {
+            number = n;
+            return 1;
+        }
+    }
+    number = -1;
+    return 0;
 }
 
 FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRevisions,

@@ -25,6 +25,15 @@ void ShowError(const std::string& text, UINT helpId, UINT solutionId);
 
 bool FileExists(const std::string& path);
 
+// Path of a motor file from the [Motor] key of the program's INI file, by
+// default defaultName in the user's home folder.
+std::string PathSetting(const char* key, const char* defaultName);
+// "nameCount" of the [Definition] section; -1 when missing.
+int NameCount(const std::string& file);
+// Section number of the first motor of that name (at most kMaxMotorSections
+// are looked at); -1 and 0 when there is none.
+int FindMotorSection(const std::string& file, const std::string& name, int& number);
+
 // Structure of a ".ddf" file. Never writes to the file.
 struct FormatCheck {
     int ok = 0;                       // 1 when its motors may be loaded

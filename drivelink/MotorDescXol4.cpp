@@ -6,6 +6,7 @@
 #include "trace/Utils.h"
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 CALDX_IMPLEMENT_SERIAL(MotorDescXol4, CObject, 1000)
@@ -38,6 +39,32 @@ bool Unset(double v) { return v == kUnsetDouble; }
 bool Unset(WORD v) { return v == 0xFFFF; }
 
 long long Scaled(double v, double scale) { return static_cast<long long>(std::floor(v * scale + 0.5)); }
+
+// Adds name to d when a and b differ once scaled to the drive's integer unit
+// (only the low 16 bits compared where the drive keeps 16).
+void AddIfDiffers(std::vector<std::string>& d, double a, double b, double scale, bool low16, const char* name) {
+    long long x = Scaled(a, scale), y = Scaled(b, scale);
+    if (low16) {
+        x &= 0xFFFF;
+        y &= 0xFFFF;
+    }
+    if (x != y) d.push_back(name);
+}
+
+struct Needed {
+    bool unset;
+    const char* key;
+};
+// Appends ",key" to missing for each unset parameter; 1 when none was unset.
+int CollectMissing(std::string& missing, const std::string& name, const std::string& folder,
+                   std::initializer_list<Needed> params) {
+    size_t before = missing.size();
+    if (name.empty()) missing += "name";
+    if (folder.empty()) missing += ",folder";
+    for (const Needed& p : params)
+        if (p.unset) (missing += ",") += p.key;
+    return missing.size() == before ? 1 : 0;
+}
 }  // namespace
 
 // ---- shared part ----
@@ -125,6 +152,20 @@ void MotorDescXol4Base::SetInvalid(const std::string& file, unsigned int section
     e.Commit();
 }
 
+int MotorDescXol4Base::_Validate(int uploaded, const std::function<void()>& checks) {
+    try {
+        checks();
+    } catch (const Missing& e) {
+        _Report(true, uploaded, e.key);
+        return 0;
+    } catch (const OutOfRange& e) {
+        _Report(false, uploaded, e.key);
+        return 0;
+    }
+    m_valid = 1;
+    return 1;
+}
+
 void MotorDescXol4Base::_Report(bool missing, int uploaded, const std::string& key) const {
     UINT id;
     std::string text;
@@ -183,14 +224,7 @@ std::string MotorDescXol4::_MotorText() const {
 
 BOOL MotorDescXol4::HasSameParameters(const MotorDescXol4& o, std::vector<std::string>& d) const {
     size_t before = d.size();
-    auto f = [&](double a, double b, double scale, bool low16, const char* n) {
-        long long x = Scaled(a, scale), y = Scaled(b, scale);
-        if (low16) {
-            x &= 0xFFFF;
-            y &= 0xFFFF;
-        }
-        if (x != y) d.push_back(n);
-    };
+    auto f = [&](double a, double b, double scale, bool low16, const char* n) { AddIfDiffers(d, a, b, scale, low16, n); };
     if (m_motorId != o.m_motorId) d.push_back("MotorID");
     f(m_peakCurrent, o.m_peakCurrent, 100, false, "Peak Current");
     f(m_continuousCurrent, o.m_continuousCurrent, 100, false, "Continuous Current");
@@ -206,24 +240,21 @@ BOOL MotorDescXol4::HasSameParameters(const MotorDescXol4& o, std::vector<std::s
 }
 
 int MotorDescXol4::HasAllParameters(std::string& missing) const {
-    size_t before = missing.size();
-    if (m_name.empty()) missing += "name";
-    if (m_folder.empty()) missing += ",folder";
-    if (Unset(m_peakCurrent)) missing += ",peakCurrent";
-    if (Unset(m_continuousCurrent)) missing += ",continuousCurrent";
-    if (Unset(m_motorPoles)) missing += ",motorPoles";
-    if (Unset(m_rotorInertia)) missing += ",rotorInertia";
-    if (Unset(m_motorKE)) missing += ",motorKE";
-    if (Unset(m_phaseResistance)) missing += ",phaseResistanceRk";
-    if (Unset(m_phaseInductance)) missing += ",phaseInductanceRk";
-    if (Unset(m_maxOperatingSpeed)) missing += ",maxOperatingSpeed";
-    if (Unset(m_thermalTimeConstant)) missing += ",thermalTimeConstant";
-    if (Unset(m_encoderPhaseAngle)) missing += ",encoderPhaseAngle";
-    return missing.size() == before ? 1 : 0;
+    return CollectMissing(missing, m_name, m_folder,
+                          {{Unset(m_peakCurrent), "peakCurrent"},
+                           {Unset(m_continuousCurrent), "continuousCurrent"},
+                           {Unset(m_motorPoles), "motorPoles"},
+                           {Unset(m_rotorInertia), "rotorInertia"},
+                           {Unset(m_motorKE), "motorKE"},
+                           {Unset(m_phaseResistance), "phaseResistanceRk"},
+                           {Unset(m_phaseInductance), "phaseInductanceRk"},
+                           {Unset(m_maxOperatingSpeed), "maxOperatingSpeed"},
+                           {Unset(m_thermalTimeConstant), "thermalTimeConstant"},
+                           {Unset(m_encoderPhaseAngle), "encoderPhaseAngle"}});
 }
 
 int MotorDescXol4::IsValid(int uploaded) {
-    try {
+    return _Validate(uploaded, [&] {
         if (m_name.empty()) throw Missing{"name"};
         Check(m_peakCurrent, Unset(m_peakCurrent), "peakCurrent", {{0, 9999.99, 21}}, m_minRevision);
         Check(m_continuousCurrent, Unset(m_continuousCurrent), "continuousCurrent", {{0, 9999.99, 21}}, m_minRevision);
@@ -236,15 +267,7 @@ int MotorDescXol4::IsValid(int uploaded) {
         Check(m_thermalTimeConstant, Unset(m_thermalTimeConstant), "thermalTimeConstant",
               {{0, 400, 21}, {0, 3000, 33}}, m_minRevision);
         Check(m_encoderPhaseAngle, Unset(m_encoderPhaseAngle), "encoderPhaseAngle", {{0, 359.9, 21}}, m_minRevision);
-    } catch (const Missing& e) {
-        _Report(true, uploaded, e.key);
-        return 0;
-    } catch (const OutOfRange& e) {
-        _Report(false, uploaded, e.key);
-        return 0;
-    }
-    m_valid = 1;
-    return 1;
+    });
 }
 
 void MotorDescXol4::LoadDummyServoMotor() {
@@ -324,14 +347,7 @@ bool MotorDescXol4Vector::operator==(const MotorDescXol4Vector& o) const {
 
 BOOL MotorDescXol4Vector::HasSameParameters(const MotorDescXol4Vector& o, std::vector<std::string>& d) const {
     size_t before = d.size();
-    auto f = [&](double a, double b, double scale, bool low16, const char* n) {
-        long long x = Scaled(a, scale), y = Scaled(b, scale);
-        if (low16) {
-            x &= 0xFFFF;
-            y &= 0xFFFF;
-        }
-        if (x != y) d.push_back(n);
-    };
+    auto f = [&](double a, double b, double scale, bool low16, const char* n) { AddIfDiffers(d, a, b, scale, low16, n); };
     auto i = [&](WORD a, WORD b, const char* n) {
         if (a != b) d.push_back(n);
     };
@@ -355,31 +371,28 @@ BOOL MotorDescXol4Vector::HasSameParameters(const MotorDescXol4Vector& o, std::v
 }
 
 int MotorDescXol4Vector::HasAllParameters(std::string& missing) const {
-    size_t before = missing.size();
-    if (m_name.empty()) missing += "name";
-    if (m_folder.empty()) missing += ",folder";
-    if (Unset(m_fullLoadRatedCurrent)) missing += ",fullLoadRatedCurrent";
-    if (Unset(m_fullLoadRatedSpeed)) missing += ",fullLoadRatedSpeed";
-    if (Unset(m_maxOperatingSpeed)) missing += ",maxOperatingSpeed";
-    if (Unset(m_motorKT)) missing += ",motorKT";
-    if (Unset(m_motorPoles)) missing += ",motorPoles";
-    if (Unset(m_peakCurrent)) missing += ",peakCurrent";
-    if (Unset(m_phaseResistance)) missing += ",phaseResistanceRk";
-    if (Unset(m_ratedFrequency)) missing += ",ratedFrequency";
-    if (Unset(m_ratedPowerFactor)) missing += ",ratedPowerFactor";
-    if (Unset(m_ratedVoltage)) missing += ",ratedVoltage";
-    if (Unset(m_rotorInertia)) missing += ",rotorInertia";
-    if (Unset(m_saturationBreakpt1)) missing += ",saturationBreakpt1";
-    if (Unset(m_saturationBreakpt2)) missing += ",saturationBreakpt2";
-    if (Unset(m_statorInductance)) missing += ",statorInductance";
-    if (Unset(m_thermalTimeConstant)) missing += ",thermalTimeConstant";
-    if (Unset(m_transientInductance)) missing += ",transientInductance";
-    return missing.size() == before ? 1 : 0;
+    return CollectMissing(missing, m_name, m_folder,
+                          {{Unset(m_fullLoadRatedCurrent), "fullLoadRatedCurrent"},
+                           {Unset(m_fullLoadRatedSpeed), "fullLoadRatedSpeed"},
+                           {Unset(m_maxOperatingSpeed), "maxOperatingSpeed"},
+                           {Unset(m_motorKT), "motorKT"},
+                           {Unset(m_motorPoles), "motorPoles"},
+                           {Unset(m_peakCurrent), "peakCurrent"},
+                           {Unset(m_phaseResistance), "phaseResistanceRk"},
+                           {Unset(m_ratedFrequency), "ratedFrequency"},
+                           {Unset(m_ratedPowerFactor), "ratedPowerFactor"},
+                           {Unset(m_ratedVoltage), "ratedVoltage"},
+                           {Unset(m_rotorInertia), "rotorInertia"},
+                           {Unset(m_saturationBreakpt1), "saturationBreakpt1"},
+                           {Unset(m_saturationBreakpt2), "saturationBreakpt2"},
+                           {Unset(m_statorInductance), "statorInductance"},
+                           {Unset(m_thermalTimeConstant), "thermalTimeConstant"},
+                           {Unset(m_transientInductance), "transientInductance"}});
 }
 
 int MotorDescXol4Vector::IsValid(int uploaded) {
     WORD& r = m_minRevision;
-    try {
+    return _Validate(uploaded, [&] {
         if (m_name.empty()) throw Missing{"name"};
         if (m_folder.empty()) throw Missing{"folder"};
         Check(m_fullLoadRatedCurrent, Unset(m_fullLoadRatedCurrent), "FullLoadRatedCurrent", {{0, 9999.99, 21}}, r);
@@ -399,15 +412,7 @@ int MotorDescXol4Vector::IsValid(int uploaded) {
         Check(m_thermalTimeConstant, Unset(m_thermalTimeConstant), "thermalTimeConstant", {{0, 400, 21}, {0, 3000, 33}},
               r);
         Check(m_transientInductance, Unset(m_transientInductance), "TransientInductance", {{0, 500, 21}}, r);
-    } catch (const Missing& e) {
-        _Report(true, uploaded, e.key);
-        return 0;
-    } catch (const OutOfRange& e) {
-        _Report(false, uploaded, e.key);
-        return 0;
-    }
-    m_valid = 1;
-    return 1;
+    });
 }
 
 void MotorDescXol4Vector::_ReadParameters(const std::string& file, const std::string& sec) {

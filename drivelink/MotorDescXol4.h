@@ -5,7 +5,9 @@
 #include "platform/archive.h"
 #include "platform/wintypes.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ddf {
 class Edit;
@@ -47,6 +49,9 @@ protected:
     virtual std::string _MotorText() const { return m_name; }
     std::string _SectionText() const;
     void _Report(bool missing, int uploaded, const std::string& key) const;
+    // Runs checks, which throw for a missing or out-of-range parameter; reports
+    // the first such parameter (0), or marks the motor valid (1).
+    int _Validate(int uploaded, const std::function<void()>& checks);
     std::string m_pendingSection;  // section the parameters are written into
     friend class MotorFileXol4;
 };

@@ -9,15 +9,6 @@
 CALDX_IMPLEMENT_DYNAMIC(MotorFile, CObject)
 
 namespace {
-std::string PathSetting(const char* key, const char* defaultName) {
-    std::string home, ini;
-    GetUserHomeDir_DefaultToExe(home);
-    GetINIFileName(ini);
-    char buf[301];
-    GetPrivateProfileString("Motor", key, (home + defaultName).c_str(), buf, sizeof buf, ini.c_str());
-    return buf;
-}
-
 const std::vector<std::string>& KnownKeys() {
     static const std::vector<std::string> keys = {
         "name",         "motorPoles",      "encoderLines",    "encoderExponent",   "encoderMarker", "encoderU",
@@ -27,9 +18,9 @@ const std::vector<std::string>& KnownKeys() {
 }
 }  // namespace
 
-std::string MotorFile::GetMotorPath() { return PathSetting("UserDDFfile", "motor.ddf"); }
-std::string MotorFile::GetStdMotorPath() { return PathSetting("StandardDDFfile", "stdmotor.ddf"); }
-std::string MotorFile::GetVyxStdMotorPath() { return PathSetting("VyxStandardDDFfile", "vyxstdmotor.ddf"); }
+std::string MotorFile::GetMotorPath() { return ddf::PathSetting("UserDDFfile", "motor.ddf"); }
+std::string MotorFile::GetStdMotorPath() { return ddf::PathSetting("StandardDDFfile", "stdmotor.ddf"); }
+std::string MotorFile::GetVyxStdMotorPath() { return ddf::PathSetting("VyxStandardDDFfile", "vyxstdmotor.ddf"); }
 
 int MotorFile::CheckAccess() { return ddf::CheckAccess(GetMotorPath()); }
 
@@ -43,7 +34,7 @@ int MotorFile::IsValidFormat(const std::string& file) {
 void MotorFile::LoadFromFile(const std::string& file, MotorDescList& list, unsigned short interfaceRevision,
                              int standard) {
     if (!IsValidFormat(file)) return;
-    const int count = static_cast<int>(GetPrivateProfileInt("Definition", "nameCount", -1, file.c_str()));
+    const int count = ddf::NameCount(file);
     // Sections with unknown keys are marked in the user file; a standard file
     // is never written, its rejected sections are only skipped.
     if (!standard) {
@@ -93,15 +84,7 @@ void MotorFile::Load(MotorDescList& list, unsigned short interfaceRevision, Moto
 }
 
 int MotorFile::FindDDFMotorNumber(const std::string& file, const MotorDesc& motor, int& number) {
-    const int count = static_cast<int>(GetPrivateProfileInt("Definition", "nameCount", -1, file.c_str()));
-    for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
-        if (plat::ProfileString(ddf::Printf("Motor%u", static_cast<unsigned>(n)), "name", "", file) == motor.m_name) {
-            number = n;
-            return 1;
-        }
-    }
-    number = -1;
-    return 0;
+    return ddf::FindMotorSection(file, motor.m_name, number);
 }
 
 int MotorFile::StoreDef(MotorDesc& motor) {

@@ -8,15 +8,6 @@
 CALDX_IMPLEMENT_DYNAMIC(MotorFileXol4, CObject)
 
 namespace {
-std::string PathSetting(const char* key, const char* defaultName) {
-    std::string home, ini;
-    GetUserHomeDir_DefaultToExe(home);
-    GetINIFileName(ini);
-    char buf[301];
-    GetPrivateProfileString("Motor", key, (home + defaultName).c_str(), buf, sizeof buf, ini.c_str());
-    return buf;
-}
-
 const std::vector<std::string>& KnownKeys() {
     static const std::vector<std::string> keys = {
         "name", "folder", "continuousCurrent", "encoderPhaseAngle", "fullLoadRatedCurrent", "fullLoadRatedSpeed",
@@ -27,13 +18,10 @@ const std::vector<std::string>& KnownKeys() {
     return keys;
 }
 
-int NameCount(const std::string& file) {
-    return static_cast<int>(GetPrivateProfileInt("Definition", "nameCount", -1, file.c_str()));
-}
 }  // namespace
 
-std::string MotorFileXol4::GetMotorPath() { return PathSetting("RkUserDDFfile", "rkmotor.ddf"); }
-std::string MotorFileXol4::GetStdMotorPath() { return PathSetting("RkStandardDDFfile", "rkstdmotor.ddf"); }
+std::string MotorFileXol4::GetMotorPath() { return ddf::PathSetting("RkUserDDFfile", "rkmotor.ddf"); }
+std::string MotorFileXol4::GetStdMotorPath() { return ddf::PathSetting("RkStandardDDFfile", "rkstdmotor.ddf"); }
 
 int MotorFileXol4::CheckAccess() { return ddf::CheckAccess(GetMotorPath()); }
 
@@ -56,7 +44,7 @@ BOOL MotorFileXol4::HasExistingName(const std::string& name, const MotorDescXol4
 void MotorFileXol4::LoadFromFile(const std::string& file, MotorDescXol4List& servos, MotorDescXol4VectorList& vectors,
                                  unsigned short interfaceRevision, int standard) {
     if (!IsValidFormat(file)) return;
-    const int count = NameCount(file);
+    const int count = ddf::NameCount(file);
     for (int n : m_rejected) {
         MotorDescXol4 marker;
         marker.m_bStandard = standard;
@@ -118,7 +106,7 @@ void MotorFileXol4::Load(MotorDescXol4List& servos, MotorDescXol4VectorList& vec
 int MotorFileXol4::LoadDef(const std::string& file, MotorDescXol4& pattern, MotorDescXol4& out,
                            unsigned short interfaceRevision) {
     int any = 0;
-    const int count = NameCount(file);
+    const int count = ddf::NameCount(file);
     for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
         if (plat::ProfileString(ddf::Printf("Motor%d", n), "name", "", file) != pattern.m_name) continue;
         if (out.ReadFromINIFile(file, interfaceRevision, static_cast<unsigned>(n))) any = 1;
@@ -127,15 +115,7 @@ int MotorFileXol4::LoadDef(const std::string& file, MotorDescXol4& pattern, Moto
 }
 
 int MotorFileXol4::FindDDFMotorNumber(const std::string& file, const std::string& name, int& number) {
-    const int count = NameCount(file);
-    for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
-        if (plat::ProfileString(ddf::Printf("Motor%d", n), "name", "", file) == name) {
-            number = n;
-            return 1;
-        }
-    }
-    number = -1;
-    return 0;
+    return ddf::FindMotorSection(file, name, number);
 }
 
 int MotorFileXol4::StoreDef(MotorDescXol4& motor) {

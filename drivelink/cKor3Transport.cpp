@@ -132,6 +132,25 @@ bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries
     }
 }
 
+bool cKor3Transport::_RunWithRetries(RetryContext& ctx, std::string& detail,
+                                     const std::function<void()>& noConnection, const std::function<WORD()>& exchange) {
+    int tries = 4;
+    while (tries > 0) {
+        if (!m_modbus) {
+            m_eLastError = 4;
+            noConnection();
+        }
+        WORD code = exchange();
+        std::string last = m_modbus->GetLastErrorMsg();
+        if (code == 0) return true;
+        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    }
+    if (detail.empty())
+        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+                     m_nRetriesExecuted);
+    return false;
+}
+
 // ----- drive parameters as holding registers -----
 
 UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, int) {
@@ -160,22 +179,11 @@ UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, i
                              "[cKor3Transport::ReadParameterMB]Menu.%d.%d failed, Error code(%x) not handled. Retries left = %d(total retries executed %d)",
                              menu, parameter, code, left, m_nRetriesExecuted);
                      }};
-    int tries = 4;
     std::string detail;
     std::vector<WORD> values(1, 0);
-    while (tries > 0) {
-        if (!m_modbus) {
-            m_eLastError = 4;
-            fail("Connection is not defined");
-        }
-        WORD code = m_modbus->ReadOutputRegisters(static_cast<WORD>(modbusId), reg, 1, values);
-        std::string last = m_modbus->GetLastErrorMsg();
-        if (code == 0) return values[0];
-        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
-    }
-    if (detail.empty())
-        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
-                     m_nRetriesExecuted);
+    if (_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); },
+                        [&] { return m_modbus->ReadOutputRegisters(static_cast<WORD>(modbusId), reg, 1, values); }))
+        return values[0];
     fail(detail);
     return 0;
 }
@@ -208,21 +216,10 @@ void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, 
                              menu, parameter, code, left, m_nRetriesExecuted);
                      },
                      &freeRecoveries};
-    int tries = 4;
     std::string detail;
-    while (tries > 0) {
-        if (!m_modbus) {
-            m_eLastError = 4;
-            fail("Connection is not defined");
-        }
-        WORD code = m_modbus->PresetSingleRegister(static_cast<WORD>(modbusId), reg, value);
-        std::string last = m_modbus->GetLastErrorMsg();
-        if (code == 0) return;
-        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
-    }
-    if (detail.empty())
-        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
-                     m_nRetriesExecuted);
+    if (_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); },
+                        [&] { return m_modbus->PresetSingleRegister(static_cast<WORD>(modbusId), reg, value); }))
+        return;
     fail(detail);
 }
 
@@ -259,38 +256,27 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
                              "[cKor3Transport::ReadParameter]CMP Protocol,Menu.%d.%d Error code(%x) not handled. Retries left = %d(total retries executed %d)",
                              menu, parameter, code, left, m_nRetriesExecuted);
                      }};
-    int tries = 4;
     std::string detail;
-    while (tries > 0) {
-        if (!m_modbus) {
-            m_eLastError = 4;
-            fail("Connection is not defined");
-        }
-        std::vector<BYTE> reply;
-        WORD length = 0;
-        WORD code = m_modbus->TxRxMessage(request, 11, reply, kCmpReplyCapacity, &length);
-        std::string last = m_modbus->GetLastErrorMsg();
-        if (code == 0) {
-            if (length != 16 || reply.size() < 16) {
-                m_eLastError = 4;
-                m_bLastFailureWasRefusal = true;
-                fail(Fmt("(response of %d chars is not the CMP protocol response of 16)", length));
-            }
-            if (reply[5] != 1) {
-                m_eLastError = 4;
-                m_bLastFailureWasRefusal = true;
-                fail(Fmt("(CMP error code = 0x%x)", reply[5]));
-            }
-            dataType = (reply[11] >= 3 && reply[11] <= 8) ? reply[11] - 2u : 0u;
-            return UINT(reply[12]) | (UINT(reply[13]) << 8) | (UINT(reply[14]) << 16) | (UINT(reply[15]) << 24);
-        }
-        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+    std::vector<BYTE> reply;
+    WORD length = 0;
+    if (!_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); }, [&] {
+            reply.clear();
+            length = 0;
+            return m_modbus->TxRxMessage(request, 11, reply, kCmpReplyCapacity, &length);
+        }))
+        fail(detail);
+    if (length != 16 || reply.size() < 16) {
+        m_eLastError = 4;
+        m_bLastFailureWasRefusal = true;
+        fail(Fmt("(response of %d chars is not the CMP protocol response of 16)", length));
     }
-    if (detail.empty())
-        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
-                     m_nRetriesExecuted);
-    fail(detail);
-    return 0;
+    if (reply[5] != 1) {
+        m_eLastError = 4;
+        m_bLastFailureWasRefusal = true;
+        fail(Fmt("(CMP error code = 0x%x)", reply[5]));
+    }
+    dataType = (reply[11] >= 3 && reply[11] <= 8) ? reply[11] - 2u : 0u;
+    return UINT(reply[12]) | (UINT(reply[13]) << 8) | (UINT(reply[14]) << 16) | (UINT(reply[15]) << 24);
 }
 
 void cKor3Transport::WriteParameter(UINT modbusId, BYTE menu, BYTE parameter, UINT value) {
@@ -302,10 +288,13 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
                                    modbusId, slot, menu, parameter, value);
     ModbusUse use(*this);
     const char* source = "[cKor3Transport::WriteParameter]";
-    if (!m_modbus) {
-        m_eLastError = 4;
+    auto noConnection = [&] {
         Throw3(Fmt("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter), source,
                "Cycle Power and try again", " Error: ");
+    };
+    if (!m_modbus) {
+        m_eLastError = 4;
+        noConnection();
     }
     std::vector<BYTE> request = {static_cast<BYTE>(modbusId),
                                  0x40,
@@ -337,41 +326,31 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
                              menu, parameter, code, left, m_nRetriesExecuted);
                      },
                      &freeRecoveries};
-    int tries = 4;
     std::string detail;
-    while (tries > 0) {
-        if (!m_modbus) {
-            m_eLastError = 4;
-            Throw3(Fmt("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter),
-                   source, "Cycle Power and try again", " Error: ");
-        }
-        std::vector<BYTE> reply;
-        WORD length = 0;
+    std::vector<BYTE> reply;
+    WORD length = 0;
+    auto exchange = [&] {
+        reply.clear();
+        length = 0;
         WORD code = m_modbus->TxRxMessage(request, 16, reply, kCmpReplyCapacity, &length);
-        std::string last = m_modbus->GetLastErrorMsg();
-        if (code == 0) {
-            if (length < 7 || reply.size() < 7) {
-                m_eLastError = 4;
-                Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d (echo response of %d chars less that min of 7)",
-                           menu, parameter, length),
-                       source, "Cycle power and try again");
-            }
-            if (reply[5] != 1) {
-                m_eLastError = 4;
-                Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - (CMP error code = 0x%x)", menu, parameter,
-                           reply[5]),
-                       source, "Cycle Power and try again");
-            }
-            return;
-        }
-        tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", CodeName(code));
-        if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
+        if (code != 0) tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", CodeName(code));
+        return code;
+    };
+    if (!_RunWithRetries(ctx, detail, noConnection, exchange))
+        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()), source,
+               "Cycle Power and try again");
+    if (length < 7 || reply.size() < 7) {
+        m_eLastError = 4;
+        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d (echo response of %d chars less that min of 7)", menu,
+                   parameter, length),
+               source, "Cycle power and try again");
     }
-    if (detail.empty())
-        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
-                     m_nRetriesExecuted);
-    Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()), source,
-           "Cycle Power and try again");
+    if (reply[5] != 1) {
+        m_eLastError = 4;
+        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - (CMP error code = 0x%x)", menu, parameter,
+                   reply[5]),
+               source, "Cycle Power and try again");
+    }
 }
 
 HRESULT cKor3Transport::RequestReadParameter(BYTE menu, BYTE parameter) {

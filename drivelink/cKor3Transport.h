@@ -135,6 +135,12 @@ protected:
         int* freeRecoveries = nullptr;              // non-null: recovered sockets retry without a try
     };
     bool _RetryPolicy(WORD code, const std::string& lastError, int& tries, RetryContext& ctx, std::string& detail);
+    // Repeats one exchange (its result code returned) under the retry policy.
+    // True once an exchange succeeds; false when the policy gives up, with
+    // detail saying why. noConnection is called, and must throw, when the
+    // connection is gone before a try.
+    bool _RunWithRetries(RetryContext& ctx, std::string& detail, const std::function<void()>& noConnection,
+                         const std::function<WORD()>& exchange);
 
     // Drive models by rated voltage and current, from "ostrel.xml".
     cOstModelLookup m_modelLookup;
