@@ -165,6 +165,13 @@ bool IsLockedElsewhere(const std::string& path, bool& openFailed) {
 }
 }  // namespace
 
+void MarkSectionInvalid(const std::string& file, unsigned section, bool standardFile) {
+    if (standardFile) return;
+    Edit e(file);
+    e.Write(Printf("Motor%u", section), "Valid", "0");
+    e.Commit();
+}
+
 int CheckAccess(const std::string& path) {
     if (!FileExists(path)) {
         Edit e(path);

@@ -44,6 +44,10 @@ struct FormatCheck {
 FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRevisions,
                         const std::vector<std::string>& knownKeys);
 
+// Writes "Valid" = 0 into the motor's section, unless the file is a standard
+// file (those are never written).
+void MarkSectionInvalid(const std::string& file, unsigned section, bool standardFile);
+
 // Makes sure the user file can be written (created when missing). A file
 // open elsewhere (locked) is tried again each time the user says it was
 // closed; 0 when the user refuses.

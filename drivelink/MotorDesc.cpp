@@ -213,10 +213,7 @@ int MotorDesc::IsValid(unsigned short interfaceRevision, int catalogueMotor, int
 
 void MotorDesc::_MarkInvalid(const std::string& file, unsigned int section) {
     m_valid = 0;
-    if (m_bStandard) return;  // the installed standard files are never written
-    ddf::Edit e(file);
-    e.Write(ddf::Printf("Motor%u", section), "Valid", "0");
-    e.Commit();
+    ddf::MarkSectionInvalid(file, section, m_bStandard != 0);
 }
 
 int MotorDesc::ReadFromINIFile(const std::string& file, unsigned short interfaceRevision, unsigned int section) {

@@ -146,10 +146,7 @@ int MotorDescXol4Base::WriteNewMotorToINIFile(const std::string& file) {
 
 void MotorDescXol4Base::SetInvalid(const std::string& file, unsigned int section) {
     m_valid = 0;
-    if (m_bStandard) return;  // the installed standard files are never written
-    ddf::Edit e(file);
-    e.Write(ddf::Printf("Motor%u", section), "Valid", "0");
-    e.Commit();
+    ddf::MarkSectionInvalid(file, section, m_bStandard != 0);
 }
 
 int MotorDescXol4Base::_Validate(int uploaded, const std::function<void()>& checks) {

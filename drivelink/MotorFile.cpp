@@ -37,13 +37,7 @@ void MotorFile::LoadFromFile(const std::string& file, MotorDescList& list, unsig
     const int count = ddf::NameCount(file);
     // Sections with unknown keys are marked in the user file; a standard file
     // is never written, its rejected sections are only skipped.
-    if (!standard) {
-        for (int n : m_rejected) {
-            ddf::Edit e(file);
-            e.Write(ddf::Printf("Motor%u", static_cast<unsigned>(n)), "Valid", "0");
-            e.Commit();
-        }
-    }
+    for (int n : m_rejected) ddf::MarkSectionInvalid(file, static_cast<unsigned>(n), standard != 0);
     for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
         if (m_rejected.count(n)) continue;
         auto m = std::make_unique<MotorDesc>();
