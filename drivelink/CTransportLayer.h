@@ -123,9 +123,10 @@ protected:
     BYTE m_nRxBlockId = 0;
     BYTE m_nBlockId = 0;
     std::string m_strIpAddress = "192.168.1.100";
-    DWORD m_nTransferTotal = 0;
-    DWORD m_nTransferDone = 0;
-    int m_bTransferActive = 0;
+    // Written by the transfer worker while the caller's thread watches them.
+    std::atomic<DWORD> m_nTransferTotal{0};
+    std::atomic<DWORD> m_nTransferDone{0};
+    std::atomic<int> m_bTransferActive{0};
     uint16_t m_nBaudRate = 19200;
     std::string m_strPcFile;
     std::string m_strDeviceFile;

@@ -52,7 +52,7 @@ bool cKor3Transport::_SendCmpCommand(const std::vector<BYTE>& command, std::vect
 
 void cKor3Transport::_FailTransfer() {
     // A transfer that ends here is never counted as complete.
-    if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal;
+    if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal.load();
     Stop();
 }
 
@@ -138,11 +138,11 @@ void cKor3Transport::EndWork() {
         std::vector<BYTE> reply;
         if (m_modbus && (!_SendCmpCommand(_CmpHeader(kCmdClose), reply) || !_CheckResponse(reply))) {
             // A file the module did not close is not a complete transfer.
-            if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal;
+            if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal.load();
         }
     } catch (std::exception& e) {
         tqlTraceDlg::PostMsg("[cKor3Transport::EndWork] Exception caught: %s", e.what());
-        if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal;
+        if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal.load();
     }
     m_bTransferActive = 0;
     m_bTransferOver = true;
