@@ -184,9 +184,10 @@ void UploadAllDlg::OnOK() {
         for (size_t a = 0; a < devices.size(); ++a)
             if (devices[a].present && _Refused(devices[a].identity)) _ShowNotSupported(static_cast<DWORD>(a));
     } else {
-        const UINT max = m_scanner->GetScanMax();
+        // The limit comes from the same copy of the records that is indexed.
+        const UINT max = devices.empty() ? 0 : static_cast<UINT>(devices.size() - 1);
         for (DWORD a : m_addresses) {
-            if (a > max) {
+            if (a > max || a >= devices.size()) {
                 WarningBox(Replace(LoadMessageString(14130), std::to_string(a), std::to_string(max)).c_str(), 14130, 14131);
                 if (m_edit) m_edit->setFocus();
                 return;
