@@ -18,6 +18,7 @@ constexpr int kMaxMotorSections = 4096;
 // Message id of the shared table with %1 and %2 replaced. A text that names
 // %1 twice and never %2 gets the second argument at its second %1.
 std::string Msg(UINT id, const std::string& a1 = {}, const std::string& a2 = {});
+// printf into a string (up to 2047 characters).
 std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "text{path}"
 std::string WithFile(const std::string& text, const std::string& path);

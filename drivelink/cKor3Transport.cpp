@@ -1,5 +1,6 @@
 #include "drivelink/cKor3Transport.h"
 
+#include "drivelink/DdfUtil.h"
 #include "drivelink/DisconnectException.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -14,16 +15,6 @@ namespace {
 
 void SleepMs(long ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
 }
 
 const char* CodeName(WORD code) {
@@ -146,7 +137,7 @@ bool cKor3Transport::_RunWithRetries(RetryContext& ctx, std::string& detail,
         if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
     }
     if (detail.empty())
-        detail = Fmt("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
+        detail = ddf::Printf("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
                      m_nRetriesExecuted);
     return false;
 }
@@ -158,7 +149,7 @@ UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, i
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::ReadParameterMB] Read ModbusId.%d, Menu.%d.%d", modbusId,
                                    menu, parameter);
     auto fail = [&](const std::string& detail) {
-        Throw3(Fmt("Modbus Protocol, Failed reading Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
+        Throw3(ddf::Printf("Modbus Protocol, Failed reading Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
                "[cKor3Transport::ReadParameterMB]", "Check cables and connection, Cycle Power and try again");
     };
     if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
@@ -193,7 +184,7 @@ void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, 
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[Kor3Transport::WriteParameterMB] Write ModbusId.%d, Menu.%d.%d=%d",
                                    modbusId, menu, parameter, value);
     auto fail = [&](const std::string& detail) {
-        Throw3(Fmt("Modbus Protocol, Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
+        Throw3(ddf::Printf("Modbus Protocol, Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()),
                "[cKor3Transport::WriteParameterMB]", "Cycle Power and try again");
     };
     if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
@@ -235,7 +226,7 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
     ModbusUse use(*this);
     m_bLastFailureWasRefusal = false;
     auto fail = [&](const std::string& detail) {
-        Throw3(Fmt("CMP protocol, Failed reading Slot%d, Menu.%d.%d\n - %s", slot, menu, parameter, detail.c_str()),
+        Throw3(ddf::Printf("CMP protocol, Failed reading Slot%d, Menu.%d.%d\n - %s", slot, menu, parameter, detail.c_str()),
                "[cKor3Transport::ReadParameter]", "Cycle Power and try again");
     };
     if (!m_modbus) {
@@ -268,12 +259,12 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
     if (length != 16 || reply.size() < 16) {
         m_eLastError = 4;
         m_bLastFailureWasRefusal = true;
-        fail(Fmt("(response of %d chars is not the CMP protocol response of 16)", length));
+        fail(ddf::Printf("(response of %d chars is not the CMP protocol response of 16)", length));
     }
     if (reply[5] != 1) {
         m_eLastError = 4;
         m_bLastFailureWasRefusal = true;
-        fail(Fmt("(CMP error code = 0x%x)", reply[5]));
+        fail(ddf::Printf("(CMP error code = 0x%x)", reply[5]));
     }
     dataType = (reply[11] >= 3 && reply[11] <= 8) ? reply[11] - 2u : 0u;
     return UINT(reply[12]) | (UINT(reply[13]) << 8) | (UINT(reply[14]) << 16) | (UINT(reply[15]) << 24);
@@ -289,7 +280,7 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
     ModbusUse use(*this);
     const char* source = "[cKor3Transport::WriteParameter]";
     auto noConnection = [&] {
-        Throw3(Fmt("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter), source,
+        Throw3(ddf::Printf("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter), source,
                "Cycle Power and try again", " Error: ");
     };
     if (!m_modbus) {
@@ -337,17 +328,17 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
         return code;
     };
     if (!_RunWithRetries(ctx, detail, noConnection, exchange))
-        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()), source,
+        Throw3(ddf::Printf("CMP Protocol,Failed writing Drive Menu.%d.%d\n - %s", menu, parameter, detail.c_str()), source,
                "Cycle Power and try again");
     if (length < 7 || reply.size() < 7) {
         m_eLastError = 4;
-        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d (echo response of %d chars less that min of 7)", menu,
+        Throw3(ddf::Printf("CMP Protocol,Failed writing Drive Menu.%d.%d (echo response of %d chars less that min of 7)", menu,
                    parameter, length),
                source, "Cycle power and try again");
     }
     if (reply[5] != 1) {
         m_eLastError = 4;
-        Throw3(Fmt("CMP Protocol,Failed writing Drive Menu.%d.%d\n - (CMP error code = 0x%x)", menu, parameter,
+        Throw3(ddf::Printf("CMP Protocol,Failed writing Drive Menu.%d.%d\n - (CMP error code = 0x%x)", menu, parameter,
                    reply[5]),
                source, "Cycle Power and try again");
     }

@@ -3,6 +3,7 @@
 #include "drivelink/cKor3Transport.h"
 
 #include "drivelink/DevInfo.h"
+#include "drivelink/DdfUtil.h"
 #include "drivelink/DisconnectException.h"
 #include "netbus/MbDeviceIds.h"
 #include "trace/TraceFilter.h"
@@ -18,16 +19,6 @@
 namespace {
 const char* kFindSource = "[cKor3Transport::FindXol4SlotForDevice]";
 const char* kTouchSource = "[cKor3Transport::_TouchComPriority]";
-
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
 
 void SleepMs(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -103,7 +94,7 @@ UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
     // module fitted or a TCP connection. A serial drive without one goes on.
     const bool ethernetInPlay = m_nEthernetSlot != 0 || m_eMode == MODE_TCP;
     if (!qualifies && ethernetInPlay)
-        _Fail(Fmt("Xol-Ethernet requires the Rk-Ostrel to be a mimimum revision of 1.06.00 (this drive is %.2f.xx )",
+        _Fail(ddf::Printf("Xol-Ethernet requires the Rk-Ostrel to be a mimimum revision of 1.06.00 (this drive is %.2f.xx )",
                   driveVersion / 100.0),
               kFindSource, "Upgrade your Ostrel Firmware");
     if (qualifies) {
@@ -132,10 +123,10 @@ UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[cKor3Transport::FindXol4SlotForDevice] Menu6.50 verified to be %s ",
                                        value == 0 ? "(Com port priority)" : "(ethernet priority)");
         if (comWanted && value != 0)
-            _Fail(Fmt("Menu 6.50(value=%d) did not go to 0, to indicate primary comm path is COM port", value), kFindSource,
+            _Fail(ddf::Printf("Menu 6.50(value=%d) did not go to 0, to indicate primary comm path is COM port", value), kFindSource,
                   "Cycle power and try again, Set ethernet Menu.x.37=off");
         if (!comWanted && value == 0)
-            _Fail(Fmt("Menu 6.50(value=%d) did not go to 1, 2 or 3, to indicate primary comm path is ethernet slot", value),
+            _Fail(ddf::Printf("Menu 6.50(value=%d) did not go to 1, 2 or 3, to indicate primary comm path is ethernet slot", value),
                   kFindSource, "Cycle power and try again");
     }
     SleepMs(m_nSettleMs);
@@ -160,7 +151,7 @@ CTransportLayer::enumMode cKor3Transport::_InitializeXolEthernetModule(UINT modb
         };
         BYTE got[4];
         readAddress(got);
-        auto text = [](const BYTE a[4]) { return Fmt("%d.%d.%d.%d", a[0], a[1], a[2], a[3]); };
+        auto text = [](const BYTE a[4]) { return ddf::Printf("%d.%d.%d.%d", a[0], a[1], a[2], a[3]); };
         for (int i = 0; i < 11 && !same(got); ++i) {
             SleepMs(m_nAddressWaitMs);
             readAddress(got);
@@ -170,7 +161,7 @@ CTransportLayer::enumMode cKor3Transport::_InitializeXolEthernetModule(UINT modb
                 menu, m_strIpAddress.c_str(), text(got).c_str());
         }
         if (!same(got))
-            _Fail(Fmt("Unexpected Ethernet Addresses in Menu.%d.<10,11,12,13> (Expected App:%s)(Module set at:%s)", menu,
+            _Fail(ddf::Printf("Unexpected Ethernet Addresses in Menu.%d.<10,11,12,13> (Expected App:%s)(Module set at:%s)", menu,
                       m_strIpAddress.c_str(), text(got).c_str()),
                   kTouchSource, "Cycle Power and try again");
     }
@@ -213,7 +204,7 @@ void cKor3Transport::_TouchComPriority(UINT modbusId) {
         readBack = ReadParameterMB(modbusId, static_cast<BYTE>(menu), 37);
     }
     if (readBack != wanted)
-        _Fail(Fmt("Echo verification shows Failed to set Menu%d.37 to %s ", menu, onOff), kTouchSource,
+        _Fail(ddf::Printf("Echo verification shows Failed to set Menu%d.37 to %s ", menu, onOff), kTouchSource,
               "Cycle Power and try again");
 
     const bool comWanted = m_eComPriority == MODE_SERIAL;
