@@ -3,6 +3,7 @@
 // Modbus master.
 #pragma once
 #include "TestUtil.h"
+#include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
 #include "netbus/MbModbus.h"
 #include "platform/profile.h"
@@ -87,6 +88,16 @@ inline WORD Answer(std::vector<BYTE>& r, WORD* got, const std::vector<BYTE>& rep
     if (r.size() < 1024) r.resize(1024, 0);
     if (got) *got = static_cast<WORD>(reply.size());
     return 0;
+}
+
+// The problem text of the drive-link exception f throws, or "<no exception>".
+inline std::string ProblemOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (CDisconnectException3& e) {
+        return e.m_strProblem;
+    }
+    return "<no exception>";
 }
 
 }  // namespace dltest

@@ -36,15 +36,6 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-std::string ProblemOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (CDisconnectException3& e) {
-        return e.m_strProblem;
-    }
-    return "<no exception>";
-}
-
 std::vector<BYTE> Pattern(size_t n) {
     std::vector<BYTE> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i * 7 + 3);

@@ -29,15 +29,6 @@ FakeModbus* Scripted(std::vector<WORD> results, WORD value = 1234) {
     });
 }
 
-std::string ProblemOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (CDisconnectException3& e) {
-        return e.m_strProblem;
-    }
-    return "<no exception>";
-}
-
 TEST(TransportPolicy, FourTimeoutsPauseThenThrowExhausted) {
     TestTransport t;
     auto* m = Scripted({1, 1, 1, 1});

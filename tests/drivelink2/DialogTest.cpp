@@ -1,6 +1,7 @@
 // The find dialog and the upload-all dialog, offscreen, over a scanner whose
 // records the test sets.
 #include "Env.h"
+#include "QtApp.h"
 #include "drivelink/DriveScanFindDlg.h"
 #include "drivelink/UploadAllDlg.h"
 #include "platform/gui/dialogbuilder.h"
@@ -18,14 +19,6 @@
 using namespace dl2;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "drivelink2";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class TestScanner : public CDriveScan {
 public:

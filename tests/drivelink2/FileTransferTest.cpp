@@ -1,6 +1,7 @@
 // File transfer to the motion module, firmware signals and the progress
 // window (offscreen), against a scripted drive.
 #include "Env.h"
+#include "QtApp.h"
 #include "FakeDrive.h"
 #include "drivelink/CTransferProgress2.h"
 #include "platform/gui/dialogbuilder.h"
@@ -21,14 +22,6 @@
 using namespace dl2;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "drivelink2";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 struct FileTransferTest : ::testing::Test {
     FileTransferTest() { App(); }
