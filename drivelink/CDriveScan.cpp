@@ -6,6 +6,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -114,6 +115,15 @@ WORD CDriveScan::_Crc(const BYTE* data, size_t n, const std::atomic<int>* stop) 
         for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<WORD>((crc >> 1) ^ 0xA001) : static_cast<WORD>(crc >> 1);
     }
     return crc;
+}
+
+size_t CDriveScan::_ExchangePacket(BYTE slave, const BYTE* request, size_t length, BYTE* reply) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_ExchangePacket] _1 enter");
+    const std::vector<BYTE> r = _ExchangePacket(slave, std::vector<BYTE>(request, request + length));
+    // A kept reply never exceeds 256 bytes.
+    std::copy(r.begin(), r.end(), reply);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_ExchangePacket] _1 exit");
+    return r.size();
 }
 
 std::vector<BYTE> CDriveScan::_ExchangePacket(BYTE, std::vector<BYTE> request) {

@@ -61,6 +61,9 @@ protected:
     // One request and its reply: the reply bytes (CRC included), empty when
     // none came or the reply failed its CRC, unit or function check.
     std::vector<BYTE> _ExchangePacket(BYTE slave, std::vector<BYTE> request);
+    // The same exchange for a request of length bytes; the reply goes into
+    // reply, a buffer of at least 256 bytes. Returns the reply's length.
+    size_t _ExchangePacket(BYTE slave, const BYTE* request, size_t length, BYTE* reply);
     int _PollDevice(UINT address);
     void _ScanThread();
     void _StoreRecord(UINT address, const tagDeviceInfo& rec);

@@ -168,3 +168,33 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
 }
 
 }  // namespace
+
+namespace {
+// Reaches the buffer form of the frame exchange.
+struct BufferScan : CDriveScan {
+    size_t Exchange(const std::vector<BYTE>& request, BYTE* reply) {
+        return _ExchangePacket(request[0], request.data(), request.size(), reply);
+    }
+};
+}  // namespace
+
+TEST_F(DriveScanTest, BufferExchangeCopiesTheCheckedReply) {
+    Bus bus(env);
+    bus.SetConfig("{\"devices\": {" + Rk(2, 303) + ", " + Rk(3, 0, "unit") + "}}");
+    Settings(44, 1);
+    plat::MapComPort(44, bus.host);
+    BufferScan scan;
+    scan.SetPollRate(10);
+    ASSERT_EQ(scan.Start(), CDriveScan::eOk);
+    BYTE reply[256] = {};
+    // The two rating registers at 1131 and 1132 (25 and 400).
+    ASSERT_EQ(scan.Exchange({2, 3, 0x04, 0x6B, 0, 2}, reply), 9u);
+    EXPECT_EQ(reply[0], 2);
+    EXPECT_EQ(reply[1], 3);
+    EXPECT_EQ(reply[2], 4);
+    EXPECT_EQ((reply[3] << 8) | reply[4], 25);
+    EXPECT_EQ((reply[5] << 8) | reply[6], 400);
+    // A reply from another unit is no reply.
+    EXPECT_EQ(scan.Exchange({3, 3, 0x04, 0x6B, 0, 2}, reply), 0u);
+    scan.Stop();
+}
