@@ -45,7 +45,11 @@ function(caldx_resource_module module)
             "-DCALDX_VERSION_TEXT=\"${version}\"" "-DCALDX_VERSION_COMMAS=${version_commas}"
             -I ${dir} -I ${CMAKE_SOURCE_DIR} -MD -MF ${work}/${module}.d -MT ${out}
             ${main} -o ${pp}
-    COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -fo ${out} ${pp}
+    # llvm-rc reads any argument that starts with "/" and a known option letter
+    # as that option ("/check/..." becomes "/C heck/..."), so the input goes by
+    # a name relative to the work folder.
+    COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -fo ${out} ${module}.pp.rc
+    WORKING_DIRECTORY ${work}
     DEPENDS ${main} ${dir}/${module}.rc ${extra}
     DEPFILE ${work}/${module}.d
     COMMENT "Resource module ${module}"
