@@ -3,16 +3,6 @@
 #include "xmlwrap/XmlClassFactories.h"
 
 namespace {
-template <class W, class I>
-W CreateWrapped(const CLSID& clsid, IUnknown* outer, DWORD context) {
-  I* p = nullptr;
-  HRESULT hr = XmlCreateInstance(clsid, outer, context, XmlIid<I>::Get(), reinterpret_cast<void**>(&p));
-  if (hr != S_OK) {
-    if (p) p->Release();
-    AfxThrowComException(hr);
-  }
-  return W(p, 0);
-}
 template <class I>
 I* CreateRaw(const CLSID& clsid, IUnknown* outer, DWORD context) {
   I* p = nullptr;
@@ -22,6 +12,10 @@ I* CreateRaw(const CLSID& clsid, IUnknown* outer, DWORD context) {
     AfxThrowComException(hr);
   }
   return p;
+}
+template <class W, class I>
+W CreateWrapped(const CLSID& clsid, IUnknown* outer, DWORD context) {
+  return W(CreateRaw<I>(clsid, outer, context), 0);
 }
 }  // namespace
 

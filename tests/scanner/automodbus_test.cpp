@@ -7,21 +7,25 @@
 
 namespace {
 
+// QueryInterface of a fake object that has one interface besides IUnknown.
+template <class I>
+HRESULT Answer(I* self, REFIID iid, REFIID own, void** out) {
+    if (iid == own || iid == IID_IUnknown) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 struct FakeSettings : IMbAutomationSettings {
     ULONG refs = 1;
     std::string text = "tag";
     int32_t number = 42;
     VARIANT_BOOL flag = VARIANT_TRUE;
     int actions = 0;
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IMbAutomationSettings || iid == IID_IUnknown) {
-            *out = static_cast<IMbAutomationSettings*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
+    HRESULT QueryInterface(REFIID iid, void** out) override { return Answer<IMbAutomationSettings>(this, iid, IID_IMbAutomationSettings, out); }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
     HRESULT get_Text(std::string* t) override { *t = text; return S_OK; }
@@ -41,15 +45,7 @@ struct FakeServer : IMbAutomationServer {
     std::vector<BYTE> reply = {1, 3, 2, 0x12, 0x34};
     int32_t error = 0;
     HRESULT callResult = S_OK;
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IMbAutomationServer || iid == IID_IUnknown) {
-            *out = static_cast<IMbAutomationServer*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
+    HRESULT QueryInterface(REFIID iid, void** out) override { return Answer<IMbAutomationServer>(this, iid, IID_IMbAutomationServer, out); }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
     template <class T> HRESULT Get(const char* k, T* v) { *v = static_cast<T>(values[k]); return S_OK; }

@@ -45,16 +45,6 @@ out = ['''// Class identifiers of the creatable XML classes and their factory fu
 #include "xmlwrap/XmlClassFactories.h"
 
 namespace {
-template <class W, class I>
-W CreateWrapped(const CLSID& clsid, IUnknown* outer, DWORD context) {
-  I* p = nullptr;
-  HRESULT hr = XmlCreateInstance(clsid, outer, context, XmlIid<I>::Get(), reinterpret_cast<void**>(&p));
-  if (hr != S_OK) {
-    if (p) p->Release();
-    AfxThrowComException(hr);
-  }
-  return W(p, 0);
-}
 template <class I>
 I* CreateRaw(const CLSID& clsid, IUnknown* outer, DWORD context) {
   I* p = nullptr;
@@ -64,6 +54,10 @@ I* CreateRaw(const CLSID& clsid, IUnknown* outer, DWORD context) {
     AfxThrowComException(hr);
   }
   return p;
+}
+template <class W, class I>
+W CreateWrapped(const CLSID& clsid, IUnknown* outer, DWORD context) {
+  return W(CreateRaw<I>(clsid, outer, context), 0);
 }
 }  // namespace
 ''']
