@@ -7,9 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "corelib/RegistryEnums.h"
 #include "platform/wintypes.h"
-
-using RegistryIdType = uint32_t;
 
 // Ids used by name throughout the registry and its users.
 enum : RegistryIdType {

@@ -8,48 +8,6 @@
 #include "platform/wintypes.h"
 #include "registry/RegistryIds.h"
 
-enum RegTypeEnum : int {
-    REG_INVALID = 0,
-    REG_KOR3 = 1,
-    REG_KOR3DN = 2,
-    REG_KOR4 = 3,
-    REG_KOR4DN = 4,
-    REG_KOR3PB = 5,
-    REG_KOR4PB = 6,
-    REG_XOL4 = 7,
-    REG_KOR3EIP = 8,
-    REG_KOR4EIP = 9,
-    REG_KORWYB = 10,
-    REG_KORWYI = 11,
-    REG_KORWYIDN = 12,
-    REG_VYXB = 13,
-    REG_VYXI = 14,
-    REG_VYXIDN = 15,
-    REG_VYXP = 16,
-    REG_VYXPDN = 17,
-    REG_OVM = 18,
-    REG_KOR2OVD = 19,
-    REG_VYXPPB = 20,
-    REG_XOL4_PELLOR_B = 21,
-    REG_XOL4_PELLOR_VRZ = 22,
-};
-constexpr int REG_FIRST = 1;
-constexpr int REG_LAST = 22;
-
-// A module interface revision (a small integer). 0x7FFF marks a reader whose
-// revision is not set yet; 32000 is the open upper end of a validity range.
-enum RevEnum : int32_t {
-    REV_0 = 0,
-    REV_1 = 1,
-    REV_2 = 2,
-    REV_5 = 5,
-    REV_7 = 7,
-    REV_8 = 8,
-    REV_UNSET = 0x7FFF,
-};
-constexpr int32_t REV_OPEN_END = 32000;
-constexpr int32_t REV_NEVER = 31000;
-
 // Family bits of the description readers (bits 0-15 of a reader mask and of
 // a validity record's mask).
 enum : uint32_t {
