@@ -9,18 +9,29 @@ function(caldx_library name)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
 endfunction()
 
-# caldx_test(<name> SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
+# caldx_test(<name> [TSAN] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
 # A GoogleTest program whose cases are registered one by one in CTest.
+# TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
+# in the ThreadSanitizer build (label "tsan"), which builds nothing else.
 function(caldx_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  if(CALDX_TSAN AND NOT A_TSAN)
+    return()
+  endif()
+  set(props TIMEOUT 300)
+  if(A_TSAN)
+    list(APPEND props LABELS tsan)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(env QT_QPA_PLATFORM=offscreen
       LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+      TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
       CALDX_SOURCE_DIR=${CMAKE_SOURCE_DIR} CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${A_ENV})
   # The environment goes in through a launcher: a list in the ENVIRONMENT
   # property of discovered tests loses all but its first entry.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${props})
 endfunction()

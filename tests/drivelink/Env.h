@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace dl2 {
+namespace dltest {
 
 class HomeEnv {
 public:
     HomeEnv() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "drivelink2-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "drivelink-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         m_dir = mkdtemp(buf.data());
@@ -60,4 +60,4 @@ inline void WriteModelTable(const std::string& path) {
          "</drive_list>\n";
 }
 
-}  // namespace dl2
+}  // namespace dltest

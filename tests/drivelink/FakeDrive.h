@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace dl2 {
+namespace dltest {
 
 class FakeDrive {
 public:
@@ -140,4 +140,4 @@ public:
     void m_nEthernetSlot_ForTest(int slot) { m_nEthernetSlot = static_cast<uint16_t>(slot); }
 };
 
-}  // namespace dl2
+}  // namespace dltest

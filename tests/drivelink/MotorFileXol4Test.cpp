@@ -31,7 +31,7 @@ std::string Without(std::string body, const std::string& key) {
 
 class MotorFileXol4Test : public ::testing::Test {
 protected:
-    dl2::HomeEnv env;
+    dltest::HomeEnv env;
     plat::ScopedMessageBoxAnswer answer{IDYES};
     MotorFileXol4 file;
 };
@@ -41,7 +41,7 @@ TEST_F(MotorFileXol4Test, ServoAndVectorSectionsGoToTheirLists) {
     // A section with every servo key and vector keys besides is a servo motor.
     std::string both = std::string(kServo) + "motorKT=1.5\nratedVoltage=400\n";
     both.replace(both.find("S1"), 2, "S2");
-    dl2::WriteText(path, Ddf("0x4132", 3, Section(0, kServo) + Section(1, kVector) + Section(2, both)));
+    dltest::WriteText(path, Ddf("0x4132", 3, Section(0, kServo) + Section(1, kVector) + Section(2, both)));
     MotorDescXol4List servos;
     MotorDescXol4VectorList vectors;
     file.LoadFromFile(path, servos, vectors, 40, 0);
@@ -60,7 +60,7 @@ TEST_F(MotorFileXol4Test, IncompleteSectionReportedOnceWithBothLists) {
                                                               "encoderPhaseAngle=90\n",
                                        "thermalTimeConstant"),
                                "ratedVoltage");
-    dl2::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
+    dltest::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
     MotorDescXol4List servos;
     MotorDescXol4VectorList vectors;
     file.LoadFromFile(path, servos, vectors, 40, 0);
@@ -77,7 +77,7 @@ TEST_F(MotorFileXol4Test, IncompleteSectionReportedOnceWithBothLists) {
 
 TEST_F(MotorFileXol4Test, OnlyRevision4132IsAccepted) {
     std::string path = env.File("rk.ddf");
-    dl2::WriteText(path, Ddf("0x4131", 1, Section(0, kServo)));
+    dltest::WriteText(path, Ddf("0x4131", 1, Section(0, kServo)));
     MotorDescXol4List servos;
     MotorDescXol4VectorList vectors;
     file.LoadFromFile(path, servos, vectors, 40, 0);
@@ -124,7 +124,7 @@ TEST_F(MotorFileXol4Test, OutOfRangeVectorFieldsAreNamed) {
     for (const Case& c : cases) {
         std::string body = Without(kVector, c.key) + c.key + "=" + c.value + "\n";
         std::string path = env.File(std::string("v_") + c.key + ".ddf");
-        dl2::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
+        dltest::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
         size_t before = answer.Shown().size();
         MotorDescXol4List servos;
         MotorDescXol4VectorList vectors;
@@ -143,17 +143,17 @@ TEST_F(MotorFileXol4Test, StandardFileIsNeverWrittenNorOverwritten) {
     std::string text = Ddf("0x4132", 3,
                            Section(0, kServo) + Section(1, std::string(kVector) + "colour=1\n") +
                                Section(2, "name=ABCDEFGHIJKLMNOP\n"));
-    dl2::WriteText(std, text);
+    dltest::WriteText(std, text);
     MotorDescXol4List servos;
     MotorDescXol4VectorList vectors;
     file.Load(servos, vectors, 40);
     ASSERT_EQ(servos.size(), 1u);
     EXPECT_EQ(servos[0]->m_bStandard, 1);
-    EXPECT_EQ(dl2::ReadText(std), text);
+    EXPECT_EQ(dltest::ReadText(std), text);
     MotorDescXol4 m = *servos[0];
     EXPECT_EQ(file.OverWriteDef(40, m), 0);
     EXPECT_NE(answer.Shown().back().text.find("You can not overwrite the Standard Motor DDF file"), std::string::npos);
-    EXPECT_EQ(dl2::ReadText(std), text);
+    EXPECT_EQ(dltest::ReadText(std), text);
 }
 
 TEST_F(MotorFileXol4Test, StoreOverwriteAndReadBack) {
@@ -165,7 +165,7 @@ TEST_F(MotorFileXol4Test, StoreOverwriteAndReadBack) {
     MotorDescXol4Vector v;
     {
         std::string path = env.File("tmpv.ddf");
-        dl2::WriteText(path, Ddf("0x4132", 1, Section(0, kVector)));
+        dltest::WriteText(path, Ddf("0x4132", 1, Section(0, kVector)));
         ASSERT_EQ(v.ReadFromINIFile(path, 40, 0), 1);
     }
     ASSERT_EQ(file.StoreDef(v), 1);

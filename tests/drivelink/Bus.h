@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace dl2 {
+namespace dltest {
 
 inline pid_t Spawn(const std::vector<std::string>& args, int* stdinWrite = nullptr) {
     int p[2] = {-1, -1};
@@ -51,7 +51,7 @@ public:
         m_socat = Spawn({"socat", "pty,raw,echo=0,link=" + host, "pty,raw,echo=0,link=" + m_devPty});
         for (int i = 0; i < 200 && !(std::filesystem::exists(host) && std::filesystem::exists(m_devPty)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/drivelink2/rtu_bus.py";
+        std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/drivelink/rtu_bus.py";
         m_bus = Spawn({"/usr/bin/python3", script, m_devPty, config, log}, &m_stdin);
     }
     ~Bus() {
@@ -87,4 +87,4 @@ private:
     int m_stdin = -1;
 };
 
-}  // namespace dl2
+}  // namespace dltest

@@ -38,7 +38,7 @@ bool AnyShown(const plat::ScopedMessageBoxAnswer& a, const std::string& part) {
 
 class MotorFileTest : public ::testing::Test {
 protected:
-    dl2::HomeEnv env;
+    dltest::HomeEnv env;
     plat::ScopedMessageBoxAnswer answer{IDYES};
     MotorFile file;
 };
@@ -46,7 +46,7 @@ protected:
 TEST_F(MotorFileTest, RevisionOutsideTheValidSetLoadsNothing) {
     std::string path = env.File("r.ddf");
     for (const char* rev : {"0x4134", "zz"}) {
-        dl2::WriteText(path, Ddf(rev, 1, Section(0, kGoodMotor)));
+        dltest::WriteText(path, Ddf(rev, 1, Section(0, kGoodMotor)));
         MotorDescList list;
         file.LoadFromFile(path, list, 100, 0);
         EXPECT_TRUE(list.empty()) << rev;
@@ -57,7 +57,7 @@ TEST_F(MotorFileTest, RevisionOutsideTheValidSetLoadsNothing) {
 
 TEST_F(MotorFileTest, GoodSectionLoadsWithItsValues) {
     std::string path = env.File("g.ddf");
-    dl2::WriteText(path, Ddf("0x4132", 1, Section(0, kGoodMotor)));
+    dltest::WriteText(path, Ddf("0x4132", 1, Section(0, kGoodMotor)));
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 1);
     ASSERT_EQ(list.size(), 1u);
@@ -71,7 +71,7 @@ TEST_F(MotorFileTest, GoodSectionLoadsWithItsValues) {
 
 TEST_F(MotorFileTest, UnknownKeyMarksUserSectionOnceAndIsIgnoredLater) {
     std::string path = env.File("u.ddf");
-    dl2::WriteText(path, Ddf("0x4132", 1, Section(0, std::string(kGoodMotor) + "colour=red\n")));
+    dltest::WriteText(path, Ddf("0x4132", 1, Section(0, std::string(kGoodMotor) + "colour=red\n")));
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 0);
     EXPECT_TRUE(list.empty());
@@ -88,22 +88,22 @@ TEST_F(MotorFileTest, CheckingAndLoadingAStandardFileNeverWritesIt) {
     std::string text = Ddf("0x4132", 3,
                            Section(0, std::string(kGoodMotor) + "colour=red\n") +
                                Section(1, "name=Bad\nmotorPoles=7\n") + Section(2, "name=M2\n"));
-    dl2::WriteText(path, text);
+    dltest::WriteText(path, text);
     EXPECT_EQ(file.IsValidFormat(path), 1);
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 1);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(dl2::ReadText(path), text);
+    EXPECT_EQ(dltest::ReadText(path), text);
     // The user file is only checked by IsValidFormat: that never writes either.
     std::string user = env.File("user.ddf");
-    dl2::WriteText(user, text);
+    dltest::WriteText(user, text);
     file.IsValidFormat(user);
-    EXPECT_EQ(dl2::ReadText(user), text);
+    EXPECT_EQ(dltest::ReadText(user), text);
 }
 
 TEST_F(MotorFileTest, HugeNameCountIsRefused) {
     std::string path = env.File("h.ddf");
-    dl2::WriteText(path, Ddf("0x4132", 2000000000, Section(0, kGoodMotor)));
+    dltest::WriteText(path, Ddf("0x4132", 2000000000, Section(0, kGoodMotor)));
     EXPECT_EQ(file.IsValidFormat(path), 0);
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 0);
@@ -116,7 +116,7 @@ TEST_F(MotorFileTest, DuplicateNameDifferingInCaseIsReported) {
     std::string a1 = kGoodMotor;
     std::string second = a1;
     second.replace(second.find("M1"), 2, "m1");
-    dl2::WriteText(path, Ddf("0x4132", 2, Section(0, a1) + Section(1, second)));
+    dltest::WriteText(path, Ddf("0x4132", 2, Section(0, a1) + Section(1, second)));
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 0);
     ASSERT_EQ(list.size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(MotorFileTest, UnusedMarkerNeedsRevision11AndIsWrittenBack) {
     std::string path = env.File("m.ddf");
     std::string body = kGoodMotor;
     body.replace(body.find("encoderMarker=10"), 16, "encoderMarker=UNUSED");
-    dl2::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
+    dltest::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 0);
     ASSERT_EQ(list.size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(MotorFileTest, EachOutOfRangeParameterIsNamed) {
         if (at != std::string::npos) body.erase(at, body.find('\n', at) - at + 1);
         body += std::string(c.key) + "=" + c.value + "\n";
         std::string path = env.File(std::string("oor_") + c.key + ".ddf");
-        dl2::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
+        dltest::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
         answer.SetAnswer(IDOK);
         size_t before = answer.Shown().size();
         MotorDescList list;
@@ -174,7 +174,7 @@ TEST_F(MotorFileTest, MissingParameterIsNamed) {
     std::string body = kGoodMotor;
     body.erase(body.find("motorKE="), std::string("motorKE=40\n").size());
     std::string path = env.File("miss.ddf");
-    dl2::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
+    dltest::WriteText(path, Ddf("0x4132", 1, Section(0, body)));
     MotorDescList list;
     file.LoadFromFile(path, list, 100, 0);
     ASSERT_EQ(answer.Shown().size(), 1u);
@@ -232,14 +232,14 @@ TEST_F(MotorFileTest, RefusedAccessIsAFailureAndLeavesTheFileAlone) {
     MotorDesc m = GoodMotor();
     ASSERT_EQ(file.StoreDef(m), 1);
     std::string user = MotorFile::GetMotorPath();
-    std::string before = dl2::ReadText(user);
+    std::string before = dltest::ReadText(user);
     // Read-only, the user answers No.
     ::chmod(user.c_str(), 0444);
     answer.SetAnswer(IDNO);
     MotorDesc m2 = GoodMotor("X2");
     EXPECT_EQ(file.StoreDef(m2), 0);
     EXPECT_EQ(file.OverWriteDef(100, m), 0);
-    EXPECT_EQ(dl2::ReadText(user), before);
+    EXPECT_EQ(dltest::ReadText(user), before);
     // Yes makes it writable and the store happens.
     answer.SetAnswer(IDYES);
     EXPECT_EQ(file.StoreDef(m2), 1);
@@ -274,7 +274,7 @@ TEST_F(MotorFileTest, FailedStoreLeavesOldFileIntact) {
     MotorDesc m = GoodMotor();
     ASSERT_EQ(file.StoreDef(m), 1);
     std::string user = MotorFile::GetMotorPath();
-    std::string before = dl2::ReadText(user);
+    std::string before = dltest::ReadText(user);
     // Files may not grow beyond their present size: the new section cannot be
     // written, and the store must fail without touching the old file.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -287,7 +287,7 @@ TEST_F(MotorFileTest, FailedStoreLeavesOldFileIntact) {
     int r = file.StoreDef(m2);
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(dl2::ReadText(user), before);
+    EXPECT_EQ(dltest::ReadText(user), before);
     for (const auto& e : std::filesystem::directory_iterator(user.substr(0, user.rfind('/'))))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }

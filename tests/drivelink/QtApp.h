@@ -3,14 +3,14 @@
 #pragma once
 #include <QApplication>
 
-namespace dl2 {
+namespace dltest {
 
 inline QApplication& App() {
     static int argc = 1;
-    static char name[] = "drivelink2";
+    static char name[] = "drivelink";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
 
-}  // namespace dl2
+}  // namespace dltest

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace dl2;
+using namespace dltest;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace dl2;
+using namespace dltest;
 
 namespace {
 

@@ -64,7 +64,7 @@ public:
 
 private:
     void Spawn(const std::string& first, const std::string& second) {
-        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/scanner/sim_device.py";
+        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/netbus/sim_device.py";
         int fds[2];
         if (::pipe(fds) != 0) return;
         m_pid = ::fork();
