@@ -1,6 +1,7 @@
 // A private HOME with the program's shared folder, so the INI file and the
 // default motor files live in a temporary folder of this test.
 #pragma once
+#include "TestUtil.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
 
@@ -16,29 +17,26 @@ namespace dltest {
 class HomeEnv {
 public:
     HomeEnv() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "drivelink-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        m_dir = mkdtemp(buf.data());
-        setenv("HOME", m_dir.c_str(), 1);
+        setenv("HOME", m_dir.Path().c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
-        m_home = m_dir + "/Documents/Coldmere/Caldris Pro";
+        m_home = m_dir.Path() + "/Documents/Coldmere/Caldris Pro";
         std::filesystem::create_directories(m_home);
         GetINIFileName(m_ini);
-    }
-    ~HomeEnv() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     void Set(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), m_ini.c_str());
     }
     std::string File(const std::string& name) const { return m_home + "/" + name; }
     const std::string& Ini() const { return m_ini; }
+    const std::string& Path() const { return m_ini; }
 
 private:
-    std::string m_dir, m_home, m_ini;
+    TempDir m_dir;
+    std::string m_home, m_ini;
 };
+
+// The transport tests only need the INI file.
+using IniEnv = HomeEnv;
 
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

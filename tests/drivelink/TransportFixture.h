@@ -2,6 +2,7 @@
 // HOME, a transport with its protected state reachable, and a scripted
 // Modbus master.
 #pragma once
+#include "Env.h"
 #include "TestUtil.h"
 #include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
@@ -15,24 +16,6 @@
 #include <string>
 
 namespace dltest {
-
-class IniEnv {
-public:
-    IniEnv() {
-        setenv("HOME", m_dir.Path().c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        std::filesystem::create_directories(m_dir.Path() + "/Documents/Coldmere/Caldris Pro");
-        GetINIFileName(m_ini);
-    }
-    void Set(const char* section, const char* key, const std::string& value) {
-        WritePrivateProfileString(section, key, value.c_str(), m_ini.c_str());
-    }
-    const std::string& Path() const { return m_ini; }
-
-private:
-    TempDir m_dir;
-    std::string m_ini;
-};
 
 class TestTransport : public cKor3Transport {
 public:
