@@ -1,0 +1,3 @@
+#include "datacell/Int32.h"
+
+CALDX_IMPLEMENT_SERIAL(Int32, Atom, 1000)
