@@ -4,12 +4,14 @@
 # finds its resource modules by name. The .rc files are UTF-8 and go through
 # the C preprocessor (clang-14, so #include and #define work) before llvm-rc.
 # The target res_<Module> builds the module; libraries that need a module at
-# run time depend on it.
+# run time depend on it. GENERATED names .rc files that a build step writes
+# into the module's work folder (found by #include from the module's .rc),
+# with GENERATED_BY the command that writes them and GENERATED_DEPENDS its inputs.
 find_program(CALDX_LLVM_RC NAMES llvm-rc-14 llvm-rc REQUIRED)
 find_program(CALDX_RC_CPP NAMES clang-14 clang REQUIRED)
 
 function(caldx_resource_module module)
-  cmake_parse_arguments(A "" "SOURCE_DIR" "" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE_DIR" "GENERATED;GENERATED_BY;GENERATED_DEPENDS" ${ARGN})
   if(TARGET res_${module})
     return()
   endif()
@@ -32,6 +34,15 @@ function(caldx_resource_module module)
   endforeach()
   file(MAKE_DIRECTORY ${work})
   file(CONFIGURE OUTPUT ${main} CONTENT "${text}")
+  set(generated)
+  foreach(g IN LISTS A_GENERATED)
+    list(APPEND generated ${work}/${g})
+  endforeach()
+  if(generated)
+    add_custom_command(OUTPUT ${generated} COMMAND ${A_GENERATED_BY}
+                       DEPENDS ${A_GENERATED_DEPENDS} WORKING_DIRECTORY ${work}
+                       COMMENT "Generating the templates of ${module}" VERBATIM)
+  endif()
   set(out ${CMAKE_BINARY_DIR}/bin/${module}.res)
   set(pp ${work}/${module}.pp.rc)
   set(version "${PROJECT_VERSION}")
@@ -43,14 +54,14 @@ function(caldx_resource_module module)
     OUTPUT ${out}
     COMMAND ${CALDX_RC_CPP} --driver-mode=gcc -target x86_64-pc-windows-msvc-coff -E -xc -DRC_INVOKED
             "-DCALDX_VERSION_TEXT=\"${version}\"" "-DCALDX_VERSION_COMMAS=${version_commas}"
-            -I ${dir} -I ${CMAKE_SOURCE_DIR} -MD -MF ${work}/${module}.d -MT ${out}
+            -I ${dir} -I ${work} -I ${CMAKE_SOURCE_DIR} -MD -MF ${work}/${module}.d -MT ${out}
             ${main} -o ${pp}
     # llvm-rc reads any argument that starts with "/" and a known option letter
     # as that option ("/check/..." becomes "/C heck/..."), so the input goes by
     # a name relative to the work folder.
     COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -fo ${out} ${module}.pp.rc
     WORKING_DIRECTORY ${work}
-    DEPENDS ${main} ${dir}/${module}.rc ${extra}
+    DEPENDS ${main} ${dir}/${module}.rc ${extra} ${generated}
     DEPFILE ${work}/${module}.d
     COMMENT "Resource module ${module}"
     VERBATIM)

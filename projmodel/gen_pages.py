@@ -1,0 +1,523 @@
+#!/usr/bin/python3
+"""Builds the control-lookup tables and the page templates of the family
+resource modules from the page data in data/pages/.
+
+  gen_pages.py lookup <pages dir> <registry data dir> <out.cpp>
+  gen_pages.py rc <module> <pages dir> <registry data dir> <out.rc>
+  gen_pages.py manifest <pages dir> <registry data dir> <out.tsv>
+
+Page data lines (tab-separated; '#' starts a comment line):
+  template  table id page-class "caption" place types revisions
+            place: page | tab:<templates> | pane:<templates> | dialog, or
+            several of them separated by ';' (a tab page shared by pages)
+            types: all | registry types, comma-separated
+            revisions: all | N- | -N | N-M (module interface revision)
+  control   table templates ids kind role ["text"]
+            kind: one of KINDS below, or value (the parameter decides)
+            role: table (bound through the control table), claimed (the page
+            binds it itself), served (the page answers for it), unbound (the
+            page names it without saying what it shows: no record)
+  param     table templates dotted-name value-id units-id title-id [claimed-ids]
+            the usual trio of a parameter; '-' for an id the page lacks;
+            each id becomes a record and a table-bound control
+  record    table id attribute dotted-name
+            attribute: value | units | title
+  phantom   table id "reason"
+            a record whose id no template carries, and why
+  block     table template first-last dotted-object
+            ids a page gives to one object without naming each: no records
+
+Dotted names resolve segment by segment through the registry's names
+(registry_ids.txt) and the variants of the table's database (table 0 the
+main, table 1 the second); a segment '#0x....' is a bare registry id.
+Any fault stops the build with the file and line.
+"""
+import sys
+from pathlib import Path
+
+TABLE_DB = {0: "main", 1: "second"}
+TABLE_MODULE = {0: "Kor3RZ", 1: "QdRZ"}
+TABLE_RANGE = {0: (40000, 43040), 1: (47000, 48104)}
+ATTRS = {"value": 0x3017, "units": 0x3008, "title": 0x300E}
+ROLES = ("table", "claimed", "served", "unbound")
+
+# kind -> (rc class or statement, item text for custom controls, size class)
+# size class: row (one line of a parameter row), button (bottom row), area
+KINDS = {
+    "edit": ("EDIT", None, "row"),
+    "combo": ("COMBO", None, "row"),
+    "check": ("CHECK", None, "row"),
+    "radio": ("RADIO", None, "row"),
+    "static": ("STATIC", None, "row"),
+    "label": ("STATIC", None, "row"),
+    "group": ("GROUP", None, "row"),
+    "button": ("BUTTON", None, "button"),
+    "list": ("LIST", None, "area"),
+    "tree": ("SysTreeView32", None, "area"),
+    "listview": ("SysListView32", None, "area"),
+    "tab": ("SysTabControl32", None, "area"),
+    "slider": ("msctls_trackbar32", None, "row"),
+    "progedit": ("SvcCustomControl", "CoContSvcObjEdit", "area"),
+    "splitter": ("SvcCustomControl", "CoSvcSplitterCtrl", "area"),
+    "sheet": ("SvcCustomControl", "CoSvcSheetCtrl", "area"),
+    "ip": ("SvcCustomControl", "CoSvcIpCtrl", "row"),
+    "pbmap": ("SvcCustomControl", "CoSvcPbCtrl", "area"),
+    "buttongrid": ("SvcCustomControl", "CoSvcGrdBtnCtrl", "area"),
+    "spin": ("SvcCustomControl", "CoSvcSpinCtrl", "row"),
+    "actionbutton": ("SvcCustomControl", "CoSvcActionButtonCtrl", "button"),
+    "led": ("SvcCustomControl", "SvcLed", "row"),
+    "chart": ("SvcCustomControl", "SvcGraph", "area"),
+    "indexchart": ("SvcCustomControl", "SvcGraphCamIndex", "area"),
+    "cam": ("SvcCustomControl", "SvcCam", "area"),
+    "dnassembly": ("SvcCustomControl", "SvcDnAssembly", "area"),
+    "mask": ("SvcCustomControl", "SvcMask", "row"),
+    "grid": ("SvcCustomControl", "CoSvcTableCtrl", "area"),
+}
+
+
+class DataError(Exception):
+    pass
+
+
+def rows(path, skip_comments=True):
+    for n, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        yield n, line.rstrip("\r").split("\t")
+
+
+def num(text, where):
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise DataError(f"{where}: not a number: {text!r}")
+
+
+def quoted(text, where):
+    if len(text) < 2 or text[0] != '"' or text[-1] != '"':
+        raise DataError(f"{where}: text must be in double quotes: {text!r}")
+    return text[1:-1]
+
+
+class Registry:
+    """The names and variants of the description data, enough to resolve a
+    dotted name and to read a parameter's atomic type and title."""
+
+    def __init__(self, regdir):
+        self.ids = {}      # name -> id
+        self.texts = {}    # id -> text
+        for n, c in rows(regdir / "registry_ids.txt"):
+            rid = num(c[0], f"registry_ids.txt:{n}")
+            self.texts[rid] = c[1]
+            if c[2] != "-":
+                self.ids.setdefault(c[2], rid)
+        self.children = {}
+        self.attrs = {}
+        for db in TABLE_DB.values():
+            kids = {}
+            index_of = {}
+            for n, c in rows(regdir / f"{db}_variants.txt"):
+                where = f"{db}_variants.txt:{n}"
+                idx, parent, rid = num(c[0], where), num(c[1], where), num(c[2], where)
+                kids.setdefault(parent, set()).add(rid)
+                index_of.setdefault((parent, rid), idx)
+            by_index = {}
+            for n, c in rows(regdir / f"{db}_attributes.txt"):
+                by_index.setdefault(num(c[0], f"{db}_attributes.txt:{n}"), {})[c[1]] = c[2]
+            self.children[db] = kids
+            self.attrs[db] = {k: by_index.get(i, {}) for k, i in index_of.items()}
+
+    def resolve(self, db, dotted, where):
+        parent, path = 0xFFFF, []
+        for seg in dotted.split("."):
+            if seg.startswith("#"):
+                rid = num(seg[1:], where)
+            elif seg in self.ids:
+                rid = self.ids[seg]
+            else:
+                raise DataError(f"{where}: unknown name {seg!r} in {dotted}")
+            if rid not in self.children[db].get(parent, ()):
+                raise DataError(f"{where}: {dotted}: {seg} is not under "
+                                f"{'the root' if parent == 0xFFFF else hex(parent)} in the {db} description data")
+            path.append(rid)
+            parent = rid
+        if not 1 <= len(path) <= 4:
+            raise DataError(f"{where}: {dotted}: an address holds one to four ids")
+        return tuple(path)
+
+    def param_attrs(self, db, address):
+        key = (address[-2] if len(address) > 1 else 0xFFFF, address[-1])
+        return self.attrs[db].get(key, {})
+
+
+class Pages:
+    def __init__(self, pagedir, reg):
+        self.reg = reg
+        self.templates = {}   # (table, id) -> dict
+        self.controls = {}    # (table, template, id) -> dict
+        self.records = {}     # (table, id) -> list of (attr, address, dotted, where)
+        self.phantoms = {}    # (table, id) -> reason
+        self.blocks = []      # (table, template, first, last, dotted)
+        self.params = {}      # (table, id) -> dotted of its record, for labels
+        files = sorted(pagedir.glob("*.txt"))
+        if not files:
+            raise DataError(f"{pagedir}: no page data")
+        for f in files:
+            for n, c in rows(f):
+                self._line(f"{f.name}:{n}", c)
+        self._check()
+
+    def _table(self, text, where):
+        t = num(text, where)
+        if t not in TABLE_DB:
+            raise DataError(f"{where}: no table {t}")
+        return t
+
+    def _add_control(self, key, kind, role, text, where):
+        old = self.controls.get(key)
+        if not old:
+            self.controls[key] = {"kind": kind, "role": role, "text": text, "where": where}
+            return
+        # A page's own line may say more of a control that a parameter line placed:
+        # who binds it, and its kind where the parameter alone would decide.
+        if old["role"] != role:
+            if old["role"] == "table" and role in ("claimed", "served"):
+                old["role"] = role
+            elif not (role == "table" and old["role"] in ("claimed", "served")):
+                raise DataError(f"{where}: control {key[2]} of template {key[1]} is already "
+                                f"{old['role']} ({old['where']})")
+        if old["kind"] != kind:
+            if old["kind"] == "value":
+                old["kind"] = kind
+            elif kind != "value":
+                raise DataError(f"{where}: control {key[2]} of template {key[1]} is already "
+                                f"a {old['kind']} ({old['where']})")
+        if text:
+            old["text"] = text
+
+    def _add_record(self, table, cid, attr, dotted, where):
+        lo, hi = TABLE_RANGE[table]
+        if not lo <= cid <= hi:
+            raise DataError(f"{where}: control id {cid} is outside table {table} ({lo} to {hi})")
+        address = self.reg.resolve(TABLE_DB[table], dotted, where)
+        rec = (ATTRS[attr], address)
+        for old in self.records.get((table, cid), []):
+            if old[:2] != rec:
+                raise DataError(f"{where}: id {cid} of table {table} is already {old[2]} {old[3]} ({old[4]})")
+        self.records.setdefault((table, cid), []).append(rec + (dotted, attr, where))
+
+    def _line(self, where, c):
+        what = c[0]
+        if what == "template":
+            if len(c) < 8:
+                raise DataError(f"{where}: template needs 7 fields")
+            t = self._table(c[1], where)
+            tid = num(c[2], where)
+            place = c[5]
+            for p in place.split(";"):
+                if not (p in ("page", "dialog") or p.startswith(("tab:", "pane:"))):
+                    raise DataError(f"{where}: unknown place {p!r}")
+            if (t, tid) in self.templates:
+                raise DataError(f"{where}: template {tid} is defined twice")
+            self.templates[(t, tid)] = {"class": c[3], "caption": quoted(c[4], where), "place": place,
+                                        "types": c[6], "revs": c[7], "where": where}
+        elif what == "control":
+            if len(c) < 6:
+                raise DataError(f"{where}: control needs 5 fields")
+            t = self._table(c[1], where)
+            kind, role = c[4], c[5]
+            if kind != "value" and kind not in KINDS:
+                raise DataError(f"{where}: unknown kind {kind!r}")
+            if role not in ROLES:
+                raise DataError(f"{where}: unknown role {role!r}")
+            text = quoted(c[6], where) if len(c) > 6 and c[6] else ""
+            for tpl in id_list(c[2], where):
+                for cid in id_list(c[3], where):
+                    self._add_control((t, tpl, cid), kind, role, text, where)
+        elif what == "param":
+            if len(c) < 7:
+                raise DataError(f"{where}: param needs 6 fields")
+            t = self._table(c[1], where)
+            claimed = set(id_list(c[7], where)) if len(c) > 7 and c[7] else set()
+            for attr, field in zip(("value", "units", "title"), c[4:7]):
+                for cid in ([] if field == "-" else id_list(field, where)):
+                    self._add_record(t, cid, attr, c[3], where)
+                    kind = "value" if attr == "value" else "static"
+                    for tpl in id_list(c[2], where):
+                        self._add_control((t, tpl, cid), kind, "claimed" if cid in claimed else "table", "", where)
+        elif what == "record":
+            if len(c) < 5:
+                raise DataError(f"{where}: record needs 4 fields")
+            if c[3] not in ATTRS:
+                raise DataError(f"{where}: unknown attribute {c[3]!r}")
+            self._add_record(self._table(c[1], where), num(c[2], where), c[3], c[4], where)
+        elif what == "phantom":
+            if len(c) < 4:
+                raise DataError(f"{where}: phantom needs 3 fields")
+            self.phantoms[(self._table(c[1], where), num(c[2], where))] = quoted(c[3], where)
+        elif what == "block":
+            if len(c) < 5:
+                raise DataError(f"{where}: block needs 4 fields")
+            t = self._table(c[1], where)
+            first, _, last = c[3].partition("-")
+            a, b = num(first, where), num(last or first, where)
+            if b < a:
+                raise DataError(f"{where}: empty range {c[3]}")
+            self.reg.resolve(TABLE_DB[t], c[4], where)
+            self.blocks.append((t, num(c[2], where), a, b, c[4]))
+        else:
+            raise DataError(f"{where}: unknown line kind {what!r}")
+
+    def _check(self):
+        for (t, tpl, cid), ctl in self.controls.items():
+            if (t, tpl) not in self.templates:
+                raise DataError(f"{ctl['where']}: template {tpl} of table {t} is not defined")
+            if ctl["role"] == "table" and (t, cid) not in self.records:
+                raise DataError(f"{ctl['where']}: control {cid} is table-bound but has no record")
+            if ctl["role"] == "unbound" and (t, cid) in self.records:
+                raise DataError(f"{ctl['where']}: control {cid} is listed unbound but has a record")
+        for (t, tid), tpl in self.templates.items():
+            for place in tpl["place"].split(";"):
+                if ":" not in place:
+                    continue
+                for parent in id_list(place.split(":", 1)[1], tpl["where"]):
+                    if (t, parent) not in self.templates:
+                        raise DataError(f"{tpl['where']}: {place} names no template {parent}")
+        kinds = {}
+        for (t, tpl, cid), ctl in self.controls.items():
+            seen = kinds.setdefault((t, cid), (ctl["kind"], ctl["where"]))
+            if seen[0] != ctl["kind"]:
+                raise DataError(f"{ctl['where']}: control {cid} is a {ctl['kind']} here and a {seen[0]} at {seen[1]}")
+        placed = {(t, cid) for (t, _, cid) in self.controls}
+        for key, recs in self.records.items():
+            if key not in placed and key not in self.phantoms:
+                raise DataError(f"{recs[0][4]}: record {key[1]} is on no template and not listed as phantom")
+        for key in self.phantoms:
+            if key not in self.records:
+                raise DataError(f"phantom {key[1]} of table {key[0]} has no record")
+
+    def table_records(self, table):
+        out = []
+        for (t, cid), recs in sorted(self.records.items()):
+            if t == table:
+                for attr, address, *_ in recs:
+                    out.append((cid, attr, address))
+        return out
+
+    def kind_of(self, table, cid, kind):
+        """The kind a control takes: its own, or what its parameter is."""
+        if kind != "value":
+            return kind
+        recs = self.records.get((table, cid))
+        if not recs:
+            return "edit"
+        attrs = self.reg.param_attrs(TABLE_DB[table], recs[0][1])
+        atomic = attrs.get("AtomicDataType", "")
+        if atomic == "7" or attrs.get("UnitsSelection") == "0x510B" and atomic in ("", "7"):
+            return "check"
+        if atomic == "10":
+            return "combo"
+        return "edit"
+
+    def title_of(self, table, cid):
+        recs = self.records.get((table, cid))
+        if not recs:
+            return ""
+        title = self.reg.param_attrs(TABLE_DB[table], recs[0][1]).get("Title", "")
+        if len(title) >= 2 and title[0] == '"':
+            return title[1:-1]
+        return recs[0][2].rsplit(".", 1)[-1]
+
+
+def id_list(text, where):
+    out = []
+    for part in text.split(","):
+        part = part.strip()
+        if not part:
+            continue
+        a, sep, b = part.partition("-")
+        if sep:
+            lo, hi = num(a, where), num(b, where)
+            if hi < lo:
+                raise DataError(f"{where}: empty range {part}")
+            out.extend(range(lo, hi + 1))
+        else:
+            out.append(num(a, where))
+    return out
+
+
+def emit_lookup(pages, out):
+    lines = ["// Generated from projmodel/data/pages by gen_pages.py: do not edit.",
+             '#include "projmodel/SvcDbItemStruct.h"', "", "namespace caldx_lookup_data {", ""]
+    for t in sorted(TABLE_DB):
+        recs = pages.table_records(t)
+        lines.append(f"extern const SvcDbItemStruct kTable{t}[] = {{")
+        for cid, attr, address in recs:
+            ids = ", ".join(f"0x{a:04X}" for a in (list(address) + [0] * 5)[:5])
+            lines.append(f"    {{{cid}u, 1, static_cast<AttributeIdEnum>(0x{attr:04X}), {{{ids}}}}},")
+        if not recs:
+            lines.append("    {0u, 0, static_cast<AttributeIdEnum>(0), {0, 0, 0, 0, 0}},")
+        lines.append("};")
+        lines.append(f"extern const size_t kTable{t}Size = {len(recs)};")
+        lines.append("")
+    lines.append("}  // namespace caldx_lookup_data")
+    write_if_changed(out, "\n".join(lines) + "\n")
+
+
+# Layout, in dialog units.
+MARGIN, WIDTH, ROW_H, ROW_STEP = 7, 400, 12, 16
+TITLE_W, VALUE_X, VALUE_W, UNITS_X, UNITS_W = 150, 162, 110, 278, 100
+BTN_W, BTN_H, AREA_H = 60, 14, 120
+
+
+def rc_text(s):
+    return s.replace('"', '""')
+
+
+def layout(pages, table, tid):
+    """Items of one template: (statement, id, text, class, style, x, y, cx, cy)."""
+    ctls = {cid: c for (t, tpl, cid), c in pages.controls.items() if t == table and tpl == tid}
+    # Parameter rows: the controls of one parameter share a row, ordered value, units, title by role.
+    rows_by_key, areas, buttons = {}, [], []
+    for cid in sorted(ctls):
+        c = ctls[cid]
+        kind = pages.kind_of(table, cid, c["kind"])
+        size = KINDS[kind][2]
+        if size == "area":
+            areas.append((cid, kind, c))
+            continue
+        if size == "button":
+            buttons.append((cid, kind, c))
+            continue
+        recs = pages.records.get((table, cid))
+        key = ("p", recs[0][1]) if recs else ("c", cid)
+        rows_by_key.setdefault(key, []).append((cid, kind, c, recs[0][3] if recs else None))
+    items = []
+    y = MARGIN
+    for key in sorted(rows_by_key, key=lambda k: min(x[0] for x in rows_by_key[k])):
+        for cid, kind, c, attr in rows_by_key[key]:
+            text = c["text"]
+            if attr == "title":
+                x, w = MARGIN, TITLE_W
+                text = text or pages.title_of(table, cid)
+            elif attr == "units":
+                x, w = UNITS_X, UNITS_W
+            elif kind in ("check", "radio", "static", "group", "label") and attr is None:
+                x, w = MARGIN, TITLE_W + VALUE_W
+            elif kind == "check" and not any(r[3] == "title" for r in rows_by_key[key]):
+                # a check box without a title label carries the parameter's title itself
+                x, w = MARGIN, TITLE_W + VALUE_W
+                text = text or pages.title_of(table, cid)
+            else:
+                x, w = VALUE_X, VALUE_W
+            items.append((kind, cid, text, x, y, w, ROW_H))
+        y += ROW_STEP
+    if areas:
+        avail = AREA_H
+        for cid, kind, c in areas:
+            items.append((kind, cid, c["text"], MARGIN, y, WIDTH - 2 * MARGIN, avail))
+            y += avail + 4
+    if buttons:
+        x = MARGIN
+        for cid, kind, c in buttons:
+            if x + BTN_W > WIDTH - MARGIN:
+                x = MARGIN
+                y += BTN_H + 4
+            items.append((kind, cid, c["text"], x, y, BTN_W, BTN_H))
+            x += BTN_W + 4
+        y += BTN_H + 4
+    return items, max(y + MARGIN - 4, 40)
+
+
+def rc_item(kind, cid, text, x, y, w, h):
+    cls, custom, _ = KINDS[kind]
+    pos = f"{x}, {y}, {w}, {h}"
+    t = rc_text(text)
+    if cls == "EDIT":
+        return f"    EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | WS_TABSTOP"
+    if cls == "COMBO":
+        return f"    COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP"
+    if cls == "CHECK":
+        return f'    CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}'
+    if cls == "RADIO":
+        return f'    CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_TABSTOP, {pos}'
+    if cls == "STATIC":
+        return f'    LTEXT "{t}", {cid}, {pos}'
+    if cls == "GROUP":
+        return f'    GROUPBOX "{t}", {cid}, {pos}'
+    if cls == "BUTTON":
+        return f'    PUSHBUTTON "{t}", {cid}, {pos}'
+    if cls == "LIST":
+        return f"    LISTBOX {cid}, {pos}, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP"
+    if custom:
+        return f'    CONTROL "{custom}", {cid}, "SvcCustomControl", WS_TABSTOP, {pos}'
+    return f'    CONTROL "{t}", {cid}, "{cls}", WS_TABSTOP | WS_BORDER, {pos}'
+
+
+def emit_rc(pages, table, out):
+    lines = ["// Generated from projmodel/data/pages by gen_pages.py: do not edit.",
+             f"// Page templates of the {TABLE_MODULE[table]} resource module.", ""]
+    for (t, tid), tpl in sorted(pages.templates.items()):
+        if t != table:
+            continue
+        items, height = layout(pages, table, tid)
+        style = "DS_SETFONT | WS_CHILD | DS_CONTROL"
+        if "dialog" in tpl["place"].split(";"):
+            style = "DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU"
+        lines.append(f"{tid} DIALOGEX 0, 0, {WIDTH}, {height}")
+        lines.append(f"STYLE {style}")
+        lines.append(f'CAPTION "{rc_text(tpl["caption"])}"')
+        lines.append('FONT 8, "MS Sans Serif", 0, 0, 0x1')
+        lines.append("BEGIN")
+        lines.extend(rc_item(*it) for it in items)
+        lines.append("END")
+        lines.append("")
+    write_if_changed(out, "\n".join(lines))
+
+
+def emit_manifest(pages, out):
+    """One line per placed control and per record, for the tests."""
+    lines = ["# kind\ttable\ttemplate\tid\tcontrol kind\trole\tfirst template line"]
+    for (t, tid), tpl in sorted(pages.templates.items()):
+        lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}")
+    for (t, tpl, cid), c in sorted(pages.controls.items()):
+        lines.append(f"control\t{t}\t{tpl}\t{cid}\t{pages.kind_of(t, cid, c['kind'])}\t{c['role']}")
+    for (t, cid), reason in sorted(pages.phantoms.items()):
+        lines.append(f"phantom\t{t}\t{cid}")
+    for (t, cid), recs in sorted(pages.records.items()):
+        attr, address, dotted = recs[0][:3]
+        lines.append(f"record\t{t}\t{cid}\t{attr}\t{'.'.join(hex(a) for a in address)}\t{dotted}")
+    for t, tpl, a, b, dotted in pages.blocks:
+        lines.append(f"block\t{t}\t{tpl}\t{a}\t{b}\t{dotted}")
+    write_if_changed(out, "\n".join(lines) + "\n")
+
+
+def write_if_changed(path, text):
+    path = Path(path)
+    if path.exists() and path.read_text(encoding="utf-8") == text:
+        return
+    path.write_text(text, encoding="utf-8")
+
+
+def main(argv):
+    try:
+        if len(argv) == 5 and argv[1] in ("lookup", "manifest"):
+            pages = Pages(Path(argv[2]), Registry(Path(argv[3])))
+            (emit_lookup if argv[1] == "lookup" else emit_manifest)(pages, argv[4])
+        elif len(argv) == 6 and argv[1] == "rc":
+            tables = [t for t, m in TABLE_MODULE.items() if m == argv[2]]
+            if not tables:
+                raise DataError(f"{argv[2]} is no family module")
+            pages = Pages(Path(argv[3]), Registry(Path(argv[4])))
+            emit_rc(pages, tables[0], argv[5])
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    except DataError as e:
+        print(f"gen_pages.py: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

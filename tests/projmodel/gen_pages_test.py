@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""The page generator on a small data set: the tables and templates it
+writes, and a stop with the file and line for each kind of bad data."""
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+GEN = Path(sys.argv[1]).resolve()
+failures = []
+
+REGISTRY = {
+    "registry_ids.txt": "0x2001\tName\tName\tstated\n0x2010\tAtVel\tAtVel\tstated\n"
+                        "0x2011\tBrake\tBrakeEnable\tstated\n0x5006\tAxis\tMotorAxis\tstated\n"
+                        "0x5007\tIndex\tIndex\tstated\n0x80FF\tIndexInstance\tIndexInstance\tstated\n"
+                        "0xFFFF\tRoot\t-\tstated\n",
+    "main_variants.txt": "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1FFF\tstated\tRoot.MotorAxis\n"
+                         "2\t0x5006\t0x2010\t1\t0\t32000\t0x1FFF\tstated\tMotorAxis.AtVel\n"
+                         "3\t0x5006\t0x2011\t2\t0\t32000\t0x1FFF\tstated\tMotorAxis.BrakeEnable\n"
+                         "4\t0xFFFF\t0x5007\t2\t0\t32000\t0x1FFF\tstated\tRoot.Index\n"
+                         "5\t0x5007\t0x80FF\t1\t0\t32000\t0x1FFF\tstated\tIndex.IndexInstance\n"
+                         "6\t0x80FF\t0x2001\t1\t0\t32000\t0x1FFF\tstated\tIndexInstance.Name\n",
+    "main_attributes.txt": "2\tTitle\t\"At Velocity\"\tchosen\n3\tAtomicDataType\t7\tchosen\n",
+    "second_variants.txt": "",
+    "second_attributes.txt": "",
+}
+
+GOOD = (
+    "template\t0\t4001\tvmA\t\"Page A\"\tpage\tall\tall\n"
+    "template\t0\t4002\tvmA\t\"Online\"\ttab:4001\t7,21\t21-\n"
+    "param\t0\t4001\tMotorAxis.AtVel\t40010\t40011\t40012\n"
+    "param\t0\t4001\tMotorAxis.BrakeEnable\t40005\t-\t-\n"
+    "control\t0\t4001\t44001\ttab\tclaimed\n"
+    "control\t0\t4002\t44100\tbutton\tunbound\t\"Go\"\n"
+    "record\t0\t40020\tvalue\tIndex.IndexInstance.Name\n"
+    "phantom\t0\t40020\t\"read by the page for another control\"\n"
+    "block\t0\t4002\t40100-40110\tIndex\n"
+)
+
+
+def run(d, *args):
+    p = subprocess.run([sys.executable, str(GEN), *args], capture_output=True, text=True, cwd=d)
+    return p.returncode, p.stderr
+
+
+def setup(d, pages):
+    reg, pg = d / "reg", d / "pages"
+    reg.mkdir()
+    pg.mkdir()
+    for name, text in REGISTRY.items():
+        (reg / name).write_text(text)
+    (pg / "a.txt").write_text(pages)
+    return reg, pg
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    d = Path(tmp) / "good"
+    d.mkdir()
+    reg, pg = setup(d, GOOD)
+    rc, err = run(d, "lookup", str(pg), str(reg), "out.cpp")
+    if rc != 0:
+        sys.exit(f"good data fails: {err}")
+    src = (d / "out.cpp").read_text()
+    rows = [l.strip() for l in src.splitlines() if l.strip().startswith("{4")]
+    check([r.split("u,")[0] for r in rows] == ["{40005", "{40010", "{40011", "{40012", "{40020"],
+          f"records not in id order: {rows}")
+    check("{40011u, 1, static_cast<AttributeIdEnum>(0x3008), {0x5006, 0x2010, 0x0000" in src, "units record")
+    check("{40020u, 1, static_cast<AttributeIdEnum>(0x3017), {0x5007, 0x80FF, 0x2001, 0x0000, 0x0000}}" in src,
+          "instance placeholder record")
+    check("kTable1Size = 0" in src, "empty second table")
+    rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "out.rc")
+    check(rc == 0, f"rc fails: {err}")
+    rc_text = (d / "out.rc").read_text()
+    check('LTEXT "At Velocity", 40012' in rc_text, "title label carries the parameter's title")
+    check('CONTROL "", 40005, "Button", BS_AUTOCHECKBOX' in rc_text, "a Boolean value is a check box")
+    check("EDITTEXT 40010" in rc_text, "a plain value is an edit")
+    check('"SysTabControl32"' in rc_text and 'PUSHBUTTON "Go", 44100' in rc_text, "tab and button")
+    check("40100" not in rc_text and "40020" not in rc_text, "blocks and phantoms place nothing")
+    rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
+    check(rc != 0, "an unknown module is refused")
+
+    bad = {
+        "unknown name": ("param\t0\t4001\tMotorAxis.NoSuch\t40010\t-\t-\n", "a.txt:6"),
+        "not under parent": ("record\t0\t40030\tvalue\tMotorAxis.Name\nphantom\t0\t40030\t\"x\"\n", "a.txt:6"),
+        "id out of range": ("record\t0\t47000\tvalue\tMotorAxis.AtVel\n", "a.txt:6"),
+        "one id two meanings": ("record\t0\t40010\ttitle\tMotorAxis.AtVel\n", "a.txt:6"),
+        "table-bound without record": ("control\t0\t4001\t40050\tedit\ttable\n", "a.txt:6"),
+        "record on no template": ("record\t0\t40060\tvalue\tMotorAxis.AtVel\n", "a.txt:6"),
+        "unknown template": ("control\t0\t4999\t44200\tbutton\tclaimed\n", "a.txt:6"),
+        "kind changes": ("control\t0\t4002\t44001\tlist\tclaimed\n", "a.txt:6"),
+        "unknown kind": ("control\t0\t4001\t44300\twidget\tclaimed\n", "a.txt:6"),
+        "unbound with record": ("control\t0\t4001\t40010\tedit\tunbound\n", "a.txt:6"),
+    }
+    base = "".join(GOOD.splitlines(True)[:5])
+    for what, (line, where) in bad.items():
+        d = Path(tmp) / what.replace(" ", "_")
+        d.mkdir()
+        reg, pg = setup(d, base + line)
+        rc, err = run(d, "lookup", str(pg), str(reg), "out.cpp")
+        check(rc != 0 and where in err, f"{what}: rc {rc}, {err!r}")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("ok")

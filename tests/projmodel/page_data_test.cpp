@@ -1,0 +1,214 @@
+// The page data as built: the generated templates of the family modules read
+// back through the platform's template reader, against the lookup tables and
+// the description data. The manifest lists what the data says of each
+// control (its template, kind and role) and which records no template carries.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/resmodule.h"
+#include "projmodel/ZentarViewkitLookup.h"
+#include "registry/DbSource.h"
+
+namespace {
+
+struct Control {
+    int table;
+    int tpl;
+    UINT id;
+    std::string kind, role;
+};
+
+struct Manifest {
+    std::map<std::pair<int, int>, std::string> templates;  // (table, id) -> place
+    std::vector<Control> controls;
+    std::set<std::pair<int, UINT>> phantoms;
+};
+
+const Manifest& Data() {
+    static const Manifest m = [] {
+        Manifest out;
+        const char* path = std::getenv("CALDX_PAGES_MANIFEST");
+        std::ifstream in(path ? path : "");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> c;
+            std::stringstream ss(line);
+            for (std::string f; std::getline(ss, f, '\t');) c.push_back(f);
+            if (c[0] == "template") out.templates[{std::stoi(c[1]), std::stoi(c[2])}] = c[4];
+            if (c[0] == "control")
+                out.controls.push_back({std::stoi(c[1]), std::stoi(c[2]), static_cast<UINT>(std::stoul(c[3])), c[4], c[5]});
+            if (c[0] == "phantom") out.phantoms.insert({std::stoi(c[1]), static_cast<UINT>(std::stoul(c[2]))});
+        }
+        return out;
+    }();
+    return m;
+}
+
+const char* ModuleOf(int table) { return table == 0 ? "Kor3RZ" : "QdRZ"; }
+
+// What a control of a kind becomes in the template: the class name or atom,
+// and for custom controls the item text that names the soft control.
+std::pair<std::string, std::string> Expected(const std::string& kind) {
+    static const std::map<std::string, std::pair<std::string, std::string>> k = {
+        {"edit", {"#129", ""}},        {"combo", {"#133", ""}},       {"check", {"#128", ""}},
+        {"radio", {"#128", ""}},       {"static", {"#130", ""}},      {"label", {"#130", ""}},
+        {"group", {"#128", ""}},       {"button", {"#128", ""}},      {"list", {"#131", ""}},
+        {"tree", {"SysTreeView32", ""}}, {"listview", {"SysListView32", ""}},
+        {"tab", {"SysTabControl32", ""}}, {"slider", {"msctls_trackbar32", ""}},
+        {"progedit", {"SvcCustomControl", "CoContSvcObjEdit"}},
+        {"splitter", {"SvcCustomControl", "CoSvcSplitterCtrl"}},
+        {"sheet", {"SvcCustomControl", "CoSvcSheetCtrl"}},
+        {"ip", {"SvcCustomControl", "CoSvcIpCtrl"}},
+        {"pbmap", {"SvcCustomControl", "CoSvcPbCtrl"}},
+        {"buttongrid", {"SvcCustomControl", "CoSvcGrdBtnCtrl"}},
+        {"spin", {"SvcCustomControl", "CoSvcSpinCtrl"}},
+        {"actionbutton", {"SvcCustomControl", "CoSvcActionButtonCtrl"}},
+        {"led", {"SvcCustomControl", "SvcLed"}},
+        {"chart", {"SvcCustomControl", "SvcGraph"}},
+        {"indexchart", {"SvcCustomControl", "SvcGraphCamIndex"}},
+        {"cam", {"SvcCustomControl", "SvcCam"}},
+        {"dnassembly", {"SvcCustomControl", "SvcDnAssembly"}},
+        {"mask", {"SvcCustomControl", "SvcMask"}},
+        {"grid", {"SvcCustomControl", "CoSvcTableCtrl"}},
+    };
+    auto it = k.find(kind);
+    return it == k.end() ? std::pair<std::string, std::string>{"?", "?"} : it->second;
+}
+
+std::string ClassOf(const plat::DialogItem& item) {
+    return item.classAtom ? "#" + std::to_string(item.classAtom) : item.className;
+}
+
+}  // namespace
+
+TEST(PageData, ManifestIsThere) {
+    ASSERT_FALSE(Data().templates.empty());
+    ASSERT_FALSE(Data().controls.empty());
+}
+
+TEST(PageData, TemplatesReadBackWithTheControlsTheDataPlaces) {
+    std::map<std::pair<int, int>, std::map<UINT, const Control*>> byTemplate;
+    for (const Control& c : Data().controls) byTemplate[{c.table, c.tpl}][c.id] = &c;
+    for (const auto& [key, place] : Data().templates) {
+        auto module = plat::ResModule::Load(ModuleOf(key.first));
+        ASSERT_NE(module, nullptr) << ModuleOf(key.first);
+        auto t = module->LoadDialog(static_cast<WORD>(key.second));
+        ASSERT_TRUE(t.has_value()) << "template " << key.second;
+        EXPECT_TRUE(t->extended);
+        EXPECT_FALSE(t->caption.empty()) << key.second;
+        const auto& expected = byTemplate[key];
+        std::set<UINT> seen;
+        for (const plat::DialogItem& item : t->items) {
+            SCOPED_TRACE("template " + std::to_string(key.second) + " item " + std::to_string(item.id));
+            EXPECT_TRUE(seen.insert(item.id).second) << "an id twice on one template";
+            auto it = expected.find(item.id);
+            ASSERT_NE(it, expected.end()) << "an item the data does not place";
+            auto [cls, text] = Expected(it->second->kind);
+            EXPECT_EQ(ClassOf(item), cls);
+            if (cls == "SvcCustomControl") EXPECT_EQ(item.text, text);
+            // Inside the template, not overlapping any other item.
+            EXPECT_GE(item.x, 0);
+            EXPECT_GE(item.y, 0);
+            EXPECT_LE(item.x + item.cx, t->cx);
+            EXPECT_LE(item.y + std::min<int>(item.cy, item.classAtom == 0x85 ? 14 : item.cy), t->cy);
+        }
+        EXPECT_EQ(seen.size(), expected.size()) << "template " << key.second;
+        for (size_t i = 0; i < t->items.size(); ++i)
+            for (size_t j = i + 1; j < t->items.size(); ++j) {
+                const auto& a = t->items[i];
+                const auto& b = t->items[j];
+                // a combo box's height is its drop-down list; its field is one row
+                int ah = a.classAtom == 0x85 ? 12 : a.cy, bh = b.classAtom == 0x85 ? 12 : b.cy;
+                bool apart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + ah <= b.y || b.y + bh <= a.y;
+                EXPECT_TRUE(apart) << "template " << key.second << ": " << a.id << " overlaps " << b.id;
+            }
+    }
+}
+
+TEST(PageData, EveryControlIsBoundClaimedOrListedUnbound) {
+    ZentarViewkitLookup lookup[2];
+    lookup[0].InitializeMap(0);
+    lookup[1].InitializeMap(1);
+    for (const Control& c : Data().controls) {
+        SCOPED_TRACE("template " + std::to_string(c.tpl) + " control " + std::to_string(c.id));
+        bool hasRecord = lookup[c.table].DoesControlExist(c.id) == 1;
+        if (c.role == "table") EXPECT_TRUE(hasRecord);
+        else if (c.role == "unbound") EXPECT_FALSE(hasRecord);
+        else EXPECT_TRUE(c.role == "claimed" || c.role == "served") << c.role;
+    }
+}
+
+TEST(PageData, EveryRecordIsOnATemplateOrAPhantomSource) {
+    std::set<std::pair<int, UINT>> placed;
+    for (const Control& c : Data().controls) placed.insert({c.table, c.id});
+    for (int table : {0, 1})
+        for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(table)) {
+            std::pair<int, UINT> key{table, r.controlId};
+            EXPECT_TRUE(placed.count(key) || Data().phantoms.count(key)) << "table " << table << " id " << r.controlId;
+        }
+}
+
+TEST(PageData, AnIdMeansOneThingEverywhere) {
+    std::map<std::pair<int, UINT>, const Control*> first;
+    for (const Control& c : Data().controls) {
+        auto [it, fresh] = first.insert({{c.table, c.id}, &c});
+        if (fresh) continue;
+        EXPECT_EQ(it->second->kind, c.kind) << c.id << " on " << it->second->tpl << " and " << c.tpl;
+        EXPECT_EQ(it->second->role, c.role) << c.id << " on " << it->second->tpl << " and " << c.tpl;
+    }
+}
+
+namespace {
+
+bool SeekChild(DbSource& src, RegistryIdType parent, RegistryIdType id) {
+    RegistryIdType child = 0;
+    for (int r = src.FindFirstChild(parent, child); r == 0; r = src.FindNextChild(child))
+        if (child == id) return true;
+    return false;
+}
+
+// Empty when the address resolves for the registry type and its last node
+// has the attribute the record shows (a title needs the parameter's title).
+std::string Check(RegTypeEnum type, const SvcDbItemStruct& r) {
+    std::unique_ptr<DbSource> src(CreateDbSource(type, static_cast<RevEnum>(30)));
+    if (!src) return "no reader";
+    RegistryIdType parent = RID_Root;
+    int n = 0;
+    for (; n < 5 && r.address[n] != 0; ++n) {
+        if (!SeekChild(*src, parent, r.address[n])) return "lost at step " + std::to_string(n);
+        parent = r.address[n];
+    }
+    if (r.attribute != ATTR_Title) return "";
+    AttributeIdEnum id;
+    TqlVariant v;
+    for (int k = src->FirstAttribute(id, v); k == 0; k = src->NextAttribute(id, v))
+        if (id == ATTR_Title) return "";
+    return "no title";
+}
+
+}  // namespace
+
+TEST(PageData, EveryRecordResolvesInTheDescriptionData) {
+    // A reader of each table's database: the module family reads the main
+    // database, the register-mapped drives the second.
+    const RegTypeEnum readers[2][2] = {{REG_KOR3, REG_XOL4}, {REG_VYXI, REG_KORWYB}};
+    for (int table : {0, 1})
+        for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(table)) {
+            std::string why;
+            for (RegTypeEnum type : readers[table]) {
+                why = Check(type, r);
+                if (why.empty()) break;
+            }
+            EXPECT_EQ(why, "") << "table " << table << " id " << r.controlId;
+        }
+}
