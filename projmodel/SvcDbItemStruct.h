@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "platform/wintypes.h"
-#include "registry/AttributeIds.h"
-#include "registry/RegistryIds.h"
+#include "corelib/RegistryEnums.h"
 
 struct SvcDbItemStruct {
     uint32_t controlId;

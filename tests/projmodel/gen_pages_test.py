@@ -78,7 +78,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(rc == 0, f"rc fails: {err}")
     rc_text = (d / "out.rc").read_text()
     check('LTEXT "At Velocity", 40012' in rc_text, "title label carries the parameter's title")
-    check('CONTROL "", 40005, "Button", BS_AUTOCHECKBOX' in rc_text, "a Boolean value is a check box")
+    check('CONTROL "BrakeEnable", 40005, "Button", BS_AUTOCHECKBOX' in rc_text, "a Boolean value is a check box named by its parameter")
     check("EDITTEXT 40010" in rc_text, "a plain value is an edit")
     check('"SysTabControl32"' in rc_text and 'PUSHBUTTON "Go", 44100' in rc_text, "tab and button")
     check("40100" not in rc_text and "40020" not in rc_text, "blocks and phantoms place nothing")
