@@ -429,29 +429,27 @@ def layout(pages, table, tid):
     return items, max(y + MARGIN - 4, 40)
 
 
+# The statement of each standard item; {t} text, {cid} id, {pos} x, y, cx, cy.
+STATEMENTS = {
+    "EDIT": "EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | WS_TABSTOP",
+    "COMBO": "COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP",
+    "CHECK": 'CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}',
+    "RADIO": 'CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_TABSTOP, {pos}',
+    "STATIC": 'LTEXT "{t}", {cid}, {pos}',
+    "GROUP": 'GROUPBOX "{t}", {cid}, {pos}',
+    "BUTTON": 'PUSHBUTTON "{t}", {cid}, {pos}',
+    "LIST": "LISTBOX {cid}, {pos}, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP",
+}
+
+
 def rc_item(kind, cid, text, x, y, w, h):
     cls, custom, _ = KINDS[kind]
-    pos = f"{x}, {y}, {w}, {h}"
-    t = rc_text(text)
-    if cls == "EDIT":
-        return f"    EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | WS_TABSTOP"
-    if cls == "COMBO":
-        return f"    COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP"
-    if cls == "CHECK":
-        return f'    CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}'
-    if cls == "RADIO":
-        return f'    CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_TABSTOP, {pos}'
-    if cls == "STATIC":
-        return f'    LTEXT "{t}", {cid}, {pos}'
-    if cls == "GROUP":
-        return f'    GROUPBOX "{t}", {cid}, {pos}'
-    if cls == "BUTTON":
-        return f'    PUSHBUTTON "{t}", {cid}, {pos}'
-    if cls == "LIST":
-        return f"    LISTBOX {cid}, {pos}, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP"
+    fields = dict(cid=cid, t=rc_text(text), x=x, y=y, w=w, pos=f"{x}, {y}, {w}, {h}")
+    if cls in STATEMENTS:
+        return "    " + STATEMENTS[cls].format(**fields)
     if custom:
-        return f'    CONTROL "{custom}", {cid}, "SvcCustomControl", WS_TABSTOP, {pos}'
-    return f'    CONTROL "{t}", {cid}, "{cls}", WS_TABSTOP | WS_BORDER, {pos}'
+        return '    CONTROL "{c}", {cid}, "SvcCustomControl", WS_TABSTOP, {pos}'.format(c=custom, **fields)
+    return '    CONTROL "{t}", {cid}, "{c}", WS_TABSTOP | WS_BORDER, {pos}'.format(c=cls, **fields)
 
 
 def emit_rc(pages, table, out):

@@ -17,6 +17,7 @@
 #include "platform/resmodule.h"
 #include "projmodel/ZentarViewkitLookup.h"
 #include "registry/DbSource.h"
+#include "tests/registry/SeekChild.h"
 
 namespace {
 
@@ -169,13 +170,6 @@ TEST(PageData, AnIdMeansOneThingEverywhere) {
 }
 
 namespace {
-
-bool SeekChild(DbSource& src, RegistryIdType parent, RegistryIdType id) {
-    RegistryIdType child = 0;
-    for (int r = src.FindFirstChild(parent, child); r == 0; r = src.FindNextChild(child))
-        if (child == id) return true;
-    return false;
-}
 
 // Empty when the address resolves for the registry type and its last node
 // has the attribute the record shows (a title needs the parameter's title).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "registry/DbSource.h"
+#include "tests/registry/SeekChild.h"
 #include "registry/DbSourceKor3.h"
 #include "registry/DescTables.h"
 #include "tests/registry/VariantNum.h"
@@ -188,13 +189,6 @@ TEST(DescTablesCheck, AttributeValueTypeTable) {
 }
 
 namespace {
-
-bool SeekChild(DbSource& src, RegistryIdType parent, RegistryIdType id) {
-    RegistryIdType child = 0;
-    for (int r = src.FindFirstChild(parent, child); r == 0; r = src.FindNextChild(child))
-        if (child == id) return true;
-    return false;
-}
 
 // Resolves a dotted name as a description tree would: identifiers through
 // NameToRid, numbers through the collection's default instance.
