@@ -49,7 +49,9 @@ std::string MbModbusException::GetErrorMessage() const {
 MbModbus::MbModbus() = default;
 MbModbus::~MbModbus() = default;
 
-std::string MbModbus::ErrorMessage(WORD result) {
+std::string MbModbus::ErrorMessage(WORD result) { return ResultText(result); }
+
+std::string MbModbus::ResultText(WORD result) {
     switch (result) {
     case 0: return "Ok";
     case 1: return "Time Out Error";

@@ -76,6 +76,8 @@ public:
     virtual WORD TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
                              WORD responseLength, WORD* actualLength) = 0;
     virtual std::string ErrorMessage(WORD result);
+    // The text of a result code, as the base ErrorMessage gives it.
+    static std::string ResultText(WORD result);
     virtual std::string GetLastErrorMsg() { return {}; }
     virtual std::string WhoAmI() { return {}; }
     virtual BOOL Recover() { return TRUE; }
