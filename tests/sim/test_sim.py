@@ -114,6 +114,32 @@ class SimTest(unittest.TestCase):
         self.assertEqual(reply, bytes([1, 0x5A, 1, 2, 2, 3, 7, 8, 9]))
         port.close()
 
+    def test_register_mapped_drive(self):
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        self.assertEqual(c.read_holding_registers(99, 2, slave=2).registers, [0x4063, 0x4064])
+        self.assertEqual(c.read_input_registers(3, 1, slave=2).registers, [0x3003])
+        self.assertEqual(c.read_discrete_inputs(0, 3, slave=2).bits[:3], [False, True, False])
+        c.write_coil(5, True, slave=2)
+        self.assertEqual(c.read_coils(4, 3, slave=2).bits[:3], [False, True, False])
+        c.write_registers(10, [7, 8], slave=2)
+        self.assertEqual(self.sim.cmd(cmd="regmap_get", table="holding", address=10, count=2)["values"], [7, 8])
+        # Addresses outside the map and bad quantities are refused.
+        for r, code in ((c.read_holding_registers(200, 1, slave=2), 2), (c.read_coils(31, 2, slave=2), 2),
+                        (c.write_register(250, 1, slave=2), 2), (c.read_input_registers(0, 126, slave=2), 3)):
+            self.assertTrue(r.isError())
+            self.assertEqual(r.exception_code, code)
+        # The drive of unit 1 is still there beside it.
+        self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).registers, [106])
+        c.close()
+        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=1)
+        self.assertTrue(s.connect())
+        self.sim.cmd(cmd="regmap_set", table="coils", address=0, values=[1, 1])
+        self.assertEqual(s.read_coils(0, 2, slave=2).bits[:2], [True, True])
+        self.assertEqual(s.write_register(0, 0x1234, slave=2).value, 0x1234)
+        self.assertEqual(s.read_holding_registers(0, 1, slave=2).registers, [0x1234])
+        s.close()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -9,7 +9,11 @@ Commands (field "cmd"):
   clear_faults
   set_reply  prefix (hex), answer (hex)  registry answer for messages with that prefix
   set        key, value                  unit, registry_mode, warm_start_polls, last_id,
-                                         signals_acknowledged
+                                         signals_acknowledged, regmap_unit
+  regmap_set   table, address, values     register-mapped drive: table is coils, inputs,
+                                         input_registers or holding; values from address on
+  regmap_get   table, address [, count]  -> {"ok": true, "values": [...]} (null where missing)
+  regmap_remove  table, address          the address leaves the map (requests get exception 2)
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
@@ -79,6 +83,20 @@ class ControlServer:
                 return {"ok": True}
             if cmd == "set_reply":
                 d.replies[bytes.fromhex(c["prefix"])] = bytes.fromhex(c["answer"])
+                return {"ok": True}
+            if cmd == "set" and c["key"] == "regmap_unit":
+                d.regmap.unit = c["value"]
+                return {"ok": True}
+            if cmd == "regmap_set":
+                t = d.regmap.table(c["table"])
+                for i, v in enumerate(c["values"]):
+                    t[c["address"] + i] = v & 0xFFFF
+                return {"ok": True}
+            if cmd == "regmap_get":
+                t = d.regmap.table(c["table"])
+                return {"ok": True, "values": [t.get(c["address"] + i) for i in range(c.get("count", 1))]}
+            if cmd == "regmap_remove":
+                d.regmap.table(c["table"]).pop(c["address"], None)
                 return {"ok": True}
             if cmd == "set":
                 if c["key"] not in ("unit", "registry_mode", "warm_start_polls", "last_id", "signals_acknowledged"):

@@ -20,7 +20,7 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
-from . import options
+from . import options, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -45,6 +45,8 @@ class Device:
     def __init__(self, unit=1):
         self.lock = threading.RLock()
         self.unit = unit
+        # A register-mapped drive on the same line, at its own unit id.
+        self.regmap = regmap.RegisterMap()
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
@@ -112,7 +114,7 @@ class Device:
             self.log.append({"frame": adu.hex()})
             if len(adu) < 2:
                 return Reply()
-            if adu[0] != self.unit:
+            if adu[0] != self.unit and adu[0] != self.regmap.unit:
                 return Reply()
             f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
             if f:
@@ -141,6 +143,8 @@ class Device:
         return bytes([adu[0], adu[1] | 0x80, code])
 
     def _dispatch(self, adu):
+        if adu[0] == self.regmap.unit:
+            return self.regmap.dispatch(adu)
         fn = adu[1]
         if fn in (3, 4):
             if len(adu) != 6:
