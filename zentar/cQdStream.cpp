@@ -75,6 +75,21 @@ int cQdStream::Purge() {
     return 1;
 }
 
+int cQdStream::Unhold() {
+    cBaseStream::Unhold();
+    if (GetHoldCount() != 0) return 0;
+    // The held requests were flushed into the packet record already, so the
+    // base flush of an empty out buffer would leave them unanswered.
+    bool waiting = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_SendLock());
+        waiting = !m_packet.bytes.empty();
+    }
+    StreamUse use(*this);
+    if (waiting && use) OnSend(0, {});
+    return 0;
+}
+
 int cQdStream::TransmitMsg(const std::vector<BYTE>& packet, int* status) {
     std::lock_guard<std::recursive_mutex> lock(_SendLock());
     m_packet.bytes.insert(m_packet.bytes.end(), packet.begin(), packet.end());
@@ -201,7 +216,7 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
     } else if (command == RID_Read) {
         op = "Read";
         auto readBits = [&](bool inputs) {
-            std::vector<BYTE> bits;
+            std::vector<BYTE> bits(words, 0);
             WORD r = _CallWithRetries([&](MbModbus& m) {
                 return inputs ? m.ReadInputStatus(unit, reg, static_cast<WORD>(words), bits)
                               : m.ReadOutputStatus(unit, reg, static_cast<WORD>(words), bits);
@@ -211,7 +226,7 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
             return r;
         };
         auto readRegisters = [&](bool inputs) {
-            std::vector<WORD> values;
+            std::vector<WORD> values(words, 0);
             WORD r = _CallWithRetries([&](MbModbus& m) {
                 return inputs ? m.ReadInputRegisters(unit, reg, static_cast<WORD>(words), values)
                               : m.ReadOutputRegisters(unit, reg, static_cast<WORD>(words), values);

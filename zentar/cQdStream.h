@@ -55,6 +55,8 @@ public:
     int TransmitMsg(const std::vector<BYTE>& packet, int* status) override;
     // Drops the collected requests and both buffers, then posts the purge.
     int Purge() override;
+    // At a hold count of 0 the collected requests are answered in order.
+    int Unhold() override;
     // Answers one request: the words still unconsumed, or 0 when it needs
     // more bytes or gave up.
     int _ProcessRegistryPacket(cQdStream_Packet& packet);

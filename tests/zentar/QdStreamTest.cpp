@@ -1,1 +1,232 @@
-int main_unused_qd;
+// The register-mapped stream end to end: registry requests turned into
+// Modbus requests to the simulated device's register-mapped drive (unit 2),
+// over Modbus TCP and over Modbus RTU on a pseudo-terminal, and the answers
+// the registry gets back.
+#include "StreamTestUtil.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/netbus/trace_capture.h"
+#include "tests/sim/SimDevice.h"
+#include "platform/serialport.h"
+#include "zentar/cQdStream.h"
+
+#include <gtest/gtest.h>
+
+using namespace ztest;
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+constexpr WORD kUnit = 2;
+constexpr WORD kObj = 0x5001;
+
+class QdStreamSim : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "300");
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        plat::MapComPort(7, sim.RtuPath());
+        const std::pair<WORD, FakeRegistryIO::Entry> entries[] = {
+            {0x2001, {40100, DTA_UINT16, 2}}, {0x2002, {40001, DTA_INT32, 4}}, {0x2003, {1, DTA_BOOL, 2}},
+            {0x2004, {10002, DTA_BOOL, 2}},   {0x2005, {30004, DTA_UINT16, 2}}, {0x2006, {6, DTA_BOOL, 2}},
+            {0x2007, {40011, DTA_UINT16, 2}}, {0x2008, {40201, DTA_UINT16, 2}}, {0x2009, {50001, DTA_UINT16, 2}},
+            {0x200A, {40021, DTA_UINT8, 1}},  {0x200B, {40031, DTA_BLOB2, 4}},  {0x200C, {40041, DTA_STRING, 3}},
+        };
+        for (auto& [id, e] : entries) registry.entries[{kObj, id}] = e;
+        stream = cBaseStream::BeginThread<cQdStream>();
+        stream->m_pRegistryIO = &registry;
+        io = stream->GetStreamIO();
+        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(kUnit, "127.0.0.1", FALSE)
+                                                   : stream->OpenSerial(kUnit, 7, 38400, FALSE);
+        ASSERT_EQ(opened, 0);
+        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    }
+
+    // Writes one request, flushes it and takes every answer byte.
+    std::vector<BYTE> Ask(const std::vector<BYTE>& request) {
+        EXPECT_EQ(io->Write(request.data(), static_cast<int>(request.size())), S_OK);
+        io->Flush();
+        return Received(io);
+    }
+    std::vector<int> Regmap(const char* table, int address, int count) {
+        std::string r = sim.Command(std::string(R"({"cmd":"regmap_get","table":")") + table +
+                                    R"(","address":)" + std::to_string(address) + R"(,"count":)" +
+                                    std::to_string(count) + "}");
+        std::vector<int> values;
+        auto at = r.find('[');
+        while (at != std::string::npos && r[at] != ']') {
+            values.push_back(std::atoi(r.c_str() + at + 1));
+            at = r.find_first_of(",]", at + 1);
+        }
+        return values;
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    FakeRegistryIO registry;
+    std::unique_ptr<cQdStream> stream;
+    IStreamIO* io = nullptr;
+};
+
+}  // namespace
+
+TEST_P(QdStreamSim, ReadsAndWritesByAddressRange) {
+    struct Case {
+        const char* what;
+        std::vector<BYTE> request;
+        std::vector<BYTE> answer;
+        const char* table = nullptr;  // checked in the device afterwards, when set
+        int address = 0;
+        std::vector<int> values = {};
+    };
+    const Case cases[] = {
+        {"holding register 40100 is register 99", Words({kObj, 0x2001, 4}), Words({kObj, 0x2001, 4, 0x4063})},
+        {"32-bit write to 40001 writes registers 0 and 1", Words({kObj, 0x2002, 5, 0x1234, 0x5678}),
+         Words({kObj, 0x2002, 5}), "holding", 0, {0x1234, 0x5678}},
+        {"coil 1 reads one coil", Words({kObj, 0x2003, 4}), Words({kObj, 0x2003, 4, 0})},
+        {"discrete input 10002", Words({kObj, 0x2004, 4}), Words({kObj, 0x2004, 4, 1})},
+        {"input register 30004", Words({kObj, 0x2005, 4}), Words({kObj, 0x2005, 4, 0x3003})},
+        {"coil 6 is forced on", Words({kObj, 0x2006, 5, 1}), Words({kObj, 0x2006, 5}), "coils", 5, {1}},
+        {"coil 6 reads back alone", Words({kObj, 0x2006, 4}), Words({kObj, 0x2006, 4, 1})},
+        {"single register 40011", Words({kObj, 0x2007, 5, 0xBEEF}), Words({kObj, 0x2007, 5}), "holding", 10,
+         {0xBEEF}},
+        {"one-byte value is the low byte", Words({kObj, 0x200A, 4}), Concat(Words({kObj, 0x200A, 4}), {0x14})},
+        {"Blob2 has its length first", Words({kObj, 0x200B, 4}), Words({kObj, 0x200B, 4, 4, 0x401E, 0x401F})},
+        {"odd text length leaves the pad byte out", Words({kObj, 0x200C, 4}),
+         Concat(Words({kObj, 0x200C, 4}), {0x40, 0x28, 0x40})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(c.request), c.answer) << c.what;
+        EXPECT_EQ(stream->GetLastStatus(), 0) << c.what << ": " << stream->GetLastStatusText();
+        if (c.table) {
+            EXPECT_EQ(Regmap(c.table, c.address, static_cast<int>(c.values.size())), c.values) << c.what;
+        }
+    }
+    EXPECT_TRUE(registry.Errors().empty());
+    EXPECT_EQ(registry.pending.load(), static_cast<int>(std::size(cases)));
+}
+
+TEST_P(QdStreamSim, RefusalsAnswerAnErrorNeverAValue) {
+    struct Case {
+        const char* what;
+        const char* fault;  // sim fault command, or null
+        std::vector<BYTE> request;
+        WORD code;
+        int status;
+        const char* statusText;
+    };
+    const Case cases[] = {
+        {"register outside the map", nullptr, Words({kObj, 0x2008, 4}), 0x7100, -3,
+         "Rejected: Read Modbus address 40201 was rejected by drive: exception code [Illegal data address]"},
+        {"illegal data value on a write", R"({"cmd":"fault","kind":"exception","code":3,"fn":16})",
+         Words({kObj, 0x2002, 5, 1, 2}), 0x711B, -3,
+         "Rejected: Write Modbus address 40001 was rejected by drive: exception code [Illegal data value]"},
+        {"illegal function", R"({"cmd":"fault","kind":"exception","code":1,"fn":3})", Words({kObj, 0x2001, 4}),
+         0x7101, -3, "Rejected: Read Modbus address 40100 was rejected by drive: exception code [Illegal function]"},
+        {"device failure", R"({"cmd":"fault","kind":"exception","code":4,"fn":4})", Words({kObj, 0x2005, 4}),
+         0x7100, -3,
+         "Rejected: Read Modbus address 30004 was rejected by drive: Modbus device return an exception code 4"},
+        {"no register range holds the address", nullptr, Words({kObj, 0x2009, 4}), 0x7100, 0, "Ok: "},
+        {"a command the device cannot answer", nullptr, Words({kObj, 0x2001, 2}), 0x7101, 0, "Ok: "},
+    };
+    for (const Case& c : cases) {
+        if (c.fault) sim.Cmd(c.fault);
+        std::vector<BYTE> path(c.request.begin(), c.request.begin() + 4);
+        EXPECT_EQ(Ask(c.request), Concat(path, Words({0x3C, c.code}))) << c.what;
+        EXPECT_EQ(stream->GetLastStatus(), c.status) << c.what;
+        EXPECT_EQ(stream->GetLastStatusText(), c.statusText) << c.what;
+    }
+    // A refusal leaves the stream usable and the registry online.
+    EXPECT_TRUE(registry.Errors().empty());
+    EXPECT_EQ(Ask(Words({kObj, 0x2001, 4})), Words({kObj, 0x2001, 4, 0x4063}));
+}
+
+TEST_P(QdStreamSim, RequestSplitOverTwoFlushesIsAnsweredOnce) {
+    std::vector<BYTE> first = Words({kObj, 0x2002});
+    first.push_back(0x00);  // half of the command word
+    EXPECT_TRUE(Ask(first).empty());
+    EXPECT_EQ(Ask(Concat({0x05}, Words({0xAAAA, 0xBBBB}))), Words({kObj, 0x2002, 5}));
+    EXPECT_EQ(Regmap("holding", 0, 2), (std::vector<int>{0xAAAA, 0xBBBB}));
+    EXPECT_EQ(registry.pending.load(), 1);
+}
+
+TEST_P(QdStreamSim, HeldRequestsAreAnsweredInOrderOnUnhold) {
+    stream->Hold();
+    EXPECT_TRUE(Ask(Words({kObj, 0x2001, 4})).empty());
+    EXPECT_TRUE(Ask(Words({kObj, 0x2005, 4})).empty());
+    stream->Unhold();
+    EXPECT_EQ(Received(io), Concat(Words({kObj, 0x2001, 4, 0x4063}), Words({kObj, 0x2005, 4, 0x3003})));
+}
+
+TEST_P(QdStreamSim, MalformedRequestsAreRefusedWithoutAnAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<BYTE> request;
+        const char* statusText;
+    };
+    const Case cases[] = {
+        {"six registry ids", Words({kObj, 0x8001, 0x8002, 0x8003, 0x8004, 0x2001, 4}),
+         "Message Failure: Request address of 6 registry ids, more than 5"},
+        {"no registry address", Words({4}), "Message Failure: Request command 4 without a registry address"},
+        {"unknown parameter", Words({kObj, 0x8003, 0x2077, 4}),
+         "Message Failure: RID[0x5001-0x8003-0x2077-0x0000-0x0000]Cannot find MB address"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Ask(c.request).empty()) << c.what;
+        EXPECT_EQ(stream->GetLastStatusText(), c.statusText) << c.what;
+    }
+    EXPECT_EQ(registry.pending.load(), 0);
+    // Nothing of the refused requests is left over: the next one is answered.
+    EXPECT_EQ(Ask(Words({kObj, 0x2001, 4})), Words({kObj, 0x2001, 4, 0x4063}));
+    // A write whose data has not all come waits; a purge drops it.
+    EXPECT_TRUE(Ask(Words({kObj, 0x2002, 5, 1})).empty());
+    EXPECT_EQ(stream->GetLastStatus(), 0);
+    stream->Purge();
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    EXPECT_EQ(Ask(Words({kObj, 0x2005, 4})), Words({kObj, 0x2005, 4, 0x3003}));
+}
+
+TEST_P(QdStreamSim, OpeningAnOnlineStreamFails) {
+    EXPECT_EQ(stream->OpenStream(), -1);
+    EXPECT_EQ(stream->GetLastStatusText(), "Fail: Stream already online");
+    EXPECT_TRUE(stream->m_pTransport->IsConnected());
+    EXPECT_EQ(stream->CloseStream(), 0);
+    EXPECT_FALSE(stream->m_pTransport->IsConnected());
+    EXPECT_EQ(stream->GetState(), cBaseStream::STATE_OFFLINE);
+    EXPECT_EQ(stream->WaitOffline(), 0);
+}
+
+// Five calls while the device stays silent, then an error answer and a
+// stream error; four silent calls and the fifth answered give the value.
+TEST_P(QdStreamSim, TimeOutsGiveAnErrorAnswerAndAStreamError) {
+    TraceCapture trace;
+    struct Case {
+        int timeouts;
+        std::vector<BYTE> answer;
+        std::vector<const char*> retries;
+    };
+    const Case cases[] = {
+        {4, Words({kObj, 0x2001, 4, 0x4063}), {"= 4, will", "= 3, will", "= 2, will", "= 1, will"}},
+        {5, Words({kObj, 0x2001, 0x3C, 0x7100}), {"= 4, will", "= 3, will", "= 2, will", "= 1, will", "= 0, Exit"}},
+    };
+    for (const Case& c : cases) {
+        trace.Clear();
+        sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":3,"count":)" + std::to_string(c.timeouts) + "}");
+        EXPECT_EQ(Ask(Words({kObj, 0x2001, 4})), c.answer) << c.timeouts;
+        std::vector<std::string> seen;
+        for (auto& line : trace.Lines())
+            if (line.find("Retry Count") != std::string::npos) seen.push_back(line);
+        ASSERT_EQ(seen.size(), c.retries.size()) << c.timeouts;
+        for (size_t i = 0; i < seen.size(); ++i) EXPECT_NE(seen[i].find(c.retries[i]), std::string::npos) << seen[i];
+    }
+    auto errors = registry.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Read Modbus address 40100 communications failed with ", 0), 0u) << errors[0];
+    EXPECT_EQ(stream->GetLastStatus(), -2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, QdStreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
