@@ -1,11 +1,11 @@
 #include "zentar/cQdStream.h"
 
+#include "drivelink/DdfUtil.h"
 #include "netbus/MbModbus.h"
 #include "registry/IRegistryIO.h"
 #include "registry/RegistryIds.h"
 #include "trace/tqlTraceDlg.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -31,16 +31,6 @@ WORD RegistryErrorOf(WORD result) {
             tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: Undefined ERR_EXCPTION_CODE code %d", result);
             return E_selObjectNotFound;
     }
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 }  // namespace
@@ -161,9 +151,9 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
         }
         path.push_back(w);
     }
-    if (path.empty()) return _Refuse(Format("Request command %d without a registry address", command));
+    if (path.empty()) return _Refuse(ddf::Printf("Request command %d without a registry address", command));
     if (path.size() > kMaxPathIds)
-        return _Refuse(Format("Request address of %zu registry ids, more than %zu", path.size(), kMaxPathIds));
+        return _Refuse(ddf::Printf("Request address of %zu registry ids, more than %zu", path.size(), kMaxPathIds));
 
     RegistryIdType address[kMaxPathIds + 1] = {};
     for (size_t i = 0; i < path.size(); ++i) address[i] = path[i];
@@ -172,7 +162,7 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
     UINT size = 0;
     IRegistryIO* registry = _RegistryIO();
     if (!registry || registry->GetRegistryAddress(address, modbusAddress, type, size) < 0)
-        return _Refuse(Format("RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]Cannot find MB address", address[0], address[1],
+        return _Refuse(ddf::Printf("RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]Cannot find MB address", address[0], address[1],
                               address[2], address[3], address[4]));
 
     tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1,
@@ -265,20 +255,20 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
             errorCode = E_selObjectNotFound;
         };
         if (result == kGatewayUnavailable) {
-            lineFailure(Format("%s Modbus device (%d) - gateway unavailable.", op.c_str(), unit));
+            lineFailure(ddf::Printf("%s Modbus device (%d) - gateway unavailable.", op.c_str(), unit));
         } else if (result == kGatewayTargetSilent) {
-            lineFailure(Format("%s Modbus device (%d) - gateway target device failed to respond.", op.c_str(), unit));
+            lineFailure(ddf::Printf("%s Modbus device (%d) - gateway target device failed to respond.", op.c_str(), unit));
         } else if (result >= MB_RESULT_EXCEPTION_BASE) {
-            message = Format("%s Modbus address %d was rejected by drive: %s", op.c_str(), modbusAddress,
+            message = ddf::Printf("%s Modbus address %d was rejected by drive: %s", op.c_str(), modbusAddress,
                              _ResultText(result).c_str());
             tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: %s", message.c_str());
             _SetLastStatus(WM_STREAM_SEND, STATUS_REJECTED, message);
             errorCode = RegistryErrorOf(result);
         } else if (result <= MB_RESULT_LOCK && result != 4 && result != 5 && result != 6 && result != 7) {
-            lineFailure(Format("%s Modbus address %d communications failed with code [%s]", op.c_str(), modbusAddress,
+            lineFailure(ddf::Printf("%s Modbus address %d communications failed with code [%s]", op.c_str(), modbusAddress,
                                _ResultText(result).c_str()));
         } else {
-            lineFailure(Format("%s Modbus address %d communications failed with unknown code %d", op.c_str(),
+            lineFailure(ddf::Printf("%s Modbus address %d communications failed with unknown code %d", op.c_str(),
                                modbusAddress, result));
         }
     }

@@ -259,15 +259,17 @@ TEST(BaseStreamTest, ResetQueueCountersClearsCountersAndModState) {
 
 TEST(BaseStreamTest, FailedConnectLeavesTheStreamInError) {
     dltest::IniEnv ini;
-    // A port that nobody listens on.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    // A port bound for the test's whole run but never listening: connects are refused.
+    struct Bound {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ~Bound() { close(fd); }
+    } bound;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
+    ASSERT_EQ(bind(bound.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(bound.fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
     ini.Set("TCP", "Port", std::to_string(ntohs(a.sin_port)));
     ini.Set("TCP", "NormalTimeout", "500");
     RecordingStream s;

@@ -1,1 +1,192 @@
-int main_unused_kor3;
+// The registry-protocol stream end to end against the simulated device:
+// registry packets through the vendor stream function over Modbus TCP and
+// RTU, failed transmissions, and drive parameters through the CMP channel
+// with the read running on the stream thread.
+#include "StreamTestUtil.h"
+#include "platform/serialport.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ztest;
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+// Tells the test when the stream thread starts a parameter read.
+class SignallingStream : public cKor3Stream {
+public:
+    SignallingStream() : cKor3Stream(std::make_unique<dltest::TestTransport>()) {}
+    ~SignallingStream() override { EndThread(); }
+    void OnReadParameter(WPARAM w, LPARAM l) override {
+        reading.Set();
+        cKor3Stream::OnReadParameter(w, l);
+    }
+    plat::Event reading{true, false};
+};
+
+class Kor3StreamSim : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "300");
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        plat::MapComPort(7, sim.RtuPath());
+        stream = cBaseStream::BeginThread<SignallingStream>();
+        stream->m_pRegistryIO = &registry;
+        io = stream->GetStreamIO();
+    }
+    void Open(BOOL useCmp) {
+        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", useCmp)
+                                                   : stream->OpenSerial(1, 7, 38400, useCmp);
+        ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
+        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    }
+    int CmpFrames() {
+        const std::string log = sim.Command(R"({"cmd":"log"})");
+        int n = 0;
+        for (size_t at = log.find("\"frame\": \"0140"); at != std::string::npos; at = log.find("\"frame\": \"0140", at + 1))
+            ++n;
+        return n;
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    FakeRegistryIO registry;
+    std::unique_ptr<SignallingStream> stream;
+    IStreamIO* io = nullptr;
+};
+
+}  // namespace
+
+TEST_P(Kor3StreamSim, PacketsGoWholeAndTheAnswerIsQueued) {
+    Open(FALSE);
+    const auto request = Words({0x5001, 0x2001, 4});
+    io->Write(request.data(), static_cast<int>(request.size()));
+    EXPECT_EQ(io->Flush(), 0);
+    // The device echoes the message; the answer reaches the registry unchanged.
+    EXPECT_EQ(Received(io), request);
+    EXPECT_EQ(registry.pending.load(), 1);
+    // A datagram longer than one packet goes out as two.
+    std::vector<BYTE> longer(300);
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = static_cast<BYTE>(i * 3 + 1);
+    io->Write(longer.data(), static_cast<int>(longer.size()));
+    io->Flush();
+    EXPECT_EQ(Received(io), longer);
+    int in = -1, out = -1, spare = -1;
+    UINT dispatched = 0, pending = 0;
+    DWORD bytes = 0;
+    io->GetStatistics(&in, &out, &dispatched, &pending, &spare, &bytes);
+    EXPECT_EQ(dispatched, 3u);
+    EXPECT_EQ(pending, 3u);
+    EXPECT_EQ(bytes, 306u);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_TRUE(registry.Errors().empty());
+}
+
+TEST_P(Kor3StreamSim, ParametersGoThroughTheCmpChannel) {
+    Open(TRUE);
+    ICmp* cmp = stream->GetICmp();
+    EXPECT_TRUE(cmp->IsUsingCmp());
+    int type = 0, value = 0, code = -5;
+    ASSERT_EQ(cmp->ReadParameter(11, 29, &type, &value), S_OK);
+    EXPECT_EQ(value, 106);
+    EXPECT_EQ(type, 2);  // the device's type code 4
+    std::string text = "x";
+    EXPECT_EQ(cmp->GetLastErrorText(&text), S_OK);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(stream->GetLastErrorText(&text), 0);
+    EXPECT_EQ(cmp->GetLastErrorCode(&code), S_OK);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(cmp->WriteParameter(6, 1, 0, 77), S_OK);
+    EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":6,"param":1})").find("\"value\": 77"), std::string::npos);
+    // A parameter the drive lacks: the read fails, the item stays pending.
+    EXPECT_EQ(cmp->ReadParameter(42, 42, &type, &value), E_FAIL);
+    EXPECT_EQ(stream->GetLastErrorText(&text), -1);
+    EXPECT_EQ(text, "No thread");
+}
+
+TEST_P(Kor3StreamSim, WithoutCmpParametersFailWithoutTraffic) {
+    Open(FALSE);
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    int type = 0, value = 0, code = -5;
+    std::string text;
+    EXPECT_EQ(stream->GetICmp()->ReadParameter(11, 29, &type, &value), E_FAIL);
+    EXPECT_EQ(stream->GetICmp()->WriteParameter(11, 29, 0, 1), E_FAIL);
+    EXPECT_EQ(stream->GetLastErrorCode(&code), -1);
+    EXPECT_EQ(stream->GetLastErrorText(&text), -1);
+    EXPECT_EQ(CmpFrames(), 0);
+}
+
+TEST_P(Kor3StreamSim, DeletingTheStreamDuringAParameterRead) {
+    Open(TRUE);
+    sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");
+    ICmp* cmp = stream->GetICmp();
+    int result = 1;
+    std::thread page([&, cmp] {
+        int type = 0, value = 0;
+        result = cmp->ReadParameter(11, 29, &type, &value);
+    });
+    stream->reading.Wait();
+    stream.reset();  // cancels the page's wait; the stream thread finishes its read first
+    page.join();
+    EXPECT_TRUE(result == S_OK || result == E_FAIL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Kor3StreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+// A transmission that fails puts the stream in error until it is reopened.
+TEST(Kor3StreamFailure, FailedTransmissionReportsAndBlocksLaterSends) {
+    dltest::IniEnv ini;
+    SimDevice sim(false);
+    ASSERT_TRUE(sim.Ok());
+    ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    ini.Set("TCP", "NormalTimeout", "200");
+    FakeRegistryIO registry;
+    auto stream = cBaseStream::BeginThread<cKor3Stream>(std::make_unique<dltest::TestTransport>());
+    stream->m_pRegistryIO = &registry;
+    IStreamIO* io = stream->GetStreamIO();
+    ASSERT_EQ(stream->OpenTcp(1, "127.0.0.1", FALSE), 0);
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+
+    sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":90,"count":-1})");
+    const auto request = Words({0x5001, 0x2001, 4});
+    io->Write(request.data(), static_cast<int>(request.size()));
+    EXPECT_EQ(io->Flush(), -2);
+    EXPECT_EQ(stream->GetLastStatusText(), "Message Failure: MsgItem failed");
+    EXPECT_EQ(stream->GetState(), cBaseStream::STATE_ONLINE | cBaseStream::_ERROR);
+    auto errors = registry.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Output Thread Error\n -", 0), 0u) << errors[0];
+    int in = -1, out = -1, spare = 0;
+    UINT dispatched = 0, pending = 0;
+    DWORD bytes = 0;
+    io->GetStatistics(&in, &out, &dispatched, &pending, &spare, &bytes);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(pending, 1u);
+    EXPECT_EQ(bytes, 6u);
+    EXPECT_EQ(registry.pending.load(), 0);
+
+    sim.Cmd(R"({"cmd":"clear_faults"})");
+    io->Write(request.data(), static_cast<int>(request.size()));
+    io->Flush();
+    EXPECT_EQ(stream->GetLastStatusText(), "Fail: In STATE_ERROR");
+    EXPECT_EQ(Received(io).size(), 0u);
+
+    EXPECT_EQ(stream->CloseStream(), 0);
+    EXPECT_EQ(stream->GetState(), cBaseStream::STATE_OFFLINE);
+    ASSERT_EQ(stream->OpenStream(), 0);
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    io->Write(request.data(), static_cast<int>(request.size()));
+    EXPECT_EQ(io->Flush(), 0);
+    EXPECT_EQ(Received(io), request);
+}
