@@ -206,3 +206,26 @@ TEST(PageData, EveryRecordResolvesInTheDescriptionData) {
             EXPECT_EQ(why, "") << "table " << table << " id " << r.controlId;
         }
 }
+
+// Table 1 numbers its rows by parameter group in alphabetical order
+// (AlternateMode first, VelocityGroup last); the derived "cvx" groups sit
+// where their own names put them and are left out of the comparison.
+TEST(PageData, SecondTableRunsInAlphabeticalGroupOrder) {
+    std::unique_ptr<DbSource> src(CreateDbSource(REG_VYXI, static_cast<RevEnum>(30)));
+    ASSERT_NE(src, nullptr);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string previous;
+    UINT previousId = 0;
+    for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(1)) {
+        const char* text = src->RidToText(r.address[0]);
+        ASSERT_NE(text, nullptr) << r.controlId;
+        std::string group = lower(text);
+        if (group.rfind("cvx", 0) == 0) continue;
+        EXPECT_LE(previous, group) << previousId << " before " << r.controlId;
+        previous = group;
+        previousId = r.controlId;
+    }
+}
