@@ -1,0 +1,472 @@
+#include "registry/CoRegistry.h"
+
+#include <atomic>
+#include <ctime>
+
+#include "drivelink/DevInfo.h"
+#include "registry/DbSource.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+CALDX_IMPLEMENT_DYNAMIC(CoRegistry, CObject)
+
+namespace {
+
+constexpr RegistryIdType RID_SequenceID = 0x22E2;
+
+// Guards against a calculation object's Invoke that leads to another
+// _SetCreated on the same thread.
+thread_local int t_setCreatedDepth = 0;
+
+}  // namespace
+
+CoRegistry::CoRegistry() = default;
+
+CoRegistry::~CoRegistry() {
+    Guard guard = Lock();
+    Destroy();
+}
+
+CObject* CoRegistry::CreateObject() { return new CoRegistry; }
+
+// ---- lifecycle ----
+
+HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
+    Guard guard = Lock();
+    Destroy();
+    if (type == REG_XOL4_PELLOR_VRZ) {
+        m_nXol4SlotTypes[0] = 1;
+        m_nXol4SlotTypes[1] = 1;
+        m_nXol4SlotTypes[2] = 2;
+    }
+    HRESULT result = S_OK;
+    if (interfaceRev > kHighestInterfaceRev) {
+        tqlTraceDlg::PostMsg("[CoRegistry::Create] - Trying to create a registry(%d) greater than that supported (%d).",
+                             static_cast<int>(interfaceRev), kHighestInterfaceRev);
+        interfaceRev = static_cast<RevEnum>(kHighestInterfaceRev);
+        result = S_REG_REVISION_LIMITED;
+    }
+    HRESULT hr = BuildTrees(type, interfaceRev);
+    if (FAILED(hr)) return hr;
+    if (type == REG_XOL4_PELLOR_VRZ) {
+        SetValueAt({RID_Hardware, RID_Slot1ModuleType}, TqlVariant(1));
+        SetValueAt({RID_Hardware, RID_Slot3ModuleType}, TqlVariant(2));
+        SetValueAt({RID_MotorAxis, RID_DriveType}, TqlVariant(10));
+    } else if (type == REG_XOL4_PELLOR_B) {
+        SetValueAt({RID_MotorAxis, RID_DriveType}, TqlVariant(1));
+    }
+    _SetRegistryInterfaceRevsion(type, interfaceRev);
+    m_history.Purge();
+    return result;
+}
+
+HRESULT CoRegistry::BuildTrees(RegTypeEnum type, RevEnum interfaceRev) {
+    m_pReader.reset(CreateDbSource(type, interfaceRev));
+    if (!m_pReader) {
+        std::string text;
+        RegTypeEnum t = type;
+        _GetRegistryTypeString(t, text);
+        tqlTraceDlg::PostMsg("[CoRegistry::Create] Error: Failed to get a DbSource for REGType: %s and InterfaceRev: %d",
+                             text.c_str(), static_cast<int>(interfaceRev));
+        return E_FAIL;
+    }
+    m_pDescRoot = std::make_unique<DescNode>();
+    m_pDescRoot->Initialize(RID_Root, 0);
+    m_pDescRoot->SetOwner(this);
+    m_pDescRoot->SetAttribute(ATTR_UserVisible, TqlVariant(1));
+    AddChildDescNodes(m_pDescRoot.get());
+
+    m_pDataRoot = std::make_unique<RegNode>();
+    m_eRegType = type;
+    _SetRegistryCategory(type);
+    m_pDataRoot->CreateFromDesc(m_pDescRoot.get(), 0);
+    m_eInterfaceRev = interfaceRev;
+    return S_OK;
+}
+
+void CoRegistry::AddChildDescNodes(DescNode* node) {
+    // A reader holds one walk's cursors, so every level walks with its own.
+    std::unique_ptr<DbSource> reader(CreateDbSource(m_pReader->GetRegistryType(),
+                                                    static_cast<RevEnum>(m_pReader->GetInterfaceRev())));
+    if (!reader) return;
+    RegistryIdType childId = 0;
+    for (int r = reader->FindFirstChild(node->GetId(), childId); r == 0; r = reader->FindNextChild(childId)) {
+        auto child = std::make_unique<DescNode>();
+        child->SetOwner(this);
+        child->Initialize(childId, 0);
+        AttributeIdEnum id = ATTR_NULL;
+        TqlVariant value;
+        for (int a = reader->FirstAttribute(id, value); a == 0; a = reader->NextAttribute(id, value))
+            child->SetAttribute(id, value);
+        DescNode* added = node->AddChild(std::move(child), reader->GetChildOrderKey());
+        AddChildDescNodes(added);
+    }
+}
+
+HRESULT CoRegistry::Destroy() {
+    Guard guard = Lock();
+    _ClearCreated();
+    m_pDataRoot.reset();
+    m_pDescRoot.reset();
+    m_pReader.reset();
+    return S_OK;
+}
+
+HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short, int force) {
+    Guard guard = Lock();
+    HRESULT result = S_OK;
+    if (interfaceRev > kHighestInterfaceRev) {
+        tqlTraceDlg::PostMsg(
+            "[CoRegistry::Recreate] - Trying to create a registry(%d) greater than that supported (%d).",
+            static_cast<int>(interfaceRev), kHighestInterfaceRev);
+        interfaceRev = static_cast<RevEnum>(kHighestInterfaceRev);
+        result = S_REG_REVISION_LIMITED;
+    }
+    const RevEnum oldRev = m_eInterfaceRev;
+    const BOOL wasCreated = IsCreated();
+    _ClearCreated();
+    m_missing.clear();
+    if (interfaceRev != oldRev || force == 1) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::Recreate] - ReCreating Registry from IRev %d to IRev %d.",
+                                       static_cast<int>(oldRev), static_cast<int>(interfaceRev));
+        // Keep the old registry whole until the new one stands, so that a
+        // failed rebuild loses nothing.
+        std::unique_ptr<DbSource> oldReader = std::move(m_pReader);
+        std::unique_ptr<DescNode> oldDesc = std::move(m_pDescRoot);
+        std::unique_ptr<RegNode> oldData = std::move(m_pDataRoot);
+        const RegTypeEnum oldType = m_eRegType;
+        const int oldCategory = m_nCategory;
+        int oldSlots[3] = {m_nXol4SlotTypes[0], m_nXol4SlotTypes[1], m_nXol4SlotTypes[2]};
+        HRESULT hr = Create(type, interfaceRev);
+        if (FAILED(hr)) {
+            m_pReader = std::move(oldReader);
+            m_pDescRoot = std::move(oldDesc);
+            m_pDataRoot = std::move(oldData);
+            m_eRegType = oldType;
+            m_nCategory = oldCategory;
+            m_eInterfaceRev = oldRev;
+            for (int i = 0; i < 3; ++i) m_nXol4SlotTypes[i] = oldSlots[i];
+            if (wasCreated) _SetCreated();
+            return hr;
+        }
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::Recreate] - Create() New Default Registry completed.");
+        TransferByName(m_pDataRoot.get(), oldData.get(), m_missing);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::Recreate] - _Transfer() Data transfer to new registry completed.");
+        for (const std::string& name : m_missing)
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Recreate] - Missing parameter(s) - %s",
+                                           name.c_str());
+        oldData.reset();
+        oldDesc.reset();
+    }
+    _SetCreated();
+    _SetRegistryInterfaceRevsion(type, interfaceRev);
+    m_history.Purge();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Recreate] - function completed");
+    return result;
+}
+
+void CoRegistry::TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing) {
+    for (const auto& c : from->Children()) {
+        RegNode* old = static_cast<RegNode*>(c.get());
+        RegNode* fresh = nullptr;
+        for (const auto& n : to->Children())
+            if (n->GetId() == old->GetId()) fresh = static_cast<RegNode*>(n.get());
+        if (!fresh && IsInstanceId(old->GetId()) && SUCCEEDED(to->CreateSpecificInstance(old->GetId(), nullptr))) {
+            for (const auto& n : to->Children())
+                if (n->GetId() == old->GetId()) fresh = static_cast<RegNode*>(n.get());
+            UpdateTableSize(to);
+        }
+        if (!fresh) {
+            std::string name;
+            old->GetFullName(name);
+            missing.push_back(name);
+            continue;
+        }
+        if (IsAtomicId(old->GetId())) fresh->Transfer(old);
+        TransferByName(fresh, old, missing);
+    }
+}
+
+void CoRegistry::_SetRegistryInterfaceRevsion(RegTypeEnum type, RevEnum interfaceRev) {
+    TqlVariant value(static_cast<unsigned short>(interfaceRev));
+    if (m_nCategory == REGCAT_XOL4) {
+        SetValueAt({RID_ProductRevInfo, RID_UserAppRegRev}, value);
+    } else if ((type >= REG_KORWYB && type <= REG_VYXIDN) || type == REG_OVM || type == REG_KOR2OVD) {
+        SetValueAt({RID_ProductRevInfo, RID_cvxUserAppRegRev}, value);
+    } else if (interfaceRev >= 10) {
+        SetValueAt({RID_ProductRevInfo, RID_RegistryRevision}, value);
+    }
+}
+
+void CoRegistry::SetValueAt(std::initializer_list<RegistryIdType> address, const TqlVariant& value) {
+    RegistryIdType path[MAX_REGISTRY_DEPTH] = {};
+    size_t i = 0;
+    for (RegistryIdType id : address)
+        if (i + 1 < MAX_REGISTRY_DEPTH) path[i++] = id;
+    TqlVariant v(value);
+    SetAttribute(path, ATTR_cvxValue, v);
+}
+
+void CoRegistry::_SetCreated() {
+    Guard guard = Lock();
+    m_nFlags |= FLAG_CREATED;
+    ++t_setCreatedDepth;
+    // Calculation objects queued for their first run would be invoked here,
+    // outside any nested _SetCreated.
+    --t_setCreatedDepth;
+    SetRegistryState(REGSTATE_CREATED);
+}
+
+void CoRegistry::_ClearCreated() {
+    Guard guard = Lock();
+    m_nFlags &= static_cast<uint16_t>(~FLAG_CREATED);
+    SetRegistryState(REGSTATE_NONE);
+}
+
+BOOL CoRegistry::IsCreated() const { return (m_nFlags & FLAG_CREATED) ? TRUE : FALSE; }
+
+// ---- type, category, depth and drive type ----
+
+std::string CoRegistry::_GetStrRegistryType() const { return RegistryTypeRegText(m_eRegType); }
+
+RegTypeEnum CoRegistry::_GetRegistryTypeFromString(const std::string& text) { return RegistryTypeFromText(text); }
+
+HRESULT CoRegistry::_GetRegistryTypeString(RegTypeEnum& type, std::string& text) {
+    return RegistryTypeDisplayText(type, text);
+}
+
+HRESULT CoRegistry::_GetRegistryType(RegTypeEnum& type, DevInfo& device) {
+    return RegistryTypeFromIdentity(device.GetProductSubGroup(), device.GetOption1ID(), device.GetOption3ID(), type);
+}
+
+void CoRegistry::_SetRegistryCategory(RegTypeEnum type) { m_nCategory = RegistryCategoryOf(type); }
+
+unsigned CoRegistry::GetRegistryDepth() const { return RegistryDepthForRevision(m_eInterfaceRev); }
+
+HRESULT CoRegistry::GetDriveType(unsigned short& driveType) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH];
+    if (!DriveTypeAddress(m_nCategory, address)) return E_FAIL;
+    TqlVariant value;
+    int64_t n = 0;
+    if (FAILED(GetAttribute(address, ATTR_cvxValue, value)) || !VariantToInt64(value, n)) return E_FAIL;
+    driveType = static_cast<unsigned short>(n);
+    return S_OK;
+}
+
+HRESULT CoRegistry::SetDriveType(unsigned short driveType) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH];
+    if (!DriveTypeAddress(m_nCategory, address)) return E_FAIL;
+    TqlVariant value(driveType);
+    HRESULT hr = SetAttribute(address, ATTR_cvxValue, value);
+    return (m_nCategory == REGCAT_MODULE || m_nCategory == REGCAT_XOL4) ? hr : S_OK;
+}
+
+// ---- nodes and attributes ----
+
+RegNode* CoRegistry::GetRegNode(const RegistryIdType* address) {
+    Guard guard = Lock();
+    if (!m_pDataRoot || !address) return nullptr;
+    const RegistryIdType* path = address;
+    return dynamic_cast<RegNode*>(m_pDataRoot->FindByAddress(path));
+}
+
+RegNode* CoRegistry::GetRegNode(const char* name, int length) {
+    Guard guard = Lock();
+    if (!m_pDataRoot || !name) return nullptr;
+    const char* text = name;
+    return dynamic_cast<RegNode*>(m_pDataRoot->FindByName(text, length));
+}
+
+DescNode* CoRegistry::GetDescNode(const RegistryIdType* address) {
+    Guard guard = Lock();
+    if (!m_pDescRoot || !address) return nullptr;
+    const RegistryIdType* path = address;
+    return m_pDescRoot->FindByAddress(path);
+}
+
+DescNode* CoRegistry::GetDescNode(const char* name, int length) {
+    Guard guard = Lock();
+    if (!m_pDescRoot || !name) return nullptr;
+    const char* text = name;
+    return m_pDescRoot->FindByName(text, length);
+}
+
+HRESULT CoRegistry::GetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(address);
+    return (node && node->GetAttribute(attribute, value)) ? S_OK : E_FAIL;
+}
+
+HRESULT CoRegistry::GetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(dottedName, -1);
+    return (node && node->GetAttribute(attribute, value)) ? S_OK : E_FAIL;
+}
+
+HRESULT CoRegistry::SetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(address);
+    return (node && SUCCEEDED(node->SetAttribute(attribute, value))) ? S_OK : E_FAIL;
+}
+
+HRESULT CoRegistry::SetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(dottedName, -1);
+    return (node && SUCCEEDED(node->SetAttribute(attribute, value))) ? S_OK : E_FAIL;
+}
+
+HRESULT CoRegistry::GetPublisher(const RegistryIdType* address, IDataPublisher*& publisher) {
+    Guard guard = Lock();
+    publisher = nullptr;
+    RegNode* node = GetRegNode(address);
+    if (!node) return E_FAIL;
+    return node->GetPublisherPart(publisher);
+}
+
+// ---- instances ----
+
+void CoRegistry::UpdateTableSize(RegNode* collection) {
+    TqlVariant def;
+    if (!collection->GetAttribute(ATTR_DefaultInstance, def)) return;
+    RegNode* tableSize = nullptr;
+    int highest = -1;
+    for (const auto& c : collection->Children()) {
+        if (c->GetId() == RID_TableSize) tableSize = static_cast<RegNode*>(c.get());
+        if (IsInstanceId(c->GetId())) highest = std::max(highest, static_cast<int>(InstanceNumberOf(c->GetId())));
+    }
+    if (!tableSize) return;
+    TqlVariant size(highest + 1);
+    tableSize->SetAttribute(ATTR_cvxValue, size, static_cast<IDataSubscriber*>(nullptr), TRUE);
+}
+
+HRESULT CoRegistry::CreateInstance(const RegistryIdType* collection, RegistryIdType placeholder,
+                                   RegistryIdType& newInstance) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(collection);
+    if (!node) return E_INVALIDARG;
+    HRESULT hr = node->CreateInstance(placeholder, newInstance);
+    if (SUCCEEDED(hr)) UpdateTableSize(node);
+    return hr;
+}
+
+HRESULT CoRegistry::CreateSpecificInstance(const RegistryIdType* collection, RegistryIdType placeholder,
+                                           short number) {
+    Guard guard = Lock();
+    const BOOL wasCreated = IsCreated();
+    if (wasCreated) _ClearCreated();
+    HRESULT hr = E_INVALIDARG;
+    if (RegNode* node = GetRegNode(collection)) {
+        hr = node->CreateSpecificInstance((placeholder & 0xFF00) | (static_cast<RegistryIdType>(number) & 0xFF),
+                                          nullptr);
+        if (SUCCEEDED(hr)) UpdateTableSize(node);
+    }
+    if (wasCreated) _SetCreated();
+    return hr;
+}
+
+HRESULT CoRegistry::DeleteInstance(const RegistryIdType* instance) {
+    Guard guard = Lock();
+    RegNode* node = GetRegNode(instance);
+    if (!node || !node->GetParent()) return E_INVALIDARG;
+    RegNode* parent = static_cast<RegNode*>(node->GetParent());
+    std::unique_ptr<DescNode> gone = parent->RemoveChild(node);
+    gone.reset();
+    UpdateTableSize(parent);
+    return S_OK;
+}
+
+HRESULT CoRegistry::RenumberInstance(const RegistryIdType* instance, short& number) {
+    Guard guard = Lock();
+    number = -1;
+    RegNode* node = GetRegNode(instance);
+    if (!node) return E_INVALIDARG;
+    return node->RenumberInstance(number);
+}
+
+HRESULT CoRegistry::GetCalculationObject(int, ICalculationObject** object) {
+    if (object) *object = nullptr;
+    return E_FAIL;
+}
+
+// ---- target modified and state ----
+
+void CoRegistry::SetTargetModified() {
+    Guard guard = Lock();
+    m_nFlags |= FLAG_TARGET_MODIFIED;
+    if (m_eInterfaceRev < 24 || m_bStamping) return;
+    m_bStamping = TRUE;
+    const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
+    SetValueAt({RID_ProductRevInfo, RID_SequenceID}, TqlVariant(static_cast<unsigned int>(stamp)));
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::SetTargetModified] FYI, ProductRevInfo.SequenceID set to %d",
+                                   static_cast<int>(stamp));
+    m_bStamping = FALSE;
+}
+
+void CoRegistry::ClearTargetModified() {
+    Guard guard = Lock();
+    m_nFlags &= static_cast<uint16_t>(~FLAG_TARGET_MODIFIED);
+}
+
+BOOL CoRegistry::IsTargetModified() const { return (m_nFlags & FLAG_TARGET_MODIFIED) ? TRUE : FALSE; }
+
+HRESULT CoRegistry::_ResetUpdateFlags() {
+    Guard guard = Lock();
+    if (m_pDataRoot) m_pDataRoot->ResetUpdateFlags();
+    if (GetRegistrySubstate() != REGSUB_OFFLINE) SetRegistrySubstate(REGSUB_ONLINE);
+    return S_OK;
+}
+
+HRESULT CoRegistry::_RecalculateEnumRegistrySubstate() {
+    Guard guard = Lock();
+    if (GetRegistrySubstate() > 4) return E_FAIL;
+    if (GetRegistrySubstate() == REGSUB_RAM_UPDATE && m_pDataRoot) {
+        int state = 1;
+        m_pDataRoot->FindUpdateState(state);
+        if (state == 1) SetRegistrySubstate(REGSUB_ONLINE);
+    }
+    return S_OK;
+}
+
+// ---- history ----
+
+HRESULT CoRegistry::RecordNodeChange(DescNode* node, TqlVariant previous) {
+    Guard guard = Lock();
+    m_history.Record(GetVarHandle(node), previous);
+    return S_OK;
+}
+
+int CoRegistry::GetFirstHistoryVarHandle(POSITION& position) {
+    Guard guard = Lock();
+    return m_history.GetFirst(position);
+}
+
+int CoRegistry::GetNextHistoryVarHandle(POSITION& position) {
+    Guard guard = Lock();
+    return m_history.GetNext(position);
+}
+
+HRESULT CoRegistry::GetHistory(int handle, std::vector<TqlVariant>& values) {
+    Guard guard = Lock();
+    return m_history.Get(handle, values);
+}
+
+HRESULT CoRegistry::PurgeHistory() {
+    Guard guard = Lock();
+    m_history.Purge();
+    return S_OK;
+}
+
+void CoRegistry::SetHistoryCallback(HWND window, int message) {
+    Guard guard = Lock();
+    m_history.SetCallback(window, static_cast<UINT>(message));
+}
+
+void CoRegistry::ClearHistoryCallback() {
+    Guard guard = Lock();
+    m_history.ClearCallback();
+}

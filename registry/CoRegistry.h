@@ -1,0 +1,175 @@
+// The parameter registry of one device document: a description tree built
+// from the description database of a registry type and interface revision,
+// a data tree holding the project's values, their state, and the history of
+// changes made through pages.
+//
+// Threads. One registry-wide recursive mutex (Lock()) guards both trees, the
+// calculation objects, every node's subscriber list, the history and the
+// state word. Every get, set, subscribe, create and delete takes it, from
+// the GUI thread and from the registry thread alike. Interface subscribers
+// (calculation and units objects) are called inside it, on the thread that
+// made the change, and may set further nodes of the same registry. Nothing
+// waits while holding it: windows learn of changes only by posted messages,
+// handled after it is released, and a window of another thread is never sent
+// to. No caller keeps a node pointer across a message: it asks again.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "corelib/ICalculationObject.h"
+#include "corelib/TqlVariant.h"
+#include "platform/archive.h"
+#include "registry/DescNode.h"
+#include "registry/NodeHandleTable.h"
+#include "registry/NodeHistory.h"
+#include "registry/RegNode.h"
+#include "registry/RegistryTypes.h"
+
+class DbSource;
+class DevInfo;
+
+enum enumRegistryState : uint32_t {
+    REGSTATE_NONE = 0x00000,
+    REGSTATE_BUILDING = 0x10000,
+    REGSTATE_CREATED = 0x20000,
+    REGSTATE_DOWNLOADING = 0x30000,
+    REGSTATE_UPLOADING = 0x40000,
+};
+enum enumRegistrySubstate : uint32_t {
+    REGSUB_OFFLINE = 0,
+    REGSUB_ONLINE = 1,
+    REGSUB_RAM_UPDATE = 2,
+    REGSUB_FULL_UPDATE = 3,
+};
+
+class CoRegistry : public CObject {
+    CALDX_DECLARE_DYNAMIC(CoRegistry)
+
+public:
+    // The highest interface revision a registry is built for.
+    static constexpr int kHighestInterfaceRev = 36;
+    // Success, but the registry was built at kHighestInterfaceRev because a
+    // higher revision was asked for.
+    static constexpr HRESULT S_REG_REVISION_LIMITED = 0x00040202;
+
+    using Guard = std::unique_lock<std::recursive_mutex>;
+
+    CoRegistry();
+    ~CoRegistry() override;
+    CoRegistry(const CoRegistry&) = delete;
+    CoRegistry& operator=(const CoRegistry&) = delete;
+    static CObject* CreateObject();
+
+    // The registry-wide lock (see the top of this file).
+    Guard Lock() const { return Guard(m_mutex); }
+
+    // Lifecycle. Create builds both trees and leaves the registry not yet
+    // created: the caller finishes with _SetCreated.
+    HRESULT Create(RegTypeEnum type, RevEnum interfaceRev);
+    // Rebuilds at another revision keeping the values by name. When the new
+    // trees cannot be built the old ones stay, values and all. The names of
+    // parameters that the new revision lacks are in GetMissingParameters().
+    HRESULT Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force);
+    const std::vector<std::string>& GetMissingParameters() const { return m_missing; }
+    HRESULT Destroy();
+    void AddChildDescNodes(DescNode* node);
+    void _SetRegistryInterfaceRevsion(RegTypeEnum type, RevEnum interfaceRev);
+    void _SetCreated();
+    void _ClearCreated();
+    BOOL IsCreated() const;
+
+    // Registry type, category, depth and drive type.
+    std::string _GetStrRegistryType() const;
+    static RegTypeEnum _GetRegistryTypeFromString(const std::string& text);
+    static HRESULT _GetRegistryTypeString(RegTypeEnum& type, std::string& text);
+    static HRESULT _GetRegistryType(RegTypeEnum& type, DevInfo& device);
+    void _SetRegistryCategory(RegTypeEnum type);
+    int GetRegistryCategory() const { return m_nCategory; }
+    RegTypeEnum GetCurrentRegistryType() const { return m_eRegType; }
+    unsigned GetRegistryDepth() const;
+    HRESULT GetDriveType(unsigned short& driveType);
+    HRESULT SetDriveType(unsigned short driveType);
+    RevEnum GetInterfaceRevision() const { return m_eInterfaceRev; }
+
+    // Nodes and attributes by address and by dotted name.
+    DescNode* GetDescRoot() const { return m_pDescRoot.get(); }
+    RegNode* GetDataRoot() const { return m_pDataRoot.get(); }
+    DbSource* GetReader() const { return m_pReader.get(); }
+    DbSource* GetDb() const { return m_pReader.get(); }
+    RegNode* GetRegNode(const RegistryIdType* address);
+    RegNode* GetRegNode(const char* name, int length);
+    DescNode* GetDescNode(const RegistryIdType* address);
+    DescNode* GetDescNode(const char* name, int length);
+    HRESULT GetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value);
+    HRESULT GetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value);
+    HRESULT SetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value);
+    HRESULT SetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value);
+    HRESULT GetPublisher(const RegistryIdType* address, IDataPublisher*& publisher);
+
+    // Instances of collections.
+    HRESULT CreateInstance(const RegistryIdType* collection, RegistryIdType placeholder, RegistryIdType& newInstance);
+    HRESULT CreateSpecificInstance(const RegistryIdType* collection, RegistryIdType placeholder, short number);
+    HRESULT DeleteInstance(const RegistryIdType* instance);
+    HRESULT RenumberInstance(const RegistryIdType* instance, short& number);
+
+    // Calculation and units objects by key; none is made yet, so every key fails.
+    HRESULT GetCalculationObject(int key, ICalculationObject** object);
+
+    // Target modified and the state word.
+    void SetTargetModified();
+    void ClearTargetModified();
+    BOOL IsTargetModified() const;
+    uint32_t GetRegistryStateAndSubstate() const { return m_nState; }
+    uint32_t GetRegistryState() const { return m_nState & 0xFFFF0000u; }
+    uint32_t GetRegistrySubstate() const { return m_nState & 0xFFFFu; }
+    void SetRegistryState(enumRegistryState state, enumRegistrySubstate substate) { m_nState = static_cast<uint32_t>(state) | static_cast<uint32_t>(substate); }
+    void SetRegistryState(enumRegistryState state) { m_nState = state | GetRegistrySubstate(); }
+    void SetRegistrySubstate(enumRegistrySubstate substate) { m_nState = GetRegistryState() | substate; }
+    BOOL IsOnline() const { return GetRegistrySubstate() != REGSUB_OFFLINE; }
+    HRESULT _ResetUpdateFlags();
+    HRESULT _RecalculateEnumRegistrySubstate();
+
+    // History of node changes made through pages.
+    HRESULT RecordNodeChange(DescNode* node, TqlVariant previous);
+    int GetFirstHistoryVarHandle(POSITION& position);
+    int GetNextHistoryVarHandle(POSITION& position);
+    HRESULT GetHistory(int handle, std::vector<TqlVariant>& values);
+    HRESULT PurgeHistory();
+    void SetHistoryCallback(HWND window, int message);
+    void ClearHistoryCallback();
+
+    // Variable handles: small integers naming nodes; a deleted node's handle
+    // resolves to null.
+    int GetVarHandle(DescNode* node) { return m_handles.HandleOf(node); }
+    DescNode* NodeFromVarHandle(int handle) const { return m_handles.NodeOf(handle); }
+
+private:
+    static constexpr uint16_t FLAG_CREATED = 0x0004;
+    static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;
+    static constexpr uint16_t FLAG_TRACING = 0x8000;
+
+    HRESULT BuildTrees(RegTypeEnum type, RevEnum interfaceRev);
+    void SetValueAt(std::initializer_list<RegistryIdType> address, const TqlVariant& value);
+    void TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing);
+    void UpdateTableSize(RegNode* collection);
+
+    mutable std::recursive_mutex m_mutex;
+    std::unique_ptr<DbSource> m_pReader;
+    std::unique_ptr<DescNode> m_pDescRoot;
+    std::unique_ptr<RegNode> m_pDataRoot;
+    // Read without the lock by either thread.
+    std::atomic<uint32_t> m_nState{REGSTATE_NONE};
+    std::atomic<uint16_t> m_nFlags{0};
+    BOOL m_bStamping = FALSE;
+    RegTypeEnum m_eRegType = REG_INVALID;
+    int m_nCategory = 0;
+    RevEnum m_eInterfaceRev = REV_UNSET;
+    int m_nXol4SlotTypes[3] = {2, 1, 1};
+    std::vector<std::string> m_missing;
+    NodeHistory m_history;
+    NodeHandleTable m_handles;
+};

@@ -1,0 +1,28 @@
+// Small integer handles for nodes, as the variables proxy and the history
+// hand them out. A handle names one node for good: once that node is deleted
+// the handle resolves to null, even when a new node reuses its memory.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+class DescNode;
+
+class NodeHandleTable {
+public:
+    // The node's handle (from 1 up), made on first request; 0 for null.
+    int HandleOf(DescNode* node);
+    // The live node of a handle, or null.
+    DescNode* NodeOf(int handle) const;
+
+private:
+    struct Entry {
+        const DescNode* node;
+        uint64_t serial;
+    };
+    mutable std::mutex m_lock;
+    std::map<int, Entry> m_byHandle;
+    std::unordered_map<uint64_t, int> m_bySerial;
+    int m_lastHandle = 0;
+};

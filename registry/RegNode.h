@@ -1,0 +1,151 @@
+// A data node: the value-carrying image of one description node, and the
+// publisher that pages, controls, calculation objects and units objects read,
+// write and subscribe to. It answers an attribute from its own store first
+// and otherwise from its description node.
+//
+// Every public entry takes the owning registry's lock (see CoRegistry.h);
+// interface subscribers are called on the changing thread inside it, windows
+// only hear of changes by posted messages.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "registry/DescNode.h"
+#include "registry/SubscriberInfo.h"
+
+// Success, but the text had to be corrected (a name's illegal characters, a
+// text longer than its maximum): the corrected text was stored, subscribers
+// were told and the target is marked modified.
+constexpr HRESULT S_REG_CORRECTED = 0x00040201;
+
+// Origins of a pending device command.
+enum CmdOrigin : int { CMD_OTHER = 0, CMD_POLL = 1, CMD_DIRECT_READ = 2, CMD_DIRECT_WRITE = 3, CMD_DIRECT_CREATE = 4 };
+
+class RegNode : public DescNode {
+    CALDX_DECLARE_DYNAMIC(RegNode)
+
+public:
+    RegNode();
+    ~RegNode() override;
+
+    void Dump(CDumpContext& dc) override;
+    BOOL GetAttribute(AttributeIdEnum id, TqlVariant& value) override;
+    // The interface form with no originator, not from the device.
+    HRESULT SetAttribute(AttributeIdEnum id, const TqlVariant& value) override;
+    // For an instance id (0x8000-0xFEFF) the id becomes its high byte plus
+    // the instance number.
+    RegistryIdType Initialize(RegistryIdType id, int instanceNumber) override;
+    HRESULT GetPublisherPart(IDataPublisher*& publisher) override;
+    BOOL BindUnitsObject() override;
+    void ReleaseUnitsObject() override;
+    // Window form: windows other than the originator are told by posted
+    // message; a module parameter's previous value goes into the history.
+    virtual HRESULT SetAttribute(AttributeIdEnum id, TqlVariant& value, HWND originator, BOOL fromDevice);
+    // Interface form: every interface subscriber but the originator is called.
+    virtual HRESULT SetAttribute(AttributeIdEnum id, TqlVariant& value, IDataSubscriber* originator,
+                                 BOOL fromDevice);
+
+    HRESULT Subscribe(HWND window, AttributeIdEnum attribute, int poll, ULONG cookie);
+    HRESULT Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int poll, ULONG cookie);
+    HRESULT _UnSubscribe(HWND window, AttributeIdEnum attribute);
+    HRESULT _UnSubscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute);
+    void NotifySubscribers(AttributeIdEnum changed, IDataSubscriber* originator);
+    void NotifySubscribers(AttributeIdEnum changed, HWND originator);
+    HRESULT IsPolled();
+    HRESULT ClearPollSubscriptions();
+
+    // Building the data tree and its instances.
+    void CreateFromDesc(DescNode* desc, int instanceNumber);
+    HRESULT CreateSpecificInstance(RegistryIdType instanceId, DescNode* placeholder);
+    HRESULT CreateInstance(RegistryIdType placeholderId, RegistryIdType& newId);
+    HRESULT RenumberInstance(short& number);
+    void Transfer(RegNode* source);
+
+    // Subtree walks of the update-to-RAM state.
+    void FindUpdateState(int& state);
+    void ResetUpdateFlags();
+
+    DescNode* GetDesc() const { return m_pDesc; }
+    int GetUpdateFlag() const { return m_nUpdateFlag; }
+    int GetPollCount() const { return m_iPollCount; }
+    size_t GetSubscriberCount() const { return m_subscribers.size(); }
+    RegistryIdType GetCmdPending() const { return m_eCmdPending; }
+    int GetCalcKey() const { return m_nCalcKey; }
+    void SetCalcKey(int key) { m_nCalcKey = key; }
+    IDataPublisher* GetIDataPublisher() { return &m_xDataPublisher; }
+    IDataSubscriber* GetIDataSubscriber() { return &m_xDataSubscriber; }
+
+protected:
+    DescNode* DescriptionOf() override { return m_pDesc; }
+
+private:
+    class XDataPublisherCls : public IDataPublisher {
+    public:
+        explicit XDataPublisherCls(RegNode* outer) : m_pOuter(outer) {}
+        HRESULT QueryInterface(const GUID& iid, void** out) override;
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT GetAttribute(HWND requester, AttributeIdEnum attribute, TqlVariant& value) override;
+        HRESULT GetAttribute(IDataSubscriber* requester, AttributeIdEnum attribute, TqlVariant& value) override;
+        HRESULT SetAttribute(HWND originator, AttributeIdEnum attribute, TqlVariant& value) override;
+        HRESULT SetAttribute(IDataSubscriber* originator, AttributeIdEnum attribute, TqlVariant& value) override;
+        HRESULT Subscribe(HWND window, AttributeIdEnum attribute, int poll, ULONG cookie) override;
+        HRESULT Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int poll, ULONG cookie) override;
+        HRESULT Unsubscribe(HWND window, AttributeIdEnum attribute) override;
+        HRESULT Unsubscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute) override;
+        HRESULT Reserved(void*& out) override;
+
+    private:
+        RegNode* m_pOuter;
+    };
+    class XDataSubscriberCls : public IDataSubscriber {
+    public:
+        explicit XDataSubscriberCls(RegNode* outer) : m_pOuter(outer) {}
+        HRESULT QueryInterface(const GUID& iid, void** out) override;
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
+        HRESULT OnClose(ULONG cookie) override;
+
+    private:
+        RegNode* m_pOuter;
+    };
+
+    struct Subscription {
+        IDataSubscriber* subscriber;
+        HWND window;
+    };
+    HRESULT SetValue(AttributeIdEnum id, TqlVariant& value, Subscription originator, BOOL fromDevice);
+    HRESULT AddSubscription(Subscription who, AttributeIdEnum attribute, int poll, ULONG cookie);
+    HRESULT RemoveSubscription(Subscription who, AttributeIdEnum attribute);
+    void RecomputePollFlags();
+    // Whether the node only exists in the device (DataAccess present, not 2 or 3)
+    bool HasDeviceOnlyAccess();
+    bool IsLiveOnly();
+    bool AttributeIsTrue(AttributeIdEnum id);
+    RegNode* MakeChild(DescNode* desc, RegistryIdType id, int number, int orderKey);
+    CByteArray* NewByteArray();
+    void StoreDefault(DescNode* desc);
+    void FinishInstance();
+    RegNode* TableSizeNode();
+
+    DescNode* m_pDesc = nullptr;
+    int m_nUpdateFlag = 0;
+    BOOL m_bBlockPoll = FALSE;
+    BOOL m_bBadPoll = FALSE;
+    int m_nCritical = 0;
+    RegistryIdType m_eCmdPending = RID_NULL;
+    int m_eValueStorage = 0;
+    BOOL m_bPollKorValue = FALSE;
+    BOOL m_bPollCvxValue = FALSE;
+    int m_nCmdOrigin = CMD_OTHER;
+    uint16_t m_eErrorCode = 0;
+    int m_nCalcKey = 0;
+    int m_iPollCount = 0;
+    std::vector<std::shared_ptr<SubscriberInfo>> m_subscribers;
+    // Byte arrays that the stored attributes borrow (VT_TQLBYTEARRAY).
+    std::vector<std::unique_ptr<CByteArray>> m_byteArrays;
+    XDataPublisherCls m_xDataPublisher{this};
+    XDataSubscriberCls m_xDataSubscriber{this};
+};

@@ -1,0 +1,93 @@
+// Helpers of the registry-object tests: a built registry, addresses written
+// inline, and an interface subscriber that records what it is told.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corelib/RegistryMessages.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
+
+// A zero-terminated registry address.
+struct Addr {
+    RegistryIdType ids[MAX_REGISTRY_DEPTH] = {};
+    Addr(std::initializer_list<RegistryIdType> list) {
+        size_t i = 0;
+        for (RegistryIdType id : list) ids[i++] = id;
+    }
+    operator const RegistryIdType*() const { return ids; }
+};
+
+// A created registry of a type and revision.
+inline std::unique_ptr<CoRegistry> MakeRegistry(RegTypeEnum type = REG_KOR3, int rev = 28) {
+    auto reg = std::make_unique<CoRegistry>();
+    EXPECT_TRUE(SUCCEEDED(reg->Create(type, static_cast<RevEnum>(rev))));
+    reg->_SetCreated();
+    return reg;
+}
+
+inline int64_t IntOf(CoRegistry& reg, const RegistryIdType* address, AttributeIdEnum id = ATTR_cvxValue) {
+    TqlVariant v;
+    int64_t n = INT64_MIN;
+    if (SUCCEEDED(reg.GetAttribute(address, id, v))) VariantToInt64(v, n);
+    return n;
+}
+
+class RecordingSubscriber : public IDataSubscriber {
+public:
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override {
+        std::lock_guard<std::mutex> guard(lock);
+        changes.emplace_back(attribute, cookie);
+        return S_OK;
+    }
+    HRESULT OnClose(ULONG cookie) override {
+        std::lock_guard<std::mutex> guard(lock);
+        closes.push_back(cookie);
+        return S_OK;
+    }
+    std::vector<std::pair<uint32_t, ULONG>> Changes() {
+        std::lock_guard<std::mutex> guard(lock);
+        return changes;
+    }
+    std::atomic<int> refs{0};
+    std::mutex lock;
+    std::vector<std::pair<uint32_t, ULONG>> changes;
+    std::vector<ULONG> closes;
+};
+
+// A window on the test thread that keeps the registry messages it receives.
+class MessageLog {
+public:
+    struct Msg {
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+    };
+    MessageLog()
+        : window([this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
+              messages.push_back({m, w, l});
+              return 0;
+          }) {}
+    HWND Handle() const { return window.Handle(); }
+    std::vector<Msg> Take() {
+        plat::PumpMessages();
+        std::vector<Msg> out;
+        out.swap(messages);
+        return out;
+    }
+    std::vector<Msg> messages;
+    plat::FunctionWindow window;
+};

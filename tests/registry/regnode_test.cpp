@@ -1,0 +1,297 @@
+// Data nodes: conversion, range checks, text correction, the update-to-RAM
+// mark, target modified, both notification walks, the history of changes,
+// and two threads reaching one registry.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/netbus/trace_capture.h"
+#include "tests/registry/RegistryFixture.h"
+
+namespace {
+
+const Addr kDist{0x5007, 0x8000, 0x2006};       // Index.0.Dist, a 32-bit signed integer
+const Addr kIndexName{0x5007, 0x8000, RID_Name};  // Index.0.Name, a 32-character text
+
+struct Fixture {
+    std::unique_ptr<CoRegistry> reg = MakeRegistry(REG_KOR3, 28);
+    RegNode* node = nullptr;
+    Fixture() {
+        RegistryIdType id = 0;
+        EXPECT_EQ(reg->CreateInstance(Addr{0x5007}, RID_IndexInstance, id), S_OK);
+        node = reg->GetRegNode(kDist);
+    }
+    DescNode* Desc(const RegistryIdType* address) { return reg->GetRegNode(address)->GetDesc(); }
+};
+
+}  // namespace
+
+TEST(RegNodeValues, RangeChecksAtTheLimitsAndTheDeviceOnlyException) {
+    TraceCapture trace;
+    Fixture f;
+    DescNode* desc = f.Desc(kDist);
+    desc->SetAttribute(ATTR_Min, TqlVariant(-100));
+    desc->SetAttribute(ATTR_Max, TqlVariant(100));
+    struct Case {
+        int value;
+        HRESULT expected;
+    };
+    for (Case c : {Case{-100, S_OK}, Case{100, S_OK}, Case{-101, E_INVALIDARG}, Case{101, E_INVALIDARG}}) {
+        TqlVariant v(c.value);
+        EXPECT_EQ(f.node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE), c.expected)
+            << c.value;
+    }
+    EXPECT_EQ(IntOf(*f.reg, kDist), 100);  // the refused values left it
+    EXPECT_EQ(trace.Count("range error, -100 <= value:101 <= 100"), 1);
+    f.node->SetAttribute(ATTR_DataAccess, TqlVariant(1));  // sets the node's access word
+    TqlVariant big(5000);
+    EXPECT_EQ(f.node->SetAttribute(ATTR_cvxValue, big, static_cast<IDataSubscriber*>(nullptr), FALSE), S_OK);
+}
+
+TEST(RegNodeValues, UnsignedThirtyTwoBitValuesAboveTwoToThe31) {
+    auto reg = MakeRegistry(REG_KOR3, 23);  // below 24 the sequence is never stamped
+    const Addr sequence{RID_ProductRevInfo, 0x22E2};  // a 32-bit unsigned parameter
+    RegNode* node = reg->GetRegNode(sequence);
+    ASSERT_NE(node, nullptr);
+    DescNode* desc = node->GetDesc();
+    struct Case {
+        bool hasMax;
+        int storedMax;
+        unsigned value;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {false, 0, 0x80000000u, S_OK},          // no Max: the whole unsigned range
+        {false, 0, 0xFFFFFFFFu, S_OK},
+        {true, -1, 0xFFFFFFFEu, S_OK},          // Max 0xFFFFFFFF held as a signed word
+        {true, -2, 0xFFFFFFFFu, E_INVALIDARG},  // one above 0xFFFFFFFE
+        {true, 0x7FFFFFFF, 0x80000000u, E_INVALIDARG},
+        {true, 0x7FFFFFFF, 0x7FFFFFFFu, S_OK},
+    };
+    for (const Case& c : cases) {
+        desc->SetAttribute(ATTR_Max, c.hasMax ? TqlVariant(c.storedMax) : TqlVariant());
+        TqlVariant v(c.value);
+        EXPECT_EQ(node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE), c.expected)
+            << std::hex << c.value << " max " << c.storedMax;
+        if (c.expected == S_OK) {
+            EXPECT_EQ(IntOf(*reg, sequence), static_cast<int64_t>(c.value));
+        }
+    }
+}
+
+TEST(RegNodeValues, CorrectedNamesAreStoredNotifiedAndMarkModified) {
+    Fixture f;
+    f.Desc(kIndexName)->SetAttribute(ATTR_AtomicDataType, TqlVariant(18));
+    RegNode* name = f.reg->GetRegNode(kIndexName);
+    name->SetAttribute(ATTR_FnCreate, TqlVariant(1));  // part of what a download writes
+    RecordingSubscriber sub;
+    name->Subscribe(&sub, ATTR_cvxValue, 0, 7);
+    struct Case {
+        const char* in;
+        std::string stored;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"1", "_", S_REG_CORRECTED},
+        {"two words  ", "two_words  ", S_REG_CORRECTED},
+        {"plain", "plain", S_OK},
+        {"this_name_is_much_longer_than_thirty_two", "this_name_is_much_longer_than_th", S_REG_CORRECTED},
+    };
+    for (const Case& c : cases) {
+        f.reg->ClearTargetModified();
+        size_t before = sub.Changes().size();
+        TqlVariant v(c.in);
+        EXPECT_EQ(name->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE), c.expected);
+        TqlVariant stored;
+        ASSERT_TRUE(name->GetAttribute(ATTR_cvxValue, stored));
+        std::string expected = c.stored;
+        expected.resize(32, ' ');
+        EXPECT_EQ(stored.GetText(), expected);
+        EXPECT_EQ(sub.Changes().size(), before + 1) << c.in;
+        EXPECT_TRUE(f.reg->IsTargetModified()) << c.in;
+    }
+    name->_UnSubscribe(&sub, ATTR_cvxValue);
+    EXPECT_EQ(sub.refs, 0);
+}
+
+TEST(RegNodeValues, UnchangedValueTellsNobodyAndMarksNothing) {
+    Fixture f;
+    RecordingSubscriber sub;
+    f.node->Subscribe(&sub, ATTR_NULL, 0, 1);
+    TqlVariant v(5);
+    f.node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE);
+    f.reg->ClearTargetModified();
+    size_t before = sub.Changes().size();
+    TqlVariant same(5);
+    EXPECT_EQ(f.node->SetAttribute(ATTR_cvxValue, same, static_cast<IDataSubscriber*>(nullptr), FALSE), S_OK);
+    EXPECT_EQ(sub.Changes().size(), before);
+    EXPECT_FALSE(f.reg->IsTargetModified());
+    f.node->_UnSubscribe(&sub, ATTR_NULL);
+}
+
+TEST(RegNodeValues, OfflineDeviceOnlyValuesAndTheUpdateToRamMark) {
+    Fixture f;
+    DescNode* desc = f.Desc(kDist);
+    desc->SetAttribute(ATTR_DataAccess, TqlVariant(1));
+    TqlVariant v;
+    EXPECT_FALSE(f.node->GetAttribute(ATTR_cvxValue, v));  // exists only in the device
+    f.reg->SetRegistrySubstate(REGSUB_ONLINE);
+    EXPECT_TRUE(f.node->GetAttribute(ATTR_cvxValue, v));
+
+    desc->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+    TqlVariant changed(9);
+    EXPECT_EQ(f.node->SetAttribute(ATTR_cvxValue, changed, static_cast<IDataSubscriber*>(nullptr), FALSE), S_OK);
+    EXPECT_EQ(f.node->GetUpdateFlag(), 2);
+    EXPECT_EQ(f.reg->GetRegistrySubstate(), REGSUB_RAM_UPDATE);
+    EXPECT_EQ(IntOf(*f.reg, kDist, ATTR_cvxDirty), 2);
+    TqlVariant fromDevice(10);
+    EXPECT_EQ(f.node->SetAttribute(ATTR_cvxValue, fromDevice, static_cast<IDataSubscriber*>(nullptr), TRUE), S_OK);
+    EXPECT_EQ(f.reg->_ResetUpdateFlags(), S_OK);
+    EXPECT_EQ(f.node->GetUpdateFlag(), 1);
+    EXPECT_EQ(f.reg->GetRegistrySubstate(), REGSUB_ONLINE);
+    desc->SetAttribute(ATTR_cvxUpdateRequiresReboot, TqlVariant(1));
+    TqlVariant again(11);
+    f.node->SetAttribute(ATTR_cvxValue, again, static_cast<IDataSubscriber*>(nullptr), FALSE);
+    EXPECT_EQ(f.reg->GetRegistrySubstate(), REGSUB_FULL_UPDATE);
+}
+
+TEST(RegNodeNotify, WindowsArePostedInterfacesCalledAndOriginatorsSkipped) {
+    Fixture f;
+    MessageLog log;
+    RecordingSubscriber all, value, originator;
+    IDataPublisher* pub = nullptr;
+    ASSERT_EQ(f.reg->GetPublisher(kDist, pub), S_OK);
+    pub->Subscribe(log.Handle(), ATTR_cvxValue, 0, 11);
+    pub->Subscribe(log.Handle(), ATTR_cvxValue, 0, 12);  // twice: two records, two messages
+    pub->Subscribe(&all, ATTR_NULL, 0, 21);
+    pub->Subscribe(&value, ATTR_cvxValue, 0, 22);
+    pub->Subscribe(&originator, ATTR_cvxValue, 0, 23);
+
+    TqlVariant v(1);
+    ASSERT_EQ(pub->SetAttribute(&originator, ATTR_cvxValue, v), S_OK);
+    auto msgs = log.Take();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].msg, CoRegistryAttributeChangedMsg());
+    EXPECT_EQ(msgs[0].w, ATTR_cvxValue);
+    EXPECT_EQ(msgs[0].l, 12);  // last record first
+    EXPECT_EQ(all.Changes(), (std::vector<std::pair<uint32_t, ULONG>>{{ATTR_NULL, 21}}));
+    EXPECT_EQ(value.Changes().size(), 1u);
+    EXPECT_TRUE(originator.Changes().empty());
+
+    // Device values reach all-attribute subscribers as what they are.
+    TqlVariant k(2);
+    f.node->SetAttribute(ATTR_korValue, k, static_cast<IDataSubscriber*>(nullptr), TRUE);
+    EXPECT_EQ(all.Changes().back(), (std::pair<uint32_t, ULONG>{ATTR_korValue, 21}));
+
+    // A window change skips that window and reaches every interface.
+    TqlVariant w(3);
+    ASSERT_EQ(pub->SetAttribute(log.Handle(), ATTR_cvxValue, w), S_OK);
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_EQ(originator.Changes().size(), 1u);
+    EXPECT_EQ(all.Changes().back(), (std::pair<uint32_t, ULONG>{ATTR_NULL, 21}));
+
+    EXPECT_EQ(pub->Unsubscribe(log.Handle(), ATTR_cvxValue), S_OK);
+    TqlVariant x(4);
+    pub->SetAttribute(&originator, ATTR_cvxValue, x);
+    msgs = log.Take();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].l, 12);
+    EXPECT_EQ(pub->Unsubscribe(&value, ATTR_korValue), E_FAIL);
+
+    // Deleting the node closes every subscription.
+    f.reg->DeleteInstance(Addr{0x5007, 0x8000});
+    msgs = log.Take();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].msg, CoRegistryCloseAttributeMsg());
+    EXPECT_EQ(all.closes, (std::vector<ULONG>{21}));
+}
+
+TEST(RegNodeNotify, PollCountsFollowSubscriptions) {
+    Fixture f;
+    DescNode* desc = f.Desc(kDist);
+    RecordingSubscriber sub;
+    f.node->Subscribe(&sub, ATTR_korValue, 1, 1);
+    EXPECT_EQ(f.node->IsPolled(), S_OK);
+    f.node->_UnSubscribe(&sub, ATTR_korValue);
+    EXPECT_EQ(f.node->IsPolled(), S_FALSE);
+    desc->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+    desc->SetAttribute(ATTR_DataAccess, TqlVariant(1));
+    f.node->Subscribe(&sub, ATTR_cvxValue, 0, 1);  // a live-only value is polled all the same
+    EXPECT_EQ(f.node->GetPollCount(), 1);
+    EXPECT_EQ(f.node->ClearPollSubscriptions(), S_OK);
+    EXPECT_EQ(f.node->GetPollCount(), 0);
+    f.node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+TEST(RegNodeHistory, PageChangesOfModuleParametersOnly) {
+    Fixture f;
+    MessageLog page;
+    IDataPublisher* pub = nullptr;
+    f.reg->GetPublisher(kDist, pub);
+    TqlVariant before;
+    f.node->GetAttribute(ATTR_cvxValue, before);
+    for (int v : {1, 2, 3}) {
+        TqlVariant x(v);
+        pub->SetAttribute(page.Handle(), ATTR_cvxValue, x);
+    }
+    POSITION pos = nullptr;
+    EXPECT_EQ(f.reg->GetFirstHistoryVarHandle(pos), 0);  // not a module parameter yet
+
+    f.Desc(kDist)->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+    for (int v : {4, 5, 6}) {
+        TqlVariant x(v);
+        pub->SetAttribute(page.Handle(), ATTR_cvxValue, x);
+    }
+    TqlVariant byInterface(7);
+    pub->SetAttribute(static_cast<IDataSubscriber*>(nullptr), ATTR_cvxValue, byInterface);
+    int handle = f.reg->GetFirstHistoryVarHandle(pos);
+    EXPECT_EQ(f.reg->NodeFromVarHandle(handle), f.node);
+    EXPECT_EQ(pos, nullptr);
+    std::vector<TqlVariant> values;
+    ASSERT_EQ(f.reg->GetHistory(handle, values), S_OK);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(static_cast<int>(values[0]), 3);
+    EXPECT_EQ(static_cast<int>(values[2]), 5);
+    EXPECT_EQ(f.reg->PurgeHistory(), S_OK);
+    EXPECT_EQ(f.reg->GetFirstHistoryVarHandle(pos), 0);
+    EXPECT_EQ(f.reg->GetHistory(handle, values), E_FAIL);
+    EXPECT_TRUE(values.empty());
+
+    // A deleted node's handle names nothing, even if its memory is reused.
+    f.reg->DeleteInstance(Addr{0x5007, 0x8000});
+    EXPECT_EQ(f.reg->NodeFromVarHandle(handle), nullptr);
+}
+
+// The registry thread decodes values while the GUI thread edits and
+// subscribes; both go through the registry's lock.
+TEST(RegistryThreads, TwoThreadsSetReadAndSubscribeOnOneRegistry) {
+    Fixture f;
+    RecordingSubscriber watcher;
+    IDataPublisher* pub = nullptr;
+    ASSERT_EQ(f.reg->GetPublisher(kDist, pub), S_OK);
+    pub->Subscribe(&watcher, ATTR_NULL, 1, 5);
+    constexpr int kRounds = 400;
+    std::thread registryThread([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            RegNode* node = f.reg->GetRegNode(kDist);
+            TqlVariant v(i + 1);
+            node->SetAttribute(ATTR_korValue, v, static_cast<IDataSubscriber*>(nullptr), TRUE);
+            TqlVariant r;
+            f.reg->GetAttribute(kIndexName, ATTR_cvxValue, r);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        TqlVariant v(-i - 1);
+        pub->SetAttribute(static_cast<IDataSubscriber*>(nullptr), ATTR_cvxValue, v);
+        RecordingSubscriber temporary;
+        pub->Subscribe(&temporary, ATTR_cvxValue, 0, 1);
+        pub->Unsubscribe(&temporary, ATTR_cvxValue);
+        TqlVariant name("n");
+        f.reg->SetAttribute(kIndexName, ATTR_cvxValue, name);
+    }
+    registryThread.join();
+    EXPECT_EQ(watcher.Changes().size(), static_cast<size_t>(2 * kRounds));
+    EXPECT_EQ(IntOf(*f.reg, kDist, ATTR_korValue), kRounds);
+    EXPECT_EQ(IntOf(*f.reg, kDist), -kRounds);
+    pub->Unsubscribe(&watcher, ATTR_NULL);
+}
