@@ -1,5 +1,6 @@
 #include "registry/CoRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -21,7 +22,8 @@ thread_local int t_setCreatedDepth = 0;
 
 }  // namespace
 
-CoRegistry::CoRegistry() = default;
+CoRegistry::CoRegistry(const CalcClassFactory* factory)
+    : m_pFactory(factory ? factory : &CalcClassFactory::Default()) {}
 
 CoRegistry::~CoRegistry() {
     Guard guard = Lock();
@@ -107,6 +109,7 @@ void CoRegistry::AddChildDescNodes(DescNode* node) {
 HRESULT CoRegistry::Destroy() {
     Guard guard = Lock();
     _ClearCreated();
+    _DestroyCalcs();
     m_pDataRoot.reset();
     m_pDescRoot.reset();
     m_pReader.reset();
@@ -133,6 +136,7 @@ HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
                                        static_cast<int>(oldRev), static_cast<int>(interfaceRev));
         // Keep the old registry whole until the new one stands, so that a
         // failed rebuild loses nothing.
+        _DestroyCalcs();
         std::unique_ptr<DbSource> oldReader = std::move(m_pReader);
         std::unique_ptr<DescNode> oldDesc = std::move(m_pDescRoot);
         std::unique_ptr<RegNode> oldData = std::move(m_pDataRoot);
@@ -148,11 +152,13 @@ HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
             m_nCategory = oldCategory;
             m_eInterfaceRev = oldRev;
             for (int i = 0; i < 3; ++i) m_nXol4SlotTypes[i] = oldSlots[i];
+            RemakeCalcs(m_pDataRoot.get());
             if (wasCreated) _SetCreated();
             return hr;
         }
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                        "[CoRegistry::Recreate] - Create() New Default Registry completed.");
+        _InvokeCreateCalcObjects();
         TransferByName(m_pDataRoot.get(), oldData.get(), m_missing);
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                        "[CoRegistry::Recreate] - _Transfer() Data transfer to new registry completed.");
@@ -191,6 +197,15 @@ void CoRegistry::TransferByName(RegNode* to, RegNode* from, std::vector<std::str
     }
 }
 
+void CoRegistry::RemakeCalcs(RegNode* node) {
+    if (!node) return;
+    TqlVariant supportClass;
+    int64_t classId = 0;
+    if (node->GetAttribute(ATTR_SupportClass, supportClass) && VariantToInt64(supportClass, classId))
+        InitializeCalc(node, static_cast<int>(classId), FALSE);
+    for (const auto& c : node->Children()) RemakeCalcs(static_cast<RegNode*>(c.get()));
+}
+
 void CoRegistry::_SetRegistryInterfaceRevsion(RegTypeEnum type, RevEnum interfaceRev) {
     TqlVariant value(static_cast<unsigned short>(interfaceRev));
     if (m_nCategory == REGCAT_XOL4) {
@@ -214,10 +229,11 @@ void CoRegistry::SetValueAt(std::initializer_list<RegistryIdType> address, const
 void CoRegistry::_SetCreated() {
     Guard guard = Lock();
     m_nFlags |= FLAG_CREATED;
-    ++t_setCreatedDepth;
-    // Calculation objects queued for their first run would be invoked here,
-    // outside any nested _SetCreated.
-    --t_setCreatedDepth;
+    if (t_setCreatedDepth == 0) {
+        ++t_setCreatedDepth;
+        RunNewCalcs();
+        --t_setCreatedDepth;
+    }
     SetRegistryState(REGSTATE_CREATED);
 }
 
@@ -387,9 +403,155 @@ HRESULT CoRegistry::RenumberInstance(const RegistryIdType* instance, short& numb
     return node->RenumberInstance(number);
 }
 
-HRESULT CoRegistry::GetCalculationObject(int, ICalculationObject** object) {
+// ---- calculation objects ----
+
+HRESULT CoRegistry::InitializeCalc(RegNode* node, int classId, int invokeNow) {
+    Guard guard = Lock();
+    const CalcClassFactory::ClassInfo* info = CalcClassFactory::Find(classId);
+    if (!node || !info || !info->className || !CalcClassFactory::HoldsFor(*info, m_nCategory)) return S_OK;
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+    RegistryIdType* cursor = address;
+    node->GetRegAddr(cursor, MAX_REGISTRY_DEPTH);
+    int key = static_cast<int>(node->GetId());
+    if (info->instanceKey) {
+        TqlVariant instance;
+        int64_t id = 0;
+        if (node->GetAttribute(ATTR_cvxInstanceId, instance) && VariantToInt64(instance, id))
+            key |= static_cast<int>((static_cast<uint32_t>(id) & 0xFFFF) << 16);
+    }
+    std::unique_ptr<KorBaseCalculationObject> object = m_pFactory->Make(classId, *this, address);
+    if (!object) return S_OK;
+    object->SetCalcId(key);
+    object->SetRegAddr(address);
+    // An object already under the key is released and deleted, never left
+    // behind still subscribed to its publishers.
+    if (std::unique_ptr<KorBaseCalculationObject> old = TakeCalc(key)) old->ReleaseRegistry();
+    node->SetCalcKey(key);
+    KorBaseCalculationObject* raw = object.get();
+    m_calcs[key] = {std::move(object), node};
+    if (invokeNow) raw->Invoke();
+    else if (info->queueAtHead) m_newCalcs.push_front(raw);
+    else m_newCalcs.push_back(raw);
+    return S_OK;
+}
+
+std::unique_ptr<KorBaseCalculationObject> CoRegistry::TakeCalc(int key) {
+    auto it = m_calcs.find(key);
+    if (it == m_calcs.end()) return nullptr;
+    std::unique_ptr<KorBaseCalculationObject> object = std::move(it->second.object);
+    if (it->second.node && it->second.node->GetCalcKey() == key) it->second.node->SetCalcKey(0);
+    m_calcs.erase(it);
+    m_newCalcs.erase(std::remove(m_newCalcs.begin(), m_newCalcs.end(), object.get()), m_newCalcs.end());
+    return object;
+}
+
+HRESULT CoRegistry::GetCalculationObject(int key, ICalculationObject** object) {
+    Guard guard = Lock();
     if (object) *object = nullptr;
-    return E_FAIL;
+    auto it = m_calcs.find(key);
+    if (it == m_calcs.end() || !object) return E_FAIL;
+    *object = it->second.object->GetICalculationObject();
+    return S_OK;
+}
+
+HRESULT CoRegistry::DeleteCalc(int key) {
+    Guard guard = Lock();
+    std::unique_ptr<KorBaseCalculationObject> object = TakeCalc(key);
+    return object ? S_OK : E_FAIL;
+}
+
+void CoRegistry::DeleteCalcOf(RegNode* node) {
+    Guard guard = Lock();
+    auto it = m_calcs.find(node->GetCalcKey());
+    if (it != m_calcs.end() && it->second.node == node) TakeCalc(it->first);
+}
+
+HRESULT CoRegistry::RenumberCalcObjects(RegNode* instance, short number) {
+    Guard guard = Lock();
+    for (const auto& c : instance->Children()) {
+        RegNode* child = static_cast<RegNode*>(c.get());
+        const int key = child->GetCalcKey();
+        if (!key) continue;
+        const int fresh = (key & ~0x00FF0000) + (static_cast<int>(number) << 16);
+        auto it = m_calcs.find(key);
+        if (it == m_calcs.end() || fresh == key) continue;
+        CalcEntry entry = std::move(it->second);
+        m_calcs.erase(it);
+        if (std::unique_ptr<KorBaseCalculationObject> displaced = TakeCalc(fresh)) displaced->ReleaseRegistry();
+        entry.object->SetCalcId(fresh);
+        m_calcs[fresh] = std::move(entry);
+        child->SetCalcKey(fresh);
+    }
+    return S_OK;
+}
+
+void CoRegistry::RunNewCalcs() {
+    while (!m_newCalcs.empty()) {
+        KorBaseCalculationObject* object = m_newCalcs.front();
+        m_newCalcs.pop_front();
+        object->Invoke();
+    }
+}
+
+HRESULT CoRegistry::_InvokeCreateCalcObjects() {
+    Guard guard = Lock();
+    const std::deque<KorBaseCalculationObject*> queued = m_newCalcs;
+    for (KorBaseCalculationObject* object : queued)
+        if (std::find(m_newCalcs.begin(), m_newCalcs.end(), object) != m_newCalcs.end()) object->InvokeAtCreate();
+    return S_OK;
+}
+
+HRESULT CoRegistry::_InvokeNewCalcObjects() {
+    Guard guard = Lock();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_InvokeNewCalcObjects] - Invoking Calculation Objects (qty:%d)",
+                                   static_cast<int>(m_newCalcs.size()));
+    RunNewCalcs();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_InvokeNewCalcObjects] - completed ");
+    return S_OK;
+}
+
+HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
+    Guard guard = Lock();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_InvokeAllCalcs] - Envoke all Calc objects (qty: %d) ",
+                                   static_cast<int>(m_calcs.size()));
+    const BOOL stamping = m_bStamping;
+    const uint32_t state = m_nState;
+    m_bStamping = TRUE;
+    // An object's run may delete others: every key is looked up again.
+    std::vector<int> keys;
+    for (const auto& entry : m_calcs) keys.push_back(entry.first);
+    if (initialize == 1)
+        for (int key : keys)
+            if (auto it = m_calcs.find(key); it != m_calcs.end()) it->second.object->SetStateToInitializing();
+    for (int key : keys) {
+        auto it = m_calcs.find(key);
+        if (it == m_calcs.end()) continue;
+        if (initialize == 1) it->second.object->Initialize();
+        else it->second.object->Invoke();
+    }
+    m_nState = state;
+    m_bStamping = stamping;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_InvokeAllCalcs] - completed ");
+    return S_OK;
+}
+
+HRESULT CoRegistry::_DestroyCalcs() {
+    Guard guard = Lock();
+    if (m_pDescRoot) {
+        if (m_pDataRoot) {
+            m_pDataRoot->ClearCalcKeys();
+            m_pDataRoot->ReleaseUnitsTree();
+        }
+        m_pDescRoot->ReleaseUnitsTree();
+    }
+    for (auto& entry : m_calcs) entry.second.object->ReleaseRegistry();
+    m_newCalcs.clear();
+    std::map<int, CalcEntry> gone;
+    gone.swap(m_calcs);
+    gone.clear();
+    return S_OK;
 }
 
 // ---- target modified and state ----

@@ -15,6 +15,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "corelib/ICalculationObject.h"
 #include "corelib/TqlVariant.h"
 #include "platform/archive.h"
+#include "registry/CalcClassFactory.h"
 #include "registry/DescNode.h"
 #include "registry/NodeHandleTable.h"
 #include "registry/NodeHistory.h"
@@ -58,7 +61,9 @@ public:
 
     using Guard = std::unique_lock<std::recursive_mutex>;
 
-    CoRegistry();
+    // The calculation and units objects come from factory (the default
+    // factory when null).
+    explicit CoRegistry(const CalcClassFactory* factory = nullptr);
     ~CoRegistry() override;
     CoRegistry(const CoRegistry&) = delete;
     CoRegistry& operator=(const CoRegistry&) = delete;
@@ -116,8 +121,22 @@ public:
     HRESULT DeleteInstance(const RegistryIdType* instance);
     HRESULT RenumberInstance(const RegistryIdType* instance, short& number);
 
-    // Calculation and units objects by key; none is made yet, so every key fails.
+    // Calculation and units objects, one per data node whose description
+    // names a support class, kept under the node's key.
+    HRESULT InitializeCalc(RegNode* node, int classId, int invokeNow);
+    // No reference is added; E_FAIL when the key holds no object.
     HRESULT GetCalculationObject(int key, ICalculationObject** object);
+    HRESULT DeleteCalc(int key);
+    // Deletes the object of a node that goes away, unless another node's
+    // object has since taken the key.
+    void DeleteCalcOf(RegNode* node);
+    HRESULT RenumberCalcObjects(RegNode* instance, short number);
+    HRESULT _InvokeCreateCalcObjects();
+    HRESULT _InvokeNewCalcObjects();
+    HRESULT _InvokeAllCalcs(int initialize);
+    HRESULT _DestroyCalcs();
+    size_t GetCalcCount() const { return m_calcs.size(); }
+    size_t GetNewCalcCount() const { return m_newCalcs.size(); }
 
     // Target modified and the state word.
     void SetTargetModified();
@@ -157,7 +176,20 @@ private:
     void TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing);
     void UpdateTableSize(RegNode* collection);
 
+    struct CalcEntry {
+        std::unique_ptr<KorBaseCalculationObject> object;
+        RegNode* node;  // the node the object belongs to
+    };
+    void RunNewCalcs();
+    // Gives the nodes of a kept tree their objects again, queued.
+    void RemakeCalcs(RegNode* node);
+    std::unique_ptr<KorBaseCalculationObject> TakeCalc(int key);
+
     mutable std::recursive_mutex m_mutex;
+    const CalcClassFactory* m_pFactory;
+    std::map<int, CalcEntry> m_calcs;
+    // Objects awaiting their first run: units objects at the head.
+    std::deque<KorBaseCalculationObject*> m_newCalcs;
     std::unique_ptr<DbSource> m_pReader;
     std::unique_ptr<DescNode> m_pDescRoot;
     std::unique_ptr<RegNode> m_pDataRoot;

@@ -68,6 +68,7 @@ RegNode::RegNode() = default;
 
 RegNode::~RegNode() {
     ReleaseUnitsObject();
+    if (m_nCalcKey && GetOwner()) GetOwner()->DeleteCalcOf(this);
     // Subscribers hear that the publisher closes; interface subscribers are
     // not released here.
     std::vector<std::shared_ptr<SubscriberInfo>> records;
@@ -394,6 +395,11 @@ void RegNode::ResetUpdateFlags() {
     for (auto& c : Children()) static_cast<RegNode*>(c.get())->ResetUpdateFlags();
 }
 
+void RegNode::ClearCalcKeys() {
+    m_nCalcKey = 0;
+    for (auto& c : Children()) static_cast<RegNode*>(c.get())->ClearCalcKeys();
+}
+
 // ---- building ----
 
 CByteArray* RegNode::NewByteArray() {
@@ -546,6 +552,10 @@ void RegNode::CreateFromDesc(DescNode* desc, int instanceNumber) {
             MakeChild(child, child->GetId(), 0, child->GetOrderKey());
         }
     }
+    TqlVariant supportClass;
+    int64_t classId = 0;
+    if (GetOwner() && GetAttribute(ATTR_SupportClass, supportClass) && VariantToInt64(supportClass, classId))
+        GetOwner()->InitializeCalc(this, static_cast<int>(classId), GetOwner()->IsCreated());
     m_nUpdateFlag = 1;
     StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(1)));
 }
@@ -634,6 +644,7 @@ HRESULT RegNode::RenumberInstance(short& number) {
             if (IsInstanceId(c->GetId()) && InstanceNumberOf(c->GetId()) == free + 1) {
                 c->Initialize(c->GetId() & 0xFF00, static_cast<int>(free));
                 number = static_cast<short>(free);
+                if (GetOwner()) GetOwner()->RenumberCalcObjects(static_cast<RegNode*>(c.get()), number);
                 break;
             }
     }

@@ -65,6 +65,9 @@ public:
     // Subtree walks of the update-to-RAM state.
     void FindUpdateState(int& state);
     void ResetUpdateFlags();
+    // Forgets every calculation key of the subtree (before the registry
+    // deletes all its objects).
+    void ClearCalcKeys();
 
     DescNode* GetDesc() const { return m_pDesc; }
     int GetUpdateFlag() const { return m_nUpdateFlag; }
