@@ -423,6 +423,7 @@ HRESULT CoRegistry::InitializeCalc(RegNode* node, int classId, int invokeNow) {
     if (!object) return S_OK;
     object->SetCalcId(key);
     object->SetRegAddr(address);
+    object->GetICalculationObject()->SetRegistry(&m_xRegistry);
     // An object already under the key is released and deleted, never left
     // behind still subscribed to its publishers.
     if (std::unique_ptr<KorBaseCalculationObject> old = TakeCalc(key)) old->ReleaseRegistry();
@@ -592,6 +593,26 @@ HRESULT CoRegistry::_RecalculateEnumRegistrySubstate() {
         if (state == 1) SetRegistrySubstate(REGSUB_ONLINE);
     }
     return S_OK;
+}
+
+// ---- state kept for the interface ----
+
+void CoRegistry::AddSysProgramInstance(unsigned short instance) {
+    Guard guard = Lock();
+    if (std::find(m_sysProgramInstances.begin(), m_sysProgramInstances.end(), instance) == m_sysProgramInstances.end())
+        m_sysProgramInstances.push_back(instance);
+}
+
+bool CoRegistry::SetXol4SlotType(int slot, int type) {
+    if (slot < 1 || slot > 3) return false;
+    m_nXol4SlotTypes[slot - 1] = type;
+    return true;
+}
+
+bool CoRegistry::GetXol4SlotType(int slot, int& type) const {
+    if (slot < 1 || slot > 3) return false;
+    type = m_nXol4SlotTypes[slot - 1];
+    return true;
 }
 
 // ---- history ----

@@ -30,7 +30,9 @@
 #include "registry/NodeHandleTable.h"
 #include "registry/NodeHistory.h"
 #include "registry/RegNode.h"
+#include "platform/syncobjects.h"
 #include "registry/RegistryTypes.h"
+#include "registry/XRegistryCls.h"
 
 class DbSource;
 class DevInfo;
@@ -68,6 +70,25 @@ public:
     CoRegistry(const CoRegistry&) = delete;
     CoRegistry& operator=(const CoRegistry&) = delete;
     static CObject* CreateObject();
+
+    // The IRegistry part: the interface everything outside the registry uses.
+    IRegistry* GetRegistryInterface() { return &m_xRegistry; }
+    // Interface revision of the drive base that the registry was made for.
+    unsigned short GetBaseInterfaceRev() const { return m_nBaseInterfaceRev; }
+    void SetBaseInterfaceRev(unsigned short rev) { m_nBaseInterfaceRev = rev; }
+    // State that the interface keeps for other parts of the registry.
+    void SetSuppressGoOffline(int suppress) { m_nSuppressGoOffline = suppress; }
+    int GetSuppressGoOffline() const { return m_nSuppressGoOffline; }
+    // Flips the debug poll stop; true when polling was stopped before.
+    bool ToggleDbgPollStop() { return m_bDbgPollStopped.exchange(!m_bDbgPollStopped.load()); }
+    bool IsDbgPollStopped() const { return m_bDbgPollStopped; }
+    void AddSysProgramInstance(unsigned short instance);
+    const std::vector<unsigned short>& GetSysProgramInstances() const { return m_sysProgramInstances; }
+    // Option-slot types of slots 1 to 3; false for any other slot.
+    bool SetXol4SlotType(int slot, int type);
+    bool GetXol4SlotType(int slot, int& type) const;
+    // A mutex that callers lock themselves; the registry never does.
+    CMutex& GetUserMutex() { return m_userMutex; }
 
     // The registry-wide lock (see the top of this file).
     Guard Lock() const { return Guard(m_mutex); }
@@ -202,6 +223,12 @@ private:
     RevEnum m_eInterfaceRev = REV_UNSET;
     int m_nXol4SlotTypes[3] = {2, 1, 1};
     std::vector<std::string> m_missing;
+    unsigned short m_nBaseInterfaceRev = 0;
+    int m_nSuppressGoOffline = 0;
+    std::atomic<bool> m_bDbgPollStopped{false};
+    std::vector<unsigned short> m_sysProgramInstances;
+    CMutex m_userMutex;
+    XRegistryCls m_xRegistry{this};
     NodeHistory m_history;
     NodeHandleTable m_handles;
 };

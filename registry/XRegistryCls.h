@@ -1,0 +1,100 @@
+// The registry's IRegistry part: what documents, pages, controls and
+// calculation objects call. It counts no references and lives as long as
+// its registry. Operations whose behaviour belongs to device traffic, files,
+// programs, option slots or motors, which this registry does not carry yet,
+// answer E_NOTIMPL.
+#pragma once
+#include <vector>
+
+#include "corelib/IRegistry.h"
+
+class CoRegistry;
+
+class XRegistryCls : public IRegistry {
+public:
+    explicit XRegistryCls(CoRegistry* outer) : m_pOuter(outer) {}
+
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT RidToName(RegistryIdType id, std::string& name) override;
+    HRESULT ConvertInstance(const RegistryIdType* templ, RegistryIdType* out, unsigned short instance) override;
+    HRESULT Create(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseInterfaceRev,
+                   unsigned short driveType) override;
+    HRESULT CreateInstance(RegistryIdType* collection, RegistryIdType placeholder,
+                           RegistryIdType& newInstance) override;
+    HRESULT CreateSpecificInstance(RegistryIdType* collection, RegistryIdType placeholder, short number) override;
+    HRESULT DeleteInstance(RegistryIdType* instance) override;
+    HRESULT RenumberInstance(RegistryIdType* instance, short& number) override;
+    HRESULT Destroy() override;
+    HRESULT Encode() override { return E_NOTIMPL; }
+    HRESULT GetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) override;
+    HRESULT GetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override;
+    HRESULT GetCalculationObject(int key, ICalculationObject** object) override;
+    HRESULT GetEncodeProgramInstance(unsigned short, RegistryIdType&) override { return E_NOTIMPL; }
+    HRESULT GetZentarVariables(IKor3Variables** variables) override;
+    HRESULT GetPublisher(const RegistryIdType* address, IDataPublisher*& publisher) override;
+    HRESULT Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force) override;
+    HRESULT SetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) override;
+    HRESULT SetAttribute(RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override;
+    HRESULT SetUpdateToRam(RegistryIdType*, int) override { return E_NOTIMPL; }
+    HRESULT Download(StatusWnd*) override { return E_NOTIMPL; }
+    HRESULT Upload(StatusWnd*, unsigned short) override { return E_NOTIMPL; }
+    HRESULT OnSysTimer(UINT, LONG) override { return E_NOTIMPL; }
+    BOOL CheckForGoOffineRequest() override { return FALSE; }
+    HRESULT ReadDirect(const RegistryIdType*, TqlVariant&, OnlineValueStorageEnum, int) override { return E_NOTIMPL; }
+    HRESULT WriteDirect(const RegistryIdType*, TqlVariant&, int) override { return E_NOTIMPL; }
+    HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType*, std::string&) override { return E_NOTIMPL; }
+    HRESULT SetSuppressGoOffline(int suppress) override;
+    HRESULT Serialize(CArchive&) override { return E_NOTIMPL; }
+    HRESULT SetTargetModified(int modified) override;
+    HRESULT IsTargetModified() override;
+    HRESULT EncodeFile(const char*) override { return E_NOTIMPL; }
+    HRESULT DecodeFile(const char*, std::string&) override { return E_NOTIMPL; }
+    HRESULT XMLMergeFile(const char*, std::string&) override { return E_NOTIMPL; }
+    HRESULT SetVariable(int, std::string, std::string&) override { return E_NOTIMPL; }
+    HRESULT SetOnlineStatus(int) override { return E_NOTIMPL; }
+    HRESULT SetTracing(int, const char*) override { return E_NOTIMPL; }
+    HRESULT Dump(CDumpContext& dc) override;
+    HRESULT GetDriveType(unsigned short& driveType) override;
+    HRESULT SetDriveType(unsigned short driveType) override;
+    HRESULT GetInterfaceRev(RevEnum& interfaceRev, unsigned short& baseInterfaceRev) override;
+    HRESULT GetRegistryType(RegTypeEnum& type, DevInfo& info) override;
+    HRESULT GetCurrentRegistryType(RegTypeEnum& type) override;
+    HRESULT GetRegistryCategory(int& category) override;
+    HRESULT GetRegistryTypeString(RegTypeEnum& type, std::string& text) override;
+    HRESULT GetMutex(CMutex*& mutex) override;
+    HRESULT SuspendPolling(int, const char*) override { return E_NOTIMPL; }
+    HRESULT IsUpdateToRamPending() override { return E_NOTIMPL; }
+    HRESULT UpdateModule() override { return E_NOTIMPL; }
+    HRESULT UpdateGraphCommands() override { return E_NOTIMPL; }
+    HRESULT RecalculateEnumRegistrySubstate() override;
+    HRESULT DbgTogglePoll() override;
+    HRESULT IsDbgPollStopped() override;
+    // No polling exists yet, so there is never a poll to make.
+    BOOL IsPoll() override { return FALSE; }
+    HRESULT AddSysProgramInstance(unsigned short instance) override;
+    HRESULT GetRegistryDepth(unsigned int& depth) override;
+    HRESULT HasPollFinished() override { return E_NOTIMPL; }
+    HRESULT WaitForPollToFinish(DWORD) override { return E_NOTIMPL; }
+    HRESULT InvokeAllCalcs() override;
+    HRESULT SetXol4SlotType(int slot, EnumXol4SlotType type) override;
+    HRESULT GetXol4SlotType(int slot, EnumXol4SlotType& type) override;
+    HRESULT SwapXol4SlotType(int) override { return E_NOTIMPL; }
+    HRESULT SetNewFileRkPrograms() override { return E_NOTIMPL; }
+    HRESULT IsVectorMode() override { return E_NOTIMPL; }
+    HRESULT TransferIn(IRegistry*) override { return E_NOTIMPL; }
+    HRESULT GetRegNodeRoot(RegNode*& root) override;
+    HRESULT SaveDDFValues() override { return E_NOTIMPL; }
+    HRESULT SetXol4cvxMotorType(const char*) override { return E_NOTIMPL; }
+    HRESULT SetcvxMotorType(const char*) override { return E_NOTIMPL; }
+    HRESULT GetUserDefinedMotorName(std::string&) override { return E_NOTIMPL; }
+    HRESULT SetHelpFile(std::string& path) override;
+    HRESULT IsOnline() override;
+
+    // The string id of the help file of a registry type.
+    static UINT HelpFileStringId(int registryType);
+
+private:
+    CoRegistry* m_pOuter;
+};
