@@ -76,10 +76,12 @@ TEST(CoRegistryCreate, CreatingAgainReplacesBothTrees) {
     ASSERT_EQ(reg.Create(REG_KOR3, REV_2), S_OK);
     const CObject* oldDesc = reg.GetDescRoot();
     const CObject* oldData = reg.GetDataRoot();
+    const uint64_t descSerial = reg.GetDescRoot()->GetSerial(), dataSerial = reg.GetDataRoot()->GetSerial();
     ASSERT_EQ(reg.Create(REG_KOR3, REV_2), S_OK);
-    // The handles are checked against the live nodes, never dereferenced.
-    EXPECT_TRUE(!DescNode::IsDescNode(oldDesc) || oldDesc == reg.GetDescRoot() || oldDesc == reg.GetDataRoot());
-    EXPECT_TRUE(!DescNode::IsDescNode(oldData) || oldData == reg.GetDescRoot() || oldData == reg.GetDataRoot());
+    // The old roots are gone, even where a new node reuses their memory;
+    // the handles are checked against the live nodes, never dereferenced.
+    EXPECT_EQ(DescNode::FromLiveHandle(oldDesc, descSerial), nullptr);
+    EXPECT_EQ(DescNode::FromLiveHandle(oldData, dataSerial), nullptr);
     EXPECT_TRUE(DescNode::IsDescNode(reg.GetDataRoot()));
 }
 
