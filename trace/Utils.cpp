@@ -193,6 +193,11 @@ void SetHelpFileToString(const std::string& name) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[Utils::SetHelpFileToString] Set Help file to: %s", path.c_str());
 }
 
+void SetHelpFilePath(const std::string& path) {
+    std::lock_guard<std::mutex> lk(g_helpLock);
+    g_helpFile = path;
+}
+
 std::string GetHelpFile() {
     std::lock_guard<std::mutex> lk(g_helpLock);
     return g_helpFile;

@@ -30,6 +30,8 @@ uint32_t Swap1632(uint32_t v);
 // Help file: program folder + name; traced with TRACE_HELP_IDS.
 void SetHelpFileToString(const std::string& name);
 std::string GetHelpFile();
+// Sets the help file to a full path as it stands.
+void SetHelpFilePath(const std::string& path);
 // 0 without a GUI application; else 1 when a help file is set.
 int IsHelpEnabled();
 // wnd when given; else the active modal or active top-level window; null when none.

@@ -1,0 +1,22 @@
+#include "appframe/FrameHooks.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+bool FrameHooks::AskBatchScript(QWidget* parent, const std::string& title, std::string& path) {
+    const QString file = QFileDialog::getOpenFileName(parent, QString::fromLatin1(title.c_str()), QStringLiteral("*.tst"),
+                                                      QStringLiteral("*.tst"), nullptr, QFileDialog::ReadOnly);
+    if (file.isEmpty()) return false;
+    path = file.toLocal8Bit().toStdString();
+    return true;
+}
+
+void FrameHooks::HtmlHelp(QWidget*, const std::string& path, UINT command, DWORD data) {
+    std::string file = path.substr(0, path.find('>'));
+    if (file.empty()) return;
+    QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(file.c_str()));
+    // Topics of a help file are anchors named by their context id.
+    if (command == HH_HELP_CONTEXT) url.setFragment(QString::number(data));
+    QDesktopServices::openUrl(url);
+}

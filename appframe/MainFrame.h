@@ -1,0 +1,160 @@
+// The program's MDI main frame. It runs the heartbeat of the whole GUI (a
+// 100 ms timer that posts "Qd_SYSTIMER" to every registered client window,
+// the documents' proxies), holds the main toolbar and the status bar, owns
+// the device-scanner manager, carries the batch-test runner, refuses to
+// close while a firmware upgrade runs, routes help, and keeps its window
+// position in the INI file.
+#pragma once
+#include "appframe/BatchTestRunner.h"
+#include "appframe/FrameHooks.h"
+#include "platform/winmsg.h"
+#include "platform/wintypes.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MbScannerManager;
+class QdDoc;
+class QLabel;
+class QMdiArea;
+class QToolBar;
+class QWidget;
+class QCloseEvent;
+class QTimerEvent;
+
+// Where the frame's window goes; filled from the INI file before creation.
+struct CREATESTRUCT {
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+    bool positioned = false;  // x, y, cx, cy were set
+    std::string className;
+};
+
+constexpr UINT ID_FILE_NEW = 0xE100;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_HELP_INDEX = 0xE142;
+constexpr UINT ID_CONTEXT_HELP = 0xE145;
+constexpr UINT ID_UPLOAD_ALL = 14011;
+constexpr UINT ID_BATCH_TEST = 14532;
+constexpr UINT ID_ABORT_BATCH_TEST = 14533;
+constexpr UINT ID_DEFINITION_PANE = 14009;
+constexpr UINT IDR_APPFRAME_TOOLBAR = 4;
+constexpr UINT WM_COMMANDHELP = 0x0365;
+constexpr UINT WM_HELPHITTEST = 0x0366;
+
+class MainFrame : public QMainWindow, public plat::Window, private BatchTestRunner::Host {
+    Q_OBJECT
+public:
+    explicit MainFrame(std::unique_ptr<FrameHooks> hooks = nullptr);
+    ~MainFrame() override;
+
+    // Creates the window: position from the INI file, then OnCreate. FALSE
+    // when creation fails. Makes the frame the application's main window.
+    BOOL LoadFrame();
+    BOOL PreCreateWindow(CREATESTRUCT& cs);
+    int OnCreate();
+    void OnTimer(UINT id);
+    // Runs the frame's close unless a firmware upgrade runs.
+    void OnClose();
+    void OnDestroy();
+
+    LRESULT AddClient(WPARAM, LPARAM client);
+    LRESULT RemoveClient(WPARAM, LPARAM client);
+    const std::vector<HWND>& GetClients() const { return m_clients; }
+    LRESULT OnFlashExit(WPARAM, LPARAM);
+    // Armed while a firmware upgrade runs; "Qd_FLASH_EXIT" clears it.
+    void SetFlashEnabled() { m_bFlashOpen = TRUE; }
+    BOOL IsFlashEnabled() const { return m_bFlashOpen; }
+    LRESULT OnShowAdvancedTab(WPARAM flag, LPARAM);
+    LRESULT OnChangeToolbar(WPARAM id, LPARAM module);
+    LRESULT OnRestoreToolbar(WPARAM, LPARAM);
+    std::vector<UINT> GetToolbarCommands() const;  // 0 for a separator
+    void OnChangeFileMenu();
+    // Position of the first item whose text is exactly text; -1 when none.
+    static int FindMenuItem(QWidget* menu, const char* text);
+    MbScannerManager& GetScannerManager();
+    BOOL IsScannerManager() const { return m_pScannerManager != nullptr; }
+    void CloseAllApplications();
+
+    // Commands: the frame's own and those the program routes through it.
+    void SetCommandHandler(UINT id, std::function<void()> handler);
+    void SendCommand(UINT id);
+
+    // Help routing.
+    void SetCurrentDocument(QdDoc* doc);
+    BOOL IsCurrentDocument(QdDoc* doc) const { return doc == m_pCurrentDoc ? TRUE : FALSE; }
+    QdDoc* GetCurrentDocument() const { return m_pCurrentDoc; }
+    LRESULT FindHelp(WPARAM, LPARAM);
+    LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHelpHitTest(WPARAM, LPARAM);
+    void OnHelpIndex();
+    void HtmlHelpTopic(const std::string& file, const std::string& from);
+    void HtmlHelpF1(const std::string& file, DWORD helpId);
+    // Shift+F1: the next click picks a window; its help id shows a topic.
+    void OnMyContextHelp();
+    BOOL IsHelpMode() const { return m_bHelpMode; }
+    static std::string StripHelpFile(const std::string& path);
+    const std::string& GetDefaultHelpFile() const { return m_strDefaultHelpFile; }
+
+    // Batch test.
+    void OnBatchTest() { m_batch.OnBatchTest(); }
+    void OnAbortBatchTest() { m_batch.OnAbortBatchTest(); }
+    BOOL OnUpdateBatchTest() const { return m_batch.CanStart(); }
+    BOOL OnUpdateAbortBatchTest() const { return m_batch.CanAbort(); }
+    void SetBatchTestRunning(BOOL running) { m_batch.SetBatchTestRunning(running); }
+    void OnTimerBatchTest() { m_batch.OnTimerBatchTest(); }
+    BOOL IsBatchTestRunning() const { return m_batch.IsBatchTestRunning(); }
+    int GetBatchUploadAddress() const { return m_batch.GetBatchUploadAddress(); }
+    BOOL IsBatchTestConvert() const { return m_batch.IsBatchTestConvert(); }
+    int GetBatchCommMode() const { return m_batch.GetBatchCommMode(); }
+    int GetBatchCOMPort() const { return m_batch.GetBatchCOMPort(); }
+    int GetPollWaitMilliSec() const { return m_batch.GetPollWaitMilliSec(); }
+    BatchTestRunner& BatchTest() { return m_batch; }
+
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    QLabel* StatusPane() const { return m_pStatusPane; }
+    // The document of the active child frame, when it is a device document.
+    QdDoc* GetActiveQdDoc() override;
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // BatchTestRunner::Host
+    BOOL OpenDocumentFile(const std::string& path) override;
+    void RunUploadAll() override { SendCommand(ID_UPLOAD_ALL); }
+    bool AskScript(std::string& path) override;
+
+    bool _LoadToolbar(UINT id, const void* module);
+    void _InsertBatchItems(QWidget* popup, int position);
+    void _EndHelpMode(QWidget* picked);
+
+    std::unique_ptr<FrameHooks> m_hooks;
+    QMdiArea* m_pMdiArea = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pStatusPane = nullptr;
+    std::vector<UINT> m_toolbarCommands;
+    int m_nTimerId = 0;
+    std::vector<HWND> m_clients;
+    QdDoc* m_pCurrentDoc = nullptr;
+    BOOL m_bFlashOpen = FALSE;
+    BOOL m_bDestroyed = FALSE;
+    std::string m_strDefaultHelpFile;
+    BOOL m_bHelpMode = FALSE;
+    std::string m_strSavedPrompt;
+    std::map<UINT, std::function<void()>> m_commands;
+    std::unique_ptr<MbScannerManager> m_pScannerManager;
+    BatchTestRunner m_batch;
+};

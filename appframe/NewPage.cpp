@@ -1,0 +1,3 @@
+#include "appframe/NewPage.h"
+
+CALDX_IMPLEMENT_DYNAMIC(NewPage, PrintObject)

@@ -1,0 +1,3 @@
+#include "appframe/PrintObject.h"
+
+CALDX_IMPLEMENT_DYNAMIC(PrintObject, CObject)

@@ -1,0 +1,26 @@
+#include "platform/gui/CMDIChildWnd.h"
+
+#include "platform/gui/CDocument.h"
+#include "platform/gui/CView.h"
+
+#include <QCloseEvent>
+
+CALDX_IMPLEMENT_DYNAMIC(CMDIChildWnd, CObject)
+
+CMDIChildWnd::CMDIChildWnd() { setAttribute(Qt::WA_DeleteOnClose); }
+
+CView* CMDIChildWnd::GetActiveView() const { return qobject_cast<CView*>(widget()); }
+
+CDocument* CMDIChildWnd::GetActiveDocument() const {
+    CView* v = GetActiveView();
+    return v ? v->GetDocument() : nullptr;
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent* event) {
+    CDocument* doc = GetActiveDocument();
+    if (doc && doc->GetViews().size() == 1 && !doc->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
