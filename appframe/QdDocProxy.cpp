@@ -2,7 +2,7 @@
 
 #include "appframe/QdDoc.h"
 #include "appframe/QdMessages.h"
-#include "platform/gui/childid.h"
+#include "platform/ChildId.h"
 
 QdDocProxy::QdDocProxy() : plat::Window("Proxy", false), m_nChildId(GetChildID()) {}
 

@@ -1,44 +1,64 @@
 #include "platform/gui/StatusWnd.h"
 
+#include "platform/gui/qtext.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
-#include <QWidget>
 
-StatusWnd::StatusWnd(const char* message, QWidget* parent, int, int, int) : m_message(message ? message : "") {
+StatusWnd::StatusWnd(const std::string& text, QWidget* parent, int range, BOOL, BOOL)
+    : m_nRange(range), m_text(text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    m_window = new QWidget(parent, Qt::Dialog);
-    auto* layout = new QVBoxLayout(m_window);
-    m_label = new QLabel(QString::fromLatin1(m_message.c_str()), m_window);
-    m_bar = new QProgressBar(m_window);
-    m_bar->hide();
+    m_dlg = new QDialog(parent);
+    m_dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_dlg->setModal(false);
+    auto* layout = new QVBoxLayout(m_dlg);
+    m_label = new QLabel(plat::ToQString(text), m_dlg);
+    m_bar = new QProgressBar(m_dlg);
+    m_bar->setRange(0, range > 0 ? range : 1);
+    m_bar->setValue(0);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_dlg);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
-    m_window->show();
+    layout->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, m_dlg, [this] { Cancel(); });
+    QObject::connect(m_dlg, &QDialog::rejected, m_dlg, [this] { Cancel(); });
+    m_dlg->show();
 }
 
-StatusWnd::~StatusWnd() { delete m_window; }
+StatusWnd::~StatusWnd() { DestroyWindow(); }
 
-void StatusWnd::SetMessage(const char* text) {
-    m_message = text ? text : "";
-    if (m_label) m_label->setText(QString::fromLatin1(m_message.c_str()));
+void StatusWnd::SetMessage(const std::string& text) {
+    m_text = text;
+    if (m_dlg && m_label) m_label->setText(plat::ToQString(text));
 }
 
 void StatusWnd::EnableBar(int range) {
     m_nRange = range;
-    m_nPos = 0;
-    if (m_bar) {
-        m_bar->setRange(0, range);
-        m_bar->setValue(0);
-        m_bar->show();
+    if (m_dlg && m_bar) {
+        m_bar->setRange(0, range > 0 ? range : 1);
+        m_bar->setVisible(true);
     }
 }
 
-void StatusWnd::UpdateInfo(int step) {
-    if (step == 1) ++m_nPos;
-    if (m_bar) {
-        m_bar->setRange(0, m_nRange);
-        m_bar->setValue(m_nPos < m_nRange ? m_nPos : m_nRange);
+void StatusWnd::UpdateInfo(int n) {
+    m_nPos += n;
+    if (m_nPos > m_nRange) m_nPos = m_nRange;
+    if (m_dlg && m_bar) {
+        m_bar->setRange(0, m_nRange > 0 ? m_nRange : 1);
+        m_bar->setValue(m_nPos);
+        m_bar->repaint();
     }
+}
+
+void StatusWnd::DestroyWindow() {
+    if (!m_dlg) return;
+    QDialog* dlg = m_dlg;
+    m_dlg = nullptr;
+    dlg->disconnect();
+    dlg->hide();
+    delete dlg;
 }

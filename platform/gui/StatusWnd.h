@@ -1,37 +1,50 @@
-// A small progress window: a message and an optional bar. It shows itself
-// when constructed and closes when destroyed. Callers hand one window down
-// through nested operations; the range and the position are theirs to set.
+// A modeless progress window: a status text, a progress bar and a Cancel
+// button. The work advances it and polls IsCanceled; the window never drives
+// the work. Without a Qt application it keeps its state without showing.
 #pragma once
 #include "platform/wintypes.h"
 
+#include <QObject>
+#include <QPointer>
 #include <string>
 
+class QDialog;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 
 class StatusWnd {
 public:
-    // The last three arguments are kept for the callers' sake; the window
-    // always shows at once.
-    StatusWnd(const char* message, QWidget* parent, int = 0, int = 0, int = 1);
+    // flag1 and flag2 are accepted for callers' sake; the window always has
+    // its Cancel button and shows at once.
+    StatusWnd(const std::string& text, QWidget* parent, int range, BOOL flag1 = TRUE, BOOL flag2 = TRUE);
     ~StatusWnd();
     StatusWnd(const StatusWnd&) = delete;
     StatusWnd& operator=(const StatusWnd&) = delete;
 
-    void SetMessage(const char* text);
-    std::string GetMessage() const { return m_message; }
+    void SetMessage(const std::string& text);
+    std::string GetMessage() const { return m_text; }
+    // Shows the bar with this range.
     void EnableBar(int range);
-    // Redraws; step 1 also advances the position by one.
-    void UpdateInfo(int step);
-    QWidget* Window() const { return m_window; }
+    // Advances the position by n (0 only applies m_nRange and m_nPos) and redraws.
+    void UpdateInfo(int n);
+    BOOL IsCanceled() const { return m_canceled; }
+    // Closes the window; later calls only keep the state.
+    void DestroyWindow();
+    // The Cancel button's action.
+    void Cancel() { m_canceled = TRUE; }
 
-    int m_nRange = 0;
+    QDialog* Window() const { return m_dlg; }
+
+    // Callers may set these before UpdateInfo(0).
+    int m_nRange;
     int m_nPos = 0;
 
 private:
-    std::string m_message;
-    QWidget* m_window = nullptr;
+    std::string m_text;
+    BOOL m_canceled = FALSE;
+    QPointer<QDialog> m_dlg;
     QLabel* m_label = nullptr;
     QProgressBar* m_bar = nullptr;
 };

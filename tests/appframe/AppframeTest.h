@@ -5,6 +5,8 @@
 #include "appframe/QdDoc.h"
 #include "drivelink/DevInfo.h"
 #include "platform/gui/CView.h"
+#include <QDialog>  // completes the progress window's dialog pointer
+
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgloop.h"
 

@@ -4,7 +4,7 @@
 #include "appframe/QdMessages.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "platform/gui/CWinApp.h"
-#include "platform/gui/childid.h"
+#include "platform/ChildId.h"
 #include "platform/gui/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -28,6 +28,7 @@ protected:
         m_tmpl = t.get();
         m_app.AddDocTemplate(std::move(t));
     }
+    QApplication& m_qapp = App();  // before any widget
     TempHome m_home;
     QMdiArea m_mdi;
     CWinApp m_app;
@@ -59,14 +60,14 @@ TEST_F(TemplateTest, AKindWithoutADocumentClassSaysSo) {
     QdMultiDocTemplate broken(3291, nullptr, nullptr, RUNTIME_CLASS(TestView), nullptr);
     plat::ScopedMessageBoxAnswer answers;
     EXPECT_FALSE(broken.DocumentSupportsDev(DevInfo()));
-    StatusWnd progress("Uploading", nullptr);
+    StatusWnd progress("Uploading", nullptr, 0);
     EXPECT_EQ(broken.UploadDocumentFile(5, progress), nullptr);
     ASSERT_EQ(answers.Shown().size(), 2u);
     EXPECT_EQ(answers.Shown()[0].text, "Failed to create empty document.");
 }
 
 TEST_F(TemplateTest, UploadsAreTitledWithConsecutiveNumbersUnlessTheDocumentNamesThem) {
-    StatusWnd progress("Uploading", nullptr);
+    StatusWnd progress("Uploading", nullptr, 0);
     CDocument* first = m_tmpl->UploadDocumentFile(5, progress);
     CDocument* second = m_tmpl->UploadDocumentFile(6, progress);
     ASSERT_TRUE(first && second);
@@ -86,7 +87,7 @@ TEST_F(TemplateTest, UploadsAreTitledWithConsecutiveNumbersUnlessTheDocumentName
 
 TEST_F(TemplateTest, AFailedUploadLeavesNoFrameAndNoDocument) {
     DocLog::Get().uploadSucceeds = false;
-    StatusWnd progress("Uploading", nullptr);
+    StatusWnd progress("Uploading", nullptr, 0);
     EXPECT_EQ(m_tmpl->UploadDocumentFile(5, progress), nullptr);
     EXPECT_TRUE(m_tmpl->GetDocuments().empty());
     EXPECT_TRUE(m_mdi.subWindowList().empty());
