@@ -262,13 +262,18 @@ void BatchTestRunner::_BatchTestExecuteProgram0(int execute) {
     doc->BatchTest(execute, m_bIgnoreFaults, m_bStopOnError, m_nPollWait);
 }
 
-BOOL BatchTestRunner::_BatchTestOpenFile(const std::string& path) {
+bool BatchTestRunner::_BeginFileStep(const std::string& title, const std::string& path) {
     if (!m_bRunning) {
         _BatchTestComment(kAborted);
-        return FALSE;
+        return false;
     }
-    if (!_BatchTestComment("") || !_BatchTestComment(kRule) || !_BatchTestComment("File: " + path)) return FALSE;
+    if (!_BatchTestComment("") || !_BatchTestComment(kRule) || !_BatchTestComment(title + path)) return false;
     tqlTraceDlg::PostMsgWithFilter(TRACE_BATCH_TEST, " == BatchTest - File: %s", path.c_str());
+    return true;
+}
+
+BOOL BatchTestRunner::_BatchTestOpenFile(const std::string& path) {
+    if (!_BeginFileStep("File: ", path)) return FALSE;
     if (!path.empty() && !m_host.OpenDocumentFile(path)) return FALSE;
     QdDoc* doc = m_host.GetActiveQdDoc();
     if (!doc) return TRUE;
@@ -283,12 +288,7 @@ BOOL BatchTestRunner::_BatchTestOpenFile(const std::string& path) {
 }
 
 BOOL BatchTestRunner::_BatchTestSaveFile(const std::string& path) {
-    if (!m_bRunning) {
-        _BatchTestComment(kAborted);
-        return FALSE;
-    }
-    if (!_BatchTestComment("") || !_BatchTestComment(kRule) || !_BatchTestComment("Save to File: " + path)) return FALSE;
-    tqlTraceDlg::PostMsgWithFilter(TRACE_BATCH_TEST, " == BatchTest - File: %s", path.c_str());
+    if (!_BeginFileStep("Save to File: ", path)) return FALSE;
     QdDoc* doc = m_host.GetActiveQdDoc();
     if (doc && doc->OnSaveDocument(path.c_str())) doc->SetPathName(path, FALSE);
     return TRUE;

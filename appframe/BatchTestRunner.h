@@ -67,6 +67,8 @@ private:
     void _Dispatch(const std::string& line);
     bool _BatchTestComment(const std::string& text);
     void _BatchTestExecuteProgram0(int execute);
+    // The log entries before an open or a save; false when aborted or not logged.
+    bool _BeginFileStep(const std::string& title, const std::string& path);
     BOOL _BatchTestOpenFile(const std::string& path);
     BOOL _BatchTestSaveFile(const std::string& path);
     void _CloseScript();

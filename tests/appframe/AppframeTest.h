@@ -10,13 +10,13 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgloop.h"
 
+#include "platform/qt_app.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -24,27 +24,14 @@
 
 namespace aft {
 
+// The test program's QApplication, with window messages delivered by its event loop.
 inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "appframe_test";
-    static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        QApplication* a = TestApp();
         plat::InstallQtMessageDelivery();
         return a;
     }();
     return *app;
-}
-
-// Runs the event loop until done() or timeoutMs pass; true when done.
-inline bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // The program's shared folder under a private HOME. The folder is found once

@@ -1,9 +1,7 @@
 // The main frame offscreen: the heartbeat to documents' proxies, the client
 // list, the flash-exit guard, the batch-test menu, the toolbar, and the
 // window position written to the INI file (read back with Python).
-#include "AppframeTest.h"
-#include "RecordingHooks.h"
-#include "appframe/MainFrame.h"
+#include "FrameFixture.h"
 #include "appframe/QdDefaults.h"
 #include "appframe/QdDocProxy.h"
 #include "appframe/QdMessages.h"
@@ -24,36 +22,7 @@ using namespace aft;
 
 namespace {
 
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        App();
-        m_app = std::make_unique<CWinApp>();
-        m_app->AddDocTemplate(std::make_unique<QdMultiDocTemplate>(3290, RUNTIME_CLASS(TestDoc), nullptr,
-                                                                   RUNTIME_CLASS(TestView), nullptr,
-                                                                   "\nKor3Axis\nKor3\n\n.kor3\n"));
-        m_hooks = std::make_shared<HookLog>();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        m_app.reset();
-    }
-    MainFrame& Frame() {
-        if (!m_frame) {
-            m_frame = std::make_unique<MainFrame>(std::make_unique<RecordingHooks>(m_hooks));
-            EXPECT_TRUE(m_frame->LoadFrame());
-        }
-        return *m_frame;
-    }
-    TestDoc* NewDoc() {
-        return dynamic_cast<TestDoc*>(m_app->GetTemplates().front()->OpenDocumentFile(nullptr));
-    }
-
-    TempHome m_home;
-    std::unique_ptr<CWinApp> m_app;
-    std::shared_ptr<HookLog> m_hooks;
-    std::unique_ptr<MainFrame> m_frame;
-};
+using FrameTest = FrameFixture;
 
 // Reads an INI value the way another program would.
 std::string PyIni(const std::string& file, const std::string& section, const std::string& key) {

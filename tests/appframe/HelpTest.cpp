@@ -1,8 +1,6 @@
 // Help routing of the main frame: help files by document, F1, the index and
 // the Shift+F1 context help mode.
-#include "AppframeTest.h"
-#include "RecordingHooks.h"
-#include "appframe/MainFrame.h"
+#include "FrameFixture.h"
 #include "appframe/QdMessages.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "platform/gui/CWinApp.h"
@@ -22,24 +20,12 @@ std::string ExeFolder() {
     return exe;
 }
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public FrameFixture {
 protected:
     void SetUp() override {
-        App();
-        m_app = std::make_unique<CWinApp>();
-        m_app->AddDocTemplate(std::make_unique<QdMultiDocTemplate>(3290, RUNTIME_CLASS(TestDoc), nullptr,
-                                                                   RUNTIME_CLASS(TestView), nullptr, "\nKor3Axis\n"));
-        m_frame = std::make_unique<MainFrame>(std::make_unique<RecordingHooks>(m_log));
-        ASSERT_TRUE(m_frame->LoadFrame());
+        FrameFixture::SetUp();
+        Frame();
     }
-    void TearDown() override {
-        m_frame.reset();
-        m_app.reset();
-    }
-    TempHome m_home;
-    std::shared_ptr<HookLog> m_log = std::make_shared<HookLog>();
-    std::unique_ptr<CWinApp> m_app;
-    std::unique_ptr<MainFrame> m_frame;
 };
 
 TEST(StripHelpFile, KeepsThePartAfterTheLastSeparator) {
@@ -56,51 +42,51 @@ TEST(StripHelpFile, KeepsThePartAfterTheLastSeparator) {
 }
 
 TEST_F(HelpTest, FindHelpPutsBackTheProgramsHelpFile) {
-    m_frame->SetCurrentDocument(nullptr);
+    Frame().SetCurrentDocument(nullptr);
     SetHelpFilePath("/elsewhere/Other.chm");
-    EXPECT_EQ(SendMessage(m_frame->Handle(), QdMsg::FIND_HELP(), 77, 0), 1);
+    EXPECT_EQ(SendMessage(Frame().Handle(), QdMsg::FIND_HELP(), 77, 0), 1);
     EXPECT_EQ(GetHelpFile(), ExeFolder() + "Caldx.chm");
 }
 
 TEST_F(HelpTest, CommandHelpWithoutAnIdDoesNothing) {
-    EXPECT_EQ(SendMessage(m_frame->Handle(), WM_COMMANDHELP, 0, 0), 1);
-    EXPECT_TRUE(m_log->help.empty());
+    EXPECT_EQ(SendMessage(Frame().Handle(), WM_COMMANDHELP, 0, 0), 1);
+    EXPECT_TRUE(m_hooks->help.empty());
 }
 
 TEST_F(HelpTest, CommandHelpAsksTheActiveDocumentsView) {
-    auto* doc = dynamic_cast<TestDoc*>(m_app->GetTemplates().front()->OpenDocumentFile(nullptr));
+    auto* doc = NewDoc();
     ASSERT_TRUE(doc);
     auto* view = dynamic_cast<TestView*>(doc->GetFirstView());
-    EXPECT_EQ(m_frame->OnCommandHelp(0x20834, 0), 1);
+    EXPECT_EQ(Frame().OnCommandHelp(0x20834, 0), 1);
     ASSERT_EQ(view->m_messages.size(), 1u);
     EXPECT_EQ(view->m_messages[0].msg, QdMsg::FIND_HELP());
     EXPECT_EQ(view->m_messages[0].w, 0x20834u);
-    ASSERT_EQ(m_log->help.size(), 1u);
-    EXPECT_EQ(m_log->help[0].command, HH_HELP_CONTEXT);
-    EXPECT_EQ(m_log->help[0].data, 0x20834u);
+    ASSERT_EQ(m_hooks->help.size(), 1u);
+    EXPECT_EQ(m_hooks->help[0].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(m_hooks->help[0].data, 0x20834u);
 }
 
 TEST_F(HelpTest, HelpIndexOpensTheDocumentsOrTheProgramsFile) {
-    m_frame->OnHelpIndex();
-    ASSERT_EQ(m_log->help.size(), 1u);
-    EXPECT_EQ(m_log->help[0].path, ExeFolder() + "Caldx.chm");
-    EXPECT_EQ(m_log->help[0].command, HH_DISPLAY_TOPIC);
+    Frame().OnHelpIndex();
+    ASSERT_EQ(m_hooks->help.size(), 1u);
+    EXPECT_EQ(m_hooks->help[0].path, ExeFolder() + "Caldx.chm");
+    EXPECT_EQ(m_hooks->help[0].command, HH_DISPLAY_TOPIC);
 
-    auto* doc = dynamic_cast<TestDoc*>(m_app->GetTemplates().front()->OpenDocumentFile(nullptr));
-    m_frame->SetCurrentDocument(doc);
-    EXPECT_TRUE(m_frame->IsCurrentDocument(doc));
-    m_frame->OnHelpIndex();
-    ASSERT_EQ(m_log->help.size(), 2u);
-    EXPECT_EQ(m_log->help[1].path, ExeFolder() + "Kor3.chm");
+    auto* doc = NewDoc();
+    Frame().SetCurrentDocument(doc);
+    EXPECT_TRUE(Frame().IsCurrentDocument(doc));
+    Frame().OnHelpIndex();
+    ASSERT_EQ(m_hooks->help.size(), 2u);
+    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm");
 }
 
 TEST_F(HelpTest, F1OpensTheStartPageThenTheTopic) {
-    m_frame->HtmlHelpF1("Kor3.chm", 0x20834);
-    ASSERT_EQ(m_log->help.size(), 2u);
-    EXPECT_EQ(m_log->help[0].command, HH_DISPLAY_TOPIC);
-    EXPECT_EQ(m_log->help[1].path, ExeFolder() + "Kor3.chm");
-    EXPECT_EQ(m_log->help[1].command, HH_HELP_CONTEXT);
-    EXPECT_EQ(m_log->help[1].data, 0x20834u);
+    Frame().HtmlHelpF1("Kor3.chm", 0x20834);
+    ASSERT_EQ(m_hooks->help.size(), 2u);
+    EXPECT_EQ(m_hooks->help[0].command, HH_DISPLAY_TOPIC);
+    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm");
+    EXPECT_EQ(m_hooks->help[1].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(m_hooks->help[1].data, 0x20834u);
 }
 
 // Clicks a widget in help mode.
@@ -112,26 +98,26 @@ void Pick(QWidget* w) {
 }
 
 TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicOfTheCurrentDocument) {
-    auto* label = new QLabel(QStringLiteral("Speed"), m_frame.get());
+    auto* label = new QLabel(QStringLiteral("Speed"), &Frame());
     label->setProperty("helpId", 0x20834u);
     label->show();
 
-    m_frame->SetCurrentDocument(nullptr);
-    m_frame->OnMyContextHelp();
-    EXPECT_TRUE(m_frame->IsHelpMode());
+    Frame().SetCurrentDocument(nullptr);
+    Frame().OnMyContextHelp();
+    EXPECT_TRUE(Frame().IsHelpMode());
     Pick(label);
-    EXPECT_FALSE(m_frame->IsHelpMode());
-    EXPECT_TRUE(m_log->help.empty());  // no document: nothing opens
+    EXPECT_FALSE(Frame().IsHelpMode());
+    EXPECT_TRUE(m_hooks->help.empty());  // no document: nothing opens
 
-    auto* doc = dynamic_cast<TestDoc*>(m_app->GetTemplates().front()->OpenDocumentFile(nullptr));
-    m_frame->SetCurrentDocument(doc);
-    m_frame->OnMyContextHelp();
+    auto* doc = NewDoc();
+    Frame().SetCurrentDocument(doc);
+    Frame().OnMyContextHelp();
     Pick(label);
-    EXPECT_FALSE(m_frame->IsHelpMode());
-    ASSERT_EQ(m_log->help.size(), 2u);
-    EXPECT_EQ(m_log->help[1].path, ExeFolder() + "Kor3.chm>Second");
-    EXPECT_EQ(m_log->help[1].command, HH_HELP_CONTEXT);
-    EXPECT_EQ(m_log->help[1].data, 0x20834u);
+    EXPECT_FALSE(Frame().IsHelpMode());
+    ASSERT_EQ(m_hooks->help.size(), 2u);
+    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm>Second");
+    EXPECT_EQ(m_hooks->help[1].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(m_hooks->help[1].data, 0x20834u);
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ std::vector<const Text*> Texts(const PrintJob& job) {
     return out;
 }
 
+// Lays out a plain text and returns the texts of the job.
+std::vector<const Text*> LayOut(PrintJob& job, std::string text) {
+    job.ConvertTextToObjects(text);
+    return Texts(job);
+}
+
 int Markers(const PrintJob& job) {
     int n = 0;
     for (const auto& o : job.Objects()) n += dynamic_cast<const NewPage*>(o.get()) ? 1 : 0;
@@ -133,9 +139,7 @@ TEST(PrintJob, LongLinesAreCutAtASpace) {
 TEST(PrintJob, TabsMoveToTheNextColumnAndEachSegmentStartsALine) {
     Page page;
     PrintJob job(page.Dc());
-    std::string text = "\tfirst\tsecond\n";
-    job.ConvertTextToObjects(text);
-    const auto texts = Texts(job);
+    const auto texts = LayOut(job, "\tfirst\tsecond\n");
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0]->GetText(), "first");
     EXPECT_EQ(texts[0]->GetX(), 25);
@@ -148,9 +152,7 @@ TEST(PrintJob, TabsMoveToTheNextColumnAndEachSegmentStartsALine) {
 TEST(PrintJob, HeadingsAndIoLinesAreBold) {
     Page page;
     PrintJob job(page.Dc());
-    std::string text = "Inputs\n\tLatch 1\n\tplain\n";
-    job.ConvertTextToObjects(text);
-    const auto texts = Texts(job);
+    const auto texts = LayOut(job, "Inputs\n\tLatch 1\n\tplain\n");
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0]->GetText(), "Inputs");
     ASSERT_NE(texts[0]->GetFont(), nullptr);
@@ -166,10 +168,9 @@ TEST(PrintJob, LinesOfManyLeadingTabsStillWrapAndEnd) {
     for (size_t tabs : {1u, 20u, 59u, 60u, 61u, 150u}) {
         Page page;
         PrintJob job(page.Dc());
-        std::string text = std::string(tabs, '\t') + std::string(40, 'w') + " " + std::string(40, 'v') + "\n";
-        job.ConvertTextToObjects(text);
         std::string all;
-        for (const Text* t : Texts(job)) all += t->GetText();
+        for (const Text* t : LayOut(job, std::string(tabs, '\t') + std::string(40, 'w') + " " + std::string(40, 'v') + "\n"))
+            all += t->GetText();
         EXPECT_NE(all.find(std::string(40, 'w')), std::string::npos) << tabs;
         EXPECT_NE(all.find(std::string(40, 'v')), std::string::npos) << tabs;
     }
