@@ -142,6 +142,16 @@ TEST_P(Kor3StreamSim, DeletingTheStreamDuringAParameterRead) {
     EXPECT_TRUE(result == S_OK || result == E_FAIL);
 }
 
+TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
+    Open(TRUE);
+    sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":64,"count":-1})");
+    int type = 0, value = 0;
+    EXPECT_EQ(stream->GetICmp()->ReadParameter(11, 29, &type, &value), E_FAIL);
+    // The stream thread survived the failed read and still serves requests.
+    stream->Purge();
+    EXPECT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Kor3StreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 
 // A transmission that fails puts the stream in error until it is reopened.

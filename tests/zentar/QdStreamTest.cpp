@@ -35,6 +35,7 @@ protected:
             {0x2004, {10002, DTA_BOOL, 2}},   {0x2005, {30004, DTA_UINT16, 2}}, {0x2006, {6, DTA_BOOL, 2}},
             {0x2007, {40011, DTA_UINT16, 2}}, {0x2008, {40201, DTA_UINT16, 2}}, {0x2009, {50001, DTA_UINT16, 2}},
             {0x200A, {40021, DTA_UINT8, 1}},  {0x200B, {40031, DTA_BLOB2, 4}},  {0x200C, {40041, DTA_STRING, 3}},
+            {0x200D, {10001, DTA_BOOL, 2}},   {0x200E, {40051, DTA_BLOB2, 600}},
         };
         for (auto& [id, e] : entries) registry.entries[{kObj, id}] = e;
         stream = cBaseStream::BeginThread<cQdStream>();
@@ -92,6 +93,11 @@ TEST_P(QdStreamSim, ReadsAndWritesByAddressRange) {
         {"input register 30004", Words({kObj, 0x2005, 4}), Words({kObj, 0x2005, 4, 0x3003})},
         {"coil 6 is forced on", Words({kObj, 0x2006, 5, 1}), Words({kObj, 0x2006, 5}), "coils", 5, {1}},
         {"coil 6 reads back alone", Words({kObj, 0x2006, 4}), Words({kObj, 0x2006, 4, 1})},
+        {"an input whose neighbour is on reads alone", Words({kObj, 0x200D, 4}), Words({kObj, 0x200D, 4, 0})},
+        {"one-byte write is acknowledged without data", Words({kObj, 0x200A, 5, 0x0077}), Words({kObj, 0x200A, 5}),
+         "holding", 20, {0x0077}},
+        {"Blob2 write is acknowledged without data", Words({kObj, 0x200B, 5, 0x0102, 0x0304}),
+         Words({kObj, 0x200B, 5}), "holding", 30, {0x0102, 0x0304}},
         {"single register 40011", Words({kObj, 0x2007, 5, 0xBEEF}), Words({kObj, 0x2007, 5}), "holding", 10,
          {0xBEEF}},
         {"one-byte value is the low byte", Words({kObj, 0x200A, 4}), Concat(Words({kObj, 0x200A, 4}), {0x14})},
@@ -132,6 +138,11 @@ TEST_P(QdStreamSim, RefusalsAnswerAnErrorNeverAValue) {
          "Rejected: Read Modbus address 30004 was rejected by drive: Modbus device return an exception code 4"},
         {"no register range holds the address", nullptr, Words({kObj, 0x2009, 4}), 0x7100, 0, "Ok: "},
         {"a command the device cannot answer", nullptr, Words({kObj, 0x2001, 2}), 0x7101, 0, "Ok: "},
+        // 300 data words, more than one request may move: collected over
+        // several flushes and refused without a Modbus request.
+        {"write larger than the register buffer", nullptr,
+         Concat(Words({kObj, 0x200E, 5}), std::vector<BYTE>(600, 0x11)), 0x711B, -3,
+         "Rejected: Write Modbus address 40051 was rejected by drive: exception code [Illegal data value]"},
     };
     for (const Case& c : cases) {
         if (c.fault) sim.Cmd(c.fault);
