@@ -94,16 +94,16 @@ TEST_P(QdStreamSim, ReadsAndWritesByAddressRange) {
         {"coil 6 is forced on", Words({kObj, 0x2006, 5, 1}), Words({kObj, 0x2006, 5}), "coils", 5, {1}},
         {"coil 6 reads back alone", Words({kObj, 0x2006, 4}), Words({kObj, 0x2006, 4, 1})},
         {"an input whose neighbour is on reads alone", Words({kObj, 0x200D, 4}), Words({kObj, 0x200D, 4, 0})},
-        {"one-byte write is acknowledged without data", Words({kObj, 0x200A, 5, 0x0077}), Words({kObj, 0x200A, 5}),
-         "holding", 20, {0x0077}},
-        {"Blob2 write is acknowledged without data", Words({kObj, 0x200B, 5, 0x0102, 0x0304}),
-         Words({kObj, 0x200B, 5}), "holding", 30, {0x0102, 0x0304}},
         {"single register 40011", Words({kObj, 0x2007, 5, 0xBEEF}), Words({kObj, 0x2007, 5}), "holding", 10,
          {0xBEEF}},
         {"one-byte value is the low byte", Words({kObj, 0x200A, 4}), Concat(Words({kObj, 0x200A, 4}), {0x14})},
         {"Blob2 has its length first", Words({kObj, 0x200B, 4}), Words({kObj, 0x200B, 4, 4, 0x401E, 0x401F})},
         {"odd text length leaves the pad byte out", Words({kObj, 0x200C, 4}),
          Concat(Words({kObj, 0x200C, 4}), {0x40, 0x28, 0x40})},
+        {"one-byte write is acknowledged without data", Words({kObj, 0x200A, 5, 0x0077}), Words({kObj, 0x200A, 5}),
+         "holding", 20, {0x0077}},
+        {"Blob2 write is acknowledged without data", Words({kObj, 0x200B, 5, 0x0102, 0x0304}),
+         Words({kObj, 0x200B, 5}), "holding", 30, {0x0102, 0x0304}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Ask(c.request), c.answer) << c.what;
