@@ -5,6 +5,7 @@
 #include "platform/wintypes.h"
 
 #include <QObject>
+#include <QDialog>
 #include <QPointer>
 #include <string>
 

@@ -1,0 +1,3 @@
+#include "commhub/FlashProtocol.h"
+
+FlashProtocol::FlashProtocol(SerialDevice::SetupRunner setup) : Modbus(std::move(setup)) {}

@@ -1,0 +1,3 @@
+#include "commhub/ProtocolDataItem.h"
+
+CALDX_IMPLEMENT_DYNAMIC(ProtocolDataItem, CopyItem)

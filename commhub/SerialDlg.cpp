@@ -1,0 +1,48 @@
+#include "commhub/SerialDlg.h"
+
+#include "commhub/SerialDevice.h"
+#include "commhub/SetupDialogs.h"
+#include "platform/gui/dialogbuilder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace {
+
+// A radio group: the index of the checked button, or checks the one at index.
+template <size_t N>
+void ExchangeRadio(CDataExchange* dx, const int (&ids)[N], int& index) {
+    for (size_t i = 0; i < N; ++i) {
+        auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dx->m_pDlgWnd, ids[i]));
+        if (!b) continue;
+        if (dx->m_bSaveAndValidate) {
+            if (b->isChecked()) index = static_cast<int>(i);
+        } else {
+            b->setAutoExclusive(false);
+            b->setChecked(static_cast<int>(i) == index);
+            b->setAutoExclusive(true);
+        }
+    }
+}
+
+}  // namespace
+
+SerialDlg::SerialDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, "Commhub") {}
+
+void SerialDlg::DoDataExchange(CDataExchange* dx) {
+    ExchangeRadio(dx, kPortIds, m_nPort);
+    ExchangeRadio(dx, kBaudIds, m_nBaud);
+}
+
+int RunSerialSetup(int& portIndex, int& baudIndex) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 2;
+    SerialDlg dlg;
+    dlg.m_nPort = portIndex;
+    dlg.m_nBaud = baudIndex;
+    if (dlg.DoModal() != IDOK) return 2;
+    portIndex = dlg.m_nPort;
+    baudIndex = dlg.m_nBaud;
+    return 1;
+}
+
+SerialDevice::SetupRunner SerialDevice::DefaultSetupRunner() { return RunSerialSetup; }
