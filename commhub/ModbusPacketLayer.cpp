@@ -11,6 +11,7 @@
 #include "commhub/ModbusHRegWriteSinglePkt.h"
 #include "commhub/ModbusIRegReadPkt.h"
 #include "commhub/ModbusIStatReadPkt.h"
+#include "commhub/ProgramKeyRegisters.h"
 #include "drivelink/DisconnectException.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -22,19 +23,10 @@ namespace {
 constexpr int kMaxWriteRegisters = 123;
 constexpr int kMaxWriteCoils = 1968;
 
-std::string Hex(const Packet& p) {
-    std::string text;
-    char buf[8];
-    for (int i = 0; i < p.GetSize(); ++i) {
-        std::snprintf(buf, sizeof buf, "%.2x ", p.GetBuffer()[i]);
-        text += buf;
-    }
-    return text;
-}
-
 void DumpPair(const Packet& request, const Packet& response) {
+    const BOOL secret = request.m_bSecret || response.m_bSecret || TouchesProgramKey(request.GetBuffer(), request.GetSize());
     for (auto [label, packet] : {std::pair<const char*, const Packet*>{"  Request: ", &request}, {"  Response: ", &response}}) {
-        std::string text = label + Hex(*packet);
+        std::string text = label + Packet::HexBytes(packet->GetBuffer(), packet->GetSize(), secret);
         for (size_t i = 0; i < text.size(); i += 100) tqlTraceDlg::PostMsg("     %s", text.substr(i, 100).c_str());
     }
 }
@@ -115,12 +107,14 @@ BOOL Modbus::IsValidPacket(Packet& request, Packet& response) {
         ModbusTranslateResultToString(response.m_nStatus, text);
         tqlTraceDlg::PostMsg("[FlashProtocol::IsValidPacket] Pkt Id: %d, Response status not OK, Retries= %d, Status = %d (%s)",
                              static_cast<int>(response.m_nId), request.GetRetries(), response.m_nStatus, text.c_str());
-        tqlTraceDlg::PostMsg("Request: %s", request.Dump().substr(0, 240).c_str());
+        Packet shown = request;
+        shown.m_bSecret = shown.m_bSecret || TouchesProgramKey(request.GetBuffer(), request.GetSize());
+        tqlTraceDlg::PostMsg("Request: %s", shown.Dump().substr(0, 240).c_str());
         if (response.m_nStatus == ER_TIMEOUT && request.GetRetries() == 0) {
             tqlTraceDlg::PostMsg("[FlashProtocol::IsValidPacket] FYI Packet response timeout is set to: %d milliseconds",
                                  response.m_iPacketTimeout);
             tqlTraceDlg::PostMsg("request packet");
-            request.DumpFullPacket();
+            shown.DumpFullPacket();
             tqlTraceDlg::PostMsg("response packet");
             response.DumpFullPacket();
         }

@@ -25,6 +25,7 @@ Packet& Packet::operator=(const Packet& other) {
     m_nLastPacketTime = other.m_nLastPacketTime;
     m_nPacketCompleteAt = other.m_nPacketCompleteAt;
     m_nRetriesExecuted = other.m_nRetriesExecuted;
+    m_bSecret = other.m_bSecret;
     m_buffer = other.m_buffer;
     return *this;
 }
@@ -55,10 +56,16 @@ BOOL Packet::Retry() {
 std::string Packet::Dump() const {
     char buf[64];
     std::snprintf(buf, sizeof buf, "[ID: %d][Size: 0x%x]", static_cast<int>(m_nId), static_cast<unsigned>(GetSize()));
-    std::string text = buf;
-    for (BYTE b : m_buffer) {
-        std::snprintf(buf, sizeof buf, "%.2x ", b);
-        text += buf;
+    return buf + HexBytes(m_buffer.data(), GetSize(), m_bSecret);
+}
+
+std::string Packet::HexBytes(const BYTE* bytes, int size, BOOL secret) {
+    std::string text;
+    char buf[8];
+    for (int i = 0; i < size; ++i) {
+        bool hidden = secret && i >= 2 && i < size - 2;
+        std::snprintf(buf, sizeof buf, "%.2x ", bytes[i]);
+        text += hidden ? "xx " : buf;
     }
     return text;
 }

@@ -32,9 +32,12 @@ public:
     void SetRetries(int retries) { m_nRetriesRemaining = retries; }
     int GetRetries() const { return m_nRetriesRemaining; }
     void ResetRetries() { m_nRetriesRemaining = kDefaultRetries; }
-    // "[ID: %d][Size: 0x%x]" and every byte as "%.2x ".
+    // "[ID: %d][Size: 0x%x]" and every byte as "%.2x " (a secret packet's
+    // data bytes as "xx ").
     std::string Dump() const;
     void DumpFullPacket() const;
+    // The frame bytes as "%.2x " each; data bytes "xx " when secret.
+    static std::string HexBytes(const BYTE* bytes, int size, BOOL secret);
 
     DWORD m_nInterPacketDelay = 0;  // ms, 0 = none
     DWORD m_nLastPacketTime = 0;    // when the serial device took it
@@ -45,6 +48,8 @@ public:
     int32_t m_iPacketTimeout = 0;   // ms
     BOOL m_bCompletePacket = TRUE;
     int m_nRetriesExecuted = 0;
+    // Carries a program key: dumps show only address, function and CRC.
+    BOOL m_bSecret = FALSE;
 
 private:
     std::vector<BYTE> m_buffer;

@@ -4,6 +4,7 @@
 #include "commhub/CKernel.h"
 #include "commhub/CommText.h"
 #include "commhub/Modbus.h"
+#include "commhub/ProgramKeyRegisters.h"
 #include "drivelink/DisconnectException.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
@@ -97,8 +98,10 @@ void SerialDevice::Stop() {
 BOOL SerialDevice::SendPacket(const Packet& packet) {
     if (m_bBusy) return FALSE;
     m_bBusy = TRUE;
-    LogPacket(" sent(queue): ", packet, false);
-    m_sendQueue.push_back(std::make_unique<Packet>(packet));
+    auto queued = std::make_unique<Packet>(packet);
+    if (TouchesProgramKey(queued->GetBuffer(), queued->GetSize())) queued->m_bSecret = TRUE;
+    LogPacket(" sent(queue): ", *queued, false);
+    m_sendQueue.push_back(std::move(queued));
     ProcessTimer();
     return TRUE;
 }

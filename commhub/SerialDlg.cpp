@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 
 namespace {
 
@@ -17,17 +18,28 @@ void ExchangeRadio(CDataExchange* dx, const int (&ids)[N], int& index) {
         if (!b) continue;
         if (dx->m_bSaveAndValidate) {
             if (b->isChecked()) index = static_cast<int>(i);
-        } else {
-            b->setAutoExclusive(false);
-            b->setChecked(static_cast<int>(i) == index);
-            b->setAutoExclusive(true);
+        } else if (static_cast<int>(i) == index) {
+            b->setChecked(true);
         }
     }
 }
 
+// Each radio group of the template is one exclusive button group.
+template <size_t N>
+void MakeGroup(QWidget* dlg, const int (&ids)[N]) {
+    if (!dlg) return;
+    auto* group = new QButtonGroup(dlg);
+    group->setExclusive(true);
+    for (int id : ids)
+        if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) group->addButton(b);
+}
+
 }  // namespace
 
-SerialDlg::SerialDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, "Commhub") {}
+SerialDlg::SerialDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, "Commhub") {
+    MakeGroup(Window(), kPortIds);
+    MakeGroup(Window(), kBaudIds);
+}
 
 void SerialDlg::DoDataExchange(CDataExchange* dx) {
     ExchangeRadio(dx, kPortIds, m_nPort);

@@ -42,10 +42,9 @@ private:
 };
 
 // The home folder is found once per process, so every test of a program
-// shares one; each test starts from an empty INI file.
+// shares one; a test that needs an empty INI file calls Reset.
 inline HomeEnv& Home() {
     static HomeEnv env;
-    env.Reset();
     return env;
 }
 

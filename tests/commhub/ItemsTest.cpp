@@ -14,7 +14,7 @@
 namespace {
 
 TEST(CDefaults, MissingFileGivesTheDefaults) {
-    chtest::Home();
+    chtest::Home().Reset();
     CDefaults d;
     EXPECT_EQ(d.GetSerialPort(), -1);
     EXPECT_EQ(d.GetBaudRate(), -1);
@@ -28,6 +28,7 @@ TEST(CDefaults, MissingFileGivesTheDefaults) {
 
 TEST(CDefaults, WritesAndReadsTheKeys) {
     chtest::HomeEnv& env = chtest::Home();
+    env.Reset();
     CDefaults d;
     EXPECT_TRUE(d.SetSerialPort(3));
     EXPECT_TRUE(d.SetMaxNode(31));

@@ -67,6 +67,7 @@ struct FrameCase {
 // Every request frame is what libmodbus puts on the line for the same call.
 TEST(Frames, MatchLibmodbusOnAPseudoTerminal) {
     auto& env = chtest::Home();
+    env.Reset();
     nbtest::PtyPair pty;
     ASSERT_TRUE(pty.Start(env.Dir(), "frames"));
     plat::SerialPort line;

@@ -1,0 +1,138 @@
+// The server's setup dialogs and the common progress window, offscreen.
+#include "CommhubEnv.h"
+#include "commhub/Modbus2Dlg.h"
+#include "commhub/SerialDevice.h"
+#include "commhub/SerialDlg.h"
+#include "platform/ChildId.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "commhub_dialogs";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+// Runs action on the modal dialog once it is shown.
+void WhenShown(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (dlg) action(dlg);
+    });
+}
+
+void Click(QWidget* dlg, int id) {
+    auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id));
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+}
+
+TEST(StatusWnd, ShowsProgressAndTakesCancel) {
+    App();
+    StatusWnd wnd("Scanning for devices...", nullptr, 12);
+    ASSERT_NE(wnd.Window(), nullptr);
+    EXPECT_TRUE(wnd.Window()->isVisible());
+    wnd.UpdateInfo(3);
+    EXPECT_EQ(wnd.m_nPos, 3);
+    wnd.m_nPos = 11;
+    wnd.UpdateInfo(0);
+    wnd.UpdateInfo(5);
+    EXPECT_EQ(wnd.m_nPos, 12);  // never past the range
+    EXPECT_FALSE(wnd.IsCanceled());
+}
+
+TEST(StatusWnd, CancelButtonCancels) {
+    App();
+    StatusWnd wnd("x", nullptr, 2);
+    for (auto* b : wnd.Window()->findChildren<QAbstractButton*>())
+        if (b->text() == "Cancel") b->click();
+    EXPECT_TRUE(wnd.IsCanceled());
+    wnd.DestroyWindow();
+    EXPECT_EQ(wnd.Window(), nullptr);
+    wnd.SetMessage("after");
+    EXPECT_EQ(wnd.GetMessage(), "after");
+}
+
+TEST(ChildId, IdsAreUniqueUntilReleased) {
+    UINT a = GetChildID(), b = GetChildID();
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    ReleaseChildID(a);
+    EXPECT_EQ(GetChildID(), a);
+    ReleaseChildID(a);
+    ReleaseChildID(b);
+}
+
+TEST(Modbus2Dlg, RangeIsCheckedAndOkWritesMaxNode) {
+    App();
+    auto& env = chtest::Home();
+    env.Reset();
+    plat::ScopedMessageBoxAnswer boxes;
+    Modbus2Dlg dlg;
+    ASSERT_NE(dlg.Window(), nullptr);
+    EXPECT_EQ(dlg.Window()->windowTitle(), "Modbus Setup");
+    dlg.m_nMaxNode = 4;
+    WhenShown([&](QWidget* w) {
+        auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(w, Modbus2Dlg::IDC_MAX_NODE));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "4");
+        for (const char* bad : {"0", "100"}) {
+            edit->setText(bad);
+            Click(w, IDOK);
+            EXPECT_TRUE(w->isVisible()) << bad;
+        }
+        edit->setText("99");
+        Click(w, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(env.Get("Modbus", "MaxNode"), "99");
+}
+
+TEST(Modbus2Dlg, CancelWritesNothing) {
+    App();
+    auto& env = chtest::Home();
+    env.Reset();
+    env.Set("Modbus", "MaxNode", "7");
+    Modbus2Dlg dlg;
+    WhenShown([](QWidget* w) {
+        qobject_cast<QLineEdit*>(plat::FindControl(w, Modbus2Dlg::IDC_MAX_NODE))->setText("9");
+        Click(w, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(env.Get("Modbus", "MaxNode"), "7");
+}
+
+TEST(SerialDlg, TheEighthPortAndFifthBaudAreStored) {
+    App();
+    auto& env = chtest::Home();
+    env.Reset();
+    env.Set("Serial", "Port", "2");
+    env.Set("Serial", "Baud Rate", "57600");
+    SerialDevice device;
+    WhenShown([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Communications Setup");
+        // The current settings are preselected.
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(plat::FindControl(w, SerialDlg::kPortIds[1]))->isChecked());
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(plat::FindControl(w, SerialDlg::kBaudIds[3]))->isChecked());
+        Click(w, SerialDlg::kPortIds[7]);
+        Click(w, SerialDlg::kBaudIds[4]);
+        Click(w, IDOK);
+    });
+    EXPECT_EQ(device.Configure(), 1);
+    EXPECT_EQ(env.Get("Serial", "Port"), "8");
+    EXPECT_EQ(env.Get("Serial", "Baud Rate"), "115200");
+}
+
+}  // namespace
