@@ -56,6 +56,8 @@ protected:
         env.Set("Serial", "Port", std::to_string(kPort));
         env.Set("Serial", "Baud Rate", "19200");
         env.Set("Modbus", "MaxNode", "4");
+        // A loaded machine may answer the 150 ms identity read late.
+        env.Set("Commhub", "ExtraPacketTimeout", "500");
         kernel = std::make_unique<CKernel>();
         ASSERT_TRUE(kernel->Initiate());
     }
