@@ -158,7 +158,10 @@ UINT NetbusServer::ServerThreadProc(NetbusServer* server) {
     auto* peer = new MbSockAddr();
     int record = -1;
     try {
-        const BOOL accepted = !server->m_stopping.load() && server->m_listen.Accept(*client, *peer);
+        // A signal that interrupts the wait for a client is no reason to stop
+        // listening: only a stop (or a failing socket) ends it.
+        BOOL accepted = FALSE;
+        while (!accepted && !server->m_stopping.load()) accepted = server->m_listen.Accept(*client, *peer);
         if (accepted) {
             server->CreateThread();  // the next client is awaited at once
             record = server->m_stopping.load() ? -1 : server->m_clients.AddClient(client, peer);

@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,6 +141,42 @@ TEST_F(Gateway, BadLengthFieldsCloseTheConnection) {
         EXPECT_TRUE(ClosedByPeer(fd)) << length;
         ::close(fd);
     }
+}
+
+// The thread of this process blocked in accept4, or 0 while there is none.
+pid_t ThreadWaitingForAClient() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "syscall");
+        long number = -1;
+        if (in >> number && number == SYS_accept4) return static_cast<pid_t>(std::stol(task.path().filename()));
+    }
+    return 0;
+}
+
+std::atomic<int> g_signals{0};
+
+TEST_F(Gateway, SignalWhileWaitingForAClientDoesNotEndTheListening) {
+    // A handler without SA_RESTART, so the signal interrupts the wait itself.
+    struct sigaction caught {}, old {};
+    caught.sa_handler = [](int) { g_signals.fetch_add(1); };
+    sigemptyset(&caught.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &caught, &old), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t waiting = 0;
+    while (!(waiting = ThreadWaitingForAClient()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_NE(waiting, 0);
+    ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), waiting, SIGUSR1), 0);
+    while (g_signals.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ::sigaction(SIGUSR1, &old, nullptr);
+    ASSERT_EQ(g_signals.load(), 1);
+
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    auto req = ReadHolding(3, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    EXPECT_EQ(ReadReply(fd).size(), 11u);
+    ::close(fd);
 }
 
 TEST_F(Gateway, FortyNineClientsAreServedTheFiftiethIsRefused) {
