@@ -207,6 +207,9 @@ CArchive& CArchive::operator<<(const std::string& s) {
 CArchive& CArchive::operator>>(std::string& s) {
     bool unicode = false;
     size_t len = ReadStringLength(unicode);
+    // Checked before doubling: a stored UTF-16 length may be large enough
+    // for twice its value to wrap around.
+    if (unicode && len > Remaining() / 2) throw CArchiveException(CArchiveException::endOfFile, m_fileName);
     size_t bytes = unicode ? len * 2 : len;
     Need(bytes);  // never allocate for a length the archive cannot hold
     if (!unicode) {

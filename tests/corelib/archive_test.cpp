@@ -152,10 +152,23 @@ TEST(Archive, BadInputGivesArchiveExceptions) {
             EXPECT_EQ(e.m_cause, c.cause);
         }
     }
-    // A string whose length runs past the end allocates nothing and fails.
-    CArchive in(CByteArray{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
-    std::string s;
-    EXPECT_THROW(in >> s, CArchiveException);
+    // A string whose length runs past the end allocates nothing and fails,
+    // also a UTF-16 length whose byte count (twice it) wraps around.
+    const CByteArray strings[] = {
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+        {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0x80, 'A', 0},
+        {0xFF, 0xFE, 0xFF, 0x02, 'A', 0},
+    };
+    for (const CByteArray& bytes : strings) {
+        CArchive in(bytes);
+        std::string s;
+        try {
+            in >> s;
+            ADD_FAILURE() << "no exception";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+    }
 }
 
 TEST(Archive, BlobStreamIsStoredAsCountAndBytes) {
