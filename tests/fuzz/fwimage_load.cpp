@@ -2,34 +2,16 @@
 // an image file; its integrity word is first made to match, so that the
 // parser itself is exercised. A loaded image is then written and loaded
 // again, which must succeed and give the same file.
+#include "FuzzFiles.h"
 #include "fwimage/Fwimage.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::string TempPath(const char* tag) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fwimage_fuzz_" + std::to_string(getpid()) + tag;
-}
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void Exercise(CFwimage& img) {
     std::vector<std::string> lines;
@@ -60,8 +42,8 @@ void Exercise(CFwimage& img) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string first = TempPath(".fsh");
-    static const std::string second = TempPath("-again.fsh");
+    static const std::string first = fuzz::Path("image.fsh");
+    static const std::string second = fuzz::Path("image-again.fsh");
     std::vector<uint8_t> bytes(data, data + size);
     if (bytes.size() >= 2) {
         size_t offset = bytes[0] == 5 && bytes[1] == 0 ? 2 : 8;
@@ -70,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int b = 0; b < 4; ++b) bytes[offset + b] = static_cast<uint8_t>(w >> (8 * b));
         }
     }
-    Write(first, bytes);
+    fuzz::WriteFile(first, bytes.data(), bytes.size());
 
     CFwimage img;
     try {
@@ -92,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::invalid_argument&) {
         return 0;
     }
-    std::vector<uint8_t> written = Read(second);
+    std::vector<uint8_t> written = fuzz::ReadFile(second);
     CFwimage again;
     again.LoadFshFile(second);
     if (!again.IsLoaded()) std::abort();
     again.SetFshFilename(second);
     again.CreateFwimage(0);
-    if (Read(second) != written) std::abort();
+    if (fuzz::ReadFile(second) != written) std::abort();
     return 0;
 }
