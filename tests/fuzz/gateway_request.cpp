@@ -7,6 +7,7 @@
 #include "netbus/NetbusServer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
@@ -63,7 +64,18 @@ std::vector<uint8_t> Exchange(WORD port, const uint8_t* data, size_t size) {
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+    if (fd < 0) std::abort();
+    // The fuzzer's own timer signal may interrupt the calls below; the
+    // connection then goes on being made, and a wait is simply repeated.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t len = sizeof error;
+        while (errno == EINTR && ::poll(&p, 1, 5000) < 0) {
+        }
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0 || !(p.revents & POLLOUT))
+            std::abort();
+    }
     std::vector<uint8_t> got;
     size_t sent = 0;
     bool ended = false;
@@ -71,7 +83,9 @@ std::vector<uint8_t> Exchange(WORD port, const uint8_t* data, size_t size) {
     // Sending and reading together: the gateway may answer before all is sent.
     for (;;) {
         pollfd p{fd, static_cast<short>(POLLIN | (ended ? 0 : POLLOUT)), 0};
-        if (::poll(&p, 1, 5000) <= 0) std::abort();  // the gateway never answered nor hung up
+        const int ready = ::poll(&p, 1, 5000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) std::abort();  // the gateway never answered nor hung up
         if (p.revents & POLLOUT) {
             ssize_t n = sent < size ? ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
             if (n > 0) sent += static_cast<size_t>(n);

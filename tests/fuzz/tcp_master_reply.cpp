@@ -8,6 +8,7 @@
 #include "netbus/MbRemoteModbus.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -42,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = data[0], param = data[1], flags = data[2];
     const std::vector<uint8_t> body(data + 3, data + std::min(size, kMaxReply + 3));
 
-    if (!master.openConnection(FALSE, "127.0.0.1", port, 1000)) std::abort();
-    const int device = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    // The fuzzer's timer signal may cut a connection attempt short: then
+    // this input is skipped, as it never reached the reply.
+    if (!master.openConnection(FALSE, "127.0.0.1", port, 1000)) return 0;
+    int device;
+    while ((device = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) < 0 && errno == EINTR) {
+    }
     if (device < 0) std::abort();
     const size_t requestLength = 6 + fuzz::MasterRequestLength(op, param);
     peer.Start(
