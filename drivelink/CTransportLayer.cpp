@@ -30,12 +30,22 @@ CTransportLayer::~CTransportLayer() {
     Disconnect();
     // A disconnect postponed by a use of this thread cannot be pending here:
     // whoever destroys the transport is done with it.
-    if (m_modbus) {
-        delete m_modbus;
-        m_modbus = nullptr;
-    }
+    _SetModbus(nullptr);
     delete m_pCmpItem;
     m_pCmpItem = nullptr;
+}
+
+MbModbus* CTransportLayer::_Modbus() const {
+    std::lock_guard<std::mutex> l(m_use->m);
+    return m_modbus.get();
+}
+
+void CTransportLayer::_SetModbus(std::unique_ptr<MbModbus> master) {
+    {
+        std::lock_guard<std::mutex> l(m_use->m);
+        m_modbus.swap(master);
+    }
+    // The previous master (now in `master`) goes when this returns.
 }
 
 void CTransportLayer::SetDeviceId(UINT id) { m_nDeviceId = id; }
@@ -56,31 +66,36 @@ void CTransportLayer::SetMode(enumMode mode, BOOL useCmp) {
 
 void CTransportLayer::SetTimeout(DWORD ms) {
     ModbusUse use(*this);
-    if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus))
+    MbModbus* master = _Modbus();
+    if (auto* serial = dynamic_cast<MbLocalModbus*>(master))
         serial->Timeout(ms);
-    else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus))
+    else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(master))
         tcp->Timeout(ms);
 }
 
 DWORD CTransportLayer::GetTimeout() {
     ModbusUse use(*this);
+    MbModbus* master = _Modbus();
     if (m_eMode == MODE_SERIAL) {
-        if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus)) return serial->Timeout();
+        if (auto* serial = dynamic_cast<MbLocalModbus*>(master)) return serial->Timeout();
     } else if (m_eMode == MODE_TCP) {
-        if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus)) return tcp->Timeout();
+        if (auto* tcp = dynamic_cast<MbRemoteModbus*>(master)) return tcp->Timeout();
     }
     return 0;
 }
 
 BOOL CTransportLayer::IsConnected() const {
     int phase = m_eDisconnectPhase;
-    return m_modbus != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
+    return _Modbus() != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
 }
 
 BOOL CTransportLayer::LockModbus() {
     std::unique_lock<std::mutex> l(m_use->m);
     auto me = std::this_thread::get_id();
-    m_use->cv.wait(l, [&] { return !m_use->exclusive || m_use->owner == me; });
+    // A thread that already holds a use gets its nested ones even while a
+    // disconnect waits: the disconnect waits for that thread to finish, so
+    // refusing it here would hang both.
+    m_use->cv.wait(l, [&] { return !m_use->exclusive || m_use->owner == me || m_use->depth.count(me) > 0; });
     ++m_use->users;
     ++m_use->depth[me];
     m_bModbusLocked = 1;
@@ -127,12 +142,12 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
         if (m_eMode == MODE_SERIAL) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_SERIAL");
             std::lock_guard<std::mutex> create(m_createLock);
-            if (m_modbus && !dynamic_cast<MbLocalModbus*>(m_modbus)) {
+            if (_Modbus() && !dynamic_cast<MbLocalModbus*>(_Modbus())) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
                 return static_cast<enumStatus>(result);
             }
-            if (!m_modbus) m_modbus = new MbLocalModbus();
-            auto* serial = static_cast<MbLocalModbus*>(m_modbus);
+            if (!_Modbus()) _SetModbus(std::make_unique<MbLocalModbus>());
+            auto* serial = static_cast<MbLocalModbus*>(_Modbus());
             char def[16];
             std::snprintf(def, sizeof def, "%u", static_cast<unsigned>(m_nBaudRate));
             char buf[64];
@@ -171,12 +186,12 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
         } else if (m_eMode == MODE_TCP) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_TCP");
             std::lock_guard<std::mutex> create(m_createLock);
-            if (m_modbus && !dynamic_cast<MbRemoteModbus*>(m_modbus)) {
+            if (_Modbus() && !dynamic_cast<MbRemoteModbus*>(_Modbus())) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
                 return static_cast<enumStatus>(result);
             }
-            if (!m_modbus) m_modbus = new MbRemoteModbus();
-            auto* tcp = static_cast<MbRemoteModbus*>(m_modbus);
+            if (!_Modbus()) _SetModbus(std::make_unique<MbRemoteModbus>());
+            auto* tcp = static_cast<MbRemoteModbus*>(_Modbus());
             if (tcp->IsActive() && IsConnected()) {
                 result = STATUS_OK;
             } else {
@@ -211,7 +226,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                                        "[CTransportLayer::Connect] Send Dummy Message to charge Kw-Comms cable,ModbusId=%d",
                                        m_nDeviceId);
         std::vector<WORD> dummy(1);
-        m_modbus->ReadOutputRegisters(static_cast<WORD>(m_nDeviceId), 1115, 1, dummy);
+        _Modbus()->ReadOutputRegisters(static_cast<WORD>(m_nDeviceId), 1115, 1, dummy);
         opened = true;
     }
     // The post-connect steps run their own exchanges (and multi-message
@@ -230,7 +245,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
 }
 
 void CTransportLayer::Disconnect() {
-    if (!m_modbus) return;
+    if (!_Modbus()) return;
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS,
                                    "[CTransportLayer::Disconnect] Disconnect request(m_eDisconnectPhase = eDisconnectPhase1).");
     m_eDisconnectPhase = eDisconnectPhase1;
@@ -244,7 +259,7 @@ void CTransportLayer::DisconnectPhase2() {
         ~Leave() { flag = 0; }
     } leave{m_bInDisconnect};
 
-    if (!m_modbus) {
+    if (!_Modbus()) {
         m_eDisconnectPhase = eNeverConnected;
         return;
     }
@@ -270,17 +285,15 @@ void CTransportLayer::DisconnectPhase2() {
     m_bModbusLocked = 1;
     l.unlock();
 
-    if (m_modbus) {
+    if (MbModbus* master = _Modbus()) {
         const char* which = " TCP m_modbus = NULL";
-        if (auto* serial = dynamic_cast<MbLocalModbus*>(m_modbus)) {
+        if (auto* serial = dynamic_cast<MbLocalModbus*>(master)) {
             serial->CloseCommPort();
             which = " SERIAL m_modbus = NULL";
-        } else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(m_modbus)) {
+        } else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(master)) {
             tcp->CloseConnection(0);
         }
-        MbModbus* old = m_modbus;
-        m_modbus = nullptr;
-        delete old;
+        _SetModbus(nullptr);
         tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2]%s", which);
     }
     m_eDisconnectPhase = eDisconnected;
@@ -301,7 +314,7 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
                       "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
     std::vector<WORD> regs(14, 0);
     WORD rc = 0xFFFF;
-    if (m_modbus) rc = m_modbus->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
+    if (MbModbus* master = _Modbus()) rc = master->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
     if (rc != 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem,

@@ -81,14 +81,16 @@ public:
     static void _TqlTraceDumpByte(const BYTE* bytes, UINT length);
     static void _DumpBlob(const std::string&, const BYTE*, UINT) {}
 
-    // The master of the open connection; null when disconnected. Callers that
-    // use it directly hold a ModbusUse around their exchanges.
-    MbModbus* m_modbus = nullptr;
-
 protected:
     void DoWork() override {}
     virtual enumStatus _PostConnect() { return STATUS_OK; }
-    MbModbus* _GetTcpModbus() const { return m_modbus; }
+    // The master of the open connection; null when disconnected. Callers hold
+    // a ModbusUse around their exchanges, so it stays while they use it.
+    MbModbus* _Modbus() const;
+    MbModbus* _GetTcpModbus() const { return _Modbus(); }
+    // Puts a master in place (the previous one is deleted); for a connection
+    // that is set up outside Connect, as tests do with scripted masters.
+    void _SetModbus(std::unique_ptr<MbModbus> master);
     void _ReportError(const std::string& code, DWORD sleepMs, int& triesLeft);
     void _ResetLastError() { m_eLastError = 0; }
 
@@ -140,6 +142,8 @@ protected:
 private:
     struct UseState;
     std::unique_ptr<UseState> m_use;
+    // Changed only by Connect and Disconnect, read under m_use's mutex.
+    std::unique_ptr<MbModbus> m_modbus;
     std::recursive_timed_mutex m_transfer;
     std::mutex m_createLock;
 };

@@ -131,6 +131,8 @@ public:
         m_nSettleMs = 0;
     }
     using cKor3Transport::_PostConnect;
+    using cKor3Transport::_Modbus;
+    using cKor3Transport::_SetModbus;
     using cKor3Transport::m_bEthernetManaged;
     using cKor3Transport::m_bTransferBusy;
     using cKor3Transport::m_eComPriority;

@@ -33,7 +33,7 @@ struct FileTransferTest : ::testing::Test {
         t.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
         t.m_nDeviceId = 1;
         t.m_nCmpSlot = 3;
-        t.m_modbus = drive.Master();
+        t._SetModbus(std::unique_ptr<MbModbus>(drive.Master()));
     }
     std::string MakeFile(size_t size) {
         std::string path = env.File("image.bin");
@@ -90,7 +90,7 @@ TEST_F(FileTransferTest, RefusalsEndTheTransferAsFailure) {
         SlotTransport tt;
         tt.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
         tt.m_nDeviceId = 1;
-        tt.m_modbus = d.Master();
+        tt._SetModbus(std::unique_ptr<MbModbus>(d.Master()));
         size_t before = answer.Shown().size();
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(tt.FileSend(0, MakeFile(500), "F", 500), E_FAIL) << c.name;
@@ -111,12 +111,11 @@ TEST_F(FileTransferTest, ExceptionInTheWorkerIsCaughtAndReported) {
     t.m_eComPriority = CTransportLayer::MODE_TCP;
     t.m_nEthernetSlot_ForTest(1);
     drive.Set(15, 37, 0);
-    delete t.m_modbus;
-    t.m_modbus = new dltest::FakeModbus([inner = std::shared_ptr<dltest::FakeModbus>(drive.Master())](
+    t._SetModbus(std::unique_ptr<MbModbus>(new dltest::FakeModbus([inner = std::shared_ptr<dltest::FakeModbus>(drive.Master())](
                                             std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD rl, WORD* got) {
         if (q[1] == 6) return WORD(0x8004);
         return inner->TxRxMessage(q, n, r, rl, got);
-    });
+    })));
     EXPECT_EQ(t.FileSend(0, MakeFile(300), "F", 300), E_FAIL);
     EXPECT_TRUE(Commands(0x32).empty());
     ASSERT_FALSE(answer.Shown().empty());
@@ -135,8 +134,7 @@ dltest::FakeModbus* Slow(FakeDrive& drive, int dataDelayMs) {
 
 TEST_F(FileTransferTest, StalledTransferIsGivenUp) {
     Connect();
-    delete t.m_modbus;
-    t.m_modbus = Slow(drive, 1500);
+    t._SetModbus(std::unique_ptr<MbModbus>(Slow(drive, 1500)));
     t.m_nTransferStallMs = 300;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(t.FileSend(0, MakeFile(1000), "F", 1000), E_FAIL);
@@ -147,8 +145,7 @@ TEST_F(FileTransferTest, StalledTransferIsGivenUp) {
 
 TEST_F(FileTransferTest, AbortDuringTransfer) {
     Connect();
-    delete t.m_modbus;
-    t.m_modbus = Slow(drive, 30);
+    t._SetModbus(std::unique_ptr<MbModbus>(Slow(drive, 30)));
     answer.SetAnswer(IDYES);
     QTimer::singleShot(400, [this] {
         if (auto* dlg = t.GetProgressDialog())

@@ -27,7 +27,7 @@ struct SlotTest : ::testing::Test {
         t.SetMode(mode, TRUE);
         t.SetIpAddress(ip);
         t.m_nDeviceId = 1;
-        t.m_modbus = drive.Master();
+        t._SetModbus(std::unique_ptr<MbModbus>(drive.Master()));
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(SlotTest, OldDriveWithEthernetModuleIsRefusedInEitherMode) {
         SlotTransport tt;
         tt.SetMode(mode, TRUE);
         tt.m_nDeviceId = 1;
-        tt.m_modbus = d.Master();
+        tt._SetModbus(std::unique_ptr<MbModbus>(d.Master()));
         EXPECT_EQ(ProblemOf([&] { tt.FindXol4SlotForDevice(1, 0); }),
                   "Xol-Ethernet requires the Rk-Ostrel to be a mimimum revision of 1.06.00 (this drive is 1.05.xx )");
     }
@@ -161,7 +161,7 @@ TEST_F(SlotTest, DeviceInfoMovesSecondFamilyModelWithMotionInSlot3) {
     SlotTransport t2;
     t2.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
     t2.m_nDeviceId = 1;
-    t2.m_modbus = d2.Master();
+    t2._SetModbus(std::unique_ptr<MbModbus>(d2.Master()));
     std::unique_ptr<DevInfo> info2(t2.GetDeviceInfo(1));
     const UINT base = info2->GetProductID();
     if (cOstModelLookup::IsPellor(base)) EXPECT_EQ(info->GetProductID(), base + 9);
@@ -189,7 +189,7 @@ TEST_F(SlotTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
         SlotTransport tt;
         tt.SetMode(CTransportLayer::MODE_SERIAL, TRUE);
         tt.m_nDeviceId = 1;
-        tt.m_modbus = d.Master();
+        tt._SetModbus(std::unique_ptr<MbModbus>(d.Master()));
         ASSERT_EQ(tt.m_modelLookup._LoadDocument(table.c_str()), S_OK);
         std::unique_ptr<DevInfo> info(tt.GetDeviceInfo(1));
         ASSERT_TRUE(info);
@@ -199,9 +199,8 @@ TEST_F(SlotTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
 
 TEST_F(SlotTest, FailedIdentityReadReleasesTheBusyFlag) {
     Use(CTransportLayer::MODE_SERIAL);
-    delete t.m_modbus;
-    t.m_modbus = new dltest::FakeModbus(
-        [](std::vector<BYTE>&, WORD, std::vector<BYTE>&, WORD, WORD*) -> WORD { return 0x8004; });
+    t._SetModbus(std::unique_ptr<MbModbus>(new dltest::FakeModbus(
+        [](std::vector<BYTE>&, WORD, std::vector<BYTE>&, WORD, WORD*) -> WORD { return 0x8004; })));
     EXPECT_THROW(t.GetDeviceInfo(1), CDisconnectExceptionBase);
     EXPECT_EQ(t.m_bTransferBusy, 0);
 }

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -296,11 +297,36 @@ TEST_P(SimTransport, WarmStartPollsUntilStarted) {
     EXPECT_EQ(sim.Messages(), (std::vector<std::string>{"5012200b00050001", "500621b30004", "500621b30004"}));
 }
 
+TEST_P(SimTransport, DisconnectDuringAMultiBlockMessageWaitsForIt) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    // Each block after the first is answered late, so the disconnect comes
+    // while the message is still being sent.
+    sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":60,"fn":90,"skip":1,"count":-1})");
+    const std::vector<BYTE> message = Pattern(1300);  // six blocks
+    std::vector<BYTE> reply;
+    auto send = std::async(std::launch::async, [&] { return t.SendRegistryPacket(message, reply); });
+    // The first block has reached the device.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         sim.CountFrames("015a000201f0") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
+    const auto limit = std::chrono::seconds(3);
+    if (send.wait_for(limit) != std::future_status::ready || disconnect.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "the message and the disconnect wait for each other";
+        std::_Exit(1);  // the threads cannot be joined
+    }
+    EXPECT_EQ(send.get(), S_OK);  // the disconnect let the message finish
+    EXPECT_EQ(reply, message);
+    EXPECT_FALSE(t.IsConnected());
+}
+
 TEST_P(SimTransport, DisconnectClosesAndReconnectWorks) {
     Open();
     t.Disconnect();
     EXPECT_FALSE(t.IsConnected());
-    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t._Modbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
     ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
     EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 106u);
@@ -318,15 +344,15 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     t.SetIpAddress("127.0.0.1");
     EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
     EXPECT_FALSE(t.IsConnected());
-    EXPECT_NE(t.m_modbus, nullptr);  // kept for the next attempt
+    EXPECT_NE(t._Modbus(), nullptr);  // kept for the next attempt
     EXPECT_FALSE(t.IslockedModbus());
     // The next attempt reuses it.
     SimDevice sim(false);
     ASSERT_TRUE(sim.Ok());
     ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-    MbModbus* kept = t.m_modbus;
+    MbModbus* kept = t._Modbus();
     EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
-    EXPECT_EQ(t.m_modbus, kept);
+    EXPECT_EQ(t._Modbus(), kept);
     EXPECT_TRUE(t.IsConnected());
     EXPECT_EQ(t.GetTimeout(), 2000u);
 }
@@ -345,7 +371,7 @@ TEST(TransportConnect, FailedSerialReopenIsNotConnected) {
     t.SetDeviceId(1);
     ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
     ASSERT_TRUE(t.IsConnected());
-    auto* serial = dynamic_cast<MbLocalModbus*>(t.m_modbus);
+    auto* serial = dynamic_cast<MbLocalModbus*>(t._Modbus());
     ASSERT_NE(serial, nullptr);
     serial->CloseCommPort();
     plat::MapComPort(6, sim.RtuPath() + ".missing");
@@ -368,7 +394,7 @@ TEST(TransportConnect, SerialSettingsAndModes) {
     odd.SetMode(static_cast<CTransportLayer::enumMode>(3), FALSE);
     EXPECT_EQ(odd.GetMode(), 3);
     EXPECT_EQ(odd.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
-    EXPECT_EQ(odd.m_modbus, nullptr);
+    EXPECT_EQ(odd._Modbus(), nullptr);
     odd.Disconnect();  // no master: nothing happens
     EXPECT_EQ(odd.GetDisconnectPhase(), CTransportLayer::eNeverConnected);
 }
@@ -386,7 +412,7 @@ TEST(TransportConnect, SerialBaudDefaultAndFlashTimeouts) {
     t.SetBaudRate(38400);
     t.SetDeviceId(1);
     ASSERT_EQ(t.Connect(FALSE, TRUE), CTransportLayer::STATUS_OK);
-    auto* serial = dynamic_cast<MbLocalModbus*>(t.m_modbus);
+    auto* serial = dynamic_cast<MbLocalModbus*>(t._Modbus());
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->BaudRate(), 38400u);
     EXPECT_EQ(t.GetTimeout(), 1500u);  // "FlashTimeout"

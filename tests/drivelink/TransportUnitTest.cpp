@@ -32,7 +32,7 @@ FakeModbus* Scripted(std::vector<WORD> results, WORD value = 1234) {
 TEST(TransportPolicy, FourTimeoutsPauseThenThrowExhausted) {
     TestTransport t;
     auto* m = Scripted({1, 1, 1, 1});
-    t.m_modbus = m;
+    t._SetModbus(std::unique_ptr<MbModbus>(m));
     auto start = Clock::now();
     std::string problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
     EXPECT_GE(Ms(start), 1 + 11 + 21 + 31);
@@ -64,7 +64,7 @@ TEST(TransportPolicy, ResultCodesRetryOrFailAsTheTableSays) {
         SCOPED_TRACE(c.script.front());
         TestTransport t;
         auto* m = Scripted(c.script);
-        t.m_modbus = m;
+        t._SetModbus(std::unique_ptr<MbModbus>(m));
         if (!c.outcome) {
             EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 1234u);
         } else {
@@ -74,14 +74,14 @@ TEST(TransportPolicy, ResultCodesRetryOrFailAsTheTableSays) {
         EXPECT_EQ(m->exchanges, c.exchanges);
     }
     TestTransport t;
-    t.m_modbus = Scripted({3});
+    t._SetModbus(std::unique_ptr<MbModbus>(Scripted({3})));
     EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 1234u);
     EXPECT_EQ(t.GetLastReportError(), "ERR_CRC- [fake error]");
 }
 
 TEST(TransportPolicy, BusyReplyReassertsPriorityAndRetries) {
     TestTransport t;
-    t.m_modbus = Scripted({0x8006});
+    t._SetModbus(std::unique_ptr<MbModbus>(Scripted({0x8006})));
     t.WriteParameterMB(1, 6, 50, 1);
     EXPECT_EQ(t.busyCalls, 1);
 }
@@ -89,14 +89,14 @@ TEST(TransportPolicy, BusyReplyReassertsPriorityAndRetries) {
 TEST(TransportPolicy, SocketErrorsRecoverOrEnd) {
     TestTransport t;
     auto* m = Scripted({1001, 1003});
-    t.m_modbus = m;
+    t._SetModbus(std::unique_ptr<MbModbus>(m));
     EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 1234u);
     EXPECT_EQ(m->recoveries, 2);
 
     TestTransport u;
     auto* dead = Scripted({1002});
     dead->recoverResult = FALSE;
-    u.m_modbus = dead;
+    u._SetModbus(std::unique_ptr<MbModbus>(dead));
     EXPECT_NE(ProblemOf([&] { u.ReadParameterMB(1, 6, 50); }).find("ERR_WR_SOCK_ERROR"), std::string::npos);
     EXPECT_EQ(dead->exchanges, 1);
 }
@@ -105,7 +105,7 @@ TEST(TransportPolicy, WriteRetriesAfterRecoveredSocketsAreBounded) {
     // A peer that accepts every reconnection and fails every exchange.
     TestTransport t;
     auto* m = new FakeModbus([](std::vector<BYTE>&, WORD, std::vector<BYTE>&, WORD, WORD*) -> WORD { return 1003; });
-    t.m_modbus = m;
+    t._SetModbus(std::unique_ptr<MbModbus>(m));
     std::string problem = ProblemOf([&] { t.WriteParameterMB(1, 6, 50, 7); });
     EXPECT_NE(problem.find("ERR_RD_SOCK_ERROR"), std::string::npos) << problem;
     EXPECT_EQ(m->exchanges, cKor3Transport::kMaxFreeRecoveries + 4);
@@ -114,18 +114,17 @@ TEST(TransportPolicy, WriteRetriesAfterRecoveredSocketsAreBounded) {
 TEST(TransportPolicy, MenuZeroParameterZeroIsRefusedUnsent) {
     TestTransport t;
     auto* m = Scripted({});
-    t.m_modbus = m;
+    t._SetModbus(std::unique_ptr<MbModbus>(m));
     EXPECT_NE(ProblemOf([&] { t.ReadParameterMB(1, 0, 0); }).find("Menu.0.0"), std::string::npos);
     EXPECT_NE(ProblemOf([&] { t.WriteParameterMB(1, 0, 0, 1); }).find("Menu.0.0"), std::string::npos);
     EXPECT_EQ(m->exchanges, 0);
     // Menu 0 parameter 1 is register 0, a real address.
     std::vector<BYTE> sent;
-    t.m_modbus = nullptr;
-    delete m;
-    t.m_modbus = new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
+    t._SetModbus(nullptr);  // deletes m
+    t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
         sent.assign(q.begin(), q.begin() + n);
         return Answer(r, got, {q[0], 3, 2, 0, 5});
-    });
+    })));
     EXPECT_EQ(t.ReadParameterMB(1, 0, 1), 5u);
     EXPECT_EQ(sent, (std::vector<BYTE>{1, 3, 0, 0, 0, 1}));
     EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 5u);
@@ -150,10 +149,10 @@ TEST(TransportPolicy, NoMasterFailsWithConnectionNotDefined) {
 TEST(TransportPolicy, ReplyBufferDoublesUpToItsCap) {
     TestTransport t;
     std::vector<WORD> sizes;
-    t.m_modbus = new FakeModbus([&](std::vector<BYTE>&, WORD, std::vector<BYTE>&, WORD rlen, WORD*) -> WORD {
+    t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus([&](std::vector<BYTE>&, WORD, std::vector<BYTE>&, WORD rlen, WORD*) -> WORD {
         sizes.push_back(rlen);
         return 1000;
-    });
+    })));
     std::vector<BYTE> reply;
     t.m_nBlockId = 1;
     EXPECT_EQ(t.SendRegistryPacket({1}, reply), E_FAIL);
@@ -178,19 +177,19 @@ TEST(TransportLifetime, DisconnectWaitsForAnExchangeOnAnotherThread) {
     TestTransport t;
     auto deleted = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> inExchange{false}, deletedDuring{false};
-    t.m_modbus = new FakeModbus(
+    t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus(
         [&](std::vector<BYTE>& q, WORD, std::vector<BYTE>& r, WORD, WORD* got) {
             inExchange = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (*deleted) deletedDuring = true;
             return Answer(r, got, {q[0], 3, 2, 0, 9});
         },
-        deleted);
+        deleted)));
     std::thread reader([&] { EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 9u); });
     while (!inExchange) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     t.Disconnect();
     EXPECT_TRUE(*deleted);
-    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t._Modbus(), nullptr);
     reader.join();
     EXPECT_FALSE(deletedDuring);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
@@ -198,14 +197,14 @@ TEST(TransportLifetime, DisconnectWaitsForAnExchangeOnAnotherThread) {
 
 TEST(TransportLifetime, DisconnectInsideOwnExchangeIsPostponed) {
     TestTransport t;
-    t.m_modbus = Scripted({});
+    t._SetModbus(std::unique_ptr<MbModbus>(Scripted({})));
     t.LockModbus();
     t.Disconnect();
-    EXPECT_NE(t.m_modbus, nullptr);
+    EXPECT_NE(t._Modbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnectPhase1);
     t.UnlockModbus();
     t.DisconnectPhase2();
-    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t._Modbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
     t.Disconnect();  // nothing left: no effect
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
@@ -213,7 +212,7 @@ TEST(TransportLifetime, DisconnectInsideOwnExchangeIsPostponed) {
 
 TEST(TransportLifetime, MarksAreReleasedWhenAnOperationThrows) {
     TestTransport t;
-    t.m_modbus = Scripted({0x8002, 0x8002});
+    t._SetModbus(std::unique_ptr<MbModbus>(Scripted({0x8002, 0x8002})));
     EXPECT_THROW(t.GetDeviceInfo(1), CDisconnectException3);
     EXPECT_FALSE(t.IslockedModbus());
     EXPECT_EQ(t.m_bTransferBusy, 0);
@@ -224,7 +223,7 @@ TEST(TransportLifetime, MarksAreReleasedWhenAnOperationThrows) {
     EXPECT_LT(Ms(start), 2000);
     // And the transport can still be torn down.
     t.Disconnect();
-    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t._Modbus(), nullptr);
 }
 
 TEST(TransportLifetime, MarksAreReleasedWhenAPriorityHookThrows) {
@@ -234,13 +233,13 @@ TEST(TransportLifetime, MarksAreReleasedWhenAPriorityHookThrows) {
         }
     } t;
     t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
-    t.m_modbus = Scripted({0x8006});
+    t._SetModbus(std::unique_ptr<MbModbus>(Scripted({0x8006})));
     std::vector<BYTE> reply;
     EXPECT_THROW(t.SendRegistryPacket({1, 2, 3}, reply), CDisconnectException3);
     EXPECT_FALSE(t.IslockedModbus());
     EXPECT_EQ(t.m_bTransferBusy, 0);
     t.Disconnect();
-    EXPECT_EQ(t.m_modbus, nullptr);
+    EXPECT_EQ(t._Modbus(), nullptr);
 }
 
 TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
@@ -251,14 +250,14 @@ TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
     std::mutex m;
     std::vector<BYTE> firstBytes;
     std::atomic<int> inside{0}, overlap{0};
-    t.m_modbus = new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
+    t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
         {
             std::lock_guard<std::mutex> l(m);
             if (n > 6) firstBytes.push_back(q[6]);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return Answer(r, got, {q[0], 0x5A, 1, q[3], q[3], 0});
-    });
+    })));
     std::vector<BYTE> a(1000, 0xAA), b(1000, 0xBB);
     std::thread ta([&] {
         std::vector<BYTE> reply;
@@ -280,7 +279,7 @@ TEST(TransportIdentity, IdentityBlockFillsTheRecord) {
     TestTransport t;
     t.m_bUseCmp = FALSE;  // the identity block; over CMP the ratings are read instead
     std::vector<BYTE> sent;
-    t.m_modbus = new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
+    t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
         sent.assign(q.begin(), q.begin() + n);
         std::vector<BYTE> reply = {q[0], 4, 28};
         WORD regs[14] = {0x0B15, 1, 5, 3, 6, 2, 0x10, 0x4131, 0x2020, 0x4232, 0x2020, 7, 6, 0};
@@ -289,7 +288,7 @@ TEST(TransportIdentity, IdentityBlockFillsTheRecord) {
             reply.push_back(static_cast<BYTE>(v));
         }
         return Answer(r, got, reply);
-    });
+    })));
     std::unique_ptr<DevInfo> info(t.GetDeviceInfo(9));
     EXPECT_EQ(sent, (std::vector<BYTE>{9, 4, 0x26, 0xFC, 0, 14}));  // 9980
     EXPECT_EQ(info->m_nAddress, 9u);
