@@ -22,16 +22,22 @@ void CAction::SerializeAction(CArchive& ar) {
 void CAction::ReadIniAction() {
     std::string text;
     ReadIniString("Action", "", text);
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (upper.find('Y') != std::string::npos)
+    std::string word = text;
+    word.erase(0, word.find_first_not_of(" \t"));
+    word.erase(word.find_last_not_of(" \t") + 1);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    // Whole keywords only. Anything else is refused as NO, the action that
+    // lets nothing through, so a mistyped guard never turns permissive.
+    if (word == "YES")
         m_action = YES;
-    else if (upper.find('I') != std::string::npos)
+    else if (word == "INFO")
         m_action = INFO;
     else
         m_action = NO;
     ReadIniInt("Chapter", 0, m_chapter);
     AddReportLine("  Action = %s", text.c_str());
+    if (!word.empty() && word != "YES" && word != "NO" && word != "INFO")
+        AddReportLine("  ERROR: unknown action \"%s\" (YES, NO or INFO); taken as NO", text.c_str());
     AddReportLine("  Chapter = %d", m_chapter);
 }
 

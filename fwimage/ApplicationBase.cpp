@@ -61,11 +61,24 @@ void CApplicationBase::ReadIniInputFormatType() {
 }
 
 void CApplicationBase::LoadInputFile() {
-    m_blob.LoadFromFile(m_strInputFile, TRUE);
+    m_bFileError = FALSE;
+    if (!m_blob.LoadFromFile(m_strInputFile, TRUE)) {
+        m_bFileError = TRUE;
+        AddReportLine("  ERROR: cannot read the input file \"%s\"", m_strInputFile.c_str());
+        return;
+    }
     if (m_iSwap == 2)
         m_blob.SwapWords16();
     else if (m_iSwap == 4)
         m_blob.ToBigEndianWithIntegrityWord();
+}
+
+void CApplicationBase::SaveBinary(const CBlob& blob, const std::string& path) {
+    m_bFileError = FALSE;
+    if (!blob.SaveToFile(path)) {
+        m_bFileError = TRUE;
+        AddReportLine("  ERROR: cannot write the binary file \"%s\"", path.c_str());
+    }
 }
 
 std::string CApplicationBase::BinaryFileName() const { return Format("%s-%d.bin", m_strIniFile.c_str(), m_wAppId); }

@@ -68,6 +68,9 @@ public:
     virtual void SetSectorSize(WORD words);
     using CBaseObject::ReadIni;
     using CBaseObject::WriteIni;
+    // TRUE when the last ReadIni could not read the input binary or the last
+    // WriteIni could not write the binary (each with an ERROR report line).
+    BOOL HasFileError() const { return m_bFileError; }
 
 protected:
     virtual void _SaveApplicationInfo() {}
@@ -75,8 +78,10 @@ protected:
     // Checks a sector size and computes the padding that fills the last sector.
     void ComputePadding(WORD words);
     // Reads the input binary (padded to 4 bytes, in the file's word order)
-    // and applies the swap setting.
+    // and applies the swap setting; a file that cannot be read is reported.
     void LoadInputFile();
+    // Writes the binary; a file that cannot be written is reported.
+    void SaveBinary(const CBlob& blob, const std::string& path);
     // Name of the extracted binary: "<ini path>-<id>.bin".
     std::string BinaryFileName() const;
     // Reads the signatures of application index ("APPLICATION_%d_SIGNATURE_%d").
@@ -102,4 +107,5 @@ protected:
     WORD m_wInterfaceRevBase = 0;
     WORD m_wInterfaceRevOption = 0;
     WORD m_wDeviceType = 0;
+    BOOL m_bFileError = FALSE;
 };

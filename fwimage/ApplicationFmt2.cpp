@@ -62,5 +62,5 @@ void CApplicationFmt2::_SaveApplicationInfo() {
     WriteIniString("Input", binary);
     WriteIniInt("Format", m_wFormat);
     WriteIniInt("Type", m_wType);
-    m_blob.SaveToFile(binary);
+    SaveBinary(m_blob, binary);
 }

@@ -84,5 +84,5 @@ void CApplicationFmt4::_SaveApplicationInfo() {
     // The binary holds the image as the device receives it, so building
     // from it needs no further exchange.
     WriteIniInt("Swap", static_cast<int32_t>(0));
-    m_blob.SaveToFile(binary);
+    SaveBinary(m_blob, binary);
 }

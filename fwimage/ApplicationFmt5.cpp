@@ -91,5 +91,5 @@ void CApplicationFmt5::_SaveApplicationInfo() {
                       rc);
         AddReportLine("Decompression Failure is expected if original file was not compressed.");
     }
-    out->SaveToFile(binary);
+    SaveBinary(*out, binary);
 }

@@ -2,6 +2,7 @@
 
 #include "drivelink/ZLibUtility.h"
 #include "fwimage/BaseObject.h"
+#include "platform/atomicfile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -27,24 +28,23 @@ void PutLE32(BYTE* p, DWORD v) {
 }
 }  // namespace
 
-void CBlob::LoadFromFile(const std::string& path, BOOL padTo4) {
+BOOL CBlob::LoadFromFile(const std::string& path, BOOL padTo4) {
     clear();
     m_bCompressed = FALSE;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FALSE;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    if (!in) return FALSE;
     std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return FALSE;
     if (padTo4 && bytes.size() % 4) bytes.resize(bytes.size() + (4 - bytes.size() % 4), 0);
     assign(bytes.begin(), bytes.end());
     SwapWords16();
+    return TRUE;
 }
 
-void CBlob::SaveToFile(const std::string& path) const {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    if (!empty()) std::fwrite(data(), 1, size(), f);
-    std::fclose(f);
+BOOL CBlob::SaveToFile(const std::string& path) const {
+    return plat::ReplaceFileContents(path, data(), size()) ? TRUE : FALSE;
 }
 
 void CBlob::SwapWords16() { fwimg::SwapWords16(*this); }

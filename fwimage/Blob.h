@@ -21,10 +21,11 @@ public:
 
     // Empties the blob, then reads the file when it exists (zero bytes added
     // up to a multiple of 4 when padTo4) and exchanges the bytes of every
-    // 16-bit word. A missing file leaves the blob empty.
-    void LoadFromFile(const std::string& path, BOOL padTo4);
-    // Writes the bytes as they stand; a file that cannot be created is skipped.
-    void SaveToFile(const std::string& path) const;
+    // 16-bit word. FALSE, with the blob empty, when the file cannot be read.
+    BOOL LoadFromFile(const std::string& path, BOOL padTo4);
+    // Writes the bytes as they stand into a new file that then replaces the
+    // old one (never truncated in place); FALSE when that fails.
+    BOOL SaveToFile(const std::string& path) const;
     // Exchanges the two bytes of every 16-bit word; a last odd byte stays.
     void SwapWords16();
     // zlib-compresses the bytes; on failure the blob is unchanged.

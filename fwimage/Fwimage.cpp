@@ -3,6 +3,7 @@
 #include "fwimage/FwimageFmt2.h"
 #include "fwimage/FwimageFmt4.h"
 #include "fwimage/FwimageFmt5.h"
+#include "platform/atomicfile.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -106,7 +107,11 @@ void CFwimage::LoadFshFile() {
 }
 
 BOOL CFwimage::CreateFwimage(BYTE) {
-    if (!m_pFormat) return TRUE;
+    m_strError.clear();
+    if (!m_pFormat) {
+        m_strError = "[CFwimage::CreateFwimage] ERROR:  There is no image to write.";
+        return FALSE;
+    }
     CArchive ar;
     m_pFormat->Serialize(ar);
     std::vector<BYTE> bytes = ar.Buffer();
@@ -117,10 +122,12 @@ BOOL CFwimage::CreateFwimage(BYTE) {
         DWORD word = ComputeIntegrityWord(bytes, offset);
         for (int b = 0; b < 4; ++b) bytes[offset + b] = static_cast<BYTE>(word >> (8 * b));
     }
-    FILE* f = std::fopen(m_pFormat->GetOutputFile().c_str(), "wb+");
-    if (!f) return TRUE;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    const std::string& out = m_pFormat->GetOutputFile();
+    if (out.empty() || !plat::ReplaceFileContents(out, bytes.data(), bytes.size())) {
+        m_strError = "[CFwimage::CreateFwimage] ERROR:  Cannot write the flash file " + out;
+        m_pFormat->AddReportLine("%s", m_strError.c_str());
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -132,7 +139,9 @@ void CFwimage::SetFshFilename(const std::string& name) {
 UINT CFwimage::GetApplicationCount() const { return m_pFormat ? m_pFormat->GetApplicationCount() : 0; }
 
 CApplicationBase& CFwimage::GetApplication(UINT i) {
-    if (!m_pFormat || i >= m_pFormat->GetApplicationCount()) throw 0;
+    if (!m_pFormat || i >= m_pFormat->GetApplicationCount())
+        throw std::out_of_range(CBaseObject::Format("Application %u does not exist; the image has %u.", i,
+                                                    GetApplicationCount()));
     return m_pFormat->GetApplication(i);
 }
 
@@ -147,7 +156,7 @@ std::string CFwimage::GetChapter(UINT i) const {
 }
 
 BOOL CFwimage::HasScripts() const {
-    if (!m_pFormat) throw 0;
+    if (!m_pFormat) throw std::logic_error("There is no image.");
     auto* f5 = dynamic_cast<CFwimageFmt5*>(m_pFormat.get());
     return f5 && !f5->GetScripts().empty() ? TRUE : FALSE;
 }
@@ -158,9 +167,11 @@ UINT CFwimage::GetScriptCount() const {
 }
 
 CScript& CFwimage::GetScript(UINT i) {
-    if (!HasScripts()) throw 0;
+    if (!HasScripts()) throw std::out_of_range("The image has no scripts.");
     auto& scripts = static_cast<CFwimageFmt5*>(m_pFormat.get())->GetScripts();
-    if (i > scripts.size()) throw 0;
+    if (i > scripts.size())
+        throw std::out_of_range(CBaseObject::Format("Script %u does not exist; the image has %zu scripts.", i,
+                                                    scripts.size()));
     if (i == scripts.size())
         throw std::invalid_argument(CBaseObject::Format("Script %u does not exist; the image has %zu scripts.", i,
                                                         scripts.size()));
@@ -177,18 +188,37 @@ void CFwimage::DumpFile(std::vector<std::string>& list) {
     if (m_pFormat) m_pFormat->DumpFile(list);
 }
 
-void CFwimage::Extract(const std::string& path) {
-    if (m_pFormat) m_pFormat->SaveConfigurationFile(path);
+BOOL CFwimage::Extract(const std::string& path) {
+    m_strError.clear();
+    if (path.empty()) {
+        // Would write the configuration and binaries into the current folder.
+        m_strError = "[CFwimage::Extract] ERROR:  No configuration file name given.";
+        return FALSE;
+    }
+    if (!m_pFormat) {
+        m_strError = "[CFwimage::Extract] ERROR:  There is no image to extract.";
+        return FALSE;
+    }
+    if (!m_pFormat->SaveConfigurationFile(path)) {
+        m_strError = "[CFwimage::Extract] ERROR:  The configuration " + path + " was not written completely.";
+        return FALSE;
+    }
+    return TRUE;
 }
 
-void CFwimage::LoadConfigurationFile(const std::string& path) {
+BOOL CFwimage::LoadConfigurationFile(const std::string& path) {
     m_pFormat.reset();
     m_bLoaded = FALSE;
+    m_strError.clear();
     int format = static_cast<int32_t>(GetPrivateProfileInt("Output", "Format", 5, path.c_str()));
     if (format == 4)
         m_pFormat = std::make_unique<CFwimageFmt4>();
     else
         m_pFormat = std::make_unique<CFwimageFmt5>();
     m_wFormat = m_pFormat->GetFormatNumber();
-    m_pFormat->LoadConfigurationFile(path);
+    if (!m_pFormat->LoadConfigurationFile(path)) {
+        m_strError = "[CFwimage::LoadConfigurationFile] ERROR:  The image could not be built from " + path + ".";
+        return FALSE;
+    }
+    return TRUE;
 }

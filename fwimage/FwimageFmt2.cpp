@@ -58,7 +58,8 @@ void CFwimageFmt2::ClearAllReports() {
 }
 
 CApplicationBase& CFwimageFmt2::GetApplication(UINT index) {
-    if (index >= m_apps.size()) throw 0;
+    if (index >= m_apps.size())
+        throw std::out_of_range(Format("Application %u does not exist; the image has %zu.", index, m_apps.size()));
     return m_apps[index];
 }
 

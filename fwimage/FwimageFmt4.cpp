@@ -1,5 +1,7 @@
 #include "fwimage/FwimageFmt4.h"
 
+#include <stdexcept>
+
 #include "fwimage/BuiltinPages.h"
 #include "fwimage/FshFileException.h"
 
@@ -108,7 +110,8 @@ void CFwimageFmt4::ClearAllReports() {
 }
 
 CApplicationBase& CFwimageFmt4::GetApplication(UINT index) {
-    if (index >= m_apps.size()) throw 0;
+    if (index >= m_apps.size())
+        throw std::out_of_range(Format("Application %u does not exist; the image has %zu.", index, m_apps.size()));
     return m_apps[index];
 }
 

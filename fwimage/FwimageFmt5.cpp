@@ -1,5 +1,7 @@
 #include "fwimage/FwimageFmt5.h"
 
+#include <stdexcept>
+
 #include "fwimage/FshFileException.h"
 
 #include <fstream>
@@ -72,15 +74,16 @@ void CFwimageFmt5::ClearAllReports() {
 }
 
 CApplicationBase& CFwimageFmt5::GetApplication(UINT index) {
-    if (index >= m_apps.size()) throw 0;
+    if (index >= m_apps.size())
+        throw std::out_of_range(Format("Application %u does not exist; the image has %zu.", index, m_apps.size()));
     return m_apps[index];
 }
 
 BOOL CFwimageFmt5::LoadConfigurationFile(const std::string& path) {
-    CFwimageFmtBase::LoadConfigurationFile(path);
+    BOOL ok = CFwimageFmtBase::LoadConfigurationFile(path);
     ReadIniChapters();
     ReadIniScripts();
-    return TRUE;
+    return ok;
 }
 
 BOOL CFwimageFmt5::SaveConfigurationFile(const std::string& path) {

@@ -2,6 +2,9 @@
 
 #include "fwimage/Signature.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 std::string CFwimageFmtBase::FourCharacters(const std::string& text) { return Format("%-4.4s", text.c_str()); }
 
 std::string CFwimageFmtBase::RevisionField(const std::string& text) {
@@ -28,9 +31,21 @@ BOOL CFwimageFmtBase::LoadConfigurationFile(const std::string& path) {
     AddReportLine("  Configuration file name = %s", path.c_str());
     SetIniFile(path);
     m_strConfigPath = path;
+    // Every key would take its default: an image nobody asked for.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
+        AddReportLine("  ERROR: cannot read the configuration file \"%s\"", path.c_str());
+        return FALSE;
+    }
     ReadIniOutput();
     ReadIniApplications();
-    return TRUE;
+    return AnyApplicationFileError() ? FALSE : TRUE;
+}
+
+BOOL CFwimageFmtBase::AnyApplicationFileError() {
+    for (UINT i = 0; i < GetApplicationCount(); ++i)
+        if (GetApplication(i).HasFileError()) return TRUE;
+    return FALSE;
 }
 
 BOOL CFwimageFmtBase::SaveConfigurationFile(const std::string& path) {
@@ -41,7 +56,8 @@ BOOL CFwimageFmtBase::SaveConfigurationFile(const std::string& path) {
     // The application binaries are named after the configuration written.
     m_strConfigPath = path;
     WriteIniOutput();
-    return WriteIniApplications();
+    BOOL ok = WriteIniApplications();
+    return ok && !AnyApplicationFileError() ? TRUE : FALSE;
 }
 
 void CFwimageFmtBase::ReadIniOutput() {

@@ -12,13 +12,16 @@ public:
     // Offset of the file's integrity word.
     virtual DWORD GetChecksumOffset() const { return 0; }
     // Writes the image as a builder configuration with its application
-    // binaries ("<path>-<index>.bin"). FALSE when the image has no application.
+    // binaries ("<path>-<index>.bin"). FALSE when the image has no
+    // application or a binary could not be written.
     virtual BOOL SaveConfigurationFile(const std::string& path);
     virtual void ClearAllReports();
     virtual void DumpFile(std::vector<std::string>& list) = 0;
-    // Builds the image from a builder configuration.
+    // Builds the image from a builder configuration. FALSE (with an ERROR
+    // report line) when the file cannot be read or an application's input
+    // binary cannot be read.
     virtual BOOL LoadConfigurationFile(const std::string& path);
-    // The i-th application; the integer 0 is thrown for an index beyond the applications.
+    // The i-th application; std::out_of_range for an index beyond the applications.
     virtual CApplicationBase& GetApplication(UINT index) = 0;
     virtual UINT GetApplicationCount() const = 0;
     virtual void WriteIniOutput();
@@ -43,6 +46,8 @@ public:
 
 protected:
     explicit CFwimageFmtBase(WORD format) : m_wFormat(format) {}
+    // TRUE when an application could not read or write its binary.
+    BOOL AnyApplicationFileError();
     // Report lines bracketing every load and store.
     void AddSerializeStart(const CArchive& ar);
     void AddSerializeDone();

@@ -12,8 +12,10 @@ WORD CSerial::TestSerial(const std::string& serialNumber) const {
     BYTE week = static_cast<BYTE>(fwimg::Atoi(serialNumber.substr(2, 2)));
     DWORD device = DateValue(year, week);
     DWORD lower = DateValue(static_cast<BYTE>(m_lower >> 8), static_cast<BYTE>(m_lower));
+    // Year 255 week 255 (the INI default -1) is no date: there is no upper bound.
+    const bool unbounded = (m_upper & 0xFFFF) == 0xFFFF;
     DWORD upper = DateValue(static_cast<BYTE>(m_upper >> 8), static_cast<BYTE>(m_upper));
-    if (lower <= device && device <= upper) return GetActionWord();
+    if (lower <= device && (unbounded || device <= upper)) return GetActionWord();
     return NO_MATCH;
 }
 

@@ -9,7 +9,9 @@ class CSerial : public CAction {
 public:
     // The action word when the date in the serial number (year in its first
     // two characters, week in the next two) lies in the range, else 0xFFFF.
-    // A serial number of fewer than three characters holds no date and never matches.
+    // A serial number of fewer than three characters holds no date and never
+    // matches. An upper bound of 0xFFFF in its low 16 bits (the INI default
+    // -1) means no upper bound.
     WORD TestSerial(const std::string& serialNumber) const;
     DWORD GetLower() const { return m_lower; }
     DWORD GetUpper() const { return m_upper; }

@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!img.IsLoaded()) return 0;
     try {
         Exercise(img);
-    } catch (const std::invalid_argument&) {
-    } catch (int) {
+    } catch (const std::logic_error&) {  // a missing application or script
     }
 
     // What the writer makes of a loaded image loads again and writes the same bytes.

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
 using fwtest::TempDirTest;
 
 namespace {
@@ -176,10 +180,53 @@ TEST_F(BuilderTest, OutputKeysAndDefaults) {
         EXPECT_EQ(img.GetConfig()->GetOutputFile(), "mkflash.fsh");
         EXPECT_EQ(img.GetApplicationCount(), 0u);
     }
-    CFwimage missing;
-    missing.LoadConfigurationFile(Path("none.ini"));
-    EXPECT_EQ(missing.GetConfig()->GetFormatNumber(), 5);
-    EXPECT_EQ(CSignature::GetDoNotCare(), -1);
+}
+
+// Every failure of building, writing or extracting is reported, and a
+// failed write leaves the previous file as it was.
+TEST_F(BuilderTest, FailuresAreReportedAndLoseNothing) {
+    CFwimage none;
+    EXPECT_FALSE(none.LoadConfigurationFile(Path("none.ini")));  // no default image
+    EXPECT_NE(none.GetError(), "");
+    EXPECT_FALSE(none.CreateFwimage(0));
+    EXPECT_FALSE(none.Extract(Path("x.ini")));
+
+    // An application whose input cannot be read fails the build, with a line.
+    std::string ini = Path("gap.ini");
+    fwtest::WriteText(ini, "[Output]\nFilename=" + Path("gap.fsh") + "\n[Applications]\nAppCount=1\n"
+                           "[APPLICATION_0]\nInput=" + Path("absent.bin") + "\nType=3\n");
+    CFwimage gap;
+    EXPECT_FALSE(gap.LoadConfigurationFile(ini));
+    const auto& report = gap.GetReport();
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& l) {
+        return l.find("ERROR: cannot read the input file") != std::string::npos;
+    }));
+
+    CFwimage img;
+    ASSERT_TRUE(img.LoadConfigurationFile(cfg)) << img.GetError();
+    ASSERT_TRUE(img.CreateFwimage(0));
+    const std::vector<BYTE> good = fwtest::ReadFile(Path("out.fsh"));
+    // Where the new file cannot be made, the old one stays whole.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    const bool readOnly = ::access(dir.c_str(), W_OK) != 0;  // not so for root
+    if (readOnly) {
+        img.GetApplication(0).GetBlob().push_back(1);
+        EXPECT_FALSE(img.CreateFwimage(0));
+        EXPECT_NE(img.GetError(), "");
+        EXPECT_EQ(fwtest::ReadFile(Path("out.fsh")), good);
+    }
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    img.SetFshFilename(Path("no/such/folder/out.fsh"));
+    EXPECT_FALSE(img.CreateFwimage(0));
+
+    // Extraction needs a name (not the current folder) and a place to write.
+    CFwimage loaded;
+    loaded.LoadFshFile(Path("out.fsh"));
+    ASSERT_TRUE(loaded.IsLoaded());
+    EXPECT_FALSE(loaded.Extract(""));
+    EXPECT_NE(loaded.GetError(), "");
+    EXPECT_FALSE(loaded.Extract(Path("no/such/folder/x.ini")));
+    EXPECT_TRUE(loaded.Extract(Path("x.ini"))) << loaded.GetError();
 }
 
 TEST_F(BuilderTest, MissingChapterFileIsReported) {

@@ -145,10 +145,10 @@ TEST_F(FwimageTest, Format2FixtureLoads) {
     EXPECT_EQ(app.GetBlob(), (CBlob{0x20, 0x10, 0x40, 0x30, 0x60, 0x50, 0x80, 0x70}));
     EXPECT_EQ(app.TestSignature(1, 3, 9, 0, 0), 0x0100);
     EXPECT_NE(img.GetChapter(0).find("Firmware upgrade"), std::string::npos);
-    EXPECT_THROW(img.GetApplication(1), int);
+    EXPECT_THROW(img.GetApplication(1), std::out_of_range);
     EXPECT_FALSE(img.HasScripts());
     EXPECT_EQ(img.GetScriptCount(), 0u);
-    EXPECT_THROW(img.GetScript(0), int);
+    EXPECT_THROW(img.GetScript(0), std::out_of_range);
 }
 
 TEST_F(FwimageTest, Format2ExtractsItsApplicationAndNeedsOne) {
@@ -205,8 +205,8 @@ TEST_F(FwimageTest, UnknownFormatAndMissingFileAreNotLoaded) {
     EXPECT_FALSE(img.IsLoaded());
     EXPECT_EQ(img.GetApplicationCount(), 0u);
     EXPECT_NE(img.GetLoadError().find("format type 3 is not supported"), std::string::npos);
-    EXPECT_THROW(img.HasScripts(), int);
-    EXPECT_THROW(img.GetApplication(0), int);
+    EXPECT_THROW(img.HasScripts(), std::logic_error);
+    EXPECT_THROW(img.GetApplication(0), std::out_of_range);
 
     img.LoadFshFile(Path("nothing.fsh"));
     EXPECT_FALSE(img.IsLoaded());
@@ -327,14 +327,14 @@ TEST_F(FwimageTest, ScriptAndChapterAccessorsAtTheirLimits) {
     CFwimage empty;
     EXPECT_EQ(empty.GetChapter(0), "");
     EXPECT_EQ(empty.GetApplicationCount(), 0u);
-    EXPECT_THROW(empty.HasScripts(), int);
+    EXPECT_THROW(empty.HasScripts(), std::logic_error);
 
     CFwimage img;
     img.LoadFshFile(Fixture("fmt5_two_apps.fsh"));
     ASSERT_TRUE(img.IsLoaded());
     EXPECT_THROW(img.GetScript(1), std::invalid_argument);
-    EXPECT_THROW(img.GetScript(2), int);
-    EXPECT_THROW(img.GetApplication(2), int);
+    EXPECT_THROW(img.GetScript(2), std::out_of_range);
+    EXPECT_THROW(img.GetApplication(2), std::out_of_range);
 }
 
 TEST_F(FwimageTest, LoadWithoutArgumentReadsFlashIni) {

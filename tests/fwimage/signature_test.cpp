@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using fwtest::TempDirTest;
 
 namespace {
@@ -94,7 +96,9 @@ TEST(SerialTest, DateRangeOfTheSerialNumber) {
     const SerialCase cases[] = {
         {0x0501, 0x0534, "0512ABC", true},
         {0x0501, 0x0534, "0553ABC", false},  // 0x34 is week 52
-        {0x0501, 0xFFFFFFFF, "0512ABC", false},  // the INI default upper bound admits nothing
+        {0x0501, 0xFFFFFFFF, "0512ABC", true},   // the INI default: no upper bound
+        {0x0501, 0xFFFFFFFF, "0412ABC", false},  // ... the lower bound still holds
+        {0x0501, 0x0000FFFF, "2650ABC", true},
         {0x5F01, 0x0001, "9540", true},          // 1995 lies below 2000
         {0x0001, 0x5A34, "9510", false},         // 95 is 1995, below 00
         {0xFF00, 0x0001, "9901", true},          // lower year 255 admits every date
@@ -135,14 +139,25 @@ class SignatureIniTest : public TempDirTest {};
 TEST_F(SignatureIniTest, ActionAndExpressionKeywords) {
     std::string ini = Path("cfg.ini");
     fwtest::WriteText(ini,
-                      "[A]\nAction=info\n[B]\nAction=Yes\n[C]\n[D]\nAction=NOTIFY\n"
+                      "[A]\nAction=info\n[B]\nAction= Yes \n[C]\n[D]\nAction=NOTIFY\n[G]\nAction=DENY\n"
+                      "[H]\nAction=DISABLE\n[I]\nAction=NO\n"
                       "[E]\nExpression=bt\nAction=Y\n[F]\nExpression=BT\nMask=240\nValue=16\nAddress=40010\n");
-    const std::pair<const char*, BYTE> actions[] = {
-        {"A", CAction::INFO}, {"B", CAction::YES}, {"C", CAction::NO}, {"D", CAction::YES}};
-    for (auto [section, action] : actions) {
+    // Whole keywords; any other word is refused as NO with an ERROR line.
+    const struct {
+        const char* section;
+        BYTE action;
+        bool refused;
+    } actions[] = {{"A", CAction::INFO, false}, {"B", CAction::YES, false}, {"C", CAction::NO, false},
+                   {"D", CAction::NO, true},    {"G", CAction::NO, true},   {"H", CAction::NO, true},
+                   {"I", CAction::NO, false}};
+    for (const auto& c : actions) {
         CRevision r;
-        r.ReadIni(ini, section);
-        EXPECT_EQ(r.GetAction(), action) << section;
+        r.ReadIni(ini, c.section);
+        EXPECT_EQ(r.GetAction(), c.action) << c.section;
+        const auto& lines = r.GetReportLines();
+        bool error = std::any_of(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find("ERROR: unknown action") != std::string::npos; });
+        EXPECT_EQ(error, c.refused) << c.section;
     }
     CModbus lower;
     lower.ReadIni(ini, "E");
