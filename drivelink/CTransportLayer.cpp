@@ -35,7 +35,7 @@ CTransportLayer::~CTransportLayer() {
     m_pCmpItem = nullptr;
 }
 
-MbModbus* CTransportLayer::_Modbus() const {
+MbModbus* CTransportLayer::GetModbus() const {
     std::lock_guard<std::mutex> l(m_use->m);
     return m_modbus.get();
 }
@@ -66,7 +66,7 @@ void CTransportLayer::SetMode(enumMode mode, BOOL useCmp) {
 
 void CTransportLayer::SetTimeout(DWORD ms) {
     ModbusUse use(*this);
-    MbModbus* master = _Modbus();
+    MbModbus* master = GetModbus();
     if (auto* serial = dynamic_cast<MbLocalModbus*>(master))
         serial->Timeout(ms);
     else if (auto* tcp = dynamic_cast<MbRemoteModbus*>(master))
@@ -75,7 +75,7 @@ void CTransportLayer::SetTimeout(DWORD ms) {
 
 DWORD CTransportLayer::GetTimeout() {
     ModbusUse use(*this);
-    MbModbus* master = _Modbus();
+    MbModbus* master = GetModbus();
     if (m_eMode == MODE_SERIAL) {
         if (auto* serial = dynamic_cast<MbLocalModbus*>(master)) return serial->Timeout();
     } else if (m_eMode == MODE_TCP) {
@@ -86,7 +86,7 @@ DWORD CTransportLayer::GetTimeout() {
 
 BOOL CTransportLayer::IsConnected() const {
     int phase = m_eDisconnectPhase;
-    return _Modbus() != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
+    return GetModbus() != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
 }
 
 BOOL CTransportLayer::LockModbus() {
@@ -142,12 +142,12 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
         if (m_eMode == MODE_SERIAL) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_SERIAL");
             std::lock_guard<std::mutex> create(m_createLock);
-            if (_Modbus() && !dynamic_cast<MbLocalModbus*>(_Modbus())) {
+            if (GetModbus() && !dynamic_cast<MbLocalModbus*>(GetModbus())) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
                 return static_cast<enumStatus>(result);
             }
-            if (!_Modbus()) _SetModbus(std::make_unique<MbLocalModbus>());
-            auto* serial = static_cast<MbLocalModbus*>(_Modbus());
+            if (!GetModbus()) _SetModbus(std::make_unique<MbLocalModbus>());
+            auto* serial = static_cast<MbLocalModbus*>(GetModbus());
             char def[16];
             std::snprintf(def, sizeof def, "%u", static_cast<unsigned>(m_nBaudRate));
             char buf[64];
@@ -186,12 +186,12 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
         } else if (m_eMode == MODE_TCP) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] Enter MODE_TCP");
             std::lock_guard<std::mutex> create(m_createLock);
-            if (_Modbus() && !dynamic_cast<MbRemoteModbus*>(_Modbus())) {
+            if (GetModbus() && !dynamic_cast<MbRemoteModbus*>(GetModbus())) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[CTransportLayer::Connect] WRONG MbModbus object created!!!");
                 return static_cast<enumStatus>(result);
             }
-            if (!_Modbus()) _SetModbus(std::make_unique<MbRemoteModbus>());
-            auto* tcp = static_cast<MbRemoteModbus*>(_Modbus());
+            if (!GetModbus()) _SetModbus(std::make_unique<MbRemoteModbus>());
+            auto* tcp = static_cast<MbRemoteModbus*>(GetModbus());
             if (tcp->IsActive() && IsConnected()) {
                 result = STATUS_OK;
             } else {
@@ -226,7 +226,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                                        "[CTransportLayer::Connect] Send Dummy Message to charge Kw-Comms cable,ModbusId=%d",
                                        m_nDeviceId);
         std::vector<WORD> dummy(1);
-        _Modbus()->ReadOutputRegisters(static_cast<WORD>(m_nDeviceId), 1115, 1, dummy);
+        GetModbus()->ReadOutputRegisters(static_cast<WORD>(m_nDeviceId), 1115, 1, dummy);
         opened = true;
     }
     // The post-connect steps run their own exchanges (and multi-message
@@ -245,7 +245,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
 }
 
 void CTransportLayer::Disconnect() {
-    if (!_Modbus()) return;
+    if (!GetModbus()) return;
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS,
                                    "[CTransportLayer::Disconnect] Disconnect request(m_eDisconnectPhase = eDisconnectPhase1).");
     m_eDisconnectPhase = eDisconnectPhase1;
@@ -259,7 +259,7 @@ void CTransportLayer::DisconnectPhase2() {
         ~Leave() { flag = 0; }
     } leave{m_bInDisconnect};
 
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_eDisconnectPhase = eNeverConnected;
         return;
     }
@@ -285,7 +285,7 @@ void CTransportLayer::DisconnectPhase2() {
     m_bModbusLocked = 1;
     l.unlock();
 
-    if (MbModbus* master = _Modbus()) {
+    if (MbModbus* master = GetModbus()) {
         const char* which = " TCP m_modbus = NULL";
         if (auto* serial = dynamic_cast<MbLocalModbus*>(master)) {
             serial->CloseCommPort();
@@ -314,7 +314,7 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
                       "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
     std::vector<WORD> regs(14, 0);
     WORD rc = 0xFFFF;
-    if (MbModbus* master = _Modbus()) rc = master->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
+    if (MbModbus* master = GetModbus()) rc = master->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
     if (rc != 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem,

@@ -64,6 +64,9 @@ public:
     BOOL LockModbus();
     BOOL UnlockModbus();
     BOOL IslockedModbus() const;
+    // The master of the open connection; null when disconnected. Callers hold
+    // a ModbusUse around their exchanges, so it stays while they use it.
+    MbModbus* GetModbus() const;
 
     std::string GetLastReportError() const { return m_strLastReportError; }
     void ClearRetriesExecuted() { m_nRetriesExecuted = 0; }
@@ -84,10 +87,7 @@ public:
 protected:
     void DoWork() override {}
     virtual enumStatus _PostConnect() { return STATUS_OK; }
-    // The master of the open connection; null when disconnected. Callers hold
-    // a ModbusUse around their exchanges, so it stays while they use it.
-    MbModbus* _Modbus() const;
-    MbModbus* _GetTcpModbus() const { return _Modbus(); }
+    MbModbus* _GetTcpModbus() const { return GetModbus(); }
     // Puts a master in place (the previous one is deleted); for a connection
     // that is set up outside Connect, as tests do with scripted masters.
     void _SetModbus(std::unique_ptr<MbModbus> master);

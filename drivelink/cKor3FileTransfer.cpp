@@ -40,11 +40,11 @@ std::vector<BYTE> cKor3Transport::_CmpHeader(BYTE command) const {
 bool cKor3Transport::_SendCmpCommand(const std::vector<BYTE>& command, std::vector<BYTE>& reply) {
     ModbusUse use(*this);
     reply.clear();
-    if (!_Modbus()) return false;
+    if (!GetModbus()) return false;
     std::vector<BYTE> q = command;
     std::vector<BYTE> r;
     WORD got = 0;
-    WORD code = _Modbus()->TxRxMessage(q, static_cast<WORD>(command.size()), r, kCmpReplyCapacity, &got);
+    WORD code = GetModbus()->TxRxMessage(q, static_cast<WORD>(command.size()), r, kCmpReplyCapacity, &got);
     if (code != 0 || got < 8) return false;
     reply.assign(r.begin(), r.begin() + std::min<size_t>(got, r.size()));
     return reply.size() >= 8;
@@ -93,7 +93,7 @@ void cKor3Transport::StartWork() {
 }
 
 void cKor3Transport::DoWork() {
-    if (!_Modbus() || !m_pcFile) {
+    if (!GetModbus() || !m_pcFile) {
         _FailTransfer();
         return;
     }
@@ -136,7 +136,7 @@ void cKor3Transport::EndWork() {
     }
     try {
         std::vector<BYTE> reply;
-        if (_Modbus() && (!_SendCmpCommand(_CmpHeader(kCmdClose), reply) || !_CheckResponse(reply))) {
+        if (GetModbus() && (!_SendCmpCommand(_CmpHeader(kCmdClose), reply) || !_CheckResponse(reply))) {
             // A file the module did not close is not a complete transfer.
             if (m_nTransferDone > m_nTransferTotal) m_nTransferDone = m_nTransferTotal.load();
         }
@@ -155,7 +155,7 @@ void cKor3Transport::_WaitForWorker() {
 }
 
 HRESULT cKor3Transport::FileSend(UINT, const std::string& pcFile, const std::string& deviceFile, int overallTotal) {
-    if (!_Modbus()) return E_FAIL;
+    if (!GetModbus()) return E_FAIL;
     if (m_bWorkerStarted) {
         Stop();
         _WaitForWorker();
@@ -265,7 +265,7 @@ HRESULT cKor3Transport::SignalFirmware(const std::string& signal) {
     std::vector<BYTE> poll = _CmpHeader(kCmdPoll);
     poll.push_back(1);
     ModbusUse use(*this);
-    if (!_Modbus()) return E_FAIL;
+    if (!GetModbus()) return E_FAIL;
     std::vector<BYTE> reply;
     _SendCmpCommand(command, reply);
     bool acknowledged = false;

@@ -70,7 +70,7 @@ bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries
         return false;
     };
     auto socket = [&](const std::string& text, DWORD pause) {
-        BOOL recovered = _Modbus() ? _Modbus()->Recover() : FALSE;
+        BOOL recovered = GetModbus() ? GetModbus()->Recover() : FALSE;
         if (recovered) {
             if (ctx.freeRecoveries && *ctx.freeRecoveries > 0) {
                 --*ctx.freeRecoveries;
@@ -101,7 +101,7 @@ bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries
         case 10: return report("ERR_NOT_INT- [" + last + "]", 10);
         case 11: return report("ERR_LOCK_TIME_OUT", 10);
         case 1000: return report("ERR_BUFFER_OVERFLOW", 1);
-        case 1001: return socket("ERR_SOCKET_ERROR - [" + last + "]" + (_Modbus() ? _Modbus()->WhoAmI() : ""), 200);
+        case 1001: return socket("ERR_SOCKET_ERROR - [" + last + "]" + (GetModbus() ? GetModbus()->WhoAmI() : ""), 200);
         case 1002: return socket("ERR_WR_SOCK_ERROR", 10);
         case 1003: return socket("ERR_RD_SOCK_ERROR", 10);
         case 1004: return failNow("ERR_SOCK_NOT_CONNECTED", 1, "ERR_SOCK_NOT_CONNECTED");
@@ -127,12 +127,12 @@ bool cKor3Transport::_RunWithRetries(RetryContext& ctx, std::string& detail,
                                      const std::function<void()>& noConnection, const std::function<WORD()>& exchange) {
     int tries = 4;
     while (tries > 0) {
-        if (!_Modbus()) {
+        if (!GetModbus()) {
             m_eLastError = 4;
             noConnection();
         }
         WORD code = exchange();
-        std::string last = _Modbus()->GetLastErrorMsg();
+        std::string last = GetModbus()->GetLastErrorMsg();
         if (code == 0) return true;
         if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
     }
@@ -153,7 +153,7 @@ UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, i
                "[cKor3Transport::ReadParameterMB]", "Check cables and connection, Cycle Power and try again");
     };
     if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_eLastError = 4;
         fail("Connection is not defined");
     }
@@ -173,7 +173,7 @@ UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, i
     std::string detail;
     std::vector<WORD> values(1, 0);
     if (_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); },
-                        [&] { return _Modbus()->ReadOutputRegisters(static_cast<WORD>(modbusId), reg, 1, values); }))
+                        [&] { return GetModbus()->ReadOutputRegisters(static_cast<WORD>(modbusId), reg, 1, values); }))
         return values[0];
     fail(detail);
     return 0;
@@ -188,7 +188,7 @@ void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, 
                "[cKor3Transport::WriteParameterMB]", "Cycle Power and try again");
     };
     if (menu == 0 && parameter == 0) fail("Menu.0.0 is not a drive parameter");
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_eLastError = 4;
         fail("Connection is not defined");
     }
@@ -209,7 +209,7 @@ void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, 
                      &freeRecoveries};
     std::string detail;
     if (_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); },
-                        [&] { return _Modbus()->PresetSingleRegister(static_cast<WORD>(modbusId), reg, value); }))
+                        [&] { return GetModbus()->PresetSingleRegister(static_cast<WORD>(modbusId), reg, value); }))
         return;
     fail(detail);
 }
@@ -229,7 +229,7 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
         Throw3(ddf::Printf("CMP protocol, Failed reading Slot%d, Menu.%d.%d\n - %s", slot, menu, parameter, detail.c_str()),
                "[cKor3Transport::ReadParameter]", "Cycle Power and try again");
     };
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_eLastError = 4;
         fail("Connection is not defined");
     }
@@ -253,7 +253,7 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
     if (!_RunWithRetries(ctx, detail, [&] { fail("Connection is not defined"); }, [&] {
             reply.clear();
             length = 0;
-            return _Modbus()->TxRxMessage(request, 11, reply, kCmpReplyCapacity, &length);
+            return GetModbus()->TxRxMessage(request, 11, reply, kCmpReplyCapacity, &length);
         }))
         fail(detail);
     if (length != 16 || reply.size() < 16) {
@@ -283,7 +283,7 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
         Throw3(ddf::Printf("CMP Protocol, failed writing Drive Menu.%d.%d - Connection is not defined", menu, parameter), source,
                "Cycle Power and try again", " Error: ");
     };
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_eLastError = 4;
         noConnection();
     }
@@ -323,7 +323,7 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
     auto exchange = [&] {
         reply.clear();
         length = 0;
-        WORD code = _Modbus()->TxRxMessage(request, 16, reply, kCmpReplyCapacity, &length);
+        WORD code = GetModbus()->TxRxMessage(request, 16, reply, kCmpReplyCapacity, &length);
         if (code != 0) tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", CodeName(code));
         return code;
     };
@@ -391,7 +391,7 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
     }
     // One use for the whole message: a disconnect waits until it is done.
     ModbusUse use(*this);
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         m_strLastReportError = "Internal Error: Modbus port not defined";
         return E_FAIL;
     }
@@ -491,7 +491,7 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
     if (!m_bRegistrySupported) return E_FAIL;
     int tries = 4;
     ModbusUse use(*this);
-    if (!_Modbus()) {
+    if (!GetModbus()) {
         _ReportError("ERR_COM_CLOSED", 1, tries);
         return E_FAIL;
     }
@@ -512,17 +512,17 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
                      }};
     WORD code = 0;
     std::string detail;
-    while (tries > 0 && _Modbus()) {
+    while (tries > 0 && GetModbus()) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                        "[cKor3Transport::_SendRegistryPacket] [Status][Id1][Id2][size][data... Sent:");
         _TqlTraceDumpCByteArray(packet, length);
         std::vector<BYTE> buffer;
         WORD got = 0;
-        code = _Modbus()->TxRxMessage(packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
-        std::string last = _Modbus()->GetLastErrorMsg();
+        code = GetModbus()->TxRxMessage(packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
+        std::string last = GetModbus()->GetLastErrorMsg();
         if (code == 0) {
-            _Modbus()->ClearRecoverLevel();
+            GetModbus()->ClearRecoverLevel();
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                            "[cKor3Transport::_SendRegistryPacket] [Status][Id1][Id2][size][data... rcv'd:");
             _TqlTraceDumpCByteArray(buffer, got);
@@ -572,7 +572,7 @@ BOOL cKor3Transport::_ResetStream() {
                                    "[cKor3Transport::_ResetStream] Resetting Registry's packet counter sequence");
     m_nBlockId = 0;
     m_bRegistrySupported = 1;
-    if (!_Modbus()) return TRUE;
+    if (!GetModbus()) return TRUE;
     tqlTraceDlg::PostMsgWithFilter(
         TRACE_MODBUS, "[cKor3Transport::_ResetStream] Send empty packet with LB=0 to reset the Registry's packet counter sequence");
     std::vector<BYTE> empty, reply;

@@ -61,7 +61,7 @@ UINT cKor3Transport::_Verify650(UINT modbusId, bool comWanted) {
 }
 
 UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
-    if (!_Modbus() || !m_bUseCmp) return m_nCmpSlot;
+    if (!GetModbus() || !m_bUseCmp) return m_nCmpSlot;
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cKor3Transport::FindXol4SlotForDevice] Read Slot Options Menu.<15,16,17>.1");
     UINT ids[3];
     for (int s = 0; s < 3; ++s) ids[s] = ReadParameterMB(modbusId, static_cast<BYTE>(15 + s), 1);

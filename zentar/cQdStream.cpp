@@ -102,7 +102,7 @@ int cQdStream::TransmitMsg(const std::vector<BYTE>& packet, int* status) {
 
 std::string cQdStream::_ResultText(WORD result) {
     CTransportLayer::ModbusUse use(*m_pTransport);
-    MbModbus* master = m_pTransport->m_modbus;
+    MbModbus* master = m_pTransport->GetModbus();
     return master ? master->ErrorMessage(result) : MbModbus::ResultText(result);
 }
 
@@ -117,7 +117,7 @@ WORD cQdStream::_CallWithRetries(const std::function<WORD(MbModbus&)>& call) {
     for (int left = kMaxTries - 1; left >= 0; --left) {
         {
             CTransportLayer::ModbusUse use(*m_pTransport);
-            MbModbus* master = m_pTransport->m_modbus;
+            MbModbus* master = m_pTransport->GetModbus();
             result = master ? call(*master) : static_cast<WORD>(MB_RESULT_PORT_NOT_OPENED);
         }
         if (!IsLineFailure(result)) break;

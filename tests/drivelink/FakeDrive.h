@@ -131,7 +131,6 @@ public:
         m_nSettleMs = 0;
     }
     using cKor3Transport::_PostConnect;
-    using cKor3Transport::_Modbus;
     using cKor3Transport::_SetModbus;
     using cKor3Transport::m_bEthernetManaged;
     using cKor3Transport::m_bTransferBusy;

@@ -22,7 +22,6 @@ public:
     // No settling pause after the option-slot search of every connect.
     TestTransport() { m_nSettleMs = 0; }
     using cKor3Transport::_GetNextBlockID;
-    using cKor3Transport::_Modbus;
     using cKor3Transport::_SetModbus;
     using cKor3Transport::m_bUseCmp;
     using cKor3Transport::m_bTransferBusy;

@@ -326,7 +326,7 @@ TEST_P(SimTransport, DisconnectClosesAndReconnectWorks) {
     Open();
     t.Disconnect();
     EXPECT_FALSE(t.IsConnected());
-    EXPECT_EQ(t._Modbus(), nullptr);
+    EXPECT_EQ(t.GetModbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
     ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
     EXPECT_EQ(t.ReadParameterMB(1, 11, 29), 106u);
@@ -344,15 +344,15 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     t.SetIpAddress("127.0.0.1");
     EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
     EXPECT_FALSE(t.IsConnected());
-    EXPECT_NE(t._Modbus(), nullptr);  // kept for the next attempt
+    EXPECT_NE(t.GetModbus(), nullptr);  // kept for the next attempt
     EXPECT_FALSE(t.IslockedModbus());
     // The next attempt reuses it.
     SimDevice sim(false);
     ASSERT_TRUE(sim.Ok());
     ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-    MbModbus* kept = t._Modbus();
+    MbModbus* kept = t.GetModbus();
     EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
-    EXPECT_EQ(t._Modbus(), kept);
+    EXPECT_EQ(t.GetModbus(), kept);
     EXPECT_TRUE(t.IsConnected());
     EXPECT_EQ(t.GetTimeout(), 2000u);
 }
@@ -371,7 +371,7 @@ TEST(TransportConnect, FailedSerialReopenIsNotConnected) {
     t.SetDeviceId(1);
     ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
     ASSERT_TRUE(t.IsConnected());
-    auto* serial = dynamic_cast<MbLocalModbus*>(t._Modbus());
+    auto* serial = dynamic_cast<MbLocalModbus*>(t.GetModbus());
     ASSERT_NE(serial, nullptr);
     serial->CloseCommPort();
     plat::MapComPort(6, sim.RtuPath() + ".missing");
@@ -394,7 +394,7 @@ TEST(TransportConnect, SerialSettingsAndModes) {
     odd.SetMode(static_cast<CTransportLayer::enumMode>(3), FALSE);
     EXPECT_EQ(odd.GetMode(), 3);
     EXPECT_EQ(odd.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);
-    EXPECT_EQ(odd._Modbus(), nullptr);
+    EXPECT_EQ(odd.GetModbus(), nullptr);
     odd.Disconnect();  // no master: nothing happens
     EXPECT_EQ(odd.GetDisconnectPhase(), CTransportLayer::eNeverConnected);
 }
@@ -412,7 +412,7 @@ TEST(TransportConnect, SerialBaudDefaultAndFlashTimeouts) {
     t.SetBaudRate(38400);
     t.SetDeviceId(1);
     ASSERT_EQ(t.Connect(FALSE, TRUE), CTransportLayer::STATUS_OK);
-    auto* serial = dynamic_cast<MbLocalModbus*>(t._Modbus());
+    auto* serial = dynamic_cast<MbLocalModbus*>(t.GetModbus());
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->BaudRate(), 38400u);
     EXPECT_EQ(t.GetTimeout(), 1500u);  // "FlashTimeout"

@@ -189,7 +189,7 @@ TEST(TransportLifetime, DisconnectWaitsForAnExchangeOnAnotherThread) {
     while (!inExchange) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     t.Disconnect();
     EXPECT_TRUE(*deleted);
-    EXPECT_EQ(t._Modbus(), nullptr);
+    EXPECT_EQ(t.GetModbus(), nullptr);
     reader.join();
     EXPECT_FALSE(deletedDuring);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
@@ -200,11 +200,11 @@ TEST(TransportLifetime, DisconnectInsideOwnExchangeIsPostponed) {
     t._SetModbus(std::unique_ptr<MbModbus>(Scripted({})));
     t.LockModbus();
     t.Disconnect();
-    EXPECT_NE(t._Modbus(), nullptr);
+    EXPECT_NE(t.GetModbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnectPhase1);
     t.UnlockModbus();
     t.DisconnectPhase2();
-    EXPECT_EQ(t._Modbus(), nullptr);
+    EXPECT_EQ(t.GetModbus(), nullptr);
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
     t.Disconnect();  // nothing left: no effect
     EXPECT_EQ(t.GetDisconnectPhase(), CTransportLayer::eDisconnected);
@@ -223,7 +223,7 @@ TEST(TransportLifetime, MarksAreReleasedWhenAnOperationThrows) {
     EXPECT_LT(Ms(start), 2000);
     // And the transport can still be torn down.
     t.Disconnect();
-    EXPECT_EQ(t._Modbus(), nullptr);
+    EXPECT_EQ(t.GetModbus(), nullptr);
 }
 
 TEST(TransportLifetime, MarksAreReleasedWhenAPriorityHookThrows) {
@@ -239,7 +239,7 @@ TEST(TransportLifetime, MarksAreReleasedWhenAPriorityHookThrows) {
     EXPECT_FALSE(t.IslockedModbus());
     EXPECT_EQ(t.m_bTransferBusy, 0);
     t.Disconnect();
-    EXPECT_EQ(t._Modbus(), nullptr);
+    EXPECT_EQ(t.GetModbus(), nullptr);
 }
 
 TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
