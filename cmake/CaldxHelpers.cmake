@@ -16,6 +16,9 @@ endfunction()
 function(caldx_test name)
   cmake_parse_arguments(A "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
   if(CALDX_TSAN AND NOT A_TSAN)
+    # Defined (so that the folder's own lines about it still hold) but
+    # neither built nor run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
     return()
   endif()
   set(props TIMEOUT 300)

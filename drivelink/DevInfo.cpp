@@ -189,12 +189,15 @@ int DevInfo::IsBrissen() const { return m_nVendorUniqueId == kBrissenVendorId ? 
 
 int DevInfo::IsValidRevision(unsigned packed) const { return ::IsValidRevision(static_cast<int>(packed)); }
 
-WORD DevInfo::GetSharedInterfaceRev() {
+WORD DevInfo::GetSharedInterfaceRev() const {
     if (!IsKorModule()) return m_nInterfaceRevBase;
     if (m_nInterfaceRevOption == 0) return m_nInterfaceRevBase;
     if (m_nInterfaceRevBase == 0) return m_nInterfaceRevOption;
-    if (IsKorPModule() && m_nInterfaceRevOption == 4) m_nInterfaceRevOption = 5;
-    return std::min(m_nInterfaceRevBase, m_nInterfaceRevOption);
+    // A Kor-P option module of interface 4 shares interface 5; the record
+    // keeps what the device reported.
+    WORD option = m_nInterfaceRevOption;
+    if (IsKorPModule() && option == 4) option = 5;
+    return std::min(m_nInterfaceRevBase, option);
 }
 
 void DevInfo::GetAddress(std::string* out) const { *out += std::to_string(static_cast<unsigned long>(m_nAddress)); }

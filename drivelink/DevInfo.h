@@ -50,7 +50,7 @@ public:
     int IsValidRevision(unsigned packed) const;
     // The interface revision that base and option module share; may raise the
     // stored option revision of a Kor-P module from 4 to 5.
-    WORD GetSharedInterfaceRev();
+    WORD GetSharedInterfaceRev() const;
 
     // Text forms; each appends to the caller's string.
     void GetAddress(std::string* out) const;

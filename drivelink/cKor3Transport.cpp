@@ -592,19 +592,24 @@ BOOL cKor3Transport::ResetStreamIds() {
     return _ResetStream();
 }
 
-void cKor3Transport::WarmStart() {
+BOOL cKor3Transport::WarmStart() {
     std::vector<BYTE> reply;
-    SendRegistryPacket(kWarmStartCommand, reply);
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CTransportLayer::WarmStart] Warm Start Command sent.");
-    for (int poll = 1; poll <= 15; ++poll) {
-        SleepMs(2000);
-        std::vector<BYTE> status;
-        SendRegistryPacket(kWarmStartPoll, status);
-        if (poll == 15) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
-                                           "[CTransportLayer::WarmStart] Error: Failed to detect Axis.Startup=1");
-            break;
-        }
-        if (status.size() > 7 && status[7] != 0) break;
+    if (SendRegistryPacket(kWarmStartCommand, reply) != S_OK) {
+        tqlTraceDlg::PostMsg("[CTransportLayer::WarmStart] Error: the Warm Start Command failed (%s).",
+                             m_strLastReportError.c_str());
+        return FALSE;
     }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CTransportLayer::WarmStart] Warm Start Command sent.");
+    for (int poll = 1; poll <= kWarmStartPolls; ++poll) {
+        SleepMs(static_cast<long>(m_nWarmStartPollMs));
+        std::vector<BYTE> status;
+        if (SendRegistryPacket(kWarmStartPoll, status) != S_OK) {
+            tqlTraceDlg::PostMsg("[CTransportLayer::WarmStart] Error: poll %d for Axis.Startup failed (%s).", poll,
+                                 m_strLastReportError.c_str());
+            return FALSE;
+        }
+        if (status.size() > 7 && status[7] != 0) return TRUE;
+    }
+    tqlTraceDlg::PostMsg("[CTransportLayer::WarmStart] Error: Failed to detect Axis.Startup=1");
+    return FALSE;
 }

@@ -59,7 +59,11 @@ public:
     HRESULT SendRegistryPacket(const std::vector<BYTE>& message, std::vector<BYTE>& reply);
     BOOL ResetStreamIds();
     BOOL IsRegistrySupported() const { return m_bRegistrySupported; }
-    void WarmStart();
+    // Sends the warm-start command and polls until the device reports that
+    // it started (at most kWarmStartPolls polls, m_nWarmStartPollMs apart).
+    // FALSE when the command or a poll fails or the device never starts.
+    BOOL WarmStart();
+    static constexpr int kWarmStartPolls = 15;
 
     // Bounds of one registry message: header-only continuation packets, stream
     // resynchronisations, and the largest reply buffer.
@@ -109,6 +113,7 @@ public:
     DWORD m_nAddressWaitMs = 1000;
     DWORD m_nSettleMs = 500;
     DWORD m_nSignalPollMs = 100;
+    DWORD m_nWarmStartPollMs = 2000;
     // A transfer whose byte count does not move for this long is given up.
     DWORD m_nTransferStallMs = 30000;
 

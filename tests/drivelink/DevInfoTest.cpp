@@ -69,7 +69,8 @@ TEST(DevInfo, SharedInterfaceRevision) {
     korP.SetInterfaceRevBase(7);
     korP.SetInterfaceRevOption(4);
     EXPECT_EQ(korP.GetSharedInterfaceRev(), 5);
-    EXPECT_EQ(korP.GetInterfaceRevOption(), 5);
+    EXPECT_EQ(korP.GetInterfaceRevOption(), 4);  // a getter leaves the record as read
+    EXPECT_EQ(korP.GetSharedInterfaceRev(), 5);
     korP.SetInterfaceRevBase(3);
     EXPECT_EQ(korP.GetSharedInterfaceRev(), 3);
 

@@ -20,7 +20,10 @@ namespace dltest {
 class TestTransport : public cKor3Transport {
 public:
     // No settling pause after the option-slot search of every connect.
-    TestTransport() { m_nSettleMs = 0; }
+    TestTransport() {
+        m_nSettleMs = 0;
+        m_nWarmStartPollMs = 5;
+    }
     using cKor3Transport::_GetNextBlockID;
     using cKor3Transport::_SetModbus;
     using cKor3Transport::m_bUseCmp;

@@ -293,8 +293,30 @@ TEST_P(SimTransport, WarmStartPollsUntilStarted) {
     ASSERT_TRUE(t.ResetStreamIds());
     sim.Cmd(R"({"cmd":"clear_log"})");
     sim.Cmd(R"({"cmd":"set","key":"warm_start_polls","value":2})");
-    t.WarmStart();
+    EXPECT_TRUE(t.WarmStart());
     EXPECT_EQ(sim.Messages(), (std::vector<std::string>{"5012200b00050001", "500621b30004", "500621b30004"}));
+}
+
+TEST_P(SimTransport, WarmStartOutcomeOfEveryPath) {
+    Open(FALSE);
+    struct Case {
+        const char* what;
+        int startedAfter;     // polls the device needs
+        const char* fault;    // a registry-stream fault, or none
+        bool started;
+    } cases[] = {
+        {"started on the last poll", cKor3Transport::kWarmStartPolls, nullptr, true},
+        {"never started", cKor3Transport::kWarmStartPolls + 1, nullptr, false},
+        {"command unanswered", 1, R"({"cmd":"fault","kind":"timeout","fn":90,"count":-1})", false},
+        {"poll unanswered", 1, R"({"cmd":"fault","kind":"timeout","fn":90,"skip":1,"count":-1})", false},
+    };
+    for (const Case& c : cases) {
+        sim.Cmd(R"({"cmd":"clear_faults"})");
+        ASSERT_TRUE(t.ResetStreamIds());
+        sim.Cmd(R"({"cmd":"set","key":"warm_start_polls","value":)" + std::to_string(c.startedAfter) + "}");
+        if (c.fault) sim.Cmd(c.fault);
+        EXPECT_EQ(t.WarmStart(), c.started ? TRUE : FALSE) << c.what;
+    }
 }
 
 TEST_P(SimTransport, DisconnectDuringAMultiBlockMessageWaitsForIt) {
