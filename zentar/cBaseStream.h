@@ -17,7 +17,7 @@
 #include "platform/event.h"
 #include "platform/wintypes.h"
 #include "zentar/ICmp.h"
-#include "zentar/IStreamIO.h"
+#include "registry/IStreamIO.h"
 #include "zentar/InBuffer.h"
 #include "zentar/OutBuffer.h"
 #include "zentar/StreamOpenRecord.h"

@@ -3,7 +3,7 @@
 // builders.
 #pragma once
 #include "registry/IRegistryIO.h"
-#include "zentar/IStreamIO.h"
+#include "registry/IStreamIO.h"
 
 #include <atomic>
 #include <map>

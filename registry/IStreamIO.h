@@ -1,6 +1,7 @@
 // The document stream as the parameter registry sees it: the registry writes
 // request datagrams, flushes them as one packet and reads the answers back.
-// Not reference counted: the document owns the stream.
+// Not reference counted: the document owns the stream. Declared with the
+// registry, which drives it, so that the document's streams implement it.
 #pragma once
 #include "platform/com.h"
 #include "platform/wintypes.h"
