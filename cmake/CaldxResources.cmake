@@ -50,6 +50,8 @@ function(caldx_resource_module module)
     set(version "1.0.0")
   endif()
   string(REPLACE "." "," version_commas "${version}")
+  # Files that the script names (bitmaps) are found beside its sources.
+  file(RELATIVE_PATH rel_dir ${work} ${dir})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CALDX_RC_CPP} --driver-mode=gcc -target x86_64-pc-windows-msvc-coff -E -xc -DRC_INVOKED
@@ -59,7 +61,7 @@ function(caldx_resource_module module)
     # llvm-rc reads any argument that starts with "/" and a known option letter
     # as that option ("/check/..." becomes "/C heck/..."), so the input goes by
     # a name relative to the work folder.
-    COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -fo ${out} ${module}.pp.rc
+    COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -I ${rel_dir} -fo ${out} ${module}.pp.rc
     WORKING_DIRECTORY ${work}
     DEPENDS ${main} ${dir}/${module}.rc ${extra} ${generated}
     DEPFILE ${work}/${module}.d

@@ -1,0 +1,122 @@
+#include "viewkit/CoSvcButtonCtrl.h"
+
+#include "corelib/tqlEnumerators.h"
+#include "platform/gui/qtext.h"
+#include "registry/AttributeIds.h"
+
+#include <QAbstractButton>
+
+CoSvcButtonCtrl::~CoSvcButtonCtrl() { DropBinding(); }
+
+bool CoSvcButtonCtrl::AcceptsWidget(QWidget* w) const { return qobject_cast<QAbstractButton*>(w) != nullptr; }
+QAbstractButton* CoSvcButtonCtrl::Button() const { return qobject_cast<QAbstractButton*>(GetWindow()); }
+
+void CoSvcButtonCtrl::OnAttached() { connect(Button(), &QAbstractButton::clicked, this, &CoSvcButtonCtrl::OnClicked); }
+
+void CoSvcButtonCtrl::OnDetaching() {
+    if (Widget()) disconnect(Widget(), nullptr, this, nullptr);
+}
+
+bool CoSvcButtonCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
+    return watched == Widget() && ForwardBreakKey(event);
+}
+
+void CoSvcButtonCtrl::CheckFromValue() {
+    TqlVariant v;
+    if (!Button() || FAILED(Read(m_attribute, v))) return;
+    bool on = false;
+    try {
+        on = static_cast<bool>(v);
+    } catch (const std::exception&) {
+    }
+    Button()->setChecked(on);
+}
+
+HRESULT CoSvcButtonCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
+    if (!m_attached) return E_FAIL;
+    DropBinding();
+    m_publisher = publisher;
+    m_attribute = attribute;
+    if (publisher && attribute != 0) {
+        SubscribeTo(attribute);
+        CheckFromValue();
+    }
+    return S_OK;
+}
+
+HRESULT CoSvcButtonCtrl::Update() {
+    if (!m_attached) return E_FAIL;
+    if (GetPublisher()) CheckFromValue();
+    return S_OK;
+}
+
+LRESULT CoSvcButtonCtrl::OnDataSourceAttributeChange(WPARAM, LPARAM) {
+    if (GetPublisher()) CheckFromValue();
+    return 0;
+}
+
+void CoSvcButtonCtrl::OnClicked() {
+    if (!GetPublisher() || m_attribute != ATTR_cvxValue || !Button()) return;
+    TqlVariant t;
+    long type = 0;
+    if (SUCCEEDED(Read(ATTR_AtomicDataType, t))) {
+        try {
+            type = static_cast<long>(t);
+        } catch (const std::exception&) {
+            return;
+        }
+    } else {
+        return;  // a type that cannot be read writes nothing
+    }
+    bool checked = Button()->isChecked();
+    TqlVariant value;
+    if ((type >= 1 && type <= 7) || type == 16 || type == 17) {
+        value = static_cast<long>(checked ? 1 : 0);
+    } else if (type == 10) {
+        tqlEnumerators list(GetPublisher(), GetSafeHwnd());
+        value = static_cast<unsigned long>(list.GetValue(checked ? 1 : 0));
+    } else {
+        return;
+    }
+    Write(ATTR_cvxValue, value);
+}
+
+void CoSvcButtonCtrl::SetCaption(const std::string& text) {
+    if (Button()) Button()->setText(plat::ToQString(text));
+}
+
+HRESULT CoSvcButtonCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
+HRESULT CoSvcButtonCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
+HRESULT CoSvcButtonCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
+
+HRESULT CoSvcButtonCtrl::SetValue(const char* text) {
+    if (!m_attached) return E_FAIL;
+    SetCaption(text ? text : "");
+    return S_OK;
+}
+
+HRESULT CoSvcButtonCtrl::SetCheck(BOOL check) {
+    if (!m_attached) return E_FAIL;
+    Button()->setChecked(check == 1);
+    return S_OK;
+}
+
+HRESULT CoSvcButtonCtrl::GetToolTipText(std::string& text) {
+    if (!m_attached || !GetPublisher()) return E_FAIL;
+    TqlVariant v;
+    if (FAILED(Read(ATTR_HelpString, v))) return E_FAIL;
+    text = v.GetText();
+    return S_OK;
+}
+
+HRESULT CoSvcButtonCtrl::DataSetValue(TqlVariant* value) {
+    if (!m_attached) return E_FAIL;
+    SetCaption(value ? value->GetText() : std::string());
+    return S_OK;
+}
+
+HRESULT CoSvcButtonCtrl::DataSetText(const std::string& text) {
+    if (!m_attached) return E_FAIL;
+    SetCaption(text);
+    return S_OK;
+}

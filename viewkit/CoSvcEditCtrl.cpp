@@ -1,0 +1,351 @@
+#include "viewkit/CoSvcEditCtrl.h"
+
+#include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
+#include "platform/profile.h"
+#include "registry/AttributeIds.h"
+#include "trace/Utils.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool IsNumeric(UINT t) { return (t >= 1 && t <= 4) || t == 7 || t == 16 || t == 17; }
+bool IsSigned(UINT t) { return t == 1 || t == 2 || t == 16; }
+bool IsText(UINT t) { return t == 8 || t == 18; }
+bool IsBlob(UINT t) { return t == 19 || t == 21; }
+
+void TypeRange(UINT t, double& lo, double& hi) {
+    switch (t) {
+        case 1: lo = -32768; hi = 32767; break;
+        case 2: lo = -2147483648.0; hi = 2147483647.0; break;
+        case 16: lo = -128; hi = 127; break;
+        case 3: lo = 0; hi = 65535; break;
+        case 4: lo = 0; hi = 4294967295.0; break;
+        case 17: lo = 0; hi = 255; break;
+        default: lo = 0; hi = 0; break;
+    }
+}
+
+std::string BlobText(const TqlVariant& v) {
+    CByteArray bytes;
+    if (v.vt == VT_TQLBYTEARRAY) {
+        if (v.pTqlBytes) bytes = *v.pTqlBytes;
+    } else {
+        v.Get(bytes);
+    }
+    std::string s;
+    for (BYTE b : bytes) {
+        if (!b) break;
+        s.push_back(static_cast<char>(b));
+    }
+    return s;
+}
+
+}  // namespace
+
+CoSvcEditCtrl::CoSvcEditCtrl() {
+    std::string ini;
+    GetINIFileName(ini);
+    if (static_cast<int>(GetPrivateProfileInt("Controls", "Use_Color_Controls", -1, ini.c_str())) == 1) {
+        m_colorMode = TRUE;
+        m_color = GetPrivateProfileInt("Controls", "Modify_Color", 0xFFFF, ini.c_str());
+    }
+    connect(&m_box, &SvcEditBox::returnPressed, this, [this] {
+        if (UpdateRegistry()) {
+            int id = 0;
+            GetControlId(&id);
+            if (HWND parent = ParentHwnd()) ::PostMessage(parent, WM_SVC_EDIT_STORED, static_cast<WPARAM>(id), 0);
+        }
+    });
+}
+
+CoSvcEditCtrl::~CoSvcEditCtrl() {
+    ClosePublisher();
+    m_box.Detach();
+}
+
+bool CoSvcEditCtrl::AcceptsWidget(QWidget* widget) const { return qobject_cast<QLineEdit*>(widget) != nullptr; }
+QLineEdit* CoSvcEditCtrl::Edit() const { return qobject_cast<QLineEdit*>(GetWindow()); }
+
+void CoSvcEditCtrl::OnAttached() {
+    m_box.Attach(Edit(), ParentHwnd());
+    m_defaultPalette = Edit()->palette();
+    Widget()->setAcceptDrops(true);  // the drop target
+}
+
+void CoSvcEditCtrl::OnDetaching() {
+    if (Widget()) Widget()->setAcceptDrops(false);
+    m_box.Detach();
+}
+
+std::string CoSvcEditCtrl::_DoubleToString(double x, int d) { return SvcFormatFixed(x, d); }
+
+std::string CoSvcEditCtrl::_AddDecimal(const std::string& text, int d) {
+    return _DoubleToString(SvcUnscale(std::strtod(text.c_str(), nullptr), d), d);
+}
+
+std::string CoSvcEditCtrl::_RemoveDecimal(const std::string& text, int d) {
+    double x = std::strtod(text.c_str(), nullptr);
+    for (int i = 0; i < d; ++i) x *= 10.0;
+    std::string s = _DoubleToString(x, d);
+    size_t p = s.find('.');
+    return p == std::string::npos ? s : s.substr(0, p);
+}
+
+void CoSvcEditCtrl::_SetText(const std::string& text) {
+    if (QLineEdit* e = Edit()) e->setText(plat::ToQString(SvcTrimRight(text)));
+}
+
+void CoSvcEditCtrl::ApplyColours() {
+    QLineEdit* e = Edit();
+    if (!e) return;
+    QPalette p = m_defaultPalette;
+    if (m_colorMode && GetPublisher()) {
+        p.setColor(QPalette::Active, QPalette::Base, SvcColor(m_color));
+        p.setColor(QPalette::Inactive, QPalette::Base, SvcColor(m_color));
+    }
+    e->setPalette(p);
+}
+
+void CoSvcEditCtrl::ApplyWarning() {
+    TqlVariant w;
+    long level = 0;
+    if (SUCCEEDED(Read(ATTR_cvxWarning, w))) {
+        try {
+            level = static_cast<long>(w);
+        } catch (const std::exception&) {
+            level = 0;
+        }
+    }
+    if (level == 1 || level == 2) {
+        m_colorMode = TRUE;
+        m_color = RGB(255, 0, 0);
+    } else if (level == 3) {
+        m_colorMode = TRUE;
+        m_color = RGB(255, 255, 0);
+    } else {
+        m_colorMode = FALSE;
+    }
+    ApplyColours();
+}
+
+BOOL CoSvcEditCtrl::UpdateValue() {
+    if (m_sourceFailed || !GetPublisher()) return FALSE;
+    ApplyWarning();
+    TqlVariant value;
+    if (FAILED(Read(m_attribute, value))) {
+        FailSource();
+        return FALSE;
+    }
+    TqlVariant type;
+    m_dataType = SUCCEEDED(Read(ATTR_AtomicDataType, type)) ? static_cast<UINT>(static_cast<long>(type)) : 0;
+    if (m_attribute != ATTR_cvxValue) return TRUE;
+    double lo = 0, hi = 0;
+    m_decimals = 0;
+    std::string valueText;
+    if (IsNumeric(m_dataType) || IsText(m_dataType)) {
+        TypeRange(m_dataType, lo, hi);
+        TqlVariant v;
+        if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
+        if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
+        m_decimals = SUCCEEDED(Read(ATTR_LSBDigits, v)) ? static_cast<unsigned short>(v) : 0;
+        lo = SvcUnscale(lo, m_decimals);
+        hi = SvcUnscale(hi, m_decimals);
+        valueText = value.GetText();
+    }
+    if (IsNumeric(m_dataType)) {
+        unsigned mode = SvcEditBox::kInteger | (IsSigned(m_dataType) ? SvcEditBox::kSign : 0) |
+                        (m_decimals > 0 ? SvcEditBox::kDecimalPoint : 0);
+        m_box.SetMode(mode);
+        m_box.SetDecimalsLimit(m_decimals > 0, m_decimals);
+        m_shownText = _AddDecimal(valueText, m_decimals);
+        m_box.SetRange(lo, hi);
+        m_box.SetRangeCheck(true);
+    } else if (IsText(m_dataType)) {
+        m_box.SetMode(0);
+        m_box.SetRangeCheck(true);
+        m_box.SetMaxLength(static_cast<unsigned short>(std::clamp(std::lround(hi), 0L, 0xFFFFL)));
+        m_shownText = valueText;
+    } else if (IsBlob(m_dataType)) {
+        m_box.SetMode(0);
+        m_box.SetMaxLength(0xFFFF);
+        TqlVariant again;
+        if (SUCCEEDED(Read(m_attribute, again))) m_shownText = BlobText(again);
+    } else {
+        FailSource();
+        return FALSE;
+    }
+    _SetText(m_shownText);
+    return TRUE;
+}
+
+void CoSvcEditCtrl::ShowStoredValue() {
+    m_shownText.clear();
+    UpdateValue();
+}
+
+void CoSvcEditCtrl::ShowRangeError(int d) {
+    TqlVariant v;
+    double lo = SUCCEEDED(Read(ATTR_Min, v)) ? static_cast<double>(v) : 0;
+    double hi = SUCCEEDED(Read(ATTR_Max, v)) ? static_cast<double>(v) : 0;
+    std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? v.GetText() : std::string();
+    std::string text = name + "\n\nRange:\tMin = " + SvcFormatFixed(SvcUnscale(lo, d), d) +
+                       "\n\tMax = " + SvcFormatFixed(SvcUnscale(hi, d), d);
+    plat::MessageBox(text, "Error - Parameter Out of Range", MB_OK | MB_ICONEXCLAMATION, 0, Widget());
+}
+
+BOOL CoSvcEditCtrl::UpdateRegistry() {
+    QLineEdit* e = Edit();
+    if (!e || !GetPublisher() || !e->isEnabled() || e->isReadOnly()) return FALSE;
+    std::string text = plat::FromQString(e->text());
+    if (text == m_shownText) {
+        e->update();
+        return FALSE;
+    }
+    TqlVariant type;
+    UINT dataType = SUCCEEDED(Read(ATTR_AtomicDataType, type)) ? static_cast<UINT>(static_cast<long>(type)) : 0;
+    if (m_attribute != ATTR_cvxValue) return FALSE;
+    BOOL stored = FALSE;
+    if (IsNumeric(dataType)) {
+        bool hasNonZero = text.find_first_of("123456789") != std::string::npos;
+        TqlVariant zero;
+        if (!hasNonZero && SUCCEEDED(Read(ATTR_cvxZeroNotAllowed, zero)) && static_cast<long>(zero) != 0) {
+            plat::MessageBox("\"This value can not be zero!\"", {}, MB_OK | MB_ICONERROR, 0, Widget());
+            if (!e->hasFocus()) e->setFocus();
+            e->selectAll();
+            return FALSE;
+        }
+        if (!text.empty()) {
+            TqlVariant value(std::strtod(_RemoveDecimal(text, m_decimals).c_str(), nullptr));
+            if (SUCCEEDED(Write(m_attribute, value))) {
+                m_shownText = text;
+                stored = TRUE;
+            }
+        }
+        if (!stored) {
+            ShowRangeError(m_decimals);
+            ShowStoredValue();
+        }
+    } else if (IsText(dataType)) {
+        TqlVariant value(text);
+        if (SUCCEEDED(Write(m_attribute, value))) {
+            m_shownText = text;
+            stored = TRUE;
+        } else {
+            TqlVariant v;
+            long maxLen = SUCCEEDED(Read(ATTR_Max, v)) ? static_cast<long>(v) : 0;
+            std::string help = SUCCEEDED(Read(ATTR_HelpString, v)) ? v.GetText() : std::string();
+            plat::MessageBox(SvcFormat("The max string length is %ld and spaces are not allowed.", maxLen), help,
+                             MB_OK | MB_ICONEXCLAMATION, 0, Widget());
+            ShowStoredValue();
+            e->setFocus();
+            e->selectAll();
+        }
+    } else if (IsBlob(dataType)) {
+        // A new array through SetAttribute: the publisher's own storage is never written here.
+        CByteArray bytes(text.begin(), text.end());
+        bytes.resize((text.size() + 1) & ~size_t(1), 0);
+        TqlVariant value;
+        value = &bytes;
+        if (SUCCEEDED(Write(m_attribute, value))) {
+            m_shownText = text;
+            stored = TRUE;
+        } else {
+            ShowStoredValue();
+        }
+    }
+    e->update();
+    return stored;
+}
+
+HRESULT CoSvcEditCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
+    return BindReference(publisher, attribute, true, true);
+}
+
+HRESULT CoSvcEditCtrl::Update() {
+    if (!m_attached) return E_FAIL;
+    UpdateValue();
+    return S_OK;
+}
+
+HRESULT CoSvcEditCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
+HRESULT CoSvcEditCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
+HRESULT CoSvcEditCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
+
+HRESULT CoSvcEditCtrl::SetValue(const char* text) {
+    if (!m_attached) return E_FAIL;
+    _SetText(text ? text : "");
+    return S_OK;
+}
+
+HRESULT CoSvcEditCtrl::SetReadOnly(BOOL readOnly) {
+    if (!m_attached) return E_FAIL;
+    if (QLineEdit* e = Edit(); e && e->isReadOnly() != (readOnly != FALSE)) e->setReadOnly(readOnly != FALSE);
+    return S_OK;
+}
+
+HRESULT CoSvcEditCtrl::GetWindowText(std::string& text) {
+    if (!m_attached) return E_FAIL;
+    text.clear();
+    return S_OK;
+}
+
+HRESULT CoSvcEditCtrl::DataSetValue(TqlVariant* value) {
+    if (!m_attached) return E_FAIL;
+    _SetText(value ? value->GetText() : std::string());
+    return S_OK;
+}
+
+HRESULT CoSvcEditCtrl::DataSetText(const std::string& text) {
+    if (!m_attached) return E_FAIL;
+    _SetText(text);
+    return S_OK;
+}
+
+bool CoSvcEditCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
+    if (watched != Widget()) return false;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            QTimer::singleShot(0, Edit(), [e = Edit()] { e->selectAll(); });
+            return false;
+        case QEvent::FocusOut:
+            UpdateRegistry();
+            return false;
+        case QEvent::KeyPress:
+            return ForwardBreakKey(event);
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDragMoveEvent*>(event);
+            int id = 0;
+            GetControlId(&id);
+            if (Notification() && SUCCEEDED(Notification()->TestDrag(0, static_cast<UINT>(id), d->mimeData()))) {
+                d->setDropAction(Qt::CopyAction);
+                d->accept();
+            } else {
+                d->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(event);
+            int id = 0;
+            GetControlId(&id);
+            if (Notification()) Notification()->DropDrag(0, static_cast<UINT>(id), d->mimeData());
+            d->setDropAction(Qt::CopyAction);
+            d->accept();
+            return true;
+        }
+        default:
+            return false;
+    }
+}

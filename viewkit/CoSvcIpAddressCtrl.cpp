@@ -1,0 +1,128 @@
+#include "viewkit/CoSvcIpAddressCtrl.h"
+
+#include "platform/gui/qtext.h"
+#include "registry/AttributeIds.h"
+
+CoSvcIpAddressCtrl::~CoSvcIpAddressCtrl() {
+    ClosePublisher();
+    delete m_inner.data();
+}
+
+void CoSvcIpAddressCtrl::OnAttached() {
+    m_inner = new SvcIpAddressEdit(Widget());
+    m_inner->setProperty("ctrlId", kInnerId);
+    m_inner->setGeometry(0, 0, Widget()->width(), Widget()->height());
+    m_inner->show();
+    connect(m_inner, &SvcIpAddressEdit::committed, this, [this] { WriteAddress(); });
+}
+
+void CoSvcIpAddressCtrl::OnDetaching() { delete m_inner.data(); }
+
+bool CoSvcIpAddressCtrl::IsAddressBinding() {
+    if (m_attribute != ATTR_cvxValue) return false;
+    TqlVariant t;
+    if (FAILED(Read(ATTR_AtomicDataType, t))) return false;
+    try {
+        long type = static_cast<long>(t);
+        return type == 2 || type == 4;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+BOOL CoSvcIpAddressCtrl::UpdateAddress() {
+    if (!m_attached || m_busy || m_sourceFailed || m_attribute == 0 || !GetPublisher()) return FALSE;
+    m_busy = TRUE;
+    if (IsAddressBinding()) {
+        TqlVariant v;
+        if (FAILED(Read(m_attribute, v))) {
+            FailSource();
+            m_busy = FALSE;
+            return FALSE;
+        }
+        try {
+            m_shown = static_cast<uint32_t>(static_cast<unsigned long>(v));
+        } catch (const std::exception&) {
+            m_shown = 0;
+        }
+        if (m_inner) m_inner->SetAddress(m_shown);
+    }
+    m_busy = FALSE;
+    return TRUE;
+}
+
+BOOL CoSvcIpAddressCtrl::WriteAddress() {
+    if (!m_inner || !GetPublisher() || m_sourceFailed || !IsAddressBinding()) return FALSE;
+    uint32_t address = m_inner->Address();
+    if (address == m_shown) return FALSE;
+    TqlVariant value(static_cast<unsigned long>(address));
+    if (SUCCEEDED(Write(m_attribute, value))) {
+        m_shown = address;
+        return TRUE;
+    }
+    m_inner->SetAddress(m_shown);  // refused: the stored address again
+    UpdateAddress();
+    return FALSE;
+}
+
+HRESULT CoSvcIpAddressCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
+    if (!m_attached) return E_FAIL;
+    DropBinding();
+    m_sourceFailed = FALSE;
+    m_publisher = publisher;
+    m_attribute = attribute;
+    if (!publisher) return S_OK;
+    UpdateAddress();
+    if (attribute != 0 && FAILED(SubscribeTo(attribute))) {
+        FailSource();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CoSvcIpAddressCtrl::Update() {
+    if (!m_attached) return E_FAIL;
+    UpdateAddress();
+    return S_OK;
+}
+
+LRESULT CoSvcIpAddressCtrl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM) {
+    if (!GetPublisher()) return E_FAIL;
+    if (attribute == 0) {
+        FailSource();
+    } else if (m_sourceFailed) {
+        m_sourceFailed = FALSE;
+        Widget()->setEnabled(true);
+    }
+    UpdateAddress();
+    return 0;
+}
+
+HRESULT CoSvcIpAddressCtrl::SetValue(LONG value) {
+    if (!m_attached) return E_FAIL;
+    if (m_inner) m_inner->SetAddress(static_cast<uint32_t>(value));
+    return S_OK;
+}
+
+HRESULT CoSvcIpAddressCtrl::EnableWindow(BOOL enable) {
+    if (!m_attached) return E_FAIL;
+    Widget()->setEnabled(enable != FALSE);
+    if (m_inner) m_inner->setEnabled(enable != FALSE);
+    return S_OK;
+}
+
+HRESULT CoSvcIpAddressCtrl::GetToolTipText(std::string& text) {
+    if (!m_attached || !GetPublisher()) return E_FAIL;
+    text.clear();
+    if (!m_sourceFailed) {
+        TqlVariant v;
+        if (SUCCEEDED(Read(ATTR_HelpString, v))) text = v.GetText();
+    }
+    return text.empty() ? E_NOTIMPL : S_OK;
+}
+
+HRESULT CoSvcIpAddressCtrl::GetWindowText(std::string& text) {
+    if (!m_attached) return E_FAIL;
+    text = plat::FromQString(Widget()->property("ctrlText").toString());
+    return S_OK;
+}

@@ -1,0 +1,151 @@
+#include "viewkit/SvcEditBox.h"
+
+#include "platform/gui/qtext.h"
+#include "viewkit/SvcNumberScanner.h"
+#include "viewkit/ViewkitTypes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+
+void SvcEditBox::Attach(QLineEdit* edit, HWND notify) {
+    Detach();
+    m_edit = edit;
+    m_notify = notify;
+    if (!edit) return;
+    edit->installEventFilter(this);
+    // textEdited fires for user changes only, never for setText.
+    connect(edit, &QLineEdit::textEdited, this, [this] { CheckChange(); });
+}
+
+void SvcEditBox::Detach() {
+    if (m_edit) {
+        m_edit->removeEventFilter(this);
+        disconnect(m_edit, nullptr, this, nullptr);
+    }
+    m_edit = nullptr;
+}
+
+SvcEditBox::Verdict SvcEditBox::Judge(const std::string& text) const {
+    if (text.empty()) return Verdict::Accept;
+    size_t fraction = 0;
+    if (m_mode & (kDecimalPoint | kExponent)) {
+        if (std::count(text.begin(), text.end(), '.') > 1) return Verdict::Reject;
+        size_t p = text.find('.');
+        if (p != std::string::npos) fraction = text.size() - p - 1;
+    }
+    if (m_mode == 0) {
+        if (m_rangeCheck && m_maxLength != 0xFFFF) {
+            return text.size() > m_maxLength ? Verdict::UndoQuietly : Verdict::Accept;
+        }
+        return Verdict::Ignore;
+    }
+    int cls = SvcNumberScanner::Classify(text);
+    std::optional<double> value = SvcNumberScanner::Value(text, cls);
+    double v = value.value_or(0);
+    bool inRange = !m_rangeCheck || (v >= m_min && v <= m_max);
+    bool belowMax = !m_rangeCheck || v <= m_max;
+    bool withinDecimals = !m_decimalsLimit || fraction <= m_decimals;
+    bool ok = false;
+    switch (cls) {
+        case SvcNumberScanner::UInt: ok = (m_mode & kInteger) && belowMax; break;
+        case SvcNumberScanner::UDec: ok = (m_mode & kDecimalPoint) && belowMax && withinDecimals; break;
+        case SvcNumberScanner::NegInt: ok = (m_mode & kSign) && (m_mode & kInteger) && inRange; break;
+        case SvcNumberScanner::NegDec:
+            ok = (m_mode & kSign) && (m_mode & kDecimalPoint) && inRange && withinDecimals;
+            break;
+        case SvcNumberScanner::UIntExp:
+        case SvcNumberScanner::UDecExp: ok = (m_mode & kExponent) && inRange && withinDecimals; break;
+        case SvcNumberScanner::NegDecExp:
+        case SvcNumberScanner::NegIntExp: ok = (m_mode & kSign) && (m_mode & kExponent) && inRange; break;
+        case SvcNumberScanner::Incomplete: ok = (m_mode & kSign) || text[0] != '-'; break;
+        default: ok = false; break;
+    }
+    return ok ? Verdict::Accept : Verdict::Reject;
+}
+
+bool SvcEditBox::Accepts(const std::string& text) const {
+    Verdict v = Judge(text);
+    return v == Verdict::Accept || v == Verdict::Ignore;
+}
+
+bool SvcEditBox::CheckChange() {
+    if (!m_edit) return false;
+    std::string text = plat::FromQString(m_edit->text());
+    if (!m_started) {
+        m_firstText = text;
+        m_started = true;
+    }
+    if (m_restoring) return true;
+    switch (Judge(text)) {
+        case Verdict::Accept:
+            m_lastGood = text;
+            m_selStart = m_edit->selectionStart() >= 0 ? m_edit->selectionStart() : m_edit->cursorPosition();
+            m_selEnd = m_edit->selectionStart() >= 0 ? m_selStart + m_edit->selectedText().size() : m_selStart;
+            return true;
+        case Verdict::Ignore:
+            return true;
+        case Verdict::Reject:
+            QApplication::beep();
+            Undo();
+            return false;
+        case Verdict::UndoQuietly:
+            Undo();
+            return false;
+    }
+    return false;
+}
+
+void SvcEditBox::Undo() {
+    m_restoring = true;
+    m_edit->setText(plat::ToQString(m_lastGood));
+    if (m_selEnd > m_selStart) m_edit->setSelection(m_selStart, m_selEnd - m_selStart);
+    else m_edit->setCursorPosition(std::min<int>(m_selStart, m_edit->text().size()));
+    m_restoring = false;
+}
+
+void SvcEditBox::RestoreFirstText() {
+    if (!m_started || !m_edit) return;
+    m_edit->setText(plat::ToQString(m_firstText));
+    CheckChange();
+}
+
+bool SvcEditBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_edit) return false;
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+        m_shiftDown = false;
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    m_shiftDown = k->modifiers() & Qt::ShiftModifier;
+    UINT vk = 0;
+    switch (k->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: vk = VK_TAB; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: vk = VK_RETURN; break;
+        case Qt::Key_Left: vk = VK_LEFT; break;
+        case Qt::Key_Up: vk = VK_UP; break;
+        case Qt::Key_Right: vk = VK_RIGHT; break;
+        case Qt::Key_Down: vk = VK_DOWN; break;
+        default: break;
+    }
+    if (vk && m_notify) ::PostMessage(m_notify, WM_SVC_EDIT_KEY, vk, m_shiftDown ? 1 : 0);
+    if (vk == VK_TAB) {
+        // Tab moves on, Shift+Tab back; the character is never inserted.
+        if (m_notify) ::PostMessage(m_notify, WM_NEXTDLGCTL, m_shiftDown ? 1 : 0, 0);
+        return false;  // Qt's focus chain does the move
+    }
+    if (vk == VK_RETURN) {
+        emit returnPressed();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        RestoreFirstText();
+        return true;
+    }
+    return false;
+}
