@@ -86,17 +86,6 @@ HRESULT CoSvcIpAddressCtrl::Update() {
     return S_OK;
 }
 
-LRESULT CoSvcIpAddressCtrl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM) {
-    if (!GetPublisher()) return E_FAIL;
-    if (attribute == 0) {
-        FailSource();
-    } else if (m_sourceFailed) {
-        m_sourceFailed = FALSE;
-        Widget()->setEnabled(true);
-    }
-    UpdateAddress();
-    return 0;
-}
 
 HRESULT CoSvcIpAddressCtrl::SetValue(LONG value) {
     if (!m_attached) return E_FAIL;

@@ -46,7 +46,6 @@ public:
 protected:
     void OnAttached() override;
     void OnDetaching() override;
-    LRESULT OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie) override;
 
 private:
     // Whether the binding is an address value: the value of a 32-bit parameter.

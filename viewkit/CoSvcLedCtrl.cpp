@@ -162,19 +162,6 @@ HRESULT CoSvcLedCtrl::Update() {
     return S_OK;
 }
 
-LRESULT CoSvcLedCtrl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM) {
-    if (!GetPublisher()) return E_FAIL;
-    if (attribute == 0) {
-        FailSource();
-        return 0;
-    }
-    if (m_sourceFailed) {
-        m_sourceFailed = FALSE;
-        if (Widget()) Widget()->setEnabled(true);
-    }
-    _Update();
-    return 0;
-}
 
 HRESULT CoSvcLedCtrl::EnableWindow(BOOL enable) {
     if (!m_attached) return E_FAIL;

@@ -50,7 +50,6 @@ public:
 protected:
     bool HasControlData() const override { return false; }
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
-    LRESULT OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie) override;
 
 private:
     class XLedCls;

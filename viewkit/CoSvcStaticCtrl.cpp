@@ -165,17 +165,6 @@ HRESULT CoSvcStaticCtrl::Update() {
     return S_OK;
 }
 
-LRESULT CoSvcStaticCtrl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM) {
-    if (!GetPublisher()) return E_FAIL;
-    if (attribute == 0) {
-        FailSource();
-    } else if (m_sourceFailed) {
-        m_sourceFailed = FALSE;
-        if (Widget()) Widget()->setEnabled(true);
-    }
-    UpdateValue();
-    return S_OK;
-}
 
 HRESULT CoSvcStaticCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
 HRESULT CoSvcStaticCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }

@@ -35,7 +35,6 @@ public:
 protected:
     bool AcceptsWidget(QWidget* widget) const override;
     void OnAttached() override;
-    LRESULT OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie) override;
 
 private:
     void Draw(const std::string& text);

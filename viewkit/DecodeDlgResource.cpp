@@ -20,9 +20,11 @@ BOOL DecodeDlgResource::DecodeResource(const std::vector<BYTE>* resource) {
     for (const plat::DialogItem& src : t->items) {
         BaseDlgItem it;
         it.id = src.id;
-        it.classIsAtom = src.className.empty() ? TRUE : FALSE;
-        it.classAtom = it.classIsAtom ? src.classAtom : 0;
-        it.className = src.className;
+        // Resource compilers store the six standard class names as their
+        // atoms; a template that spells one out means the same class.
+        it.classIsAtom = src.classAtom != 0 ? TRUE : FALSE;
+        it.classAtom = src.classAtom;
+        it.className = it.classIsAtom ? std::string() : src.className;
         it.text = src.text;
         it.style = src.style;
         m_items.push_back(std::move(it));

@@ -305,12 +305,10 @@ LRESULT SvcSoftControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT SvcSoftControl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM) {
+LRESULT SvcSoftControl::OnDataSourceAttributeChange(WPARAM, LPARAM) {
+    // wParam 0 says that every attribute changed: a reason to read again,
+    // like any other change; only a read that fails marks the source failed.
     if (!m_publisher) return E_FAIL;
-    if (attribute == 0) {
-        FailSource();
-        return S_OK;
-    }
     if (m_sourceFailed) {
         m_sourceFailed = FALSE;
         if (m_wnd) m_wnd->setEnabled(true);

@@ -104,9 +104,9 @@ protected:
     virtual void OnDetaching() {}
     // Every message delivered to the message window.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    // "CoRegistry::AttributeChanged": wParam 0 marks the source failed (the
-    // control is disabled), any other id re-enables a failed control and
-    // refreshes. "CoRegistry::CloseAttribute" drops the binding.
+    // "CoRegistry::AttributeChanged" (wParam the attribute, 0 for all of
+    // them): a failed control is enabled again and everything is read afresh.
+    // "CoRegistry::CloseAttribute" drops the binding.
     virtual LRESULT OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie);
     virtual LRESULT OnDataSourceClose(WPARAM, LPARAM cookie);
     // Events of the item widget (and of children the control watches); true consumes.
