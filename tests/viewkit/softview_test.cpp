@@ -190,3 +190,23 @@ TEST(ViewkitSetup, MessagesAndCamTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every family module carries the blank page and the choice tree's image strips.
+TEST(FamilyResourceModules, BlankPageAndTreeImages) {
+    for (const char* name : {"Kor3RZ", "QdRZ"}) {
+        auto module = plat::ResModule::Load(name);
+        ASSERT_TRUE(module) << name;
+        EXPECT_TRUE(module->LoadDialog(4012)) << name;
+        for (WORD bitmap : {4006, 4007}) {
+            const std::vector<BYTE>* b = module->Find(2, bitmap);
+            ASSERT_TRUE(b) << name << " " << bitmap;
+            ASSERT_GE(b->size(), 12u);
+            int32_t height = static_cast<int32_t>((*b)[8] | (*b)[9] << 8 | (*b)[10] << 16 | (*b)[11] << 24);
+            EXPECT_EQ(height, 16) << "16-pixel images";
+        }
+    }
+}
+
+}  // namespace
