@@ -114,9 +114,6 @@ HRESULT CoSvcActionButtonCtrl::ShowWindow(BOOL show) {
     return SvcSoftControl::ShowWindow(show);
 }
 
-HRESULT CoSvcActionButtonCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcActionButtonCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcActionButtonCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcActionButtonCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

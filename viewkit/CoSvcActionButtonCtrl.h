@@ -28,9 +28,7 @@ public:
     HRESULT UnattachWindow() override;
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
     HRESULT Update() override;
-    HRESULT SetValue(short value) override;
-    HRESULT SetValue(LONG value) override;
-    HRESULT SetValue(double value) override;
+    using SvcSoftControl::SetValue;
     HRESULT SetValue(const char* text) override;
     HRESULT EnableWindow(BOOL enable) override;
     HRESULT ShowWindow(BOOL show) override;

@@ -57,17 +57,8 @@ LRESULT CoSvcButtonCtrl::OnDataSourceAttributeChange(WPARAM, LPARAM) {
 
 void CoSvcButtonCtrl::OnClicked() {
     if (!GetPublisher() || m_attribute != ATTR_cvxValue || !Button()) return;
-    TqlVariant t;
     long type = 0;
-    if (SUCCEEDED(Read(ATTR_AtomicDataType, t))) {
-        try {
-            type = static_cast<long>(t);
-        } catch (const std::exception&) {
-            return;
-        }
-    } else {
-        return;  // a type that cannot be read writes nothing
-    }
+    if (!ReadLong(ATTR_AtomicDataType, type)) return;  // a type that cannot be read writes nothing
     bool checked = Button()->isChecked();
     TqlVariant value;
     if ((type >= 1 && type <= 7) || type == 16 || type == 17) {
@@ -85,9 +76,6 @@ void CoSvcButtonCtrl::SetCaption(const std::string& text) {
     if (Button()) Button()->setText(plat::ToQString(text));
 }
 
-HRESULT CoSvcButtonCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcButtonCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcButtonCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcButtonCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

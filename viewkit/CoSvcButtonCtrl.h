@@ -14,9 +14,7 @@ public:
 
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
     HRESULT Update() override;
-    HRESULT SetValue(short value) override;
-    HRESULT SetValue(LONG value) override;
-    HRESULT SetValue(double value) override;
+    using SvcSoftControl::SetValue;
     HRESULT SetValue(const char* text) override;
     HRESULT SetCheck(BOOL check) override;
     HRESULT GetToolTipText(std::string& text) override;

@@ -102,9 +102,6 @@ void CoSvcComboBoxCtrl::OnSelchange(int index) {
     Write(m_attribute, value);
 }
 
-HRESULT CoSvcComboBoxCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcComboBoxCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcComboBoxCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcComboBoxCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

@@ -118,15 +118,8 @@ void CoSvcEditCtrl::ApplyColours() {
 }
 
 void CoSvcEditCtrl::ApplyWarning() {
-    TqlVariant w;
     long level = 0;
-    if (SUCCEEDED(Read(ATTR_cvxWarning, w))) {
-        try {
-            level = static_cast<long>(w);
-        } catch (const std::exception&) {
-            level = 0;
-        }
-    }
+    ReadLong(ATTR_cvxWarning, level);
     if (level == 1 || level == 2) {
         m_colorMode = TRUE;
         m_color = RGB(255, 0, 0);
@@ -278,9 +271,6 @@ HRESULT CoSvcEditCtrl::Update() {
     return S_OK;
 }
 
-HRESULT CoSvcEditCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcEditCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcEditCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcEditCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

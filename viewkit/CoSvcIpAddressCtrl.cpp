@@ -19,15 +19,8 @@ void CoSvcIpAddressCtrl::OnAttached() {
 void CoSvcIpAddressCtrl::OnDetaching() { delete m_inner.data(); }
 
 bool CoSvcIpAddressCtrl::IsAddressBinding() {
-    if (m_attribute != ATTR_cvxValue) return false;
-    TqlVariant t;
-    if (FAILED(Read(ATTR_AtomicDataType, t))) return false;
-    try {
-        long type = static_cast<long>(t);
-        return type == 2 || type == 4;
-    } catch (const std::exception&) {
-        return false;
-    }
+    long type = 0;
+    return m_attribute == ATTR_cvxValue && ReadLong(ATTR_AtomicDataType, type) && (type == 2 || type == 4);
 }
 
 BOOL CoSvcIpAddressCtrl::UpdateAddress() {
@@ -100,15 +93,7 @@ HRESULT CoSvcIpAddressCtrl::EnableWindow(BOOL enable) {
     return S_OK;
 }
 
-HRESULT CoSvcIpAddressCtrl::GetToolTipText(std::string& text) {
-    if (!m_attached || !GetPublisher()) return E_FAIL;
-    text.clear();
-    if (!m_sourceFailed) {
-        TqlVariant v;
-        if (SUCCEEDED(Read(ATTR_HelpString, v))) text = v.GetText();
-    }
-    return text.empty() ? E_NOTIMPL : S_OK;
-}
+HRESULT CoSvcIpAddressCtrl::GetToolTipText(std::string& text) { return HelpTextTip(text); }
 
 HRESULT CoSvcIpAddressCtrl::GetWindowText(std::string& text) {
     if (!m_attached) return E_FAIL;

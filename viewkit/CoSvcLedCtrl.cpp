@@ -120,14 +120,8 @@ HRESULT CoSvcLedCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
     m_sourceFailed = FALSE;
     m_attribute = attribute;
     m_publisher = publisher;
-    TqlVariant t;
-    if (FAILED(Read(ATTR_AtomicDataType, t))) return E_FAIL;
     long type = 0;
-    try {
-        type = static_cast<long>(t);
-    } catch (const std::exception&) {
-        return E_FAIL;
-    }
+    if (!ReadLong(ATTR_AtomicDataType, type)) return E_FAIL;
     if (type != 5 && type != 6 && type != 7) return E_FAIL;
     _Update();
     if (attribute != 0) {
@@ -169,15 +163,7 @@ HRESULT CoSvcLedCtrl::EnableWindow(BOOL enable) {
     return SvcSoftControl::EnableWindow(enable);
 }
 
-HRESULT CoSvcLedCtrl::GetToolTipText(std::string& text) {
-    if (!m_attached || !GetPublisher()) return E_FAIL;
-    text.clear();
-    if (!m_sourceFailed) {
-        TqlVariant v;
-        if (SUCCEEDED(Read(ATTR_HelpString, v))) text = v.GetText();
-    }
-    return text.empty() ? E_NOTIMPL : S_OK;
-}
+HRESULT CoSvcLedCtrl::GetToolTipText(std::string& text) { return HelpTextTip(text); }
 
 bool CoSvcLedCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
     if (watched != Widget() || event->type() != QEvent::Paint) return false;

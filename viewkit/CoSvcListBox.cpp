@@ -121,9 +121,6 @@ HRESULT CoSvcListBox::Update() {
     return S_OK;
 }
 
-HRESULT CoSvcListBox::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcListBox::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcListBox::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcListBox::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

@@ -49,9 +49,6 @@ LRESULT CoSvcProgressCtrl::OnDataSourceAttributeChange(WPARAM, LPARAM) {
     return 0;
 }
 
-HRESULT CoSvcProgressCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcProgressCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcProgressCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcProgressCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

@@ -54,13 +54,8 @@ bool CoSvcSpinCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
 }
 
 uint32_t CoSvcSpinCtrl::ReadValue() {
-    TqlVariant v;
-    if (FAILED(Read(m_attribute, v))) return 0;
-    try {
-        return static_cast<uint32_t>(static_cast<unsigned long>(v));
-    } catch (const std::exception&) {
-        return 0;
-    }
+    long v = 0;
+    return ReadLong(m_attribute, v) ? static_cast<uint32_t>(v) : 0;
 }
 
 void CoSvcSpinCtrl::_SetText(const std::string& text) {
@@ -132,14 +127,8 @@ void CoSvcSpinCtrl::_Initialize() {
 
 void CoSvcSpinCtrl::_SetColor() {
     if (!GetPublisher() || !m_list) return;
-    TqlVariant v;
     long level = 0;
-    if (SUCCEEDED(Read(ATTR_cvxWarning, v))) {
-        try {
-            level = static_cast<long>(v);
-        } catch (const std::exception&) {
-        }
-    }
+    ReadLong(ATTR_cvxWarning, level);
     m_list->SetColor(level >= 1 && level <= 3 ? RGB(255, 255, 0) : RGB(255, 255, 255));
 }
 
@@ -218,9 +207,6 @@ HRESULT CoSvcSpinCtrl::ShowWindow(BOOL show) {
     return S_OK;
 }
 
-HRESULT CoSvcSpinCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcSpinCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcSpinCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcSpinCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;
@@ -230,14 +216,8 @@ HRESULT CoSvcSpinCtrl::SetValue(const char* text) {
 
 HRESULT CoSvcSpinCtrl::GetToolTipText(std::string& text) {
     if (!m_attached || !GetPublisher()) return E_FAIL;
-    TqlVariant v;
     long level = 0;
-    if (SUCCEEDED(Read(ATTR_cvxWarning, v))) {
-        try {
-            level = static_cast<long>(v);
-        } catch (const std::exception&) {
-        }
-    }
+    ReadLong(ATTR_cvxWarning, level);
     TqlVariant t;
     text = SUCCEEDED(Read(level >= 1 && level <= 3 ? ATTR_cvxWarningMsg : ATTR_HelpString, t)) ? t.GetText()
                                                                                                : std::string();

@@ -35,9 +35,7 @@ public:
     HRESULT Update() override;
     HRESULT EnableWindow(BOOL enable) override;
     HRESULT ShowWindow(BOOL show) override;
-    HRESULT SetValue(short value) override;
-    HRESULT SetValue(LONG value) override;
-    HRESULT SetValue(double value) override;
+    using SvcSoftControl::SetValue;
     HRESULT SetValue(const char* text) override;
     HRESULT SetCheck(BOOL) override { return E_NOTIMPL; }
     HRESULT Reserved(void*) override { return E_NOTIMPL; }

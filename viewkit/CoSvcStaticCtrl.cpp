@@ -14,14 +14,6 @@ namespace {
 
 bool IsNumeric(long t) { return (t >= 1 && t <= 4) || t == 7 || t == 16 || t == 17; }
 
-long ReadLong(IDataPublisher*, HRESULT hr, const TqlVariant& v, long fallback) {
-    if (FAILED(hr)) return fallback;
-    try {
-        return static_cast<long>(v);
-    } catch (const std::exception&) {
-        return fallback;
-    }
-}
 
 }  // namespace
 
@@ -70,17 +62,16 @@ BOOL CoSvcStaticCtrl::UpdateValue() {
         m_busy = FALSE;
         return FALSE;
     }
-    TqlVariant v;
-    HRESULT hr = Read(ATTR_cvxWarning, v);
-    long level = ReadLong(GetPublisher(), hr, v, 0);
+    long level = 0;
+    ReadLong(ATTR_cvxWarning, level);
     if (level == 1 || level == 2) m_colorMode = TRUE, m_color = RGB(255, 0, 0);
     else if (level == 3) m_colorMode = TRUE, m_color = RGB(255, 255, 0);
     else m_colorMode = FALSE;
     ApplyColours();
     m_busy = TRUE;
     bool valueAttr = m_attribute == ATTR_cvxValue || m_attribute == ATTR_korValue;
-    hr = Read(ATTR_AtomicDataType, v);
-    long type = ReadLong(GetPublisher(), hr, v, 0);
+    long type = 0;
+    ReadLong(ATTR_AtomicDataType, type);
     if (valueAttr) SetRightAligned(IsNumeric(type));
     TqlVariant value;
     if (FAILED(Read(m_attribute, value))) {
@@ -94,10 +85,11 @@ BOOL CoSvcStaticCtrl::UpdateValue() {
     } else {
         text = value.GetText();
     }
-    hr = Read(ATTR_LSBDigits, v);
-    m_decimals = static_cast<unsigned short>(ReadLong(GetPublisher(), hr, v, 0));
-    hr = Read(ATTR_AtomicDataType, v);
-    type = ReadLong(GetPublisher(), hr, v, 0);
+    long decimals = 0;
+    ReadLong(ATTR_LSBDigits, decimals);
+    m_decimals = static_cast<unsigned short>(decimals);
+    type = 0;
+    ReadLong(ATTR_AtomicDataType, type);
     if (valueAttr) {
         if (IsNumeric(type)) {
             text = SvcFormatFixed(SvcUnscale(std::strtod(text.c_str(), nullptr), m_decimals), m_decimals);
@@ -128,15 +120,15 @@ std::string CoSvcStaticCtrl::Description() {
     if (m_sourceFailed) return {};
     TqlVariant v;
     std::string text = SUCCEEDED(Read(ATTR_HelpString, v)) ? v.GetText() : std::string();
-    TqlVariant t;
-    long type = ReadLong(GetPublisher(), Read(ATTR_AtomicDataType, t), t, 0);
+    long type = 0;
+    ReadLong(ATTR_AtomicDataType, type);
     if (m_attribute == ATTR_cvxValue && ((type >= 1 && type <= 4) || type == 16 || type == 17)) {
-        TqlVariant a, b, c;
-        double lo = ReadLong(GetPublisher(), Read(ATTR_Min, a), a, 0);
-        double hi = ReadLong(GetPublisher(), Read(ATTR_Max, b), b, 0);
-        double def = ReadLong(GetPublisher(), Read(ATTR_DefaultNum, c), c, 0);
+        long lo = 0, hi = 0, def = 0;
+        ReadLong(ATTR_Min, lo);
+        ReadLong(ATTR_Max, hi);
+        ReadLong(ATTR_DefaultNum, def);
         // Rounded to the nearest shown unit: a bound of 1055 with one decimal place reads 106.
-        auto shown = [this](double x) { return std::lround(SvcUnscale(x, m_decimals)); };
+        auto shown = [this](long x) { return std::lround(SvcUnscale(static_cast<double>(x), m_decimals)); };
         text = SvcFormat("%s - Range: %ld to %ld - Default = %ld", text.c_str(), shown(lo), shown(hi), shown(def));
     }
     return text;
@@ -144,8 +136,8 @@ std::string CoSvcStaticCtrl::Description() {
 
 HRESULT CoSvcStaticCtrl::GetToolTipText(std::string& text) {
     if (!m_attached || !GetPublisher()) return E_FAIL;
-    TqlVariant v;
-    long level = ReadLong(GetPublisher(), Read(ATTR_cvxWarning, v), v, 0);
+    long level = 0;
+    ReadLong(ATTR_cvxWarning, level);
     if (level >= 1 && level <= 3) {
         TqlVariant m;
         text = SUCCEEDED(Read(ATTR_cvxWarningMsg, m)) ? m.GetText() : std::string();
@@ -166,9 +158,6 @@ HRESULT CoSvcStaticCtrl::Update() {
 }
 
 
-HRESULT CoSvcStaticCtrl::SetValue(short v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcStaticCtrl::SetValue(LONG v) { return SetValue(SvcFormat("%d", v).c_str()); }
-HRESULT CoSvcStaticCtrl::SetValue(double v) { return SetValue(SvcFormat("%f", v).c_str()); }
 
 HRESULT CoSvcStaticCtrl::SetValue(const char* text) {
     if (!m_attached) return E_FAIL;

@@ -23,9 +23,7 @@ public:
 
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
     HRESULT Update() override;
-    HRESULT SetValue(short value) override;
-    HRESULT SetValue(LONG value) override;
-    HRESULT SetValue(double value) override;
+    using SvcSoftControl::SetValue;
     HRESULT SetValue(const char* text) override;
     HRESULT GetToolTipText(std::string& text) override;
     HRESULT GetWindowText(std::string& text) override;

@@ -190,9 +190,10 @@ HRESULT SvcSoftControl::SetDataSource(IDataPublisher* publisher, UINT attribute)
 }
 
 HRESULT SvcSoftControl::Update() { return m_attached ? E_NOTIMPL : E_FAIL; }
-HRESULT SvcSoftControl::SetValue(short) { return m_attached ? E_NOTIMPL : E_FAIL; }
-HRESULT SvcSoftControl::SetValue(LONG) { return m_attached ? E_NOTIMPL : E_FAIL; }
-HRESULT SvcSoftControl::SetValue(double) { return m_attached ? E_NOTIMPL : E_FAIL; }
+// The number forms show "%d" and "%f" texts through the text form.
+HRESULT SvcSoftControl::SetValue(short v) { return m_attached ? SetValue(SvcFormat("%d", v).c_str()) : E_FAIL; }
+HRESULT SvcSoftControl::SetValue(LONG v) { return m_attached ? SetValue(SvcFormat("%d", v).c_str()) : E_FAIL; }
+HRESULT SvcSoftControl::SetValue(double v) { return m_attached ? SetValue(SvcFormat("%f", v).c_str()) : E_FAIL; }
 HRESULT SvcSoftControl::SetValue(const char*) { return m_attached ? E_NOTIMPL : E_FAIL; }
 
 HRESULT SvcSoftControl::EnableWindow(BOOL enable) {
@@ -349,6 +350,25 @@ HRESULT SvcSoftControl::Write(UINT attribute, TqlVariant& value) {
     } catch (const std::exception&) {
         return E_FAIL;
     }
+}
+
+bool SvcSoftControl::ReadLong(UINT attribute, long& value) {
+    TqlVariant v;
+    if (FAILED(Read(attribute, v))) return false;
+    try {
+        value = static_cast<long>(v);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+HRESULT SvcSoftControl::HelpTextTip(std::string& text) {
+    if (!m_attached || !m_publisher) return E_FAIL;
+    text.clear();
+    TqlVariant v;
+    if (!m_sourceFailed && SUCCEEDED(Read(ATTR_HelpString, v))) text = v.GetText();
+    return text.empty() ? E_NOTIMPL : S_OK;
 }
 
 HRESULT SvcSoftControl::SubscribeTo(UINT attribute, int poll) {

@@ -117,6 +117,11 @@ protected:
     // Binding helpers.
     HRESULT Read(UINT attribute, TqlVariant& value);
     HRESULT Write(UINT attribute, TqlVariant& value);
+    // An attribute as a 32-bit number; false when it cannot be read or converted.
+    bool ReadLong(UINT attribute, long& value);
+    // The help text as tooltip: empty while the source has failed; an empty
+    // tip answers E_NOTIMPL (no tip). E_FAIL unattached or unbound.
+    HRESULT HelpTextTip(std::string& text);
     HRESULT SubscribeTo(UINT attribute, int poll = 0);
     // Unsubscribes everything subscribed, releases the publisher and the
     // notification interface and forgets them.
