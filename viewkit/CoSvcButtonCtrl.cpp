@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcButtonCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "corelib/tqlEnumerators.h"
 #include "platform/gui/qtext.h"
@@ -24,12 +25,7 @@ bool CoSvcButtonCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
 void CoSvcButtonCtrl::CheckFromValue() {
     TqlVariant v;
     if (!Button() || FAILED(Read(m_attribute, v))) return;
-    bool on = false;
-    try {
-        on = static_cast<bool>(v);
-    } catch (const std::exception&) {
-    }
-    Button()->setChecked(on);
+    Button()->setChecked(VariantAs<bool>(v).value_or(false));
 }
 
 HRESULT CoSvcButtonCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {

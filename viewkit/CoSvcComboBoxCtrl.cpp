@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcComboBoxCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "corelib/tqlEnumerators.h"
 #include "platform/gui/qtext.h"
@@ -57,10 +58,7 @@ void CoSvcComboBoxCtrl::_Initialize() {
     TqlVariant v;
     uint32_t value = 0;
     if (SUCCEEDED(Read(m_attribute, v))) {
-        try {
-            value = static_cast<uint32_t>(static_cast<unsigned long>(v));
-        } catch (const std::exception&) {
-        }
+        value = static_cast<uint32_t>(VariantAs<unsigned long>(v).value_or(0));
     }
     if (!m_filled) {
         if (c) c->clear();

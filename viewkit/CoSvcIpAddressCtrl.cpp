@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcIpAddressCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "platform/gui/qtext.h"
 #include "registry/AttributeIds.h"
@@ -7,6 +8,15 @@ CoSvcIpAddressCtrl::~CoSvcIpAddressCtrl() {
     ClosePublisher();
     delete m_inner.data();
 }
+
+namespace {
+// The 32 bits of an address kept in a signed or an unsigned parameter.
+uint32_t Packed(const TqlVariant& v) {
+    if (std::optional<unsigned long> u = VariantAs<unsigned long>(v)) return static_cast<uint32_t>(*u);
+    if (std::optional<long> s = VariantAs<long>(v)) return static_cast<uint32_t>(static_cast<int32_t>(*s));
+    return 0;
+}
+}  // namespace
 
 void CoSvcIpAddressCtrl::OnAttached() {
     m_inner = new SvcIpAddressEdit(Widget());
@@ -33,11 +43,7 @@ BOOL CoSvcIpAddressCtrl::UpdateAddress() {
             m_busy = FALSE;
             return FALSE;
         }
-        try {
-            m_shown = static_cast<uint32_t>(static_cast<unsigned long>(v));
-        } catch (const std::exception&) {
-            m_shown = 0;
-        }
+        m_shown = Packed(v);
         if (m_inner) m_inner->SetAddress(m_shown);
     }
     m_busy = FALSE;
@@ -48,7 +54,13 @@ BOOL CoSvcIpAddressCtrl::WriteAddress() {
     if (!m_inner || !GetPublisher() || m_sourceFailed || !IsAddressBinding()) return FALSE;
     uint32_t address = m_inner->Address();
     if (address == m_shown) return FALSE;
-    TqlVariant value(static_cast<unsigned long>(address));
+    // A signed parameter holds an address from 128.0.0.0 on as a negative
+    // number: the same 32 bits, which an unsigned value above its range would
+    // not give.
+    long type = 0;
+    ReadLong(ATTR_AtomicDataType, type);
+    TqlVariant value = type == 2 ? TqlVariant(static_cast<long>(static_cast<int32_t>(address)))
+                                 : TqlVariant(static_cast<unsigned long>(address));
     if (SUCCEEDED(Write(m_attribute, value))) {
         m_shown = address;
         return TRUE;

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcLedCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "registry/AttributeIds.h"
 
@@ -141,11 +142,7 @@ BOOL CoSvcLedCtrl::_Update() {
         FailSource();
         return FALSE;
     }
-    try {
-        m_state = static_cast<int>(v);
-    } catch (const std::exception&) {
-        m_state = 0;
-    }
+    m_state = VariantAs<int>(v).value_or(0);
     Repaint();
     return TRUE;
 }

@@ -1,17 +1,13 @@
 #include "viewkit/CoSvcProgressCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "registry/AttributeIds.h"
 
 #include <QProgressBar>
 
 namespace {
-short AsShort(const TqlVariant& v) {
-    try {
-        return static_cast<short>(v);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+// The bar takes 16-bit positions; a value beyond them is shown at the end it passes.
+short AsShort(const TqlVariant& v) { return VariantSaturated<short>(v); }
 }  // namespace
 
 CoSvcProgressCtrl::~CoSvcProgressCtrl() { DropBinding(); }
@@ -78,11 +74,7 @@ HRESULT CoSvcProgressCtrl::DataSetRange(short minimum, short maximum) {
 
 HRESULT CoSvcProgressCtrl::DataSetValue(TqlVariant* value) {
     if (!m_attached) return E_FAIL;
-    long pos = 0;
-    try {
-        pos = value ? static_cast<long>(*value) : 0;
-    } catch (const std::exception&) {
-    }
+    long pos = value ? VariantSaturated<long>(*value) : 0;
     Bar()->setValue(static_cast<int>(pos));
     return S_OK;
 }

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcSliderCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "platform/gui/msgbox.h"
 #include "registry/AttributeIds.h"
@@ -77,11 +78,7 @@ BOOL CoSvcSliderCtrl::UpdateSlider() {
     } else {
         lo = hi = 0;
     }
-    int pos = 0;
-    try {
-        pos = static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
+    int pos = VariantSaturated<int>(value);
     if (QSlider* s = Slider()) {
         m_programChange = true;
         s->setRange(ToTrack(lo), ToTrack(hi));

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcSpinCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "corelib/IUnitsObject.h"
 #include "platform/gui/qtext.h"
@@ -93,11 +94,7 @@ void CoSvcSpinCtrl::_Initialize() {
             _SetText("Bad List");
             return;
         }
-        IUnknown* unknown = nullptr;
-        try {
-            unknown = static_cast<IUnknown*>(unitsVar);
-        } catch (const std::exception&) {
-        }
+        IUnknown* unknown = VariantAs<IUnknown*>(unitsVar).value_or(nullptr);
         IUnitsObject* units = nullptr;
         if (unknown) {
             void* p = nullptr;
@@ -236,12 +233,9 @@ HRESULT CoSvcSpinCtrl::DataSetValue(TqlVariant* value) {
         _ClearAll();
         return S_OK;
     }
-    uint32_t v = 0;
-    try {
-        v = static_cast<uint32_t>(static_cast<unsigned long>(*value));
-    } catch (const std::exception&) {
-        return E_FAIL;
-    }
+    std::optional<unsigned long> read = VariantAs<unsigned long>(*value);
+    if (!read) return E_FAIL;
+    uint32_t v = static_cast<uint32_t>(*read);
     return _SetValue(v) ? S_OK : E_FAIL;
 }
 

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcStaticCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "corelib/tqlEnumerators.h"
 #include "platform/gui/qtext.h"
@@ -98,11 +99,7 @@ BOOL CoSvcStaticCtrl::UpdateValue() {
         } else if (type == 10) {
             SetRightAligned(false);
             tqlEnumerators list(GetPublisher(), GetSafeHwnd());
-            unsigned long selected = 0;
-            try {
-                selected = static_cast<unsigned long>(value);
-            } catch (const std::exception&) {
-            }
+            unsigned long selected = VariantAs<unsigned long>(value).value_or(0);
             Draw(list.GetString(selected));
             m_busy = FALSE;
             return TRUE;

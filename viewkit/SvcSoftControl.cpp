@@ -1,4 +1,5 @@
 #include "viewkit/SvcSoftControl.h"
+#include "viewkit/VariantAs.h"
 
 #include "corelib/RegistryMessages.h"
 #include "registry/AttributeIds.h"
@@ -338,6 +339,8 @@ HRESULT SvcSoftControl::Read(UINT attribute, TqlVariant& value) {
     if (!m_publisher) return E_FAIL;
     try {
         return m_publisher->GetAttribute(GetSafeHwnd(), static_cast<AttributeIdEnum>(attribute), value);
+    } catch (const COleException&) {  // a publisher's conversion that failed
+        return E_FAIL;
     } catch (const std::exception&) {
         return E_FAIL;
     }
@@ -347,6 +350,8 @@ HRESULT SvcSoftControl::Write(UINT attribute, TqlVariant& value) {
     if (!m_publisher) return E_FAIL;
     try {
         return m_publisher->SetAttribute(GetSafeHwnd(), static_cast<AttributeIdEnum>(attribute), value);
+    } catch (const COleException&) {  // a publisher's conversion that failed
+        return E_FAIL;
     } catch (const std::exception&) {
         return E_FAIL;
     }
@@ -355,12 +360,9 @@ HRESULT SvcSoftControl::Write(UINT attribute, TqlVariant& value) {
 bool SvcSoftControl::ReadLong(UINT attribute, long& value) {
     TqlVariant v;
     if (FAILED(Read(attribute, v))) return false;
-    try {
-        value = static_cast<long>(v);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    std::optional<long> read = VariantAs<long>(v);
+    if (read) value = *read;
+    return read.has_value();
 }
 
 HRESULT SvcSoftControl::HelpTextTip(std::string& text) {

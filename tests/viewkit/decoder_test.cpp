@@ -131,7 +131,7 @@ TEST(DecodeDlgResource, SecondDecodeReplacesAndFailuresLeaveNothing) {
     EXPECT_TRUE(d.LoadDialog(4012));
     EXPECT_EQ(d.GetCount(), 0);  // the blank page has no items
     EXPECT_TRUE(d.LoadDialog(4100));
-    EXPECT_EQ(d.GetCount(), 14);
+    EXPECT_EQ(d.GetCount(), 15);
 }
 
 TEST(SvcNumberScanner, ClassesOfWholeTexts) {

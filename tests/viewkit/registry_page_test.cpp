@@ -1,94 +1,211 @@
 // A page against a live registry built from the shipped description data:
-// the registry's changes reach the page, and the user's entries reach the
-// registry through the same publisher interface.
+// every control of page 4100 is bound to a registry parameter, the registry's
+// changes reach the page, the user's entries reach the registry, and the page
+// is drawn offscreen with its controls where the template places them.
 #include "ViewkitFakes.h"
 #include "platform/gui/dialogbuilder.h"
 #include "registry/CoRegistry.h"
+#include "registry/RegistryIds.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcIpAddressCtrl.h"
+#include "viewkit/CoSvcLedCtrl.h"
+#include "viewkit/CoSvcProgressCtrl.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
-const RegistryIdType kDist[MAX_REGISTRY_DEPTH] = {0x5007, 0x8000, 0x2006};  // Index.0.Dist, 32-bit signed
+using Addr = std::array<RegistryIdType, MAX_REGISTRY_DEPTH>;
+const Addr kIndex = {0x5007};
+const Addr kDist = {0x5007, 0x8000, 0x2006};            // Index.0.Dist, 32-bit signed
+const Addr kName = {0x5007, 0x8000, RID_Name};          // Index.0.Name, text
+const Addr kFlag = {0x5006, 0x2035};                    // MotorAxis.TorqueLimitEnable, on/off
 
-std::string Text(CoRegistry& reg, AttributeIdEnum id) {
-    TqlVariant v;
-    return SUCCEEDED(reg.GetAttribute(kDist, id, v)) ? v.GetText() : std::string("?");
-}
-
-TEST(RegistryPage, ChangesReachThePageAndEntriesTheRegistry) {
-    vkt::App();
-    auto reg = std::make_unique<CoRegistry>();
-    ASSERT_TRUE(SUCCEEDED(reg->Create(REG_KOR3, static_cast<RevEnum>(28))));
-    reg->_SetCreated();
-    auto module = plat::ResModule::Load("ViewkitTest");
-    ASSERT_TRUE(module);
+struct LivePage : ::testing::Test {
+    vkt::AppInit init;
+    std::unique_ptr<CoRegistry> reg = std::make_unique<CoRegistry>();
+    std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("ViewkitTest");
     plat::ScopedMessageBoxAnswer boxes;
-
     QWidget frame;
-    frame.resize(700, 500);
     vkt::RecordingContainer container;
     CSoftView view;
-    view.SetModuleInstance(module.get());
-    view.SetUApp(&container);
-    ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 660, 420)));
-    ASSERT_EQ(view.ChangeDialog(4100, 0, TRUE), S_OK);
-    frame.show();
+    CoSvcProgressCtrl progress;  // a page attaches its progress bars itself
 
-    TqlVariant start(1000);
-    ASSERT_EQ(reg->SetAttribute(kDist, ATTR_cvxValue, start), S_OK);
-    // The edit, the static and the IP control each get the node's publisher.
-    for (int id : {40001, 40002, 40009}) {
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(reg->Create(REG_KOR3, static_cast<RevEnum>(28))));
+        RegistryIdType instance = 0;
+        ASSERT_EQ(reg->CreateInstance(kIndex.data(), RID_IndexInstance, instance), S_OK);
+        ASSERT_EQ(instance, kDist[1]);
+        reg->_SetCreated();
+        ASSERT_TRUE(module);
+        frame.resize(700, 500);
+        view.SetModuleInstance(module.get());
+        view.SetUApp(&container);
+        ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 660, 420)));
+        ASSERT_EQ(view.ChangeDialog(4100, 0, TRUE), S_OK);
+        ASSERT_EQ(progress.GetViewkitInterface()->AttachControl(view.GetWindow(), 40014), S_OK);
+        frame.show();
+        Set(kDist, ATTR_cvxValue, TqlVariant(1000L));
+        Set(kFlag, ATTR_cvxValue, TqlVariant(0L));
+        Set(kFlag, ATTR_korValue, TqlVariant(0L));
+        Set(kName, ATTR_cvxValue, TqlVariant("Feed"));
+        // Each control gets its parameter's publisher, as a page's view manager does.
+        const std::map<int, const Addr*> bindings = {
+            {40001, &kDist}, {40002, &kDist}, {40003, &kFlag}, {40004, &kFlag}, {40005, &kName},
+            {40006, &kFlag}, {40007, &kDist}, {40008, &kFlag}, {40009, &kDist}, {40010, &kFlag},
+            {40011, &kName}, {40013, &kName}};
         for (size_t i = 0; i < view.GetControlCount(); ++i) {
-            int cid = 0;
-            view.GetControl(i)->GetControlId(&cid);
-            if (cid != id) continue;
-            IDataPublisher* pub = nullptr;
-            ASSERT_EQ(reg->GetPublisher(kDist, pub), S_OK);
-            EXPECT_EQ(view.GetControl(i)->SetDataSource(pub, ATTR_cvxValue), S_OK) << id;
+            int id = 0;
+            view.GetControl(i)->GetControlId(&id);
+            ASSERT_TRUE(bindings.count(id)) << id;
+            EXPECT_EQ(view.GetControl(i)->SetDataSource(Publisher(*bindings.at(id)), ATTR_cvxValue), S_OK) << id;
         }
+        ASSERT_EQ(progress.GetViewkitInterface()->SetDataSource(Publisher(kDist), ATTR_cvxValue), S_OK);
     }
-    auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(view.GetWindow(), 40001));
-    auto* label = qobject_cast<QLabel*>(plat::FindControl(view.GetWindow(), 40002));
-    ASSERT_TRUE(edit && label);
+    void TearDown() override {
+        progress.GetViewkitInterface()->UnattachWindow();
+        view.CleanUp();  // the controls let go of the registry before it goes
+    }
+    IDataPublisher* Publisher(const Addr& a) {
+        IDataPublisher* pub = nullptr;
+        EXPECT_EQ(reg->GetPublisher(a.data(), pub), S_OK);
+        return pub;
+    }
+    void Set(const Addr& a, AttributeIdEnum id, TqlVariant v) { ASSERT_EQ(reg->SetAttribute(a.data(), id, v), S_OK); }
+    std::string Text(const Addr& a, AttributeIdEnum id = ATTR_cvxValue) {
+        TqlVariant v;
+        return SUCCEEDED(reg->GetAttribute(a.data(), id, v)) ? v.GetText() : std::string("?");
+    }
+    long Long(const Addr& a) {
+        TqlVariant v;
+        EXPECT_EQ(reg->GetAttribute(a.data(), ATTR_cvxValue, v), S_OK);
+        return static_cast<long>(v);
+    }
+    template <typename W>
+    W* Item(int id) {
+        return qobject_cast<W*>(plat::FindControl(view.GetWindow(), id));
+    }
+    template <typename C>
+    C* Control() {
+        for (size_t i = 0; i < view.GetControlCount(); ++i)
+            if (auto* c = qobject_cast<C*>(view.GetControlObject(i))) return c;
+        return nullptr;
+    }
+};
+
+TEST_F(LivePage, RegistryChangesReachEveryControl) {
+    auto* edit = Item<QLineEdit>(40001);
+    auto* label = Item<QLabel>(40002);
+    auto* check = Item<QAbstractButton>(40003);
+    auto* slider = Item<QSlider>(40007);
+    auto* bar = Item<QProgressBar>(40014);
+    auto* name = Item<QLineEdit>(40013);
+    auto* ip = Control<CoSvcIpAddressCtrl>();
+    auto* lamp = Control<CoSvcLedCtrl>();
+    ASSERT_TRUE(edit && label && check && slider && bar && name && ip && lamp);
     EXPECT_EQ(edit->text(), "1000");
     EXPECT_EQ(label->text(), "1000");
+    EXPECT_EQ(name->text(), "Feed");
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(lamp->IsLit());
 
-    // A change made in the registry (by the device or another page).
-    TqlVariant polled(0x0A000002);
-    ASSERT_EQ(reg->SetAttribute(kDist, ATTR_cvxValue, polled), S_OK);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return edit->text() == "167772162" && label->text() == "167772162"; }));
-    SvcSoftControl* ip = nullptr;
-    for (size_t i = 0; i < view.GetControlCount(); ++i)
-        if (auto* c = qobject_cast<CoSvcIpAddressCtrl*>(view.GetControlObject(i))) ip = c;
-    ASSERT_TRUE(ip);
-    EXPECT_EQ(static_cast<CoSvcIpAddressCtrl*>(ip)->Inner()->Address(), 0x0A000002u);
+    // Changes made in the registry (by the device's poll or another page).
+    Set(kDist, ATTR_cvxValue, TqlVariant(0x0A000002L));
+    Set(kFlag, ATTR_cvxValue, TqlVariant(1L));
+    Set(kFlag, ATTR_korValue, TqlVariant(1L));
+    Set(kName, ATTR_cvxValue, TqlVariant("Return"));
+    ASSERT_TRUE(vkt::PumpUntil([&] {
+        return edit->text() == "167772162" && label->text() == "167772162" && check->isChecked() && lamp->IsLit() &&
+               name->text() == "Return" && ip->Inner()->Address() == 0x0A000002u;
+    }));
+    EXPECT_EQ(slider->value(), 0x0A000002);
+    // The bar takes 16-bit positions: a larger value shows at the end.
+    EXPECT_EQ(bar->value(), 32767);
+    Set(kDist, ATTR_cvxValue, TqlVariant(40L));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return edit->text() == "40" && slider->value() == 40; }));
+    EXPECT_EQ(bar->value(), 40);
+}
 
-    // The user's entry reaches the registry and the other controls follow.
+TEST_F(LivePage, UserEntriesReachTheRegistry) {
+    auto* edit = Item<QLineEdit>(40001);
+    auto* label = Item<QLabel>(40002);
+    auto* check = Item<QAbstractButton>(40003);
+    auto* ip = Control<CoSvcIpAddressCtrl>();
+    ASSERT_TRUE(edit && label && check && ip);
+
+    // A typed value: the registry takes it and the other controls follow.
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, "250");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(Text(*reg, ATTR_cvxValue), "250");
-    ASSERT_TRUE(vkt::PumpUntil([&] { return label->text() == "250"; }));
+    EXPECT_EQ(Text(kDist), "250");
+    ASSERT_TRUE(vkt::PumpUntil([&] { return label->text() == "250" && ip->Inner()->Address() == 250u; }));
 
-    // A value the registry refuses: the range is shown and the edit shows
-    // what the registry holds.
-    TqlVariant maxV;
-    if (SUCCEEDED(reg->GetAttribute(kDist, ATTR_Max, maxV)) && static_cast<double>(maxV) < 2147483647.0) {
-        edit->setText(QString::number(static_cast<double>(maxV) + 1, 'f', 0));
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_EQ(Text(*reg, ATTR_cvxValue), "250");
-        EXPECT_EQ(edit->text(), "250");
-        EXPECT_FALSE(boxes.Shown().empty());
+    // A value the registry's type cannot hold is refused: the range is shown
+    // and the edit shows what the registry holds.
+    edit->setText("99999999999");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Text(kDist), "250");
+    EXPECT_EQ(edit->text(), "250");
+    EXPECT_FALSE(boxes.Shown().empty());
+
+    // The check box writes on, then off.
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_NE(Long(kFlag), 0);
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_EQ(Long(kFlag), 0);
+
+    // The address typed into the IP control is written when committed; the
+    // signed parameter holds 192.168.0.7 as a negative number and the
+    // control shows the same address again.
+    const int fields[] = {192, 168, 0, 7};
+    for (int f = 0; f < 4; ++f) ip->Inner()->Field(f)->setText(QString::number(fields[f]));
+    ip->Inner()->Field(3)->setFocus();
+    QTest::keyClick(ip->Inner()->Field(3), Qt::Key_Return);
+    EXPECT_EQ(Long(kDist), static_cast<int32_t>(0xC0A80007u));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return label->text() == QString::number(static_cast<int32_t>(0xC0A80007u)); }));
+    ip->GetViewkitInterface()->Update();
+    EXPECT_EQ(ip->Inner()->Address(), 0xC0A80007u);
+}
+
+TEST_F(LivePage, DrawnWithEveryControlWhereTheTemplatePlacesIt) {
+    Set(kFlag, ATTR_korValue, TqlVariant(1L));
+    auto* lamp = Control<CoSvcLedCtrl>();
+    ASSERT_TRUE(lamp);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return lamp->IsLit(); }));
+
+    plat::DialogTemplate t = *module->LoadDialog(4100);
+    QSize base = plat::DialogBaseUnits(plat::TemplateFont(t));
+    for (const auto& item : t.items) {
+        if (item.id >= 0xFFFF) continue;  // texts without id
+        QWidget* w = plat::FindControl(view.GetWindow(), static_cast<int>(item.id));
+        ASSERT_TRUE(w) << item.id;
+        QRect want = plat::DialogUnitsToPixels(QRect(item.x, item.y, item.cx, item.cy), base);
+        EXPECT_EQ(w->geometry().topLeft(), want.topLeft()) << item.id;
+        EXPECT_EQ(w->width(), want.width()) << item.id;
+        EXPECT_TRUE(w->isVisible()) << item.id;
     }
-    view.CleanUp();  // the controls let go of the registry before it goes
+
+    QImage shot = view.GetWindow()->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(660, 420));
+    EXPECT_TRUE(shot.save(QDir::tempPath() + "/viewkit_live_page_4100.png"));
+    // The lit lamp is green where the template puts it; the page around the
+    // controls keeps the window colour.
+    QRect lampAt = plat::DialogUnitsToPixels(QRect(200, 70, 12, 12), base);
+    EXPECT_EQ(shot.pixelColor(lampAt.center()), QColor(0, 255, 0));
+    EXPECT_NE(shot.pixelColor(lampAt.center()), shot.pixelColor(650, 410));
 }
 
 }  // namespace

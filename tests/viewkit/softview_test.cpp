@@ -32,7 +32,8 @@ struct ViewFixture : ::testing::Test {
 
 TEST_F(ViewFixture, BuildsOneControlPerItemKind) {
     ASSERT_EQ(view.ChangeDialog(4100, 0, TRUE), S_OK);
-    // 14 items: the static without id and the table placeholder get no control.
+    // 15 items: the static without id, the table placeholder and the progress
+    // bar (a page attaches its own) get no control.
     EXPECT_EQ(view.GetControlCount(), 12u);
     EXPECT_EQ(container.supported.size(), 12u);
     EXPECT_EQ(container.calls, (std::vector<std::string>{"DialogLoaded 4100", "SetSize 4100"}));
