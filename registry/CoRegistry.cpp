@@ -4,6 +4,7 @@
 #include <atomic>
 #include <ctime>
 
+#include "corelib/CoreInterfaceIds.h"
 #include "drivelink/DevInfo.h"
 #include "registry/DbSource.h"
 #include "registry/VariantInt.h"
@@ -31,6 +32,19 @@ CoRegistry::~CoRegistry() {
 }
 
 CObject* CoRegistry::CreateObject() { return new CoRegistry; }
+
+HRESULT CoRegistry::_QueryInterface(const GUID& iid, void*& out) {
+    if (IsEqualGUID(iid, IID_IRegistry)) {
+        out = static_cast<IRegistry*>(&m_xRegistry);
+        return S_OK;
+    }
+    if (IsEqualGUID(iid, IID_IRegistryIO)) {
+        out = static_cast<IRegistryIO*>(&m_xRegistryIO);
+        return S_OK;
+    }
+    out = nullptr;
+    return E_FAIL;
+}
 
 // ---- lifecycle ----
 

@@ -31,8 +31,10 @@
 #include "registry/NodeHistory.h"
 #include "registry/RegNode.h"
 #include "platform/syncobjects.h"
+#include "registry/RegStream.h"
 #include "registry/RegistryTypes.h"
 #include "registry/XRegistryCls.h"
+#include "registry/XRegistryIOCls.h"
 
 class DbSource;
 class DevInfo;
@@ -73,6 +75,11 @@ public:
 
     // The IRegistry part: the interface everything outside the registry uses.
     IRegistry* GetRegistryInterface() { return &m_xRegistry; }
+    // Both parts answer QueryInterface here: IID_IRegistry and IID_IRegistryIO
+    // give their part with S_OK; any other id gives null and E_FAIL.
+    HRESULT _QueryInterface(const GUID& iid, void*& out);
+    // The datagram stream over the document's device stream (IRegistryIO::SetStreamIO).
+    RegStream& GetRegStream() { return m_regStream; }
     // Interface revision of the drive base that the registry was made for.
     unsigned short GetBaseInterfaceRev() const { return m_nBaseInterfaceRev; }
     void SetBaseInterfaceRev(unsigned short rev) { m_nBaseInterfaceRev = rev; }
@@ -229,6 +236,8 @@ private:
     std::vector<unsigned short> m_sysProgramInstances;
     CMutex m_userMutex;
     XRegistryCls m_xRegistry{this};
+    XRegistryIOCls m_xRegistryIO{this};
+    RegStream m_regStream;
     NodeHistory m_history;
     NodeHandleTable m_handles;
 };

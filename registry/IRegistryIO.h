@@ -27,11 +27,11 @@ class IRegistryIO : public IUnknown {
 public:
     // Records the message and asks the registry to go offline; acted on at
     // the document's next heartbeat. The stream never throws into the registry.
-    virtual void SetStreamError(const std::string& message) = 0;
+    virtual HRESULT SetStreamError(const std::string& message) = 0;
     // Answer bytes wait in the stream; the registry decodes them on its thread.
-    virtual void SetDataPending() = 0;
+    virtual HRESULT SetDataPending() = 0;
     // The stream that requests go to and answers come from (null: none).
-    virtual void SetStreamIO(IStreamIO* stream) = 0;
+    virtual HRESULT SetStreamIO(IStreamIO* stream) = 0;
     // The node's first Modbus register, data type and current byte size (the
     // byte count of the blob for the byte-array types); negative when an
     // attribute is missing.

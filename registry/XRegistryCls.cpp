@@ -10,12 +10,7 @@
 
 HRESULT XRegistryCls::QueryInterface(const GUID& iid, void** out) {
     if (!out) return E_FAIL;
-    if (IsEqualGUID(iid, IID_IRegistry)) {
-        *out = static_cast<IRegistry*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_FAIL;
+    return m_pOuter->_QueryInterface(iid, *out);
 }
 
 HRESULT XRegistryCls::RidToName(RegistryIdType id, std::string& name) {

@@ -27,12 +27,16 @@ public:
     }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
-    void SetStreamError(const std::string& message) override {
+    HRESULT SetStreamError(const std::string& message) override {
         std::lock_guard<std::mutex> lock(m_lock);
         errors.push_back(message);
+        return S_OK;
     }
-    void SetDataPending() override { ++pending; }
-    void SetStreamIO(IStreamIO*) override {}
+    HRESULT SetDataPending() override {
+        ++pending;
+        return S_OK;
+    }
+    HRESULT SetStreamIO(IStreamIO*) override { return S_OK; }
     HRESULT GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type,
                                UINT& size) override {
         std::vector<WORD> path;
