@@ -29,6 +29,7 @@ CoRegistry::CoRegistry(const CalcClassFactory* factory)
 CoRegistry::~CoRegistry() {
     Guard guard = Lock();
     Destroy();
+    _SetTracing(0, nullptr);
 }
 
 CObject* CoRegistry::CreateObject() { return new CoRegistry; }
@@ -500,11 +501,20 @@ HRESULT CoRegistry::RenumberCalcObjects(RegNode* instance, short number) {
     return S_OK;
 }
 
-void CoRegistry::RunNewCalcs() {
+void CoRegistry::RunNewCalcs(bool log) {
+    if (log) {
+        m_traceLog.Add("\n===Invoke Calculation and Unit Objects===\"");
+        m_traceLog.EndLine();
+    }
     while (!m_newCalcs.empty()) {
         KorBaseCalculationObject* object = m_newCalcs.front();
         m_newCalcs.pop_front();
+        const std::string name = log ? object->GetStrClassName() : std::string();  // the run may delete it
         object->Invoke();
+        if (log) {
+            m_traceLog.Add("Invoke Class: " + name);
+            m_traceLog.EndLine();
+        }
     }
 }
 
@@ -521,7 +531,7 @@ HRESULT CoRegistry::_InvokeNewCalcObjects() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[CoRegistry::_InvokeNewCalcObjects] - Invoking Calculation Objects (qty:%d)",
                                    static_cast<int>(m_newCalcs.size()));
-    RunNewCalcs();
+    RunNewCalcs(IsTracing());
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_InvokeNewCalcObjects] - completed ");
     return S_OK;
 }

@@ -33,9 +33,11 @@
 #include "platform/syncobjects.h"
 #include "registry/RegStream.h"
 #include "registry/RegistryTypes.h"
+#include "registry/TraceLog.h"
 #include "registry/XRegistryCls.h"
 #include "registry/XRegistryIOCls.h"
 
+class CDumpContext;
 class DbSource;
 class DevInfo;
 
@@ -180,6 +182,20 @@ public:
     HRESULT _ResetUpdateFlags();
     HRESULT _RecalculateEnumRegistrySubstate();
 
+    // The registry trace log. _SetTracing opens a log (a bare file name goes
+    // into the user's own log folder, TraceLog::UserLogFolder) or closes it;
+    // the flag says it is open, and every writer tests it first.
+    HRESULT _SetTracing(int on, const char* fileName);
+    void SetTracing() { m_nFlags |= FLAG_TRACING; }
+    void ClearTracing() { m_nFlags &= static_cast<uint16_t>(~FLAG_TRACING); }
+    BOOL IsTracing() const { return (m_nFlags & FLAG_TRACING) ? TRUE : FALSE; }
+    TraceLog& GetTraceLog() { return m_traceLog; }
+    // Appends " %04x" to text.
+    static void _DebugAddto(std::string& text, unsigned short value);
+    void _Thread_DumpInfo() {}
+    // Type, revisions and both trees, guarded values masked.
+    HRESULT Dump(CDumpContext& dc);
+
     // History of node changes made through pages.
     HRESULT RecordNodeChange(DescNode* node, TqlVariant previous);
     int GetFirstHistoryVarHandle(POSITION& position);
@@ -208,7 +224,8 @@ private:
         std::unique_ptr<KorBaseCalculationObject> object;
         RegNode* node;  // the node the object belongs to
     };
-    void RunNewCalcs();
+    // Runs the queued objects, head first; with log, names each in the trace log.
+    void RunNewCalcs(bool log = false);
     // Gives the nodes of a kept tree their objects again, queued.
     void RemakeCalcs(RegNode* node);
     std::unique_ptr<KorBaseCalculationObject> TakeCalc(int key);
@@ -238,6 +255,7 @@ private:
     XRegistryCls m_xRegistry{this};
     XRegistryIOCls m_xRegistryIO{this};
     RegStream m_regStream;
+    TraceLog m_traceLog;
     NodeHistory m_history;
     NodeHandleTable m_handles;
 };

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <thread>
 
 #include "corelib/COleException.h"
 #include "corelib/ICalculationObject.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
 #include "registry/DbSource.h"
+#include "registry/GuardedValues.h"
 #include "registry/VariantInt.h"
 #include "trace/Utils.h"
 
@@ -685,6 +687,14 @@ void DescNode::Dump(CDumpContext& dc) {
             std::snprintf(buf, sizeof buf, "%s%s: %d\n", indent.c_str(), level.label, m_userLevels[level.slot]);
             dc << buf;
         }
+    DumpAttributes(dc, indent, false);
+    dc.SetDepth(depth + 1);
+    for (auto& child : m_children) child->Dump(dc);
+    dc.SetDepth(depth);
+}
+
+void DescNode::DumpAttributes(CDumpContext& dc, const std::string& indent, bool yieldEachLine) {
+    char buf[700];
     AttributeIdEnum id = ATTR_NULL;
     TqlVariant value;
     for (int slot = FirstAttributeSlot(); slot >= 0;) {
@@ -702,12 +712,11 @@ void DescNode::Dump(CDumpContext& dc) {
                 text = "?";
             }
         }
+        text = GuardedValues::Shown(this, id, text);
         std::snprintf(buf, sizeof buf, "%sAttrId: 0x%04X (%10s),  Value: %s\n", indent.c_str(),
                       static_cast<unsigned>(id), name.c_str(), text.substr(0, 500).c_str());
         dc << buf;
+        if (yieldEachLine) std::this_thread::yield();
         slot = next;
     }
-    dc.SetDepth(depth + 1);
-    for (auto& child : m_children) child->Dump(dc);
-    dc.SetDepth(depth);
 }

@@ -154,6 +154,9 @@ protected:
     // The stored-or-computed answer of this node alone.
     BOOL OwnAttribute(AttributeIdEnum id, TqlVariant& value);
     void ApplyLimits(AttributeIdEnum id, TqlVariant& value);
+    // One line per stored attribute in ascending slot order, the values of
+    // a guarded parameter masked; optionally yielding the thread after each.
+    void DumpAttributes(CDumpContext& dc, const std::string& indent, bool yieldEachLine);
     void SetId(RegistryIdType id) { m_id = id; }
     void ClearDescriptionBit() { m_flags &= ~DESCFLAG_DESCRIPTION; }
 

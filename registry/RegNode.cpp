@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <thread>
 
 #include "corelib/COleException.h"
 #include "corelib/RegistryMessages.h"
 #include "registry/CoRegistry.h"
+#include "registry/DbSource.h"
 #include "registry/TellWindow.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -684,7 +686,33 @@ void RegNode::Transfer(RegNode* source) {
     }
 }
 
-void RegNode::Dump(CDumpContext& dc) { DescNode::Dump(dc); }
+void RegNode::Dump(CDumpContext& dc) {
+    auto guard = LockOf(this);
+    const int depth = dc.GetDepth();
+    const std::string indent(static_cast<size_t>(depth) * 3, ' ');
+    const std::string inner(static_cast<size_t>(depth) * 3 + 6, ' ');
+    char buf[700];
+    std::snprintf(buf, sizeof buf, "%s%4.4d. RegNode(m_pDesc=$%p)\n", indent.c_str(), GetOrderKey(),
+                  static_cast<void*>(m_pDesc));
+    dc << buf;
+    std::snprintf(buf, sizeof buf, "%sAssocated DescNode (Id=0x%.4X, Name=%s)\n", inner.c_str(), GetId(),
+                  GetTraceName());
+    dc << buf << "\n" << inner;
+    DumpAttributes(dc, inner, true);
+    const char* pending = nullptr;
+    if (GetOwner() && GetOwner()->GetReader()) pending = GetOwner()->GetReader()->RidToName(m_eCmdPending);
+    std::snprintf(buf, sizeof buf,
+                  "%sm_eCmdPending: %s\n%sm_eErrorCode(EnumErrorCode): %d\n%sm_iPollCount: %d\n"
+                  "%sm_bBlockPoll(directWrites): %d\n%sm_bBadPoll: %d.\n\n",
+                  inner.c_str(), pending ? pending : "", inner.c_str(), static_cast<int>(m_eErrorCode),
+                  inner.c_str(), m_iPollCount, inner.c_str(), static_cast<int>(m_bBlockPoll), inner.c_str(),
+                  static_cast<int>(m_bBadPoll));
+    dc << buf;
+    std::this_thread::yield();
+    dc.SetDepth(depth + 1);
+    for (const auto& child : Children()) child->Dump(dc);
+    dc.SetDepth(depth);
+}
 
 // ---- interface parts ----
 

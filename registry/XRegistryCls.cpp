@@ -105,12 +105,8 @@ HRESULT XRegistryCls::SetTargetModified(int modified) {
 }
 HRESULT XRegistryCls::IsTargetModified() { return m_pOuter->IsTargetModified() ? S_OK : S_FALSE; }
 
-HRESULT XRegistryCls::Dump(CDumpContext& dc) {
-    auto guard = m_pOuter->Lock();
-    if (DescNode* root = m_pOuter->GetDescRoot()) root->Dump(dc);
-    if (RegNode* root = m_pOuter->GetDataRoot()) root->Dump(dc);
-    return S_OK;
-}
+HRESULT XRegistryCls::Dump(CDumpContext& dc) { return m_pOuter->Dump(dc); }
+HRESULT XRegistryCls::SetTracing(int on, const char* fileName) { return m_pOuter->_SetTracing(on, fileName); }
 
 HRESULT XRegistryCls::GetDriveType(unsigned short& driveType) { return m_pOuter->GetDriveType(driveType); }
 HRESULT XRegistryCls::SetDriveType(unsigned short driveType) { return m_pOuter->SetDriveType(driveType); }

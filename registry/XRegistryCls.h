@@ -54,7 +54,7 @@ public:
     HRESULT XMLMergeFile(const char*, std::string&) override { return E_NOTIMPL; }
     HRESULT SetVariable(int, std::string, std::string&) override { return E_NOTIMPL; }
     HRESULT SetOnlineStatus(int) override { return E_NOTIMPL; }
-    HRESULT SetTracing(int, const char*) override { return E_NOTIMPL; }
+    HRESULT SetTracing(int on, const char* fileName) override;
     HRESULT Dump(CDumpContext& dc) override;
     HRESULT GetDriveType(unsigned short& driveType) override;
     HRESULT SetDriveType(unsigned short driveType) override;

@@ -1,0 +1,33 @@
+// Parameters whose values are secrets: the module's privileged key and the
+// HTTP password settings. Their values never appear in the registry trace
+// log, in dumps or in messages; whoever writes a value or a datagram of one
+// of them to any text asks here first and shows kMask instead.
+#pragma once
+#include <string>
+
+#include "corelib/TqlVariant.h"
+#include "registry/AttributeIds.h"
+#include "registry/RegistryTypes.h"
+
+class DescNode;
+
+class GuardedValues {
+public:
+    // What is shown in place of a guarded value.
+    static constexpr const char* kMask = "********";
+
+    // The parameter parameterId of object objectId.
+    static bool IsGuarded(RegistryIdType objectId, RegistryIdType parameterId);
+    // The node at the end of a zero-terminated address (null: not guarded).
+    static bool IsGuarded(const RegistryIdType* address);
+    // A data or description node (by its id and its parent's id).
+    static bool IsGuarded(const DescNode* node);
+    // A dotted name whose last two segments name a guarded parameter
+    // ("Setup.ModulePrivilegedKey", "Ethernet.EthernetHTTP.Password").
+    static bool IsGuardedName(const char* dottedName);
+    // Attributes that carry the node's current value or a text of it.
+    static bool IsValueAttribute(uint32_t attributeId);
+    // text as it may be shown for attribute attributeId of node: the mask
+    // for a value attribute of a guarded node, else text unchanged.
+    static std::string Shown(const DescNode* node, uint32_t attributeId, const std::string& text);
+};
