@@ -9,6 +9,7 @@
 #include "corelib/RegistryMessages.h"
 #include "registry/CoRegistry.h"
 #include "registry/DbSource.h"
+#include "registry/GuardedValues.h"
 #include "registry/TellWindow.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -157,9 +158,9 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
                 std::string who;
                 if (windowForm) who = GetTraceName();
                 else GetFullName(who);
-                tqlTraceDlg::PostMsg("[RegNode::SetAttribute] %s range error, %lld <= value:%lld <= %lld", who.c_str(),
-                                     static_cast<long long>(min), static_cast<long long>(n),
-                                     static_cast<long long>(max));
+                const std::string shown = GuardedValues::Shown(this, id, std::to_string(n));
+                tqlTraceDlg::PostMsg("[RegNode::SetAttribute] %s range error, %lld <= value:%s <= %lld", who.c_str(),
+                                     static_cast<long long>(min), shown.c_str(), static_cast<long long>(max));
                 return E_INVALIDARG;
             }
         } else if (id == ATTR_cvxValue && value.vt == VT_BSTR) {
