@@ -24,7 +24,15 @@ struct CTransportLayer::UseState {
     std::thread::id owner;
 };
 
-CTransportLayer::CTransportLayer() : MbThinThread(0), m_use(std::make_unique<UseState>()) {}
+struct CTransportLayer::TransferState {
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread::id owner;
+    int depth = 0;
+};
+
+CTransportLayer::CTransportLayer()
+    : MbThinThread(0), m_use(std::make_unique<UseState>()), m_transfer(std::make_unique<TransferState>()) {}
 
 CTransportLayer::~CTransportLayer() {
     Disconnect();
@@ -119,16 +127,29 @@ BOOL CTransportLayer::IslockedModbus() const {
 }
 
 CTransportLayer::TransferBusy::TransferBusy(CTransportLayer& t, const char* waitTrace) : m_t(t) {
-    if (!m_t.m_transfer.try_lock_for(std::chrono::seconds(5))) {
+    TransferState& s = *m_t.m_transfer;
+    const auto me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> l(s.m);
+    auto free = [&] { return s.depth == 0 || s.owner == me; };
+    if (!s.cv.wait_for(l, std::chrono::seconds(5), free)) {
+        l.unlock();
         tqlTraceDlg::PostMsg("%s", waitTrace);
-        m_t.m_transfer.lock();
+        l.lock();
+        s.cv.wait(l, free);
     }
+    s.owner = me;
+    ++s.depth;
     ++m_t.m_bTransferBusy;
 }
 
 CTransportLayer::TransferBusy::~TransferBusy() {
+    TransferState& s = *m_t.m_transfer;
+    std::lock_guard<std::mutex> l(s.m);
     --m_t.m_bTransferBusy;
-    m_t.m_transfer.unlock();
+    if (--s.depth == 0) {
+        s.owner = std::thread::id();
+        s.cv.notify_all();
+    }
 }
 
 CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL traceFailure) {

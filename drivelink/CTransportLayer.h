@@ -144,6 +144,9 @@ private:
     std::unique_ptr<UseState> m_use;
     // Changed only by Connect and Disconnect, read under m_use's mutex.
     std::unique_ptr<MbModbus> m_modbus;
-    std::recursive_timed_mutex m_transfer;
+    // The transfer lock: held by one thread at a time, again by the same
+    // thread for nested operations.
+    struct TransferState;
+    std::unique_ptr<TransferState> m_transfer;
     std::mutex m_createLock;
 };

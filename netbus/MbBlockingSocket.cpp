@@ -160,7 +160,7 @@ void MbBlockingSocket::Create(int type) {
         throw MbBlockingSocketException("Create");
     }
     m_hSocket = fd;
-    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Create] Create Socket %d", m_hSocket);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Create] Create Socket %d", m_hSocket.load());
 }
 
 void MbBlockingSocket::Bind(const sockaddr* address) {
@@ -203,7 +203,7 @@ void MbBlockingSocket::Connect(const sockaddr* address) {
         SetFromErrno();
         throw MbBlockingSocketException("Connect");
     }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Connect] Connected Socket %d", m_hSocket);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Connect] Connected Socket %d", m_hSocket.load());
 }
 
 void MbBlockingSocket::Close(int) {
@@ -221,14 +221,13 @@ void MbBlockingSocket::Close(int) {
 }
 
 void MbBlockingSocket::Cleanup() {
-    if (m_hSocket == 0) return;
-    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Cleanup] Close the socket Socket %d",
-                                   m_hSocket);
-    if (m_hSocket > 0) {
-        ::shutdown(m_hSocket, SHUT_RDWR);
-        ::close(m_hSocket);
+    const SOCKET s = m_hSocket.exchange(0);
+    if (s == 0) return;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Cleanup] Close the socket Socket %d", s);
+    if (s > 0) {
+        ::shutdown(s, SHUT_RDWR);
+        ::close(s);
     }
-    m_hSocket = 0;
 }
 
 int MbBlockingSocket::Send(const char* data, int length, int seconds) {

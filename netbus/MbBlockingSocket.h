@@ -4,6 +4,7 @@
 #include "platform/archive.h"
 #include "platform/wintypes.h"
 
+#include <atomic>
 #include <exception>
 #include <netinet/in.h>
 #include <string>
@@ -78,6 +79,12 @@ class MbBlockingSocket : public CObject {
 public:
     MbBlockingSocket() = default;
     ~MbBlockingSocket() override = default;  // does not close the socket
+    // A copy names the same socket (closing either closes it).
+    MbBlockingSocket(const MbBlockingSocket& other) : CObject(other), m_hSocket(other.m_hSocket.load()) {}
+    MbBlockingSocket& operator=(const MbBlockingSocket& other) {
+        m_hSocket = other.m_hSocket.load();
+        return *this;
+    }
 
     operator SOCKET() const { return m_hSocket; }
     SOCKET Handle() const { return m_hSocket; }
@@ -113,7 +120,8 @@ public:
     static std::string WSAGetLastErrorText(int code);
 
 protected:
-    SOCKET m_hSocket = 0;
+    // Read by other threads (IsConnected, closing to wake a blocked wait).
+    std::atomic<SOCKET> m_hSocket{0};
 };
 
 // A socket with a read buffer for line-oriented replies.

@@ -176,8 +176,10 @@ UINT NetbusServer::ServerThreadProc(NetbusServer* server) {
     } catch (const MbBlockingSocketException& e) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[NetbusServer::ServerThreadProc] %s", e.what());
     }
-    client->Cleanup();
+    // Out of the array first: a stop shuts down only sockets still listed,
+    // never a descriptor that is closed and may already be reused.
     if (record >= 0) server->m_clients.RemoveClient(record);
+    client->Cleanup();
     delete client;
     delete peer;
     server->DecrementThreadCount();

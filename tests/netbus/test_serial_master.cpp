@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -64,6 +65,11 @@ public:
         }
     }
     int Requests() const { return m_index; }
+    // The last request received (the device thread writes it).
+    Bytes LastRequest() const {
+        std::lock_guard<std::mutex> l(m_seenLock);
+        return m_seen;
+    }
 
 private:
     void Serve() {
@@ -78,6 +84,10 @@ private:
                 continue;
             }
             if (!req.empty()) {  // quiet for 10 ms: the request is complete
+                {
+                    std::lock_guard<std::mutex> l(m_seenLock);
+                    m_seen = req;
+                }
                 m_script(*this, req, m_index.load());
                 ++m_index;
                 req.clear();
@@ -90,6 +100,8 @@ private:
     std::string m_path;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_index{0};
+    mutable std::mutex m_seenLock;
+    Bytes m_seen;
     std::thread m_thread;
 };
 
@@ -207,16 +219,14 @@ TEST(SerialMaster, DefaultsAndPortSetUp) {
 }
 
 TEST(SerialMaster, RtuRequestOnTheWireAndFragmentedReply) {
-    Bytes seen;
     PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int) {
-        seen = req;
         d.SendSlow(RegisterReplyFor(req, 1), 6);  // gaps longer than the silent interval
     });
     auto m = OpenMaster(0, 1500);
     ASSERT_TRUE(m);
     std::vector<WORD> regs(10);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
-    EXPECT_EQ(seen, (Bytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
+    EXPECT_EQ(dev.LastRequest(), (Bytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
     EXPECT_EQ(regs[0], 0);
     ASSERT_EQ(m->ReadOutputRegisters(1, 40, 10, regs), 0);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(regs[i], 40 + i);
@@ -307,9 +317,7 @@ TEST(SerialMaster, ScanningSilencesTheTimeOut) {
 }
 
 TEST(SerialMaster, AsciiFramesAndBounds) {
-    Bytes seen;
-    PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int index) {
-        seen = req;
+    PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes&, int index) {
         auto frame = [](Bytes bin) {
             BYTE sum = 0;
             for (BYTE b : bin) sum = static_cast<BYTE>(sum + b);
@@ -346,6 +354,7 @@ TEST(SerialMaster, AsciiFramesAndBounds) {
     ASSERT_TRUE(m);
     std::vector<WORD> regs(1);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
+    const Bytes seen = dev.LastRequest();
     EXPECT_EQ(std::string(seen.begin(), seen.end()), ":010300000001FB\r\n");
     EXPECT_EQ(regs[0], 0x1234);
     EXPECT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 3);
