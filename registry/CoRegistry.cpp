@@ -128,6 +128,7 @@ HRESULT CoRegistry::Destroy() {
     m_pDataRoot.reset();
     m_pDescRoot.reset();
     m_pReader.reset();
+    m_sysProgramTable.assign(1, 0x8400);
     return S_OK;
 }
 

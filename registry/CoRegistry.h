@@ -39,6 +39,9 @@
 
 class CDumpContext;
 class DbSource;
+class CXMLDOMNode;
+class CXMLDOMDocument2;
+class IKor3Variables;
 class DevInfo;
 
 enum enumRegistryState : uint32_t {
@@ -210,6 +213,37 @@ public:
     int GetVarHandle(DescNode* node) { return m_handles.HandleOf(node); }
     DescNode* NodeFromVarHandle(int handle) const { return m_handles.NodeOf(handle); }
 
+    // Program blobs (CoRegistryPrograms.cpp). Packing puts each program's
+    // cabinet in front of its code (ProgramBlob.h); a program that is
+    // already packed is left as it stands, so packing twice gives the same
+    // blob. Unpacking marks the program not packed (IPStartOffset 0xFFFF).
+    HRESULT EncodePrograms(RegistryIdType object);
+    HRESULT DecodePrograms(RegistryIdType object);
+    // The SysProgram instance of a system program (0 to 254), made when
+    // missing; E_INVALIDARG for another number.
+    HRESULT GetEncodeProgramInstance(unsigned short program, RegistryIdType& instance);
+    HRESULT _DeleteSystemPrograms();
+    HRESULT _CreateProgramInstances(RegistryIdType object, int count);
+    // Writes the auto-start program 0 from the system-program table.
+    HRESULT _EncodeAutoStartProgram();
+    // Instance ids of the system programs by program number (0: none).
+    std::vector<RegistryIdType> GetSysProgramTable() const;
+
+    // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
+    // anything from outside and refuses documents that declare entities.
+    // Writing replaces the file only once the whole document is written;
+    // a failure of the XML layer is thrown (CComException) to the caller.
+    void _EncodeFile(const char* path);
+    // Builds this registry from a file. FALSE, with the reason in errors,
+    // when the file can't be read as a whole: the registry is then left
+    // not created. Problems of single parameters are lines in errors.
+    BOOL _DecodeFile(const char* path, std::string& errors);
+    // Applies a file to this registry; a file of another registry type or
+    // revision is applied after a warning to the user.
+    BOOL _XMLMergeFile(const char* path, std::string& errors);
+    HRESULT _ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict);
+    BOOL _TryToFixEnum(const std::string& name, int selection, int& value);
+
 private:
     static constexpr uint16_t FLAG_CREATED = 0x0004;
     static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;
@@ -251,6 +285,7 @@ private:
     int m_nSuppressGoOffline = 0;
     std::atomic<bool> m_bDbgPollStopped{false};
     std::vector<unsigned short> m_sysProgramInstances;
+    std::vector<RegistryIdType> m_sysProgramTable{0x8400};
     CMutex m_userMutex;
     XRegistryCls m_xRegistry{this};
     XRegistryIOCls m_xRegistryIO{this};

@@ -22,6 +22,9 @@ constexpr HRESULT S_REG_CORRECTED = 0x00040201;
 // Origins of a pending device command.
 enum CmdOrigin : int { CMD_OTHER = 0, CMD_POLL = 1, CMD_DIRECT_READ = 2, CMD_DIRECT_WRITE = 3, CMD_DIRECT_CREATE = 4 };
 
+class CXMLDOMDocument2;
+class CXMLDOMElement;
+
 class RegNode : public DescNode {
     CALDX_DECLARE_DYNAMIC(RegNode)
 
@@ -61,6 +64,15 @@ public:
     HRESULT CreateInstance(RegistryIdType placeholderId, RegistryIdType& newId);
     HRESULT RenumberInstance(short& number);
     void Transfer(RegNode* source);
+
+    // Appends a Parm element for every parameter of encode priority group
+    // below this node (RegNodeXml.cpp). The value text is one that the
+    // parameter-file reader reads back.
+    void WriteXmlParms(CXMLDOMDocument2& document, CXMLDOMElement& element, int group);
+    // The encode priority of a parameter (1 to 3), 0 when it is not written.
+    int GetEncodePriority();
+    // The value text a parameter file holds for this parameter.
+    void FormatFileValue(std::string& text);
 
     // Subtree walks of the update-to-RAM state.
     void FindUpdateState(int& state);

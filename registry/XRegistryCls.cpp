@@ -2,6 +2,7 @@
 
 #include "corelib/CoreInterfaceIds.h"
 #include "drivelink/DlMessages.h"
+#include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
 #include "registry/DbSource.h"
 #include "trace/TraceFilter.h"
@@ -79,8 +80,22 @@ HRESULT XRegistryCls::GetCalculationObject(int key, ICalculationObject** object)
     return m_pOuter->GetCalculationObject(key, object);
 }
 HRESULT XRegistryCls::GetZentarVariables(IKor3Variables** variables) {
-    if (variables) *variables = nullptr;
-    return E_NOTIMPL;
+    if (!variables) return E_FAIL;
+    *variables = CoHandleProxy::MakeVariables(m_pOuter);
+    return *variables ? S_OK : E_FAIL;
+}
+HRESULT XRegistryCls::GetEncodeProgramInstance(unsigned short program, RegistryIdType& instance) {
+    return m_pOuter->GetEncodeProgramInstance(program, instance);
+}
+HRESULT XRegistryCls::EncodeFile(const char* path) {
+    m_pOuter->_EncodeFile(path);
+    return S_OK;
+}
+HRESULT XRegistryCls::DecodeFile(const char* path, std::string& errors) {
+    return m_pOuter->_DecodeFile(path, errors) ? S_OK : S_FALSE;
+}
+HRESULT XRegistryCls::XMLMergeFile(const char* path, std::string& errors) {
+    return m_pOuter->_XMLMergeFile(path, errors) ? S_OK : S_FALSE;
 }
 HRESULT XRegistryCls::GetPublisher(const RegistryIdType* address, IDataPublisher*& publisher) {
     return m_pOuter->GetPublisher(address, publisher);

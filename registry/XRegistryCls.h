@@ -31,7 +31,7 @@ public:
     HRESULT GetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) override;
     HRESULT GetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override;
     HRESULT GetCalculationObject(int key, ICalculationObject** object) override;
-    HRESULT GetEncodeProgramInstance(unsigned short, RegistryIdType&) override { return E_NOTIMPL; }
+    HRESULT GetEncodeProgramInstance(unsigned short program, RegistryIdType& instance) override;
     HRESULT GetZentarVariables(IKor3Variables** variables) override;
     HRESULT GetPublisher(const RegistryIdType* address, IDataPublisher*& publisher) override;
     HRESULT Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force) override;
@@ -49,9 +49,10 @@ public:
     HRESULT Serialize(CArchive&) override { return E_NOTIMPL; }
     HRESULT SetTargetModified(int modified) override;
     HRESULT IsTargetModified() override;
-    HRESULT EncodeFile(const char*) override { return E_NOTIMPL; }
-    HRESULT DecodeFile(const char*, std::string&) override { return E_NOTIMPL; }
-    HRESULT XMLMergeFile(const char*, std::string&) override { return E_NOTIMPL; }
+    // A failure of the XML layer while writing is thrown to the caller.
+    HRESULT EncodeFile(const char* path) override;
+    HRESULT DecodeFile(const char* path, std::string& errors) override;
+    HRESULT XMLMergeFile(const char* path, std::string& errors) override;
     HRESULT SetVariable(int, std::string, std::string&) override { return E_NOTIMPL; }
     HRESULT SetOnlineStatus(int) override { return E_NOTIMPL; }
     HRESULT SetTracing(int on, const char* fileName) override;

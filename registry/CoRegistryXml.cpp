@@ -1,0 +1,381 @@
+// CoRegistry: the XML parameter file (writing, reading, merging).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "corelib/IKor3Variables.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/msgbox.h"
+#include "registry/CoHandleProxy.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariableText.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+#include "xmlwrap/CComException.h"
+#include "xmlwrap/XmlClassFactories.h"
+
+namespace {
+
+const char* const kProlog =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE CaldrisPro [\n"
+    "  <!ELEMENT CaldrisPro (FileDate?, LoadRegistry*)>\n"
+    "  <!ELEMENT FileDate (#PCDATA)>\n"
+    "  <!ELEMENT LoadRegistry ((Parm | Data)*)>\n"
+    "  <!ELEMENT Parm (#PCDATA)>\n"
+    "  <!ELEMENT Data (#PCDATA)>\n"
+    "  <!ATTLIST CaldrisPro RegType CDATA #REQUIRED>\n"
+    "  <!ATTLIST CaldrisPro RegIrev CDATA #REQUIRED>\n"
+    "  <!ATTLIST CaldrisPro BaseIrev CDATA #REQUIRED>\n"
+    "  <!ATTLIST LoadRegistry InvokeUnits CDATA #IMPLIED>\n"
+    "  <!ATTLIST Parm name CDATA #REQUIRED>\n"
+    "]>\n"
+    "\n"
+    "<!-- This File is created by Caldris Pro by executing file save -->\n";
+
+std::string Printf(const char* format, const std::string& a, const std::string& b = {}) {
+    char buf[1200];
+    std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str());
+    return buf;
+}
+
+CXMLDOMDocument2 NewDocument() {
+    CXMLDOMDocument2 doc = CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, CLSCTX_ALL);
+    doc.SetProperty("SelectionLanguage", "XPath");
+    doc.SetAsync(0);
+    doc.SetPreserveWhiteSpace(-1);
+    doc.SetResolveExternals(0);
+    return doc;
+}
+
+// The root's attributes of a parameter file.
+struct FileHeader {
+    std::string type, revision, baseRevision;
+};
+
+// Loads a parameter file. False with the reason when it does not parse or
+// declares entities: entity declarations have no place in a parameter file,
+// and expanding them is how a small file is made to eat all memory.
+bool LoadFile(CXMLDOMDocument2& doc, const char* path, std::string& reason) {
+    if (!doc.Load(path)) {
+        CXMLDOMParseError e = doc.GetParseError();
+        char buf[1400];
+        std::snprintf(buf, sizeof buf, "%sLine %ld:%ld - %s", e.GetReason().c_str(), e.GetLine(), e.GetLinepos(),
+                      e.GetSrcText().c_str());
+        reason = buf;
+        return false;
+    }
+    CXMLDOMDocumentType type = doc.GetDoctype();
+    if (!!type && type.GetEntities().GetLength() > 0) {
+        reason = "The file declares entities, which a parameter file never holds.";
+        return false;
+    }
+    return true;
+}
+
+// The root and its three attributes; throws like the XML layer when the
+// file lacks them.
+FileHeader ReadHeader(CXMLDOMDocument2& doc) {
+    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
+    if (!root) CComException::Throw(E_FAIL);
+    CXMLDOMNamedNodeMap attributes = root.GetAttributes();
+    FileHeader h;
+    const char* names[3] = {"RegType", "RegIrev", "BaseIrev"};
+    std::string* out[3] = {&h.type, &h.revision, &h.baseRevision};
+    for (int i = 0; i < 3; ++i) {
+        if (!attributes.TestNamedItem(names[i])) CComException::Throw(E_FAIL);
+        *out[i] = attributes.GetNamedItem(names[i]).GetText();
+    }
+    return h;
+}
+
+// Releases the variables interface at the end of a read.
+struct VariablesRef {
+    IKor3Variables* p;
+    ~VariablesRef() {
+        if (p) p->Release();
+    }
+};
+
+}  // namespace
+
+// ---- writing ----
+
+void CoRegistry::_EncodeFile(const char* path) {
+    Guard guard = Lock();
+    std::string date;
+    GetDateTime(date);
+    char start[256];
+    std::snprintf(start, sizeof start, "<CaldrisPro   RegType=\"%s\"  RegIrev=\"%d\"  BaseIrev=\"%u\" >",
+                  _GetStrRegistryType().c_str(), static_cast<int>(m_eInterfaceRev),
+                  static_cast<unsigned>(m_nBaseInterfaceRev));
+    const std::string header =
+        std::string(kProlog) + start + "\n  <FileDate>" + date + "</FileDate>\n</CaldrisPro>\n";
+    CXMLDOMDocument2 doc = NewDocument();
+    if (!doc.LoadXML(header.c_str())) doc.GetParseError();
+    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
+    if (!root) CComException::Throw(E_FAIL);
+    const std::string stars(68, '*');
+    for (int n = 1; n <= 3; ++n) {
+        CXMLDOMElement section = doc.CreateElement("LoadRegistry");
+        section.SetAttribute("InvokeUnits", "YES");
+        root.AppendChild(doc.CreateTextNode("\n\n\n\t").P());
+        root.AppendChild(doc.CreateComment(stars.c_str()).P());
+        root.AppendChild(doc.CreateTextNode("\n\t").P());
+        root.AppendChild(doc.CreateComment(stars.c_str()).P());
+        root.AppendChild(doc.CreateTextNode("\n\t").P());
+        root.AppendChild(doc.CreateComment(("Step " + std::to_string(n)).c_str()).P());
+        root.AppendChild(doc.CreateTextNode("\n\t").P());
+        root.AppendChild(section.P());
+        if (m_pDataRoot) m_pDataRoot->WriteXmlParms(doc, section, n);
+    }
+    // Written beside the file and renamed over it: a failed save leaves the
+    // old file whole.
+    const std::string temp = std::string(path) + ".saving-" + std::to_string(::getpid());
+    try {
+        doc.Save(temp.c_str());
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        CComException::Throw(E_ACCESSDENIED);
+    }
+}
+
+// ---- reading and merging ----
+
+BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
+    Guard guard = Lock();
+    CXMLDOMDocument2 doc = NewDocument();
+    std::string reason;
+    if (!LoadFile(doc, path, reason)) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_DecodeFile] Error in loading file [%s]", path);
+        errors += reason + "\n";
+        return FALSE;
+    }
+    VariablesRef variables{CoHandleProxy::MakeVariables(this)};
+    if (!variables.p) {
+        const char* text = "Kor3 Internal Error[CoRegistry::_DecodeFile], failed to get interface IKor3Variables.";
+        errors += std::string(text) + "\n";
+        tqlTraceDlg::PostMsg("%s", text);
+        return FALSE;
+    }
+    variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
+    try {
+        const FileHeader header = ReadHeader(doc);
+        SetRegistryState(REGSTATE_BUILDING);
+        const RegTypeEnum type = _GetRegistryTypeFromString(header.type);
+        if (FAILED(Create(type, static_cast<RevEnum>(std::atoi(header.revision.c_str()))))) {
+            const char* text = "[CoRegistry::_DecodeFile] ERROR  failed to create registry";
+            tqlTraceDlg::PostMsg("%s", text);
+            errors = std::string(text) + "\n";
+            return FALSE;
+        }
+        SetBaseInterfaceRev(static_cast<unsigned short>(std::atoi(header.baseRevision.c_str())));
+        CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
+        for (long i = 0; i < sections.GetLength(); ++i) {
+            CXMLDOMNode section = sections.GetItem(i);
+            CXMLDOMNodeList parms = section.SelectNodes("Parm");
+            for (long k = 0; k < parms.GetLength(); ++k) {
+                CXMLDOMNode parm = parms.GetItem(k);
+                _ProcessParm(variables.p, parm, errors, 1);
+            }
+            if (section.GetAttributes().TestNamedItem("InvokeUnits")) _InvokeNewCalcObjects();
+        }
+    } catch (const std::exception&) {
+        // A file that can't be read as a whole fails the open: the registry
+        // stays not created rather than half loaded.
+        const char* text = "[CoRegistry::_DecodeFile] XML threw an Exception";
+        tqlTraceDlg::PostMsg("%s", text);
+        errors += std::string(text) + "\n";
+        _ClearCreated();
+        SetRegistryState(REGSTATE_BUILDING);
+        return FALSE;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DecodeFile] Verify motor.");
+    _SetCreated();
+    return TRUE;
+}
+
+BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
+    Guard guard = Lock();
+    CXMLDOMDocument2 doc = NewDocument();
+    std::string reason;
+    if (!LoadFile(doc, path, reason)) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] Error in loading file [%s]", path);
+        plat::MessageBox(Printf("%s has an XML Error\n\n%s", path, reason), {}, MB_OK);
+        errors += reason + "\n";
+        return FALSE;
+    }
+    VariablesRef variables{CoHandleProxy::MakeVariables(this)};
+    if (!variables.p) {
+        const char* text = "Internal Error: Failed to get interface IKor3Variables.";
+        errors += std::string(text) + "\n";
+        tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile]%s", text);
+        return FALSE;
+    }
+    variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
+    try {
+        const FileHeader header = ReadHeader(doc);
+        const std::string ours = _GetStrRegistryType();
+        const int rev = std::atoi(header.revision.c_str());
+        if (header.type != ours || rev != static_cast<int>(m_eInterfaceRev)) {
+            char text[700];
+            std::snprintf(text, sizeof text,
+                          "%s was saved for registry type %s, interface revision %d; this project is %s, interface "
+                          "revision %d.\n\nOnly the parameters that this project has are merged.",
+                          path, header.type.c_str(), rev, ours.c_str(), static_cast<int>(m_eInterfaceRev));
+            tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", text);
+            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+        }
+        CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
+        for (long i = 0; i < sections.GetLength(); ++i) {
+            CXMLDOMNode section = sections.GetItem(i);
+            CXMLDOMNodeList parms = section.SelectNodes("Parm");
+            for (long k = 0; k < parms.GetLength(); ++k) {
+                CXMLDOMNode parm = parms.GetItem(k);
+                _ProcessParm(variables.p, parm, errors, 0);
+            }
+            if (section.GetAttributes().TestNamedItem("InvokeUnits")) _InvokeNewCalcObjects();
+        }
+    } catch (const std::exception&) {
+        const char* text = "[CoRegistry::_XMLMergeFile] XML threw an Exception";
+        tqlTraceDlg::PostMsg("%s", text);
+        errors += std::string(text) + "\n";
+        return FALSE;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DecodeFile] Verify motor.");
+    _SetCreated();
+    return TRUE;
+}
+
+// ---- one parameter ----
+
+HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict) {
+    Guard guard = Lock();
+    std::string name, text, error;
+    CXMLDOMNamedNodeMap attributes = parm.GetAttributes();
+    text = parm.GetText();
+    if (!attributes.TestNamedItem("name")) {
+        error = Printf("Parm without a name: [%s]", text);
+    } else {
+        name = attributes.GetNamedItem("name").GetText();
+    }
+    int handle = 0;
+    if (error.empty() && FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
+        if (!strict) return S_OK;
+        error = Printf("Can not find variable [%s]", name);
+    }
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+    TqlVariant value;
+    int64_t type = 0;
+    if (error.empty() && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
+        error = Printf("Failed get Registry address from handle: [%s]", name);
+    if (error.empty() && (FAILED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value)) ||
+                          !VariantToInt64(value, type)))
+        error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
+    auto store = [&](TqlVariant v, const char* failure) {
+        if (FAILED(SetAttribute(address, ATTR_cvxValue, v))) error = Printf(failure, name, text);
+    };
+    if (error.empty()) {
+        switch (type) {
+        case DTA_INT16:
+        case DTA_INT32:
+        case DTA_UINT16:
+        case DTA_UINT32: {
+            double number = 0;
+            int64_t digits = 0;
+            if (!VariableText::ParseNumber(text, number)) {
+                error = Printf("Numeric value not valid for line: [%s=%s]", name, text);
+            } else if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, value)) ||
+                       !VariantToInt64(value, digits)) {
+                error = Printf("failed to get ATTR_LSBDigits for variable in line: [%s]", name);
+            } else {
+                store(TqlVariant(VariableText::ToFixedPoint(number, static_cast<int>(digits))),
+                      "Failed to set data for line: [%s=%s]");
+            }
+            break;
+        }
+        case DTA_INPUT_EVENT:
+        case DTA_OUTPUT_EVENT:
+        case DTA_BOOL:
+            if (VariableText::IsDigits(text)) {
+                const long n = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+                if (text.size() > 9 || (n != 0 && n != 1)) error = Printf("Numeric Boolean not zero or one for line: [%s=%s]", name, text);
+                else store(TqlVariant(static_cast<int>(n)), "Numeric Boolean not valid for line: [%s=%s]");
+            } else {
+                const HRESULT b = variables->GetBoolean(text.c_str(), static_cast<int>(text.size()));
+                if (b == E_FAIL) error = Printf("Variable requires a Boolean for line: [%s]", name);
+                else store(TqlVariant(b == S_OK ? 1 : 0), "Failed to set data for line: [%s=%s]");
+            }
+            break;
+        case DTA_STRING:
+        case DTA_TEXT: {
+            int64_t max = 0;
+            if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_Max, value)) || !VariantToInt64(value, max)) {
+                error = Printf("failed to get ATTR_Max for string variable in line: [%s]", name);
+            } else {
+                std::string cut = text;
+                if (max >= 0 && cut.size() > static_cast<size_t>(max)) cut.resize(static_cast<size_t>(max));
+                store(TqlVariant(cut), "Failed to set data for line: [%s=%s]");
+            }
+            break;
+        }
+        case DTA_SELECTION:
+            if (VariableText::IsDigits(text) && !text.empty()) {
+                store(TqlVariant(static_cast<int>(std::strtol(text.c_str(), nullptr, 10))),
+                      "Numeric Selection not valid for line: [%s=%s]");
+            } else {
+                int selection = 0, number = 0;
+                if (FAILED(variables->GetSelection(text.c_str(), static_cast<int>(text.size()), selection))) {
+                    error = Printf("Selection not valid for any line: [%s=%s]", name, text);
+                } else if (SUCCEEDED(variables->GetSelectionValue(handle, selection, number))) {
+                    store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
+                } else if (_TryToFixEnum(name, selection, number)) {
+                    tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]   Converted: [%s=%s]", name.c_str(), text.c_str());
+                    store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
+                } else if (strict) {
+                    error = Printf("Selection does not match the variable for line: [%s=%s]", name, text);
+                }
+            }
+            break;
+        default: error = Printf("Variable ATTR_AtomicDataType is not supported for loading, line: [%s]", name); break;
+        }
+    }
+    if (!error.empty()) {
+        errors += error + "\n";
+        tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]%s", error.c_str());
+    }
+    return S_OK;
+}
+
+BOOL CoRegistry::_TryToFixEnum(const std::string& name, int selection, int& value) {
+    Guard guard = Lock();
+    if (name.find("LineMap") == std::string::npos) return FALSE;
+    static const RegistryIdType kInputLists[] = {0x51cc, 0x51cd, 0x51d9, 0x51db};
+    static const RegistryIdType kOutputLists[] = {0x51ce, 0x51cf, 0x51da, 0x51dc};
+    BOOL found = FALSE;
+    auto look = [&](const RegistryIdType (&lists)[4]) {
+        for (RegistryIdType list : lists) {
+            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {RID_cvxUnits, list, static_cast<RegistryIdType>(selection), 0, 0};
+            TqlVariant v;
+            int64_t n = 0;
+            DescNode* node = GetDescNode(at);
+            if (node && node->GetAttribute(ATTR_DefaultNum, v) && VariantToInt64(v, n)) {
+                value = static_cast<int>(n);
+                found = TRUE;
+                return;
+            }
+        }
+    };
+    if (name.find("InputFunction") != std::string::npos) look(kInputLists);
+    if (name.find("OutputFunction") != std::string::npos) look(kOutputLists);
+    return found;
+}

@@ -1,0 +1,32 @@
+#include "registry/VariableText.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+bool VariableText::ParseNumber(const std::string& text, double& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() && std::isfinite(value);
+}
+
+double VariableText::ToFixedPoint(double value, int decimals) {
+    for (int i = 0; i < decimals; ++i) value *= 10.0;
+    for (int i = 0; i > decimals; --i) value /= 10.0;
+    return std::round(value);
+}
+
+bool VariableText::IsDigits(const std::string& text) {
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string VariableText::Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}

@@ -1,0 +1,18 @@
+// Reading the value texts of parameter files and scripts: numbers (scaled
+// to a parameter's fixed point), digit strings and trimmed texts.
+#pragma once
+#include <string>
+
+class VariableText {
+public:
+    // The whole text, blanks around it aside, as a decimal number; false for
+    // an empty text or one with anything else in it.
+    static bool ParseNumber(const std::string& text, double& value);
+    // The number times 10 to the power decimals, rounded to the nearest
+    // whole number (halves away from zero).
+    static double ToFixedPoint(double value, int decimals);
+    // True when every character is a decimal digit (the empty text too).
+    static bool IsDigits(const std::string& text);
+    // The text without blanks and tabs at either end.
+    static std::string Trim(const std::string& text);
+};
