@@ -1,0 +1,244 @@
+// The XML parameter file: the writer's document checked by xmllint, round
+// trips for a registry of every category, the reader's conversions and
+// errors, and files that are refused whole.
+#include <gtest/gtest.h>
+
+#include "RegFilesFixture.h"
+#include "platform/gui/msgbox.h"
+#include "xmlwrap/CComException.h"
+
+using namespace regfiles;
+
+namespace {
+
+const char* kHead =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE CaldrisPro [\n"
+    "  <!ELEMENT CaldrisPro (FileDate?, LoadRegistry*)>\n  <!ELEMENT FileDate (#PCDATA)>\n"
+    "  <!ELEMENT LoadRegistry ((Parm | Data)*)>\n  <!ELEMENT Parm (#PCDATA)>\n  <!ELEMENT Data (#PCDATA)>\n"
+    "  <!ATTLIST CaldrisPro RegType CDATA #REQUIRED>\n  <!ATTLIST CaldrisPro RegIrev CDATA #REQUIRED>\n"
+    "  <!ATTLIST CaldrisPro BaseIrev CDATA #REQUIRED>\n  <!ATTLIST LoadRegistry InvokeUnits CDATA #IMPLIED>\n"
+    "  <!ATTLIST Parm name CDATA #REQUIRED>\n]>\n";
+
+std::string File(const std::string& type, int rev, const std::string& parms) {
+    return std::string(kHead) + "<CaldrisPro RegType=\"" + type + "\" RegIrev=\"" + std::to_string(rev) +
+           "\" BaseIrev=\"7\"><LoadRegistry InvokeUnits=\"YES\">" + parms + "</LoadRegistry></CaldrisPro>\n";
+}
+
+std::string Parm(const std::string& name, const std::string& text) {
+    return "<Parm name=\"" + name + "\">" + text + "</Parm>";
+}
+
+}  // namespace
+
+TEST(XmlParmFile, EveryCategoryRoundTripsThroughAValidFile) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    const std::vector<std::pair<RegTypeEnum, int>> kinds = {
+        {REG_KOR3, 28}, {REG_XOL4, 30}, {REG_KORWYB, 20}, {REG_VYXB, 20}, {REG_OVM, 20}};
+    for (auto [type, rev] : kinds) {
+        SCOPED_TRACE(type);
+        auto source = MakeRegistry(type, rev);
+        source->SetBaseInterfaceRev(11);
+        const std::vector<Picked> picked = PickParameters(*source);
+        ASSERT_GE(picked.size(), 3u);
+        for (size_t i = 0; i < picked.size(); ++i) {
+            Mark(*source, picked[i].name, static_cast<int>(i % 3) + 1);
+            TqlVariant v = picked[i].value;
+            ASSERT_EQ(source->SetAttribute(picked[i].name.c_str(), ATTR_cvxValue, v), S_OK) << picked[i].name;
+        }
+        const std::string path = dir.File("parms.xml");
+        source->_EncodeFile(path.c_str());
+
+        ASSERT_EQ(dltest::Run("xmllint --valid --noout '" + path + "'"), 0);
+        EXPECT_EQ(XPath(path, "string(/CaldrisPro/@RegType)"), source->_GetStrRegistryType());
+        EXPECT_EQ(XPath(path, "string(/CaldrisPro/@RegIrev)"), std::to_string(rev));
+        EXPECT_EQ(XPath(path, "string(/CaldrisPro/@BaseIrev)"), "11");
+        EXPECT_EQ(XPath(path, "count(/CaldrisPro/LoadRegistry[@InvokeUnits=\"YES\"])"), "3");
+        EXPECT_EQ(XPath(path, "substring(/CaldrisPro/FileDate,1,1)"), " ");
+        EXPECT_EQ(XPath(path, "count(//Parm)"), std::to_string(picked.size()));
+        for (size_t i = 0; i < picked.size(); ++i) {
+            // Each parameter sits in the section of its priority.
+            const std::string where = "count(/CaldrisPro/LoadRegistry[" + std::to_string(i % 3 + 1) +
+                                      "]/Parm[@name=\"" + picked[i].name + "\"])";
+            EXPECT_EQ(XPath(path, where), "1") << picked[i].name;
+        }
+
+        auto copy = MakeRegistry(type, rev);
+        for (const Picked& p : picked) Mark(*copy, p.name, 1);
+        std::string errors;
+        ASSERT_TRUE(copy->_XMLMergeFile(path.c_str(), errors));
+        EXPECT_EQ(errors, "");
+        for (const Picked& p : picked) EXPECT_TRUE(ValueOf(*copy, p.name) == ValueOf(*source, p.name)) << p.name;
+    }
+}
+
+TEST(XmlParmFile, ReaderConvertsByTypeAndReportsEachBadParameter) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    const std::vector<Picked> picked = PickParameters(*reg);
+    std::map<int, std::string> byType;
+    for (const Picked& p : picked) {
+        byType[p.type == DTA_TEXT ? DTA_STRING : p.type] = p.name;
+        Mark(*reg, p.name, 1);
+    }
+    ASSERT_TRUE(byType.count(DTA_INT32) && byType.count(DTA_BOOL) && byType.count(DTA_STRING));
+    const std::string num = byType[DTA_INT32], flag = byType[DTA_BOOL], text = byType[DTA_STRING];
+    DescNode* desc = reg->GetRegNode(num.c_str(), -1)->GetDesc();
+    desc->SetAttribute(ATTR_LSBDigits, TqlVariant(2));
+    desc->SetAttribute(ATTR_Min, TqlVariant(-100000));
+    desc->SetAttribute(ATTR_Max, TqlVariant(100000));
+    reg->GetRegNode(text.c_str(), -1)->GetDesc()->SetAttribute(ATTR_Max, TqlVariant(4));
+
+    struct Case {
+        std::string parm, text;
+        const char* error;      // the line expected in errors, "" for none
+        TqlVariant stored;      // the value afterwards (empty: unchanged)
+    };
+    const std::vector<Case> cases = {
+        {num, "1.5", "", TqlVariant(150)},
+        {num, "0.29", "", TqlVariant(29)},  // rounded, not cut
+        {num, " -2.5 ", "", TqlVariant(-250)},
+        {num, "abc", "Numeric value not valid for line: [%s=abc]", {}},
+        {num, "", "Numeric value not valid for line: [%s=]", {}},
+        {num, "12x", "Numeric value not valid for line: [%s=12x]", {}},
+        {num, "5000", "Failed to set data for line: [%s=5000]", {}},  // 500000 is out of range
+        {flag, "2", "Numeric Boolean not zero or one for line: [%s=2]", {}},
+        {flag, "1", "", TqlVariant(1)},
+        {flag, "", "", TqlVariant(0)},
+        {flag, "Maybe", "Variable requires a Boolean for line: [%s]", {}},
+        {text, "ABCDEFG", "", TqlVariant("ABCD")},
+        {"NoSuch.Parameter", "1", "Can not find variable [%s]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parm + "=" + c.text);
+        const TqlVariant before = ValueOf(*reg, c.parm);
+        const std::string path = dir.File("one.xml");
+        WriteText(path, File("REG_KOR3", 28, Parm(c.parm, c.text)));
+        // Merging (not strict) reads every line like opening does, but skips
+        // unknown names; opening reports them.
+        std::string errors;
+        ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
+        char expected[400];
+        std::snprintf(expected, sizeof expected, c.error, c.parm.c_str());
+        if (c.parm == "NoSuch.Parameter") {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_EQ(errors, *c.error ? std::string(expected) + "\n" : std::string());
+        const TqlVariant after = ValueOf(*reg, c.parm);
+        if (c.stored.vt == VT_EMPTY) {
+            EXPECT_TRUE(after == before);
+        } else if (c.stored.vt == VT_BSTR) {
+            std::string got = after.GetText();
+            EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.stored.GetText());
+        } else {
+            int64_t a = 0, b = 0;
+            VariantToInt64(after, a);
+            VariantToInt64(c.stored, b);
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+TEST(XmlParmFile, OpeningBuildsTheRegistryOfTheFileAndReportsUnknownNames) {
+    dltest::TempDir dir;
+    const std::string path = dir.File("open.xml");
+    WriteText(path, File("REG_XOL4", 20, Parm("NoSuch.Parameter", "1")));
+    CoRegistry reg;
+    std::string errors;
+    ASSERT_TRUE(reg._DecodeFile(path.c_str(), errors));
+    EXPECT_TRUE(reg.IsCreated());
+    EXPECT_EQ(reg.GetCurrentRegistryType(), REG_XOL4);
+    EXPECT_EQ(static_cast<int>(reg.GetInterfaceRevision()), 20);
+    EXPECT_EQ(reg.GetBaseInterfaceRev(), 7);
+    EXPECT_EQ(errors, "Can not find variable [NoSuch.Parameter]\n");
+}
+
+TEST(XmlParmFile, FilesThatCannotBeReadWholeFailAndLeaveNoCreatedRegistry) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    const std::string secret = dir.File("secret.txt");
+    WriteText(secret, "TOP-SECRET");
+    const std::string bomb =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE CaldrisPro [\n <!ENTITY a \"aaaaaaaaaa\">\n"
+        " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n]>\n"
+        "<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"0\"><LoadRegistry>"
+        "<Parm name=\"Setup.Name\">&g;</Parm></LoadRegistry></CaldrisPro>\n";
+    const std::string external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE CaldrisPro [\n <!ENTITY x SYSTEM \"file://" + secret +
+        "\">\n]>\n<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"0\"><LoadRegistry>"
+        "<Parm name=\"Setup.Name\">&x;</Parm></LoadRegistry></CaldrisPro>\n";
+    struct Case {
+        const char* what;
+        std::string text;  // empty: no file at all
+        bool mergeFails = true;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", ""},
+        {"not XML", "this is no XML"},
+        {"cut short", File("REG_KOR3", 28, Parm("Setup.Name", "x")).substr(0, File("REG_KOR3", 28, "").size() - 30)},
+        {"entity bomb", bomb},
+        {"external entity", external},
+        {"no root", std::string(kHead) + "<Other RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"0\"/>\n"},
+        {"root without RegIrev", "<CaldrisPro RegType=\"REG_KOR3\" BaseIrev=\"0\"/>"},
+        {"unknown registry type", File("REG_NONE", 28, ""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("bad.xml");
+        std::remove(path.c_str());
+        if (!c.text.empty()) WriteText(path, c.text);
+        CoRegistry reg;
+        std::string errors;
+        EXPECT_FALSE(reg._DecodeFile(path.c_str(), errors));
+        EXPECT_FALSE(reg.IsCreated());
+        EXPECT_NE(errors, "");
+        EXPECT_EQ(errors.find("TOP-SECRET"), std::string::npos);
+
+        if (!c.mergeFails) continue;
+        auto open = MakeRegistry(REG_KOR3, 28);
+        const TqlVariant name = ValueOf(*open, "Setup.Name");
+        errors.clear();
+        EXPECT_FALSE(open->_XMLMergeFile(path.c_str(), errors));
+        EXPECT_NE(errors, "");
+        EXPECT_TRUE(ValueOf(*open, "Setup.Name") == name);
+    }
+}
+
+TEST(XmlParmFile, MergingAFileOfAnotherTypeWarnsAndAppliesWhatExists) {
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    const std::vector<Picked> picked = PickParameters(*reg);
+    ASSERT_FALSE(picked.empty());
+    const Picked& p = picked.front();
+    Mark(*reg, p.name, 1);
+    std::string text = p.value.GetText();
+    const std::string path = dir.File("other.xml");
+    WriteText(path, File("REG_KOR4", 28, Parm(p.name, text) + Parm("NoSuch.Parameter", "1")));
+    plat::ScopedMessageBoxAnswer boxes;
+    std::string errors;
+    ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("REG_KOR4"), std::string::npos);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(ValueOf(*reg, p.name) == p.value || p.type == DTA_STRING);
+
+    // The same type at the same revision merges without a word.
+    WriteText(path, File("REG_KOR3", 28, ""));
+    ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+TEST(XmlParmFile, SavingToAnUnwritablePlaceThrowsAndLeavesNothingBehind) {
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    const std::string path = dir.File("no/such/folder/p.xml");
+    EXPECT_THROW(reg->_EncodeFile(path.c_str()), CComException);
+    std::string errors;
+    EXPECT_EQ(reg->GetRegistryInterface()->EncodeFile(dir.File("ok.xml").c_str()), S_OK);
+    EXPECT_EQ(dltest::Run("xmllint --valid --noout '" + dir.File("ok.xml") + "'"), 0);
+    EXPECT_EQ(dltest::Run("test $(ls '" + dir.Path() + "' | wc -l) -eq 1"), 0);
+}
