@@ -86,6 +86,13 @@ DescNode* CoHandleProxy::NodeOf(int handle, HRESULT& result) {
     return nullptr;
 }
 
+CoHandleProxy::Entered CoHandleProxy::Enter(int handle) {
+    Entered at;
+    if (m_pRegistry) at.guard = m_pRegistry->Lock();
+    at.node = NodeOf(handle, at.result);
+    return at;
+}
+
 int CoHandleProxy::HandleOf(DescNode* node) { return node && m_pRegistry ? m_pRegistry->GetVarHandle(node) : 0; }
 
 int CoHandleProxy::TypeOf(DescNode* node) {
@@ -124,11 +131,9 @@ HRESULT CoHandleProxy::GetBoolean(const char* text, int length) {
 HRESULT CoHandleProxy::GetSelectionValue(int handle, int selection, int& value) {
     if (!IsSelectionId(static_cast<RegistryIdType>(selection)) || selection > 0xFFFF)
         return Fail(E_HANDLE, "Error: Trying to assign a selection variable with bad selection data.");
-    if (!m_pRegistry) return Fail(E_HANDLE, "Internal Error: varhandle is not of DescNode Type.");
-    auto guard = m_pRegistry->Lock();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered entered = Enter(handle);
+    DescNode* node = entered.node;
+    if (!node) return entered.result;
     int64_t units = 0;
     if (!IntAttr(node, ATTR_UnitsSelection, units))
         return Fail(E_FAIL, "Error: This variable cannot be assigned a selection value.");
@@ -191,19 +196,17 @@ HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& han
 // ---- checks ----
 
 HRESULT CoHandleProxy::IsVariableCommand(int handle) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     TqlVariant op;
     return IsCommandId(node->GetId()) || node->GetAttribute(ATTR_CmdOpcode, op) ? S_OK : S_FALSE;
 }
 
 HRESULT CoHandleProxy::IsSelector(int handle) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     return TypeOf(node) == DTA_SELECTION ? S_OK : E_FAIL;
 }
 
@@ -212,10 +215,9 @@ HRESULT CoHandleProxy::IsValidText(unsigned length) {
 }
 
 HRESULT CoHandleProxy::IsValidType(int handle, AtomicTypeEnum value) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     TqlVariant t;
     int64_t type = 0;
     if (!node->GetAttribute(ATTR_AtomicDataType, t) || !VariantToInt64(t, type))
@@ -244,10 +246,9 @@ HRESULT CoHandleProxy::IsValidType(int handle, AtomicTypeEnum value) {
 }
 
 HRESULT CoHandleProxy::IsWriteable(int handle) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     int64_t access = 0;
     const bool has = IntAttr(node, ATTR_DataAccess, access);
     const bool writeable = (has && access == 2) || ((!has || access == 3) && SystemMode());
@@ -270,10 +271,9 @@ HRESULT CoHandleProxy::CodeShort(int value, CByteArray& code) {
 }
 
 HRESULT CoHandleProxy::CodeAddress(int handle, CByteArray& code) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     RegistryIdType address[MAX_REGISTRY_DEPTH + 1] = {};
     RegistryIdType* cursor = address;
     if (FAILED(node->GetRegAddr(cursor, MAX_REGISTRY_DEPTH))) return E_FAIL;
@@ -461,51 +461,46 @@ HRESULT CoHandleProxy::GetNextVarHandle(int& handle, int& depth) {
 
 HRESULT CoHandleProxy::GetParentVarHandle(int handle, int& parent) {
     parent = 0;
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (!node->GetParent()) return E_FAIL;
     parent = HandleOf(node->GetParent());
     return S_OK;
 }
 
 HRESULT CoHandleProxy::GetVarHandleAttribute(int handle, AttributeIdEnum id, TqlVariant& value) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (!node->GetAttribute(id, value)) return Fail(E_FAIL, "Internal Error: Attribute does not exist for this item.");
     return S_OK;
 }
 
 HRESULT CoHandleProxy::GetVarHandlePublisher(int handle, IDataPublisher** publisher) {
     if (publisher) *publisher = nullptr;
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (!publisher) return E_FAIL;
     IDataPublisher* p = nullptr;
-    hr = node->GetPublisherPart(p);
+    const HRESULT hr = node->GetPublisherPart(p);
     *publisher = p;
     return hr;
 }
 
 HRESULT CoHandleProxy::SetVarHandleAttribute(int handle, AttributeIdEnum id, TqlVariant& value) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (FAILED(node->SetAttribute(id, value))) return Fail(E_FAIL, "Internal Error: Attribute does not exist for this item.");
     return S_OK;
 }
 
 HRESULT CoHandleProxy::GetDragString(int handle, std::string& text) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     TqlVariant v;
     if (!node->GetAttribute(ATTR_DragString, v)) return Fail(E_FAIL, "Internal Error: Drag String does not exist for this item");
     text = v.GetText();
@@ -513,10 +508,9 @@ HRESULT CoHandleProxy::GetDragString(int handle, std::string& text) {
 }
 
 HRESULT CoHandleProxy::GetVarHandleNodeType(int handle, RegistryTypeEnum& type) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     const RegistryIdType id = node->GetId();
     int t = 0;
     if (id & 0x8000) t = 256;
@@ -535,10 +529,9 @@ HRESULT CoHandleProxy::GetVarHandleNodeType(int handle, RegistryTypeEnum& type) 
 HRESULT CoHandleProxy::GetVarHandleRegAddr(int handle, RegistryIdType* address, short size) {
     if (address)
         for (short i = 0; i < size; ++i) address[i] = 0;
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (!address || size < 1) return E_FAIL;
     // The path is written into room of its own, then copied when it fits.
     std::vector<RegistryIdType> path;
@@ -565,10 +558,9 @@ HRESULT CoHandleProxy::GetRegistryDepth(unsigned& depth) {
 
 HRESULT CoHandleProxy::AssignAddressVariable(int destination, TqlVariant source, BOOL checkWriteable, BOOL numericOnly,
                                              BOOL plottableOnly, BOOL rejectSlow) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* dest = NodeOf(destination, hr);
-    if (!dest) return hr;
+    Entered at = Enter(destination);
+    DescNode* dest = at.node;
+    if (!dest) return at.result;
     TqlVariant t;
     int64_t type = 0;
     if (!dest->GetAttribute(ATTR_AtomicDataType, t) || !VariantToInt64(t, type)) return E_FAIL;
@@ -612,10 +604,9 @@ HRESULT CoHandleProxy::GetAddressVariable(int handle, int& target, TqlVariant& n
     units = "?";
     decimals = 0;
     target = 0;
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     if (TypeOf(node) != DTA_REGADDR) return Fail(E_FAIL, "Error: The Destination does not take an Address as data");
     TqlVariant value;
     if (!node->GetAttribute(ATTR_cvxValue, value) || value.vt != VT_TQLBYTEARRAY || !value.pTqlBytes) return E_FAIL;
@@ -635,10 +626,9 @@ HRESULT CoHandleProxy::GetAddressVariable(int handle, int& target, TqlVariant& n
 }
 
 HRESULT CoHandleProxy::GetVariableName(int handle, TqlVariant& name, bool abbreviated) {
-    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr;
-    DescNode* node = NodeOf(handle, hr);
-    if (!node) return hr;
+    Entered at = Enter(handle);
+    DescNode* node = at.node;
+    if (!node) return at.result;
     std::vector<DescNode*> path;
     for (DescNode* n = node; n && n->GetId() != RID_Root; n = n->GetParent()) path.insert(path.begin(), n);
     if (path.size() > MAX_REGISTRY_DEPTH - 1) path.erase(path.begin() + MAX_REGISTRY_DEPTH - 1, path.end());

@@ -14,6 +14,7 @@
 // this registry is never followed (E_HANDLE).
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "corelib/IKor3Variables.h"
@@ -87,6 +88,13 @@ private:
 
     // The live node of a handle, or null with the error set.
     DescNode* NodeOf(int handle, HRESULT& result);
+    // The registry's lock and the live node of a handle (see NodeOf).
+    struct Entered {
+        std::unique_lock<std::recursive_mutex> guard;
+        DescNode* node = nullptr;
+        HRESULT result = S_OK;
+    };
+    Entered Enter(int handle);
     int HandleOf(DescNode* node);
     HRESULT Fail(HRESULT result, const std::string& message);
     bool SystemMode() const { return m_nUserLevel == 15; }

@@ -91,6 +91,23 @@ FileHeader ReadHeader(CXMLDOMDocument2& doc) {
     return h;
 }
 
+// Every Parm of every LoadRegistry section in document order; after a
+// section that asks for it, the calculation objects still waiting run, so
+// that a later section is read with the units the earlier ones chose.
+void ApplySections(CoRegistry& reg, CXMLDOMDocument2& doc, IKor3Variables* variables, std::string& errors,
+                   int strict) {
+    CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
+    for (long i = 0; i < sections.GetLength(); ++i) {
+        CXMLDOMNode section = sections.GetItem(i);
+        CXMLDOMNodeList parms = section.SelectNodes("Parm");
+        for (long k = 0; k < parms.GetLength(); ++k) {
+            CXMLDOMNode parm = parms.GetItem(k);
+            reg._ProcessParm(variables, parm, errors, strict);
+        }
+        if (section.GetAttributes().TestNamedItem("InvokeUnits")) reg._InvokeNewCalcObjects();
+    }
+}
+
 // Releases the variables interface at the end of a read.
 struct VariablesRef {
     IKor3Variables* p;
@@ -179,16 +196,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
             return FALSE;
         }
         SetBaseInterfaceRev(static_cast<unsigned short>(std::atoi(header.baseRevision.c_str())));
-        CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
-        for (long i = 0; i < sections.GetLength(); ++i) {
-            CXMLDOMNode section = sections.GetItem(i);
-            CXMLDOMNodeList parms = section.SelectNodes("Parm");
-            for (long k = 0; k < parms.GetLength(); ++k) {
-                CXMLDOMNode parm = parms.GetItem(k);
-                _ProcessParm(variables.p, parm, errors, 1);
-            }
-            if (section.GetAttributes().TestNamedItem("InvokeUnits")) _InvokeNewCalcObjects();
-        }
+        ApplySections(*this, doc, variables.p, errors, 1);
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry
         // stays not created rather than half loaded.
@@ -235,16 +243,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
             tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", text);
             plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
         }
-        CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
-        for (long i = 0; i < sections.GetLength(); ++i) {
-            CXMLDOMNode section = sections.GetItem(i);
-            CXMLDOMNodeList parms = section.SelectNodes("Parm");
-            for (long k = 0; k < parms.GetLength(); ++k) {
-                CXMLDOMNode parm = parms.GetItem(k);
-                _ProcessParm(variables.p, parm, errors, 0);
-            }
-            if (section.GetAttributes().TestNamedItem("InvokeUnits")) _InvokeNewCalcObjects();
-        }
+        ApplySections(*this, doc, variables.p, errors, 0);
     } catch (const std::exception&) {
         const char* text = "[CoRegistry::_XMLMergeFile] XML threw an Exception";
         tqlTraceDlg::PostMsg("%s", text);

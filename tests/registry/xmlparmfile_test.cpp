@@ -3,6 +3,8 @@
 // errors, and files that are refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RegFilesFixture.h"
 #include "platform/gui/msgbox.h"
 #include "xmlwrap/CComException.h"
@@ -220,16 +222,23 @@ TEST(XmlParmFile, MergingAFileOfAnotherTypeWarnsAndAppliesWhatExists) {
     WriteText(path, File("REG_KOR4", 28, Parm(p.name, text) + Parm("NoSuch.Parameter", "1")));
     plat::ScopedMessageBoxAnswer boxes;
     std::string errors;
+    // Boxes about this file only (a first use of the settings may show its own).
+    auto warnings = [&] {
+        return std::count_if(boxes.Shown().begin(), boxes.Shown().end(),
+                             [&](const plat::MessageBoxRequest& r) { return r.text.find(path) != std::string::npos; });
+    };
     ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find("REG_KOR4"), std::string::npos);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(std::any_of(boxes.Shown().begin(), boxes.Shown().end(), [](const plat::MessageBoxRequest& r) {
+        return r.text.find("REG_KOR4") != std::string::npos;
+    }));
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(ValueOf(*reg, p.name) == p.value || p.type == DTA_STRING);
 
     // The same type at the same revision merges without a word.
     WriteText(path, File("REG_KOR3", 28, ""));
     ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
-    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(warnings(), 1);
 }
 
 TEST(XmlParmFile, SavingToAnUnwritablePlaceThrowsAndLeavesNothingBehind) {
