@@ -398,11 +398,14 @@ void KorBaseCalculationObject::_RefreshControls(AttributeIdEnum attribute) {
     std::vector<ULONG> cookies = m_aSubscriberCookies;
     for (size_t i = 0; i < subscribers.size(); ++i)
         if (subscribers[i]) subscribers[i]->OnAttributeChange(attribute, cookies[i]);
+    // Windows are told by posted message: an object may run on the registry
+    // thread inside the registry's lock, where waiting for a window's thread
+    // could deadlock against a page that is waiting for that lock.
     std::vector<HWND> windows = m_ahWndSubscribers;
     std::vector<ULONG> wndCookies = m_aWndCookies;
     UINT msg = CoRegistryAttributeChangedMsg();
     for (size_t j = 0; j < windows.size(); ++j)
-        ::SendMessage(windows[j], msg, static_cast<WPARAM>(attribute), static_cast<LPARAM>(wndCookies[j]));
+        ::PostMessage(windows[j], msg, static_cast<WPARAM>(attribute), static_cast<LPARAM>(wndCookies[j]));
 }
 
 void KorBaseCalculationObject::_DeleteAllSubscribers() {

@@ -7,7 +7,9 @@ Inputs (tab-separated, '#' starts a comment line):
   <db>_variants.txt     index, parent, id, order key, lowest rev, highest rev,
                         mask, origin, parent.node name (for the reader of the file)
   <db>_attributes.txt   index, attribute name, value, origin
-for the databases 'main' and 'second'.
+for the databases 'main' and 'second'; files named registry_ids_<part>.txt,
+<db>_variants_<part>.txt and <db>_attributes_<part>.txt are read after them
+as their continuation.
 
 Output: one C++ source holding the tables as packed little-endian byte
 arrays and one pool of zero-terminated texts. A text reference is the
@@ -33,6 +35,13 @@ def rows(path, ncols):
             raise DataError(f"{path}:{n}: expected {ncols} columns, found {len(cols)}")
         out.append((n, cols))
     return out
+
+
+def data_rows(datadir, stem, ncols):
+    """Rows of <stem>.txt and then of every <stem>_<part>.txt beside it, so
+    that each part of the data can live in a file of its own."""
+    paths = [datadir / f"{stem}.txt"] + sorted(datadir.glob(f"{stem}_*.txt"))
+    return [(path, n, c) for path in paths for n, c in rows(path, ncols)]
 
 
 def num(text, where):
@@ -79,9 +88,11 @@ def load(datadir):
             attr_by_name["ATTR_" + name] = aid
 
     rids = []
-    for n, c in rows(datadir / "registry_ids.txt", 4):
-        where = f"registry_ids.txt:{n}"
+    for path, n, c in data_rows(datadir, "registry_ids", 4):
+        where = f"{path.name}:{n}"
         rid = num(c[0], where)
+        if any(r[0] == rid for r in rids):
+            raise DataError(f"{where}: registry id {c[0]} is given twice")
         name = None if c[2] == "-" else c[2]
         if c[3] not in ("stated", "chosen"):
             raise DataError(f"{where}: origin must be stated or chosen")
@@ -90,8 +101,8 @@ def load(datadir):
     dbs = {}
     for db in ("main", "second"):
         variants = []
-        for n, c in rows(datadir / f"{db}_variants.txt", 8):
-            where = f"{db}_variants.txt:{n}"
+        for path, n, c in data_rows(datadir, f"{db}_variants", 8):
+            where = f"{path.name}:{n}"
             index = num(c[0], where)
             parent = None if c[1] == "-" else num(c[1], where)
             rid = None if c[2] == "-" else num(c[2], where)
@@ -99,11 +110,13 @@ def load(datadir):
                 raise DataError(f"{where}: parent and id are both given or both '-'")
             if c[7] not in ("stated", "placed", "chosen"):
                 raise DataError(f"{where}: origin must be stated, placed or chosen")
+            if any(v["index"] == index for v in variants):
+                raise DataError(f"{where}: description index {index} is used twice")
             variants.append(dict(index=index, parent=parent, id=rid, order=num(c[3], where),
                                  lo=num(c[4], where), hi=num(c[5], where), mask=num(c[6], where)))
         attrs = []
-        for n, c in rows(datadir / f"{db}_attributes.txt", 4):
-            where = f"{db}_attributes.txt:{n}"
+        for path, n, c in data_rows(datadir, f"{db}_attributes", 4):
+            where = f"{path.name}:{n}"
             index = num(c[0], where)
             aid = attr_by_name.get(c[1])
             if aid is None:

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // A calculation object that exposes the base's helpers to the tests.
@@ -269,7 +271,9 @@ TEST_F(CalcBase, OwnSubscribersByInterfaceAndWindow) {
     EXPECT_EQ(a.changes[0], std::make_pair(ATTR_Max, ULONG{8}));
     EXPECT_EQ(a.changes[1], std::make_pair(ATTR_Max, ULONG{9}));
     EXPECT_EQ(b.changes.size(), 1u);
-    ASSERT_EQ(got.size(), 1u);  // sent: delivered before returning
+    EXPECT_TRUE(got.empty());  // posted: windows hear of it from their queue
+    plat::PumpMessages();
+    ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(std::get<0>(got[0]), CoRegistryAttributeChangedMsg());
     EXPECT_EQ(std::get<1>(got[0]), static_cast<WPARAM>(ATTR_Max));
     EXPECT_EQ(std::get<2>(got[0]), 44);
@@ -298,6 +302,23 @@ TEST_F(CalcBase, OwnSubscribersByInterfaceAndWindow) {
     calc.ReleaseRegistry();
     EXPECT_EQ(reg.releases, 1);
     EXPECT_EQ(a.refs, 0);
+}
+
+// An object that runs on another thread never waits for a window's thread:
+// the window hears of the change when its own thread handles its queue.
+TEST_F(CalcBase, WindowsOfAnotherThreadAreToldWithoutWaiting) {
+    std::vector<UINT> got;
+    plat::FunctionWindow win([&](UINT m, WPARAM, LPARAM) {
+        got.push_back(m);
+        return 0;
+    });
+    ASSERT_EQ(calc.GetIDataPublisher()->Subscribe(win.Handle(), ATTR_cvxValue, 0, 3), S_OK);
+    std::thread registryThread([&] { calc._RefreshControls(ATTR_cvxValue); });
+    registryThread.join();  // would never return if the thread waited for this one
+    EXPECT_TRUE(got.empty());
+    plat::PumpMessages();
+    EXPECT_EQ(got, std::vector<UINT>{CoRegistryAttributeChangedMsg()});
+    calc.GetIDataPublisher()->Unsubscribe(win.Handle(), ATTR_cvxValue);
 }
 
 // A subscriber that nothing but the subscription keeps alive: its count

@@ -1,0 +1,12 @@
+#include "registry/CalcControlWords.h"
+
+#include "registry/CalcMaker.h"
+#include "registry/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcControlWords, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcControlWords>(70);
+}
+
+CalcControlWords::CalcControlWords() : CalcInstanceCounter("CalcControlWords", {calc_rid::PackedBits, calc_rid::ControlWord}, calc_rid::ControlWordInstance, 34) {}

@@ -1,0 +1,12 @@
+#include "registry/CalcThread.h"
+
+#include "registry/CalcMaker.h"
+#include "registry/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcThread, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcThread>(28);
+}
+
+CalcThread::CalcThread() : CalcInstanceCounter("CalcThread", {calc_rid::UserProgramThread}, calc_rid::UserPrgThreadInstance, 0) {}
