@@ -110,3 +110,26 @@ enum : RegistryIdType {
     UnitsPercent = 0x5178,
 };
 }  // namespace calc_rid
+
+namespace calc_rid {
+enum : RegistryIdType {
+    Scale = 0x2045,
+    VelDecimal = 0x206E,
+    AccelDecimal = 0x206D,
+    cvxCalculatedOffset = 0x22C3,
+    DistDecimal = 0x2355,
+    Home = 0x5013,
+    PositionGroup = 0x50A5,
+    UserUnit = 0x50AD,
+    HomeInstance = 0x88FF,
+};
+}  // namespace calc_rid
+
+namespace calc_rid {
+enum : RegistryIdType {
+    Reference = 0x203F,
+    SpecifiedOffset = 0x2101,
+    CalculatedOffset = 0x2565,
+    SysProgramId = 0x2568,
+};
+}  // namespace calc_rid
