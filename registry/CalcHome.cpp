@@ -6,6 +6,7 @@
 #include "corelib/ZentarSafeMath.h"
 #include "registry/CalcMaker.h"
 #include "registry/CalcRids.h"
+#include "registry/CalcUnitsRows.h"
 
 CALDX_IMPLEMENT_SERIAL(CalcHome, KorBaseCalculationObject, 0xFFFF)
 
@@ -17,16 +18,7 @@ constexpr uint32_t ALL = 0x3FF;
 #define OWN(id) {Home, HomeInstance, id, 0, 0}
 const CalcPublisherItem kTable[] = {
     {0, 0, 0, 0, 32000, ALL, OWN(CalculatedOffset)},
-    {1, 1, 0, 0, 32000, ALL, {DistanceUnits, CharacteristicLength, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, ALL, {DistanceUnits, Decimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, ALL, {DistanceUnits, CharacteristicDistance, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, ALL, {VelocityUnits, Decimal, 0, 0, 0}},
-    {5, 1, 0, 0, 32000, ALL, {VelocityUnits, EnableScaling, 0, 0, 0}},
-    {6, 1, 0, 0, 32000, ALL, {VelocityUnits, DistanceVelocityScale, 0, 0, 0}},
-    {7, 1, 0, 0, 32000, ALL, {VelocityUnits, TimeScale, 0, 0, 0}},
-    {8, 1, 0, 0, 32000, ALL, {AccelerationUnits, Decimal, 0, 0, 0}},
-    {9, 1, 0, 0, 32000, ALL, {AccelerationUnits, InvertAcceleration, 0, 0, 0}},
-    {10, 1, 0, 0, 32000, ALL, {AccelerationUnits, TimeScale, 0, 0, 0}},
+    // 1 to 10: the user units rows, acquired with the table
     {11, 1, 0, 0, 32000, ALL, OWN(Velocity)},
     {12, 1, 0, 0, 32000, ALL, OWN(Deceleration)},
     {13, 0, 0, 0, 32000, ALL, OWN(SysProgramId)},
@@ -104,7 +96,10 @@ int CalcHome::StopOffset(const Input& in) {
 
 int CalcHome::Invoke() {
     if (_EnterInvoke()) return 0;
-    if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
+    if (m_apDataPublishers.empty()) {
+        _AquirePublishers(kTable);
+        _AquireMorePublishers(kCalcUserUnitsRows);
+    }
 
     Input in{};
     _Read(16, m_nTimeBase, ATTR_cvxValue);

@@ -3,6 +3,7 @@
 #include "registry/CalcIndexQd.h"
 #include "registry/CalcMaker.h"
 #include "registry/CalcRids.h"
+#include "registry/CalcUnitsRows.h"
 
 CALDX_IMPLEMENT_SERIAL(CalcHomeQd, KorBaseCalculationObject, 0xFFFF)
 
@@ -12,11 +13,7 @@ const bool kRegistered = RegisterCalcClass<CalcHomeQd>(59);
 using namespace calc_rid;
 constexpr uint32_t DRIVES = 0x378;
 const CalcPublisherItem kTable[] = {
-    {0, 1, 0, 0, 32000, DRIVES, {UserUnit, Scale, 0, 0, 0}},
-    {1, 1, 0, 0, 32000, DRIVES, {UserUnit, DistDecimal, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, DRIVES, {UserUnit, VelDecimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, DRIVES, {UserUnit, TimeBase, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, DRIVES, {UserUnit, AccelDecimal, 0, 0, 0}},
+    // 0 to 4: the drive's user units rows, acquired with the table
     {5, 1, 0, 0, 32000, DRIVES, {Home, Velocity, 0, 0, 0}},
     {6, 1, 0, 0, 32000, DRIVES, {Home, Deceleration, 0, 0, 0}},
     {7, 0, 0, 0, 32000, DRIVES, {Home, cvxCalculatedOffset, 0, 0, 0}},
@@ -33,7 +30,10 @@ HRESULT CalcHomeQd::OnAttributeChange(AttributeIdEnum, ULONG) {
 
 int CalcHomeQd::Invoke() {
     if (_EnterInvoke()) return 0;
-    if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
+    if (m_apDataPublishers.empty()) {
+        _AquirePublishers(kTable);
+        _AquireMorePublishers(kCalcQdUserUnitsRows);
+    }
     unsigned short distDecimals = 0, velDecimals = 0, accelDecimals = 0;
     int timeBase = 0;
     double velocity = 0, decel = 0;

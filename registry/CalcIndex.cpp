@@ -5,6 +5,7 @@
 
 #include "registry/CalcMaker.h"
 #include "registry/CalcRids.h"
+#include "registry/CalcUnitsRows.h"
 #include "registry/RegistryTypes.h"
 
 CALDX_IMPLEMENT_SERIAL(CalcIndex, KorBaseCalculationObject, 0xFFFF)
@@ -17,16 +18,7 @@ constexpr uint32_t ALL = 0x3FF;
 #define OWN(id) {Index, IndexInstance, id, 0, 0}
 const CalcPublisherItem kTable[] = {
     {0, 0, 0, 0, 32000, ALL, {Index, IndexInstance, 0, 0, 0}},
-    {1, 1, 0, 0, 32000, ALL, {DistanceUnits, CharacteristicLength, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, ALL, {DistanceUnits, Decimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, ALL, {DistanceUnits, CharacteristicDistance, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, ALL, {VelocityUnits, Decimal, 0, 0, 0}},
-    {5, 1, 0, 0, 32000, ALL, {VelocityUnits, EnableScaling, 0, 0, 0}},
-    {6, 1, 0, 0, 32000, ALL, {VelocityUnits, DistanceVelocityScale, 0, 0, 0}},
-    {7, 1, 0, 0, 32000, ALL, {VelocityUnits, TimeScale, 0, 0, 0}},
-    {8, 1, 0, 0, 32000, ALL, {AccelerationUnits, Decimal, 0, 0, 0}},
-    {9, 1, 0, 0, 32000, ALL, {AccelerationUnits, InvertAcceleration, 0, 0, 0}},
-    {10, 1, 0, 0, 32000, ALL, {AccelerationUnits, TimeScale, 0, 0, 0}},
+    // 1 to 10: the user units rows, acquired with the table
     {11, 1, 0, 0, 32000, ALL, OWN(Acceleration)},
     {12, 1, 0, 0, 32000, ALL, OWN(Deceleration)},
     {13, 1, 0, 0, 32000, ALL, OWN(Distance)},
@@ -102,14 +94,15 @@ std::string CalcIndex::FormatResult(double value, int decimals) {
     return out;
 }
 
-int CalcIndex::_ReadTimeBase(int timeBaseRow) {
+int CalcIndex::_ReadTimeBase(int timeBaseRow, int firstMasterRow) {
     int t = 0;
     _Read(static_cast<unsigned>(timeBaseRow), t, ATTR_cvxValue);
     m_nTimeBase = t;
     if (t != 2) {
-        _Read(ROW_MACC_DECIMAL, m_nMasterAccelDecimals, ATTR_cvxValue);
-        _Read(ROW_MVEL_DECIMAL, m_nMasterVelDecimals, ATTR_cvxValue);
-        _Read(ROW_MDIST_DECIMAL, m_nMasterDistDecimals, ATTR_cvxValue);
+        const unsigned first = static_cast<unsigned>(firstMasterRow);
+        _Read(first, m_nMasterAccelDecimals, ATTR_cvxValue);
+        _Read(first + 1, m_nMasterVelDecimals, ATTR_cvxValue);
+        _Read(first + 2, m_nMasterDistDecimals, ATTR_cvxValue);
     }
     return t;
 }
@@ -244,7 +237,10 @@ void CalcIndex::_KeyData(int timeBase, int type) {
 
 int CalcIndex::Invoke() {
     if (_EnterInvoke()) return 0;
-    if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
+    if (m_apDataPublishers.empty()) {
+        _AquirePublishers(kTable);
+        _AquireMorePublishers(kCalcUserUnitsRows);
+    }
 
     int type = 0, timedEnable = 0;
     _Read(ROW_TYPE, type, ATTR_cvxValue);

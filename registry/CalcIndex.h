@@ -36,8 +36,9 @@ protected:
         ROW_TIMED_ENABLE = 43, ROW_TIMED_TIME = 44, ROW_INITIATE_BLEND = 45,
     };
 
-    // The time base (1 master, 2 time) and, on the master, its decimals.
-    int _ReadTimeBase(int timeBaseRow);
+    // The time base (1 master, 2 time) and, on the master, its decimals
+    // from three rows (acceleration, velocity, distance) from firstMasterRow.
+    int _ReadTimeBase(int timeBaseRow, int firstMasterRow = ROW_MACC_DECIMAL);
     // Units of distance, velocity and acceleration from the units rows.
     void _SetUpUnits();
     // Velocity, acceleration and deceleration in user units; false when one is 0.

@@ -6,6 +6,7 @@
 #include "registry/CalcIndex.h"
 #include "registry/CalcMaker.h"
 #include "registry/CalcRids.h"
+#include "registry/CalcUnitsRows.h"
 
 CALDX_IMPLEMENT_SERIAL(CalcIndexQd, KorBaseCalculationObject, 0xFFFF)
 
@@ -16,11 +17,7 @@ using namespace calc_rid;
 constexpr uint32_t DRIVES = 0x378;
 #define OWN(id) {Index, IndexInstance, id, 0, 0}
 const CalcPublisherItem kTable[] = {
-    {0, 1, 0, 0, 32000, DRIVES, {UserUnit, Scale, 0, 0, 0}},
-    {1, 1, 0, 0, 32000, DRIVES, {UserUnit, DistDecimal, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, DRIVES, {UserUnit, VelDecimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, DRIVES, {UserUnit, TimeBase, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, DRIVES, {UserUnit, AccelDecimal, 0, 0, 0}},
+    // 0 to 4: the drive's user units rows, acquired with the table
     {5, 1, 0, 0, 32000, DRIVES, OWN(Distance)},
     {6, 1, 0, 0, 32000, DRIVES, OWN(Velocity)},
     {7, 1, 0, 0, 32000, DRIVES, OWN(Acceleration)},
@@ -83,7 +80,10 @@ int CalcIndexQd::CalculatedOffset(double velocity, double deceleration, int time
 
 int CalcIndexQd::Invoke() {
     if (_EnterInvoke()) return 0;
-    if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
+    if (m_apDataPublishers.empty()) {
+        _AquirePublishers(kTable);
+        _AquireMorePublishers(kCalcQdUserUnitsRows);
+    }
 
     unsigned short distDecimals = 0, velDecimals = 0, accelDecimals = 0;
     int timeBase = 0;

@@ -6,6 +6,7 @@
 
 #include "corelib/CoreInterfaceIds.h"
 #include "drivelink/DevInfo.h"
+#include "registry/CalcEncoderCounts.h"
 #include "registry/DbSource.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -248,6 +249,11 @@ void CoRegistry::_SetCreated() {
     if (t_setCreatedDepth == 0) {
         ++t_setCreatedDepth;
         RunNewCalcs();
+        if (!m_pEncoderCounts && m_pDataRoot) {
+            m_pEncoderCounts = std::make_unique<CalcEncoderCounts>();
+            m_pEncoderCounts->GetICalculationObject()->SetRegistry(&m_xRegistry);
+            m_pEncoderCounts->Invoke();
+        }
         --t_setCreatedDepth;
     }
     SetRegistryState(REGSTATE_CREATED);
@@ -557,6 +563,10 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
         if (initialize == 1) it->second.object->Initialize();
         else it->second.object->Invoke();
     }
+    if (m_pEncoderCounts) {
+        if (initialize == 1) m_pEncoderCounts->Initialize();
+        else m_pEncoderCounts->Invoke();
+    }
     m_nState = state;
     m_bStamping = stamping;
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_InvokeAllCalcs] - completed ");
@@ -573,6 +583,8 @@ HRESULT CoRegistry::_DestroyCalcs() {
         m_pDescRoot->ReleaseUnitsTree();
     }
     for (auto& entry : m_calcs) entry.second.object->ReleaseRegistry();
+    if (m_pEncoderCounts) m_pEncoderCounts->ReleaseRegistry();
+    m_pEncoderCounts.reset();
     m_newCalcs.clear();
     std::map<int, CalcEntry> gone;
     gone.swap(m_calcs);

@@ -170,6 +170,9 @@ public:
     HRESULT _DestroyCalcs();
     size_t GetCalcCount() const { return m_calcs.size(); }
     size_t GetNewCalcCount() const { return m_newCalcs.size(); }
+    // The encoder-count object that every registry holds beside the others;
+    // it runs with them (and again after an option-slot swap).
+    KorBaseCalculationObject* GetEncoderCounts() { return m_pEncoderCounts.get(); }
 
     // Target modified and the state word.
     void SetTargetModified();
@@ -269,6 +272,7 @@ private:
     std::map<int, CalcEntry> m_calcs;
     // Objects awaiting their first run: units objects at the head.
     std::deque<KorBaseCalculationObject*> m_newCalcs;
+    std::unique_ptr<KorBaseCalculationObject> m_pEncoderCounts;
     std::unique_ptr<DbSource> m_pReader;
     std::unique_ptr<DescNode> m_pDescRoot;
     std::unique_ptr<RegNode> m_pDataRoot;

@@ -1,0 +1,17 @@
+#include "registry/CalcAccelSelection.h"
+
+#include "registry/CalcMaker.h"
+#include "registry/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcAccelSelection, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcAccelSelection>(17);
+}
+
+CalcAccelSelection::CalcAccelSelection() : CalcUnitsSelector("CalcAccelSelection", calc_rid::TimeBase) {}
+
+RegistryIdType CalcAccelSelection::_UnitsFor(int value) const {
+    using namespace calc_rid;
+    return value == 1 ? UMasterAcceleration : value == 2 ? UAccel : 0;
+}

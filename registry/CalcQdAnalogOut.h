@@ -1,0 +1,26 @@
+// The scaling of an analog output of the register-mapped drive families:
+// the channel's offset takes the units, decimals and limits of the quantity
+// its source reproduces, its scale the same units per volt. Below the
+// system user level the sources meant for the factory (0, 1, 7, 8) become
+// the velocity command.
+#pragma once
+#include "registry/CalcAnalogChannel.h"
+
+class CalcQdAnalogOut : public CalcAnalogChannel {
+public:
+    CalcQdAnalogOut();
+    int Invoke() override;
+
+    struct Description {
+        std::string units;
+        int min, max, decimals;
+    };
+
+protected:
+    // The user level that may choose the factory sources.
+    virtual int _ProgLevel() const;
+
+private:
+    Description _DescriptionOf(int source, bool ownUnits);
+    bool _UnitsOf(const RegistryIdType* address, Description& out);
+};

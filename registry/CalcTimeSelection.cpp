@@ -1,0 +1,19 @@
+#include "registry/CalcTimeSelection.h"
+
+#include "registry/CalcMaker.h"
+#include "registry/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcTimeSelection, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcTimeSelection>(20);
+}
+
+CalcTimeSelection::CalcTimeSelection() : CalcUnitsSelector("CalcTimeSelection", calc_rid::TimeBase) {}
+
+RegistryIdType CalcTimeSelection::_UnitsFor(int value) const {
+    using namespace calc_rid;
+    if (value == 1) return UMasterDistance;
+    if (value == 2) return m_RegAddr[0] == Cam ? SecondsD6 : Seconds;  // cam times carry six decimals
+    return 0;
+}

@@ -1,0 +1,17 @@
+#include "registry/CalcVelSelection.h"
+
+#include "registry/CalcMaker.h"
+#include "registry/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcVelSelection, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcVelSelection>(18);
+}
+
+CalcVelSelection::CalcVelSelection() : CalcUnitsSelector("CalcVelSelection", calc_rid::TimeBase) {}
+
+RegistryIdType CalcVelSelection::_UnitsFor(int value) const {
+    using namespace calc_rid;
+    return value == 1 ? UMasterVelocity : value == 2 ? UVelocity : 0;
+}

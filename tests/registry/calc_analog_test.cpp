@@ -1,0 +1,102 @@
+// Analog channel scaling on registries built from the shipped description
+// data.
+#include <gtest/gtest.h>
+
+#include "tests/registry/CalcTestHelpers.h"
+
+namespace {
+
+void SetAttr(CoRegistry& reg, const char* name, AttributeIdEnum attribute, TqlVariant value) {
+    ASSERT_EQ(reg.SetAttribute(name, attribute, value), S_OK) << name;
+}
+
+}  // namespace
+
+TEST(CalcAnalog, DriveOutputTakesTheUnitsOfItsSource) {
+    struct Case {
+        RegTypeEnum type;
+        int rev, source;
+        const char* units;
+        int min, max, decimals;
+    };
+    const Case cases[] = {
+        {REG_KORWYB, 30, 2, "rpm", -13000, 13000, 0},
+        {REG_KORWYB, 30, 6, "revs", -100000, 100000, 4},
+        {REG_KORWYB, 30, 11, "volts", -10000, 10000, 3},
+        {REG_KORWYB, 30, 4, "%cont.", -300, 300, 0},
+        {REG_VYXI, 30, 6, "mm", -5000, 5000, 3},  // the following error's own units
+        {REG_VYXI, 29, 6, "revs", -100000, 100000, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "@" + std::to_string(c.rev) + " source " + std::to_string(c.source));
+        auto reg = MakeRegistry(c.type, c.rev);
+        SetAttr(*reg, "PositionGroup.FollowingError", ATTR_UnitString, TqlVariant("mm"));
+        SetAttr(*reg, "PositionGroup.FollowingError", ATTR_LSBDigits, TqlVariant(3));
+        SetAttr(*reg, "PositionGroup.FollowingError", ATTR_Min, TqlVariant(-5000));
+        SetAttr(*reg, "PositionGroup.FollowingError", ATTR_Max, TqlVariant(5000));
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 1), S_OK);
+        SetByName(*reg, "DriveAnalogOutput.1.Source", c.source);
+        EXPECT_EQ(IntByName(*reg, "DriveAnalogOutput.1.Offset", ATTR_UnitsSelection), 0x51D6);
+        EXPECT_EQ(IntByName(*reg, "DriveAnalogOutput.1.Scale", ATTR_UnitsSelection), 0x51B6);
+        const std::string offset = "cvxUnits.UnitAnalOutOffsetCh1Qd", scale = "cvxUnits.UnitAnalOutScaleCh1Qd";
+        EXPECT_EQ(TextByName(*reg, offset, ATTR_UnitString), c.units);
+        EXPECT_EQ(IntByName(*reg, offset, ATTR_Min), c.min);
+        EXPECT_EQ(IntByName(*reg, offset, ATTR_Max), c.max);
+        EXPECT_EQ(IntByName(*reg, offset, ATTR_LSBDigits), c.decimals);
+        EXPECT_EQ(TextByName(*reg, scale, ATTR_UnitString), std::string(c.units) + "/volt");
+        EXPECT_EQ(IntByName(*reg, scale, ATTR_Max), 2147483647);
+        EXPECT_EQ(IntByName(*reg, scale, ATTR_Min), -2147483647);
+        EXPECT_EQ(IntByName(*reg, scale, ATTR_LSBDigits), c.decimals);
+    }
+}
+
+TEST(CalcAnalog, FactorySourcesNeedTheSystemLevel) {
+    auto reg = MakeRegistry(REG_KORWYB, 30);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 2), S_OK);
+    for (int source : {0, 1, 7, 8}) {
+        SetByName(*reg, "DriveAnalogOutput.2.Source", source);
+        EXPECT_EQ(IntByName(*reg, "DriveAnalogOutput.2.Source"), 2) << source;
+    }
+    EXPECT_EQ(TextByName(*reg, "cvxUnits.UnitAnalOutOffsetCh2Qd", ATTR_UnitString), "rpm");
+}
+
+TEST(CalcAnalog, ObjectsOffTheirChannelsChangeNothing) {
+    auto reg = MakeRegistry(REG_KORWYB, 30);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 0), S_OK);
+    SetAttr(*reg, "DriveAnalogOutput.0.Offset", ATTR_UnitsSelection, TqlVariant(0x1234));
+    SetByName(*reg, "DriveAnalogOutput.0.Source", 7);
+    EXPECT_EQ(IntByName(*reg, "DriveAnalogOutput.0.Source"), 7);
+    EXPECT_EQ(IntByName(*reg, "DriveAnalogOutput.0.Offset", ATTR_UnitsSelection), 0x1234);
+}
+
+TEST(CalcAnalog, ModuleChannelsAttachTheirLimits) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        RegistryIdType collection, placeholder;
+        const char* channel;
+        short number;
+        int units;  // 0: left alone
+    };
+    const Case cases[] = {
+        {REG_KOR4, 25, 0x501C, 0xA0FF, "DriveAnalogOutput", 1, 0x5180},
+        {REG_KOR4, 25, 0x501C, 0xA0FF, "DriveAnalogOutput", 2, 0x5181},
+        {REG_KOR4, 24, 0x501C, 0xA0FF, "DriveAnalogOutput", 1, 0},  // before the revision that has them
+        {REG_XOL4, 25, 0x5089, 0x92FF, "RkAnalogInput", 1, 0x517E},
+        {REG_XOL4, 25, 0x5089, 0x92FF, "RkAnalogInput", 2, 0x517F},
+        {REG_XOL4, 25, 0x5088, 0x91FF, "RkAnalogOutput", 2, 0x5181},
+        {REG_XOL4, 25, 0x5088, 0x91FF, "RkAnalogOutput", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.channel) + "." + std::to_string(c.number) + ".";
+        SCOPED_TRACE(name + " @" + std::to_string(c.rev));
+        auto reg = MakeRegistry(c.type, c.rev);
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{c.collection}, c.placeholder, c.number), S_OK);
+        if (c.units == 0) {
+            SetAttr(*reg, (name + "MaxUserValue").c_str(), ATTR_UnitsSelection, TqlVariant(0x1234));
+            ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);
+        }
+        EXPECT_EQ(IntByName(*reg, name + "MaxUserValue", ATTR_UnitsSelection), c.units ? c.units : 0x1234);
+        if (c.units) EXPECT_EQ(IntByName(*reg, name + "MinUserValue", ATTR_UnitsSelection), c.units);
+    }
+}

@@ -1,0 +1,133 @@
+// Units selectors and decimal places that follow a neighbouring setting, on
+// registries built from the shipped description data.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "tests/registry/CalcTestHelpers.h"
+
+namespace {
+constexpr int UMasterAcceleration = 0x206C, UAccel = 0x5103, UMasterVelocity = 0x512B, UVelocity = 0x5102,
+              UMasterDistance = 0x5117, UDistance = 0x5101, Seconds = 0x5106, SecondsD6 = 0x5171;
+}
+
+TEST(CalcSelectors, UnitsFollowTheSetting) {
+    struct Case {
+        const char* collection;  // collection and placeholder of the instance made
+        RegistryIdType placeholder;
+        const char* setting;
+        const char* parameter;
+        int value;
+        int units;  // 0: as before
+    };
+    const Case cases[] = {
+        {"Jog", 0xACFF, "TimeBase", "Vel", 2, UVelocity},
+        {"Jog", 0xACFF, "TimeBase", "Vel", 1, UMasterVelocity},
+        {"Jog", 0xACFF, "TimeBase", "Vel", 3, 0},
+        {"Jog", 0xACFF, "TimeBase", "Accel", 1, UMasterAcceleration},
+        {"Jog", 0xACFF, "TimeBase", "Decel", 2, UAccel},
+        {"Index", 0x80FF, "TimeBase", "Vel", 1, UMasterVelocity},
+        {"Index", 0x80FF, "TimeBase", "Accel", 2, UAccel},
+        {"Index", 0x80FF, "TimeBase", "IndexTime", 2, Seconds},
+        {"Index", 0x80FF, "TimeBase", "IndexTime", 1, UMasterDistance},
+        {"PLS", 0xB8FF, "Source", "OnPosn", 1, UDistance},
+        {"PLS", 0xB8FF, "Source", "OffPosn", 2, UDistance},
+        {"PLS", 0xB8FF, "Source", "OnPosn", 3, UMasterDistance},
+        {"PLS", 0xB8FF, "Source", "OffPosn", 4, SecondsD6},
+        {"PLS", 0xB8FF, "Source", "OnPosn", 5, 0},
+        {"Timer", 0xA3FF, "TimerTimebase", "TimerPreset", 1, UMasterDistance},
+        {"Timer", 0xA3FF, "TimerTimebase", "TimerPreset", 2, SecondsD6},
+    };
+    const std::map<std::string, RegistryIdType> collections = {
+        {"Jog", 0x501D}, {"Index", 0x5007}, {"PLS", 0x511D}, {"Timer", 0x50B7}};
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.collection) + ".2.";
+        SCOPED_TRACE(where + c.parameter + " with " + c.setting + " " + std::to_string(c.value));
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{collections.at(c.collection)}, c.placeholder, 2), S_OK);
+        TqlVariant marker(0x1234);
+        ASSERT_EQ(reg->SetAttribute((where + c.parameter).c_str(), ATTR_UnitsSelection, marker), S_OK);
+        SetByName(*reg, where + c.setting, c.value);
+        EXPECT_EQ(IntByName(*reg, where + c.parameter, ATTR_UnitsSelection), c.units ? c.units : 0x1234);
+    }
+}
+
+TEST(CalcSelectors, QueueDataTakeTheDecimalsOfTheSource) {
+    struct Case {
+        int source;
+        int decimals;
+    };
+    const Case cases[] = {{7, 3}, {1, 4}, {2, 1}, {3, 1}, {5, 1}, {10, 6}, {4, 0}, {11, 0}};
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    SetByName(*reg, "DistUnits.Decimal", 1);
+    SetByName(*reg, "MasterDistUnits.Decimal", 4);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x5033}, 0xD4FF, 1), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("source " + std::to_string(c.source));
+        SetByName(*reg, "Queue.1.Source", c.source);
+        for (const char* data : {"DataIn", "DataOut", "QueueOffset", "ExitPosition"}) {
+            const std::string name = std::string("Queue.1.") + data;
+            EXPECT_EQ(IntByName(*reg, name, ATTR_LSBDigits), c.decimals) << data;
+            EXPECT_EQ(IntByName(*reg, name, ATTR_Min), -2147483647) << data;
+            EXPECT_EQ(IntByName(*reg, name, ATTR_Max), 2147483647) << data;
+        }
+    }
+}
+
+TEST(CalcSelectors, VariableAndMenuValuesTakeTheirDecimalSetting) {
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x5032}, 0xD0FF, 3), S_OK);
+    RecordingSubscriber page;
+    IDataPublisher* value = nullptr;
+    ASSERT_EQ(reg->GetPublisher(Addr{0x5032, 0xD003, 0x219B}, value), S_OK);
+    ASSERT_EQ(value->Subscribe(&page, ATTR_cvxValue, 0, 77), S_OK);
+    SetByName(*reg, "Var.3.Decimal", 2);
+    EXPECT_EQ(IntByName(*reg, "Var.3.Value", ATTR_LSBDigits), 2);
+    EXPECT_FALSE(page.Changes().empty());  // told to read the value again
+    value->Unsubscribe(&page, ATTR_cvxValue);
+
+    auto module = MakeRegistry(REG_XOL4, 28);
+    SetByName(*module, "RkMenu.Decimal", 3);
+    EXPECT_EQ(IntByName(*module, "RkMenu.Value", ATTR_LSBDigits), 3);
+}
+
+TEST(CalcSelectors, RegistriesOnTwoThreadsKeepTheirOwnTables) {
+    auto work = [](short jog, int timeBase, int64_t& units) {
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        for (short n = 0; n <= jog; ++n) reg->CreateSpecificInstance(Addr{0x501D}, 0xACFF, n);
+        const std::string name = "Jog." + std::to_string(jog) + ".";
+        for (int round = 0; round < 10; ++round) SetByName(*reg, name + "TimeBase", round % 2 ? timeBase : 3 - timeBase);
+        units = IntByName(*reg, name + "Vel", ATTR_UnitsSelection);
+    };
+    int64_t a = 0, b = 0;
+    std::thread first(work, static_cast<short>(0), 1, std::ref(a));
+    std::thread second(work, static_cast<short>(3), 2, std::ref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(a, UMasterVelocity);
+    EXPECT_EQ(b, UVelocity);
+}
+
+TEST(CalcSelectors, AlternateMasterScalingUnits) {
+    struct Case {
+        RegTypeEnum type;
+        int feedback;
+        const char* units;  // null: whatever the master source points to
+    };
+    const Case cases[] = {{REG_XOL4, 5, "-"}, {REG_XOL4, 2, nullptr}, {REG_KOR3, 5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.feedback));
+        auto reg = MakeRegistry(c.type, 32);
+        SetByName(*reg, "MasterEncoder.SpeedFeedbackSelector", c.feedback);
+        const std::string item = "cvxUnits.UnitsAlternateMasterScaling";
+        if (c.units) {
+            EXPECT_EQ(TextByName(*reg, item, ATTR_UnitString), c.units);
+            EXPECT_EQ(IntByName(*reg, item, ATTR_LSBDigits), 0);
+            EXPECT_EQ(IntByName(*reg, item, ATTR_Max), 2147483647);
+        }
+        EXPECT_GE(IntByName(*reg, item, ATTR_Min), 1);  // a scaling is never below one
+        if (c.type == REG_KOR3)
+            EXPECT_EQ(IntByName(*reg, "MasterDistUnits.ModuleVarScalingDenominator", ATTR_UnitsSelection), 0x50B9);
+    }
+}
