@@ -13,5 +13,7 @@ CalcAccelSelection::CalcAccelSelection() : CalcUnitsSelector("CalcAccelSelection
 
 RegistryIdType CalcAccelSelection::_UnitsFor(int value) const {
     using namespace calc_rid;
-    return value == 1 ? UMasterAcceleration : value == 2 ? UAccel : 0;
+    if (value == 1) return UMasterAcceleration;
+    if (value == 2) return UAccel;
+    return 0;
 }

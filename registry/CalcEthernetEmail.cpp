@@ -46,7 +46,7 @@ int CalcEthernetEmail::Invoke() {
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     TqlVariant message;
     std::string text;
-    if (_Read(0, message, ATTR_cvxValue)) {
+    if (_Read(0u, message, ATTR_cvxValue)) {
         for (BYTE b : BytesOf(message)) {
             if (b == 0) break;
             text.push_back(static_cast<char>(b));

@@ -31,7 +31,8 @@ const CalcPublisherItem kTable[] = {
     {-1, 0, 0, 0, 0, 0, {}},
 };
 #undef OWN
-enum { ROW_SIZE, ROW_CLASS, ROW_INSTANCE, ROW_ATTRIBUTE, ROW_NAME, ROW_VALUE, ROW_DECIMAL, ROW_INITIATE, ROW_OPERATION };
+// Row names of this table; the index rows of the base are not used.
+enum { X_SIZE, X_CLASS, X_INSTANCE, X_ATTRIBUTE, X_NAME, X_VALUE, X_DECIMAL, X_INITIATE, X_OPERATION };
 constexpr int kGet = 1;
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -67,10 +68,10 @@ int CalcEthernetExplicit::Invoke() {
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     unsigned short cipClass = 0, cipInstance = 0, cipAttribute = 0;
     int operation = 0;
-    _Read(ROW_CLASS, cipClass, ATTR_cvxValue);
-    _Read(ROW_INSTANCE, cipInstance, ATTR_cvxValue);
-    _Read(ROW_ATTRIBUTE, cipAttribute, ATTR_cvxValue);
-    _Read(ROW_OPERATION, operation, ATTR_cvxValue);
+    _Read(X_CLASS, cipClass, ATTR_cvxValue);
+    _Read(X_INSTANCE, cipInstance, ATTR_cvxValue);
+    _Read(X_ATTRIBUTE, cipAttribute, ATTR_cvxValue);
+    _Read(X_OPERATION, operation, ATTR_cvxValue);
     const int number = static_cast<int>(cipInstance) - 1;  // the registry's instance number
 
     std::string description = "Parameter: No explicit definition";
@@ -104,19 +105,19 @@ int CalcEthernetExplicit::Invoke() {
             }
         }
     }
-    _Write(ROW_SIZE, size, ATTR_cvxValue);
+    _Write(X_SIZE, size, ATTR_cvxValue);
     CByteArray bytes(description.begin(), description.end());
     TqlVariant name;
     name = bytes;
-    _Write(ROW_NAME, name, ATTR_cvxValue);
+    _Write(X_NAME, name, ATTR_cvxValue);
 
     char key[160];
     std::snprintf(key, sizeof key, "Explicit %d: Class=%d,Inst=%d,Attr=%d,Opr=%s", m_nInstance & 0xFF, cipClass,
                   cipInstance, cipAttribute, operation == kGet ? "Get" : "Set");
-    _Write(ROW_INITIATE, key, ATTR_cvxKeyData);
+    _Write(X_INITIATE, key, ATTR_cvxKeyData);
     int decimals = 0;
-    _Read(ROW_DECIMAL, decimals, ATTR_cvxValue);
-    _Write(ROW_VALUE, decimals, ATTR_LSBDigits);
+    _Read(X_DECIMAL, decimals, ATTR_cvxValue);
+    _Write(X_VALUE, decimals, ATTR_LSBDigits);
     _ExitInvoke();
     return 1;
 }

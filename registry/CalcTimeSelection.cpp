@@ -14,6 +14,6 @@ CalcTimeSelection::CalcTimeSelection() : CalcUnitsSelector("CalcTimeSelection", 
 RegistryIdType CalcTimeSelection::_UnitsFor(int value) const {
     using namespace calc_rid;
     if (value == 1) return UMasterDistance;
-    if (value == 2) return m_RegAddr[0] == Cam ? SecondsD6 : Seconds;  // cam times carry six decimals
+    if (value == 2) return m_RegAddr[0] == Cam ? RegistryIdType{SecondsD6} : RegistryIdType{Seconds};  // cams: six decimals
     return 0;
 }

@@ -13,5 +13,7 @@ CalcTimerUnitsChange::CalcTimerUnitsChange() : CalcUnitsSelector("CalcTimerUnits
 
 RegistryIdType CalcTimerUnitsChange::_UnitsFor(int value) const {
     using namespace calc_rid;
-    return value == 1 ? UMasterDistance : value == 2 ? SecondsD6 : 0;
+    if (value == 1) return UMasterDistance;
+    if (value == 2) return SecondsD6;
+    return 0;
 }

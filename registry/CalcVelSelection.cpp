@@ -13,5 +13,7 @@ CalcVelSelection::CalcVelSelection() : CalcUnitsSelector("CalcVelSelection", cal
 
 RegistryIdType CalcVelSelection::_UnitsFor(int value) const {
     using namespace calc_rid;
-    return value == 1 ? UMasterVelocity : value == 2 ? UVelocity : 0;
+    if (value == 1) return UMasterVelocity;
+    if (value == 2) return UVelocity;
+    return 0;
 }

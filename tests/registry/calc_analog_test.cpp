@@ -97,6 +97,8 @@ TEST(CalcAnalog, ModuleChannelsAttachTheirLimits) {
             ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);
         }
         EXPECT_EQ(IntByName(*reg, name + "MaxUserValue", ATTR_UnitsSelection), c.units ? c.units : 0x1234);
-        if (c.units) EXPECT_EQ(IntByName(*reg, name + "MinUserValue", ATTR_UnitsSelection), c.units);
+        if (c.units) {
+            EXPECT_EQ(IntByName(*reg, name + "MinUserValue", ATTR_UnitsSelection), c.units);
+        }
     }
 }

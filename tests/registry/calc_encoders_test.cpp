@@ -33,6 +33,7 @@ TEST(CalcEncoders, MotorCountsFromTheFeedbackEncoder) {
         SetByName(*reg, "RkDriveEncoder.EncoderLinesPerRev", c.driveLines);
         SetByName(*reg, "RkDriveEncoder.EncoderType", c.driveType);
         SetByName(*reg, "RkDrive.SpeedFeedbackSelector", c.source);
+        EXPECT_EQ(IntOf(*reg, Addr{0x5006, 0x226F}), c.counts);
         EXPECT_EQ(IntByName(*reg, "MotorAxis.cvxMotorEncoderCounts"), c.counts);
     }
 }

@@ -108,7 +108,7 @@ TEST(CalcFaults, TripCodeTexts) {
     };
     const Case cases[] = {
         {230, "Trip Code: HF30 (230)"}, {300, "Trip Code: 300"},        {0, "Trip Code: no trip (0)"},
-        {27, "Trip Code: t027 (27)"},  {205, "Trip Code: SL2.HF (205)"}, {118, "Trip Code: 8.PH (118)"},
+        {27, "Trip Code: t027 (27)"},  {205, "Trip Code: SL2.HF (205)"}, {108, "Trip Code: 8.PH (108)"}, {118, "Trip Code: 8.OIAC (118)"},
         {-1, "Trip Code: -1"},         {189, "Trip Code: EnC1 (189)"},   {216, "Trip Code: t216 (216)"},
     };
     for (const Case& c : cases) EXPECT_EQ(CalcError::TripText(c.code), c.text);

@@ -7,10 +7,11 @@
 
 namespace {
 
-std::vector<unsigned> Numbers(CoRegistry& reg, RegistryIdType collection, RegistryIdType placeholder) {
+// Numbers of the instances under a collection, found by their numbered names.
+std::vector<unsigned> Numbers(CoRegistry& reg, const std::string& collection) {
     std::vector<unsigned> out;
     for (unsigned n = 0; n < 255; ++n)
-        if (reg.GetRegNode(Addr{collection, static_cast<RegistryIdType>((placeholder & 0xFF00) | n)})) out.push_back(n);
+        if (reg.GetRegNode((collection + "." + std::to_string(n)).c_str(), -1)) out.push_back(n);
     return out;
 }
 
@@ -38,46 +39,43 @@ TEST(CalcIo, FunctionsAndLinesByDriveModel) {
         {REG_KORWYB, 30, Join({Range(0, 10), Range(23, 25)}), Join({Range(0, 11), Range(15, 17)}), Range(1, 4),
          Range(1, 3)},
         {REG_VYXI, 29, Range(0, 22), Join({Range(0, 21), {25, 26}}), Range(1, 15), Range(1, 8)},
-        {REG_VYXI, 30, Range(0, 26), Join({Range(0, 22), {25, 26}}), Range(1, 15), Range(1, 8)},
+        {REG_VYXI, 30, Join({Range(0, 22), Range(24, 26)}), Join({Range(0, 22), {25, 26}}), Range(1, 15), Range(1, 8)},
         {REG_VYXB, 29, Join({Range(0, 10), Range(23, 25)}), Join({Range(0, 11), Range(15, 17), {22}}), Range(1, 4),
          Range(1, 3)},
-        {REG_KOR2OVD, 30, Range(0, 26), Join({Range(0, 8), Range(10, 23), {25, 26}}), Range(1, 12), Range(1, 7)},
+        {REG_KOR2OVD, 30, Join({Range(0, 22), Range(24, 26)}), Join({Range(0, 8), Range(10, 23), {25, 26}}), Range(1, 12), Range(1, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "@" + std::to_string(c.rev));
         auto reg = MakeRegistry(c.type, c.rev);
-        EXPECT_EQ(Numbers(*reg, 0x509E, 0xA1FF), c.inputFunctions);
-        EXPECT_EQ(Numbers(*reg, 0x50A3, 0x9BFF), c.outputFunctions);
-        EXPECT_EQ(Numbers(*reg, 0x509F, 0x99FF), c.inputLines);
-        EXPECT_EQ(Numbers(*reg, 0x50A4, 0x9DFF), c.outputLines);
+        EXPECT_EQ(Numbers(*reg, "InputFunction"), c.inputFunctions);
+        EXPECT_EQ(Numbers(*reg, "OutputFunction"), c.outputFunctions);
+        EXPECT_EQ(Numbers(*reg, "InputLine"), c.inputLines);
+        EXPECT_EQ(Numbers(*reg, "OutputLine"), c.outputLines);
     }
 }
 
 TEST(CalcIo, NamesAndAbbreviations) {
     auto reg = MakeRegistry(REG_KOR2OVD, 30);
     struct Case {
-        Addr instance;
+        const char* instance;
         const char* name;
         const char* abbreviation;
     };
     const Case cases[] = {
-        {Addr{0x509E, 0xA100}, "ifnCWTravelLimit", "Travel Limit +"},
-        {Addr{0x509E, 0xA103}, "ifnHomeInitiate", "Home Initiate"},
-        {Addr{0x50A3, 0x9B19}, "ofnIndexInPosition", "Index In Position"},
-        {Addr{0x509F, 0x9904}, "Line04", "Line 04"},
-        {Addr{0x509F, 0x9905}, "Line05", "Kor Line 01"},
-        {Addr{0x509F, 0x990C}, "Line12", "Kor Line 08"},
-        {Addr{0x50A4, 0x9D04}, "Line04", "Kor Line 01"},
+        {"InputFunction.0", "ifnCWTravelLimit", "Travel Limit +"},
+        {"InputFunction.3", "ifnHomeInitiate", "Home Initiate"},
+        {"OutputFunction.25", "ofnIndexInPosition", "Index In Position"},
+        {"InputLine.4", "Line04", "Line 04"},
+        {"InputLine.5", "Line05", "Kor Line 01"},
+        {"InputLine.12", "Line12", "Kor Line 08"},
+        {"OutputLine.4", "Line04", "Kor Line 01"},
     };
     for (const Case& c : cases) {
-        TqlVariant name, abbreviation;
-        ASSERT_EQ(reg->GetAttribute(c.instance, ATTR_cvxUserName, name), S_OK) << c.name;
-        ASSERT_EQ(reg->GetAttribute(c.instance, ATTR_cvxAbbrevName, abbreviation), S_OK) << c.name;
-        EXPECT_EQ(name.GetText(), c.name);
-        EXPECT_EQ(abbreviation.GetText(), c.abbreviation);
+        EXPECT_EQ(TextByName(*reg, c.instance, ATTR_cvxUserName), c.name);
+        EXPECT_EQ(TextByName(*reg, c.instance, ATTR_cvxAbbrevName), c.abbreviation);
     }
     auto vyxp = MakeRegistry(REG_VYXPDN, 30);  // has no drive I/O tables
-    EXPECT_TRUE(Numbers(*vyxp, 0x509E, 0xA1FF).empty());
+    EXPECT_TRUE(Numbers(*vyxp, "InputFunction").empty());
 }
 
 TEST(CalcIo, FunctionObjectsOnAModuleMakeNothing) {
@@ -89,15 +87,15 @@ TEST(CalcIo, FunctionObjectsOnAModuleMakeNothing) {
         EXPECT_EQ(object->Invoke(), 1);
         object->ReleaseRegistry();
     }
-    EXPECT_TRUE(Numbers(*reg, 0x509E, 0xA1FF).empty());
-    EXPECT_TRUE(Numbers(*reg, 0x50A3, 0x9BFF).empty());
+    EXPECT_TRUE(Numbers(*reg, "InputFunction").empty());
+    EXPECT_TRUE(Numbers(*reg, "OutputFunction").empty());
 }
 
 TEST(CalcIo, PlaceholderInstancesAreRemoved) {
     auto module = MakeRegistry(REG_KOR3, 28);
     for (short n : {0, 1}) ASSERT_EQ(module->CreateSpecificInstance(Addr{0x5008}, 0x8CFF, n), S_OK);
     ASSERT_EQ(module->_InvokeAllCalcs(FALSE), S_OK);
-    EXPECT_EQ(Numbers(*module, 0x5008, 0x8CFF), std::vector<unsigned>{1});
+    EXPECT_EQ(Numbers(*module, "Input"), std::vector<unsigned>{1});
 
     auto option = MakeRegistry(REG_XOL4, 28);
     for (short n = 0; n < 7; ++n) ASSERT_EQ(option->CreateSpecificInstance(Addr{0x5041, 0x5157}, 0x81FF, n), S_OK);

@@ -40,6 +40,7 @@ TEST(CalcMessages, EmailKeyData) {
     ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x506F, 0x5167}, 0x8FFF, 2), S_OK);
     for (const Case& c : cases) {
         SetBytes(*reg, Addr{0x506F, 0x5167, 0x8F02, 0x2512}, c.message);
+        ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);  // it watches nothing: the registry runs it
         EXPECT_EQ(TextByName(*reg, "Ethernet.EthernetEmail.2.Initiate", ATTR_cvxKeyData), c.key);
     }
 }

@@ -127,7 +127,8 @@ TEST(CalcSelectors, AlternateMasterScalingUnits) {
             EXPECT_EQ(IntByName(*reg, item, ATTR_Max), 2147483647);
         }
         EXPECT_GE(IntByName(*reg, item, ATTR_Min), 1);  // a scaling is never below one
-        if (c.type == REG_KOR3)
+        if (c.type == REG_KOR3) {
             EXPECT_EQ(IntByName(*reg, "MasterDistUnits.ModuleVarScalingDenominator", ATTR_UnitsSelection), 0x50B9);
+        }
     }
 }
