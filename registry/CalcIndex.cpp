@@ -41,12 +41,7 @@ const CalcPublisherItem kTable[] = {
     {30, 0, 0, 0, 32000, ALL, OWN(AnalogLimitValue)},
     {31, 1, 0, 0, 32000, ALL, {Axis, RotaryRolloverEnable, 0, 0, 0}},
     {32, 1, 0, 0, 32000, ALL, {Axis, RotaryRolloverPosition, 0, 0, 0}},
-    {33, 1, 0, 4, 32000, ALL, {MasterAccelUnits, Decimal, 0, 0, 0}},
-    {34, 1, 0, 4, 32000, ALL, {MasterVelUnits, Decimal, 0, 0, 0}},
-    {35, 1, 0, 4, 32000, ALL, {MasterDistUnits, Decimal, 0, 0, 0}},
-    {36, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
-    {37, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
-    {38, 1, 0, 4, 32000, ALL, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+    // 33 to 38: the master units rows, acquired with the table
     {39, 0, 0, 0, 32000, ALL, OWN(Initiate)},
     {40, 0, 0, 0, 32000, ALL, OWN(InitiateCompoundIndex)},
     {41, 1, 0, 0, 32000, ALL, OWN(Name)},
@@ -240,6 +235,7 @@ int CalcIndex::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
+        _AquireMorePublishers(kCalcMasterUnitsRows);
     }
 
     int type = 0, timedEnable = 0;

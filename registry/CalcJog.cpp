@@ -23,12 +23,7 @@ const CalcPublisherItem kTable[] = {
     {18, 0, 0, 0, 32000, ALL, OWN(cvxAccelTime)},
     {21, 0, 0, 0, 32000, ALL, OWN(cvxDecelDist)},
     {22, 0, 0, 0, 32000, ALL, OWN(cvxDecelTime)},
-    {33, 1, 0, 4, 32000, ALL, {MasterAccelUnits, Decimal, 0, 0, 0}},
-    {34, 1, 0, 4, 32000, ALL, {MasterVelUnits, Decimal, 0, 0, 0}},
-    {35, 1, 0, 4, 32000, ALL, {MasterDistUnits, Decimal, 0, 0, 0}},
-    {36, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
-    {37, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
-    {38, 1, 0, 4, 32000, ALL, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+    // 33 to 38: the master units rows, acquired with the table
     {41, 1, 0, 0, 32000, ALL, OWN(Name)},
     {45, 0, 0, 0, 32000, ALL, OWN(InitiateJogMinus)},
     {-1, 0, 0, 0, 0, 0, {}},
@@ -47,6 +42,7 @@ int CalcJog::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
+        _AquireMorePublishers(kCalcMasterUnitsRows);
     }
 
     int timeBase = 0;

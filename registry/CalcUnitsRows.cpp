@@ -18,6 +18,16 @@ const CalcPublisherItem kCalcUserUnitsRows[] = {
     {-1, 0, 0, 0, 0, 0, {}},
 };
 
+const CalcPublisherItem kCalcMasterUnitsRows[] = {
+    {33, 1, 0, 4, 32000, 0x3FF, {MasterAccelUnits, Decimal, 0, 0, 0}},
+    {34, 1, 0, 4, 32000, 0x3FF, {MasterVelUnits, Decimal, 0, 0, 0}},
+    {35, 1, 0, 4, 32000, 0x3FF, {MasterDistUnits, Decimal, 0, 0, 0}},
+    {36, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
+    {37, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
+    {38, 1, 0, 4, 32000, 0x3FF, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+    {-1, 0, 0, 0, 0, 0, {}},
+};
+
 const CalcPublisherItem kCalcQdUserUnitsRows[] = {
     {0, 1, 0, 0, 32000, 0x378, {UserUnit, Scale, 0, 0, 0}},
     {1, 1, 0, 0, 32000, 0x378, {UserUnit, DistDecimal, 0, 0, 0}},
