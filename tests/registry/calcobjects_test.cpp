@@ -3,6 +3,9 @@
 // with small objects of the base class made by a factory of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "tests/registry/RegistryFixture.h"
 
 namespace {
@@ -54,7 +57,13 @@ struct CalcFixture {
 
     explicit CalcFixture(RegTypeEnum type = REG_KOR3) {
         for (int id = CalcClassFactory::kFirstClassId; id <= CalcClassFactory::kLastClassId; ++id)
-            factory.Register(id, [this, id](CoRegistry&, const RegistryIdType* address) {
+            factory.Register(id, [this, id](CoRegistry&, const RegistryIdType* address)
+                                     -> std::unique_ptr<KorBaseCalculationObject> {
+                // Only the index parameters that a test gives classes make objects; the
+                // classes that the shipped data gives other nodes make none here.
+                const RegistryIdType* end = std::end(kIndexChildren);
+                if (address[0] != 0x5007 || std::find(std::begin(kIndexChildren), end, address[2]) == end)
+                    return nullptr;
                 return std::make_unique<TestCalc>(std::to_string(id) + "@" + std::to_string(address[2]), log,
                                                   alive, watched);
             });
