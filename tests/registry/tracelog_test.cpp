@@ -3,6 +3,8 @@
 #include "registry/TraceLog.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +38,12 @@ unsigned ModeOf(const std::string& path) {
 // A home of its own, with no data folder set, so that logs go under it.
 class TraceLogHome : public ::testing::Test {
 protected:
-    void SetUp() override { unsetenv("XDG_DATA_HOME"); }
+    void SetUp() override {
+        unsetenv("XDG_DATA_HOME");
+        // An installed system has its shared documents folder; without it the
+        // first trace line of the registry's objects asks for a reinstall.
+        std::filesystem::create_directories(home.Dir() + "/Documents/Coldmere/Caldris Pro");
+    }
     std::string LogFolder() const { return home.Dir() + "/.local/share/caldris/logs"; }
     TempHome home;
 };
