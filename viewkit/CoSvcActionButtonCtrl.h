@@ -43,7 +43,6 @@ protected:
     void OnDetaching() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
     LRESULT OnDataSourceAttributeChange(WPARAM, LPARAM) override;
-    LRESULT OnDataSourceClose(WPARAM, LPARAM) override { return 0; }
 
 private:
     void OnLButtonDown();

@@ -121,13 +121,18 @@ HRESULT CoSvcLedCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
     m_sourceFailed = FALSE;
     m_attribute = attribute;
     m_publisher = publisher;
+    // A publisher the lamp does not subscribe to is not kept: nothing would
+    // tell the lamp when it goes.
     long type = 0;
-    if (!ReadLong(ATTR_AtomicDataType, type)) return E_FAIL;
-    if (type != 5 && type != 6 && type != 7) return E_FAIL;
+    if (!ReadLong(ATTR_AtomicDataType, type) || (type != 5 && type != 6 && type != 7)) {
+        DropBinding();
+        return E_FAIL;
+    }
     _Update();
     if (attribute != 0) {
         if (FAILED(SubscribeTo(attribute, 1))) {
             FailSource();
+            DropBinding();
             return E_FAIL;
         }
         SubscribeTo(ATTR_cvxWarning);

@@ -42,7 +42,6 @@ protected:
     void OnAttached() override;
     void OnDetaching() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
-    LRESULT OnDataSourceClose(WPARAM, LPARAM) override { return 0; }
 
 private:
     QListWidget* List() const;

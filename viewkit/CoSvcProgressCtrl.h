@@ -31,7 +31,6 @@ public:
 protected:
     bool AcceptsWidget(QWidget* widget) const override;
     LRESULT OnDataSourceAttributeChange(WPARAM, LPARAM) override;
-    LRESULT OnDataSourceClose(WPARAM, LPARAM) override { return 0; }
 
 private:
     short m_min = 0;

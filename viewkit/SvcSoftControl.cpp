@@ -320,7 +320,7 @@ LRESULT SvcSoftControl::OnDataSourceAttributeChange(WPARAM, LPARAM) {
 }
 
 LRESULT SvcSoftControl::OnDataSourceClose(WPARAM, LPARAM) {
-    DropBinding();
+    ForgetBinding();
     return S_OK;
 }
 
@@ -387,6 +387,12 @@ void SvcSoftControl::DropBinding() {
     }
     m_subscribed.clear();
     if (m_notification) m_notification->Release();
+    m_notification = nullptr;
+    m_publisher = nullptr;
+}
+
+void SvcSoftControl::ForgetBinding() {
+    m_subscribed.clear();
     m_notification = nullptr;
     m_publisher = nullptr;
 }

@@ -106,7 +106,8 @@ protected:
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // "CoRegistry::AttributeChanged" (wParam the attribute, 0 for all of
     // them): a failed control is enabled again and everything is read afresh.
-    // "CoRegistry::CloseAttribute" drops the binding.
+    // "CoRegistry::CloseAttribute" forgets the binding: every control, so that
+    // none keeps a publisher that is going away.
     virtual LRESULT OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie);
     virtual LRESULT OnDataSourceClose(WPARAM, LPARAM cookie);
     // Events of the item widget (and of children the control watches); true consumes.
@@ -126,6 +127,10 @@ protected:
     // Unsubscribes everything subscribed, releases the publisher and the
     // notification interface and forgets them.
     void DropBinding();
+    // Forgets the publisher without asking anything of it: it is closing and
+    // has already let go of its subscribers (and may be gone when the close
+    // arrives by posted message).
+    void ForgetBinding();
     // The reference sequence: drop the old binding, keep the new one, ask for
     // INotification when wanted, refresh, subscribe the attribute and the
     // decimals (either refused: source failed, disabled, E_FAIL), then the

@@ -167,6 +167,7 @@ public:
     }
     HRESULT Subscribe(IDataSubscriber*, AttributeIdEnum, int, ULONG) override { return E_NOTIMPL; }
     HRESULT Unsubscribe(HWND w, AttributeIdEnum a) override {
+        if (closed) ++callsAfterClose;
         for (size_t i = 0; i < subs.size(); ++i)
             if (subs[i].first == w && subs[i].second == a) {
                 subs.erase(subs.begin() + static_cast<long>(i));
@@ -199,10 +200,16 @@ public:
     void NotifyAll(UINT attribute) {
         for (auto& [w, sa] : subs) ::PostMessage(w, CoRegistryAttributeChangedMsg(), attribute, 0);
     }
+    // Closing lets go of every subscriber first, as the registry does, then
+    // tells them; a subscriber asks nothing more of a closed publisher.
     void Close() {
         auto copy = subs;
+        subs.clear();
+        closed = true;
         for (auto& [w, sa] : copy) ::PostMessage(w, CoRegistryCloseAttributeMsg(), 0, 0);
     }
+    bool closed = false;
+    int callsAfterClose = 0;
     bool Subscribed(HWND w, UINT a) const {
         for (auto& [sw, sa] : subs)
             if (sw == w && sa == a) return true;

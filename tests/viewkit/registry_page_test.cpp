@@ -180,6 +180,43 @@ TEST_F(LivePage, UserEntriesReachTheRegistry) {
     EXPECT_EQ(ip->Inner()->Address(), 0xC0A80007u);
 }
 
+// The parameters go (their instance is deleted) while the page shows them:
+// every control lets go of its publisher, and using the controls afterwards
+// touches nothing of the registry.
+TEST_F(LivePage, ControlsLetGoOfParametersThatAreDeleted) {
+    for (size_t i = 0; i < view.GetControlCount(); ++i) {
+        HRESULT bound = view.GetControl(i)->SetDataSource(Publisher(kDist), ATTR_cvxValue);
+        // The lamp shows only on/off parameters: it refuses the number and
+        // keeps nothing of it.
+        bool lamp = qobject_cast<CoSvcLedCtrl*>(view.GetControlObject(i)) != nullptr;
+        EXPECT_EQ(bound, lamp ? E_FAIL : S_OK) << i;
+        EXPECT_EQ(view.GetControlObject(i)->GetPublisher() != nullptr, !lamp) << i;
+    }
+    const Addr instance0 = {0x5007, 0x8000};
+    ASSERT_EQ(reg->DeleteInstance(instance0.data()), S_OK);  // Index.0 and its parameters
+    vkt::Pump();
+    for (size_t i = 0; i < view.GetControlCount(); ++i) {
+        EXPECT_EQ(view.GetControlObject(i)->GetPublisher(), nullptr)
+            << view.GetControlObject(i)->metaObject()->className();
+    }
+    EXPECT_EQ(progress.GetPublisher(), nullptr);
+
+    auto* edit = Item<QLineEdit>(40001);
+    auto* check = Item<QAbstractButton>(40003);
+    auto* slider = Item<QSlider>(40007);
+    ASSERT_TRUE(edit && check && slider);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(check, Qt::LeftButton);
+    slider->setValue(slider->value() + 1);
+    for (size_t i = 0; i < view.GetControlCount(); ++i) view.GetControl(i)->Update();
+    RegistryIdType instance = 0;
+    ASSERT_EQ(reg->CreateInstance(kIndex.data(), RID_IndexInstance, instance), S_OK);
+    EXPECT_EQ(Long(kDist), 0);  // a new instance, untouched by the page
+}
+
 TEST_F(LivePage, DrawnWithEveryControlWhereTheTemplatePlacesIt) {
     Set(kFlag, ATTR_korValue, TqlVariant(1L));
     auto* lamp = Control<CoSvcLedCtrl>();

@@ -109,11 +109,12 @@ TEST_F(StaticFixture, ChangesAreReadAgainAndAllChangedNeverDisables) {
     vkt::Pump();
     EXPECT_TRUE(label->isEnabled());
 
-    // Closing the publisher drops the binding.
+    // Closing the publisher drops the binding without asking the publisher
+    // anything more.
     p.Close();
     vkt::Pump();
     EXPECT_EQ(ctrl.GetPublisher(), nullptr);
-    EXPECT_TRUE(p.subs.empty());
+    EXPECT_EQ(p.callsAfterClose, 0);
 }
 
 TEST_F(StaticFixture, ReferenceBindingEdges) {
