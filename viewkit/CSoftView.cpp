@@ -8,12 +8,15 @@
 #include "viewkit/CoSvcButtonCtrl.h"
 #include "viewkit/CoSvcComboBoxCtrl.h"
 #include "viewkit/CoSvcEditCtrl.h"
+#include "viewkit/CoSvcGrdBtnCtrl.h"
 #include "viewkit/CoSvcIpAddressCtrl.h"
 #include "viewkit/CoSvcLedCtrl.h"
 #include "viewkit/CoSvcListBox.h"
 #include "viewkit/CoSvcSliderCtrl.h"
 #include "viewkit/CoSvcSpinCtrl.h"
+#include "viewkit/CoSvcSplitterCtrl.h"
 #include "viewkit/CoSvcStaticCtrl.h"
+#include "viewkit/CoSvcTabCtrl.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -176,7 +179,9 @@ void CSoftView::CreateStandardControl(const BaseDlgItem& item) {
 void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
     std::unique_ptr<SvcSoftControl> c;
     const std::string& cls = item.className;
-    if (cls == "msctls_trackbar32") {
+    if (cls == "SysTabControl32") {
+        c = std::make_unique<CoSvcTabCtrl>();
+    } else if (cls == "msctls_trackbar32") {
         c = std::make_unique<CoSvcSliderCtrl>();
     } else if (cls == "SvcCustomControl") {
         const std::string& t = item.text;
@@ -184,6 +189,8 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "CoSvcSpinCtrl") c = std::make_unique<CoSvcSpinCtrl>();
         else if (t == "CoSvcActionButtonCtrl") c = std::make_unique<CoSvcActionButtonCtrl>();
         else if (t == "SvcLed") c = std::make_unique<CoSvcLedCtrl>();
+        else if (t == "CoSvcGrdBtnCtrl") c = std::make_unique<CoSvcGrdBtnCtrl>();
+        else if (t == "CoSvcSplitterCtrl") c = std::make_unique<CoSvcSplitterCtrl>();
     }
     if (c) AddControl(std::move(c), item, true);
 }

@@ -5,6 +5,10 @@
 #include "viewkit/CSoftView.h"
 #include "viewkit/ViewkitSetup.h"
 #include "viewkit/tqlSoftViewDialog.h"
+#include "platform/winstyles.h"
+
+#include <algorithm>
+#include <optional>
 
 #include <QLineEdit>
 
@@ -211,3 +215,38 @@ TEST(FamilyResourceModules, BlankPageAndTreeImages) {
 }
 
 }  // namespace
+
+// The dialogs that the family's code runs find the items they bind.
+TEST(FamilyResourceModules, DialogsHoldTheItemsTheirCodeBinds) {
+    struct Case {
+        const char* module;
+        WORD dialog;
+        std::vector<DWORD> ids;
+    };
+    const Case cases[] = {
+        {"Kor3RZ", 4044, {}},
+        {"Kor3RZ", 4087, {44178, 44179, 44180, 44181, 44182, 44212, 44183, 44184, 1, 2}},
+        {"Kor3RZ", 4104, {44224, 1, 2}},
+        {"Kor3RZ", 4013, {44014, 44015, 44016, 44017, 44018, 44019, 44029, 44030, 44031, 44032, 1, 2}},
+        {"Kor3RZ", 4109, {1, 2, 44237}},
+        {"QdRZ", 4044, {}},
+        {"QdRZ", 4087, {44178, 44179, 44180, 44181, 44182, 44212, 44183, 44184, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        auto module = plat::ResModule::Load(c.module);
+        ASSERT_TRUE(module) << c.module;
+        std::optional<plat::DialogTemplate> t = module->LoadDialog(c.dialog);
+        ASSERT_TRUE(t) << c.module << " " << c.dialog;
+        for (DWORD id : c.ids) {
+            EXPECT_EQ(std::count_if(t->items.begin(), t->items.end(), [&](const plat::DialogItem& i) { return i.id == id; }), 1)
+                << c.module << " " << c.dialog << " item " << id;
+        }
+    }
+    // The list of tasks keeps the order of the tasks: its rows are found by index.
+    std::optional<plat::DialogTemplate> tasks = plat::ResModule::Load("Kor3RZ")->LoadDialog(4104);
+    ASSERT_TRUE(tasks);
+    for (const plat::DialogItem& i : tasks->items)
+        if (i.id == 44224) {
+            EXPECT_EQ(i.style & LBS_SORT, 0u);
+        }
+}

@@ -1,0 +1,319 @@
+#include "viewkit/CoSvcTabCtrl.h"
+
+#include "platform/gui/qtext.h"
+#include "platform/winstyles.h"
+#include "viewkit/CSoftView.h"
+
+#include <QTabBar>
+
+class CoSvcTabCtrl::XTabCls final : public ITab {
+public:
+    explicit XTabCls(CoSvcTabCtrl& o) : m(o) {}
+    HRESULT QueryInterface(const GUID& iid, void** out) override { return m.QueryInterface(iid, out); }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT LoadDialog(UINT id, const std::string& caption, UINT context) override {
+        return m.LoadDialog(id, caption, context);
+    }
+    HRESULT UnloadDialog(UINT page) override { return m.UnloadDialog(page); }
+    HRESULT SetContainer(CBaseUAppContainer* c) override { return m.SetContainer(c); }
+    HRESULT SelectLogicalPage(WORD page) override { return m.SelectLogicalPage(page); }
+    HRESULT CleanUp() override { return m.CleanUp(); }
+    HRESULT ShowLogicalPage(WORD page, BOOL show) override { return m.ShowLogicalPage(page, show); }
+    HRESULT EnableLogicalPage(WORD page, BOOL enable) override { return m.EnableLogicalPage(page, enable); }
+    HRESULT GetCurSel(int* tab) override { return m.GetCurSel(tab); }
+
+private:
+    CoSvcTabCtrl& m;
+};
+
+CoSvcTabCtrl::CoSvcTabCtrl() : m_xTab(std::make_unique<XTabCls>(*this)) {}
+
+CoSvcTabCtrl::~CoSvcTabCtrl() {
+    m_dialogs.clear();
+    m_views.clear();
+}
+
+HRESULT CoSvcTabCtrl::QueryInterface(const GUID& iid, void** out) {
+    if (out && iid == IID_ITab) {
+        *out = static_cast<ITab*>(m_xTab.get());
+        return S_OK;
+    }
+    return SvcSoftControl::QueryInterface(iid, out);
+}
+
+ITab* CoSvcTabCtrl::GetTabInterface() { return m_xTab.get(); }
+
+bool CoSvcTabCtrl::AcceptsWidget(QWidget* w) const { return qobject_cast<QTabBar*>(w) != nullptr; }
+QTabBar* CoSvcTabCtrl::Bar() const { return qobject_cast<QTabBar*>(GetWindow()); }
+
+void CoSvcTabCtrl::OnAttached() {
+    Bar()->setDrawBase(true);
+    Bar()->setExpanding(false);
+    connect(Bar(), &QTabBar::currentChanged, this, &CoSvcTabCtrl::OnTabChanged);
+}
+
+void CoSvcTabCtrl::OnDetaching() {
+    if (Widget()) disconnect(Widget(), nullptr, this, nullptr);
+}
+
+bool CoSvcTabCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
+    // The shown page follows the control's size.
+    if (watched == Widget() && event->type() == QEvent::Resize && m_current >= 0) {
+        m_views[static_cast<size_t>(m_current)]->GetWindow()->setGeometry(DisplayArea());
+    }
+    return false;
+}
+
+// The user picked a tab: show its page.
+void CoSvcTabCtrl::OnTabChanged(int tab) {
+    if (m_changingTabs || tab < 0) return;
+    ChangeToPhysicalPage(tab);
+}
+
+HRESULT CoSvcTabCtrl::UnattachWindow() {
+    if (!IsAttached()) return E_FAIL;
+    CleanUpPages(true);
+    return S_OK;
+}
+
+HRESULT CoSvcTabCtrl::SetDataSource(IDataPublisher* publisher, UINT) {
+    if (publisher) publisher->Release();  // binds nothing
+    return E_NOTIMPL;
+}
+
+HRESULT CoSvcTabCtrl::GetToolTipText(std::string& text) {
+    text = "CTab";
+    return E_NOTIMPL;
+}
+
+HRESULT CoSvcTabCtrl::SetResourceInstance(HINSTANCE module) {
+    m_module = module;
+    return S_OK;
+}
+
+HRESULT CoSvcTabCtrl::HelpHitTest(DWORD* helpId, int, int) {
+    if (helpId) *helpId = 0;
+    return E_NOTIMPL;
+}
+
+HRESULT CoSvcTabCtrl::SetContainer(CBaseUAppContainer* container) {
+    m_container = container;
+    return S_OK;
+}
+
+// The client area below the row of tabs.
+QRect CoSvcTabCtrl::DisplayArea() const {
+    QTabBar* bar = Bar();
+    if (!bar) return {};
+    int top = bar->count() ? bar->tabRect(0).bottom() + 1 : bar->fontMetrics().height() + 8;
+    return QRect(0, top, bar->width(), std::max(0, bar->height() - top));
+}
+
+int CoSvcTabCtrl::TabOf(UINT page) const {
+    for (size_t i = 0; i < m_tabOrder.size(); ++i)
+        if (m_tabOrder[i] == page) return static_cast<int>(i);
+    return -1;
+}
+
+HRESULT CoSvcTabCtrl::LoadDialog(UINT dialogId, const std::string& caption, UINT context) {
+    if (!IsAttached()) return E_FAIL;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_container) return E_FAIL;
+    CSoftView* view = nullptr;
+    if (auto it = m_dialogs.find(dialogId); it != m_dialogs.end()) {
+        view = it->second;
+    } else {
+        UINT page = static_cast<UINT>(m_views.size());
+        auto created = std::make_unique<CSoftView>(dialogId);
+        created->SetModuleInstance(m_module);
+        created->SetUApp(m_container);
+        if (!created->Create(Bar(), QRect(), WS_CHILD | WS_VISIBLE, kFirstPageId + page)) return E_FAIL;
+        view = created.get();
+        m_views.push_back(std::move(created));
+        m_shown.push_back(1);
+        m_enabled.push_back(1);
+        m_captions.push_back(caption);
+        m_dialogs[dialogId] = view;
+        AddLogicalPageToControl(page, true);
+        SelectLogicalPage(0);
+    }
+    view->ChangeDialog(dialogId, context, TRUE);
+    // The page's window is made again for the template: back into the display area.
+    if (QWidget* w = view->GetWindow()) {
+        w->setGeometry(DisplayArea());
+        size_t page = 0;
+        while (page < m_views.size() && m_views[page].get() != view) ++page;
+        w->setVisible(static_cast<int>(page) == m_current);
+    }
+    return S_OK;
+}
+
+BOOL CoSvcTabCtrl::AddLogicalPageToControl(UINT page, bool select) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    QTabBar* bar = Bar();
+    CSoftView* view = m_views[page].get();
+    size_t at = 0;
+    while (at < m_tabOrder.size() && m_tabOrder[at] <= page) ++at;
+    m_changingTabs = true;
+    int tab = bar->insertTab(static_cast<int>(at), plat::ToQString(m_captions[page]));
+    m_changingTabs = false;
+    if (tab < 0) return FALSE;
+    m_tabOrder.insert(m_tabOrder.begin() + static_cast<long>(at), page);
+    bar->setTabData(tab, page);
+    QWidget* w = view->GetWindow();
+    w->setGeometry(DisplayArea());
+    if (select) {
+        if (m_current >= 0 && m_current != static_cast<int>(page))
+            m_views[static_cast<size_t>(m_current)]->GetWindow()->hide();
+        m_current = static_cast<int>(page);
+        m_changingTabs = true;
+        bar->setCurrentIndex(tab);
+        m_changingTabs = false;
+        w->show();
+    } else {
+        w->hide();
+    }
+    m_shown[page] = 1;
+    return TRUE;
+}
+
+HRESULT CoSvcTabCtrl::SelectLogicalPage(WORD page) {
+    if (!IsAttached()) return E_FAIL;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_views.empty()) return E_FAIL;
+    if (static_cast<int>(page) == m_current) return S_OK;
+    if (page >= m_views.size() || !m_shown[page]) return E_FAIL;
+    int tab = TabOf(page);
+    if (tab < 0) return E_FAIL;
+    ChangeToPhysicalPage(tab);
+    return S_OK;
+}
+
+void CoSvcTabCtrl::ChangeToPhysicalPage(int tab) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (tab < 0 || tab >= static_cast<int>(m_tabOrder.size())) return;
+    m_changingTabs = true;
+    Bar()->setCurrentIndex(tab);
+    m_changingTabs = false;
+    if (m_current >= 0) m_views[static_cast<size_t>(m_current)]->GetWindow()->hide();
+    RedrawPhysicalPage(tab);
+}
+
+void CoSvcTabCtrl::RedrawPhysicalPage(int tab) {
+    UINT page = m_tabOrder[static_cast<size_t>(tab)];
+    QWidget* w = m_views[page]->GetWindow();
+    w->show();
+    w->setGeometry(DisplayArea());
+    w->update();
+    m_current = static_cast<int>(page);
+    m_changingTabs = true;
+    Bar()->setCurrentIndex(tab);
+    m_changingTabs = false;
+}
+
+void CoSvcTabCtrl::RemoveTab(int tab) {
+    m_changingTabs = true;
+    Bar()->removeTab(tab);
+    m_changingTabs = false;
+    m_tabOrder.erase(m_tabOrder.begin() + tab);
+}
+
+HRESULT CoSvcTabCtrl::ShowLogicalPage(WORD page, BOOL show) {
+    if (!IsAttached()) return E_FAIL;
+    return ShowPage(page, show) ? S_OK : E_FAIL;
+}
+
+BOOL CoSvcTabCtrl::ShowPage(UINT page, BOOL show) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_views.empty() || page >= m_views.size()) return FALSE;
+    if (m_shown[page] == show) return TRUE;
+    if (show) {
+        AddLogicalPageToControl(page, true);
+        m_views[page]->GetWindow()->update();
+    } else {
+        int tab = TabOf(page);
+        if (tab < 0) return FALSE;
+        if (m_current == static_cast<int>(page)) {
+            int next = -1;
+            if (tab == 0) next = m_tabOrder.size() > 1 ? static_cast<int>(m_tabOrder[1]) : -1;
+            else next = static_cast<int>(m_tabOrder[static_cast<size_t>(tab - 1)]);
+            m_views[page]->GetWindow()->hide();
+            if (next >= 0) m_views[static_cast<size_t>(next)]->GetWindow()->show();
+            RemoveTab(tab);
+            m_current = next;
+        } else {
+            RemoveTab(tab);
+        }
+    }
+    m_shown[page] = show ? 1 : 0;
+    if (m_current >= 0) RedrawPhysicalPage(TabOf(static_cast<UINT>(m_current)));
+    return TRUE;
+}
+
+HRESULT CoSvcTabCtrl::EnableLogicalPage(WORD page, BOOL enable) {
+    if (!IsAttached()) return E_FAIL;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_views.empty() || page >= m_views.size()) return E_FAIL;
+    m_enabled[page] = enable ? 1 : 0;
+    m_views[page]->GetWindow()->setEnabled(enable != FALSE);  // the tab stays selectable
+    return S_OK;
+}
+
+HRESULT CoSvcTabCtrl::UnloadDialog(UINT page) {
+    if (!IsAttached()) return E_FAIL;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_views.empty() || page >= m_views.size()) return E_FAIL;
+    if (m_shown[page]) ShowPage(page, FALSE);
+    for (auto it = m_dialogs.begin(); it != m_dialogs.end();) {
+        it = it->second == m_views[page].get() ? m_dialogs.erase(it) : std::next(it);
+    }
+    m_views[page]->CleanUp();
+    m_views.erase(m_views.begin() + page);
+    m_shown.erase(m_shown.begin() + page);
+    m_enabled.erase(m_enabled.begin() + page);
+    m_captions.erase(m_captions.begin() + page);
+    // Later pages move down one number everywhere, so that tabs, views and
+    // the tables keep agreeing.
+    for (size_t t = 0; t < m_tabOrder.size(); ++t) {
+        if (m_tabOrder[t] > page) {
+            --m_tabOrder[t];
+            Bar()->setTabData(static_cast<int>(t), m_tabOrder[t]);
+        }
+    }
+    for (size_t p = page; p < m_views.size(); ++p) {
+        if (QWidget* w = m_views[p]->GetWindow()) w->setProperty("ctrlId", kFirstPageId + static_cast<int>(p));
+    }
+    if (m_current > static_cast<int>(page)) --m_current;
+    return S_OK;
+}
+
+HRESULT CoSvcTabCtrl::CleanUp() {
+    if (!IsAttached()) return E_FAIL;
+    CleanUpPages(false);
+    return S_OK;
+}
+
+void CoSvcTabCtrl::CleanUpPages(bool unsubclass) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (QTabBar* bar = Bar()) {
+        m_changingTabs = true;
+        while (bar->count()) bar->removeTab(0);
+        m_changingTabs = false;
+    }
+    for (auto& v : m_views) v->CleanUp();
+    m_dialogs.clear();
+    m_views.clear();
+    m_shown.clear();
+    m_enabled.clear();
+    m_captions.clear();
+    m_tabOrder.clear();
+    m_current = -1;
+    if (unsubclass) SvcSoftControl::UnattachWindow();
+}
+
+HRESULT CoSvcTabCtrl::GetCurSel(int* tab) {
+    if (!IsAttached() || !tab) return E_FAIL;
+    *tab = Bar()->currentIndex();
+    return S_OK;
+}
