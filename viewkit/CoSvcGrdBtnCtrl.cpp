@@ -173,51 +173,46 @@ HRESULT CoSvcGrdBtnCtrl::SetCellText(WORD row, WORD column, const std::string& t
     return S_OK;
 }
 
-HRESULT CoSvcGrdBtnCtrl::SetCellText2(WORD row, WORD column, const std::string& dragText) {
+HRESULT CoSvcGrdBtnCtrl::EditCell(WORD row, WORD column, bool update, const std::function<void(Cell&)>& edit) {
     if (!IsAttached()) return E_FAIL;
     Cell* c = Find(row, column);
     if (!c) return E_FAIL;
-    c->dragText = dragText;
+    edit(*c);
+    if (update) UpdateGrid();
     return S_OK;
+}
+
+HRESULT CoSvcGrdBtnCtrl::SetCellText2(WORD row, WORD column, const std::string& dragText) {
+    return EditCell(row, column, false, [&](Cell& c) { c.dragText = dragText; });
 }
 
 HRESULT CoSvcGrdBtnCtrl::SetCellColors(WORD row, WORD column, COLORREF text, COLORREF face) {
-    if (!IsAttached()) return E_FAIL;
-    Cell* c = Find(row, column);
-    if (!c) return E_FAIL;
-    c->textColor = text;
-    c->face = face;
-    UpdateGrid();
-    return S_OK;
+    return EditCell(row, column, true, [&](Cell& c) {
+        c.textColor = text;
+        c.face = face;
+    });
 }
 
 HRESULT CoSvcGrdBtnCtrl::SetCellSelectedColors(WORD row, WORD column, COLORREF text, COLORREF face) {
-    if (!IsAttached()) return E_FAIL;
-    Cell* c = Find(row, column);
-    if (!c) return E_FAIL;
-    c->selectedText = text;
-    c->selectedFace = face;
-    return S_OK;
+    return EditCell(row, column, false, [&](Cell& c) {
+        c.selectedText = text;
+        c.selectedFace = face;
+    });
 }
 
 HRESULT CoSvcGrdBtnCtrl::SetCellFocusColors(WORD row, WORD column, COLORREF text, COLORREF face) {
-    if (!IsAttached()) return E_FAIL;
-    Cell* c = Find(row, column);
-    if (!c) return E_FAIL;
-    c->pressedText = text;
-    c->pressedFace = face;
-    return S_OK;
+    return EditCell(row, column, false, [&](Cell& c) {
+        c.pressedText = text;
+        c.pressedFace = face;
+    });
 }
 
 HRESULT CoSvcGrdBtnCtrl::SetCellAllColors(WORD row, WORD column, COLORREF text, COLORREF face,
                                           COLORREF selectedText, COLORREF selectedFace, COLORREF pressedText,
                                           COLORREF pressedFace) {
-    if (!IsAttached()) return E_FAIL;
-    Cell* c = Find(row, column);
-    if (!c) return E_FAIL;
-    *c = Cell{c->row, c->column, c->text, c->dragText, text, face, selectedText, selectedFace, pressedText, pressedFace};
-    if (Widget()) Widget()->update();
-    return S_OK;
+    return EditCell(row, column, true, [&](Cell& c) {
+        c = Cell{c.row, c.column, c.text, c.dragText, text, face, selectedText, selectedFace, pressedText, pressedFace};
+    });
 }
 
 HRESULT CoSvcGrdBtnCtrl::SetCell(WORD row, WORD column, const std::string& text, const std::string& dragText,

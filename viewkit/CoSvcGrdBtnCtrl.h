@@ -104,6 +104,8 @@ private:
     static DWORD Key(WORD row, WORD column) { return static_cast<DWORD>(column) << 16 | row; }
     Cell& CreateNewCell(WORD row, WORD column);
     Cell* Find(WORD row, WORD column);
+    // Changes an existing cell (E_FAIL when there is none), then lays out and repaints when asked.
+    HRESULT EditCell(WORD row, WORD column, bool update, const std::function<void(Cell&)>& edit);
     void UpdateGrid();
     void CalcBoundingRects();
     void Paint();

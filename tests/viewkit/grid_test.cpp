@@ -1,6 +1,7 @@
 // The button grid: layout of labels and cells, selection by mouse and keys,
 // the looks of the cell states, and drags that leave the clipboard alone.
 #include "PageFixture.h"
+#include "SoftPage.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
 
@@ -155,15 +156,9 @@ TEST(CoSvcGrdBtnCtrl, UnattachedAndInterfaces) {
 
 // The soft view makes a grid for its placeholder item.
 TEST(CoSvcGrdBtnCtrl, MadeForItsPlaceholder) {
-    vkt::AppInit init;
-    auto module = plat::ResModule::Load("ViewkitTest");
-    QWidget frame;
-    vkt::RecordingContainer container;
-    CSoftView view;
-    view.SetModuleInstance(module.get());
-    view.SetUApp(&container);
-    ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 400, 300)));
-    ASSERT_EQ(view.ChangeDialog(4103, 0, TRUE), S_OK);
+    vkt::SoftPage page;
+    ASSERT_TRUE(page.Show(4103, QSize(400, 300)));
+    CSoftView& view = page.view;
     ASSERT_EQ(view.GetControlCount(), 1u);
     EXPECT_TRUE(qobject_cast<CoSvcGrdBtnCtrl*>(view.GetControlObject(0)));
     std::string tip;

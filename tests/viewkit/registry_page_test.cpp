@@ -2,7 +2,7 @@
 // every control of page 4100 is bound to a registry parameter, the registry's
 // changes reach the page, the user's entries reach the registry, and the page
 // is drawn offscreen with its controls where the template places them.
-#include "ViewkitFakes.h"
+#include "SoftPage.h"
 #include "platform/gui/dialogbuilder.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegistryIds.h"
@@ -34,13 +34,11 @@ const Addr kName = {0x5007, 0x8000, RID_Name};          // Index.0.Name, text
 const Addr kFlag = {0x5006, 0x2035};                    // MotorAxis.TorqueLimitEnable, on/off
 
 struct LivePage : ::testing::Test {
-    vkt::AppInit init;
     std::unique_ptr<CoRegistry> reg = std::make_unique<CoRegistry>();
-    std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("ViewkitTest");
+    vkt::SoftPage page;
+    std::shared_ptr<plat::ResModule>& module = page.module;
     plat::ScopedMessageBoxAnswer boxes;
-    QWidget frame;
-    vkt::RecordingContainer container;
-    CSoftView view;
+    CSoftView& view = page.view;
     CoSvcProgressCtrl progress;  // a page attaches its progress bars itself
 
     void SetUp() override {
@@ -49,14 +47,8 @@ struct LivePage : ::testing::Test {
         ASSERT_EQ(reg->CreateInstance(kIndex.data(), RID_IndexInstance, instance), S_OK);
         ASSERT_EQ(instance, kDist[1]);
         reg->_SetCreated();
-        ASSERT_TRUE(module);
-        frame.resize(700, 500);
-        view.SetModuleInstance(module.get());
-        view.SetUApp(&container);
-        ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 660, 420)));
-        ASSERT_EQ(view.ChangeDialog(4100, 0, TRUE), S_OK);
+        ASSERT_TRUE(page.Show(4100));
         ASSERT_EQ(progress.GetViewkitInterface()->AttachControl(view.GetWindow(), 40014), S_OK);
-        frame.show();
         Set(kDist, ATTR_cvxValue, TqlVariant(1000L));
         Set(kFlag, ATTR_cvxValue, TqlVariant(0L));
         Set(kFlag, ATTR_korValue, TqlVariant(0L));

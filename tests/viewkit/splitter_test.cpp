@@ -1,6 +1,7 @@
 // The splitter: two pane pages, the first layout, the pane sizes and the
 // position kept in the INI file.
 #include "PageFixture.h"
+#include "SoftPage.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
@@ -127,16 +128,11 @@ TEST_F(SplitterFixture, PositionIsKeptInTheIniFile) {
 // The soft view makes splitters for its placeholders; the item's extended
 // style puts the panes one above the other.
 TEST(CoSvcSplitterCtrl, MadeForItsPlaceholderSideBySideOrInRows) {
-    vkt::AppInit init;
-    auto module = plat::ResModule::Load("ViewkitTest");
-    QWidget frame;
-    vkt::RecordingContainer container;
     for (UINT dialog : {4104u, 4105u}) {
-        CSoftView view;
-        view.SetModuleInstance(module.get());
-        view.SetUApp(&container);
-        ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 400, 300)));
-        ASSERT_EQ(view.ChangeDialog(dialog, 0, TRUE), S_OK);
+        vkt::SoftPage page;
+        ASSERT_TRUE(page.Show(dialog, QSize(400, 300)));
+        CSoftView& view = page.view;
+        vkt::RecordingContainer& container = page.container;
         ASSERT_EQ(view.GetControlCount(), 1u);
         auto* split = qobject_cast<CoSvcSplitterCtrl*>(view.GetControlObject(0));
         ASSERT_TRUE(split);

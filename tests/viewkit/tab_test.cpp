@@ -1,8 +1,6 @@
 // The tab control on page 4102: pages 4110 to 4112 loaded into its tabs as
 // child soft views.
-#include "ViewkitFakes.h"
-#include "platform/gui/dialogbuilder.h"
-#include "viewkit/CSoftView.h"
+#include "SoftPage.h"
 #include "viewkit/CoSvcTabCtrl.h"
 
 #include <QLineEdit>
@@ -14,22 +12,14 @@
 namespace {
 
 struct TabFixture : ::testing::Test {
-    vkt::AppInit init;
-    std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("ViewkitTest");
-    QWidget frame;
-    vkt::RecordingContainer container;
-    CSoftView view;
+    vkt::SoftPage page;
+    CSoftView& view = page.view;
+    vkt::RecordingContainer& container = page.container;
     CoSvcTabCtrl* tabs = nullptr;
     ITab* itab = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(module);
-        frame.resize(500, 400);
-        view.SetModuleInstance(module.get());
-        view.SetUApp(&container);
-        ASSERT_TRUE(view.Create(&frame, QRect(0, 0, 460, 360)));
-        ASSERT_EQ(view.ChangeDialog(4102, 0, TRUE), S_OK);
-        frame.show();
+        ASSERT_TRUE(page.Show(4102, QSize(460, 360)));
         ASSERT_EQ(view.GetControlCount(), 1u);
         tabs = qobject_cast<CoSvcTabCtrl*>(view.GetControlObject(0));
         ASSERT_TRUE(tabs);
