@@ -12,6 +12,8 @@
 #include "viewkit/CoSvcIpAddressCtrl.h"
 #include "viewkit/CoSvcLedCtrl.h"
 #include "viewkit/CoSvcListBox.h"
+#include "viewkit/CoSvcMaskCtrl.h"
+#include "viewkit/CoSvcSheetCtrl.h"
 #include "viewkit/CoSvcSliderCtrl.h"
 #include "viewkit/CoSvcSpinCtrl.h"
 #include "viewkit/CoSvcSplitterCtrl.h"
@@ -191,6 +193,8 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "SvcLed") c = std::make_unique<CoSvcLedCtrl>();
         else if (t == "CoSvcGrdBtnCtrl") c = std::make_unique<CoSvcGrdBtnCtrl>();
         else if (t == "CoSvcSplitterCtrl") c = std::make_unique<CoSvcSplitterCtrl>();
+        else if (t == "CoSvcSheetCtrl") c = std::make_unique<CoSvcSheetCtrl>();
+        else if (t == "SvcMask") c = std::make_unique<CoSvcMaskCtrl>();
     }
     if (c) AddControl(std::move(c), item, true);
 }

@@ -85,7 +85,10 @@ public:
     HRESULT Expand(UINT, ULONG) override { return S_OK; }
     HRESULT Collapse(UINT, ULONG) override { return S_OK; }
     HRESULT BeginDrag(UINT, ULONG) override { return S_OK; }
-    HRESULT LeftClick(UINT, ULONG) override { return S_OK; }
+    HRESULT LeftClick(UINT ctrl, ULONG item) override {
+        events.push_back("click " + std::to_string(ctrl) + " " + std::to_string(item));
+        return S_OK;
+    }
     HRESULT LeftDblClk(UINT, ULONG) override { return S_OK; }
     HRESULT LeftButtonDown(UINT ctrl, ULONG) override {
         events.push_back("down " + std::to_string(ctrl));

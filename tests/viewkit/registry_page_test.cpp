@@ -9,6 +9,10 @@
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcIpAddressCtrl.h"
 #include "viewkit/CoSvcLedCtrl.h"
+#include "viewkit/CoSvcMaskCtrl.h"
+#include "viewkit/ISheet.h"
+#include "viewkit/ISplitter.h"
+#include "viewkit/ITab.h"
 #include "viewkit/CoSvcProgressCtrl.h"
 
 #include <QAbstractButton>
@@ -235,6 +239,113 @@ TEST_F(LivePage, DrawnWithEveryControlWhereTheTemplatePlacesIt) {
     QRect lampAt = plat::DialogUnitsToPixels(QRect(200, 70, 12, 12), base);
     EXPECT_EQ(shot.pixelColor(lampAt.center()), QColor(0, 255, 0));
     EXPECT_NE(shot.pixelColor(lampAt.center()), shot.pixelColor(650, 410));
+}
+
+}  // namespace
+
+namespace {
+
+// The container controls on pages of real templates, their pages' controls
+// and the mask bound to the same live registry.
+struct LiveContainers : ::testing::Test {
+    std::unique_ptr<CoRegistry> reg = std::make_unique<CoRegistry>();
+    vkt::SoftPage page;
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(reg->Create(REG_KOR3, static_cast<RevEnum>(28))));
+        reg->_SetCreated();  // built: changes are told to subscribers
+    }
+    void TearDown() override { page.view.CleanUp(); }
+    IDataPublisher* Publisher(const Addr& a) {
+        IDataPublisher* pub = nullptr;
+        EXPECT_EQ(reg->GetPublisher(a.data(), pub), S_OK);
+        return pub;
+    }
+    template <typename I>
+    I* Interface(IViewkit* vk, const GUID& iid) {
+        void* p = nullptr;
+        return SUCCEEDED(vk->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
+    }
+};
+
+const Addr kOutputs = {0x5009, 0x250C};  // Output.OutputsBitMap, unsigned 32-bit
+const Addr kMotorFlag = {0x5006, 0x2035};
+
+TEST_F(LiveContainers, TabPagesShowAndEditRegistryValues) {
+    // Every tab page's controls are announced; the page's owner binds them.
+    page.container.onSupport = [&](IViewkit* vk) {
+        int id = 0;
+        vk->GetControlId(&id);
+        if (id == 40021 || id == 40022 || id == 40023) vk->SetDataSource(Publisher(kOutputs), ATTR_cvxValue);
+    };
+    ASSERT_TRUE(page.Show(4102, QSize(460, 360)));
+    auto* tab = Interface<ITab>(page.view.GetControl(0), IID_ITab);
+    ASSERT_TRUE(tab);
+    tab->SetContainer(&page.container);
+    ASSERT_EQ(tab->LoadDialog(4110, "First", 0), S_OK);
+    ASSERT_EQ(tab->LoadDialog(4111, "Second", 0), S_OK);
+    auto* first = qobject_cast<QLineEdit*>(plat::FindControl(page.view.GetWindow(), 40021));
+    auto* second = qobject_cast<QLineEdit*>(plat::FindControl(page.view.GetWindow(), 40022));
+    ASSERT_TRUE(first && second);
+    TqlVariant v(1234UL);
+    ASSERT_EQ(reg->SetAttribute(kOutputs.data(), ATTR_cvxValue, v), S_OK);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return first->text() == "1234" && second->text() == "1234"; }))
+        << first->text().toStdString() << " " << second->text().toStdString() << " " << page.container.supported.size();
+    ASSERT_EQ(tab->SelectLogicalPage(1), S_OK);
+    second->setFocus();
+    second->selectAll();
+    QTest::keyClicks(second, "77");
+    QTest::keyClick(second, Qt::Key_Return);
+    TqlVariant back;
+    ASSERT_EQ(reg->GetAttribute(kOutputs.data(), ATTR_cvxValue, back), S_OK);
+    EXPECT_EQ(static_cast<unsigned long>(back), 77UL);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return first->text() == "77"; }));
+}
+
+TEST_F(LiveContainers, MaskWritesItsBitsToTheRegistry) {
+    ASSERT_TRUE(page.Show(4107, QSize(560, 120)));
+    auto* mask = qobject_cast<CoSvcMaskCtrl*>(page.view.GetControlObject(0));
+    ASSERT_TRUE(mask);
+    TqlVariant v(0x80000001UL);
+    ASSERT_EQ(reg->SetAttribute(kOutputs.data(), ATTR_cvxValue, v), S_OK);
+    ASSERT_EQ(page.view.GetControl(0)->SetDataSource(Publisher(kOutputs), ATTR_cvxValue), S_OK);
+    ASSERT_EQ(page.view.GetControl(0)->Update(), S_OK);
+    EXPECT_EQ(mask->Value(), 0x80000001u);
+    QTest::mouseClick(mask->GetWindow(), Qt::LeftButton, {}, mask->CellRect(30).center());
+    TqlVariant back;
+    ASSERT_EQ(reg->GetAttribute(kOutputs.data(), ATTR_cvxValue, back), S_OK);
+    EXPECT_EQ(static_cast<unsigned long>(back), 0x80000003UL);
+    // An on/off parameter is not a mask: toggled on screen, not written.
+    ASSERT_EQ(page.view.GetControl(0)->SetDataSource(Publisher(kMotorFlag), ATTR_cvxValue), S_OK);
+    QTest::mouseClick(mask->GetWindow(), Qt::LeftButton, {}, mask->CellRect(31).center());
+    TqlVariant flag;
+    ASSERT_EQ(reg->GetAttribute(kMotorFlag.data(), ATTR_cvxValue, flag), S_OK);
+    EXPECT_FALSE(static_cast<bool>(flag));
+}
+
+TEST_F(LiveContainers, SheetsAndSplitterPanesOnTheirPages) {
+    {
+        vkt::SoftPage sheets;
+        ASSERT_TRUE(sheets.Show(4106, QSize(460, 300)));
+        auto* sheet = Interface<ISheet>(sheets.view.GetControl(0), IID_ISheet);
+        ASSERT_TRUE(sheet);
+        for (UINT i = 0; i < 3; ++i) sheet->LoadPage("Index " + std::to_string(i), i);
+        int count = 0;
+        sheet->GetPageCount(&count);
+        EXPECT_EQ(count, 3);
+    }
+    page.container.onSupport = [&](IViewkit* vk) { vk->SetDataSource(Publisher(kOutputs), ATTR_cvxValue); };
+    ASSERT_TRUE(page.Show(4104, QSize(460, 300)));
+    auto* split = Interface<ISplitter>(page.view.GetControl(0), IID_ISplitter);
+    ASSERT_TRUE(split);
+    split->SetContainer(&page.container);
+    ASSERT_EQ(split->CreateLeftPane(4110), S_OK);
+    ASSERT_EQ(split->CreateRightPane(4111), S_OK);
+    auto* left = qobject_cast<QLineEdit*>(plat::FindControl(page.view.GetWindow(), 40021));
+    auto* label = qobject_cast<QLabel*>(plat::FindControl(page.view.GetWindow(), 40023));
+    ASSERT_TRUE(left && label);
+    TqlVariant v(99UL);
+    ASSERT_EQ(reg->SetAttribute(kOutputs.data(), ATTR_cvxValue, v), S_OK);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return left->text() == "99" && label->text() == "99"; }));
 }
 
 }  // namespace
