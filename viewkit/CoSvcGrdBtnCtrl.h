@@ -5,7 +5,7 @@
 // value: a data source may be given, its notices are ignored.
 #pragma once
 #include "viewkit/IGridButton.h"
-#include "viewkit/SvcSoftControl.h"
+#include "viewkit/SvcValuelessControl.h"
 
 #include <QFont>
 #include <QRect>
@@ -18,7 +18,7 @@
 
 class QMimeData;
 
-class CoSvcGrdBtnCtrl : public SvcSoftControl {
+class CoSvcGrdBtnCtrl : public SvcValuelessControl {
     Q_OBJECT
 public:
     enum Style { kFlat = 0, kRaised = 1, kSunken = 2 };
@@ -80,20 +80,11 @@ public:
     // IViewkit where the grid differs.
     HRESULT UnattachWindow() override;
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
-    HRESULT Update() override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(short) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(LONG) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(double) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(const char*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetCheck(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT Reserved(void*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetReadOnly(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
     HRESULT GetToolTipText(std::string& text) override;
     HRESULT GetWindowText(std::string& text) override;
     HRESULT HelpHitTest(DWORD* helpId, int x, int y) override;
 
 protected:
-    bool HasControlData() const override { return false; }
     void OnAttached() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
     LRESULT OnDataSourceAttributeChange(WPARAM, LPARAM) override { return E_NOTIMPL; }

@@ -6,13 +6,13 @@
 #pragma once
 #include "viewkit/ISheet.h"
 #include "viewkit/SvcSheetsWnd.h"
-#include "viewkit/SvcSoftControl.h"
+#include "viewkit/SvcValuelessControl.h"
 
 #include <QPointer>
 
 #include <memory>
 
-class CoSvcSheetCtrl : public SvcSoftControl {
+class CoSvcSheetCtrl : public SvcValuelessControl {
     Q_OBJECT
 public:
     CoSvcSheetCtrl();
@@ -35,21 +35,11 @@ public:
 
     // IViewkit where the sheet control differs.
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
-    HRESULT Update() override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(short) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(LONG) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(double) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(const char*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetCheck(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT Reserved(void*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT GetWindowText(std::string&) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetReadOnly(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
     HRESULT GetToolTipText(std::string& text) override;
     HRESULT HelpHitTest(DWORD* helpId, int x, int y) override;
     HRESULT SetResourceInstance(HINSTANCE module) override;
 
 protected:
-    bool HasControlData() const override { return false; }
     void OnAttached() override;
     void OnDetaching() override;
 
