@@ -206,6 +206,38 @@ void MbBlockingSocket::Connect(const sockaddr* address) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Connect] Connected Socket %d", m_hSocket.load());
 }
 
+void MbBlockingSocket::ConnectMs(const sockaddr* address, DWORD ms) {
+    if (ms == 0) {
+        Connect(address);
+        return;
+    }
+    const SOCKET s = m_hSocket;
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) {
+        SetFromErrno();
+        throw MbBlockingSocketException("Connect");
+    }
+    int r = ::connect(s, address, sizeof(sockaddr_in));
+    int error = r == 0 ? 0 : errno;
+    if (error == EINPROGRESS || error == EINTR) {
+        // Completes (or fails) when the socket becomes writable.
+        const int ready = WaitFor(s, POLLOUT, ClampMs(ms));
+        if (ready == 1) {
+            socklen_t len = sizeof error;
+            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        } else {
+            error = ready == 0 ? ETIMEDOUT : errno;
+        }
+    }
+    ::fcntl(s, F_SETFL, flags);
+    if (error != 0) {
+        errno = error;
+        SetFromErrno();
+        throw MbBlockingSocketException("Connect");
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Connect] Connected Socket %d", s);
+}
+
 void MbBlockingSocket::Close(int) {
     if (m_hSocket == 0) return;
     const SOCKET s = m_hSocket;

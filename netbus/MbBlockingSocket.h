@@ -95,6 +95,9 @@ public:
     void Listen();
     BOOL Accept(MbBlockingSocket& client, sockaddr* peer);
     void Connect(const sockaddr* address);
+    // Connects within ms (0: without limit); a peer that does not complete
+    // the connection in time throws with WSAETIMEDOUT.
+    void ConnectMs(const sockaddr* address, DWORD ms);
     void Close(int unused = 0);
     void Cleanup();
     // Time-outs in whole seconds: Send and Write with 0 do not wait; Receive

@@ -55,26 +55,36 @@ BOOL MbRemoteModbus::openConnection(BOOL traceErrors, const std::string& host, W
     const WORD usePort = port == 0 ? m_port : port;
     CloseConnection(TRUE);
     Lock();
-    MbSockAddr peer(useHost.c_str(), usePort);
     if (timeoutMs != 0) m_timeout = timeoutMs;
     m_host = useHost;
     m_port = usePort;
+    const DWORD connectMs = m_timeout;
+    Unlock();
+    // The connection is made on a socket of its own, within the time-out and
+    // without the master's lock, so other users of the master never wait on
+    // a peer that does not answer.
+    MbSockAddr peer(useHost.c_str(), usePort);
+    MbSockAddr local;
+    MbBlockingSocket socket;
     try {
-        m_socket.Create(SOCK_STREAM);
+        socket.Create(SOCK_STREAM);
         if (peer.sin_addr.s_addr == INADDR_NONE) peer = MbBlockingSocket::GetHostByName(useHost.c_str(), usePort);
-        m_socket.Connect(peer);
-        m_socket.GetSockAddr(m_local);
-        m_peer = peer;
+        socket.ConnectMs(peer, connectMs);
+        socket.GetSockAddr(local);
     } catch (const MbBlockingSocketException& e) {
         m_lastError = e.GetErrorNumber();
         m_lastErrorText = e.GetErrorMessage();
         if (traceErrors)
             tqlTraceDlg::PostMsg("[MbRemoteModbus::openConnection] MbBlockingSocketException - %s ( Error: %d) ",
                                  m_lastErrorText.c_str(), m_lastError);
-        m_socket.Cleanup();
-        Unlock();
+        socket.Cleanup();
         return FALSE;
     }
+    Lock();
+    m_socket.Cleanup();  // one another thread opened meanwhile
+    m_socket = socket;
+    m_local = local;
+    m_peer = peer;
     Unlock();
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbRemoteModbus::openConnection] FYI: (%s) Ethernet Connection Opened",
                                    WhoAmI().c_str());

@@ -6,9 +6,15 @@
 #include "script_peer.h"
 #include "trace_capture.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -68,6 +74,42 @@ TEST(TcpMaster, RefusedConnectionKeepsTheErrorNumber) {
     EXPECT_EQ(m.GetLastErrorMsg(), "Connect");
     EXPECT_FALSE(m.IsConnected());
     EXPECT_EQ(trace.Count("[MbRemoteModbus::openConnection] MbBlockingSocketException - Connect ( Error: 10061) "), 1);
+}
+
+// A listener whose accept queue is full drops further connection requests,
+// so a connect to it never completes: the master gives up at its time-out
+// and does not keep its lock while it waits.
+TEST(TcpMaster, ConnectToAPeerThatNeverCompletesEndsAtTheTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    // Fill the queue: the first connection completes and is never accepted.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    pollfd first{fillers[0], POLLOUT, 0};
+    ASSERT_EQ(::poll(&first, 1, 5000), 1);
+
+    MbRemoteModbus m;
+    auto open = std::async(std::launch::async, [&] {
+        return m.openConnection(FALSE, "127.0.0.1", ntohs(a.sin_port), 500);
+    });
+    // Other users of the master are served while the connect waits.
+    EXPECT_GE(m.ResponseTime(), 0.0f);
+    ASSERT_EQ(open.wait_for(20s), std::future_status::ready);  // a blocking connect took minutes
+    EXPECT_FALSE(open.get());
+    EXPECT_EQ(m.GetLastError(), WSAETIMEDOUT);
+    EXPECT_FALSE(m.IsConnected());
+    for (int f : fillers) ::close(f);
+    ::close(listener);
 }
 
 TEST(TcpMaster, LibmodbusServerEveryFunctionCode) {
