@@ -247,6 +247,32 @@ public:
     HRESULT _ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict);
     BOOL _TryToFixEnum(const std::string& name, int selection, int& value);
 
+    // "name = value" script lines (CoRegistryScript.cpp). Blanks around the
+    // name and the value are ignored; a value the parameter refuses is a
+    // failed line (S_FALSE and its error line), never a silent success.
+    HRESULT _SetVariable(int line, std::string text, std::string& errors);
+    // The program texts of a new project of the Xol4 family. The drive-mode
+    // file is a plain file name of the program folder; neither file is read
+    // where other users can change it.
+    HRESULT _SetNewFileRkMode();
+    HRESULT _SetNewFileRkInitialize();
+    HRESULT _StoreSpecialProgram(RegistryIdType instance, std::string text);
+
+    // Option slots of the Xol4 family (CoRegistrySlots.cpp).
+    HRESULT _GetXol4SlotType(int slot, EnumXol4SlotType& type);
+    HRESULT _GetXol4SlotRID(int slot, RegistryIdType& id);
+    HRESULT _GetXol4SlotFunctionalTypeByNode(RegNode* slot, EnumXol4SlotType& type);
+    HRESULT _GetXol4SlotFunctionalType(int slot, EnumXol4SlotType& type);
+    HRESULT _Xol4SlotXIORenumber(RegNode* slot);
+    HRESULT _SwapXol4SlotType(int slot);
+
+    // Copying values by registry id from another tree (CoRegistryCopy.cpp).
+    // What finds no place in the destination is added to missing.
+    void _Transfer(RegNode* destination, RegNode* source, std::vector<std::string>& missing, int topLevel);
+    // S_FALSE when values found no place; their names are then in
+    // GetMissingParameters().
+    HRESULT _TransferIn(IRegistry* source);
+
 private:
     static constexpr uint16_t FLAG_CREATED = 0x0004;
     static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;

@@ -213,3 +213,13 @@ HRESULT XRegistryCls::SetHelpFile(std::string& path) {
 }
 
 HRESULT XRegistryCls::IsOnline() { return m_pOuter->IsOnline() ? S_OK : E_FAIL; }
+
+HRESULT XRegistryCls::SetVariable(int line, std::string text, std::string& errors) {
+    return m_pOuter->_SetVariable(line, std::move(text), errors);
+}
+HRESULT XRegistryCls::SwapXol4SlotType(int slot) { return m_pOuter->_SwapXol4SlotType(slot); }
+HRESULT XRegistryCls::SetNewFileRkPrograms() {
+    m_pOuter->_SetNewFileRkMode();
+    return m_pOuter->_SetNewFileRkInitialize();
+}
+HRESULT XRegistryCls::TransferIn(IRegistry* source) { return m_pOuter->_TransferIn(source); }

@@ -53,7 +53,7 @@ public:
     HRESULT EncodeFile(const char* path) override;
     HRESULT DecodeFile(const char* path, std::string& errors) override;
     HRESULT XMLMergeFile(const char* path, std::string& errors) override;
-    HRESULT SetVariable(int, std::string, std::string&) override { return E_NOTIMPL; }
+    HRESULT SetVariable(int line, std::string text, std::string& errors) override;
     HRESULT SetOnlineStatus(int) override { return E_NOTIMPL; }
     HRESULT SetTracing(int on, const char* fileName) override;
     HRESULT Dump(CDumpContext& dc) override;
@@ -81,10 +81,10 @@ public:
     HRESULT InvokeAllCalcs() override;
     HRESULT SetXol4SlotType(int slot, EnumXol4SlotType type) override;
     HRESULT GetXol4SlotType(int slot, EnumXol4SlotType& type) override;
-    HRESULT SwapXol4SlotType(int) override { return E_NOTIMPL; }
-    HRESULT SetNewFileRkPrograms() override { return E_NOTIMPL; }
+    HRESULT SwapXol4SlotType(int slot) override;
+    HRESULT SetNewFileRkPrograms() override;
     HRESULT IsVectorMode() override { return E_NOTIMPL; }
-    HRESULT TransferIn(IRegistry*) override { return E_NOTIMPL; }
+    HRESULT TransferIn(IRegistry* source) override;
     HRESULT GetRegNodeRoot(RegNode*& root) override;
     HRESULT SaveDDFValues() override { return E_NOTIMPL; }
     HRESULT SetXol4cvxMotorType(const char*) override { return E_NOTIMPL; }

@@ -1,0 +1,101 @@
+// Saving and loading the XML parameter file of the largest registry, every
+// parameter in it, beside what libxml2 alone takes to parse and serialise
+// the same file. Not a test: it prints times and their ratio.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int CountParameters(DescNode* node) {
+    int n = IsAtomicId(node->GetId()) ? 1 : 0;
+    for (const auto& c : node->Children()) n += CountParameters(c.get());
+    return n;
+}
+
+// Every parameter goes to a file: the description data names no encode
+// priorities or program user levels.
+void MarkAll(DescNode* node, int& k) {
+    const RegistryIdType id = node->GetId();
+    if (id == RID_cvxUnits || id == RID_cvxData) return;
+    if (IsAtomicId(id)) {
+        node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
+        node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
+        TqlVariant digits;
+        if (auto* data = dynamic_cast<RegNode*>(node); data && data->GetDesc() && !data->GetAttribute(ATTR_LSBDigits, digits))
+            data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
+    }
+    for (const auto& c : node->Children()) MarkAll(c.get(), k);
+}
+
+template <class F>
+double Best(int rounds, F f) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
+    RegTypeEnum largest = REG_KOR3;
+    int most = -1;
+    for (int t = 1; t <= 22; ++t) {
+        CoRegistry reg;
+        if (FAILED(reg.Create(static_cast<RegTypeEnum>(t), rev))) continue;
+        const int n = CountParameters(reg.GetDataRoot());
+        if (n > most) {
+            most = n;
+            largest = static_cast<RegTypeEnum>(t);
+        }
+    }
+    CoRegistry reg;
+    if (FAILED(reg.Create(largest, rev))) return 1;
+    reg._SetCreated();
+    int k = 0;
+    MarkAll(reg.GetDataRoot(), k);
+    const std::string path = (std::filesystem::temp_directory_path() / "caldx_paramfile_bench.xml").string();
+    const int rounds = 10;
+
+    const double save = Best(rounds, [&] { reg._EncodeFile(path.c_str()); });
+    std::string errors;
+    const double load = Best(rounds, [&] {
+        errors.clear();
+        reg._XMLMergeFile(path.c_str(), errors);
+    });
+    const std::string copy = path + ".libxml2";
+    const double parse = Best(rounds, [&] {
+        xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlFreeDoc(doc);
+    });
+    const double both = Best(rounds, [&] {
+        xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlSaveFile(copy.c_str(), doc);
+        xmlFreeDoc(doc);
+    });
+    std::printf("registry type %d at revision %d: %d parameters written (%zu bytes)\n", static_cast<int>(largest),
+                static_cast<int>(rev), k, static_cast<size_t>(std::filesystem::file_size(path)));
+    std::printf("save   %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f\n", save, both, save / both);
+    std::printf("load   %8.2f ms   libxml2 parse      %8.2f ms   ratio %5.2f\n", load, parse, load / parse);
+    if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
+    std::remove(path.c_str());
+    std::remove(copy.c_str());
+    return 0;
+}
