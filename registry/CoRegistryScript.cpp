@@ -106,14 +106,15 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
             case DTA_UINT16:
             case DTA_UINT32: {
                 double number = 0;
-                if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, v)) || !VariantToInt64(v, n)) {
+                const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables.get(), handle, value, number);
+                if (read == VariableText::NumberRead::NoDecimals) {
                     fail(S_FALSE, LineError("Line: %d, failed to get ATTR_LSBDigits for variable in line: \"%s\"", line, text));
                     store = false;
-                } else if (!VariableText::ParseNumber(value, number)) {
+                } else if (read == VariableText::NumberRead::NotANumber) {
                     fail(S_FALSE, LineError("Line: %d, Numeric value not valid for line: \"%s\"", line, text));
                     store = false;
                 } else {
-                    stored = VariableText::ToFixedPoint(number, static_cast<int>(n));
+                    stored = number;
                 }
                 break;
             }

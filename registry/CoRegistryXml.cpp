@@ -290,16 +290,13 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         case DTA_UINT16:
         case DTA_UINT32: {
             double number = 0;
-            int64_t digits = 0;
-            if (!VariableText::ParseNumber(text, number)) {
+            const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables, handle, text, number);
+            if (read == VariableText::NumberRead::NotANumber)
                 error = Printf("Numeric value not valid for line: [%s=%s]", name, text);
-            } else if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, value)) ||
-                       !VariantToInt64(value, digits)) {
+            else if (read == VariableText::NumberRead::NoDecimals)
                 error = Printf("failed to get ATTR_LSBDigits for variable in line: [%s]", name);
-            } else {
-                store(TqlVariant(VariableText::ToFixedPoint(number, static_cast<int>(digits))),
-                      "Failed to set data for line: [%s=%s]");
-            }
+            else
+                store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
             break;
         }
         case DTA_INPUT_EVENT:

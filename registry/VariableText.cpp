@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "corelib/IKor3Variables.h"
+#include "registry/VariantInt.h"
+
 bool VariableText::ParseNumber(const std::string& text, double& value) {
     const std::string t = Trim(text);
     if (t.empty()) return false;
@@ -29,4 +32,16 @@ std::string VariableText::Trim(const std::string& text) {
     if (first == std::string::npos) return {};
     const size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
+}
+
+VariableText::NumberRead VariableText::ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text,
+                                                      double& value) {
+    TqlVariant v;
+    int64_t digits = 0;
+    if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, v)) || !VariantToInt64(v, digits))
+        return NumberRead::NoDecimals;
+    double number = 0;
+    if (!ParseNumber(text, number)) return NumberRead::NotANumber;
+    value = ToFixedPoint(number, static_cast<int>(digits));
+    return NumberRead::Ok;
 }

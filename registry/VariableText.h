@@ -3,8 +3,14 @@
 #pragma once
 #include <string>
 
+class IKor3Variables;
+
 class VariableText {
 public:
+    enum class NumberRead { Ok, NoDecimals, NotANumber };
+    // A number text for a numeric variable, in its fixed point (its
+    // LSBDigits, which it must have).
+    static NumberRead ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text, double& value);
     // The whole text, blanks around it aside, as a decimal number; false for
     // an empty text or one with anything else in it.
     static bool ParseNumber(const std::string& text, double& value);
