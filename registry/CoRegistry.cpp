@@ -25,9 +25,13 @@ thread_local int t_setCreatedDepth = 0;
 }  // namespace
 
 CoRegistry::CoRegistry(const CalcClassFactory* factory)
-    : m_pFactory(factory ? factory : &CalcClassFactory::Default()) {}
+    : m_pFactory(factory ? factory : &CalcClassFactory::Default()) {
+    _InitializeThreads();
+}
 
 CoRegistry::~CoRegistry() {
+    // The thread is joined before anything it uses goes away.
+    StopThread();
     Guard guard = Lock();
     Destroy();
     _SetTracing(0, nullptr);

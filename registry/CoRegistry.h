@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corelib/ICalculationObject.h"
@@ -30,7 +31,9 @@
 #include "registry/NodeHandleTable.h"
 #include "registry/NodeHistory.h"
 #include "registry/RegNode.h"
+#include "platform/event.h"
 #include "platform/syncobjects.h"
+#include "registry/DatagramDecoder.h"
 #include "registry/RegStream.h"
 #include "registry/RegistryTypes.h"
 #include "registry/TraceLog.h"
@@ -184,7 +187,9 @@ public:
     void SetRegistryState(enumRegistryState state, enumRegistrySubstate substate) { m_nState = static_cast<uint32_t>(state) | static_cast<uint32_t>(substate); }
     void SetRegistryState(enumRegistryState state) { m_nState = state | GetRegistrySubstate(); }
     void SetRegistrySubstate(enumRegistrySubstate substate) { m_nState = GetRegistryState() | substate; }
-    BOOL IsOnline() const { return GetRegistrySubstate() != REGSUB_OFFLINE; }
+    // Online: connected (the enabled event is set) and no end of the
+    // connection requested.
+    BOOL IsOnline() const;
     HRESULT _ResetUpdateFlags();
     HRESULT _RecalculateEnumRegistrySubstate();
 
@@ -246,6 +251,87 @@ public:
     BOOL _XMLMergeFile(const char* path, std::string& errors);
     HRESULT _ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict);
     BOOL _TryToFixEnum(const std::string& name, int selection, int& value);
+    // Sets a collection's TableSize from its instances.
+    void UpdateTableSize(RegNode* collection);
+
+    // ---- Device I/O: the registry thread, polling and the online state ----
+    // The thread runs from construction to destruction and carries all
+    // device traffic: queued requests, the poll cycle, decoding replies.
+    enum RequestOfflineEnum : int { REQ_ONLINE = 0, REQ_GO_OFFLINE = 1, REQ_GOING_OFFLINE = 2, REQ_OFFLINE = 3 };
+    static constexpr DWORD kPollTimeoutMs = 10000;
+    static constexpr DWORD kNoDeadline = 0xFFFFFFFF;
+    static int OutputStream(void* registry);
+    // The stream that requests go to and replies come from (not owned).
+    void SetStreamIO(IStreamIO* stream);
+    BOOL _Thread_IsIdle() const;
+    BOOL IsCommIdle() const { return _Thread_IsIdle(); }
+    BOOL IsPoll() const { return m_nSuspendCount.load() == 0 || m_bForcePoll.load(); }
+    void SuspendPolling(int suspend, const char* caller);
+    int GetSuspendCount() const { return m_nSuspendCount.load(); }
+    int ForcePolling(int force);
+    BOOL HasPollFinished() const { return !m_bPollInProgress.load(); }
+    // S_OK when the current poll cycle has all its replies, S_FALSE on time-out.
+    HRESULT WaitForPollToFinish(DWORD ms);
+    unsigned IncrementPollCount();
+    unsigned DecrementPollCount();
+    unsigned GetPollCount() const { return m_nPollCount.load(); }
+    void SetDataPending() { m_receivedEvent.Set(); }
+    void ClearDataPending() { m_receivedEvent.Reset(); }
+    BOOL IsImmediateIoRequestWaiting() const { return m_requestEvent.IsSet(); }
+    int GetRequestOffline() const { return m_eRequestOffline.load(); }
+    // A go-offline request: IsOnline() is false from now on; the user hears
+    // of it at the next heartbeat.
+    void SetStreamError(const std::string& message, int isError);
+    BOOL _CheckForGoOffineRequest();
+    HRESULT OnSysTimer(UINT, LONG);
+    HRESULT _SetOnlineStatus(int online);
+    // Collects the device error codes of a subtree (the whole tree for an
+    // empty address) as lines of text and clears them; S_OK when none.
+    HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType* address, std::string& messages);
+    // Bytes in, bytes out, dispatched, pending, spare, transferred.
+    void RefreshStreamStatistics();
+    DWORD GetStreamStatistic(int index) const { return m_streamStats[index].load(); }
+    // Queues a node for the registry thread (request-list lock inside).
+    void QueueRequest(RegNode* node);
+    // The request-list lock, held by a sequence that queues many requests
+    // so that the thread sends nothing before all are queued.
+    std::unique_lock<std::mutex> LockRequestList() { return std::unique_lock<std::mutex>(m_requestMutex); }
+    void QueueRequestLocked(RegNode* node);
+
+    // ---- Datagrams ----
+    HRESULT GetDataPending();
+    std::string _GetDataGramState() const { return m_decoder.StateLetter(); }
+    HRESULT _DecodeRegNode(TqlStream& stream);
+    HRESULT _GetAddrCommand(TqlStream& stream, std::vector<DWORD>& address, RegistryIdType& command);
+    HRESULT _GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type, UINT& size);
+    DatagramDecoder& GetDecoder() { return m_decoder; }
+
+    // ---- Direct device access (GUI thread) ----
+    static constexpr OnlineValueStorageEnum ONLINE_CVX_VALUE = static_cast<OnlineValueStorageEnum>(0);
+    static constexpr OnlineValueStorageEnum ONLINE_KOR_VALUE = static_cast<OnlineValueStorageEnum>(1);
+    // DirectReadTimeout of section Commhub, read anew for every command.
+    static DWORD DirectReadTimeout();
+    // S_OK when the device answered; E_ACCESSDENIED when the node is busy;
+    // E_FAIL on a device error reply, a time-out or going offline; E_ABORT
+    // when cancelled.
+    HRESULT _PutCmdDirect(RegNode& node, RegistryIdType command, int wait);
+    // S_FALSE: the node was busy and the value it holds was taken instead.
+    HRESULT _PutReadCmdDirect(RegNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
+    HRESULT _ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum storage, int wait,
+                        int takeWhatWeCanGet);
+    // Only an atomic parameter takes a value (E_INVALIDARG otherwise).
+    HRESULT _WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait);
+    HRESULT WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait);
+    HRESULT WriteNodeDirect(RegNode* node, int wait);
+    // Ends every direct wait now running with E_ABORT.
+    void CancelWaits();
+    // Throw CDisconnectException3 on failure.
+    void Insta_Read(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD& value);
+    void Insta_Write(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD value, int wait);
+    void Insta_Wait(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD writeValue,
+                    DWORD expected, DWORD timeoutMs);
+    HRESULT _WriteGraphAttribute(RegistryIdType parameter);
+    HRESULT _UpdateGraphCommands();
 
     // "name = value" script lines (CoRegistryScript.cpp). Blanks around the
     // name and the value are ignored; a value the parameter refuses is a
@@ -281,7 +367,14 @@ private:
     HRESULT BuildTrees(RegTypeEnum type, RevEnum interfaceRev);
     void SetValueAt(std::initializer_list<RegistryIdType> address, const TqlVariant& value);
     void TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing);
-    void UpdateTableSize(RegNode* collection);
+    void _InitializeThreads();
+    void StopThread();
+    void _Thread_ProcessRequest();
+    void _Thread_Poll();
+    void _Thread_ProcessReceived(DWORD& pollDeadline);
+    // S_OK once the node has no pending command, S_FALSE after limitMs,
+    // E_FAIL when the registry goes offline.
+    HRESULT WaitWhilePending(RegNode& node, long long limitMs);
 
     struct CalcEntry {
         std::unique_ptr<KorBaseCalculationObject> object;
@@ -323,4 +416,29 @@ private:
     TraceLog m_traceLog;
     NodeHistory m_history;
     NodeHandleTable m_handles;
+
+    // Device I/O. Flags and counts are read by both threads without a lock.
+    DatagramDecoder m_decoder{*this};
+    std::atomic<int> m_eRequestOffline{REQ_OFFLINE};
+    plat::Event m_enabledEvent{true, false};
+    plat::Event m_requestEvent{true, false};
+    plat::Event m_receivedEvent{true, false};
+    plat::Event m_pollFinishedEvent{true, true};
+    std::mutex m_requestMutex;
+    // Queued nodes with their serial numbers: a node deleted meanwhile (or
+    // another node at its address) is never written.
+    std::deque<std::pair<RegNode*, uint64_t>> m_requests;
+    std::atomic<unsigned> m_nRemainingRequests{0};
+    std::atomic<unsigned> m_nPollCount{0};
+    std::atomic<int> m_nSuspendCount{0};
+    std::atomic<bool> m_bForcePoll{false};
+    std::atomic<bool> m_bPollInProgress{false};
+    std::atomic<bool> m_bPollFlushed{false};
+    std::atomic<bool> m_bEndThread{false};
+    std::atomic<uint64_t> m_nCancelCount{0};
+    std::atomic<DWORD> m_streamStats[6] = {};
+    DWORD m_nPollPeriod = 500;
+    std::mutex m_errorMutex;
+    std::string m_strStreamError;
+    std::thread m_thread;
 };

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
 #include "registry/DescNode.h"
 #include "registry/SubscriberInfo.h"
+
+class TqlStream;
 
 // Success, but the text had to be corrected (a name's illegal characters, a
 // text longer than its maximum): the corrected text was stored, subscribers
@@ -81,6 +84,59 @@ public:
     // deletes all its objects).
     void ClearCalcKeys();
 
+    // Device traffic: the registry thread writes requests, the datagram
+    // decoder completes them, direct access waits for them. The pending
+    // command and the command-complete event change under the registry's
+    // lock; a waiter holds its own reference to the event, which stays
+    // alive while any command is pending on the node.
+    void SetCmdPending(RegistryIdType command, int origin);
+    // Clears the pending command when command is it (or RID_Error) and
+    // signals the event.
+    void CompleteCmd(RegistryIdType command);
+    std::shared_ptr<plat::Event> GetCmdEventHandle();
+    void SignalCmdEvent();
+    int EnsureCmdEvent();
+    void ReleaseCmdEvent();
+    void SetValueStorage(int storage);
+    int GetCmdOrigin() const { return m_nCmdOrigin; }
+    // The last command ended with a device error reply (or a reply the node
+    // could not decode): its waiter must not take it as done.
+    BOOL LastCmdFailed() const { return m_bCmdFailed; }
+    // Decodes a read (or create) reply of remaining bytes into the node and,
+    // for an object or instance, its children. E_FAIL, with nothing stored,
+    // when the bytes do not hold the value.
+    HRESULT GetValue(TqlStream& stream, RegistryIdType command, int& remaining);
+    // Appends the node's value in stream form (for an object or instance the
+    // values of the children that the command selects).
+    void PutValue(CByteArray& out, RegistryIdType command);
+    void PutAddress(TqlStream& stream);
+    // Writes one request datagram (create, write or read); FALSE for any
+    // other command. A write or create with no data writes nothing.
+    BOOL EncodeNode(TqlStream& stream, int command);
+    // Creates the object, its instances and nested objects in tree order.
+    int EncodeObject(TqlStream& stream);
+    HRESULT DecodeChildren(TqlStream& stream, int& remaining);
+    // Bytes that the command would move: a parameter's value, an object's
+    // selected children.
+    void AddPendingDataSize(int command, int& size);
+    // Bytes a read reply of this parameter carries after the command: its
+    // size as its description frames it (text at its maximum length), or
+    // -1 for a byte array whose count comes first in the reply.
+    int ReplyDataSize();
+    void Poll(TqlStream& stream);
+    void MarkNodeBadForPolling(BOOL bad);
+    void ClearAllCmdPending(BOOL pollOnly);
+    void ClearAllBadPoll();
+    void ClearAllCommunicationErrorCodes(std::string& messages);
+    HRESULT UpdateModule();
+    BOOL IsBadPoll() const { return m_bBadPoll; }
+    void SetBlockPoll(BOOL block) { m_bBlockPoll = block; }
+    uint16_t GetErrorCode() const { return m_eErrorCode; }
+    void SetErrorCode(uint16_t code) { m_eErrorCode = code; }
+    bool IsAtomic() const { return (GetFlags() & DESCKIND_ATOMIC) != 0; }
+    // Object or instance: a node whose children travel with it.
+    bool IsContainer() const { return (GetFlags() & (DESCKIND_OBJECT | DESCKIND_INSTANCE)) != 0; }
+
     DescNode* GetDesc() const { return m_pDesc; }
     int GetUpdateFlag() const { return m_nUpdateFlag; }
     int GetPollCount() const { return m_iPollCount; }
@@ -144,6 +200,8 @@ private:
     void StoreDefault(DescNode* desc);
     void FinishInstance();
     RegNode* TableSizeNode();
+    bool SelectedBy(int command) const;
+    HRESULT GetAtomicValue(TqlStream& stream, int& remaining);
 
     DescNode* m_pDesc = nullptr;
     int m_nUpdateFlag = 0;
@@ -156,8 +214,10 @@ private:
     BOOL m_bPollCvxValue = FALSE;
     int m_nCmdOrigin = CMD_OTHER;
     uint16_t m_eErrorCode = 0;
+    BOOL m_bCmdFailed = FALSE;
     int m_nCalcKey = 0;
     int m_iPollCount = 0;
+    std::shared_ptr<plat::Event> m_peventCommandComplete;
     std::vector<std::shared_ptr<SubscriberInfo>> m_subscribers;
     // Byte arrays that the stored attributes borrow (VT_TQLBYTEARRAY).
     std::vector<std::unique_ptr<CByteArray>> m_byteArrays;

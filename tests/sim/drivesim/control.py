@@ -14,6 +14,12 @@ Commands (field "cmd"):
                                          input_registers or holding; values from address on
   regmap_get   table, address [, count]  -> {"ok": true, "values": [...]} (null where missing)
   regmap_remove  table, address          the address leaves the map (requests get exception 2)
+  regdev_set     path (list of ids), value (hex) [, counted]   registry datagram store
+  regdev_get     path                  -> {"ok": true, "value": hex or null}
+  regdev_remove  path
+  regdev_error   path, code [, count]  the next count requests for path get that error code
+  regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...]}
+  regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
@@ -103,6 +109,8 @@ class ControlServer:
                     return {"ok": False, "error": "unknown key"}
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
+            if cmd.startswith("regdev_"):
+                return self._regdev(d.regdev, cmd, c)
             if cmd == "files":
                 return {"ok": True, "files": {k: v.hex() for k, v in getattr(d, "files", {}).items()}}
             if cmd == "log":
@@ -116,4 +124,25 @@ class ControlServer:
                 return {"ok": True}
             if cmd == "quit":
                 return {"ok": True, "quit": True}
+        return {"ok": False, "error": "unknown command"}
+
+    @staticmethod
+    def _regdev(r, cmd, c):
+        if cmd == "regdev_set":
+            r.set_value(c["path"], bytes.fromhex(c["value"]), c.get("counted", False))
+            return {"ok": True}
+        if cmd == "regdev_get":
+            v = r.get_value(c["path"])
+            return {"ok": True, "value": None if v is None else v.hex()}
+        if cmd == "regdev_remove":
+            r.remove(c["path"])
+            return {"ok": True}
+        if cmd == "regdev_error":
+            r.set_error(c["path"], c["code"], c.get("count", 1))
+            return {"ok": True}
+        if cmd == "regdev_dump":
+            return {"ok": True, "store": r.dump(), "handshakes": list(r.handshakes_done)}
+        if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk"):
+            setattr(r, c["key"], int(c["value"]))
+            return {"ok": True}
         return {"ok": False, "error": "unknown command"}

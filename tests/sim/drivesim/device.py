@@ -20,7 +20,7 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
-from . import options, regmap
+from . import options, regdev, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -47,6 +47,8 @@ class Device:
         self.unit = unit
         # A register-mapped drive on the same line, at its own unit id.
         self.regmap = regmap.RegisterMap()
+        # The registry datagrams' parameter store (registry_mode "datagram").
+        self.regdev = regdev.RegistryDevice()
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
@@ -56,7 +58,7 @@ class Device:
         self.log = []
         self.messages = []  # complete registry request messages (hex)
         self.replies = {}  # registry request prefix (bytes) -> answer (bytes)
-        self.registry_mode = "echo"  # answer to unknown messages: "echo" or "empty"
+        self.registry_mode = "echo"  # answer to unknown messages: "echo", "empty" or "datagram"
         self.warm_start_polls = 1
         self._polls = 0
         self.last_id = 0
@@ -284,6 +286,8 @@ class Device:
         return self._next_chunk(answer, id1, block)
 
     def _next_chunk(self, answer, rid, block):
+        if self.regdev.answer_chunk > 0:
+            block = min(block, self.regdev.answer_chunk)
         chunk, self.tx_pending = self.tx_pending[:block], self.tx_pending[block:]
         return answer(0 if self.tx_pending else 1, rid, rid, chunk)
 
@@ -301,4 +305,6 @@ class Device:
                 best = prefix
         if best is not None:
             return self.replies[best]
+        if self.registry_mode == "datagram":
+            return self.regdev.answer(message)
         return message if self.registry_mode == "echo" else b""

@@ -1,0 +1,338 @@
+// Direct device access from the GUI thread: a command put on a data node,
+// queued for the registry thread, and (when asked) waited for while GUI
+// messages keep being dispatched. Every wait has a deadline, ends at once
+// when the registry goes offline and can be cancelled.
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "registry/CoRegistry.h"
+#include "registry/PrivilegedKey.h"
+#include "registry/RegNode.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long ElapsedMs(Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// Dispatches one GUI message, then sleeps on the event for a moment so that
+// an idle wait does not spin a core.
+bool PumpAndWait(plat::Event* event, DWORD ms) {
+    ProcessIdle();
+    if (event) return event->Wait(ms) == WAIT_OBJECT_0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+}
+
+std::string AddressText(const RegistryIdType* address) {
+    std::string text;
+    for (unsigned i = 0; i < 4 && address[i]; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.4x. ", static_cast<unsigned>(address[i]));
+        text += buf;
+    }
+    return text;
+}
+
+bool IsKeyNode(RegNode* node) {
+    auto* parent = dynamic_cast<RegNode*>(node->GetParent());
+    return node->GetId() == PrivilegedKey::kParameter && parent && parent->GetId() == PrivilegedKey::kObject;
+}
+
+std::string DottedName(RegNode* node) {
+    std::string name;
+    node->GetFullName(name);
+    return name;
+}
+
+}  // namespace
+
+DWORD CoRegistry::DirectReadTimeout() {
+    std::string ini;
+    GetINIFileName(ini);
+    return GetPrivateProfileInt("Commhub", "DirectReadTimeout", 20000, ini.c_str());
+}
+
+HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wait) {
+    std::shared_ptr<plat::Event> event;
+    {
+        Guard guard = Lock();
+        if (node.GetCmdPending() != RID_NULL) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW,
+                                           "[CoRegistry::_PutCmdDirect]Fail: RegMode is busy with communications - %s.",
+                                           node.GetTraceName());
+            return E_ACCESSDENIED;
+        }
+        const int origin = command == RID_Read    ? CMD_DIRECT_READ
+                           : command == RID_Write ? CMD_DIRECT_WRITE
+                           : command == RID_Create ? CMD_DIRECT_CREATE
+                                                   : CMD_OTHER;
+        node.SetCmdPending(command, origin);
+        event = node.GetCmdEventHandle();
+    }
+    const DWORD timeout = DirectReadTimeout();
+    const auto start = Clock::now();
+    QueueRequest(&node);
+    if (!wait) return S_OK;
+    const uint64_t cancelSeen = m_nCancelCount.load();
+    HRESULT result = E_FAIL;
+    for (;;) {
+        if (!IsOnline()) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Attempted a Direct command while offline - %s.",
+                                 node.GetTraceName());
+            break;
+        }
+        if (event->IsSet()) {
+            Guard guard = Lock();
+            // A device error reply completes the command as a failure.
+            result = node.LastCmdFailed() ? E_FAIL : S_OK;
+            break;
+        }
+        if (m_nCancelCount.load() != cancelSeen) {
+            Guard guard = Lock();
+            node.CompleteCmd(RID_Error);
+            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Cancelled while waiting for response from the module. "
+                                 "Node = %s",
+                                 node.GetTraceName());
+            result = E_ABORT;
+            break;
+        }
+        if (ElapsedMs(start) > static_cast<long long>(timeout)) {
+            Guard guard = Lock();
+            node.CompleteCmd(RID_Error);
+            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Timed out (%lld msec) while waiting for response from "
+                                 "the module. Node = %s",
+                                 ElapsedMs(start), node.GetTraceName());
+            break;
+        }
+        PumpAndWait(event.get(), 10);
+    }
+    event->Set();
+    return result;
+}
+
+HRESULT CoRegistry::_PutReadCmdDirect(RegNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet) {
+    {
+        Guard guard = Lock();
+        if (node.GetCmdPending() != RID_NULL) {
+            if (!takeWhatWeCanGet) return E_FAIL;
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_PutReadCmdDirect] Busy, using bTakeWhatWeCanGet.");
+            // The caller takes the value held, which is not fresh from the device.
+            return S_FALSE;
+        }
+        node.SetValueStorage(storage);
+    }
+    return _PutCmdDirect(node, RID_Read, wait);
+}
+
+HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum storage,
+                                int wait, int takeWhatWeCanGet) {
+    RegNode* node = nullptr;
+    {
+        Guard guard = Lock();
+        node = GetRegNode(address);
+    }
+    if (!node) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] Unable to find RID 0x%s\n", AddressText(address).c_str());
+        return E_INVALIDARG;
+    }
+    const HRESULT hr = _PutReadCmdDirect(*node, storage, wait, takeWhatWeCanGet);
+    Guard guard = Lock();
+    if (FAILED(hr))
+        tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] ERROR Node: %s Failed _PutReadCmdDirect", node->GetTraceName());
+    if (!node->IsAtomic()) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] ERROR Node: %s is not atomic", node->GetTraceName());
+        return hr;
+    }
+    if (FAILED(hr)) return hr;
+    const bool device = storage == ONLINE_KOR_VALUE;
+    node->GetAttribute(device ? ATTR_korValue : ATTR_cvxValue, value);
+    if (tqlTraceDlg::GetFilter() & TRACE_DIRECT_RW) {
+        TqlVariant text;
+        node->GetAttribute(device ? ATTR_cvxKorValueString : ATTR_cvxValueString, text);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, device ? "[CoRegistry::_ReadDirect] - %s (KorValue) = %s "
+                                                               : "[CoRegistry::_ReadDirect] - %s (CvxValue) = %s ",
+                                       DottedName(node).c_str(), text.GetText().c_str());
+    }
+    return hr;
+}
+
+HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        std::shared_ptr<plat::Event> event;
+        {
+            Guard guard = Lock();
+            if (node.GetCmdPending() == RID_NULL) return S_OK;
+            event = node.GetCmdEventHandle();
+        }
+        if (!IsOnline()) return E_FAIL;
+        if (ElapsedMs(start) > limitMs) return S_FALSE;
+        PumpAndWait(event.get(), 10);
+    }
+}
+
+HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait) {
+    RegNode* node = nullptr;
+    {
+        Guard guard = Lock();
+        node = GetRegNode(address);
+    }
+    if (!node) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect]Unable to find RID 0x%s\n",
+                                       AddressText(address).c_str());
+        return E_INVALIDARG;
+    }
+    {
+        Guard guard = Lock();
+        if (!node->IsAtomic()) {
+            // Only a parameter takes a value; an object's data is written with
+            // WriteNodeDirect.
+            tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Fail: RID is not Atomic- %s", node->GetTraceName());
+            return E_INVALIDARG;
+        }
+        node->SetBlockPoll(TRUE);
+    }
+    struct Unblock {
+        CoRegistry& reg;
+        RegNode* node;
+        ~Unblock() {
+            Guard guard = reg.Lock();
+            node->SetBlockPoll(FALSE);
+        }
+    } unblock{*this, node};
+    const HRESULT waited = WaitWhilePending(*node, 5000);
+    if (waited == E_FAIL) return E_FAIL;
+    if (waited == S_FALSE)
+        tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Warning: CmdPending did not go to RID_NULL after waiting(%d "
+                             "msec) - %s",
+                             5000, node->GetTraceName());
+    {
+        Guard guard = Lock();
+        if (FAILED(node->SetAttribute(ATTR_cvxValue, value, static_cast<IDataSubscriber*>(nullptr), FALSE))) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Error on SetAttribute");
+            return E_FAIL;
+        }
+        if (tqlTraceDlg::GetFilter() & TRACE_DIRECT_RW) {
+            if (value.vt == VT_TQLBYTEARRAY)
+                tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect] - %s ",
+                                               DottedName(node).c_str());
+            else if (!IsKeyNode(node))
+                tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect] - %s (cvxValue) = %s ",
+                                               DottedName(node).c_str(), value.GetText().c_str());
+        }
+    }
+    return _PutCmdDirect(*node, RID_Write, wait);
+}
+
+HRESULT CoRegistry::WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait) {
+    return _WriteDirect(address, value, wait);
+}
+
+HRESULT CoRegistry::WriteNodeDirect(RegNode* node, int wait) {
+    if (!node) return E_FAIL;
+    {
+        Guard guard = Lock();
+        node->SetBlockPoll(TRUE);
+    }
+    struct Unblock {
+        CoRegistry& reg;
+        RegNode* node;
+        ~Unblock() {
+            Guard guard = reg.Lock();
+            node->SetBlockPoll(FALSE);
+        }
+    } unblock{*this, node};
+    if (WaitWhilePending(*node, 5000) == E_FAIL) return E_FAIL;
+    return _PutCmdDirect(*node, RID_Write, wait);
+}
+
+void CoRegistry::CancelWaits() { ++m_nCancelCount; }
+
+// ---- throwing helpers of the download sequences ----
+
+void CoRegistry::Insta_Read(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD& value) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, parameter, 0, 0, 0};
+    TqlVariant v;
+    const HRESULT hr = _ReadDirect(address, v, ONLINE_CVX_VALUE, 1, 0);
+    int64_t n = 0;
+    if (FAILED(hr) || !VariantToInt64(v, n)) {
+        const std::string message = "Timed Out Reading " + name + " from the Drive";
+        tqlTraceDlg::PostMsg("[CoRegistry::Insta_Read] Error: %s", message.c_str());
+        throw CDisconnectException3(message, "[CoRegistry::Insta_Read]", "Check your Connections. Try again");
+    }
+    value = static_cast<DWORD>(n);
+}
+
+void CoRegistry::Insta_Write(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD value,
+                             int wait) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, parameter, 0, 0, 0};
+    TqlVariant v(static_cast<unsigned long>(value));
+    if (FAILED(_WriteDirect(address, v, wait))) {
+        // A guarded value never reaches a message or a trace.
+        const std::string shown = PrivilegedKey::IsKeyAddress(address) ? std::string("*") : std::to_string(value);
+        const std::string message = "Timed Out Writing " + name + "=" + shown + " to the Drive";
+        tqlTraceDlg::PostMsg("[CoRegistry::Insta_Write] Error: %s", message.c_str());
+        throw CDisconnectException3(message, "[CoRegistry::Insta_Write]", "Check your Connections. Try again");
+    }
+}
+
+void CoRegistry::Insta_Wait(const std::string& name, RegistryIdType object, RegistryIdType parameter,
+                            DWORD writeValue, DWORD expected, DWORD timeoutMs) {
+    Insta_Write(name, object, parameter, writeValue, 1);
+    const auto start = Clock::now();
+    DWORD last = 0x5A5A5A5A;
+    // The device needs a moment before the first read tells anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (ElapsedMs(start) <= static_cast<long long>(timeoutMs)) {
+        Insta_Read(name, object, parameter, last);
+        if (last == expected) return;
+        PumpAndWait(nullptr, 20);
+    }
+    char message[256];
+    std::snprintf(message, sizeof message, "Timed Out(after %u ms) waiting for %s == %u (Last value = %u)",
+                  static_cast<unsigned>(timeoutMs), name.c_str(), static_cast<unsigned>(expected),
+                  static_cast<unsigned>(last));
+    tqlTraceDlg::PostMsg("[CoRegistry::Insta_Wait] Error: %s", message);
+    throw CDisconnectException3(message, "[CoRegistry::Insta_Wait]",
+                                "A second try may take less time to complete. Try again");
+}
+
+// ---- graph (data-capture) settings ----
+
+HRESULT CoRegistry::_WriteGraphAttribute(RegistryIdType parameter) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x508E, parameter, 0, 0, 0};
+    TqlVariant dirty, value;
+    {
+        Guard guard = Lock();
+        if (FAILED(GetAttribute(address, ATTR_cvxDirty, dirty))) return E_FAIL;
+        int64_t d = 0;
+        VariantToInt64(dirty, d);
+        if (d == 1) return S_OK;
+        if (FAILED(GetAttribute(address, ATTR_cvxValue, value))) return E_FAIL;
+    }
+    const HRESULT hr = _WriteDirect(address, value, 1);
+    if (FAILED(hr)) plat::MessageBox("Internal Error: Failed to write to RID_Graph.", {}, MB_OK);
+    return hr;
+}
+
+HRESULT CoRegistry::_UpdateGraphCommands() {
+    if (!IsOnline()) return E_FAIL;
+    static constexpr RegistryIdType kSettings[] = {0x22CD, 0x22CE, 0x22CF, 0x22D0, 0x22D7, 0x22D8, 0x22D1,
+                                                   0x22D2, 0x22D3, 0x22D4, 0x22D9, 0x22DA, 0x22DB, 0x22DC};
+    for (RegistryIdType id : kSettings) {
+        const HRESULT hr = _WriteGraphAttribute(id);
+        if (FAILED(hr)) return hr;
+    }
+    return _RecalculateEnumRegistrySubstate();
+}

@@ -1,0 +1,399 @@
+// The device-traffic side of a data node: request datagrams, read replies,
+// the pending command with its event, the poll walk and the subtree walks
+// that clear the per-node state of device traffic.
+#include "corelib/TqlStream.h"
+#include "registry/CoRegistry.h"
+#include "registry/RegNode.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <cstdio>
+
+namespace {
+
+CoRegistry::Guard LockOf(const DescNode* node) {
+    return node->GetOwner() ? node->GetOwner()->Lock() : CoRegistry::Guard();
+}
+
+bool IsCountedType(int type) { return type == DTA_BLOB2 || type == DTA_REGADDR || type == DTA_BLOB4; }
+
+std::string FullName(RegNode* node) {
+    std::string name;
+    node->GetFullName(name);
+    return name;
+}
+
+// The function flag that selects the children a command moves.
+uint32_t FunctionFlagOf(int command) {
+    switch (command) {
+    case RID_Create: return FUNCTION_CREATE;
+    case RID_Read: return FUNCTION_READ;
+    case RID_Write: return FUNCTION_WRITE;
+    default: return 0;
+    }
+}
+
+// A device error code as the error summary names it.
+std::string ErrorCodeText(uint16_t code) {
+    switch (code) {
+    case 0x7100: return "\"Illegal data address\"";
+    case 0x7101: return "\"Illegal function\"";
+    case 0x711B: return "\"Illegal Data Value\"";
+    default: return std::to_string(code);
+    }
+}
+
+}  // namespace
+
+bool RegNode::SelectedBy(int command) const {
+    const uint32_t flag = FunctionFlagOf(command);
+    return flag != 0 && (GetFunctionFlags() & flag) != 0;
+}
+
+// ---- pending command and its event ----
+
+void RegNode::SetCmdPending(RegistryIdType command, int origin) {
+    auto guard = LockOf(this);
+    m_eCmdPending = command;
+    m_nCmdOrigin = origin;
+    m_bCmdFailed = FALSE;
+    if (origin == CMD_POLL && GetOwner()) {
+        const unsigned count = GetOwner()->IncrementPollCount();
+        tqlTraceDlg::PostMsgWithFilter(TRACE_POLLING,
+                                       "[RegNode::SetCmdPending(Thread: OutputStream)]Increment PollCount(%u) for %s",
+                                       count, FullName(this).c_str());
+    }
+    if (!m_peventCommandComplete) m_peventCommandComplete = std::make_shared<plat::Event>(true, true);
+    m_peventCommandComplete->Reset();
+}
+
+void RegNode::CompleteCmd(RegistryIdType command) {
+    auto guard = LockOf(this);
+    if (command != m_eCmdPending && command != RID_Error) return;
+    if (command == RID_Error) m_bCmdFailed = TRUE;
+    m_eCmdPending = RID_NULL;
+    m_nCmdOrigin = CMD_OTHER;
+    if (m_peventCommandComplete) m_peventCommandComplete->Set();
+}
+
+std::shared_ptr<plat::Event> RegNode::GetCmdEventHandle() {
+    auto guard = LockOf(this);
+    return m_peventCommandComplete;
+}
+
+void RegNode::SignalCmdEvent() {
+    auto guard = LockOf(this);
+    if (m_peventCommandComplete) m_peventCommandComplete->Set();
+}
+
+int RegNode::EnsureCmdEvent() {
+    auto guard = LockOf(this);
+    if (GetOwner() && GetOwner()->IsOnline() && !m_peventCommandComplete && m_iPollCount > 0) {
+        m_peventCommandComplete = std::make_shared<plat::Event>(true, true);
+        m_peventCommandComplete->Reset();
+    }
+    return 1;
+}
+
+void RegNode::ReleaseCmdEvent() {
+    auto guard = LockOf(this);
+    // A command still pending keeps its event: a direct command may wait on it.
+    if (m_peventCommandComplete && m_iPollCount == 0 && m_eCmdPending == RID_NULL) m_peventCommandComplete.reset();
+}
+
+void RegNode::SetValueStorage(int storage) {
+    auto guard = LockOf(this);
+    m_eValueStorage = storage;
+}
+
+void RegNode::MarkNodeBadForPolling(BOOL bad) {
+    auto guard = LockOf(this);
+    CompleteCmd(m_eCmdPending);
+    if (GetOwner()) GetOwner()->DecrementPollCount();
+    m_bBadPoll = bad;
+    tqlTraceDlg::PostMsg("[RegNode::MarkNodeBadForPolling]Marked bad for polling - %s", FullName(this).c_str());
+}
+
+// ---- writing requests ----
+
+void RegNode::PutAddress(TqlStream& stream) {
+    if (auto* parent = dynamic_cast<RegNode*>(GetParent())) parent->PutAddress(stream);
+    else return;  // the root contributes nothing
+    stream.Put(static_cast<unsigned short>(GetId()));
+}
+
+void RegNode::PutValue(CByteArray& out, RegistryIdType command) {
+    auto guard = LockOf(this);
+    if (IsAtomic()) {
+        TqlVariant value;
+        if (!GetAttribute(ATTR_cvxValue, value)) return;
+        const int type = GetDataType();
+        if (value.vt == VT_TQLBYTEARRAY) {
+            const CByteArray* bytes = value.pTqlBytes;
+            const size_t n = bytes ? bytes->size() : 0;
+            if (IsCountedType(type)) {
+                out.push_back(static_cast<BYTE>(n >> 8));
+                out.push_back(static_cast<BYTE>(n & 0xFF));
+            }
+            if (bytes) out.insert(out.end(), bytes->begin(), bytes->end());
+            return;
+        }
+        value.Put(out);
+        return;
+    }
+    if (!IsContainer()) return;
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (node->SelectedBy(command) && command != RID_Read) node->PutValue(out, command);
+    }
+}
+
+BOOL RegNode::EncodeNode(TqlStream& stream, int command) {
+    auto guard = LockOf(this);
+    if (command == RID_Read) {
+        PutAddress(stream);
+        stream.Put(static_cast<unsigned short>(RID_Read));
+        return TRUE;
+    }
+    if (command != RID_Create && command != RID_Write) return FALSE;
+    CByteArray data;
+    PutValue(data, static_cast<RegistryIdType>(command));
+    if (!data.empty()) {
+        PutAddress(stream);
+        stream.Put(static_cast<unsigned short>(command));
+        if (!IsAtomic()) stream.Put(static_cast<unsigned short>(data.size()));
+        stream.Put(data);
+    } else {
+        // Nothing to send: no reply will come, the command is done here.
+        CompleteCmd(static_cast<RegistryIdType>(command));
+    }
+    // Sent (or nothing to send): the node is in step with the device.
+    m_nUpdateFlag = 1;
+    StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(1)));
+    NotifySubscribers(ATTR_cvxValue, static_cast<IDataSubscriber*>(nullptr));
+    return TRUE;
+}
+
+int RegNode::EncodeObject(TqlStream& stream) {
+    auto guard = LockOf(this);
+    if (GetOwner()) GetOwner()->UpdateTableSize(this);
+    EncodeNode(stream, RID_Create);
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (IsInstanceId(node->GetId())) node->EncodeNode(stream, RID_Create);
+        else if (node->GetFlags() & DESCKIND_OBJECT) node->EncodeObject(stream);
+    }
+    return 0;
+}
+
+void RegNode::AddPendingDataSize(int command, int& size) {
+    auto guard = LockOf(this);
+    if (IsAtomic()) {
+        TqlVariant value;
+        if (GetAttribute(ATTR_cvxValue, value)) size += value.GetSize();
+        return;
+    }
+    if (!IsContainer()) return;
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (command != RID_Write && node->SelectedBy(command)) node->AddPendingDataSize(command, size);
+    }
+}
+
+int RegNode::ReplyDataSize() {
+    auto guard = LockOf(this);
+    if (IsCountedType(GetDataType())) return -1;
+    TqlVariant value;
+    const AttributeIdEnum target = m_eValueStorage == 1 ? ATTR_korValue : ATTR_cvxValue;
+    if (!GetAttribute(target, value) && !GetAttribute(ATTR_cvxValue, value)) return 0;
+    if (value.vt == VT_BSTR) {
+        // A text travels at the length its description gives it, whatever
+        // the local value holds now.
+        TqlVariant limit;
+        int64_t max = 0;
+        if (GetAttribute(ATTR_Max, limit) && VariantToInt64(limit, max) && max > 0 && max <= 256)
+            return static_cast<int>(max);
+    }
+    return value.GetSize();
+}
+
+// ---- decoding replies ----
+
+HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
+    CoRegistry* owner = GetOwner();
+    AttributeIdEnum target = ATTR_cvxValue;
+    const bool poll = m_nCmdOrigin == CMD_POLL;
+    if (poll) {
+        target = m_bPollKorValue ? ATTR_korValue : ATTR_cvxValue;
+        if (owner) {
+            const unsigned count = owner->DecrementPollCount();
+            tqlTraceDlg::PostMsgWithFilter(TRACE_POLLING,
+                                           "[RegNode::GetValue(Thread: OutputStream)]Decrement PollCount(%u) for %s",
+                                           count, FullName(this).c_str());
+        }
+    } else if (m_nCmdOrigin >= CMD_DIRECT_READ && m_nCmdOrigin <= CMD_DIRECT_CREATE) {
+        target = m_eValueStorage == 1 ? ATTR_korValue : ATTR_cvxValue;
+    } else if (m_nCmdOrigin > CMD_DIRECT_CREATE) {
+        target = ATTR_korValue;
+    }
+    TqlVariant value;
+    if (!GetAttribute(target, value)) {
+        if (GetId() == 0x218B || GetId() == 0x218C) {  // ProducedPath, ConsumedPath
+            TqlVariant limit;
+            int64_t max = 0;
+            if (GetAttribute(ATTR_Max, limit) && VariantToInt64(limit, max) && max > 0 && max <= remaining &&
+                stream.GetSize() >= max) {
+                CByteArray skip;
+                stream.Get(skip, static_cast<int>(max));
+                remaining -= static_cast<int>(max);
+            }
+        }
+        return S_OK;
+    }
+    const int type = GetDataType();
+    TqlVariant decoded;
+    if (value.vt == VT_TQLBYTEARRAY) {
+        CByteArray bytes;
+        if (IsCountedType(type)) {
+            const int width = type == DTA_BLOB4 ? 4 : 2;
+            unsigned int n = 0;
+            if (remaining < width || stream.GetSize() < width) return E_FAIL;
+            if (width == 4) stream.Peak(n);
+            else {
+                unsigned short w = 0;
+                stream.Peak(w);
+                n = w;
+            }
+            // The count the device gives must fit in what the reply holds.
+            if (static_cast<int64_t>(n) > remaining - width || static_cast<int64_t>(n) > stream.GetSize() - width)
+                return E_FAIL;
+            CByteArray head;
+            stream.Get(head, width);
+            if (n > 0 && !stream.Get(bytes, static_cast<int>(n))) return E_FAIL;
+            remaining -= width + static_cast<int>(n);
+        } else {
+            // A plain byte array takes the rest of the reply.
+            if (remaining < 0 || stream.GetSize() < remaining) return E_FAIL;
+            if (remaining > 0 && !stream.Get(bytes, remaining)) return E_FAIL;
+            remaining = 0;
+        }
+        decoded = bytes;  // a byte safe array; the setter stores it into the node's array
+        CByteArray* held = value.pTqlBytes;
+        if (!held) return E_FAIL;
+        *held = bytes;
+        DescNode::SetAttribute(target, value);
+        if (owner && owner->IsCreated()) NotifySubscribers(target, static_cast<IDataSubscriber*>(nullptr));
+        return S_OK;
+    }
+    decoded = value;
+    if (decoded.vt == VT_BSTR) {
+        const int size = ReplyDataSize();
+        decoded.bstrVal.assign(static_cast<size_t>(size), ' ');
+    }
+    const int size = decoded.GetSize();
+    if (remaining < size || stream.GetSize() < size) return E_FAIL;
+    if (!stream.Get(decoded)) return E_FAIL;
+    remaining -= size;
+    if (decoded.vt == VT_BSTR && decoded.bstrVal.size() < value.bstrVal.size())
+        decoded.bstrVal.resize(value.bstrVal.size(), ' ');
+    if (tqlTraceDlg::IsFilterOn(TRACE_COMMS_LEVEL1)) {
+        std::string text = decoded.vt == VT_BSTR ? decoded.bstrVal : std::to_string(static_cast<long long>(static_cast<int>(decoded)));
+        tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[RegNode::GetValue] from stream> %s = %s",
+                                       FullName(this).c_str(), text.c_str());
+    }
+    if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue))
+        SetAttribute(target, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE);
+    if (poll) {
+        const AttributeIdEnum other = target == ATTR_korValue ? ATTR_cvxValue : ATTR_korValue;
+        const bool otherPolled = other == ATTR_cvxValue ? m_bPollCvxValue : m_bPollKorValue;
+        TqlVariant there;
+        if (otherPolled && (!GetAttribute(other, there) || there.vt == decoded.vt))
+            SetAttribute(other, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE);
+    }
+    return S_OK;
+}
+
+HRESULT RegNode::GetValue(TqlStream& stream, RegistryIdType command, int& remaining) {
+    auto guard = LockOf(this);
+    if (IsAtomic()) return GetAtomicValue(stream, remaining);
+    if (!IsContainer()) return S_OK;
+    if (m_nCmdOrigin == CMD_POLL && GetOwner()) GetOwner()->DecrementPollCount();
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (!node->SelectedBy(command)) continue;
+        // A child decodes as its parent's reply, not as a command of its own.
+        const int origin = node->m_nCmdOrigin;
+        node->m_nCmdOrigin = m_nCmdOrigin == CMD_POLL ? CMD_OTHER : m_nCmdOrigin;
+        const HRESULT hr = node->GetValue(stream, command, remaining);
+        node->m_nCmdOrigin = origin;
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining) {
+    auto guard = LockOf(this);
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (!(node->GetFunctionFlags() & FUNCTION_CREATE)) continue;
+        const HRESULT hr = node->GetValue(stream, RID_Create, remaining);
+        if (FAILED(hr)) return hr;
+    }
+    return remaining != 0 ? E_FAIL : S_OK;
+}
+
+// ---- polling and subtree walks ----
+
+void RegNode::Poll(TqlStream& stream) {
+    auto guard = LockOf(this);
+    if (!m_bBadPoll && !m_bBlockPoll && m_iPollCount > 0 && !m_subscribers.empty()) {
+        EnsureCmdEvent();
+        if (m_eCmdPending == RID_NULL) {
+            SetCmdPending(RID_Read, CMD_POLL);
+            EncodeNode(stream, RID_Read);
+        }
+        return;
+    }
+    if (m_iPollCount > 0 && m_subscribers.empty()) m_iPollCount = 0;
+    if (m_iPollCount == 0) ReleaseCmdEvent();
+    for (const auto& child : Children()) {
+        if (m_bBadPoll || (GetOwner() && GetOwner()->IsImmediateIoRequestWaiting())) break;
+        static_cast<RegNode*>(child.get())->Poll(stream);
+    }
+}
+
+void RegNode::ClearAllCmdPending(BOOL pollOnly) {
+    auto guard = LockOf(this);
+    if (m_eCmdPending != RID_NULL && (!pollOnly || m_nCmdOrigin == CMD_POLL)) {
+        tqlTraceDlg::PostMsg("[RegNode::ClearAllCmdPending] - DescNode (Id=0x%04X, Name=%s)",
+                             static_cast<unsigned>(GetId()), GetTraceName());
+        // Cleared without a reply: a waiter must not take it as done.
+        CompleteCmd(RID_Error);
+        ReleaseCmdEvent();
+    }
+    for (const auto& child : Children()) static_cast<RegNode*>(child.get())->ClearAllCmdPending(pollOnly);
+}
+
+void RegNode::ClearAllBadPoll() {
+    auto guard = LockOf(this);
+    if (m_bBadPoll) {
+        tqlTraceDlg::PostMsg("[RegNode::ClearAllBadPoll] Bad Poll flag was cleared for (Id=0x%04X, Name=%s)",
+                             static_cast<unsigned>(GetId()), GetTraceName());
+        m_bBadPoll = FALSE;
+    }
+    for (const auto& child : Children()) static_cast<RegNode*>(child.get())->ClearAllBadPoll();
+}
+
+void RegNode::ClearAllCommunicationErrorCodes(std::string& messages) {
+    auto guard = LockOf(this);
+    if (m_eErrorCode != 0) {
+        const std::string line =
+            "Parameter " + FullName(this) + " had communication error: " + ErrorCodeText(m_eErrorCode);
+        messages += "\n" + line;
+        tqlTraceDlg::PostMsg("[RegNode::ClearAllCommunicationErrorCodes]%s", line.c_str());
+        m_eErrorCode = 0;
+    }
+    for (const auto& child : Children())
+        static_cast<RegNode*>(child.get())->ClearAllCommunicationErrorCodes(messages);
+}

@@ -1,0 +1,274 @@
+// Registry datagrams: the request writer of the data nodes and the
+// incremental decoder of replies, fed through a stream in memory.
+#include "LockedStreamIO.h"
+#include "RegistryFixture.h"
+#include "corelib/BlobStream.h"
+#include "registry/DatagramDecoder.h"
+#include "registry/RegNode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<BYTE> Words(std::initializer_list<unsigned> words) {
+    std::vector<BYTE> out;
+    for (unsigned w : words) {
+        out.push_back(static_cast<BYTE>(w >> 8));
+        out.push_back(static_cast<BYTE>(w & 0xFF));
+    }
+    return out;
+}
+
+std::vector<BYTE> operator+(std::vector<BYTE> a, const std::vector<BYTE>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr RegistryIdType kUnits = 0x5001;     // DistUnits
+constexpr RegistryIdType kName = 0x2001;      // text, at most 32 characters
+constexpr RegistryIdType kLength = 0x2017;    // 32-bit
+constexpr RegistryIdType kDecimal = 0x2018;   // 16-bit unsigned
+constexpr RegistryIdType kDistance = 0x212F;  // 32-bit
+
+class Datagrams : public testing::Test {
+protected:
+    void SetUp() override {
+        reg = MakeRegistry(REG_KOR3, 28);
+        reg->SetStreamIO(&io);
+        // The object moves its length and decimal on reads, its decimal on writes.
+        Node({kUnits, kLength})->SetAttribute(ATTR_FnRead, TqlVariant(1));
+        Node({kUnits, kDecimal})->SetAttribute(ATTR_FnRead, TqlVariant(1));
+        Node({kUnits, kDecimal})->SetAttribute(ATTR_FnWrite, TqlVariant(1));
+        ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    }
+    void TearDown() override { reg->SetStreamIO(nullptr); }
+    RegNode* Node(std::initializer_list<RegistryIdType> ids) {
+        RegNode* node = reg->GetRegNode(Addr(ids));
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    void Set(std::initializer_list<RegistryIdType> ids, const TqlVariant& v) {
+        TqlVariant copy(v);
+        ASSERT_EQ(Node(ids)->SetAttribute(ATTR_cvxValue, copy, static_cast<IDataSubscriber*>(nullptr), TRUE), S_OK);
+    }
+    std::vector<BYTE> Encode(RegNode* node, int command, BOOL* result = nullptr) {
+        CByteArray bytes;
+        BlobStream stream(&bytes);
+        const BOOL r = node->EncodeNode(stream, command);
+        if (result) *result = r;
+        return std::vector<BYTE>(bytes.begin(), bytes.end());
+    }
+    void Feed(const std::vector<BYTE>& bytes, size_t piece) {
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            io.Receive(std::vector<BYTE>(bytes.begin() + static_cast<long>(at),
+                                         bytes.begin() + static_cast<long>(std::min(bytes.size(), at + piece))));
+            reg->GetDataPending();
+        }
+    }
+
+    LockedStreamIO io;
+    std::unique_ptr<CoRegistry> reg;
+};
+
+TEST_F(Datagrams, RequestsAreWrittenByCommand) {
+    Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(3)));
+    Set({kUnits, kLength}, TqlVariant(0x01020304));
+    struct Case {
+        std::initializer_list<RegistryIdType> node;
+        int command;
+        BOOL result;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {{kUnits, kDecimal}, RID_Read, TRUE, Words({kUnits, kDecimal, RID_Read})},
+        {{kUnits, kDecimal}, RID_Write, TRUE, Words({kUnits, kDecimal, RID_Write, 3})},
+        {{kUnits, kLength}, RID_Write, TRUE, Words({kUnits, kLength, RID_Write, 0x0102, 0x0304})},
+        // An object carries a length and the values of its write children.
+        {{kUnits}, RID_Write, TRUE, Words({kUnits, RID_Write, 2, 3})},
+        {{kUnits}, RID_Read, TRUE, Words({kUnits, RID_Read})},
+        {{kUnits}, RID_Delete, FALSE, {}},
+    };
+    for (const auto& c : cases) {
+        BOOL result = -1;
+        EXPECT_EQ(Encode(Node(c.node), c.command, &result), c.bytes) << c.command;
+        EXPECT_EQ(result, c.result) << c.command;
+    }
+}
+
+TEST_F(Datagrams, AnEmptyCreateWritesNothingButMarksTheNodeSent) {
+    RegNode* units = Node({kUnits});
+    for (const auto& c : units->Children()) ASSERT_FALSE(c->GetFunctionFlags() & FUNCTION_CREATE);
+    RecordingSubscriber sub;
+    units->Subscribe(&sub, ATTR_cvxValue, 0, 7);
+    units->SetCmdPending(RID_Create, CMD_DIRECT_CREATE);
+    BOOL result = FALSE;
+    EXPECT_TRUE(Encode(units, RID_Create, &result).empty());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits}, ATTR_cvxDirty), 1);
+    EXPECT_EQ(sub.Changes().size(), 1u);
+    // No reply will come for it: the command is done here.
+    EXPECT_EQ(units->GetCmdPending(), RID_NULL);
+    EXPECT_FALSE(units->LastCmdFailed());
+    units->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+TEST_F(Datagrams, PiecesDecodeLikeAWholeReply) {
+    const auto reply = Words({kUnits, kDecimal, RID_Read, 7}) +
+                       Words({kUnits, RID_Read, 6, 0x0001, 0x0002, 9}) + Words({kUnits, kDistance, RID_Write});
+    for (size_t piece : {reply.size(), size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(piece);
+        Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(0)));
+        Set({kUnits, kLength}, TqlVariant(0));
+        Node({kUnits, kDecimal})->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+        Node({kUnits})->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+        Node({kUnits, kDistance})->SetCmdPending(RID_Write, CMD_DIRECT_WRITE);
+        Feed(reply, piece);
+        // The object's reply is its read children in order; the last word is
+        // the decimal again.
+        EXPECT_EQ(IntOf(*reg, Addr{kUnits, kLength}), 0x00010002);
+        EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 9);
+        for (auto ids : {std::initializer_list<RegistryIdType>{kUnits, kDecimal}, {kUnits}, {kUnits, kDistance}}) {
+            EXPECT_EQ(Node(ids)->GetCmdPending(), RID_NULL);
+            EXPECT_FALSE(Node(ids)->LastCmdFailed());
+        }
+        EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::DG_WAIT);
+        EXPECT_EQ(io.Waiting(), 0u);
+    }
+}
+
+TEST_F(Datagrams, DeviceErrorRepliesFailTheCommand) {
+    struct Case {
+        WORD code;
+        bool badPoll;
+        bool online;
+        std::string error;
+    } cases[] = {
+        {0x7100, true, true, "Illegal command"},
+        {0x7101, true, true, "Illegal command"},
+        {0x711B, false, true, "Value out of range"},
+        {0x7777, true, true, "Error Reported by Drive/Module 0x7777"},
+        {0x711E, false, false, "Out of Ram Memory"},
+        {0x7120, false, false, "Out of Flash Memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(reg->_SetOnlineStatus(0), S_OK);
+        ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+        Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(4)));
+        RegNode* node = Node({kUnits, kDecimal});
+        node->SetCmdPending(RID_Write, CMD_DIRECT_WRITE);
+        Feed(Words({kUnits, kDecimal, RID_Error, c.code}), 64);
+        EXPECT_EQ(node->GetCmdPending(), RID_NULL);
+        EXPECT_TRUE(node->LastCmdFailed());
+        EXPECT_EQ(node->GetErrorCode(), c.code);
+        EXPECT_EQ(node->IsBadPoll(), c.badPoll);
+        EXPECT_EQ(reg->IsOnline(), c.online);
+        EXPECT_EQ(reg->GetDecoder().LastError(), c.online ? std::string() : c.error);
+        EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 4);
+    }
+}
+
+TEST_F(Datagrams, AnObjectNotFoundOnAProgramInstanceStoresNoCode) {
+    RegistryIdType id = 0;
+    ASSERT_EQ(reg->CreateInstance(Addr{0x500A}, 0x84FF, id), S_OK);
+    RegNode* instance = Node({0x500A, id});
+    instance->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    Feed(Words({0x500A, id, RID_Error, 0x7100}), 64);
+    EXPECT_EQ(instance->GetCmdPending(), RID_NULL);
+    EXPECT_TRUE(instance->LastCmdFailed());
+    EXPECT_TRUE(instance->IsBadPoll());
+    EXPECT_EQ(instance->GetErrorCode(), 0);
+}
+
+TEST_F(Datagrams, AFifthAddressIdEndsTheConnection) {
+    Feed(Words({kUnits, 0x8001, 0x5002, 0x2001, RID_Read}) + Words({kUnits, kDecimal, RID_Read, 5}), 64);
+    // Four ids that name no node: a soft error, the next datagram decodes.
+    EXPECT_TRUE(reg->IsOnline());
+    EXPECT_EQ(reg->GetDecoder().LastError(), "Cannot find node in registry 8001");
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 5);
+
+    Feed(Words({kUnits, 0x8001, 0x5002, 0x8002, 0x2001, RID_Read}), 64);
+    EXPECT_FALSE(reg->IsOnline());
+    EXPECT_EQ(reg->GetRequestOffline(), CoRegistry::REQ_GO_OFFLINE);
+    EXPECT_EQ(reg->GetDecoder().LastError(), "Ran beyond address depth looking for command.");
+    plat::ScopedMessageBoxAnswer ok(IDOK);
+    EXPECT_EQ(reg->OnSysTimer(0, 0), E_FAIL);
+    EXPECT_EQ(reg->GetRequestOffline(), CoRegistry::REQ_OFFLINE);
+}
+
+TEST_F(Datagrams, ASoftErrorSkipsToTheNextObjectWord) {
+    // A word where the command belongs, then junk, then a good datagram.
+    Feed(Words({kUnits, kDecimal, 0x2222, 0x1234, 0x0042}) + Words({kUnits, kDecimal, RID_Read, 6}), 1);
+    EXPECT_EQ(reg->GetDecoder().LastError(), "Looking for command, but got other [2222]");
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 6);
+    EXPECT_TRUE(reg->IsOnline());
+}
+
+TEST_F(Datagrams, BytesWaitWhileOffline) {
+    ASSERT_EQ(reg->_SetOnlineStatus(0), S_OK);
+    io.Receive(Words({kUnits, kDecimal, RID_Read, 8}));
+    reg->GetDataPending();
+    EXPECT_EQ(io.Waiting(), 8u);
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    reg->GetDataPending();
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
+}
+
+TEST_F(Datagrams, ATextReplyIsFramedByItsDescription) {
+    RegNode* name = Node({kUnits, kName});
+    // The local text is shorter than the description's 32 characters.
+    name->SetAttribute(ATTR_Max, TqlVariant(8));
+    Set({kUnits, kName}, TqlVariant("ab"));
+    name->SetAttribute(ATTR_Max, TqlVariant(32));
+    std::vector<BYTE> text(32, ' ');
+    std::copy_n("Spindle", 7, text.begin());
+    Feed(Words({kUnits, kName, RID_Read}) + text + Words({kUnits, kDecimal, RID_Read, 2}), 5);
+    TqlVariant v;
+    ASSERT_EQ(reg->GetAttribute(Addr{kUnits, kName}, ATTR_cvxValue, v), S_OK);
+    EXPECT_EQ(v.GetText().substr(0, 7), "Spindle");
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 2);
+}
+
+TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
+    constexpr RegistryIdType kModbus = 0x500D, kTable = 0x20FC;  // a counted byte array
+    RegNode* table = Node({kModbus, kTable});
+    table->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    Feed(Words({kModbus, kTable, RID_Read, 3}) + std::vector<BYTE>{1, 2, 3}, 2);
+    TqlVariant v;
+    ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));
+    ASSERT_EQ(v.vt, VT_TQLBYTEARRAY);
+    EXPECT_EQ(*v.pTqlBytes, (CByteArray{1, 2, 3}));
+    EXPECT_FALSE(table->LastCmdFailed());
+
+    // An object reply whose length cannot hold the blob's count.
+    table->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    RegNode* modbus = Node({kModbus});
+    modbus->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    std::vector<BYTE> data = Words({100}) + std::vector<BYTE>{9, 9, 9, 9};
+    for (const auto& c : modbus->Children())
+        if (c.get() != table && (c->GetFunctionFlags() & FUNCTION_READ)) GTEST_SKIP() << "another read child";
+    Feed(Words({kModbus, RID_Read, static_cast<unsigned>(data.size())}) + data + Words({kUnits, kDecimal, RID_Read, 11}), 64);
+    ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));
+    EXPECT_EQ(*v.pTqlBytes, (CByteArray{1, 2, 3}));
+    EXPECT_TRUE(modbus->LastCmdFailed());
+    EXPECT_EQ(reg->GetDecoder().LastError(), "Problem reading data");
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 11);
+}
+
+TEST_F(Datagrams, StoredSequencesCreateInstancesAndStopAtTerm) {
+    Node({kUnits, kDecimal})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+    CByteArray bytes;
+    BlobStream stream(&bytes);
+    const auto seq = Words({kUnits, RID_Create, 2, 12}) + Words({kUnits, RID_Term});
+    stream.Put(seq.data(), static_cast<int>(seq.size()));
+    EXPECT_EQ(reg->_DecodeRegNode(stream), S_OK);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 12);
+    EXPECT_EQ(reg->_DecodeRegNode(stream), S_OK);  // the end marker
+    EXPECT_EQ(reg->_DecodeRegNode(stream), E_FAIL);  // nothing left
+    // A length longer than the bytes that follow.
+    const auto cut = Words({kUnits, RID_Create, 4, 13});
+    stream.Put(cut.data(), static_cast<int>(cut.size()));
+    EXPECT_EQ(reg->_DecodeRegNode(stream), E_FAIL);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 12);
+}
+
+}  // namespace

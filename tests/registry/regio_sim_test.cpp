@@ -1,0 +1,187 @@
+// The registry thread and direct access end to end: datagrams through the
+// registry-protocol stream to the simulated device's parameter store, over
+// Modbus TCP and over a pseudo-terminal.
+#include "RegistryFixture.h"
+#include "platform/serialport.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
+
+class SignallingSubscriber : public RecordingSubscriber {
+public:
+    HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override {
+        RecordingSubscriber::OnAttributeChange(attribute, cookie);
+        changed.Set();
+        return S_OK;
+    }
+    plat::Event changed{true, false};
+};
+
+// What the stream tells the registry.
+class RegistryLink : public IRegistryIO {
+public:
+    explicit RegistryLink(CoRegistry& reg) : m_reg(reg) {}
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void SetStreamError(const std::string& message) override { m_reg.SetStreamError(message, 1); }
+    void SetDataPending() override { m_reg.SetDataPending(); }
+    void SetStreamIO(IStreamIO* stream) override { m_reg.SetStreamIO(stream); }
+    HRESULT GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type,
+                               UINT& size) override {
+        return m_reg._GetRegistryAddress(address, modbusAddress, type, size);
+    }
+
+private:
+    CoRegistry& m_reg;
+};
+
+class RegIoSim : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "300");
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        plat::MapComPort(7, sim.RtuPath());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        reg = MakeRegistry(REG_KOR3, 28);
+        link = std::make_unique<RegistryLink>(*reg);
+        stream = cBaseStream::BeginThread<cKor3Stream>();
+        stream->m_pRegistryIO = link.get();
+        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", FALSE)
+                                                   : stream->OpenSerial(1, 7, 38400, FALSE);
+        ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
+        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        reg->SetStreamIO(stream->GetStreamIO());
+        ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    }
+    void TearDown() override {
+        if (reg) reg->_SetOnlineStatus(0);
+        if (stream) stream->EndThread();
+        if (reg) reg->SetStreamIO(nullptr);
+    }
+    void Store(std::initializer_list<unsigned> path, const std::string& hex) {
+        std::string ids;
+        for (unsigned id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
+    }
+    std::string Held(std::initializer_list<unsigned> path) {
+        std::string ids;
+        for (unsigned id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        return sim.Command(R"({"cmd":"regdev_get","path":[)" + ids + "]}");
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::unique_ptr<CoRegistry> reg;
+    std::unique_ptr<RegistryLink> link;
+    std::unique_ptr<cKor3Stream> stream;
+};
+
+TEST_P(RegIoSim, DirectReadsAndWritesReachTheDevice) {
+    Store({kUnits, kDecimal}, "0007");
+    TqlVariant v;
+    ASSERT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);
+    EXPECT_EQ(static_cast<int>(v), 7);
+
+    TqlVariant nine(static_cast<unsigned short>(9));
+    ASSERT_EQ(reg->_WriteDirect(Addr{kUnits, kDecimal}, nine, 1), S_OK);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0009\""), std::string::npos);
+
+    // A parameter the device lacks: the read fails and the local value
+    // stays as it was, not passed off as fresh.
+    EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kLength}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
+    std::string messages;
+    EXPECT_EQ(reg->ClearAllCommunicationErrorCodes(Addr{0}, messages), E_FAIL);
+    EXPECT_NE(messages.find("DistUnits.CharacteristicLength had communication error: \"Illegal data address\""),
+              std::string::npos)
+        << messages;
+    // An object is not written with a value.
+    EXPECT_EQ(reg->_WriteDirect(Addr{kUnits}, nine, 1), E_INVALIDARG);
+}
+
+TEST_P(RegIoSim, AnErrorReplyFailsTheWaiter) {
+    Store({kUnits, kDecimal}, "0001");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20481,8216],"code":28955})"));  // 0x711B
+    TqlVariant v(static_cast<unsigned short>(2));
+    EXPECT_EQ(reg->_WriteDirect(Addr{kUnits, kDecimal}, v, 1), E_FAIL);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0001\""), std::string::npos);
+    std::string messages;
+    reg->ClearAllCommunicationErrorCodes(Addr{0}, messages);
+    EXPECT_NE(messages.find("\"Illegal Data Value\""), std::string::npos) << messages;
+    EXPECT_TRUE(reg->IsOnline());
+}
+
+TEST_P(RegIoSim, RepliesSplitAcrossBlocksDecode) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"answer_chunk","value":3})"));
+    reg->GetRegNode(Addr{kUnits, kLength})->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    reg->GetRegNode(Addr{kUnits, kDecimal})->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    Store({kUnits}, "0102030400ff");
+    RegNode* units = reg->GetRegNode(Addr{kUnits});
+    ASSERT_EQ(reg->_PutCmdDirect(*units, RID_Read, 1), S_OK);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kLength}), 0x01020304);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 0xFF);
+}
+
+TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
+    Store({kUnits, kDecimal}, "0003");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"empty"})"));
+    ini.Set("Commhub", "DirectReadTimeout", "400");
+    TqlVariant v;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(reg->GetRegNode(Addr{kUnits, kDecimal})->GetCmdPending(), RID_NULL);
+
+    ini.Set("Commhub", "DirectReadTimeout", "60000");
+    std::thread canceller([this] {
+        // Cancels once the read is queued and waiting.
+        RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
+        for (int i = 0; i < 500; ++i) {
+            {
+                auto guard = reg->Lock();
+                if (node->GetCmdPending() == RID_Read) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        reg->CancelWaits();
+    });
+    EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_ABORT);
+    canceller.join();
+}
+
+TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {
+    Store({kUnits, kDecimal}, "0005");
+    RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
+    SignallingSubscriber sub;
+    ASSERT_EQ(node->Subscribe(&sub, ATTR_cvxValue, 1, 3), S_OK);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_TRUE(reg->IsPoll());
+    ASSERT_EQ(sub.changed.Wait(10000), WAIT_OBJECT_0);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 5);
+    EXPECT_FALSE(sub.Changes().empty());
+    node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RegIoSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace

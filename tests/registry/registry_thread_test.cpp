@@ -1,0 +1,126 @@
+// The registry thread against a stream that takes requests and never
+// answers: polling, the poll deadline, suspension, the go-offline request
+// and destruction while the thread works.
+#include "LockedStreamIO.h"
+#include "RegistryFixture.h"
+#include "platform/gui/msgbox.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/Env.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr RegistryIdType kUnits = 0x5001, kDecimal = 0x2018;
+
+// Tells the test of every packet the registry flushes.
+class WatchedStream : public LockedStreamIO {
+public:
+    WatchedStream() {
+        SetAnswerer([this](const std::vector<BYTE>&) { flushed.Set(); });
+    }
+    plat::Event flushed{false, false};
+};
+
+class RegistryThread : public testing::Test {
+protected:
+    void SetUp() override {
+        ini.Set("General", "POLL_RATE", "20");
+        reg = MakeRegistry(REG_KOR3, 28);
+        reg->SetStreamIO(&io);
+    }
+    void TearDown() override {
+        reg.reset();  // the thread is joined before the stream goes
+    }
+    dltest::IniEnv ini;
+    WatchedStream io;
+    std::unique_ptr<CoRegistry> reg;
+};
+
+TEST_F(RegistryThread, OfflineItNeverTouchesTheStream) {
+    RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
+    RecordingSubscriber sub;
+    node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    reg->SuspendPolling(0, "test");
+    EXPECT_EQ(io.flushed.Wait(200), WAIT_TIMEOUT);
+    EXPECT_TRUE(io.Sent().empty());
+    EXPECT_EQ(reg->WaitForPollToFinish(0), S_OK);
+    node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+TEST_F(RegistryThread, SuspensionCountsAndNeverGoesBelowZero) {
+    EXPECT_EQ(reg->GetSuspendCount(), 0);
+    reg->SuspendPolling(0, nullptr);
+    EXPECT_EQ(reg->GetSuspendCount(), 0);
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    EXPECT_EQ(reg->GetSuspendCount(), 1);  // going online suspends polling
+    EXPECT_FALSE(reg->IsPoll());
+    EXPECT_EQ(reg->ForcePolling(1), 0);
+    EXPECT_TRUE(reg->IsPoll());
+    EXPECT_EQ(reg->ForcePolling(0), 1);
+    reg->SuspendPolling(0, "a");
+    reg->SuspendPolling(0, "b");
+    EXPECT_EQ(reg->GetSuspendCount(), 0);
+    EXPECT_TRUE(reg->IsPoll());
+}
+
+TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
+    RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
+    RecordingSubscriber sub;
+    node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_EQ(io.flushed.Wait(5000), WAIT_OBJECT_0);
+    EXPECT_EQ(io.Sent().front(), (std::vector<BYTE>{0x50, 0x01, 0x20, 0x18, 0x00, 0x04}));
+    EXPECT_EQ(reg->GetPollCount(), 1u);
+    EXPECT_EQ(reg->WaitForPollToFinish(0), S_FALSE);
+    // Nothing ever comes back; the cycle is given up and the read sent again.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(io.flushed.Wait(CoRegistry::kPollTimeoutMs + 5000), WAIT_OBJECT_0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CoRegistry::kPollTimeoutMs - 500));
+    EXPECT_EQ(io.Sent().size(), 2u);
+    node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+TEST_F(RegistryThread, AStreamErrorTakesItOfflineAtTheNextHeartbeat) {
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    EXPECT_EQ(reg->OnSysTimer(0, 0), S_OK);
+    reg->SetStreamError("Connection lost", 1);
+    EXPECT_FALSE(reg->IsOnline());
+    EXPECT_EQ(reg->GetRequestOffline(), CoRegistry::REQ_GO_OFFLINE);
+    std::vector<std::string> shown;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        shown.push_back(r.text);
+        return IDOK;
+    });
+    EXPECT_EQ(reg->OnSysTimer(0, 0), E_FAIL);
+    plat::SetMessageBoxAnswerer(previous);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Disconnecting\n\nProblem: - Connection lost\n\nSolution: Check your connections.  Try again");
+    EXPECT_EQ(reg->GetRegistrySubstate(), REGSUB_OFFLINE);
+    EXPECT_EQ(IntOf(*reg, Addr{0x5023, 0x2150}), 0);
+    // Online again: the request was handled, nothing is shown twice.
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    EXPECT_TRUE(reg->IsOnline());
+    EXPECT_EQ(IntOf(*reg, Addr{0x5023, 0x2150}), 1);
+}
+
+TEST_F(RegistryThread, DestroyingWhileOnlineJoinsTheThread) {
+    for (int i = 0; i < 10; ++i) {
+        auto r = MakeRegistry(REG_KOR3, 28);
+        WatchedStream s;
+        r->SetStreamIO(&s);
+        RegNode* node = r->GetRegNode(Addr{kUnits, kDecimal});
+        RecordingSubscriber sub;
+        node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+        ASSERT_EQ(r->_SetOnlineStatus(1), S_OK);
+        r->SuspendPolling(0, "Release polling");
+        if (i % 2) s.flushed.Wait(1000);
+        node->_UnSubscribe(&sub, ATTR_cvxValue);
+        r.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+"""The device side of registry datagrams (registry_mode "datagram").
+
+A request message is a run of datagrams. Each is a path of 16-bit
+big-endian registry ids (top nibble not 0: 0x2 atomic parameter, 0x5
+object, 0x8-0xE instance), a command word (top nibble 0) and, for Write (5)
+and Create (2), data: for an object or instance a 16-bit length and that
+many bytes; for an atomic parameter exactly the bytes of its value, whose
+size the device knows from the value it holds (a "counted" value carries a
+16-bit byte count in front, as byte arrays do).
+
+The device keeps a store: path (tuple of ids) -> [value bytes, counted].
+Answers, one datagram per request datagram, in order:
+  Read   -> path, Read, then for an atomic parameter its bytes, for any
+            other node a 16-bit length and its bytes (what was last written
+            or created there)
+  Write  -> path, Write        Create -> path, Create
+  error  -> path, Error (0x3C), 16-bit code: 0x7100 for a path the device
+            lacks (a read, or a write of an atomic parameter it does not
+            hold, whose size it cannot know; the rest of that message is
+            then dropped), or a code set with set_error.
+Create makes the path; Write of an object or instance the device lacks
+creates it as well (a device keeps what it is given).
+
+Handshake parameters: writing a non-zero value to one of HANDSHAKES starts
+a job that the device finishes after `busy_reads` reads of the parameter,
+which then reads 0. The program-flash erase also forgets every program
+object's data and instances.
+
+Faults: set_error(path, code, count) answers the next count requests for
+the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
+answers into smaller stream blocks so that datagrams arrive split.
+"""
+import threading
+
+READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
+
+ERASE = (0x5012, 0x2025)
+UPDATE_PREDEFINED = (0x50A2, 0x23B2)
+RAM_TO_NVM = (0x50A2, 0x23B5)
+HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
+PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
+
+
+def words(*ws):
+    return b"".join((w & 0xFFFF).to_bytes(2, "big") for w in ws)
+
+
+def is_atomic(rid):
+    return rid >> 12 == 0x2
+
+
+class RegistryDevice:
+    def __init__(self):
+        self.lock = threading.RLock()
+        self.store = {}  # path -> [bytes, counted]
+        self.errors = {}  # path -> [code, count]
+        self.busy_reads = 1
+        self.answer_chunk = 0
+        self.jobs = {}  # handshake path -> reads left
+        self.handshakes_done = []  # names of the jobs finished, in order
+        for path in HANDSHAKES:
+            self.store[path] = [words(0), False]
+
+    # ----- control ---------------------------------------------------------
+
+    def set_value(self, path, data, counted=False):
+        with self.lock:
+            self.store[tuple(path)] = [bytes(data), bool(counted)]
+
+    def get_value(self, path):
+        with self.lock:
+            v = self.store.get(tuple(path))
+            return None if v is None else v[0]
+
+    def remove(self, path):
+        with self.lock:
+            self.store.pop(tuple(path), None)
+
+    def set_error(self, path, code, count=1):
+        with self.lock:
+            self.errors[tuple(path)] = [code, count]
+
+    def dump(self):
+        with self.lock:
+            return {".".join("%04x" % i for i in p): v[0].hex() for p, v in self.store.items()}
+
+    # ----- answering -------------------------------------------------------
+
+    def answer(self, message):
+        """The answer bytes to one request message."""
+        with self.lock:
+            out = bytearray()
+            pos = 0
+            n = len(message)
+            while pos + 2 <= n:
+                path = []
+                while pos + 2 <= n and message[pos] >> 4 != 0:
+                    path.append(int.from_bytes(message[pos:pos + 2], "big"))
+                    pos += 2
+                if pos + 2 > n or not path:
+                    break  # no command or no address: nothing sensible to answer
+                cmd = int.from_bytes(message[pos:pos + 2], "big")
+                pos += 2
+                path = tuple(path)
+                data = b""
+                if cmd in (WRITE, CREATE):
+                    if is_atomic(path[-1]):
+                        held = self.store.get(path)
+                        if held is None:
+                            out += words(*path, ERROR, 0x7100)
+                            break  # the value's size is unknown: the rest cannot be framed
+                        size = len(held[0])
+                        if held[1]:
+                            if pos + 2 > n:
+                                break
+                            size = 2 + int.from_bytes(message[pos:pos + 2], "big")
+                    else:
+                        if pos + 2 > n:
+                            break
+                        size = 2 + int.from_bytes(message[pos:pos + 2], "big")
+                    data = bytes(message[pos:pos + size])
+                    pos += size
+                    if len(data) < size:
+                        break
+                out += self._one(path, cmd, data)
+            return bytes(out)
+
+    def _one(self, path, cmd, data):
+        err = self.errors.get(path)
+        if err and err[1] != 0:
+            if err[1] > 0:
+                err[1] -= 1
+            return words(*path, ERROR, err[0])
+        if cmd == READ:
+            held = self.store.get(path)
+            if held is None:
+                return words(*path, ERROR, 0x7100)
+            self._step_job(path)
+            held = self.store[path]
+            if is_atomic(path[-1]):
+                count = words(len(held[0])) if held[1] else b""
+                return words(*path, READ) + count + held[0]
+            return words(*path, READ, len(held[0])) + held[0]
+        if cmd in (WRITE, CREATE):
+            if is_atomic(path[-1]):
+                held = self.store[path]
+                held[0] = data[2:] if held[1] else data
+                if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
+                    self.jobs[path] = self.busy_reads
+            else:
+                self.store[path] = [data[2:], False]
+            return words(*path, cmd)
+        if cmd == DELETE:
+            for p in [p for p in self.store if p[:len(path)] == path]:
+                del self.store[p]
+            return words(*path, DELETE)
+        return words(*path, ERROR, 0x7101)
+
+    def _step_job(self, path):
+        if path not in self.jobs:
+            return
+        self.jobs[path] -= 1
+        if self.jobs[path] > 0:
+            return
+        del self.jobs[path]
+        self.store[path][0] = bytes(len(self.store[path][0]))
+        self.handshakes_done.append("%04x.%04x" % path)
+        if path == ERASE:
+            for p in [p for p in self.store if p[0] in PROGRAM_OBJECTS and p not in HANDSHAKES
+                      and (len(p) == 1 or p[1] >> 12 >= 0x8)]:
+                del self.store[p]

@@ -1,0 +1,59 @@
+"""The registry datagram store of the simulated device, from the datagram
+definition: what each request datagram is answered with."""
+import unittest
+
+from drivesim.regdev import RegistryDevice, words
+
+
+class RegDevTest(unittest.TestCase):
+    def setUp(self):
+        self.d = RegistryDevice()
+        self.d.set_value([0x5001, 0x2001], words(7))
+        self.d.set_value([0x5001, 0x2002], b"\x01\x02\x03\x04")
+        self.d.set_value([0x5001, 0x2003], b"ab", counted=True)
+
+    def test_answers(self):
+        cases = [
+            ("read atomic", words(0x5001, 0x2001, 4), words(0x5001, 0x2001, 4, 7)),
+            ("read counted", words(0x5001, 0x2003, 4), words(0x5001, 0x2003, 4, 2) + b"ab"),
+            ("read unknown", words(0x5001, 0x2009, 4), words(0x5001, 0x2009, 0x3C, 0x7100)),
+            ("write atomic", words(0x5001, 0x2001, 5, 9), words(0x5001, 0x2001, 5)),
+            ("write unknown atomic drops the rest",
+             words(0x5001, 0x2009, 5, 1, 0x5001, 0x2001, 4), words(0x5001, 0x2009, 0x3C, 0x7100)),
+            ("create object then read it",
+             words(0x5002, 2, 4, 0x1111, 0x2222, 0x5002, 4),
+             words(0x5002, 2) + words(0x5002, 4, 4, 0x1111, 0x2222)),
+            ("two datagrams in one message",
+             words(0x5001, 0x2001, 5, 3, 0x5001, 0x2001, 4), words(0x5001, 0x2001, 5, 0x5001, 0x2001, 4, 3)),
+            ("no command", words(0x5001, 0x2001), b""),
+        ]
+        for name, request, expected in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.assertEqual(self.d.answer(request).hex(), expected.hex())
+
+    def test_counted_write_keeps_its_new_length(self):
+        self.d.answer(words(0x5001, 0x2003, 5, 3) + b"xyz")
+        self.assertEqual(self.d.get_value([0x5001, 0x2003]), b"xyz")
+        self.assertEqual(self.d.answer(words(0x5001, 0x2003, 4)), words(0x5001, 0x2003, 4, 3) + b"xyz")
+
+    def test_error_switch_hits_count_requests(self):
+        self.d.set_error([0x5001, 0x2001], 0x711B, 1)
+        self.assertEqual(self.d.answer(words(0x5001, 0x2001, 5, 1)), words(0x5001, 0x2001, 0x3C, 0x711B))
+        self.assertEqual(self.d.get_value([0x5001, 0x2001]), words(7))
+        self.assertEqual(self.d.answer(words(0x5001, 0x2001, 5, 1)), words(0x5001, 0x2001, 5))
+
+    def test_erase_handshake_ends_after_busy_reads_and_forgets_programs(self):
+        self.d.busy_reads = 2
+        self.d.answer(words(0x5012, 0xA400, 2, 2, 0xBEEF))
+        self.d.answer(words(0x5012, 0x8401, 2, 2, 0xBEEF))
+        self.d.answer(words(0x5012, 0x2025, 5, 1))
+        read = words(0x5012, 0x2025, 4)
+        self.assertEqual(self.d.answer(read), read + words(1))
+        self.assertEqual(self.d.answer(read), read + words(0))
+        self.assertIsNone(self.d.get_value([0x5012, 0x8401]))
+        self.assertEqual(self.d.handshakes_done, ["5012.2025"])
+
+
+if __name__ == "__main__":
+    unittest.main()
