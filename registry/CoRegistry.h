@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class CXMLDOMNode;
 class CXMLDOMDocument2;
 class IKor3Variables;
 class DevInfo;
+class IProgramBlobs;
+class StatusWnd;
 
 enum enumRegistryState : uint32_t {
     REGSTATE_NONE = 0x00000,
@@ -359,6 +362,29 @@ public:
     // GetMissingParameters().
     HRESULT _TransferIn(IRegistry* source);
 
+    // ---- Download, upload, update to RAM (GUI thread) ----
+    // The system-program encoder of the module families (not owned).
+    void SetProgramBlobs(IProgramBlobs* blobs);
+    // What "Yes" to a full download does (the document's download command).
+    void SetFullDownloadHandler(std::function<void()> handler) { m_onFullDownload = std::move(handler); }
+    // Progress and Cancel in the status window; E_ABORT when cancelled.
+    // Throws CDisconnectException2 after a disconnect was shown.
+    HRESULT Download(StatusWnd* progress);
+    HRESULT _DownloadKor3(StatusWnd* progress);
+    // Parameters that were busy and not sent are added to skipped.
+    HRESULT _DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped);
+    HRESULT _ErasePrograms(RegistryIdType programObject);
+    HRESULT _WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped);
+    HRESULT Upload(StatusWnd* progress);
+    HRESULT _UploadKor3(StatusWnd* progress);
+    HRESULT _UploadQd(StatusWnd* progress);
+    HRESULT _UploadSubsetQd(StatusWnd* progress, int priority);
+    HRESULT _SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate);
+    HRESULT _UpdateModule();
+    HRESULT _UpdateModuleWithPrivilegedKey();
+    // Completes every queued request as failed and empties the list.
+    void DropQueuedRequests();
+
 private:
     static constexpr uint16_t FLAG_CREATED = 0x0004;
     static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;
@@ -375,6 +401,20 @@ private:
     // S_OK once the node has no pending command, S_FALSE after limitMs,
     // E_FAIL when the registry goes offline.
     HRESULT WaitWhilePending(RegNode& node, long long limitMs);
+    // The thread sends nothing while a sequence queues its requests.
+    class HoldRequests {
+    public:
+        explicit HoldRequests(CoRegistry& reg);
+        ~HoldRequests();
+        HoldRequests(const HoldRequests&) = delete;
+        HoldRequests& operator=(const HoldRequests&) = delete;
+
+    private:
+        CoRegistry& m_reg;
+    };
+    HRESULT WaitForIdle(StatusWnd* progress, const char* who, bool showCounts);
+    bool HasPendingCommands();
+    void StampSequenceId(const char* who);
 
     struct CalcEntry {
         std::unique_ptr<KorBaseCalculationObject> object;
@@ -436,6 +476,10 @@ private:
     std::atomic<bool> m_bPollFlushed{false};
     std::atomic<bool> m_bEndThread{false};
     std::atomic<uint64_t> m_nCancelCount{0};
+    std::atomic<bool> m_bHoldRequests{false};
+    StatusWnd* m_pProgress = nullptr;
+    IProgramBlobs* m_pProgramBlobs = nullptr;
+    std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[6] = {};
     DWORD m_nPollPeriod = 500;
     std::mutex m_errorMutex;

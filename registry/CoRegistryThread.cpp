@@ -135,7 +135,7 @@ void CoRegistry::QueueRequest(RegNode* node) {
 void CoRegistry::_Thread_ProcessRequest() {
     m_requestEvent.Reset();
     for (;;) {
-        if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE) return;
+        if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE || m_bHoldRequests) return;
         RegNode* node = nullptr;
         uint64_t serial = 0;
         {

@@ -191,7 +191,6 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             if (!online()) return S_OK;
             return E_FAIL;
         }
-        if (!online()) return S_OK;
         if (m_state == DG_START) {
             m_address.clear();
             m_command = RID_NULL;
@@ -203,10 +202,12 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             Enter(DG_WAIT);
         }
         if (m_state == DG_WAIT) {
+            if (!online()) return S_OK;
             if (Available(stream) < 2) return S_OK;
             Enter(DG_GET_ADDRESS);
         }
         if (m_state == DG_GET_ADDRESS) {
+            if (!online()) return S_OK;
             for (;;) {
                 if (static_cast<int>(m_address.size()) >= kMaxAddressIds) {
                     m_error = "Ran beyond address depth looking for command.";
@@ -250,6 +251,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             }
         }
         if (m_state == DG_GET_COMMAND) {
+            if (!online()) return S_OK;
             unsigned short word = 0;
             if (Available(stream) < 2) return S_OK;
             stream.Peak(word);
@@ -267,6 +269,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             }
         }
         if (m_state == DG_DATA) {
+            if (!online()) return S_OK;
             switch (m_command) {
             case RID_Create:
             case RID_Delete:
@@ -295,6 +298,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             }
         }
         if (m_state == GET_READ_LEN) {
+            if (!online()) return S_OK;
             unsigned short length = 0;
             if (Available(stream) < 2) return S_OK;
             stream.Get(length);
@@ -303,6 +307,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             Enter(GET_READ_DATA);
         }
         if (m_state == GET_BLOB_COUNT) {
+            if (!online()) return S_OK;
             // An atomic byte array: its reply is framed by the count in front.
             const int width = m_node->GetDataType() == DTA_BLOB4 ? 4 : 2;
             if (Available(stream) < width) return S_OK;
@@ -322,6 +327,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             }
         }
         if (m_state == GET_ERROR_DATA) {
+            if (!online()) return S_OK;
             unsigned short code = 0;
             if (Available(stream) < 2) return S_OK;
             stream.Get(code);
@@ -329,6 +335,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             OnErrorCode(code, stream);
         }
         if (m_state == GET_READ_DATA) {
+            if (!online()) return S_OK;
             char size[32];
             std::snprintf(size, sizeof size, " (stream size:%d)", Available(stream));
             m_traceLine += size;
@@ -350,6 +357,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             }
         }
         if (m_state == INPUT_STREAM_SOFT_ERROR) {
+            if (!online()) return S_OK;
             m_lastError = m_error;
             DumpDatagram("\n[CoRegistry::GetDataPending] - INPUT_STREAM_SOFT_ERROR - " + m_error + "\n");
             Enter(DG_RECOVER);
@@ -360,6 +368,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             Enter(DG_SHUTDOWN);
         }
         if (m_state == DG_RECOVER) {
+            if (!online()) return S_OK;
             for (;;) {
                 unsigned short word = 0;
                 if (Available(stream) < 2) return S_OK;
@@ -375,6 +384,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             m_node = nullptr;
         }
         if (m_state == DG_SHUTDOWN) {
+            if (!online()) return S_OK;
             std::string ini;
             GetINIFileName(ini);
             const bool detailed = GetPrivateProfileInt("General", "TRACE_DLG", 0, ini.c_str()) != 0;
@@ -387,6 +397,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             continue;
         }
         if (m_state == DG_COMPLETE) {
+            if (!online()) return S_OK;
             if (m_node) {
                 m_node->CompleteCmd(m_command);
                 const std::string name = NameOf(m_node);

@@ -129,6 +129,8 @@ public:
     void ClearAllBadPoll();
     void ClearAllCommunicationErrorCodes(std::string& messages);
     HRESULT UpdateModule();
+    // Marks the node for the update to RAM (update flag and cvxDirty 2).
+    void MarkForUpdate();
     BOOL IsBadPoll() const { return m_bBadPoll; }
     void SetBlockPoll(BOOL block) { m_bBlockPoll = block; }
     uint16_t GetErrorCode() const { return m_eErrorCode; }

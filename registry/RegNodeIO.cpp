@@ -102,6 +102,12 @@ void RegNode::ReleaseCmdEvent() {
     if (m_peventCommandComplete && m_iPollCount == 0 && m_eCmdPending == RID_NULL) m_peventCommandComplete.reset();
 }
 
+void RegNode::MarkForUpdate() {
+    auto guard = LockOf(this);
+    m_nUpdateFlag = 2;
+    StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(2)));
+}
+
 void RegNode::SetValueStorage(int storage) {
     auto guard = LockOf(this);
     m_eValueStorage = storage;
@@ -297,7 +303,7 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
     remaining -= size;
     if (decoded.vt == VT_BSTR && decoded.bstrVal.size() < value.bstrVal.size())
         decoded.bstrVal.resize(value.bstrVal.size(), ' ');
-    if (tqlTraceDlg::IsFilterOn(TRACE_COMMS_LEVEL1)) {
+    if (tqlTraceDlg::GetFilter() & TRACE_COMMS_LEVEL1) {
         std::string text = decoded.vt == VT_BSTR ? decoded.bstrVal : std::to_string(static_cast<long long>(static_cast<int>(decoded)));
         tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[RegNode::GetValue] from stream> %s = %s",
                                        FullName(this).c_str(), text.c_str());

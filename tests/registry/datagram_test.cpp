@@ -3,6 +3,7 @@
 #include "LockedStreamIO.h"
 #include "RegistryFixture.h"
 #include "corelib/BlobStream.h"
+#include "platform/gui/msgbox.h"
 #include "registry/DatagramDecoder.h"
 #include "registry/RegNode.h"
 
@@ -196,9 +197,9 @@ TEST_F(Datagrams, AFifthAddressIdEndsTheConnection) {
 }
 
 TEST_F(Datagrams, ASoftErrorSkipsToTheNextObjectWord) {
-    // A word where the command belongs, then junk, then a good datagram.
-    Feed(Words({kUnits, kDecimal, 0x2222, 0x1234, 0x0042}) + Words({kUnits, kDecimal, RID_Read, 6}), 1);
-    EXPECT_EQ(reg->GetDecoder().LastError(), "Looking for command, but got other [2222]");
+    // A path the registry lacks, then junk, then a good datagram.
+    Feed(Words({kUnits, kDecimal, 0x2222, RID_Read, 0x1234, 0x0042}) + Words({kUnits, kDecimal, RID_Read, 6}), 1);
+    EXPECT_EQ(reg->GetDecoder().LastError(), "Cannot find node in registry 2222");
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 6);
     EXPECT_TRUE(reg->IsOnline());
 }
@@ -229,8 +230,9 @@ TEST_F(Datagrams, ATextReplyIsFramedByItsDescription) {
 }
 
 TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
-    constexpr RegistryIdType kModbus = 0x500D, kTable = 0x20FC;  // a counted byte array
+    constexpr RegistryIdType kModbus = 0x500D, kTable = 0x20FC;
     RegNode* table = Node({kModbus, kTable});
+    table->SetAttribute(ATTR_AtomicDataType, TqlVariant(static_cast<int>(DTA_BLOB2)));  // a counted byte array
     table->SetCmdPending(RID_Read, CMD_DIRECT_READ);
     Feed(Words({kModbus, kTable, RID_Read, 3}) + std::vector<BYTE>{1, 2, 3}, 2);
     TqlVariant v;

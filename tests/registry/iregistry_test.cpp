@@ -90,7 +90,7 @@ TEST(IRegistryPart, CreateThenReadWriteAndStateThroughTheInterface) {
     EXPECT_EQ(ir->SetTargetModified(0), S_OK);
     EXPECT_EQ(ir->IsTargetModified(), S_FALSE);
     EXPECT_EQ(ir->IsOnline(), E_FAIL);
-    reg.SetRegistrySubstate(REGSUB_ONLINE);
+    reg._SetOnlineStatus(1);
     EXPECT_EQ(ir->IsOnline(), S_OK);
 }
 

@@ -135,7 +135,7 @@ TEST(RegNodeValues, OfflineDeviceOnlyValuesAndTheUpdateToRamMark) {
     desc->SetAttribute(ATTR_DataAccess, TqlVariant(1));
     TqlVariant v;
     EXPECT_FALSE(f.node->GetAttribute(ATTR_cvxValue, v));  // exists only in the device
-    f.reg->SetRegistrySubstate(REGSUB_ONLINE);
+    f.reg->_SetOnlineStatus(1);
     EXPECT_TRUE(f.node->GetAttribute(ATTR_cvxValue, v));
 
     desc->SetAttribute(ATTR_KorParameter, TqlVariant(1));

@@ -1,0 +1,669 @@
+// Download, upload and the update to RAM: sequences of the GUI thread that
+// queue commands for the registry thread and wait for them, showing
+// progress and stopping when the user cancels.
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "registry/CoRegistry.h"
+#include "registry/IProgramBlobs.h"
+#include "registry/PrivilegedKey.h"
+#include "registry/RegNode.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr RegistryIdType kSysProgram = 0x5012, kProgram = 0x500A, kSpecialProgram = 0x5063,
+                         kRealTimeProgram = 0x50B8, kCyclicProgram = 0x50BA, kTableSize = 0x2015;
+
+bool IsRegisterMappedType(RegTypeEnum type) {
+    return (type >= 10 && type <= 15) || type == 18 || type == 19;
+}
+
+void Show(StatusWnd* progress, const std::string& text) {
+    if (progress) progress->SetMessage(text);
+}
+
+bool Cancelled(StatusWnd* progress) { return progress && progress->IsCanceled(); }
+
+// A parameter that a parameter-by-parameter transfer moves.
+bool TakesPart(RegNode* node) {
+    if (!node->IsAtomic()) return false;
+    TqlVariant v;
+    int64_t kor = 0, app = 0;
+    return node->GetAttribute(ATTR_KorParameter, v) && VariantToInt64(v, kor) && kor != 0 &&
+           node->GetAttribute(ATTR_cvxUserApplication, v) && VariantToInt64(v, app) && app != 0;
+}
+
+int EncodePriority(RegNode* node) {
+    TqlVariant v;
+    int64_t p = 2;
+    if (!node->GetAttribute(ATTR_cvxEncodePriority, v) || !VariantToInt64(v, p)) p = 2;
+    return static_cast<int>(p);
+}
+
+bool IsProgramInstanceOf(RegistryIdType object, RegistryIdType id) {
+    if (object == kRealTimeProgram) return (id & 0xFF00) == 0xA500;
+    if (object == kCyclicProgram) return (id & 0xFF00) == 0xA600;
+    return (id & 0xFF00) == 0x8400;
+}
+
+}  // namespace
+
+void CoRegistry::SetProgramBlobs(IProgramBlobs* blobs) { m_pProgramBlobs = blobs; }
+
+void CoRegistry::DropQueuedRequests() {
+    std::deque<std::pair<RegNode*, uint64_t>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        dropped.swap(m_requests);
+        m_nRemainingRequests = 0;
+    }
+    Guard guard = Lock();
+    for (auto& [node, serial] : dropped)
+        if (DescNode::FromLiveHandle(node, serial) == node) node->CompleteCmd(RID_Error);
+}
+
+CoRegistry::HoldRequests::HoldRequests(CoRegistry& reg) : m_reg(reg) { m_reg.m_bHoldRequests = true; }
+
+CoRegistry::HoldRequests::~HoldRequests() {
+    m_reg.m_bHoldRequests = false;
+    m_reg.m_requestEvent.Set();
+}
+
+HRESULT CoRegistry::WaitForIdle(StatusWnd* progress, const char* who, bool showCounts) {
+    const unsigned queued = m_nRemainingRequests.load();
+    // Replies that stop coming end the wait once nothing moved for the
+    // direct-command time-out.
+    const auto limit = std::chrono::milliseconds(DirectReadTimeout());
+    auto lastMove = Clock::now();
+    unsigned lastRemaining = queued;
+    if (progress && showCounts) progress->EnableBar(queued > 0 ? static_cast<int>(queued) : 10);
+    for (;;) {
+        RefreshStreamStatistics();
+        if (m_eRequestOffline.load() != REQ_ONLINE) {
+            tqlTraceDlg::PostMsg("[CoRegistry::%s] Error Input/Output threads errored", who);
+            return E_FAIL;
+        }
+        if (Cancelled(progress)) {
+            DropQueuedRequests();
+            CancelWaits();
+            return E_ABORT;
+        }
+        if (progress && showCounts) {
+            progress->m_nRange = static_cast<int>(queued);
+            progress->m_nPos = static_cast<int>(queued - std::min(queued, m_nRemainingRequests.load()));
+            progress->UpdateInfo(0);
+        }
+        // Idle: nothing queued, nothing on the wire and no command left
+        // waiting for its reply.
+        if (_Thread_IsIdle() && !HasPendingCommands()) return S_OK;
+        if (m_nRemainingRequests.load() != lastRemaining) {
+            lastRemaining = m_nRemainingRequests.load();
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove > limit) {
+            tqlTraceDlg::PostMsg("[CoRegistry::%s] Error: the device stopped answering", who);
+            DropQueuedRequests();
+            Guard guard = Lock();
+            if (RegNode* root = GetDataRoot()) root->ClearAllCmdPending(FALSE);
+            return E_FAIL;
+        }
+        ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool CoRegistry::HasPendingCommands() {
+    Guard guard = Lock();
+    bool pending = false;
+    std::function<void(DescNode*)> walk = [&](DescNode* n) {
+        if (pending) return;
+        if (static_cast<RegNode*>(n)->GetCmdPending() != RID_NULL) pending = true;
+        for (const auto& c : n->Children()) walk(c.get());
+    };
+    if (RegNode* root = GetDataRoot()) walk(root);
+    return pending;
+}
+
+HRESULT CoRegistry::_WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped) {
+    Guard guard = Lock();
+    for (const auto& c : node->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        if (!child->IsAtomic()) {
+            _WalkTree(child, command, priority, skipped);
+            continue;
+        }
+        if (!TakesPart(child) || EncodePriority(child) != priority) continue;
+        if (FAILED(_PutCmdDirect(*child, command, 0)) && skipped) {
+            std::string name;
+            child->GetFullName(name);
+            skipped->push_back(name);
+        }
+    }
+    return S_OK;
+}
+
+void CoRegistry::StampSequenceId(const char* who) {
+    if (m_eInterfaceRev <= 23 || !IsTargetModified() || m_nCategory == 3 || m_nCategory == 4) return;
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
+    const auto now = static_cast<uint32_t>(std::time(nullptr));
+    TqlVariant v(static_cast<unsigned long>(now));
+    if (RegNode* node = GetRegNode(address)) {
+        node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), TRUE);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::%s] FYI, ProductRevInfo.SequenceID set to %u",
+                                       who, now);
+    }
+}
+
+// ---- download ----
+
+HRESULT CoRegistry::Download(StatusWnd* progress) {
+    m_pProgress = progress;
+    HRESULT result = E_FAIL;
+    bool caught = false;
+    std::vector<std::string> skipped;
+    if (m_eRegType >= 1 && m_eRegType <= 22) {
+        try {
+            result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped) : _DownloadKor3(progress);
+        } catch (const CDisconnectException3& e) {
+            caught = true;
+            tqlTraceDlg::PostMsg("[ZentarBaseDoc::Upload] DisconnectException3 caught - %s", e.what());
+            plat::MessageBox(e.GetBoxText(), {}, MB_OK | MB_ICONWARNING);
+        } catch (const CDisconnectExceptionBase&) {
+            caught = true;
+        }
+        if (caught) result = E_FAIL;
+    }
+    PurgeHistory();
+    m_pProgress = nullptr;
+    _ResetUpdateFlags();
+    SuspendPolling(0, "CoRegistry::_Download");
+    SetRegistryState(REGSTATE_CREATED);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Download] - call ClearAllCommunicationErrorCodes()");
+    std::string messages;
+    RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
+    ClearAllCommunicationErrorCodes(all, messages);
+    std::string text;
+    if (!messages.empty()) text = "During Download, the following communication failures were detected:" + messages;
+    if (!skipped.empty()) {
+        text += (text.empty() ? "" : "\n\n") + std::string("These parameters were not sent (busy):");
+        for (const auto& name : skipped) text += "\n" + name;
+    }
+    if (FAILED(result) || !skipped.empty())
+        text += (text.empty() ? "" : "\n\n") +
+                std::string("The download did not complete: the device may hold an erased or partial configuration.");
+    if (!text.empty()) plat::MessageBox(text, {}, MB_OK);
+    if (!skipped.empty() && SUCCEEDED(result)) result = E_FAIL;
+    if (caught) throw CDisconnectException2();
+    return result;
+}
+
+HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped) {
+    Show(progress, "Waiting for idle");
+    SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
+    SuspendPolling(1, "CoRegistry::Download");
+    HRESULT result = WaitForIdle(progress, "_DownloadQd", false);
+    // The key goes back to 0 however the sequence ends.
+    struct KeyReset {
+        CoRegistry& reg;
+        bool armed = false;
+        ~KeyReset() {
+            if (!armed) return;
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {PrivilegedKey::kObject, PrivilegedKey::kParameter, 0, 0, 0};
+            TqlVariant zero(static_cast<unsigned long>(0));
+            if (reg.IsOnline() && FAILED(reg._WriteDirect(address, zero, 1)))
+                tqlTraceDlg::PostMsg("[CoRegistry::_DownloadQd] Error: failed to clear Setup.ModulePrivilegedKey");
+        }
+    } keyReset{*this};
+    if (SUCCEEDED(result)) {
+        Show(progress, "Pre-configure drive");
+        keyReset.armed = true;
+        Insta_Write("Setup.ModulePrivilegedKey", PrivilegedKey::kObject, PrivilegedKey::kParameter,
+                    PrivilegedKey::Value(), 1);
+        Show(progress, "Erasing drive");
+        Insta_Wait("NVM.UpdatePredefinedSetup", 0x50A2, 0x23B2, 1, 0, 5000);
+        Show(progress, "Preparing new downloading");
+        if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
+        StampSequenceId("_DownloadQd");
+        Show(progress, "Downloading");
+        {
+            // Everything is queued before the thread sends any of it.
+            HoldRequests hold(*this);
+            for (int priority = 1; priority <= 3; ++priority) _WalkTree(GetDataRoot(), RID_Write, priority, &skipped);
+        }
+        result = WaitForIdle(progress, "_DownloadQd", true);
+        if (SUCCEEDED(result)) {
+            Show(progress, "Post Operations for Download");
+            for (RegistryIdType id : {RegistryIdType{0x2387}, RegistryIdType{0x2388}, RegistryIdType{0x2333}}) {
+                RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x50A9, id, 0, 0, 0};
+                if (RegNode* node = GetRegNode(address)) _PutCmdDirect(*node, RID_Write, 0);
+            }
+            Insta_Wait("NVM.WriteRAMtoNVM", 0x50A2, 0x23B5, 1, 0, 5000);
+            DWORD faults = 0;
+            Insta_Read("Fault.DriveFaultsBitmap", 0x5019, 0x2069, faults);
+            if (faults & 0x400000) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY,
+                                               "[CoRegistry::_DownloadQd] Received NVM Fault after download.  Fault bmp=0x%8.8X",
+                                               static_cast<unsigned>(faults));
+                result = E_FAIL;
+            }
+        }
+    }
+    return result;
+}
+
+HRESULT CoRegistry::_ErasePrograms(RegistryIdType object) {
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, 0x2025, 0, 0, 0};
+    RegNode* node = GetRegNode(address);
+    if (!node) return E_FAIL;
+    {
+        Guard guard = Lock();
+        TqlVariant one(static_cast<unsigned short>(1));
+        node->SetAttribute(ATTR_cvxValue, one, static_cast<IDataSubscriber*>(nullptr), FALSE);
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_ErasePrograms] FYI: Erasing system programs SysProgram.Erase");
+    HRESULT hr = _PutCmdDirect(*node, RID_Write, 1);
+    if (FAILED(hr)) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_ErasePrograms] Error: failed writing SysProgram.Erase");
+        return hr;
+    }
+    std::string ini;
+    GetINIFileName(ini);
+    const DWORD timeout = GetPrivateProfileInt("Serial", "FlashErase", 20000, ini.c_str());
+    const auto start = Clock::now();
+    for (;;) {
+        int64_t value = 1;
+        {
+            Guard guard = Lock();
+            TqlVariant v;
+            if (node->GetAttribute(ATTR_cvxValue, v)) VariantToInt64(v, value);
+        }
+        if (value == 0) break;
+        if (Clock::now() - start > std::chrono::milliseconds(timeout)) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_ErasePrograms] Error: SysProgram.Erase != 0 timeout ( %u ms)",
+                                 static_cast<unsigned>(timeout));
+            return E_FAIL;
+        }
+        {
+            Guard guard = Lock();
+            node->SetValueStorage(0);
+        }
+        if (FAILED(_PutCmdDirect(*node, RID_Read, 1))) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_ErasePrograms] Error: failed reading SysProgram.Erase");
+            return E_FAIL;
+        }
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_ErasePrograms] FYI: Completed System Program Erase programs");
+    return S_OK;
+}
+
+HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DownloadKor3] - Enter");
+    Show(progress, "Initialize for downloading");
+    SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
+    SuspendPolling(1, "CoRegistry::Download");
+    StampSequenceId("_DownloadKor3");
+    Show(progress, "Encode The Registry");
+    if (!m_pProgramBlobs || FAILED(m_pProgramBlobs->Encode(*this))) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] Error, Registry Encode failed");
+        return E_FAIL;
+    }
+    Show(progress, "Erase System Programs");
+    HRESULT result = _ErasePrograms(kSysProgram);
+    if (FAILED(result)) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] Error, Failed Module Flash Memory Erase");
+        plat::MessageBox("Error, Failed Module Flash Memory Erase.", {}, MB_OK);
+        return result;
+    }
+    Show(progress, "Downloading ...");
+    if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
+    std::vector<std::shared_ptr<plat::Event>> events;
+    std::vector<RegNode*> creates;
+    {
+        Guard guard = Lock();
+        RegNode* autostart = nullptr;
+        std::vector<RegistryIdType> objects = {kSysProgram, kProgram};
+        if (m_nCategory == 2) objects.push_back(kSpecialProgram);
+        for (RegistryIdType object : objects) {
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
+            RegNode* node = GetRegNode(address);
+            if (!node) return E_FAIL;
+            creates.push_back(node);
+            bool any = false;
+            for (const auto& c : node->Children()) {
+                if (!IsProgramInstanceOf(object, c->GetId())) continue;
+                any = true;
+                if (object == kSysProgram && (c->GetId() & 0xFF) == 0) autostart = static_cast<RegNode*>(c.get());
+                else creates.push_back(static_cast<RegNode*>(c.get()));
+            }
+            if (!any) return E_FAIL;
+        }
+        for (RegistryIdType object : {kRealTimeProgram, kCyclicProgram}) {
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
+            RegNode* node = GetRegNode(address);
+            if (!node) continue;
+            creates.push_back(node);
+            bool any = false;
+            for (const auto& c : node->Children())
+                if (IsProgramInstanceOf(object, c->GetId())) {
+                    any = true;
+                    creates.push_back(static_cast<RegNode*>(c.get()));
+                }
+            if (!any) return E_FAIL;
+        }
+        if (autostart) creates.push_back(autostart);
+    }
+    std::vector<std::string> busy;
+    {
+        HoldRequests hold(*this);
+        for (RegNode* node : creates) {
+            if (FAILED(_PutCmdDirect(*node, RID_Create, 0))) {
+                std::string name;
+                node->GetFullName(name);
+                busy.push_back(name);
+                continue;
+            }
+            events.push_back(node->GetCmdEventHandle());
+        }
+    }
+    if (!busy.empty()) result = E_FAIL;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_Download] FYI: Request Queues are loaded, start down loading.");
+    if (progress) progress->EnableBar(static_cast<int>(events.size()));
+    const size_t total = events.size();
+    size_t done = 0;
+    while (done < total) {
+        if (m_eRequestOffline.load() != REQ_ONLINE) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_DownloadKor3] Error Input/Output threads errored");
+            return E_FAIL;
+        }
+        if (Cancelled(progress)) {
+            DropQueuedRequests();
+            return E_ABORT;
+        }
+        if (events[done]->Wait(50) == WAIT_OBJECT_0) {
+            ++done;
+            if (progress) {
+                progress->m_nPos = static_cast<int>(done);
+                char text[64];
+                std::snprintf(text, sizeof text, "Downloading (%.2fkb)...", GetStreamStatistic(5) / 1000.0);
+                progress->SetMessage(text);
+                progress->UpdateInfo(0);
+            }
+        }
+        ProcessIdle();
+    }
+    const HRESULT idle = WaitForIdle(progress, "_DownloadKor3", false);
+    if (FAILED(idle)) return idle;
+    // Creates the device refused fail the download.
+    Guard guard = Lock();
+    for (RegNode* node : creates)
+        if (node->LastCmdFailed()) result = E_FAIL;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] FYI: Download is completed.");
+    return result;
+}
+
+// ---- upload ----
+
+HRESULT CoRegistry::Upload(StatusWnd* progress) {
+    m_pProgress = progress;
+    SetRegistryState(REGSTATE_UPLOADING, REGSUB_ONLINE);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Upload] - Enter");
+    SuspendPolling(1, "CoRegistry::Upload");
+    HRESULT result = E_FAIL;
+    if (m_eRegType >= 1 && m_eRegType <= 22)
+        result = IsRegisterMappedType(m_eRegType) ? _UploadQd(progress) : _UploadKor3(progress);
+    PurgeHistory();
+    Show(progress, "Registry upload complete.");
+    SuspendPolling(0, "CoRegistry::Upload");
+    m_pProgress = nullptr;
+    _ResetUpdateFlags();
+    SetRegistryState(REGSTATE_CREATED);
+    std::string messages;
+    RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
+    ClearAllCommunicationErrorCodes(all, messages);
+    if (!messages.empty())
+        plat::MessageBox("During Upload, the following communication failures were detected:" + messages, {}, MB_OK);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Upload] - Exit");
+    return result;
+}
+
+HRESULT CoRegistry::_UploadSubsetQd(StatusWnd* progress, int priority) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_UploadSubsetQd] - Uploading Encode Priority %d parameters ", priority);
+    char text[64];
+    std::snprintf(text, sizeof text, "Uploading from drive (Group %d of 3).", priority);
+    Show(progress, text);
+    std::vector<std::string> skipped;
+    {
+        HoldRequests hold(*this);
+        _WalkTree(GetDataRoot(), RID_Read, priority, &skipped);
+    }
+    const HRESULT hr = WaitForIdle(progress, "_UploadSubsetQd", true);
+    if (FAILED(hr)) return hr;
+    return skipped.empty() ? S_OK : E_FAIL;
+}
+
+HRESULT CoRegistry::_UploadQd(StatusWnd* progress) {
+    RegistryIdType key[MAX_REGISTRY_DEPTH] = {PrivilegedKey::kObject, PrivilegedKey::kParameter, 0, 0, 0};
+    TqlVariant value(static_cast<unsigned long>(PrivilegedKey::Value()));
+    _WriteDirect(key, value, 0);
+    if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
+    StampSequenceId("_UploadQd");
+    HRESULT result = _UploadSubsetQd(progress, 1);
+    if (result == S_OK) {
+        _InvokeAllCalcs(1);
+        result = _UploadSubsetQd(progress, 2);
+        if (result == S_OK) result = _UploadSubsetQd(progress, 3);
+    }
+    if (m_eRequestOffline.load() == REQ_ONLINE && result != E_ABORT) {
+        for (RegistryIdType id : {RegistryIdType{0x2387}, RegistryIdType{0x2388}, RegistryIdType{0x2333}}) {
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x50A9, id, 0, 0, 0};
+            if (RegNode* node = GetRegNode(address)) {
+                Guard guard = Lock();
+                node->SetValueStorage(0);
+                _PutCmdDirect(*node, RID_Read, 0);
+            }
+        }
+    }
+    // The key is never left set on the device.
+    TqlVariant zero(static_cast<unsigned long>(0));
+    if (IsOnline()) _WriteDirect(key, zero, 1);
+    if (m_eRequestOffline.load() != REQ_ONLINE) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_UploadQd] Error Input/Output threads errored");
+        return E_FAIL;
+    }
+    return result;
+}
+
+HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
+    auto stop = [](const char* text) {
+        tqlTraceDlg::PostMsg("%s", text);
+        return E_FAIL;
+    };
+    if (!m_pProgramBlobs) return stop("[CoRegistry::Upload] ERROR 7 failed to create system program instances");
+    auto readSize = [&](RegistryIdType object, int& size) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, kTableSize, 0, 0, 0};
+        TqlVariant v;
+        int64_t n = 0;
+        if (FAILED(_ReadDirect(address, v, ONLINE_CVX_VALUE, 1, 0)) || !VariantToInt64(v, n)) return false;
+        size = static_cast<int>(n);
+        return true;
+    };
+    RegistryIdType sysSize[MAX_REGISTRY_DEPTH] = {kSysProgram, kTableSize, 0, 0, 0};
+    TqlVariant own;
+    if (FAILED(GetAttribute(sysSize, ATTR_cvxValue, own)))
+        return stop("[CoRegistry::Upload] ERROR 1 failed to get registry SysProgram table size");
+    int sys = 0, user = 0, special = 0, realTime = 0, cyclic = 0;
+    if (!readSize(kSysProgram, sys)) return stop("[CoRegistry::Upload] ERROR 2 failed to read module SysProgram table size");
+    if (sys < 1) {
+        SetAttribute(sysSize, ATTR_cvxValue, own);
+        return stop("[CoRegistry::Upload] - No User Application loaded (SysProgram.TableSize=0)");
+    }
+    if (!readSize(kProgram, user)) return stop("[CoRegistry::Upload] ERROR 4 failed to read module's user Program table size");
+    if (m_nCategory == 2 && !readSize(kSpecialProgram, special))
+        return stop("[CoRegistry::Upload] ERROR 4 failed to read module's Special Program table size");
+    if (m_eInterfaceRev >= 32) {
+        if (!readSize(kRealTimeProgram, realTime)) realTime = 0;
+        if (!readSize(kCyclicProgram, cyclic)) cyclic = 0;
+    }
+    struct Table {
+        RegistryIdType object;
+        int size;
+        const char* error;
+    } tables[] = {{kSysProgram, sys, "[CoRegistry::Upload] ERROR 7 failed to create system program instances"},
+                  {kProgram, user, "[CoRegistry::Upload] ERROR 8 failed to create user program instances"},
+                  {kSpecialProgram, special, "[CoRegistry::Upload] ERROR 9 failed to create Special program instances"},
+                  {kRealTimeProgram, realTime, "[CoRegistry::Upload] ERROR 10 failed to create Servo program instances"},
+                  {kCyclicProgram, cyclic, "[CoRegistry::Upload] ERROR 11 failed to create Cyclic program instances"}};
+    std::vector<std::shared_ptr<plat::Event>> events;
+    auto hold = std::make_unique<HoldRequests>(*this);
+    for (const Table& t : tables) {
+        if (t.size <= 0) continue;
+        if (FAILED(m_pProgramBlobs->CreateProgramInstances(*this, t.object, t.size))) return stop(t.error);
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {t.object, 0, 0, 0, 0};
+        RegNode* node = GetRegNode(address);
+        if (!node) return stop("[CoRegistry::Upload] ERROR 12 failed to find RID_SysProgram node");
+        std::vector<RegNode*> reads{node};
+        for (const auto& c : node->Children())
+            if (IsProgramInstanceOf(t.object, c->GetId())) reads.push_back(static_cast<RegNode*>(c.get()));
+        if (reads.size() == 1) return stop("[CoRegistry::Upload] ERROR 13 failed to find system program instance in registry");
+        for (RegNode* r : reads) {
+            {
+                Guard guard = Lock();
+                r->SetValueStorage(0);
+            }
+            if (SUCCEEDED(_PutCmdDirect(*r, RID_Read, 0))) events.push_back(r->GetCmdEventHandle());
+        }
+    }
+    hold.reset();
+    if (progress) progress->EnableBar(static_cast<int>(events.size()));
+    for (size_t done = 0; done < events.size();) {
+        if (!IsOnline()) return stop("[CoRegistry::Upload] ERROR 20 comm Shut down");
+        if (Cancelled(progress)) {
+            DropQueuedRequests();
+            return E_ABORT;
+        }
+        if (events[done]->Wait(50) == WAIT_OBJECT_0) {
+            ++done;
+            if (progress) {
+                char text[96];
+                std::snprintf(text, sizeof text, "Uploading from drive (item %zu of %zu)(%.2fkb) ...", done,
+                              events.size(), GetStreamStatistic(5) / 1000.0);
+                progress->UpdateInfo(1);
+                progress->SetMessage(text);
+            }
+        }
+        ProcessIdle();
+    }
+    if (FAILED(WaitForIdle(progress, "_UploadKor3", false)))
+        tqlTraceDlg::PostMsg("[CoRegistry::_UploadKor3] Error Input/Output threads errored");
+    Show(progress, "Decoding data...");
+    const HRESULT decoded = m_pProgramBlobs->Decode(*this);
+    if (decoded < 0) {
+        tqlTraceDlg::PostMsg("[CoRegistry::Upload] - Failed decoding uploaded data.");
+        plat::MessageBox("Failed decoding uploaded data", {}, MB_OKCANCEL | MB_ICONERROR);
+        return E_FAIL;
+    }
+    return decoded;
+}
+
+// ---- update to RAM ----
+
+HRESULT RegNode::UpdateModule() {
+    HRESULT last = 0;
+    if (GetUpdateFlag() == 2) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[RegNode::UpdateModule] Updating parameter: %s",
+                                       GetTraceName());
+        const HRESULT hr = GetOwner() ? GetOwner()->WriteNodeDirect(this, 1) : E_FAIL;
+        if (FAILED(hr)) {
+            std::string name;
+            GetFullName(name);
+            tqlTraceDlg::PostMsg("[RegNode::UpdateModule] Failed to update the parameter: %s", name.c_str());
+        }
+        if (hr != 0) last = hr;
+    }
+    std::vector<RegNode*> children;
+    {
+        auto guard = GetOwner() ? GetOwner()->Lock() : CoRegistry::Guard();
+        for (const auto& c : Children()) children.push_back(static_cast<RegNode*>(c.get()));
+    }
+    for (RegNode* child : children) {
+        const HRESULT hr = child->UpdateModule();
+        if (hr != 0) last = hr;
+    }
+    return last;
+}
+
+HRESULT CoRegistry::_SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate) {
+    if (GetRegistryState() != REGSTATE_CREATED || GetRegistrySubstate() == REGSUB_OFFLINE) return S_OK;
+    Guard guard = Lock();
+    HRESULT hr = E_FAIL;
+    if (RegNode* node = GetRegNode(address)) {
+        node->MarkForUpdate();
+        hr = S_OK;
+    }
+    SetTargetModified();
+    const uint32_t sub = GetRegistrySubstate();
+    if (sub == REGSUB_ONLINE) SetRegistrySubstate(needsModuleUpdate ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
+    else if (sub == REGSUB_RAM_UPDATE && needsModuleUpdate) SetRegistrySubstate(REGSUB_FULL_UPDATE);
+    return hr;
+}
+
+HRESULT CoRegistry::_UpdateModuleWithPrivilegedKey() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_UpdateModuleWithPrivilegedKey] - Request Update to RAM");
+    RegistryIdType key[MAX_REGISTRY_DEPTH] = {PrivilegedKey::kObject, PrivilegedKey::kParameter, 0, 0, 0};
+    const bool keyed = m_nCategory >= 3 && m_nCategory <= 5;
+    if (keyed) {
+        TqlVariant value(static_cast<unsigned long>(PrivilegedKey::Value()));
+        _WriteDirect(key, value, 0);
+    }
+    const HRESULT hr = GetDataRoot() ? GetDataRoot()->UpdateModule() : E_FAIL;
+    if (keyed) {
+        TqlVariant zero(static_cast<unsigned long>(0));
+        _WriteDirect(key, zero, 1);
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_UpdateModuleWithPrivilegedKey] - Completed Update to RAM");
+    return hr;
+}
+
+HRESULT CoRegistry::_UpdateModule() {
+    if (!IsOnline()) return E_FAIL;
+    const uint32_t sub = GetRegistrySubstate();
+    if (sub == REGSUB_FULL_UPDATE) {
+        const int answer = plat::MessageBox(
+            "You have changes some parameters that require a FULL download and reboot.\n\nDo you want to perform the "
+            "full download?\n\nCancel will abort this process.",
+            {}, MB_YESNOCANCEL);
+        if (answer == IDCANCEL) return E_FAIL;
+        if (answer == IDYES) {
+            if (m_onFullDownload) m_onFullDownload();
+            return S_OK;
+        }
+    } else if (sub != REGSUB_RAM_UPDATE) {
+        return E_FAIL;
+    }
+    const HRESULT hr = _UpdateModuleWithPrivilegedKey();
+    // What could not be written stays marked, and the state says so.
+    Guard guard = Lock();
+    SetRegistrySubstate(REGSUB_RAM_UPDATE);
+    int state = 1;
+    if (GetDataRoot()) GetDataRoot()->FindUpdateState(state);
+    SetRegistrySubstate(state == 1 ? REGSUB_ONLINE : state == 3 ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
+    return hr;
+}
