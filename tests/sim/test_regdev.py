@@ -3,6 +3,7 @@ definition: what each request datagram is answered with."""
 import unittest
 
 from drivesim.regdev import RegistryDevice, words
+from drivesim.regmap import KEY_VALUE, RegisterMap
 
 
 class RegDevTest(unittest.TestCase):
@@ -53,6 +54,44 @@ class RegDevTest(unittest.TestCase):
         self.assertEqual(self.d.answer(read), read + words(0))
         self.assertIsNone(self.d.get_value([0x5012, 0x8401]))
         self.assertEqual(self.d.handshakes_done, ["5012.2025"])
+
+    def test_table_size_counts_the_instances_held(self):
+        self.d.answer(words(0x5012, 2, 0) + words(0x5012, 0x8400, 2, 0) + words(0x5012, 0x8401, 2, 0))
+        self.assertEqual(self.d.answer(words(0x5012, 0x2015, 4)), words(0x5012, 0x2015, 4, 2))
+
+
+class PreConfigurationTest(unittest.TestCase):
+    """The register-mapped drive's guard value, erase and save."""
+
+    def setUp(self):
+        self.m = RegisterMap()
+        self.m.set_roles(key=10, erase=11, save=12, guarded=[20, 21], busy_reads=2)
+
+    def write(self, addr, value):
+        return self.m.dispatch(bytes([2, 6]) + addr.to_bytes(2, "big") + value.to_bytes(2, "big"))
+
+    def read(self, addr):
+        return int.from_bytes(self.m.dispatch(bytes([2, 3]) + addr.to_bytes(2, "big") + b"\x00\x01")[3:5], "big")
+
+    def test_guarded_writes_need_the_key(self):
+        self.assertEqual(self.write(20, 5), bytes([2, 0x86, 4]))
+        self.write(10, KEY_VALUE)
+        self.assertEqual(self.write(20, 5)[:2], bytes([2, 6]))
+        self.write(10, 0)
+        self.assertEqual(self.write(21, 5), bytes([2, 0x86, 4]))
+        self.assertEqual(self.m.key_writes, [KEY_VALUE, 0])
+
+    def test_erase_and_save_end_after_busy_reads(self):
+        self.write(10, KEY_VALUE)
+        self.write(20, 5)
+        self.write(11, 1)
+        self.assertEqual([self.read(11), self.read(11)], [1, 0])
+        self.assertEqual(self.m.holding[20], 0x4000 + 20)
+        self.write(12, 1)
+        self.assertIsNone(self.m.saved)
+        self.read(12)
+        self.read(12)
+        self.assertIsNotNone(self.m.saved)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ Commands (field "cmd"):
                                          input_registers or holding; values from address on
   regmap_get   table, address [, count]  -> {"ok": true, "values": [...]} (null where missing)
   regmap_remove  table, address          the address leaves the map (requests get exception 2)
+  regmap_roles   key, erase, save, guarded (list), busy_reads   pre-configuration registers
+  regmap_state   -> {"ok": true, "key_writes": [...], "saved": bool}
   regdev_set     path (list of ids), value (hex) [, counted]   registry datagram store
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_remove  path
@@ -101,6 +103,12 @@ class ControlServer:
             if cmd == "regmap_get":
                 t = d.regmap.table(c["table"])
                 return {"ok": True, "values": [t.get(c["address"] + i) for i in range(c.get("count", 1))]}
+            if cmd == "regmap_roles":
+                d.regmap.set_roles(c.get("key"), c.get("erase"), c.get("save"), c.get("guarded", []),
+                                   c.get("busy_reads", 1))
+                return {"ok": True}
+            if cmd == "regmap_state":
+                return {"ok": True, "key_writes": list(d.regmap.key_writes), "saved": d.regmap.saved is not None}
             if cmd == "regmap_remove":
                 d.regmap.table(c["table"]).pop(c["address"], None)
                 return {"ok": True}

@@ -21,6 +21,9 @@ Answers, one datagram per request datagram, in order:
 Create makes the path; Write of an object or instance the device lacks
 creates it as well (a device keeps what it is given).
 
+A read of TableSize (0x2015) that the device holds no value for answers
+the number of instances held under that object, as a 16-bit value.
+
 Handshake parameters: writing a non-zero value to one of HANDSHAKES starts
 a job that the device finishes after `busy_reads` reads of the parameter,
 which then reads 0. The program-flash erase also forgets every program
@@ -33,6 +36,7 @@ answers into smaller stream blocks so that datagrams arrive split.
 import threading
 
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
+TABLE_SIZE = 0x2015
 
 ERASE = (0x5012, 0x2025)
 UPDATE_PREDEFINED = (0x50A2, 0x23B2)
@@ -133,6 +137,11 @@ class RegistryDevice:
             return words(*path, ERROR, err[0])
         if cmd == READ:
             held = self.store.get(path)
+            if held is None and path[-1] == TABLE_SIZE:
+                base = path[:-1]
+                count = len({p[len(base)] for p in self.store
+                             if len(p) > len(base) and p[:len(base)] == base and p[len(base)] >> 12 >= 0x8})
+                return words(*path, READ, count)
             if held is None:
                 return words(*path, ERROR, 0x7100)
             self._step_job(path)

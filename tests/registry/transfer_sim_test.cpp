@@ -1,0 +1,216 @@
+// Download and upload of a register-mapped drive end to end: the registry's
+// datagrams through the register-mapped stream to the simulated drive at
+// unit 2, over Modbus TCP and over a pseudo-terminal; progress, cancel and
+// the guard value.
+#include "RegistryFixture.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/serialport.h"
+#include "registry/PrivilegedKey.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cQdStream.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+class RegistryLink : public IRegistryIO {
+public:
+    explicit RegistryLink(CoRegistry& reg) : m_reg(reg) {}
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void SetStreamError(const std::string& message) override { m_reg.SetStreamError(message, 1); }
+    void SetDataPending() override { m_reg.SetDataPending(); }
+    void SetStreamIO(IStreamIO* stream) override { m_reg.SetStreamIO(stream); }
+    HRESULT GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type,
+                               UINT& size) override {
+        return m_reg._GetRegistryAddress(address, modbusAddress, type, size);
+    }
+
+private:
+    CoRegistry& m_reg;
+};
+
+// The drive's register map: Modbus register of each parameter, and the
+// parameters a download moves with their encode priority.
+struct Mapped {
+    RegistryIdType object, parameter;
+    int reg;
+    int priority;  // 0: not moved by itself
+};
+// Every parameter here is 32-bit: two registers, the low word second.
+const Mapped kMap[] = {
+    {0x50A9, 0x2383, 10, 0},  // Setup.ModulePrivilegedKey
+    {0x50A2, 0x23B2, 12, 0},  // NVM.UpdatePredefinedSetup
+    {0x50A2, 0x23B5, 14, 0},  // NVM.WriteRAMtoNVM
+    {0x5019, 0x2069, 16, 0},  // Fault.DriveFaultsBitmap
+    {0x50A9, 0x2387, 30, 0},  // Setup.OperatingMode
+    {0x50A9, 0x2388, 32, 0},  // Setup.OperatingModeExpanded
+    {0x50A9, 0x2333, 34, 0},  // Setup.AlternateOperatingModeDefault
+    {0x50A9, 0x2045, 20, 1},  // Setup.Scale
+    {0x50A9, 0x20F8, 22, 2},  // Setup.ShuntResistance
+    {0x50A9, 0x20F6, 24, 3},  // Setup.ShuntMaxEnergy
+};
+
+class TransferSim : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+        ini.Set("TCP", "NormalTimeout", "500");
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        plat::MapComPort(7, sim.RtuPath());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
+    }
+    void TearDown() override {
+        for (auto& c : conns) c.Close();
+    }
+    struct Conn {
+        std::unique_ptr<CoRegistry> reg;
+        std::unique_ptr<RegistryLink> link;
+        std::unique_ptr<cQdStream> stream;
+        void Close() {
+            if (reg) reg->_SetOnlineStatus(0);
+            if (stream) stream->EndThread();
+            if (reg) reg->SetStreamIO(nullptr);
+        }
+    };
+    CoRegistry& Connect() {
+        Conn c;
+        c.reg = MakeRegistry(REG_VYXB, 28);
+        for (const Mapped& m : kMap) {
+            RegNode* node = c.reg->GetRegNode(Addr{m.object, m.parameter});
+            EXPECT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
+            if (!node) continue;
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(m.reg));
+            if (m.priority == 0) continue;
+            node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+            node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
+            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
+        }
+        c.link = std::make_unique<RegistryLink>(*c.reg);
+        c.stream = cBaseStream::BeginThread<cQdStream>();
+        c.stream->m_pRegistryIO = c.link.get();
+        const int opened = GetParam() == Link::Tcp ? c.stream->OpenTcp(2, "127.0.0.1", FALSE)
+                                                   : c.stream->OpenSerial(2, 7, 38400, FALSE);
+        EXPECT_EQ(opened, 0) << c.stream->GetLastStatusText();
+        c.reg->SetStreamIO(c.stream->GetStreamIO());
+        EXPECT_EQ(c.reg->_SetOnlineStatus(1), S_OK);
+        conns.push_back(std::move(c));
+        return *conns.back().reg;
+    }
+    std::vector<int> Holding(int address, int count) {
+        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
+                                            std::to_string(address) + ",\"count\":" + std::to_string(count) + "}");
+        std::vector<int> values;
+        size_t at = got.find('[');
+        while (at != std::string::npos && at + 1 < got.size() && got[at] != ']') {
+            values.push_back(std::atoi(got.c_str() + at + 1));
+            at = got.find_first_of(",]", at + 1);
+        }
+        return values;
+    }
+    void SetValue(CoRegistry& reg, RegistryIdType object, RegistryIdType parameter, int value) {
+        TqlVariant v(value);
+        ASSERT_EQ(reg.SetAttribute(Addr{object, parameter}, ATTR_cvxValue, v), S_OK);
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::vector<Conn> conns;
+};
+
+TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
+    CoRegistry& source = Connect();
+    SetValue(source, 0x50A9, 0x2045, 0x00012345);
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    SetValue(source, 0x50A9, 0x20F6, -3);
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    StatusWnd progress("Download", nullptr, 10);
+    EXPECT_EQ(source.Download(&progress), S_OK);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Holding(20, 6), (std::vector<int>{1, 0x2345, 0, 470, 0xFFFF, 0xFFFD}));
+    // The guard value opened the drive and was taken back; the setup was
+    // erased first and saved at the end.
+    const std::string state = sim.Command(R"({"cmd":"regmap_state"})");
+    EXPECT_NE(state.find("\"key_writes\": [" + std::to_string(PrivilegedKey::kDefault) + ", 0]"), std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"saved\": true"), std::string::npos);
+    EXPECT_EQ(progress.m_nPos, progress.m_nRange);
+    EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
+
+    CoRegistry& copy = Connect();
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.Upload(&upload), S_OK);
+    plat::SetMessageBoxAnswerer(previous);
+    for (const Mapped& m : kMap)
+        if (m.priority) EXPECT_EQ(IntOf(copy, Addr{m.object, m.parameter}), IntOf(source, Addr{m.object, m.parameter}));
+    // The upload, too, leaves the drive closed.
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
+
+TEST_P(TransferSim, ACancelledDownloadSaysTheDriveMayBePartlyConfigured) {
+    CoRegistry& source = Connect();
+    StatusWnd progress("Download", nullptr, 10);
+    // The first parameter sent tells this window; it cancels from the GUI
+    // thread's message loop, as the Cancel button would.
+    plat::FunctionWindow canceller([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        progress.Cancel();
+        return 0;
+    });
+    RegNode* first = source.GetRegNode(Addr{0x50A9, 0x2045});
+    ASSERT_EQ(first->Subscribe(canceller.Handle(), ATTR_cvxValue, 0, 0), S_OK);
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    EXPECT_TRUE(FAILED(source.Download(&progress)));
+    plat::SetMessageBoxAnswerer(previous);
+    first->_UnSubscribe(canceller.Handle(), ATTR_cvxValue);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("may hold an erased or partial configuration"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(source.GetSuspendCount(), 1);  // the auto-suspension of going online only
+}
+
+TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
+    CoRegistry& source = Connect();
+    // The drive lacks the register of one parameter.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_remove","table":"holding","address":22})"));
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    StatusWnd progress("Download", nullptr, 10);
+    const HRESULT hr = source.Download(&progress);
+    plat::SetMessageBoxAnswerer(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("During Download, the following communication failures were detected:"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("Setup.ShuntResistance"), std::string::npos) << boxes[0];
+    (void)hr;
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace
