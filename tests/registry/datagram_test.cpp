@@ -5,6 +5,7 @@
 #include "corelib/BlobStream.h"
 #include "platform/gui/msgbox.h"
 #include "registry/DatagramDecoder.h"
+#include "registry/EncodeCam.h"
 #include "registry/RegNode.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,33 @@ TEST_F(Datagrams, AnEmptyCreateWritesNothingButMarksTheNodeSent) {
     EXPECT_EQ(units->GetCmdPending(), RID_NULL);
     EXPECT_FALSE(units->LastCmdFailed());
     units->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+TEST_F(Datagrams, ObjectsEncodeTheirInstancesInChildOrder) {
+    std::vector<RegistryIdType> ids;
+    for (int i = 0; i < 3; ++i) {
+        RegistryIdType id = 0;
+        ASSERT_EQ(reg->CreateInstance(Addr{0x5007}, RID_IndexInstance, id), S_OK);
+        ids.push_back(id);
+        Node({0x5007, id, 0x2002})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+    }
+    std::vector<BYTE> expected;
+    for (RegistryIdType id : ids) expected = expected + Encode(Node({0x5007, id}), RID_Create);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected[0], 0x50);
+    CByteArray bytes;
+    BlobStream stream(&bytes);
+    EXPECT_EQ(Node({0x5007})->EncodeObject(stream), 0);
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.end()), expected);
+
+    // The system-program encoder takes the instances aside instead.
+    CByteArray top;
+    BlobStream topStream(&top);
+    EncodeCam cam;
+    EXPECT_EQ(cam.EncodeTopLevel(Node({0x5007}), topStream), 0);
+    EXPECT_TRUE(top.empty());
+    for (RegistryIdType id : ids) EXPECT_EQ(cam.PopNextInstance(), Node({0x5007, id}));
+    EXPECT_EQ(cam.PopNextInstance(), nullptr);
 }
 
 TEST_F(Datagrams, PiecesDecodeLikeAWholeReply) {
