@@ -263,6 +263,8 @@ public:
     enum RequestOfflineEnum : int { REQ_ONLINE = 0, REQ_GO_OFFLINE = 1, REQ_GOING_OFFLINE = 2, REQ_OFFLINE = 3 };
     static constexpr DWORD kPollTimeoutMs = 10000;
     static constexpr DWORD kNoDeadline = 0xFFFFFFFF;
+    // Request bytes the thread sends in one packet at most.
+    static constexpr int kBatchBytes = 1200;
     static int OutputStream(void* registry);
     // The stream that requests go to and replies come from (not owned).
     void SetStreamIO(IStreamIO* stream);

@@ -2,6 +2,7 @@
 // device answered; and around it the online state, the counted suspension
 // of polling and the go-offline request by which the transport or the
 // decoder ends a connection.
+#include "corelib/BlobStream.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -136,39 +137,49 @@ void CoRegistry::_Thread_ProcessRequest() {
     m_requestEvent.Reset();
     for (;;) {
         if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE || m_bHoldRequests) return;
-        RegNode* node = nullptr;
-        uint64_t serial = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_requestMutex);
-            if (m_requests.empty()) {
-                m_nRemainingRequests = 0;
-                return;
-            }
-            std::tie(node, serial) = m_requests.front();
-            m_requests.pop_front();
-            m_nRemainingRequests = static_cast<unsigned>(m_requests.size());
-        }
+        // Requests go out together, up to about kBatchBytes per packet, so
+        // that the transport fills its blocks instead of sending one
+        // round trip per request; replies are decoded between packets.
+        int written = 0;
         bool refused = false;
+        bool empty = false;
         Guarded("_Thread_ProcessRequest", [&] {
-            {
+            while (written < kBatchBytes) {
+                RegNode* node = nullptr;
+                uint64_t serial = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_requestMutex);
+                    if (m_requests.empty()) {
+                        m_nRemainingRequests = 0;
+                        empty = true;
+                        break;
+                    }
+                    std::tie(node, serial) = m_requests.front();
+                    m_requests.pop_front();
+                    m_nRemainingRequests = static_cast<unsigned>(m_requests.size());
+                }
                 Guard guard = Lock();
                 // A node deleted since it was queued is not written.
-                if (DescNode::FromLiveHandle(node, serial) != node) return;
-                if (!node->EncodeNode(m_regStream, node->GetCmdPending())) {
+                if (DescNode::FromLiveHandle(node, serial) != node) continue;
+                CByteArray request;
+                BlobStream one(&request);
+                if (!node->EncodeNode(one, node->GetCmdPending())) {
                     node->CompleteCmd(node->GetCmdPending());
                     tqlTraceDlg::PostMsg(
                         "[CoRegistry::_Thread_ProcessRequest] - ERROR, failed load request into OutBuffer. Node = %s",
                         node->GetTraceName());
                     refused = true;
-                    return;
+                    break;
                 }
+                if (!request.empty()) m_regStream.Put(request);
+                written += request.empty() ? 1 : static_cast<int>(request.size());
             }
             m_regStream.Flush();
             RefreshStreamStatistics();
             DWORD deadline = kNoDeadline;
             _Thread_ProcessReceived(deadline);
         });
-        if (refused) return;
+        if (refused || empty) return;
     }
 }
 
