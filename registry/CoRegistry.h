@@ -415,6 +415,10 @@ private:
         CoRegistry& m_reg;
     };
     HRESULT WaitForIdle(StatusWnd* progress, const char* who, bool showCounts);
+    // Waits for each event in turn: E_FAIL when offline() or when nothing
+    // moved for the direct-command time-out, E_ABORT when cancelled.
+    HRESULT WaitEach(const std::vector<std::shared_ptr<plat::Event>>& events, StatusWnd* progress,
+                     const std::function<bool()>& offline, const std::function<void(size_t)>& onDone);
     bool HasPendingCommands();
     void StampSequenceId(const char* who);
 
@@ -460,6 +464,9 @@ private:
     NodeHandleTable m_handles;
 
     // Device I/O. Flags and counts are read by both threads without a lock.
+    // Held by the thread for each step that uses the stream, and by
+    // SetStreamIO, so that the stream is never replaced under a step.
+    std::mutex m_streamMutex;
     DatagramDecoder m_decoder{*this};
     std::atomic<int> m_eRequestOffline{REQ_OFFLINE};
     plat::Event m_enabledEvent{true, false};

@@ -44,6 +44,25 @@ std::string AddressText(const RegistryIdType* address) {
     return text;
 }
 
+// Keeps the poll walk off a node while a direct write waits for it.
+class PollBlock {
+public:
+    PollBlock(CoRegistry& reg, RegNode* node) : m_reg(reg), m_node(node) {
+        auto guard = m_reg.Lock();
+        m_node->SetBlockPoll(TRUE);
+    }
+    ~PollBlock() {
+        auto guard = m_reg.Lock();
+        m_node->SetBlockPoll(FALSE);
+    }
+    PollBlock(const PollBlock&) = delete;
+    PollBlock& operator=(const PollBlock&) = delete;
+
+private:
+    CoRegistry& m_reg;
+    RegNode* m_node;
+};
+
 bool IsKeyNode(RegNode* node) {
     auto* parent = dynamic_cast<RegNode*>(node->GetParent());
     return node->GetId() == PrivilegedKey::kParameter && parent && parent->GetId() == PrivilegedKey::kObject;
@@ -169,7 +188,9 @@ HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value
 
 HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
     const auto start = Clock::now();
+    const uint64_t cancelSeen = m_nCancelCount.load();
     for (;;) {
+        if (m_nCancelCount.load() != cancelSeen) return E_FAIL;
         std::shared_ptr<plat::Event> event;
         {
             Guard guard = Lock();
@@ -201,16 +222,8 @@ HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& valu
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Fail: RID is not Atomic- %s", node->GetTraceName());
             return E_INVALIDARG;
         }
-        node->SetBlockPoll(TRUE);
     }
-    struct Unblock {
-        CoRegistry& reg;
-        RegNode* node;
-        ~Unblock() {
-            Guard guard = reg.Lock();
-            node->SetBlockPoll(FALSE);
-        }
-    } unblock{*this, node};
+    PollBlock unblock(*this, node);
     const HRESULT waited = WaitWhilePending(*node, 5000);
     if (waited == E_FAIL) return E_FAIL;
     if (waited == S_FALSE)
@@ -241,18 +254,7 @@ HRESULT CoRegistry::WriteDirect(const RegistryIdType* address, TqlVariant& value
 
 HRESULT CoRegistry::WriteNodeDirect(RegNode* node, int wait) {
     if (!node) return E_FAIL;
-    {
-        Guard guard = Lock();
-        node->SetBlockPoll(TRUE);
-    }
-    struct Unblock {
-        CoRegistry& reg;
-        RegNode* node;
-        ~Unblock() {
-            Guard guard = reg.Lock();
-            node->SetBlockPoll(FALSE);
-        }
-    } unblock{*this, node};
+    PollBlock unblock(*this, node);
     if (WaitWhilePending(*node, 5000) == E_FAIL) return E_FAIL;
     return _PutCmdDirect(*node, RID_Write, wait);
 }

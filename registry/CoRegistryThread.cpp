@@ -69,8 +69,7 @@ void CoRegistry::StopThread() {
 }
 
 void CoRegistry::SetStreamIO(IStreamIO* stream) {
-    // The thread reads the stream only while online; going offline first
-    // keeps it off a stream that is being replaced.
+    std::lock_guard<std::mutex> lock(m_streamMutex);
     m_regStream.SetStreamIO(stream);
 }
 
@@ -87,6 +86,7 @@ int CoRegistry::OutputStream(void* registry) {
         const DWORD woke =
             plat::Event::WaitForMultiple({&self->m_requestEvent, &self->m_receivedEvent}, false, self->m_nPollPeriod);
         if (self->m_bEndThread) return 1;
+        std::lock_guard<std::mutex> lock(self->m_streamMutex);
         if (woke == WAIT_OBJECT_0) self->_Thread_ProcessRequest();
         else if (woke == WAIT_TIMEOUT) self->_Thread_Poll();
         // A poll cycle that sent reads is given up 10 s later unless its

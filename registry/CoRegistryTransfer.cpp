@@ -14,6 +14,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -59,6 +60,54 @@ bool IsProgramInstanceOf(RegistryIdType object, RegistryIdType id) {
     return (id & 0xFF00) == 0x8400;
 }
 
+// Asks before a download over running motion or programs: S_OK to go on,
+// E_FAIL when the user cancels or a first device read fails.
+HRESULT _PreDownloadTest(CoRegistry& reg) {
+    if (reg.GetRegistryCategory() == 3 || reg.GetRegistryCategory() == 4) return S_OK;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[CoRegistry::_PreDownloadTest] - check for motion or active programs");
+    auto read = [&](std::initializer_list<RegistryIdType> ids, OnlineValueStorageEnum storage, int64_t& value) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+        std::copy(ids.begin(), ids.end(), address);
+        TqlVariant v;
+        const HRESULT hr = reg._ReadDirect(address, v, storage, 1, 0);
+        value = 0;
+        if (SUCCEEDED(hr)) VariantToInt64(v, value);
+        return hr;
+    };
+    std::string motion, programs;
+    int64_t value = 0;
+    HRESULT result = read({0x5006, 0x206A}, CoRegistry::ONLINE_CVX_VALUE, value);
+    if (FAILED(result)) return result;
+    if (value) motion += " CommandingMotion is On.";
+    result = read({0x500A, 0x206B}, CoRegistry::ONLINE_CVX_VALUE, value);
+    if (SUCCEEDED(result)) {
+        if (value) programs += " Program.AnyActive is On.";
+        struct Blocked {
+            RegistryIdType object, instance;
+            const char* text;
+        } kinds[] = {{0x50B8, 0xA500, " RealTimeProgram.0.Blocked is not active."},
+                     {0x50BA, 0xA600, " CyclicProgram.0.Blocked is not active."}};
+        for (const Blocked& k : kinds) {
+            RegistryIdType blocked[MAX_REGISTRY_DEPTH] = {k.object, k.instance, 0x23F8, 0, 0};
+            TqlVariant user;
+            if (FAILED(reg.GetAttribute(blocked, ATTR_cvxUserAddr, user))) continue;
+            result = S_OK;
+            int64_t size = 0;
+            if (FAILED(read({k.object, 0x2015}, CoRegistry::ONLINE_KOR_VALUE, size)) || size == 0) break;
+            if (FAILED(read({k.object, k.instance, 0x23F8}, CoRegistry::ONLINE_CVX_VALUE, value))) break;
+            if (value == 0) programs += k.text;
+        }
+    }
+    if (motion.empty() && programs.empty()) return result;
+    tqlTraceDlg::PostMsg("[CoRegistry::_PreDownloadTest] FYI: Detected %s, %s", motion.c_str(), programs.c_str());
+    const int answer = plat::MessageBox(
+        "You should not download with motion in progress or while programs are running.  Click Ok to continue, all "
+        "Programs and Motion will be stopped.  Click Cancel to abort the download [" + motion + programs + "]",
+        "Download Warning", MB_OKCANCEL | MB_ICONWARNING);
+    return answer == IDCANCEL ? E_FAIL : S_OK;
+}
+
 }  // namespace
 
 void CoRegistry::SetProgramBlobs(IProgramBlobs* blobs) { m_pProgramBlobs = blobs; }
@@ -80,6 +129,33 @@ CoRegistry::HoldRequests::HoldRequests(CoRegistry& reg) : m_reg(reg) { m_reg.m_b
 CoRegistry::HoldRequests::~HoldRequests() {
     m_reg.m_bHoldRequests = false;
     m_reg.m_requestEvent.Set();
+}
+
+HRESULT CoRegistry::WaitEach(const std::vector<std::shared_ptr<plat::Event>>& events, StatusWnd* progress,
+                             const std::function<bool()>& offline, const std::function<void(size_t)>& onDone) {
+    // A reply that never comes ends the wait once nothing moved for the
+    // direct-command time-out.
+    const auto limit = std::chrono::milliseconds(DirectReadTimeout());
+    auto lastMove = Clock::now();
+    for (size_t done = 0; done < events.size();) {
+        if (offline()) return E_FAIL;
+        if (Clock::now() - lastMove > limit) {
+            tqlTraceDlg::PostMsg("[CoRegistry::WaitEach] Error: the module stopped answering");
+            DropQueuedRequests();
+            return E_FAIL;
+        }
+        if (Cancelled(progress)) {
+            DropQueuedRequests();
+            return E_ABORT;
+        }
+        if (events[done]->Wait(50) == WAIT_OBJECT_0) {
+            ++done;
+            lastMove = Clock::now();
+            onDone(done);
+        }
+        ProcessIdle();
+    }
+    return S_OK;
 }
 
 HRESULT CoRegistry::WaitForIdle(StatusWnd* progress, const char* who, bool showCounts) {
@@ -312,6 +388,12 @@ HRESULT CoRegistry::_ErasePrograms(RegistryIdType object) {
 
 HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DownloadKor3] - Enter");
+    Show(progress, "Check if programs running, motion running, etc");
+    if (FAILED(_PreDownloadTest(*this))) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::_Download] Download stopped, Program running or motion executing.");
+        return E_FAIL;
+    }
     Show(progress, "Initialize for downloading");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
     SuspendPolling(1, "CoRegistry::Download");
@@ -383,29 +465,19 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[CoRegistry::_Download] FYI: Request Queues are loaded, start down loading.");
     if (progress) progress->EnableBar(static_cast<int>(events.size()));
-    const size_t total = events.size();
-    size_t done = 0;
-    while (done < total) {
-        if (m_eRequestOffline.load() != REQ_ONLINE) {
-            tqlTraceDlg::PostMsg("[CoRegistry::_DownloadKor3] Error Input/Output threads errored");
-            return E_FAIL;
-        }
-        if (Cancelled(progress)) {
-            DropQueuedRequests();
-            return E_ABORT;
-        }
-        if (events[done]->Wait(50) == WAIT_OBJECT_0) {
-            ++done;
-            if (progress) {
-                progress->m_nPos = static_cast<int>(done);
-                char text[64];
-                std::snprintf(text, sizeof text, "Downloading (%.2fkb)...", GetStreamStatistic(5) / 1000.0);
-                progress->SetMessage(text);
-                progress->UpdateInfo(0);
-            }
-        }
-        ProcessIdle();
-    }
+    const HRESULT waited = WaitEach(events, progress, [&] { return m_eRequestOffline.load() != REQ_ONLINE; },
+                                    [&](size_t done) {
+                                        if (!progress) return;
+                                        progress->m_nPos = static_cast<int>(done);
+                                        char text[64];
+                                        std::snprintf(text, sizeof text, "Downloading (%.2fkb)...",
+                                                      GetStreamStatistic(5) / 1000.0);
+                                        progress->SetMessage(text);
+                                        progress->UpdateInfo(0);
+                                    });
+    if (waited == E_FAIL)
+        tqlTraceDlg::PostMsg("[CoRegistry::_DownloadKor3] Error Input/Output threads errored");
+    if (FAILED(waited)) return waited;
     const HRESULT idle = WaitForIdle(progress, "_DownloadKor3", false);
     if (FAILED(idle)) return idle;
     // Creates the device refused fail the download.
@@ -551,24 +623,16 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     }
     hold.reset();
     if (progress) progress->EnableBar(static_cast<int>(events.size()));
-    for (size_t done = 0; done < events.size();) {
-        if (!IsOnline()) return stop("[CoRegistry::Upload] ERROR 20 comm Shut down");
-        if (Cancelled(progress)) {
-            DropQueuedRequests();
-            return E_ABORT;
-        }
-        if (events[done]->Wait(50) == WAIT_OBJECT_0) {
-            ++done;
-            if (progress) {
-                char text[96];
-                std::snprintf(text, sizeof text, "Uploading from drive (item %zu of %zu)(%.2fkb) ...", done,
-                              events.size(), GetStreamStatistic(5) / 1000.0);
-                progress->UpdateInfo(1);
-                progress->SetMessage(text);
-            }
-        }
-        ProcessIdle();
-    }
+    const HRESULT waited = WaitEach(events, progress, [&] { return !IsOnline(); }, [&](size_t done) {
+        if (!progress) return;
+        char text[96];
+        std::snprintf(text, sizeof text, "Uploading from drive (item %zu of %zu)(%.2fkb) ...", done, events.size(),
+                      GetStreamStatistic(5) / 1000.0);
+        progress->UpdateInfo(1);
+        progress->SetMessage(text);
+    });
+    if (waited == E_ABORT) return E_ABORT;
+    if (FAILED(waited)) return stop("[CoRegistry::Upload] ERROR 20 comm Shut down");
     if (FAILED(WaitForIdle(progress, "_UploadKor3", false)))
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadKor3] Error Input/Output threads errored");
     Show(progress, "Decoding data...");
@@ -589,12 +653,15 @@ HRESULT RegNode::UpdateModule() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[RegNode::UpdateModule] Updating parameter: %s",
                                        GetTraceName());
         const HRESULT hr = GetOwner() ? GetOwner()->WriteNodeDirect(this, 1) : E_FAIL;
-        if (FAILED(hr)) {
+        if (FAILED(hr) || LastCmdFailed()) {
             std::string name;
             GetFullName(name);
             tqlTraceDlg::PostMsg("[RegNode::UpdateModule] Failed to update the parameter: %s", name.c_str());
+            // Not in the device's RAM: it stays marked.
+            MarkForUpdate();
         }
         if (hr != 0) last = hr;
+        else if (LastCmdFailed()) last = E_FAIL;
     }
     std::vector<RegNode*> children;
     {

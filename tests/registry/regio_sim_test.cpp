@@ -2,6 +2,7 @@
 // registry-protocol stream to the simulated device's parameter store, over
 // Modbus TCP and over a pseudo-terminal.
 #include "RegistryFixture.h"
+#include "RegistryLink.h"
 #include "platform/serialport.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
@@ -30,27 +31,6 @@ public:
     plat::Event changed{true, false};
 };
 
-// What the stream tells the registry.
-class RegistryLink : public IRegistryIO {
-public:
-    explicit RegistryLink(CoRegistry& reg) : m_reg(reg) {}
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        *out = nullptr;
-        return E_FAIL;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    void SetStreamError(const std::string& message) override { m_reg.SetStreamError(message, 1); }
-    void SetDataPending() override { m_reg.SetDataPending(); }
-    void SetStreamIO(IStreamIO* stream) override { m_reg.SetStreamIO(stream); }
-    HRESULT GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type,
-                               UINT& size) override {
-        return m_reg._GetRegistryAddress(address, modbusAddress, type, size);
-    }
-
-private:
-    CoRegistry& m_reg;
-};
 
 class RegIoSim : public testing::TestWithParam<Link> {
 protected:

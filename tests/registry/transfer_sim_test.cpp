@@ -3,6 +3,7 @@
 // unit 2, over Modbus TCP and over a pseudo-terminal; progress, cancel and
 // the guard value.
 #include "RegistryFixture.h"
+#include "RegistryLink.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
@@ -19,26 +20,6 @@ namespace {
 enum class Link { Tcp, Rtu };
 std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
 
-class RegistryLink : public IRegistryIO {
-public:
-    explicit RegistryLink(CoRegistry& reg) : m_reg(reg) {}
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        *out = nullptr;
-        return E_FAIL;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    void SetStreamError(const std::string& message) override { m_reg.SetStreamError(message, 1); }
-    void SetDataPending() override { m_reg.SetDataPending(); }
-    void SetStreamIO(IStreamIO* stream) override { m_reg.SetStreamIO(stream); }
-    HRESULT GetRegistryAddress(const RegistryIdType* address, DWORD& modbusAddress, DtaTypeEnum& type,
-                               UINT& size) override {
-        return m_reg._GetRegistryAddress(address, modbusAddress, type, size);
-    }
-
-private:
-    CoRegistry& m_reg;
-};
 
 // The drive's register map: Modbus register of each parameter, and the
 // parameters a download moves with their encode priority.
@@ -160,7 +141,9 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(copy.Upload(&upload), S_OK);
     plat::SetMessageBoxAnswerer(previous);
     for (const Mapped& m : kMap)
-        if (m.priority) EXPECT_EQ(IntOf(copy, Addr{m.object, m.parameter}), IntOf(source, Addr{m.object, m.parameter}));
+        if (m.priority) {
+            EXPECT_EQ(IntOf(copy, Addr{m.object, m.parameter}), IntOf(source, Addr{m.object, m.parameter}));
+        }
     // The upload, too, leaves the drive closed.
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
@@ -209,6 +192,28 @@ TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
     EXPECT_NE(boxes[0].find("Setup.ShuntResistance"), std::string::npos) << boxes[0];
     (void)hr;
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
+
+TEST_P(TransferSim, AnUpdateToRamWritesTheMarkedParametersUnderTheKey) {
+    CoRegistry& reg = Connect();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_remove","table":"holding","address":22})"));
+    // Changes made online mark their parameters.
+    SetValue(reg, 0x50A9, 0x2045, 77);
+    SetValue(reg, 0x50A9, 0x20F8, 5);
+    ASSERT_EQ(reg.GetRegistrySubstate(), REGSUB_RAM_UPDATE);
+    EXPECT_TRUE(FAILED(reg._UpdateModule()));
+    EXPECT_EQ(Holding(20, 2), (std::vector<int>{0, 77}));
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+    // The refused parameter is still to be written, and the state says so.
+    EXPECT_EQ(reg.GetRegistrySubstate(), REGSUB_RAM_UPDATE);
+    EXPECT_EQ(reg.GetRegNode(Addr{0x50A9, 0x20F8})->GetUpdateFlag(), 2);
+    EXPECT_EQ(reg.GetRegNode(Addr{0x50A9, 0x2045})->GetUpdateFlag(), 1);
+
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":22,"values":[0,0]})"));
+    EXPECT_EQ(reg._UpdateModule(), S_OK);
+    EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 5}));
+    EXPECT_EQ(reg.GetRegistrySubstate(), REGSUB_ONLINE);
+    EXPECT_EQ(reg._UpdateModule(), E_FAIL);  // nothing left to write
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
