@@ -75,7 +75,8 @@ protected:
             RegNode* node = c.reg->GetRegNode(Addr{m.object, m.parameter});
             EXPECT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
             if (!node) continue;
-            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(m.reg));
+            // Holding registers count from 40001.
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
             if (m.priority == 0) continue;
             node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
