@@ -2,8 +2,7 @@
 // to hand the registry its stream and to report answers and errors. It
 // counts no references and lives as long as its registry. SetStreamError and
 // SetDataPending come from the stream's own thread; the others from the GUI
-// thread. Each slot forwards to the registry; slots of device traffic that
-// the registry does not carry yet answer E_NOTIMPL.
+// thread. Each slot forwards to the registry.
 #pragma once
 #include "registry/IRegistryIO.h"
 

@@ -44,14 +44,13 @@ protected:
         plat::MapComPort(7, sim.RtuPath());
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         reg = MakeRegistry(REG_KOR3, 28);
-        link = std::make_unique<RegistryLink>(*reg);
-        stream = cBaseStream::BeginThread<cKor3Stream>();
-        stream->m_pRegistryIO = link.get();
+                stream = cBaseStream::BeginThread<cKor3Stream>();
+        stream->m_pRegistryIO = RegistryLinkOf(*reg);
         const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", FALSE)
                                                    : stream->OpenSerial(1, 7, 38400, FALSE);
         ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
         ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        reg->SetStreamIO(stream->GetStreamIO());
+        RegistryLinkOf(*reg)->SetStreamIO(stream->GetStreamIO());
         ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     }
     void TearDown() override {
@@ -73,7 +72,6 @@ protected:
     dltest::IniEnv ini;
     SimDevice sim;
     std::unique_ptr<CoRegistry> reg;
-    std::unique_ptr<RegistryLink> link;
     std::unique_ptr<cKor3Stream> stream;
 };
 

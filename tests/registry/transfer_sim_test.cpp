@@ -60,11 +60,13 @@ protected:
     }
     struct Conn {
         std::unique_ptr<CoRegistry> reg;
-        std::unique_ptr<RegistryLink> link;
-        std::unique_ptr<cQdStream> stream;
+            std::unique_ptr<cQdStream> stream;
         void Close() {
             if (reg) reg->_SetOnlineStatus(0);
-            if (stream) stream->EndThread();
+            if (stream) {
+                stream->CloseStream();
+                stream->EndThread();
+            }
             if (reg) reg->SetStreamIO(nullptr);
         }
     };
@@ -82,13 +84,12 @@ protected:
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
             node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
         }
-        c.link = std::make_unique<RegistryLink>(*c.reg);
-        c.stream = cBaseStream::BeginThread<cQdStream>();
-        c.stream->m_pRegistryIO = c.link.get();
+                c.stream = cBaseStream::BeginThread<cQdStream>();
+        c.stream->m_pRegistryIO = RegistryLinkOf(*c.reg);
         const int opened = GetParam() == Link::Tcp ? c.stream->OpenTcp(2, "127.0.0.1", FALSE)
                                                    : c.stream->OpenSerial(2, 7, 38400, FALSE);
         EXPECT_EQ(opened, 0) << c.stream->GetLastStatusText();
-        c.reg->SetStreamIO(c.stream->GetStreamIO());
+        RegistryLinkOf(*c.reg)->SetStreamIO(c.stream->GetStreamIO());
         EXPECT_EQ(c.reg->_SetOnlineStatus(1), S_OK);
         conns.push_back(std::move(c));
         return *conns.back().reg;
@@ -137,6 +138,7 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(progress.m_nPos, progress.m_nRange);
     EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
 
+    conns.back().Close();  // one line, one master at a time
     CoRegistry& copy = Connect();
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.Upload(&upload), S_OK);
@@ -176,7 +178,8 @@ TEST_P(TransferSim, ACancelledDownloadSaysTheDriveMayBePartlyConfigured) {
 
 TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
     CoRegistry& source = Connect();
-    // The drive lacks the register of one parameter.
+    // The drive lacks the register of one parameter (and its erase leaves it out).
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,24,25],"busy_reads":2})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_remove","table":"holding","address":22})"));
     std::vector<std::string> boxes;
     auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
