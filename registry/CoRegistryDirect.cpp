@@ -6,7 +6,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
-#include "registry/PrivilegedKey.h"
+#include "registry/GuardedValues.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -63,10 +63,6 @@ private:
     RegNode* m_node;
 };
 
-bool IsKeyNode(RegNode* node) {
-    auto* parent = dynamic_cast<RegNode*>(node->GetParent());
-    return node->GetId() == PrivilegedKey::kParameter && parent && parent->GetId() == PrivilegedKey::kObject;
-}
 
 std::string DottedName(RegNode* node) {
     std::string name;
@@ -240,7 +236,7 @@ HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& valu
             if (value.vt == VT_TQLBYTEARRAY)
                 tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect] - %s ",
                                                DottedName(node).c_str());
-            else if (!IsKeyNode(node))
+            else if (!GuardedValues::IsGuarded(node))
                 tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect] - %s (cvxValue) = %s ",
                                                DottedName(node).c_str(), value.GetText().c_str());
         }
@@ -282,7 +278,8 @@ void CoRegistry::Insta_Write(const std::string& name, RegistryIdType object, Reg
     TqlVariant v(static_cast<unsigned long>(value));
     if (FAILED(_WriteDirect(address, v, wait))) {
         // A guarded value never reaches a message or a trace.
-        const std::string shown = PrivilegedKey::IsKeyAddress(address) ? std::string("*") : std::to_string(value);
+        const std::string shown =
+            GuardedValues::IsGuarded(address) ? std::string(GuardedValues::kMask) : std::to_string(value);
         const std::string message = "Timed Out Writing " + name + "=" + shown + " to the Drive";
         tqlTraceDlg::PostMsg("[CoRegistry::Insta_Write] Error: %s", message.c_str());
         throw CDisconnectException3(message, "[CoRegistry::Insta_Write]", "Check your Connections. Try again");

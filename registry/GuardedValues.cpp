@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "registry/DescNode.h"
+#include "registry/PrivilegedKey.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct GuardedParameter {
 };
 
 constexpr GuardedParameter kGuarded[] = {
-    {0x50A9, 0x2383, "Setup.ModulePrivilegedKey"},
+    {PrivilegedKey::kObject, PrivilegedKey::kParameter, "Setup.ModulePrivilegedKey"},
     {0x5166, 0x2516, "EthernetHTTP.EnablePassword"},
     {0x5166, 0x2517, "EthernetHTTP.Password"},
 };

@@ -1,7 +1,8 @@
 // The guard value that lets a register-mapped drive take a pre-configuration
 // (Setup.ModulePrivilegedKey): written before a download, an upload or an
 // update to RAM, and 0 again afterwards. Its number is shared with the
-// devices; a setting may override it. It is never traced, logged or shown.
+// devices; a setting may override it. It is never traced, logged or shown
+// (GuardedValues masks it).
 #pragma once
 #include "platform/wintypes.h"
 #include "registry/RegistryIds.h"
@@ -15,6 +16,4 @@ public:
     // The value to write: the setting "PrivilegedKey" of section "Registry"
     // of the user profile when present, else kDefault.
     static WORD Value();
-    // TRUE for the key's address, whose values must never be shown.
-    static bool IsKeyAddress(const RegistryIdType* address);
 };

@@ -3,6 +3,7 @@
 // that clear the per-node state of device traffic.
 #include "corelib/TqlStream.h"
 #include "registry/CoRegistry.h"
+#include "registry/GuardedValues.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -306,7 +307,7 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
     if (tqlTraceDlg::GetFilter() & TRACE_COMMS_LEVEL1) {
         std::string text = decoded.vt == VT_BSTR ? decoded.bstrVal : std::to_string(static_cast<long long>(static_cast<int>(decoded)));
         tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[RegNode::GetValue] from stream> %s = %s",
-                                       FullName(this).c_str(), text.c_str());
+                                       FullName(this).c_str(), GuardedValues::Shown(this, target, text).c_str());
     }
     if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue))
         SetAttribute(target, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE);
