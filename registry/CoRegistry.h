@@ -490,7 +490,7 @@ private:
     IProgramBlobs* m_pProgramBlobs = nullptr;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[6] = {};
-    DWORD m_nPollPeriod = 500;
+    std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read
     std::mutex m_errorMutex;
     std::string m_strStreamError;
     std::thread m_thread;

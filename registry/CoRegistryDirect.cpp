@@ -80,6 +80,7 @@ DWORD CoRegistry::DirectReadTimeout() {
 
 HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wait) {
     std::shared_ptr<plat::Event> event;
+    const uint64_t cancelSeen = m_nCancelCount.load();
     {
         Guard guard = Lock();
         if (node.GetCmdPending() != RID_NULL) {
@@ -99,7 +100,6 @@ HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wai
     const auto start = Clock::now();
     QueueRequest(&node);
     if (!wait) return S_OK;
-    const uint64_t cancelSeen = m_nCancelCount.load();
     HRESULT result = E_FAIL;
     for (;;) {
         if (!IsOnline()) {

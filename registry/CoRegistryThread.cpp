@@ -53,10 +53,6 @@ void CoRegistry::_InitializeThreads() {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_strStreamError.clear();
     }
-    std::string ini;
-    GetINIFileName(ini);
-    m_nPollPeriod = static_cast<uint16_t>(GetPrivateProfileInt("General", "POLL_RATE", 500, ini.c_str()));
-    if (m_nPollPeriod == 0) m_nPollPeriod = 500;
     m_thread = std::thread([this] { OutputStream(this); });
 }
 
@@ -84,7 +80,8 @@ int CoRegistry::OutputStream(void* registry) {
         if (self->m_enabledEvent.Wait(10) != WAIT_OBJECT_0) continue;
         if (self->m_bEndThread) return 1;
         const DWORD woke =
-            plat::Event::WaitForMultiple({&self->m_requestEvent, &self->m_receivedEvent}, false, self->m_nPollPeriod);
+            plat::Event::WaitForMultiple({&self->m_requestEvent, &self->m_receivedEvent}, false,
+                                         self->m_nPollPeriod.load() ? self->m_nPollPeriod.load() : 500);
         if (self->m_bEndThread) return 1;
         std::lock_guard<std::mutex> lock(self->m_streamMutex);
         if (woke == WAIT_OBJECT_0) self->_Thread_ProcessRequest();
@@ -357,6 +354,14 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
                                        "[CoRegistry::_SetOnlineStatus] - Going online [REQ_ONLINE]");
         m_bDbgPollStopped = false;
         m_nPollCount = 0;
+        // The poll period is read once, when first connected: a registry
+        // that never goes online never touches the settings folder.
+        if (m_nPollPeriod.load() == 0) {
+            std::string ini;
+            GetINIFileName(ini);
+            const UINT period = GetPrivateProfileInt("General", "POLL_RATE", 500, ini.c_str());
+            m_nPollPeriod = period == 0 ? 500 : static_cast<uint16_t>(period);
+        }
         if (m_nSuspendCount.load() == 0) SuspendPolling(1, "Going online - Auto suspend polling");
         m_decoder.Reset();
         SetRegistrySubstate(REGSUB_ONLINE);

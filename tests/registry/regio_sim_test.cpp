@@ -123,13 +123,7 @@ TEST_P(RegIoSim, RepliesSplitAcrossBlocksDecode) {
 TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
     Store({kUnits, kDecimal}, "0003");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"empty"})"));
-    ini.Set("Commhub", "DirectReadTimeout", "400");
     TqlVariant v;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(reg->GetRegNode(Addr{kUnits, kDecimal})->GetCmdPending(), RID_NULL);
-
     ini.Set("Commhub", "DirectReadTimeout", "60000");
     std::thread canceller([this] {
         // Cancels once the read is queued and waiting.
@@ -145,6 +139,12 @@ TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
     });
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_ABORT);
     canceller.join();
+
+    ini.Set("Commhub", "DirectReadTimeout", "400");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(reg->GetRegNode(Addr{kUnits, kDecimal})->GetCmdPending(), RID_NULL);
 }
 
 TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {

@@ -162,6 +162,8 @@ TEST_P(TransferSim, ACancelledDownloadSaysTheDriveMayBePartlyConfigured) {
     });
     RegNode* first = source.GetRegNode(Addr{0x50A9, 0x2045});
     ASSERT_EQ(first->Subscribe(canceller.Handle(), ATTR_cvxValue, 0, 0), S_OK);
+    // A slow drive: the cancel comes while parameters are still on their way.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":300,"fn":16,"count":-1})"));
     std::vector<std::string> boxes;
     auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
         boxes.push_back(r.text);
