@@ -8,6 +8,7 @@
 #include "drivelink/cKor3Transport.h"
 #include "netbus/MbModbus.h"
 #include "platform/profile.h"
+#include "platform/serialport.h"
 #include "trace/Utils.h"
 
 #include <atomic>
@@ -68,6 +69,16 @@ private:
     Handler m_handler;
     std::shared_ptr<std::atomic<bool>> m_deleted;
 };
+
+// Points the connection settings at a simulated device: TCP at its port
+// with the given answer time-out, serial port 7 at its pseudo-terminal.
+inline void PointAtSimulatedDevice(IniEnv& ini, int tcpPort, const std::string& rtuPath, int tcpTimeoutMs) {
+    ini.Set("TCP", "Port", std::to_string(tcpPort));
+    ini.Set("TCP", "NormalTimeout", std::to_string(tcpTimeoutMs));
+    ini.Set("Serial", "Port", "7");
+    ini.Set("Serial", "Baud Rate", "38400");
+    plat::MapComPort(7, rtuPath);
+}
 
 // Puts a reply (unit first) into the response as a transport would.
 inline WORD Answer(std::vector<BYTE>& r, WORD* got, const std::vector<BYTE>& reply) {

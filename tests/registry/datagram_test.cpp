@@ -1,6 +1,6 @@
 // Registry datagrams: the request writer of the data nodes and the
 // incremental decoder of replies, fed through a stream in memory.
-#include "LockedStreamIO.h"
+#include "tests/registry/MemoryStreamIO.h"
 #include "RegistryFixture.h"
 #include "corelib/BlobStream.h"
 #include "platform/gui/msgbox.h"
@@ -68,7 +68,7 @@ protected:
         }
     }
 
-    LockedStreamIO io;
+    MemoryStreamIO io;
     std::unique_ptr<CoRegistry> reg;
 };
 

@@ -51,22 +51,22 @@ TEST(IRegistryIOPart, SetStreamIOBindsReplacesAndUnbindsTheDatagramStream) {
     EXPECT_EQ(stream.GetSize(), -1);
 
     MemoryStreamIO first, second;
-    first.in = {1, 2, 3};
+    first.Receive({1, 2, 3});
     EXPECT_EQ(io->SetStreamIO(&first), S_OK);
     EXPECT_EQ(stream.GetSize(), 3);
     const unsigned char request[] = {0xAB, 0xCD};
     EXPECT_TRUE(stream.PutUChar(request, 2));
     EXPECT_TRUE(stream.Flush());
-    ASSERT_EQ(first.packets.size(), 1u);
-    EXPECT_EQ(first.packets[0], (std::vector<BYTE>{0xAB, 0xCD}));
+    ASSERT_EQ(first.Sent().size(), 1u);
+    EXPECT_EQ(first.Sent()[0], (std::vector<BYTE>{0xAB, 0xCD}));
 
     // A reconnect hands over another stream: the next request goes there.
     EXPECT_EQ(io->SetStreamIO(&second), S_OK);
     EXPECT_EQ(stream.GetSize(), 0);
     EXPECT_TRUE(stream.PutUChar(request, 1));
     EXPECT_TRUE(stream.Flush());
-    EXPECT_EQ(first.packets.size(), 1u);
-    ASSERT_EQ(second.packets.size(), 1u);
+    EXPECT_EQ(first.Sent().size(), 1u);
+    ASSERT_EQ(second.Sent().size(), 1u);
 
     EXPECT_EQ(io->SetStreamIO(nullptr), S_OK);
     EXPECT_EQ(stream.GetSize(), -1);

@@ -36,15 +36,11 @@ class RegIoSim : public testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
-        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "300");
-        ini.Set("Serial", "Port", "7");
-        ini.Set("Serial", "Baud Rate", "38400");
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
         ini.Set("Commhub", "DirectReadTimeout", "3000");
-        plat::MapComPort(7, sim.RtuPath());
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         reg = MakeRegistry(REG_KOR3, 28);
-                stream = cBaseStream::BeginThread<cKor3Stream>();
+        stream = cBaseStream::BeginThread<cKor3Stream>();
         stream->m_pRegistryIO = RegistryLinkOf(*reg);
         const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", FALSE)
                                                    : stream->OpenSerial(1, 7, 38400, FALSE);

@@ -1,7 +1,7 @@
 // The registry thread against a stream that takes requests and never
 // answers: polling, the poll deadline, suspension, the go-offline request
 // and destruction while the thread works.
-#include "LockedStreamIO.h"
+#include "tests/registry/MemoryStreamIO.h"
 #include "RegistryFixture.h"
 #include "platform/gui/msgbox.h"
 #include "registry/RegNode.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr RegistryIdType kUnits = 0x5001, kDecimal = 0x2018;
 
 // Tells the test of every packet the registry flushes.
-class WatchedStream : public LockedStreamIO {
+class WatchedStream : public MemoryStreamIO {
 public:
     WatchedStream() {
         SetAnswerer([this](const std::vector<BYTE>&) { flushed.Set(); });

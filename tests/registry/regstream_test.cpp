@@ -35,13 +35,13 @@ TEST(RegStream, WritesBigEndianFieldsAndFlushesOnePacket) {
     CByteArray tail{0x55};
     EXPECT_TRUE(s.Put(tail));
     EXPECT_TRUE(s.Flush());
-    ASSERT_EQ(io.packets.size(), 1u);
-    EXPECT_EQ(io.packets[0], (std::vector<BYTE>{0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x55}));
+    ASSERT_EQ(io.Sent().size(), 1u);
+    EXPECT_EQ(io.Sent()[0], (std::vector<BYTE>{0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x55}));
 }
 
 TEST(RegStream, TransportFailuresReachTheCallerAsFailure) {
     MemoryStreamIO io;
-    io.failWrites = true;
+    io.FailWrites();
     RegStream s;
     s.SetStreamIO(&io);
     EXPECT_FALSE(s.Put(static_cast<unsigned short>(1)));
@@ -62,7 +62,7 @@ TEST(RegStream, ShortDataIsLeftInPlace) {
     };
     for (const auto& c : cases) {
         MemoryStreamIO io;
-        io.in.assign(c.waiting.begin(), c.waiting.end());
+        io.Receive(c.waiting);
         RegStream s;
         s.SetStreamIO(&io);
         EXPECT_FALSE(c.op(s)) << c.what;
@@ -72,8 +72,8 @@ TEST(RegStream, ShortDataIsLeftInPlace) {
 
 TEST(RegStream, ReadsAndPeeksTheMostRecentStream) {
     MemoryStreamIO first, second;
-    first.in = {0xFF, 0xFF};
-    second.in = {0x12, 0x34, 0x00, 0x00, 0x00, 0x2A, 9, 8};
+    first.Receive({0xFF, 0xFF});
+    second.Receive({0x12, 0x34, 0x00, 0x00, 0x00, 0x2A, 9, 8});
     RegStream s;
     s.SetStreamIO(&first);
     s.SetStreamIO(&second);
@@ -90,7 +90,7 @@ TEST(RegStream, ReadsAndPeeksTheMostRecentStream) {
     EXPECT_TRUE(s.GetBArray(rest, -1));
     EXPECT_EQ(rest, (CByteArray{9, 8}));
     EXPECT_EQ(s.GetSize(), 0);
-    EXPECT_EQ(first.in.size(), 2u);
+    EXPECT_EQ(first.Waiting(), 2u);
 }
 
 }  // namespace

@@ -46,12 +46,8 @@ class TransferSim : public testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
-        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "500");
-        ini.Set("Serial", "Port", "7");
-        ini.Set("Serial", "Baud Rate", "38400");
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
         ini.Set("Commhub", "DirectReadTimeout", "5000");
-        plat::MapComPort(7, sim.RtuPath());
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
     }
@@ -60,7 +56,7 @@ protected:
     }
     struct Conn {
         std::unique_ptr<CoRegistry> reg;
-            std::unique_ptr<cQdStream> stream;
+        std::unique_ptr<cQdStream> stream;
         void Close() {
             if (reg) reg->_SetOnlineStatus(0);
             if (stream) {
