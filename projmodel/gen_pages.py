@@ -3,7 +3,9 @@
 resource modules from the page data in data/pages/.
 
   gen_pages.py lookup <pages dir> <registry data dir> <out.cpp>
-  gen_pages.py rc <module> <pages dir> <registry data dir> <out.rc>
+  gen_pages.py rc <module> <pages dir> <registry data dir> <out.rc> [<module folder>]
+            the module folder's own .rc files keep their templates: a page
+            template with the id of one of them is refused
   gen_pages.py manifest <pages dir> <registry data dir> <out.tsv>
 
 Page data lines (tab-separated; '#' starts a comment line):
@@ -28,7 +30,7 @@ Page data lines (tab-separated; '#' starts a comment line):
             ids a page gives to one object without naming each: no records
 
 Dotted names resolve segment by segment through the registry's names
-(registry_ids.txt) and the variants of the table's database (table 0 the
+(registry_ids*.txt) and the variants of the table's database (table 0 the
 main, table 1 the second); a segment '#0x....' is a bare registry id.
 Any fault stops the build with the file and line.
 """
@@ -86,6 +88,14 @@ def rows(path, skip_comments=True):
         yield n, line.rstrip("\r").split("\t")
 
 
+def data_rows(regdir, stem):
+    """Rows of <stem>.txt and then of every <stem>_<part>.txt beside it, the
+    way the description build reads them, with the file name of each row."""
+    for path in [regdir / f"{stem}.txt"] + sorted(regdir.glob(f"{stem}_*.txt")):
+        for n, c in rows(path):
+            yield f"{path.name}:{n}", c
+
+
 def num(text, where):
     try:
         return int(text, 0)
@@ -106,8 +116,8 @@ class Registry:
     def __init__(self, regdir):
         self.ids = {}      # name -> id
         self.texts = {}    # id -> text
-        for n, c in rows(regdir / "registry_ids.txt"):
-            rid = num(c[0], f"registry_ids.txt:{n}")
+        for where, c in data_rows(regdir, "registry_ids"):
+            rid = num(c[0], where)
             self.texts[rid] = c[1]
             if c[2] != "-":
                 self.ids.setdefault(c[2], rid)
@@ -116,14 +126,13 @@ class Registry:
         for db in TABLE_DB.values():
             kids = {}
             index_of = {}
-            for n, c in rows(regdir / f"{db}_variants.txt"):
-                where = f"{db}_variants.txt:{n}"
+            for where, c in data_rows(regdir, f"{db}_variants"):
                 idx, parent, rid = num(c[0], where), num(c[1], where), num(c[2], where)
                 kids.setdefault(parent, set()).add(rid)
                 index_of.setdefault((parent, rid), idx)
             by_index = {}
-            for n, c in rows(regdir / f"{db}_attributes.txt"):
-                by_index.setdefault(num(c[0], f"{db}_attributes.txt:{n}"), {})[c[1]] = c[2]
+            for where, c in data_rows(regdir, f"{db}_attributes"):
+                by_index.setdefault(num(c[0], where), {})[c[1]] = c[2]
             self.children[db] = kids
             self.attrs[db] = {k: by_index.get(i, {}) for k, i in index_of.items()}
 
@@ -452,6 +461,20 @@ def rc_item(kind, cid, text, x, y, w, h):
     return '    CONTROL "{t}", {cid}, "{c}", WS_TABSTOP | WS_BORDER, {pos}'.format(c=cls, **fields)
 
 
+def check_hand_written(pages, table, folder, generated):
+    """A template that the module's own .rc files write by hand is theirs:
+    two templates with one id would leave the loader to pick one."""
+    for path in sorted(folder.glob("*.rc")):
+        if path.name == generated:
+            continue
+        for n, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            head = line.split()
+            if len(head) >= 2 and head[1] == "DIALOGEX" and head[0].isdigit():
+                tpl = pages.templates.get((table, int(head[0])))
+                if tpl:
+                    raise DataError(f"{tpl['where']}: template {head[0]} is written by hand in {path.name}:{n}")
+
+
 def emit_rc(pages, table, out):
     lines = ["// Generated from projmodel/data/pages by gen_pages.py: do not edit.",
              f"// Page templates of the {TABLE_MODULE[table]} resource module.", ""]
@@ -502,11 +525,13 @@ def main(argv):
         if len(argv) == 5 and argv[1] in ("lookup", "manifest"):
             pages = Pages(Path(argv[2]), Registry(Path(argv[3])))
             (emit_lookup if argv[1] == "lookup" else emit_manifest)(pages, argv[4])
-        elif len(argv) == 6 and argv[1] == "rc":
+        elif len(argv) in (6, 7) and argv[1] == "rc":
             tables = [t for t, m in TABLE_MODULE.items() if m == argv[2]]
             if not tables:
                 raise DataError(f"{argv[2]} is no family module")
             pages = Pages(Path(argv[3]), Registry(Path(argv[4])))
+            if len(argv) == 7:
+                check_hand_written(pages, tables[0], Path(argv[6]), Path(argv[5]).name)
             emit_rc(pages, tables[0], argv[5])
         else:
             print(__doc__, file=sys.stderr)

@@ -24,6 +24,10 @@ REGISTRY = {
     "main_attributes.txt": "2\tTitle\t\"At Velocity\"\tchosen\n3\tAtomicDataType\t7\tchosen\n",
     "second_variants.txt": "",
     "second_attributes.txt": "",
+    # a part of the data in a file of its own, read after the main files
+    "registry_ids_calc.txt": "0x2F00\tcvxIdxDist\tcvxIdxDist\tchosen\n",
+    "main_variants_calc.txt": "20001\t0x80FF\t0x2F00\t2\t0\t32000\t0x1FFF\tchosen\tIndexInstance.cvxIdxDist\n",
+    "main_attributes_calc.txt": "20001\tTitle\t\"Index Distance\"\tchosen\n",
 }
 
 GOOD = (
@@ -36,6 +40,7 @@ GOOD = (
     "record\t0\t40020\tvalue\tIndex.IndexInstance.Name\n"
     "phantom\t0\t40020\t\"read by the page for another control\"\n"
     "block\t0\t4002\t40100-40110\tIndex\n"
+    "param\t0\t4001\tIndex.IndexInstance.cvxIdxDist\t40030\t-\t40031\n"
 )
 
 
@@ -68,22 +73,36 @@ with tempfile.TemporaryDirectory() as tmp:
         sys.exit(f"good data fails: {err}")
     src = (d / "out.cpp").read_text()
     rows = [l.strip() for l in src.splitlines() if l.strip().startswith("{4")]
-    check([r.split("u,")[0] for r in rows] == ["{40005", "{40010", "{40011", "{40012", "{40020"],
+    check([r.split("u,")[0] for r in rows] == ["{40005", "{40010", "{40011", "{40012", "{40020", "{40030", "{40031"],
           f"records not in id order: {rows}")
     check("{40011u, 1, static_cast<AttributeIdEnum>(0x3008), {0x5006, 0x2010, 0x0000" in src, "units record")
     check("{40020u, 1, static_cast<AttributeIdEnum>(0x3017), {0x5007, 0x80FF, 0x2001, 0x0000, 0x0000}}" in src,
           "instance placeholder record")
+    check("{40030u, 1, static_cast<AttributeIdEnum>(0x3017), {0x5007, 0x80FF, 0x2F00, 0x0000" in src,
+          "a name and variant given by a part file resolve")
     check("kTable1Size = 0" in src, "empty second table")
     rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "out.rc")
     check(rc == 0, f"rc fails: {err}")
     rc_text = (d / "out.rc").read_text()
     check('LTEXT "At Velocity", 40012' in rc_text, "title label carries the parameter's title")
+    check('LTEXT "Index Distance", 40031' in rc_text, "a title given by a part file")
     check('CONTROL "BrakeEnable", 40005, "Button", BS_AUTOCHECKBOX' in rc_text, "a Boolean value is a check box named by its parameter")
     check("EDITTEXT 40010" in rc_text, "a plain value is an edit")
     check('"SysTabControl32"' in rc_text and 'PUSHBUTTON "Go", 44100' in rc_text, "tab and button")
     check("40100" not in rc_text and "40020" not in rc_text, "blocks and phantoms place nothing")
     rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
     check(rc != 0, "an unknown module is refused")
+    # the module's own .rc files keep their templates; its generated file is not one of them
+    own = d / "Kor3RZ"
+    own.mkdir()
+    (own / "Kor3RZPages.rc").write_text("4001 DIALOGEX 0, 0, 10, 10\n")
+    (own / "Kor3RZDialogs.rc").write_text("// hand-written\n4003 DIALOGEX 0, 0, 10, 10\n")
+    rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "Kor3RZPages.rc", str(own))
+    check(rc == 0, f"no page template is written by hand: {err}")
+    (own / "Kor3RZDialogs.rc").write_text("// hand-written\n4002 DIALOGEX 0, 0, 10, 10\n")
+    rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "Kor3RZPages.rc", str(own))
+    check(rc != 0 and "a.txt:2" in err and "Kor3RZDialogs.rc:2" in err,
+          f"a page template that the module writes by hand is refused: {err!r}")
 
     bad = {
         "unknown name": ("param\t0\t4001\tMotorAxis.NoSuch\t40010\t-\t-\n", "a.txt:6"),
