@@ -19,6 +19,7 @@
 #include "viewkit/CoSvcSplitterCtrl.h"
 #include "viewkit/CoSvcStaticCtrl.h"
 #include "viewkit/CoSvcTabCtrl.h"
+#include "viewkit/CoSvcTreeCtrl.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -185,6 +186,8 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         c = std::make_unique<CoSvcTabCtrl>();
     } else if (cls == "msctls_trackbar32") {
         c = std::make_unique<CoSvcSliderCtrl>();
+    } else if (cls == "SysTreeView32" || cls == "SysListView32") {
+        c = std::make_unique<CoSvcTreeCtrl>();
     } else if (cls == "SvcCustomControl") {
         const std::string& t = item.text;
         if (t == "CoSvcIpCtrl") c = std::make_unique<CoSvcIpAddressCtrl>();

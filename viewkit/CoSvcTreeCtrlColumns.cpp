@@ -1,0 +1,104 @@
+#include "viewkit/CoSvcTreeCtrl.h"
+
+#include "platform/gui/qtext.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
+#include "viewkit/SvcTreeListCtrl.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+// Columns of the tree list and the persistence of their widths.
+
+int CoSvcTreeCtrl::ColumnWidth(int column) const {
+    if (!m_tree || column < 0 || column >= static_cast<int>(m_tree->Model().Headings().size())) return 0;
+    return m_tree->header()->sectionSize(column);
+}
+
+void CoSvcTreeCtrl::SetColumnWidth(int column, int width) {
+    if (m_tree && width >= 0) m_tree->header()->resizeSection(column, width);
+}
+
+HRESULT CoSvcTreeCtrl::RemoveAllColumns() {
+    if (!IsAttached() || !m_tree) return E_FAIL;
+    m_tree->Model().SetHeadings({});
+    m_sortImage.clear();
+    return E_NOTIMPL;  // the columns are gone all the same
+}
+
+HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, const std::vector<float>& widths) {
+    if (!IsAttached() || !m_tree) return E_FAIL;
+    RemoveAllColumns();
+    m_readingPersistence = TRUE;  // the new widths are not the user's
+    m_tree->Model().SetHeadings(headings);
+    m_sortImage.assign(headings.size(), -1);
+    if (!headings.empty()) {
+        m_sortImage[0] = 0;
+        m_tree->header()->setSortIndicator(0, Qt::AscendingOrder);
+    }
+    QFontMetrics fm = m_tree->fontMetrics();
+    for (size_t i = 0; i < headings.size(); ++i) {
+        bool last = i + 1 == headings.size();
+        if (last && i >= widths.size()) break;  // the header's own width
+        float factor = i < widths.size() ? widths[i] : 1.0f;
+        int text = fm.horizontalAdvance(plat::ToQString(headings[i]));
+        int w = static_cast<int>(factor >= 0 ? text * factor : -factor);
+        if (!last) w = std::min(w, 300);
+        SetColumnWidth(static_cast<int>(i), w);
+    }
+    m_readingPersistence = FALSE;
+    _ReadPersistence();
+    return S_OK;
+}
+
+HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings) {
+    if (!IsAttached() || !m_tree) return E_FAIL;
+    RemoveAllColumns();
+    m_readingPersistence = TRUE;
+    m_tree->Model().SetHeadings(headings);
+    m_sortImage.assign(headings.size(), -1);
+    if (!headings.empty()) {
+        m_sortImage[0] = 0;
+        m_tree->header()->setSortIndicator(0, Qt::AscendingOrder);
+    }
+    QFontMetrics fm = m_tree->fontMetrics();
+    for (size_t i = 0; i + 1 < headings.size(); ++i) {
+        int text = fm.horizontalAdvance(plat::ToQString(headings[i]));
+        SetColumnWidth(static_cast<int>(i), std::min((i == 0 ? 3 : 2) * text, 200));
+    }
+    m_readingPersistence = FALSE;
+    return S_OK;
+}
+
+void CoSvcTreeCtrl::OnSectionResized() { _WritePersistence(); }
+
+HRESULT CoSvcTreeCtrl::SetPersistence(const std::string& section) {
+    if (!IsAttached()) return E_FAIL;
+    m_section = section;
+    if (m_tree) _ReadPersistence();
+    return S_OK;
+}
+
+void CoSvcTreeCtrl::_ReadPersistence() {
+    if (m_section.empty() || !m_tree) return;
+    m_readingPersistence = TRUE;
+    std::string ini;
+    GetINIFileName(ini);
+    int count = static_cast<int>(m_tree->Model().Headings().size());
+    for (int i = 0; i < count; ++i) {
+        std::string key = "COLUMN_" + std::to_string(i);
+        SetColumnWidth(i, static_cast<int>(GetPrivateProfileInt(m_section.c_str(), key.c_str(), ColumnWidth(i), ini.c_str())));
+    }
+    m_readingPersistence = FALSE;
+}
+
+void CoSvcTreeCtrl::_WritePersistence() {
+    if (m_readingPersistence || m_section.empty() || !m_tree) return;
+    std::string ini;
+    GetINIFileName(ini);
+    int count = static_cast<int>(m_tree->Model().Headings().size());
+    for (int i = 0; i < count; ++i)
+        WritePrivateProfileInt(m_section.c_str(), ("COLUMN_" + std::to_string(i)).c_str(), ColumnWidth(i), ini.c_str());
+}
+
