@@ -184,6 +184,7 @@ void SvcTreeItem::RefreshText(int column) {
         c.image = c.selectedImage = v ? kChecked : kUnchecked;
     } else if (t == 8 || t == 18) {
         ReadText(column, c.attribute, c.text);
+        c.text = SvcTrimRight(c.text);  // stored texts are padded to their length
     } else if (t == 10) {
         long v = 0;
         ReadLong(column, c.attribute, v);

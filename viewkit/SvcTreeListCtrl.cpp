@@ -134,7 +134,9 @@ void SvcTreeListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         if (item) {
             SelectItem(item);
             m_curCol = column;
-            if (item->GetEditKind(column)) _BeginEdit(item, column, 0);
+            // A check box toggled on each of the two presses already.
+            int kind = item->GetEditKind(column);
+            if (kind && kind != SvcTreeItem::kCheck) _BeginEdit(item, column, 0);
         }
     } else if (item) {
         SelectItem(item);
