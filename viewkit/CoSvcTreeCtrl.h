@@ -164,6 +164,8 @@ private:
     void _CloseAttribute(ULONG cookie);
     void CloseSubscriptionsOf(uint32_t serial);
     void _RemoveTreeControlObjects();
+    // Replaces the columns; widths set until the matching reset are not persisted.
+    void BeginColumns(const std::vector<std::string>& headings);
     void _ReadPersistence();
     void _WritePersistence();
     void OnHeaderClicked(int column);

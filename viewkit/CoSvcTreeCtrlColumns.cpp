@@ -27,16 +27,21 @@ HRESULT CoSvcTreeCtrl::RemoveAllColumns() {
     return E_NOTIMPL;  // the columns are gone all the same
 }
 
-HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, const std::vector<float>& widths) {
-    if (!IsAttached() || !m_tree) return E_FAIL;
+void CoSvcTreeCtrl::BeginColumns(const std::vector<std::string>& headings) {
     RemoveAllColumns();
     m_readingPersistence = TRUE;  // the new widths are not the user's
     m_tree->Model().SetHeadings(headings);
     m_sortImage.assign(headings.size(), -1);
     if (!headings.empty()) {
+        // The first column shows the ascending arrow from the start.
         m_sortImage[0] = 0;
         m_tree->header()->setSortIndicator(0, Qt::AscendingOrder);
     }
+}
+
+HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, const std::vector<float>& widths) {
+    if (!IsAttached() || !m_tree) return E_FAIL;
+    BeginColumns(headings);
     QFontMetrics fm = m_tree->fontMetrics();
     for (size_t i = 0; i < headings.size(); ++i) {
         bool last = i + 1 == headings.size();
@@ -54,14 +59,7 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, cons
 
 HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings) {
     if (!IsAttached() || !m_tree) return E_FAIL;
-    RemoveAllColumns();
-    m_readingPersistence = TRUE;
-    m_tree->Model().SetHeadings(headings);
-    m_sortImage.assign(headings.size(), -1);
-    if (!headings.empty()) {
-        m_sortImage[0] = 0;
-        m_tree->header()->setSortIndicator(0, Qt::AscendingOrder);
-    }
+    BeginColumns(headings);
     QFontMetrics fm = m_tree->fontMetrics();
     for (size_t i = 0; i + 1 < headings.size(); ++i) {
         int text = fm.horizontalAdvance(plat::ToQString(headings[i]));

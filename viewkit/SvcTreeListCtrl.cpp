@@ -90,12 +90,17 @@ int SvcTreeListCtrl::ColumnAt(int x) const {
     return 0;
 }
 
-void SvcTreeListCtrl::mousePressEvent(QMouseEvent* event) {
-    if (m_editKind && !_EndEdit()) return;
+SvcTreeItem* SvcTreeListCtrl::HitCell(const QMouseEvent* event, int& column) const {
     QPoint p = event->position().toPoint();
     QModelIndex hit = indexAt(p);
-    SvcTreeItem* item = m_model.ItemOf(hit);
-    int column = hit.isValid() ? hit.column() : ColumnAt(p.x() + horizontalOffset());
+    column = hit.isValid() ? hit.column() : ColumnAt(p.x() + horizontalOffset());
+    return m_model.ItemOf(hit);
+}
+
+void SvcTreeListCtrl::mousePressEvent(QMouseEvent* event) {
+    if (m_editKind && !_EndEdit()) return;
+    int column = 0;
+    SvcTreeItem* item = HitCell(event, column);
     if (event->button() == Qt::RightButton) {
         if (item) SelectItem(item);
         setFocus();
@@ -122,10 +127,8 @@ void SvcTreeListCtrl::mousePressEvent(QMouseEvent* event) {
 
 void SvcTreeListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (m_editKind && !_EndEdit()) return;
-    QPoint p = event->position().toPoint();
-    QModelIndex hit = indexAt(p);
-    SvcTreeItem* item = m_model.ItemOf(hit);
-    int column = hit.isValid() ? hit.column() : ColumnAt(p.x() + horizontalOffset());
+    int column = 0;
+    SvcTreeItem* item = HitCell(event, column);
     if (event->button() == Qt::RightButton) {
         if (item) m_owner.OnListEvent(CoSvcTreeCtrl::kRightDblClk);
         return;

@@ -56,6 +56,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The row and column under the mouse (the row is null between rows).
+    SvcTreeItem* HitCell(const QMouseEvent* event, int& column) const;
     LRESULT OnEditorMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void MoveColumn(int delta, bool wrapToNextRow);
     void StepRow(bool down);

@@ -3,12 +3,12 @@
 // change message that arrives late finds nothing), check boxes toggle and
 // write, editors store into the registry, and a tree of a few hundred bound
 // rows loads and sorts quickly.
-#include "FakeVariables.h"
 #include "TreeFixture.h"
 #include "platform/gui/dialogbuilder.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
 #include "registry/RegistryIds.h"
+#include "tests/corelib/FakeRegistry.h"
 #include "viewkit/CoSvcEditCtrl.h"
 
 #include <QElapsedTimer>
@@ -22,6 +22,16 @@
 #include <cstdio>
 
 namespace {
+
+// Variables that record what is written to them.
+struct WritingVariables : FakeVariables {
+    HRESULT SetVarHandleAttribute(int handle, AttributeIdEnum id, TqlVariant& value) override {
+        writes.emplace_back(handle, id);
+        vars[handle].attrs[id] = value;
+        return S_OK;
+    }
+    std::vector<std::pair<int, AttributeIdEnum>> writes;
+};
 
 using vkt::MakeNode;
 using vkt::TreeNode;
@@ -171,9 +181,8 @@ TEST_F(LiveTree, RowsDroppedFromAListTreeEndTheirSubscriptions) {
 
 TEST_F(LiveTree, CheckBoxesToggleAndWriteOnlyWhatTheyCanEncode) {
     TreeNode* flag = BoundRow("Flag", kFlag);
-    vkt::FakeVariables untyped;  // its data type cannot be read
-    untyped.attrs[ATTR_cvxValue] = TqlVariant(0L);
-    untyped.unreadable.insert(ATTR_AtomicDataType);
+    WritingVariables untyped;  // its data type cannot be read
+    untyped.vars[7].attrs[ATTR_cvxValue] = TqlVariant(0L);
     TreeNode* odd = BoundRow("Odd", kFlag, 3, &untyped, 7);
     ASSERT_EQ(tp.list->LoadTree(*rows), S_OK);
     SvcTreeListCtrl& list = tp.List();

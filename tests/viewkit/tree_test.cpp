@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -396,6 +397,20 @@ TEST_F(TreeTest, DropsOfNodesAreAcceptedOnlyFromThisProcessAndForLiveNodes) {
     EXPECT_EQ(sink.tested.back(), 0u);
     ASSERT_TRUE(tp.tree->DropDrag(nodeDrag(tp.tree->GetNodeValue(x2), true).get(), below));
     EXPECT_EQ(sink.dropped, (std::vector<ULONG>{0u}));
+}
+
+TEST_F(TreeTest, HorizontalScrollingLandsWhereAsked) {
+    ASSERT_EQ(tp.list->LoadTree(*b), S_OK);
+    List().header()->setStretchLastSection(false);
+    List().header()->resizeSection(0, 900);
+    List().header()->resizeSection(1, 900);
+    vkt::Pump();
+    QScrollBar* bar = List().horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 12);
+    for (int asked : {6, 7, 13, bar->maximum()}) {
+        bar->setValue(asked);
+        EXPECT_EQ(List().header()->offset(), asked);
+    }
 }
 
 TEST_F(TreeTest, HelpIdsComeFromTheCellUnderThePoint) {
