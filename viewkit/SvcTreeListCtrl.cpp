@@ -197,6 +197,8 @@ bool SvcTreeListCtrl::OpenEditorWithChar(const QString& text) {
 }
 
 void SvcTreeListCtrl::keyPressEvent(QKeyEvent* event) {
+    // F1 with a help id on the selected row is the tree's; without one the page answers.
+    if (event->key() == Qt::Key_F1 && m_owner.OnCommandHelp()) return;
     UINT vk = VirtualKey(event);
     m_owner.OnListKey(vk, static_cast<LONG>(event->modifiers()));
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_V) {

@@ -230,6 +230,38 @@ TEST_F(LiveTree, AnEditBoxOpensOnTheSecondClickAndStoresIntoTheRegistry) {
     ASSERT_TRUE(vkt::PumpUntil([&] { return CellText(dist) == Expected(kDist, Long(kDist)); }));
 }
 
+TEST_F(LiveTree, KeysMoveTheCurrentColumnAndTypingOpensTheEditBox) {
+    TreeNode* dist = BoundRow("Dist", kDist);
+    TreeNode* name = BoundRow("Name", kName);
+    ASSERT_EQ(tp.list->LoadTree(*rows), S_OK);
+    SvcTreeListCtrl& list = tp.List();
+    list.SelectItem(tp.tree->ItemOf(dist));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Tab);
+    EXPECT_EQ(list.CurrentColumn(), 1);
+    // From the last column: column 0 of the next row.
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_EQ(list.CurrentColumn(), 0);
+    EXPECT_EQ(list.SelectedItem(), tp.tree->ItemOf(name));
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_Right);
+    ASSERT_EQ(list.CurrentColumn(), 1);
+    QTest::keyClick(&list, Qt::Key_5);
+    ASSERT_TRUE(list.Editor());
+    auto* edit = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), "5");
+    // Tab in the last column stores, closes the editor and keeps the column.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return !list.Editor(); }));
+    EXPECT_EQ(list.CurrentColumn(), 1);
+    TqlVariant d;
+    reg->GetAttribute(kDist.data(), ATTR_LSBDigits, d);
+    long scale = 1;
+    for (long i = 0; i < static_cast<long>(d); ++i) scale *= 10;
+    EXPECT_EQ(Long(kDist), 5 * scale);
+}
+
 TEST_F(LiveTree, HundredsOfBoundRowsLoadAndSortQuickly) {
     const int kRows = 400;
     for (int i = 0; i < kRows; ++i) BoundRow("Row " + std::to_string((i * 7919) % kRows), i % 2 ? kDist : kName);

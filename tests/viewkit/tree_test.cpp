@@ -399,6 +399,24 @@ TEST_F(TreeTest, DropsOfNodesAreAcceptedOnlyFromThisProcessAndForLiveNodes) {
     EXPECT_EQ(sink.dropped, (std::vector<ULONG>{0u}));
 }
 
+TEST_F(TreeTest, PostedUpdatesFollowTheNodeWhileItIsLoaded) {
+    ASSERT_EQ(tp.list->LoadTree(*b), S_OK);
+    a2->ElementAt(0).SetValue("a2 renamed");
+    a2->ElementAt(1).SetValue("33");
+    a2->AddChild(MakeNode({"new child", ""}));
+    ASSERT_EQ(tp.list->UpdateNode(a2), S_OK);
+    EXPECT_EQ(RowTexts(List()).back(), "a2");  // not before the message arrives
+    ASSERT_TRUE(vkt::PumpUntil([&] { return RowTexts(List()).back() == "a2 renamed"; }));
+    EXPECT_EQ(RowTexts(List(), {}, 1).back(), "33");
+    EXPECT_EQ(RowTexts(List(), tp.Index(a2)), (std::vector<std::string>{"new child"}));
+    EXPECT_TRUE(List().isExpanded(tp.Index(a2)));
+    // An update still queued when the rows go finds nothing.
+    ASSERT_EQ(tp.list->UpdateNode(a10), S_OK);
+    ASSERT_EQ(tp.list->RemoveAllData(), S_OK);
+    vkt::Pump();
+    EXPECT_EQ(List().Model().ItemCount(), 0u);
+}
+
 TEST_F(TreeTest, HorizontalScrollingLandsWhereAsked) {
     ASSERT_EQ(tp.list->LoadTree(*b), S_OK);
     List().header()->setStretchLastSection(false);
