@@ -45,8 +45,9 @@ TEST_F(DriveScanTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
                R"(, "1128": 10600, "1701": 305}, "fault": null})";
     };
     Bus bus(env);
-    bus.SetConfig("{\"devices\": {" + drive(1, 500, 400, 303) + ", " + drive(2, 1200, 200, 303) + ", " +
-                  drive(3, 500, 400, 0) + "}}");
+    ASSERT_TRUE(bus.Ok());
+    ASSERT_TRUE(bus.SetConfig("{\"devices\": {" + drive(1, 500, 400, 303) + ", " + drive(2, 1200, 200, 303) + ", " +
+                  drive(3, 500, 400, 0) + "}}"));
     Settings(43, 3);
     plat::MapComPort(43, bus.host);
     const std::string table = env.File("models.xml");
@@ -82,7 +83,8 @@ TEST_F(DriveScanTest, StartNeedsSettingsAndAPort) {
 
 TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     Bus bus(env);
-    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "crc") + "}}");
+    ASSERT_TRUE(bus.Ok());
+    ASSERT_TRUE(bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "crc") + "}}"));
     Settings(42, 3);
     plat::MapComPort(42, bus.host);
     std::vector<std::pair<WPARAM, LPARAM>> notices;
@@ -142,7 +144,7 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     // The drive at 2 goes away (and the one at 3 answers for another unit):
     // one notice for 2, its record cleared.
     notices.clear();
-    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(3, 0, "unit") + "}}");
+    ASSERT_TRUE(bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(3, 0, "unit") + "}}"));
     ASSERT_TRUE(waitFor([&] {
         for (auto& n : notices)
             if (n.first == 2) return true;
@@ -154,7 +156,7 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     EXPECT_EQ(devices[2].identity.GetProductID(), 0);
     EXPECT_EQ(devices[3].present, 0);
     // And back again, answering with the wrong function first: still absent.
-    bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "function") + "}}");
+    ASSERT_TRUE(bus.SetConfig("{\"devices\": {" + Quadrel(1) + ", " + Rk(2, 303) + ", " + Rk(3, 0, "function") + "}}"));
     notices.clear();
     ASSERT_TRUE(waitFor([&] {
         for (auto& n : notices)
@@ -180,7 +182,8 @@ struct BufferScan : CDriveScan {
 
 TEST_F(DriveScanTest, BufferExchangeCopiesTheCheckedReply) {
     Bus bus(env);
-    bus.SetConfig("{\"devices\": {" + Rk(2, 303) + ", " + Rk(3, 0, "unit") + "}}");
+    ASSERT_TRUE(bus.Ok());
+    ASSERT_TRUE(bus.SetConfig("{\"devices\": {" + Rk(2, 303) + ", " + Rk(3, 0, "unit") + "}}"));
     Settings(44, 1);
     plat::MapComPort(44, bus.host);
     BufferScan scan;

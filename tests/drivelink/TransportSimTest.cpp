@@ -362,6 +362,7 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     IniEnv ini;
     ini.Set("TCP", "Port", std::to_string(FreePort()));
     TestTransport t;
+    t.SetDeviceId(1);  // the device's unit: unit 0 is a broadcast that nothing answers
     t.SetMode(CTransportLayer::MODE_TCP, FALSE);
     t.SetIpAddress("127.0.0.1");
     EXPECT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_CONNECT_FAILED);

@@ -8,9 +8,9 @@
 
 TEST(GatewayLibmodbus, ReadsWritesAndPassesExceptionsOn) {
     scantest::MakeHome("");
-    const int devicePort = scantest::FreePort("127.0.0.5");
-    scantest::SimDevice device("127.0.0.5", devicePort);
+    scantest::SimDevice device("127.0.0.5");
     ASSERT_TRUE(device.Ready());
+    const int devicePort = device.Port();
     MbRemoteModbus master;
     ASSERT_TRUE(master.openConnection(TRUE, "127.0.0.5", static_cast<WORD>(devicePort), 1000));
     NetbusServer server;

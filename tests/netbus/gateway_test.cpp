@@ -63,9 +63,9 @@ class Gateway : public ::testing::Test {
 protected:
     void SetUp() override {
         scantest::MakeHome("");
-        const int devicePort = scantest::FreePort("127.0.0.4");
-        device = std::make_unique<scantest::SimDevice>("127.0.0.4", devicePort);
+        device = std::make_unique<scantest::SimDevice>("127.0.0.4");
         ASSERT_TRUE(device->Ready());
+        const int devicePort = device->Port();
         master.Host("127.0.0.4");
         master.Port(static_cast<WORD>(devicePort));
         master.Timeout(1000);
@@ -224,10 +224,9 @@ TEST(GatewayDefaults, ListensOnLoopbackByDefault) {
 
 TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {
     const std::string home = scantest::MakeHome("");
-    scantest::PtyPair pty(home);
-    scantest::SimDevice device(pty.b());
+    scantest::SimDevice device;
     ASSERT_TRUE(device.Ready());
-    ::setenv("CALDX_COM9", pty.a().c_str(), 1);
+    ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
     MbLocalModbus master;
     master.Timeout(500);
     ASSERT_TRUE(master.UpdateSerialConfig(9, 19200, 0));

@@ -125,9 +125,9 @@ TEST(ListUpdater, ManagerScanFillsTheDialogsList) {
     App();
     scantest::MakeHome("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
                        "Scan COM7=0\nScan COM8=0\nScan COM256=0\n");
-    const int port = scantest::FreePort("127.0.0.6");
-    scantest::SimDevice device("127.0.0.6", port);
+    scantest::SimDevice device("127.0.0.6");
     ASSERT_TRUE(device.Ready());
+    const int port = device.Port();
     MbScanListView list;
     CHistoryListBox box;
     MbScannerManager manager;

@@ -37,9 +37,9 @@ bool WaitFor(Pred pred, int ms) {
 
 TEST(IpScanner, FindsBothFamiliesAndReadsTheirIdentity) {
     scantest::MakeHome(kIni);
-    const int port = scantest::FreePort("127.0.0.2");
-    scantest::SimDevice device("127.0.0.2", port);
+    scantest::SimDevice device("127.0.0.2");
     ASSERT_TRUE(device.Ready());
+    const int port = device.Port();
 
     MbScannerManager manager;
     for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(port));
@@ -137,11 +137,9 @@ TEST(CommScanner, FindsDevicesOnASerialPort) {
     const std::string home = scantest::MakeHome(
         "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
         "Scan COM7=0\nScan COM8=0\nScan COM256=1\nComm_Timeout=150\nComm_Message_Delay=10\n");
-    scantest::PtyPair pty(home);
-    ASSERT_TRUE(std::filesystem::exists(pty.a()));
-    scantest::SimDevice device(pty.b());
+    scantest::SimDevice device;
     ASSERT_TRUE(device.Ready());
-    ::setenv("CALDX_COM9", pty.a().c_str(), 1);
+    ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
 
     MbScannerManager manager;
     manager.Go(0, 0, 0, 0, 0, 0, 1, 3);

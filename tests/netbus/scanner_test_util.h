@@ -1,5 +1,5 @@
 // Helpers of the scanner tests: an isolated HOME with the program INI file,
-// a free TCP port, and the simulated Modbus TCP device run by pymodbus.
+// a free TCP port, and the simulated device with the scanner's two devices.
 #pragma once
 #include <arpa/inet.h>
 #include <csignal>
@@ -11,7 +11,10 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include "tests/sim/SimDevice.h"
 
 namespace scantest {
 
@@ -48,39 +51,48 @@ inline int FreePort(const char* host = "127.0.0.1") {
     return ntohs(a.sin_port);
 }
 
-// The pymodbus device on host:port (Modbus TCP), or on a serial device
-// path (Modbus RTU) with the second constructor; stopped when the object goes.
+// The simulated device (tests/sim) with two devices on its line, on a
+// loopback address (Modbus TCP) or on its serial side (Modbus RTU): unit 1
+// answers like a device of the architecture family (identity block at input
+// register 9980, serial numbers, registers 40 and 41), unit 2 like a drive of
+// the register-mapped range (holding registers only). Other units get no
+// answer. Stopped when the object goes.
 class SimDevice {
 public:
-    SimDevice(const std::string& host, int port) { Spawn(host, std::to_string(port)); }
-    explicit SimDevice(const std::string& serialPath) { Spawn("serial", serialPath); }
-    ~SimDevice() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+    explicit SimDevice(const std::string& host = "127.0.0.1") : m_sim(true, host) {
+        m_ready = m_sim.Ok() && m_sim.Cmd(Devices());
     }
     bool Ready() const { return m_ready; }
+    int Port() const { return m_sim.TcpPort(); }
+    const std::string& RtuPath() const { return m_sim.RtuPath(); }
 
 private:
-    void Spawn(const std::string& first, const std::string& second) {
-        const std::string script = std::string(std::getenv("CALDX_SOURCE_DIR")) + "/tests/netbus/sim_device.py";
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::execl("/usr/bin/python3", "python3", script.c_str(), first.c_str(), second.c_str(), (char*)nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FILE* f = ::fdopen(fds[0], "r");
-        char line[64] = {};
-        m_ready = f && std::fgets(line, sizeof line, f) && std::string(line).rfind("READY", 0) == 0;
-        if (f) std::fclose(f);
+    static std::string Registers(const std::vector<std::pair<int, int>>& regs) {
+        std::string out;
+        for (const auto& [r, v] : regs) out += (out.empty() ? "\"" : ", \"") + std::to_string(r) + "\": " + std::to_string(v);
+        return "{" + out + "}";
     }
-    pid_t m_pid = -1;
+    // Text as registers from `first` on, two characters each, zero-padded.
+    static void Text(std::vector<std::pair<int, int>>& regs, int first, const std::string& text, int count) {
+        std::string raw = text;
+        raw.resize(static_cast<size_t>(count) * 2, '\0');
+        for (int i = 0; i < count; ++i)
+            regs.push_back({first + i, static_cast<unsigned char>(raw[2 * i]) << 8 | static_cast<unsigned char>(raw[2 * i + 1])});
+    }
+    static std::string Devices() {
+        const int ident[] = {0, 1, 3, 11, 5, 3, 1, 0x4131, 0x3230, 0x4132, 0x3130, 7, 8, 0, 0};
+        std::vector<std::pair<int, int>> archIn, archHold{{40, 1234}, {41, 5678}};
+        for (int i = 0; i < 15; ++i) archIn.push_back({9980 + i, ident[i]});
+        Text(archHold, 9956, "  SN12345678", 6);
+        Text(archHold, 9902, "DRV0000042", 8);
+        const std::vector<std::pair<int, int>> rkHold{{1131, 40}, {1132, 400}, {9914, 0x0018}, {1500, 0}, {1600, 0},
+                                                      {1700, 303}, {1122, 2}, {1128, 106}, {1701, 105}};
+        return R"({"cmd": "bus", "alone": true, "devices": {"1": {"input": )" + Registers(archIn) +
+               R"(, "input_size": 10000, "holding": )" + Registers(archHold) +
+               R"(, "holding_size": 10000}, "2": {"holding": )" + Registers(rkHold) +
+               R"(, "holding_size": 10000, "input_size": 10}}})";
+    }
+    ::SimDevice m_sim;
     bool m_ready = false;
 };
 

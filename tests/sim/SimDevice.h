@@ -24,7 +24,8 @@
 
 class SimDevice {
 public:
-    explicit SimDevice(bool withRtu = true) {
+    // tcpHost: the loopback address the Modbus TCP side listens on.
+    explicit SimDevice(bool withRtu = true, const std::string& tcpHost = "127.0.0.1") {
         const char* src = std::getenv("CALDX_SOURCE_DIR");
         std::string script = std::string(src ? src : ".") + "/tests/sim/sim.py";
         std::string tmpl = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
@@ -44,9 +45,10 @@ public:
             close(out[0]);
             close(out[1]);
             if (withRtu)
-                execl("/usr/bin/python3", "python3", script.c_str(), "--dir", m_dir.c_str(), (char*)nullptr);
+                execl("/usr/bin/python3", "python3", script.c_str(), "--host", tcpHost.c_str(), "--dir", m_dir.c_str(),
+                      (char*)nullptr);
             else
-                execl("/usr/bin/python3", "python3", script.c_str(), "--no-rtu", (char*)nullptr);
+                execl("/usr/bin/python3", "python3", script.c_str(), "--host", tcpHost.c_str(), "--no-rtu", (char*)nullptr);
             _exit(127);
         }
         close(in[0]);

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Starts the simulated device.
 
-  /usr/bin/python3 sim.py [--dir FOLDER] [--no-rtu]
+  /usr/bin/python3 sim.py [--dir FOLDER] [--no-rtu] [--host ADDRESS]
 
-Listens for Modbus TCP and for control commands on free ports of 127.0.0.1
-and, unless --no-rtu, makes a socat pseudo-terminal pair in FOLDER (default:
+Listens for Modbus TCP on a free port of ADDRESS (default 127.0.0.1) and
+for control commands on a free port of 127.0.0.1, and, unless --no-rtu, makes a socat pseudo-terminal pair in FOLDER (default:
 a fresh temporary folder) whose "host" end is for the master under test.
 When ready it prints one line:
   READY {"tcp": port, "control": port, "rtu": path-or-null}
@@ -57,7 +57,7 @@ async def main(args):
     stop = asyncio.Event()
     device = Device()
     tcp = TcpServer(device)
-    tcp_port = await tcp.start()
+    tcp_port = await tcp.start(host=args.host)
     control_port = await ControlServer(device, tcp, stop).start()
     socat, host, made = None, None, None
     if not args.no_rtu:
@@ -90,4 +90,5 @@ if __name__ == "__main__":
     p = argparse.ArgumentParser()
     p.add_argument("--dir")
     p.add_argument("--no-rtu", action="store_true")
+    p.add_argument("--host", default="127.0.0.1")
     asyncio.run(main(p.parse_args()))

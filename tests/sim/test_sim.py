@@ -140,6 +140,44 @@ class SimTest(unittest.TestCase):
         self.assertEqual(s.read_holding_registers(0, 1, slave=2).registers, [0x1234])
         s.close()
 
+    def test_bus_devices(self):
+        self.assertTrue(self.sim.cmd(cmd="bus", alone=True, devices={
+            "3": {"holding": {"7": 70}, "input": {"9": 90}, "holding_size": 5},
+            "4": {"holding": {"7": 71}, "fault": "unit"},
+            "5": {"holding": {"7": 72}, "fault": "function"},
+            "6": {"holding": {"7": 73}, "fault": "crc"}})["ok"])
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        self.assertEqual(c.read_holding_registers(0, 1, slave=3).registers, [0])  # below the size
+        self.assertEqual(c.read_holding_registers(7, 1, slave=3).registers, [70])
+        self.assertEqual(c.read_input_registers(9, 1, slave=3).registers, [90])
+        c.write_registers(1, [5, 6], slave=3)
+        self.assertEqual(c.read_holding_registers(1, 2, slave=3).registers, [5, 6])
+        for r, code in ((c.read_holding_registers(6, 1, slave=3), 2), (c.write_register(8, 1, slave=3), 2),
+                        (c.read_coils(0, 1, slave=3), 1)):
+            self.assertTrue(r.isError())
+            self.assertEqual(r.exception_code, code)
+        c.close()
+        # Faults, seen raw on the serial line; with "alone" the drive of unit 1 is silent.
+        import serial
+        from pymodbus.utilities import computeCRC
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=0.3)
+
+        def exchange(adu):
+            port.write(adu + struct.pack(">H", computeCRC(adu)))
+            return port.read(7)
+
+        read7 = bytes([0, 3, 0, 7, 0, 1])
+        good = exchange(bytes([3]) + read7[1:])
+        self.assertEqual(good[:5], bytes([3, 3, 2, 0, 70]))
+        self.assertEqual(exchange(bytes([4]) + read7[1:])[:2], bytes([5, 3]))
+        self.assertEqual(exchange(bytes([5]) + read7[1:])[:2], bytes([5, 4]))
+        bad = exchange(bytes([6]) + read7[1:])
+        self.assertEqual(bad[:5], bytes([6, 3, 2, 0, 73]))
+        self.assertNotEqual(struct.pack(">H", computeCRC(bad[:5])), bad[5:])
+        self.assertEqual(exchange(bytes([1, 3, 0x04, 0x6C, 0, 1])), b"")
+        port.close()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -22,6 +22,8 @@ Commands (field "cmd"):
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...]}
   regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk
+  bus        devices [, alone]           devices at units of their own (see bus.py); with
+                                         alone only they answer
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
@@ -119,6 +121,9 @@ class ControlServer:
                 return {"ok": True}
             if cmd.startswith("regdev_"):
                 return self._regdev(d.regdev, cmd, c)
+            if cmd == "bus":
+                d.bus.configure(c.get("devices", {}), c.get("alone", False))
+                return {"ok": True}
             if cmd == "files":
                 return {"ok": True, "files": {k: v.hex() for k, v in getattr(d, "files", {}).items()}}
             if cmd == "log":

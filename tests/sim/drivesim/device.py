@@ -20,7 +20,7 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
-from . import options, regdev, regmap
+from . import bus, options, regdev, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -49,6 +49,8 @@ class Device:
         self.regmap = regmap.RegisterMap()
         # The registry datagrams' parameter store (registry_mode "datagram").
         self.regdev = regdev.RegistryDevice()
+        # Devices a test puts on the line, each at its own unit (bus.py).
+        self.bus = bus.Bus()
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
@@ -116,7 +118,10 @@ class Device:
             self.log.append({"frame": adu.hex()})
             if len(adu) < 2:
                 return Reply()
-            if adu[0] != self.unit and adu[0] != self.regmap.unit:
+            if self.bus.owns(adu[0]):
+                data, spoil = self.bus.answer(adu)
+                return Reply(data, corrupt_crc=spoil)
+            if self.bus.alone or (adu[0] != self.unit and adu[0] != self.regmap.unit):
                 return Reply()
             f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
             if f:
