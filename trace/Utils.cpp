@@ -31,8 +31,9 @@ std::mutex g_helpLock;
 std::string g_helpFile;
 }  // namespace
 
-// The shared home folder is found by absolute path; the process's current
-// folder is left alone (files are always opened by full path).
+// The shared home folder is found by absolute path and made on first use;
+// the process's current folder is left alone (files are always opened by
+// full path).
 int GetUserHomeDir(std::string& out, const std::string& fallback) {
     std::string folder;
     bool showMissing = false;
@@ -42,7 +43,9 @@ int GetUserHomeDir(std::string& out, const std::string& fallback) {
             std::string docs = plat::CommonDocumentsFolder(true);
             if (!docs.empty()) {
                 std::string home = docs + "/Coldmere/Caldris Pro";
-                if (plat::FolderExists(home)) {
+                // A fresh machine has no shared folder yet: make it as the
+                // installer would; only a folder that cannot be made is reported.
+                if (plat::FolderExists(home) || plat::CreateFolders(home)) {
                     g_homeCache = home + "/";
                 } else if (!g_missingShown) {
                     g_missingShown = true;

@@ -33,8 +33,22 @@ TEST(UserHomeDir, SharedFolderPresentGivesIniThereAndLeavesCurrentFolderAlone) {
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
-TEST(UserHomeDir, MissingFolderShowsTheBoxOnceAndFallsBackToProgramFolder) {
+TEST(UserHomeDir, MissingFolderIsMadeOnFirstUseWithoutABox) {
     TempHome home(false);
+    plat::ScopedMessageBoxAnswer boxes;
+    std::string dir, ini;
+    EXPECT_EQ(GetUserHomeDir_DefaultToExe(dir), 1);
+    EXPECT_EQ(dir, home.Shared() + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(home.Shared()));
+    GetINIFileName(ini);
+    EXPECT_EQ(ini, home.Shared() + "/tql_kor3.ini");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST(UserHomeDir, FolderThatCannotBeMadeShowsTheBoxOnceAndFallsBackToProgramFolder) {
+    TempHome home(false);
+    // A file where the documents folder should be: nothing can be made under it.
+    std::ofstream(home.Root() + "/Documents") << "not a folder";
     std::string before = Cwd();
     plat::ScopedMessageBoxAnswer boxes;
     std::string exe, a, b;
@@ -49,8 +63,8 @@ TEST(UserHomeDir, MissingFolderShowsTheBoxOnceAndFallsBackToProgramFolder) {
     EXPECT_EQ(boxes.Shown()[0].text, "The shared documents folder is missing.\n\n" + home.Shared() +
                                          "\n\nPlease re-install Caldris to restore this folder.");
     EXPECT_EQ(Cwd(), before);
-    // Once the folder appears it is used, without a further box.
-    std::filesystem::create_directories(home.Shared());
+    // Once the folder can be made it is used, without a further box.
+    std::filesystem::remove(home.Root() + "/Documents");
     std::string ini;
     GetINIFileName(ini);
     EXPECT_EQ(ini, home.Shared() + "/tql_kor3.ini");
