@@ -224,6 +224,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                 tcp->Timeout(timeout);
                 tcp->ComExceptionEnabled(TRUE);
                 tcp->CommExceptionOffset(0x80);
+                tcp->RecoverPause(m_nRecoverPauseMs);
                 if (!normalTimeouts) tcp->Timeout(GetPrivateProfileInt("TCP", "FlashTimeout", 3000, file));
                 if (tcp->openConnection(0, "", 0, 0)) {
                     result = STATUS_OK;
@@ -300,6 +301,8 @@ void CTransportLayer::DisconnectPhase2() {
     m_use->cv.wait(l, [&] { return !m_use->exclusive; });
     m_use->exclusive = true;
     m_use->owner = me;
+    // A use waiting to reconnect ends now instead of after its pause.
+    if (m_modbus) m_modbus->InterruptRecover();
     m_use->cv.wait(l, [&] { return m_use->users == 0; });
     ++m_use->users;
     ++m_use->depth[me];

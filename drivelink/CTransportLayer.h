@@ -135,6 +135,8 @@ protected:
     CTransportLayerItem* m_pCmpItem = nullptr;
     int m_bUseCmp = 1;
     DWORD m_nFlashEraseTimeout = 0;
+    // The pause of a TCP master before it reconnects after a socket error.
+    DWORD m_nRecoverPauseMs = 2000;
     // Set when the last failed parameter read was refused by the device
     // (it answered, with a bad status or length) rather than lost.
     bool m_bLastFailureWasRefusal = false;

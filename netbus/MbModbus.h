@@ -81,6 +81,9 @@ public:
     virtual std::string GetLastErrorMsg() { return {}; }
     virtual std::string WhoAmI() { return {}; }
     virtual BOOL Recover() { return TRUE; }
+    // Ends a Recover that waits to reconnect, and any that follows until the
+    // master is connected again (a stop or a disconnect from another thread).
+    virtual void InterruptRecover() {}
     virtual BOOL IsActive() = 0;
 
     // Holding registers (3) and input registers (4).

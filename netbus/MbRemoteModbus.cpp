@@ -50,10 +50,18 @@ std::string MbRemoteModbus::ErrorMessage(WORD result) {
 }
 
 BOOL MbRemoteModbus::openConnection(BOOL traceErrors, const std::string& host, WORD port, DWORD timeoutMs) {
+    {
+        std::lock_guard<std::mutex> l(m_recoverMutex);
+        m_recoverStopped = false;
+    }
+    return _Open(traceErrors, host, port, timeoutMs);
+}
+
+BOOL MbRemoteModbus::_Open(BOOL traceErrors, const std::string& host, WORD port, DWORD timeoutMs) {
     _ResetLastError();
     const std::string useHost = host.empty() ? m_host : host;
     const WORD usePort = port == 0 ? m_port : port;
-    CloseConnection(TRUE);
+    _Close(TRUE);
     Lock();
     if (timeoutMs != 0) m_timeout = timeoutMs;
     m_host = useHost;
@@ -92,6 +100,19 @@ BOOL MbRemoteModbus::openConnection(BOOL traceErrors, const std::string& host, W
 }
 
 BOOL MbRemoteModbus::CloseConnection(BOOL silent) {
+    InterruptRecover();
+    return _Close(silent);
+}
+
+void MbRemoteModbus::InterruptRecover() {
+    {
+        std::lock_guard<std::mutex> l(m_recoverMutex);
+        m_recoverStopped = true;
+    }
+    m_recoverWake.notify_all();
+}
+
+BOOL MbRemoteModbus::_Close(BOOL silent) {
     _ResetLastError();
     MbSockAddr built(m_host.c_str(), m_port);
     Lock();
@@ -233,8 +254,16 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                                                WhoAmI().c_str(), replyTid, tid);
                 continue;
             }
-            if (m_reply[7] > 0x80) {
-                const BYTE code = dataLength >= 3 ? m_reply[8] : 0;
+            if (m_reply[7] & 0x80) {
+                // An exception reply names the request's function + 0x80 and
+                // carries one code; any other reply with the high bit is malformed.
+                if (m_reply[7] != (query[1] | 0x80) || dataLength != 3) {
+                    tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s malformed exception reply (function 0x%x, %d bytes) to function 0x%x",
+                                         WhoAmI().c_str(), m_reply[7], static_cast<int>(dataLength), query[1]);
+                    Unlock();
+                    return MB_RESULT_INVALID_RESPONSE;
+                }
+                const BYTE code = m_reply[8];
                 // The offset rule never turns an exception reply into success (0).
                 if (m_comExceptionEnabled && code > m_commExceptionOffset)
                     result = static_cast<WORD>(code - m_commExceptionOffset);
@@ -284,9 +313,17 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
 BOOL MbRemoteModbus::Recover() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Closing Socket %s and opening a new socket",
                                    GetRecoverLevel(), WhoAmI().c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    {
+        std::unique_lock<std::mutex> l(m_recoverMutex);
+        if (m_recoverWake.wait_for(l, std::chrono::milliseconds(m_recoverPauseMs.load()), [this] { return m_recoverStopped; })) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Stopped before reconnecting %s",
+                                           GetRecoverLevel(), WhoAmI().c_str());
+            IncRecoverLevel();
+            return FALSE;
+        }
+    }
     m_socket.Cleanup();
-    BOOL ok = openConnection(TRUE, m_host, m_port, m_timeout);
+    BOOL ok = _Open(TRUE, m_host, m_port, m_timeout);
     if (m_socket.Handle() != 0) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Restarted Socket %s",
                                        GetRecoverLevel(), WhoAmI().c_str());

@@ -4,6 +4,9 @@
 #include "netbus/MbBlockingSocket.h"
 #include "netbus/MbModbus.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,13 +17,21 @@ public:
     MbRemoteModbus();
     ~MbRemoteModbus() override;
 
+    // Connects (again): a Recover ended by InterruptRecover or CloseConnection
+    // may reconnect after this.
     BOOL openConnection(BOOL traceErrors = TRUE, const std::string& host = "", WORD port = 0, DWORD timeoutMs = 0);
+    // Closes the connection and ends a Recover that waits to reconnect.
     BOOL CloseConnection(BOOL silent = FALSE);
     WORD TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
                      WORD* actualLength) override;
     WORD TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
                   WORD* actualLength);
+    // Waits the recover pause, then reconnects; FALSE at once when a stop or
+    // a close comes during the pause.
     BOOL Recover() override;
+    void InterruptRecover() override;
+    DWORD RecoverPause() const { return m_recoverPauseMs; }
+    void RecoverPause(DWORD ms) { m_recoverPauseMs = ms; }
     BOOL IsActive() override;
     std::string ErrorMessage(WORD result) override;
     std::string GetLastErrorMsg() override { return m_lastErrorText; }
@@ -52,6 +63,9 @@ protected:
     void _DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, WORD length, BOOL request, BOOL filtered);
 
 private:
+    BOOL _Open(BOOL traceErrors, const std::string& host, WORD port, DWORD timeoutMs);
+    BOOL _Close(BOOL silent);
+
     int m_lastError = 0;
     std::string m_lastErrorText;
     BOOL m_reconnect = FALSE;
@@ -66,4 +80,8 @@ private:
     std::vector<BYTE> m_reply;
     std::vector<BYTE> m_request;
     WORD m_transactionId = 0;
+    std::atomic<DWORD> m_recoverPauseMs{2000};
+    std::mutex m_recoverMutex;
+    std::condition_variable m_recoverWake;
+    bool m_recoverStopped = false;  // under m_recoverMutex
 };

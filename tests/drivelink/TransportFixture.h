@@ -24,6 +24,7 @@ public:
     TestTransport() {
         m_nSettleMs = 0;
         m_nWarmStartPollMs = 5;
+        m_nRecoverPauseMs = 10;
     }
     using cKor3Transport::_GetNextBlockID;
     using cKor3Transport::_SetModbus;
@@ -33,6 +34,7 @@ public:
     using cKor3Transport::m_nBlockId;
     using cKor3Transport::m_nCmpSlot;
     using cKor3Transport::m_nRxBufferSize;
+    using cKor3Transport::m_nRecoverPauseMs;
     using cKor3Transport::m_nRetriesExecuted;
     std::atomic<int> busyCalls{0};
 

@@ -380,6 +380,38 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     EXPECT_EQ(t.GetTimeout(), 2000u);
 }
 
+// A read whose connection the device dropped waits to reconnect; a
+// disconnect from another thread ends that pause instead of waiting it out.
+TEST(TransportConnect, DisconnectEndsTheReconnectPause) {
+    IniEnv ini;
+    SimDevice sim(false);
+    ASSERT_TRUE(sim.Ok());
+    ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    ini.Set("TCP", "NormalTimeout", "1000");
+    TestTransport t;
+    t.m_nRecoverPauseMs = 60000;
+    t.SetMode(CTransportLayer::MODE_TCP, FALSE);
+    t.SetIpAddress("127.0.0.1");
+    t.SetDeviceId(1);
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":3,"count":-1})");
+    auto read = std::async(std::launch::async, [&] { return ProblemOf([&] { t.ReadParameterMB(1, 11, 29); }); });
+    // The device has taken the request and dropped the connection.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         sim.CountFrames("0103") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
+    const auto limit = std::chrono::seconds(5);
+    if (read.wait_for(limit) != std::future_status::ready || disconnect.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "the disconnect waits out the reconnect pause";
+        std::_Exit(1);  // the threads cannot be joined
+    }
+    EXPECT_NE(read.get(), "<no exception>");
+    EXPECT_FALSE(t.IsConnected());
+    EXPECT_EQ(t.GetModbus(), nullptr);
+}
+
 // A port that was open and closed under the transport, and cannot be opened
 // again, leaves the transport not connected until a later connect succeeds.
 TEST(TransportConnect, FailedSerialReopenIsNotConnected) {
