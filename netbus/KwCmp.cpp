@@ -24,27 +24,30 @@ std::string KwCmp::NotFoundText(int menu, int parameter) {
     return text;
 }
 
+// The drive's CMP frame (as the drive link sends it): unit, function 0x40,
+// slot 0 (the drive itself), 0, op code (the CMP class), 0, sequence number,
+// then the command; the reply carries its status in byte 5.
 void KwCmp::_PrepareCmpHeader() {
     m_command.assign(8, 0);
-    m_command[1] = m_address;
-    m_command[2] = 0x40;
-    m_command[7] = m_sequence++;
+    m_command[0] = m_address;
+    m_command[1] = 0x40;
+    m_command[6] = m_sequence++;
 }
 
 void KwCmp::_SetOpCode(enumOpCode op) {
-    if (m_command.size() >= 8) m_command[5] = op;
+    if (m_command.size() >= 8) m_command[4] = op;
 }
 
 KwCmp::enumStatus KwCmp::_GetStatus() const {
     if (m_reply.size() < 8) return eShortReply;
-    return static_cast<enumStatus>(static_cast<int8_t>(m_reply[6]));
+    return static_cast<enumStatus>(static_cast<int8_t>(m_reply[5]));
 }
 
 DWORD KwCmp::ReadMenuParam(int menu, int parameter) {
     if (!m_pMaster) return 0;
     _PrepareCmpHeader();
     _SetOpCode(eReadParameter);
-    m_command.push_back(1);
+    m_command[7] = 1;  // read one parameter
     m_command.push_back(static_cast<BYTE>(parameter));
     m_command.push_back(static_cast<BYTE>(menu));
     m_command.push_back(0);

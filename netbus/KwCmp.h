@@ -1,5 +1,7 @@
 // Reads one drive parameter by menu and parameter number through the vendor
-// parameter channel carried in Modbus function 0x40, over any Modbus master.
+// parameter channel carried in Modbus function 0x40, over any Modbus master:
+// the 11-byte CMP parameter read of the drive link, addressed to the drive's
+// own unit (never unit 0, the broadcast), with a sequence number in byte 6.
 // A base for a polling worker: derived classes supply DoWork.
 #pragma once
 #include "netbus/MbModbus.h"
