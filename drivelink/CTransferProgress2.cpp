@@ -114,6 +114,10 @@ void CTransferProgress2::_OnTimer(int id) {
             if (m_running && total != 0) {
                 m_image.SetTotal(total);
                 _Update(done, total);
+                if (!m_timing) {
+                    m_timing = true;
+                    m_started = std::chrono::steady_clock::now();
+                }
                 _Start(kTimerEstimate);
                 _Start(kTimerProgress);
             } else if (m_running || !m_transport->IsTransferOver()) {
@@ -127,24 +131,13 @@ void CTransferProgress2::_OnTimer(int id) {
             break;
         }
         case kTimerProgress:
-            ++m_ticks;
             m_running = m_transport->GetTransferStatus(done, total);
             _Update(done, total);
             break;
         case kTimerEstimate: {
-            ++m_ticks;
-            char buf[128];
-            if (m_overall.Total() > 0) {
-                DWORD rate = m_ticks > 0 ? m_overall.Pos() / static_cast<DWORD>(m_ticks) : 0;
-                DWORD remaining = rate > 0 && m_overall.Total() > m_overall.Pos() ? (m_overall.Total() - m_overall.Pos()) / rate : 0;
-                DWORD half = remaining / 2;
-                m_minutes = static_cast<int>(half / 60);
-                m_seconds = static_cast<int>(half % 60);
-                std::snprintf(buf, sizeof buf, "Time remaining: %dm %ds (%d B/s)", m_minutes, m_seconds, static_cast<int>(rate));
-            } else {
-                std::snprintf(buf, sizeof buf, "Time remaining:  ???");
-            }
-            if (m_timeText) m_timeText->setText(QString::fromLatin1(buf));
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started);
+            const std::string text = EstimateText(m_overall.Pos(), m_overall.Total(), static_cast<DWORD>(elapsed.count()));
+            if (m_timeText) m_timeText->setText(QString::fromLatin1(text.c_str()));
             break;
         }
         case kTimerImageEnd:
@@ -156,6 +149,16 @@ void CTransferProgress2::_OnTimer(int id) {
         default:
             break;
     }
+}
+
+std::string CTransferProgress2::EstimateText(DWORD done, DWORD total, DWORD elapsedMs) {
+    if (total == 0) return "Time remaining:  ???";
+    const uint64_t rate = elapsedMs > 0 ? uint64_t(done) * 1000 / elapsedMs : 0;
+    const uint64_t remaining = rate > 0 && total > done ? (total - done) / rate : 0;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Time remaining: %dm %ds (%d B/s)", static_cast<int>(remaining / 60),
+                  static_cast<int>(remaining % 60), static_cast<int>(rate));
+    return buf;
 }
 
 void CTransferProgress2::_Update(DWORD done, DWORD total) {

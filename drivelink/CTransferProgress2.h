@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ public:
     CScaledProgressBar& OverallBar() { return m_overall; }
     std::string TimeText() const;
     bool IsTimerRunning(int id) const;
+    // The estimate line for `done` of `total` bytes sent in `elapsedMs`: the
+    // rate in bytes per second and the time the rest takes at that rate.
+    static std::string EstimateText(DWORD done, DWORD total, DWORD elapsedMs);
 
 private:
     void _OnTimer(int id);
@@ -77,9 +81,9 @@ private:
     QLabel* m_timeText = nullptr;
     CScaledProgressBar m_image;
     CScaledProgressBar m_overall;
-    int m_ticks = 0;
-    int m_minutes = 99;
-    int m_seconds = 0;
+    // When the first image began to move; the rate is measured from there.
+    std::chrono::steady_clock::time_point m_started{};
+    bool m_timing = false;
     int m_imagesTotal = 1;
     int m_imagesLeft = 1;
     int m_state = 0;

@@ -182,6 +182,24 @@ TEST_F(FileTransferTest, SignalsAndTheirAcknowledgement) {
     EXPECT_EQ(drive.commands.size(), 102u);
 }
 
+// The estimate line: bytes per second over the time since the transfer began,
+// and the rest at that rate.
+TEST(TransferEstimate, RateIsBytesPerSecondOfElapsedTime) {
+    struct {
+        DWORD done, total, elapsedMs;
+        const char* text;
+    } rows[] = {
+        {0, 0, 1000, "Time remaining:  ???"},
+        {1000, 11000, 1000, "Time remaining: 0m 10s (1000 B/s)"},
+        {500, 100500, 500, "Time remaining: 1m 40s (1000 B/s)"},
+        {3000, 3000, 1500, "Time remaining: 0m 0s (2000 B/s)"},
+        {0, 100, 0, "Time remaining: 0m 0s (0 B/s)"},
+        {4000000000u, 4294967295u, 100000, "Time remaining: 0m 7s (40000000 B/s)"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CTransferProgress2::EstimateText(r.done, r.total, r.elapsedMs), r.text) << r.done << "/" << r.total;
+}
+
 TEST_F(FileTransferTest, ScaledBarsAndTheTemplate) {
     Connect();
     t.StartTransferProgressDialog(1, 1000000, 0);
