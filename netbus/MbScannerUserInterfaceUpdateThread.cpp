@@ -270,13 +270,14 @@ MbScanDisplay MbScannerUserInterfaceUpdateThread::ComposeDisplay(const tagDevInf
 
     std::string options;
     if (sub != 2 && sub != 5 && (o1 == 5 || o1 == 6 || o1 == 10 || o1 == 11)) {
-        if ((o2 & 0x02) && (o3 & 0x01)) options = "DN,";
-        if ((o2 & 0x04) && (o3 & 0x02)) options = "PB,";
-        if ((o2 & 0x10) && (o3 & 0x04)) options = "EIP,";
+        // Each fieldbus the module carries, in this order.
+        if ((o2 & 0x02) && (o3 & 0x01)) options += "DN,";
+        if ((o2 & 0x04) && (o3 & 0x02)) options += "PB,";
+        if ((o2 & 0x10) && (o3 & 0x04)) options += "EIP,";
         if (o2 != -16) options += (o2 & 0x01) ? "90MHz" : "64MHz";
     } else if (sub == 5 && (o1 == 4 || o1 == 6)) {
         if ((o2 & 0x02) && (o3 & 0x01)) options = "DN";
-        if ((o2 & 0x04) && (o3 & 0x02)) options = "PB";
+        if ((o2 & 0x04) && (o3 & 0x02)) options += options.empty() ? "PB" : ",PB";
     }
     set(4, options);
     out.shortText = moduleShort + shortName + "-" + options;

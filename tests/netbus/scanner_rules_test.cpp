@@ -66,7 +66,10 @@ TEST(ScannerRules, DisplayTexts) {
         {Dev(1, 4, 12, 9), 2, "Plr 1203-Z"}, {Dev(1, 4, 190, 9), 2, "Rk 0201"}, {Dev(1, 4, 99, 9), 2, "Custom Rk"},
         {Dev(1, 1, 0, 1), 2, "Nyr Unknown"}, {Dev(1, 2, 2, 4), 2, "Wyi 203"}, {Dev(1, 3, 13, 6), 2, "Ovd 410"},
         {Dev(1, 5, 4, 8), 2, "Vyx209-I/DN"}, {Dev(2, 1, 3, 0), 2, "Corvin 4000"}, {Dev(1, 3, 11, 5, 0x03, 0x01), 4, "DN,90MHz"},
-        {Dev(1, 3, 11, 11, 0x16, 0x06), 4, "EIP,64MHz"}, {fw, 5, "10.12"},
+        {Dev(1, 3, 11, 11, 0x10, 0x04), 4, "EIP,64MHz"}, {fw, 5, "10.12"},
+        // A module with several fieldbuses lists each.
+        {Dev(1, 3, 11, 11, 0x16, 0x06), 4, "PB,EIP,64MHz"}, {Dev(1, 3, 11, 5, 0x17, 0x07), 4, "DN,PB,EIP,90MHz"},
+        {Dev(1, 5, 4, 6, 0x06, 0x03), 4, "DN,PB"}, {Dev(1, 5, 4, 6, 0x04, 0x02), 4, "PB"},
     };
     for (const auto& c : cases) {
         const MbScanDisplay d = MbScannerUserInterfaceUpdateThread::ComposeDisplay(c.d);
