@@ -113,10 +113,14 @@ void DriveScanFindDlg::_CollectDevices() {
         if (rec.present) m_devices.push_back(rec.identity);
 }
 
+bool DriveScanFindDlg::IsAccepted(const std::vector<DevInfo>& accepted, const DevInfo& d) {
+    for (const auto& a : accepted)
+        if (a.IsSameKind(d)) return true;
+    return false;
+}
+
 std::string DriveScanFindDlg::RowText(const DevInfo& d) const {
-    bool accepted = false;
-    for (const auto& a : m_accepted) accepted = accepted || a.IsSameKind(d);
-    std::string s = accepted ? "" : "!";
+    std::string s = IsAccepted(m_accepted, d) ? "" : "!";
     s += "\t";
     d.GetAddress(&s);
     s += "\t";

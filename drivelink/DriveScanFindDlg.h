@@ -36,6 +36,10 @@ public:
         std::vector<int> m_tabStops;  // a stop at 0, then the given ones
     };
 
+    // Whether a device is of one of the accepted kinds (the rule every
+    // choice of devices on the bus follows).
+    static bool IsAccepted(const std::vector<DevInfo>& accepted, const DevInfo& d);
+
     DriveScanFindDlg(CDriveScan& scanner, const std::vector<DevInfo>& accepted, QWidget* parent);
     ~DriveScanFindDlg();
     DriveScanFindDlg(const DriveScanFindDlg&) = delete;

@@ -158,11 +158,9 @@ void UploadAllDlg::OnFind() {
     }
 }
 
-bool UploadAllDlg::_Refused(const DevInfo& d) const {
-    for (const auto& a : m_acceptedKinds)
-        if (a.IsSameKind(d)) return false;
-    return d.IsBrissen() != 0;
-}
+// A device of no accepted kind is refused, as the find dialog refuses it
+// (scan records carry no vendor id, so the vendor is not asked).
+bool UploadAllDlg::_Refused(const DevInfo& d) const { return !DriveScanFindDlg::IsAccepted(m_acceptedKinds, d); }
 
 void UploadAllDlg::_ShowNotSupported(DWORD address) const {
     WarningBox(Replace(LoadMessageString(14086), std::to_string(address)).c_str(), 14086, 14087);
@@ -211,8 +209,9 @@ void UploadAllDlg::GetAddresses(std::vector<DWORD>* out, int all) const {
     out->clear();
     if (all) {
         const auto devices = m_scanner->GetDevices();
+        // Refused devices were reported at OK and are not uploaded.
         for (size_t a = 0; a < devices.size(); ++a)
-            if (devices[a].present) out->push_back(static_cast<DWORD>(a));
+            if (devices[a].present && !_Refused(devices[a].identity)) out->push_back(static_cast<DWORD>(a));
     } else {
         *out = m_addresses;
     }

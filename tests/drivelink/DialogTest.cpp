@@ -170,6 +170,33 @@ TEST_F(UploadTest, BadAddressesKeepTheDialogOpen) {
     }
 }
 
+// Devices of no accepted kind are refused as the find dialog refuses them:
+// a typed one keeps the dialog open, "All Drives" reports each and leaves
+// them out of the addresses.
+TEST_F(UploadTest, DevicesOfNoAcceptedKindAreNotSupported) {
+    scan->Put(2, Accepted());
+    scan->Put(3, Refused());
+    scan->Put(5, Refused());
+    scan->FirstPassDone();
+    dlg.OnInitDialog();
+    Type("2,3");
+    Ok()->click();
+    EXPECT_FALSE(dlg.Accepted());
+    ASSERT_EQ(answer.Shown().size(), 1u);
+    EXPECT_EQ(answer.Shown()[0].text.find("The device at address 3 is not supported."), 0u) << answer.Shown()[0].text;
+    EXPECT_EQ(answer.Shown()[0].helpId, 14086u);
+
+    qobject_cast<QRadioButton*>(plat::FindControl(dlg.Window(), UploadAllDlg::IDC_ALL))->click();
+    Ok()->click();
+    EXPECT_TRUE(dlg.Accepted());
+    ASSERT_EQ(answer.Shown().size(), 3u);
+    EXPECT_EQ(answer.Shown()[1].text.find("The device at address 3 is not supported."), 0u);
+    EXPECT_EQ(answer.Shown()[2].text.find("The device at address 5 is not supported."), 0u);
+    std::vector<DWORD> out;
+    dlg.GetAddresses(&out, 1);
+    EXPECT_EQ(out, std::vector<DWORD>{2});
+}
+
 TEST_F(UploadTest, OkWaitsForTheFirstPassUnlessDrivesAreTyped) {
     dlg.OnInitDialog();
     EXPECT_FALSE(Ok()->isEnabled());
