@@ -356,8 +356,16 @@ WORD MbLocalModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std:
         _DebugDumpModbusMessage(m_work, static_cast<WORD>(received), FALSE, FALSE);
         return MB_RESULT_CRC;
     };
-    if (received >= 2 && m_work[1] > 0x80) {
+    if (received >= 2 && (m_work[1] & 0x80)) {
         if (received < 5 || !VerifyRespCRC(m_work, 3)) return crcError();
+        // An exception reply names the request's function + 0x80; any other
+        // function with the high bit is a malformed reply.
+        if (m_work[1] != (query[1] | 0x80)) {
+            tqlTraceDlg::PostMsg("[MbLocalModbus::TxRxMessage] Error:(%s) malformed exception reply (function 0x%x) to function 0x%x",
+                                 WhoAmI().c_str(), m_work[1], query[1]);
+            SetLastError("Error:(%s) Modbus malformed exception reply", WhoAmI().c_str());
+            return MB_RESULT_INVALID_RESPONSE;
+        }
         char buf[32];
         const char* text = ExceptionText(m_work[2], buf, sizeof buf);
         tqlTraceDlg::PostMsg("[MbLocalModbus::TxRxMessage] Error:(%s) Modbus Exception (%s) received", WhoAmI().c_str(), text);
@@ -453,7 +461,8 @@ WORD MbLocalModbus::TxRxMessageAscii(std::vector<BYTE>& query, WORD queryLength,
     if (!VerifyRespLRC(m_work, received)) return MB_RESULT_CRC;
     if (received >= 7) {
         const BYTE fc = HiLo4BitsToByte(Ascii2Num(m_work[3]), Ascii2Num(m_work[4]));
-        if (fc > 0x80) {
+        if (fc & 0x80) {
+            if (fc != (query[1] | 0x80)) return MB_RESULT_INVALID_RESPONSE;  // not this request's exception
             const BYTE code = received >= 9 ? HiLo4BitsToByte(Ascii2Num(m_work[5]), Ascii2Num(m_work[6])) : 0;
             return static_cast<WORD>(MB_RESULT_EXCEPTION_BASE + code);
         }

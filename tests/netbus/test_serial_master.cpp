@@ -278,6 +278,7 @@ TEST(SerialMaster, MisbehavingDevice) {
             std::this_thread::sleep_for(450ms);
             d.Send(good);
             break;
+        case 9: d.Send(WithCrc({req[0], 0x84, 0x02})); break;  // another function's exception
         default: d.Send(good); break;
         }
     });
@@ -302,6 +303,8 @@ TEST(SerialMaster, MisbehavingDevice) {
     std::this_thread::sleep_for(400ms);                    // its reply arrives now, unasked
     ASSERT_EQ(m->ReadOutputRegisters(5, 20, 2, regs), 0);
     EXPECT_EQ(regs, (std::vector<WORD>{20, 21}));
+    // An exception of function 4 to a function 3 request is malformed, not the device's exception.
+    EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 2);
 }
 
 TEST(SerialMaster, ScanningSilencesTheTimeOut) {

@@ -302,13 +302,37 @@ TEST(TcpMaster, ExceptionRepliesAndTheOffsetRule) {
     EXPECT_EQ(m.ErrorMessage(0x8004), "Modbus device return an exception code 4");
 }
 
-TEST(TcpMaster, RecoverReconnectsAfterTwoSeconds) {
+// Only the request's function + 0x80 with one code is an exception reply;
+// any other reply with the high bit set is malformed.
+TEST(TcpMaster, ExceptionRepliesOfAnotherFunctionOrLengthAreMalformed) {
+    Bytes pdu;
+    ScriptPeer peer([&pdu](ScriptPeer::Conn& c, const Bytes& req, int) {
+        Bytes reply{req[0], req[1], 0, 0, 0, static_cast<uint8_t>(pdu.size() + 1), req[6]};
+        reply.insert(reply.end(), pdu.begin(), pdu.end());
+        c.Send(reply);
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 2000));
+    std::vector<WORD> regs(1);
+    const struct {
+        Bytes pdu;
+        WORD expected;
+    } rows[] = {{{0x83, 2}, 0x8002}, {{0x84, 2}, 2}, {{0x83, 2, 0}, 2}, {{0x83}, 2}, {{0x80, 2}, 2}};
+    for (const auto& r : rows) {
+        pdu = r.pdu;
+        EXPECT_EQ(m.ReadOutputRegisters(1, 0, 1, regs), r.expected) << int(r.pdu[0]) << " " << r.pdu.size();
+    }
+}
+
+TEST(TcpMaster, RecoverReconnectsAfterItsPause) {
     ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
     MbRemoteModbus m;
+    EXPECT_EQ(m.RecoverPause(), 2000u);
+    m.RecoverPause(100);
     ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 1000));
     auto t = Clock::now();
     EXPECT_TRUE(m.Recover());
-    EXPECT_GE(MsSince(t), 2000);
+    EXPECT_GE(MsSince(t), 100);
     EXPECT_EQ(m.GetRecoverLevel(), 1);
     std::vector<WORD> regs(1);
     EXPECT_EQ(m.ReadOutputRegisters(1, 5, 1, regs), 0);
@@ -319,6 +343,30 @@ TEST(TcpMaster, RecoverReconnectsAfterTwoSeconds) {
     // An exchange without a connection fails as a socket error.
     EXPECT_EQ(m.ReadOutputRegisters(1, 5, 1, regs), 1001);
     EXPECT_EQ(m.GetLastError(), WSAENOTSOCK);
+}
+
+// A stop (InterruptRecover) or a close from another thread ends the pause
+// of Recover at once, without reconnecting; the next connect lets it
+// reconnect again.
+TEST(TcpMaster, StopOrCloseEndsTheRecoverPause) {
+    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
+    for (bool close : {false, true}) {
+        MbRemoteModbus m;
+        m.RecoverPause(60000);
+        ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 1000));
+        auto recovering = std::async(std::launch::async, [&] { return m.Recover(); });
+        if (close)
+            m.CloseConnection(TRUE);
+        else
+            m.InterruptRecover();
+        ASSERT_EQ(recovering.wait_for(std::chrono::seconds(10)), std::future_status::ready) << close;
+        EXPECT_FALSE(recovering.get()) << close;
+        EXPECT_FALSE(m.Recover()) << close;  // stays stopped until the next connect
+        m.RecoverPause(0);
+        ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 1000));
+        EXPECT_TRUE(m.Recover()) << close;
+        EXPECT_TRUE(m.IsConnected()) << close;
+    }
 }
 
 TEST(TcpMaster, SettingsRoundTripReconnects) {
