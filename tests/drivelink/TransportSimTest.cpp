@@ -43,6 +43,23 @@ std::vector<BYTE> Pattern(size_t n) {
     return v;
 }
 
+// Once the device has received a frame that starts with `prefix` (the call
+// running on another thread is inside its exchange), disconnects from a
+// further thread; both must end within `limit`, else the test process ends
+// (their threads cannot be joined).
+template <class T>
+void DisconnectAfterFrame(SimDevice& sim, const char* prefix, TestTransport& t, std::future<T>& running,
+                          std::chrono::seconds limit, const char* failure) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         sim.CountFrames(prefix) == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
+    if (running.wait_for(limit) != std::future_status::ready || disconnect.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << failure;
+        std::_Exit(1);
+    }
+}
+
 class SimTransport : public testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
@@ -329,16 +346,9 @@ TEST_P(SimTransport, DisconnectDuringAMultiBlockMessageWaitsForIt) {
     const std::vector<BYTE> message = Pattern(1300);  // six blocks
     std::vector<BYTE> reply;
     auto send = std::async(std::launch::async, [&] { return t.SendRegistryPacket(message, reply); });
-    // The first block has reached the device.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         sim.CountFrames("015a000201f0") == 0 && std::chrono::steady_clock::now() < until;)
-        std::this_thread::yield();
-    auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
-    const auto limit = std::chrono::seconds(3);
-    if (send.wait_for(limit) != std::future_status::ready || disconnect.wait_for(limit) != std::future_status::ready) {
-        ADD_FAILURE() << "the message and the disconnect wait for each other";
-        std::_Exit(1);  // the threads cannot be joined
-    }
+    // Once the first block has reached the device.
+    DisconnectAfterFrame(sim, "015a000201f0", t, send, std::chrono::seconds(3),
+                         "the message and the disconnect wait for each other");
     EXPECT_EQ(send.get(), S_OK);  // the disconnect let the message finish
     EXPECT_EQ(reply, message);
     EXPECT_FALSE(t.IsConnected());
@@ -397,16 +407,8 @@ TEST(TransportConnect, DisconnectEndsTheReconnectPause) {
     sim.Cmd(R"({"cmd":"clear_log"})");
     sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":3,"count":-1})");
     auto read = std::async(std::launch::async, [&] { return ProblemOf([&] { t.ReadParameterMB(1, 11, 29); }); });
-    // The device has taken the request and dropped the connection.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         sim.CountFrames("0103") == 0 && std::chrono::steady_clock::now() < until;)
-        std::this_thread::yield();
-    auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
-    const auto limit = std::chrono::seconds(5);
-    if (read.wait_for(limit) != std::future_status::ready || disconnect.wait_for(limit) != std::future_status::ready) {
-        ADD_FAILURE() << "the disconnect waits out the reconnect pause";
-        std::_Exit(1);  // the threads cannot be joined
-    }
+    // Once the device has taken the request and dropped the connection.
+    DisconnectAfterFrame(sim, "0103", t, read, std::chrono::seconds(5), "the disconnect waits out the reconnect pause");
     EXPECT_NE(read.get(), "<no exception>");
     EXPECT_FALSE(t.IsConnected());
     EXPECT_EQ(t.GetModbus(), nullptr);
