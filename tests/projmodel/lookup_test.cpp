@@ -61,6 +61,22 @@ TEST(ZentarViewkitLookup, TellingRowsReproduceExactly) {
     }
 }
 
+// Rows whose object and parameter numbers the pages state: the record carries
+// those numbers, not ids chosen for the names.
+TEST(ZentarViewkitLookup, StatedObjectNumbersAreKept) {
+    const Row rows[] = {
+        {0, 42440, ATTR_cvxValue, {20587, 8717}},  // the option module's menu word order
+    };
+    for (const Row& r : rows) {
+        ZentarViewkitLookup lookup;
+        ASSERT_EQ(lookup.InitializeMap(r.table), 1);
+        const SvcDbItemStruct* item = lookup.GetItem(r.id);
+        ASSERT_NE(item, nullptr) << r.id;
+        EXPECT_EQ(item->attribute, r.attr) << r.id;
+        EXPECT_EQ(Address(item->address), r.address) << r.id;
+    }
+}
+
 TEST(ZentarViewkitLookup, EachTableServesOnlyItsOwnIdRange) {
     ZentarViewkitLookup lookup;
     ASSERT_EQ(lookup.InitializeMap(0), 1);
