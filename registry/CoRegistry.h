@@ -47,7 +47,6 @@ class CXMLDOMNode;
 class CXMLDOMDocument2;
 class IKor3Variables;
 class DevInfo;
-class IProgramBlobs;
 class StatusWnd;
 
 enum enumRegistryState : uint32_t {
@@ -239,6 +238,17 @@ public:
     HRESULT _EncodeAutoStartProgram();
     // Instance ids of the system programs by program number (0: none).
     std::vector<RegistryIdType> GetSysProgramTable() const;
+    // The system programs (CoRegistryEncode.cpp). Encode writes each
+    // top-level object with an encode group, as create datagrams, into the
+    // system program of that group (groups added by AddSysProgramInstance
+    // are left out), builds program 0 and packs every program. Decode
+    // unpacks them and replays the system programs' datagrams into the
+    // registry; a program name that gives no number 0 to 254 fails it.
+    HRESULT Encode();
+    HRESULT Decode();
+    // Decodes registry datagrams until the stream is used up.
+    HRESULT _ReadPrograms(TqlStream& stream);
+    void ClearSysProgramInstances() { m_sysProgramInstances.clear(); }
 
     // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
     // anything from outside and refuses documents that declare entities.
@@ -365,8 +375,6 @@ public:
     HRESULT _TransferIn(IRegistry* source);
 
     // ---- Download, upload, update to RAM (GUI thread) ----
-    // The system-program encoder of the module families (not owned).
-    void SetProgramBlobs(IProgramBlobs* blobs);
     // What "Yes" to a full download does (the document's download command).
     void SetFullDownloadHandler(std::function<void()> handler) { m_onFullDownload = std::move(handler); }
     // Progress and Cancel in the status window; E_ABORT when cancelled.
@@ -388,6 +396,10 @@ public:
     void DropQueuedRequests();
 
 private:
+    // The Code blob of a SysProgram instance; null when it has none.
+    CByteArray* _SysProgramCode(RegistryIdType instance);
+    // Stamps the interface revision into the revision parameters.
+    HRESULT _StoreInterfaceRevision();
     static constexpr uint16_t FLAG_CREATED = 0x0004;
     static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;
     static constexpr uint16_t FLAG_TRACING = 0x8000;
@@ -487,7 +499,6 @@ private:
     std::atomic<uint64_t> m_nCancelCount{0};
     std::atomic<bool> m_bHoldRequests{false};
     StatusWnd* m_pProgress = nullptr;
-    IProgramBlobs* m_pProgramBlobs = nullptr;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[6] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read

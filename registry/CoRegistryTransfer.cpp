@@ -6,7 +6,6 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
-#include "registry/IProgramBlobs.h"
 #include "registry/PrivilegedKey.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
@@ -110,7 +109,6 @@ HRESULT _PreDownloadTest(CoRegistry& reg) {
 
 }  // namespace
 
-void CoRegistry::SetProgramBlobs(IProgramBlobs* blobs) { m_pProgramBlobs = blobs; }
 
 void CoRegistry::DropQueuedRequests() {
     std::deque<std::pair<RegNode*, uint64_t>> dropped;
@@ -266,6 +264,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     _ResetUpdateFlags();
     SuspendPolling(0, "CoRegistry::_Download");
     SetRegistryState(REGSTATE_CREATED);
+    {
+        Guard guard = Lock();
+        ClearSysProgramInstances();
+    }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Download] - call ClearAllCommunicationErrorCodes()");
     std::string messages;
     RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
@@ -399,7 +401,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     SuspendPolling(1, "CoRegistry::Download");
     StampSequenceId("_DownloadKor3");
     Show(progress, "Encode The Registry");
-    if (!m_pProgramBlobs || FAILED(m_pProgramBlobs->Encode(*this))) {
+    if (FAILED(Encode())) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] Error, Registry Encode failed");
         return E_FAIL;
     }
@@ -566,7 +568,6 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
         tqlTraceDlg::PostMsg("%s", text);
         return E_FAIL;
     };
-    if (!m_pProgramBlobs) return stop("[CoRegistry::Upload] ERROR 7 failed to create system program instances");
     auto readSize = [&](RegistryIdType object, int& size) {
         RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, kTableSize, 0, 0, 0};
         TqlVariant v;
@@ -605,7 +606,7 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     auto hold = std::make_unique<HoldRequests>(*this);
     for (const Table& t : tables) {
         if (t.size <= 0) continue;
-        if (FAILED(m_pProgramBlobs->CreateProgramInstances(*this, t.object, t.size))) return stop(t.error);
+        if (FAILED(_CreateProgramInstances(t.object, t.size))) return stop(t.error);
         RegistryIdType address[MAX_REGISTRY_DEPTH] = {t.object, 0, 0, 0, 0};
         RegNode* node = GetRegNode(address);
         if (!node) return stop("[CoRegistry::Upload] ERROR 12 failed to find RID_SysProgram node");
@@ -636,7 +637,7 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     if (FAILED(WaitForIdle(progress, "_UploadKor3", false)))
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadKor3] Error Input/Output threads errored");
     Show(progress, "Decoding data...");
-    const HRESULT decoded = m_pProgramBlobs->Decode(*this);
+    const HRESULT decoded = Decode();
     if (decoded < 0) {
         tqlTraceDlg::PostMsg("[CoRegistry::Upload] - Failed decoding uploaded data.");
         plat::MessageBox("Failed decoding uploaded data", {}, MB_OKCANCEL | MB_ICONERROR);

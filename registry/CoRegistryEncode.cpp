@@ -1,0 +1,232 @@
+// CoRegistry: the system programs. Encode writes every parameter object of
+// the registry, as create datagrams, into the system program of its encode
+// group, builds the auto-start program 0 and packs every program; Decode
+// unpacks the programs and replays the system programs' datagrams into the
+// registry (after an upload or when a binary project is read).
+#include <algorithm>
+#include <cstdlib>
+
+#include "corelib/BlobStream.h"
+#include "registry/CoRegistry.h"
+#include "registry/EncodeCam.h"
+#include "registry/ProgramBlob.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+namespace {
+
+constexpr unsigned kProgramKeptAlways = 10;  // its code is never rebuilt nor replayed
+constexpr unsigned kCamGroup = 25;            // cam objects: each instance in a program of its own
+constexpr unsigned kHardwareProgram = 21;     // carries the option-slot module types
+constexpr unsigned kMaxProgramNumber = 254;
+constexpr size_t kNamePrefix = 9;  // "AutoStart"
+
+RegNode* ChildOf(RegNode* node, RegistryIdType id) {
+    return node ? static_cast<RegNode*>(node->FindChild(id)) : nullptr;
+}
+
+// The node's own byte array (the stored value itself), or null.
+CByteArray* BytesOf(RegNode* node) {
+    TqlVariant v;
+    if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return nullptr;
+    return v.pTqlBytes;
+}
+
+}  // namespace
+
+CByteArray* CoRegistry::_SysProgramCode(RegistryIdType instance) {
+    const RegistryIdType at[MAX_REGISTRY_DEPTH] = {RID_SysProgram, instance, RID_Code, 0, 0};
+    return BytesOf(GetRegNode(at));
+}
+
+HRESULT CoRegistry::_StoreInterfaceRevision() {
+    if (m_eInterfaceRev < 10) return S_OK;
+    TqlVariant rev(static_cast<unsigned short>(m_eInterfaceRev));
+    if (m_nCategory != 3 && m_nCategory != 4) {
+        const bool userApp = m_nCategory == 2;
+        const RegistryIdType at[MAX_REGISTRY_DEPTH] = {RID_ProductRevInfo,
+                                                       userApp ? RID_UserAppRegRev : RID_RegistryRevision, 0, 0, 0};
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       userApp ? "[CoRegistry::Encode] Set ProductRevInfo.UserAppRegRev(The user "
+                                                 "application IRev) = %d"
+                                               : "[CoRegistry::Encode] Set ProductRevInfo.RegistryRevision(The user "
+                                                 "application IRev) = %d",
+                                       static_cast<int>(m_eInterfaceRev));
+        const HRESULT hr = SetAttribute(at, ATTR_cvxValue, rev);
+        if (FAILED(hr)) return hr;
+    }
+    if (m_eInterfaceRev >= 17) {
+        const RegistryIdType at[MAX_REGISTRY_DEPTH] = {RID_SysProgram, RID_RegistryRevision, 0, 0, 0};
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::Encode]  Set SysProgram.RegistryRevision(The user application "
+                                       "IRev) = %d",
+                                       static_cast<int>(m_eInterfaceRev));
+        const HRESULT hr = SetAttribute(at, ATTR_cvxValue, rev);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CoRegistry::Encode() {
+    Guard guard = Lock();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Encode] Encode into SysPrograms.");
+    if (!m_pDataRoot) return E_FAIL;
+    EncodeCam cam;
+    _DeleteSystemPrograms();
+
+    // Every system program but 10 starts empty.
+    HRESULT hr = S_OK;
+    for (size_t p = m_sysProgramTable.size(); p-- > 0;) {
+        if (p == kProgramKeptAlways || !m_sysProgramTable[p]) continue;
+        CByteArray* code = _SysProgramCode(m_sysProgramTable[p]);
+        hr = code ? S_OK : E_FAIL;
+        if (code) code->clear();
+    }
+    if (FAILED(hr)) return hr;
+    hr = _StoreInterfaceRevision();
+    if (FAILED(hr)) return hr;
+
+    // The top-level objects, each into the program of its encode group.
+    std::vector<RegNode*> objects;
+    for (const auto& c : m_pDataRoot->Children()) objects.push_back(static_cast<RegNode*>(c.get()));
+    for (RegNode* object : objects) {
+        TqlVariant group;
+        int64_t g = 0;
+        if (!object->GetAttribute(ATTR_EncodeGroup, group) || !VariantToInt64(group, g)) continue;
+        const auto number = static_cast<unsigned short>(g);
+        if (std::find(m_sysProgramInstances.begin(), m_sysProgramInstances.end(), number) !=
+            m_sysProgramInstances.end())
+            continue;
+        RegistryIdType instance = 0;
+        hr = GetEncodeProgramInstance(number, instance);
+        if (FAILED(hr)) return hr;
+        CByteArray* code = _SysProgramCode(instance);
+        if (!code) return E_FAIL;
+        BlobStream stream(code);
+        if (IsTracing()) {
+            m_traceLog.Separator();
+            m_traceLog.Add("Encode Registry into SysProgram ");
+            m_traceLog.Add(static_cast<uint16_t>(instance & 0xFF));
+            m_traceLog.EndLine();
+        }
+        if (number == kCamGroup) cam.EncodeTopLevel(object, stream);
+        else object->EncodeObject(stream);
+    }
+
+    // Each cam instance into a new program of its own.
+    while (RegNode* instance = cam.PopNextInstance()) {
+        RegistryIdType made = 0;
+        const auto next = static_cast<unsigned short>(m_sysProgramTable.size());
+        if (next > kMaxProgramNumber || FAILED(GetEncodeProgramInstance(next, made))) break;
+        CByteArray* code = _SysProgramCode(made);
+        if (!code) break;
+        BlobStream stream(code);
+        if (!instance->EncodeNode(stream, RID_Create)) break;
+    }
+
+    if (IsTracing()) {
+        m_traceLog.Add("Encode Autostart Program 0");
+        m_traceLog.EndLine();
+        for (const ProgramBlob::Word& w : ProgramBlob::AutoStartWords(m_nCategory, m_sysProgramTable)) {
+            m_traceLog.Add(w.label);
+            m_traceLog.Tab(24);
+            if (w.width == 4) m_traceLog.AddHex(static_cast<uint32_t>(w.value));
+            else m_traceLog.AddHex(static_cast<uint16_t>(w.value));
+            m_traceLog.EndLine();
+        }
+    }
+    hr = _EncodeAutoStartProgram();
+    if (FAILED(hr)) return hr;
+
+    std::vector<RegistryIdType> packed = {RID_Program, RID_SysProgram};
+    if (m_nCategory == 2) packed.push_back(RID_SpecialProgram);
+    if (m_eInterfaceRev >= 32) {
+        packed.push_back(RID_RealTimeProgram);
+        packed.push_back(RID_CyclicProgram);
+    }
+    for (RegistryIdType object : packed) {
+        hr = EncodePrograms(object);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CoRegistry::_ReadPrograms(TqlStream& stream) {
+    while (stream.GetSize() > 0) {
+        const HRESULT hr = _DecodeRegNode(stream);
+        if (hr != S_OK) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CoRegistry::Decode() {
+    Guard guard = Lock();
+    if (!m_pDataRoot) return E_FAIL;
+    for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)}) DecodePrograms(object);
+    if (m_nCategory == 2) DecodePrograms(RID_SpecialProgram);
+    for (RegistryIdType object : {RID_RealTimeProgram, RID_CyclicProgram})
+        if (ChildOf(m_pDataRoot.get(), object)) DecodePrograms(object);
+
+    RegNode* sys = ChildOf(m_pDataRoot.get(), RID_SysProgram);
+    TqlVariant sizeValue;
+    int64_t tableSize = 0;
+    RegNode* sizeNode = ChildOf(sys, RID_TableSize);
+    if (!sizeNode || !sizeNode->GetAttribute(ATTR_cvxValue, sizeValue) || !VariantToInt64(sizeValue, tableSize))
+        return E_FAIL;
+    m_sysProgramTable.assign(1, 0x8400);
+    HRESULT hr = S_OK;
+    for (int64_t a = 1; a < tableSize && a <= 0xFF && hr == S_OK; ++a) {
+        const auto id = static_cast<RegistryIdType>(0x8400 + a);
+        RegNode* instance = ChildOf(sys, id);
+        if (!instance) continue;
+        TqlVariant nameValue;
+        RegNode* nameNode = ChildOf(instance, RID_Name);
+        const std::string name = nameNode && nameNode->GetAttribute(ATTR_cvxValue, nameValue) ? nameValue.GetText() : "";
+        if (IsTracing()) {
+            m_traceLog.Add("\nDecode ");
+            m_traceLog.Add(name);
+        }
+        tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY, "[CoRegistry::Decode] start decoding %s", name.c_str());
+        // The program number follows "AutoStart"; a name that names no
+        // program 0 to 254 makes the whole upload suspect.
+        const std::string digits = name.size() > kNamePrefix ? name.substr(kNamePrefix) : "";
+        char* end = nullptr;
+        const long p = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || end == digits.c_str() || p < 0 || p > static_cast<long>(kMaxProgramNumber)) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY, "[CoRegistry::Decode] FAILED decoding sysProgram: %s",
+                                           name.c_str());
+            hr = E_FAIL;
+            break;
+        }
+        if (m_sysProgramTable.size() <= static_cast<size_t>(p)) m_sysProgramTable.resize(static_cast<size_t>(p) + 1, 0);
+        m_sysProgramTable[static_cast<size_t>(p)] = id;
+        if (p != static_cast<long>(kProgramKeptAlways)) {
+            CByteArray* code = _SysProgramCode(id);
+            // Replayed from a copy: the datagrams may touch this very program.
+            CByteArray copy = code ? *code : CByteArray{};
+            BlobStream stream(&copy);
+            hr = code ? _ReadPrograms(stream) : E_FAIL;
+            if (hr != S_OK) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY, "[CoRegistry::Decode] FAILED decoding sysProgram: %s",
+                                               name.c_str());
+                break;
+            }
+        }
+        if (p == static_cast<long>(kHardwareProgram)) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY,
+                                           "[CoRegistry::Decode] FYI decoding Xol4 Hardware, adding Slots to registry");
+            if (RegNode* hardware = ChildOf(m_pDataRoot.get(), RID_Hardware)) {
+                for (int slot = 1; slot <= 3; ++slot) {
+                    TqlVariant type;
+                    int64_t t = 0;
+                    RegNode* node = ChildOf(hardware, static_cast<RegistryIdType>(RID_Slot1ModuleType + slot - 1));
+                    if (node && node->GetAttribute(ATTR_cvxValue, type) && VariantToInt64(type, t))
+                        SetXol4SlotType(slot, static_cast<int>(t));
+                }
+                for (int slot = 1; slot <= 3; ++slot) _SwapXol4SlotType(slot);
+            }
+        }
+    }
+    return hr;
+}

@@ -1,0 +1,143 @@
+// The system programs: encoding the registry's objects into the programs of
+// their encode groups, the auto-start program that calls them, and decoding
+// them back into values.
+#include <gtest/gtest.h>
+#include <map>
+
+#include "RegistryFixture.h"
+#include "registry/ProgramBlob.h"
+#include "registry/RegNode.h"
+
+namespace {
+
+constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
+constexpr RegistryIdType kIndex = 0x5007, kDist = 0x2006;
+
+class SysPrograms : public testing::Test {
+protected:
+    void SetUp() override {
+        reg = MakeRegistry(REG_KOR3, 28);
+        // Units go into program 3; the index instances each into a program
+        // of their own (the cam split of group 25).
+        Node({kUnits})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
+        Node({kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
+        for (RegistryIdType id : {kLength, kDecimal}) Node({kUnits, id})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        for (int n = 0; n < 2; ++n) {
+            RegistryIdType made = 0;
+            ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, made), S_OK);
+            instances.push_back(made);
+            Node({kIndex, made, kDist})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        }
+    }
+    RegNode* Node(std::initializer_list<RegistryIdType> ids) {
+        RegNode* node = reg->GetRegNode(Addr(ids));
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    void Set(std::initializer_list<RegistryIdType> ids, int value) {
+        TqlVariant v(value);
+        ASSERT_EQ(reg->SetAttribute(Addr(ids), ATTR_cvxValue, v), S_OK);
+    }
+    int64_t Get(std::initializer_list<RegistryIdType> ids) { return IntOf(*reg, Addr(ids)); }
+    CByteArray Code(RegistryIdType instance) {
+        TqlVariant v;
+        RegNode* node = reg->GetRegNode(Addr{RID_SysProgram, instance, RID_Code});
+        if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return {};
+        return *v.pTqlBytes;
+    }
+    // The code of each system program by program number.
+    std::map<size_t, CByteArray> Programs() {
+        std::map<size_t, CByteArray> out;
+        const auto table = reg->GetSysProgramTable();
+        for (size_t p = 0; p < table.size(); ++p)
+            if (table[p]) out[p] = Code(table[p]);
+        return out;
+    }
+
+    std::unique_ptr<CoRegistry> reg;
+    std::vector<RegistryIdType> instances;
+};
+
+TEST_F(SysPrograms, EncodeFillsTheGroupsProgramsAndDecodeGivesTheValuesBack) {
+    Set({kUnits, kLength}, 1234);
+    Set({kUnits, kDecimal}, 3);
+    Set({kIndex, instances[0], kDist}, 111);
+    Set({kIndex, instances[1], kDist}, 222);
+    ASSERT_EQ(reg->Encode(), S_OK);
+
+    // Programs 0, 3, 10 and 25, and the two index instances in the next
+    // numbers, 26 and 27, in the order the instances stand.
+    const auto table = reg->GetSysProgramTable();
+    ASSERT_EQ(table.size(), 28u);
+    for (size_t p = 0; p < table.size(); ++p)
+        EXPECT_EQ(table[p] != 0, p == 0 || p == 3 || p == 10 || p == 25 || p == 26 || p == 27) << p;
+    // Six instances: the highest instance number plus one.
+    EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, RID_TableSize}), 6);
+    EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, 0x21C3}), 28);  // the interface revision
+    // Program 3 holds the units object's create datagram.
+    const CByteArray units = Code(table[3]);
+    const CByteArray head = {0x50, 0x01, 0x00, 0x02};
+    ASSERT_GE(units.size(), head.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), units.begin()));
+    // Program 0 calls 3, 25, then the tail order 27, 26, 10; packed with an
+    // empty cabinet.
+    EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, 0x8400, RID_IPStartOffset}), 0);
+    CByteArray expected;
+    for (size_t p : {3, 25, 27, 26, 10})
+        expected.insert(expected.end(), {0x00, 0x0A, 0, 0, 0, static_cast<BYTE>(table[p] & 0xFF), 0, 0, 0x00, 0x3A});
+    expected.insert(expected.end(), {0x00, 0x38});
+    EXPECT_EQ(Code(0x8400), expected);
+
+    // Encoding again gives the same programs.
+    const auto first = Programs();
+    ASSERT_EQ(reg->Encode(), S_OK);
+    EXPECT_EQ(Programs(), first);
+
+    Set({kUnits, kLength}, 1);
+    Set({kUnits, kDecimal}, 0);
+    Set({kIndex, instances[0], kDist}, 0);
+    Set({kIndex, instances[1], kDist}, 0);
+    ASSERT_EQ(reg->Decode(), S_OK);
+    EXPECT_EQ(Get({kUnits, kLength}), 1234);
+    EXPECT_EQ(Get({kUnits, kDecimal}), 3);
+    EXPECT_EQ(Get({kIndex, instances[0], kDist}), 111);
+    EXPECT_EQ(Get({kIndex, instances[1], kDist}), 222);
+    EXPECT_EQ(reg->GetSysProgramTable(), table);
+}
+
+TEST_F(SysPrograms, ALeftOutGroupIsNotEncoded) {
+    reg->AddSysProgramInstance(3);
+    reg->AddSysProgramInstance(3);
+    ASSERT_EQ(reg->Encode(), S_OK);
+    const auto table = reg->GetSysProgramTable();
+    ASSERT_GT(table.size(), 25u);
+    EXPECT_EQ(table[3], 0);
+    EXPECT_NE(table[25], 0);
+}
+
+TEST_F(SysPrograms, ANameThatGivesNoProgramNumberFailsTheDecode) {
+    for (const char* name : {"AutoStart255", "AutoStart-1", "AutoStartX", "Auto"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(reg->Encode(), S_OK);
+        const RegistryIdType program3 = reg->GetSysProgramTable()[3];
+        TqlVariant text(name);
+        ASSERT_TRUE(SUCCEEDED(reg->SetAttribute(Addr{RID_SysProgram, program3, RID_Name}, ATTR_cvxValue, text)));
+        EXPECT_EQ(reg->Decode(), E_FAIL);
+    }
+}
+
+TEST_F(SysPrograms, ATruncatedDatagramFailsTheDecode) {
+    Set({kUnits, kLength}, 1234);
+    ASSERT_EQ(reg->Encode(), S_OK);
+    const RegistryIdType program3 = reg->GetSysProgramTable()[3];
+    TqlVariant v;
+    RegNode* code = reg->GetRegNode(Addr{RID_SysProgram, program3, RID_Code});
+    ASSERT_TRUE(code && code->GetAttribute(ATTR_cvxValue, v) && v.vt == VT_TQLBYTEARRAY);
+    // Packed: the datagram, then Term. Cut the datagram's data short.
+    v.pTqlBytes->resize(8);
+    Set({kUnits, kLength}, 1);
+    EXPECT_EQ(reg->Decode(), E_FAIL);
+    EXPECT_EQ(Get({kUnits, kLength}), 1);
+}
+
+}  // namespace
