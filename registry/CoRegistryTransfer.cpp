@@ -439,14 +439,14 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
             RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
             RegNode* node = GetRegNode(address);
             if (!node) continue;
-            creates.push_back(node);
-            bool any = false;
+            // A project without programs of this kind has nothing of it to
+            // send; the rest, the auto-start program above all, still goes.
+            std::vector<RegNode*> instances;
             for (const auto& c : node->Children())
-                if (IsProgramInstanceOf(object, c->GetId())) {
-                    any = true;
-                    creates.push_back(static_cast<RegNode*>(c.get()));
-                }
-            if (!any) return E_FAIL;
+                if (IsProgramInstanceOf(object, c->GetId())) instances.push_back(static_cast<RegNode*>(c.get()));
+            if (instances.empty()) continue;
+            creates.push_back(node);
+            creates.insert(creates.end(), instances.begin(), instances.end());
         }
         if (autostart) creates.push_back(autostart);
     }

@@ -87,6 +87,7 @@ HRESULT XRegistryCls::GetZentarVariables(IKor3Variables** variables) {
 HRESULT XRegistryCls::GetEncodeProgramInstance(unsigned short program, RegistryIdType& instance) {
     return m_pOuter->GetEncodeProgramInstance(program, instance);
 }
+HRESULT XRegistryCls::Encode() { return m_pOuter->Encode(); }
 HRESULT XRegistryCls::EncodeFile(const char* path) {
     m_pOuter->_EncodeFile(path);
     return S_OK;

@@ -27,7 +27,7 @@ public:
     HRESULT DeleteInstance(RegistryIdType* instance) override;
     HRESULT RenumberInstance(RegistryIdType* instance, short& number) override;
     HRESULT Destroy() override;
-    HRESULT Encode() override { return E_NOTIMPL; }
+    HRESULT Encode() override;
     HRESULT GetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) override;
     HRESULT GetAttribute(const RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override;
     HRESULT GetCalculationObject(int key, ICalculationObject** object) override;

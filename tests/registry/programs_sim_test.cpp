@@ -1,0 +1,187 @@
+// Download and upload of a module end to end: the registry encoded into
+// system programs, the program flash erased, every program created on the
+// simulated device through the registry-protocol stream, then read back
+// into a fresh registry and decoded; over Modbus TCP and a pseudo-terminal.
+#include "RegistryFixture.h"
+#include "RegistryLink.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "registry/ProgramBlob.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+enum class Link { Tcp, Rtu };
+std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+
+constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
+constexpr RegistryIdType kIndex = 0x5007, kDist = 0x2006;
+constexpr RegistryIdType kCommandingMotion[MAX_REGISTRY_DEPTH] = {0x5006, 0x206A}, kAnyActive[MAX_REGISTRY_DEPTH] = {RID_Program, 0x206B};
+
+CByteArray Bytes(const std::string& s) { return CByteArray(s.begin(), s.end()); }
+
+class ProgramsSim : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        ini.Set("Serial", "FlashErase", "10000");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
+    }
+    void TearDown() override {
+        for (auto& c : conns) c.Close();
+    }
+    struct Conn {
+        std::unique_ptr<CoRegistry> reg;
+        std::unique_ptr<cKor3Stream> stream;
+        void Close() {
+            if (reg) reg->_SetOnlineStatus(0);
+            if (stream) stream->EndThread();
+            if (reg) reg->SetStreamIO(nullptr);
+            stream.reset();
+        }
+    };
+    // The function flags a module's description gives these nodes; set on
+    // the description too, so that instances made later carry them.
+    static void Mark(CoRegistry& reg, std::initializer_list<RegistryIdType> ids, bool read) {
+        for (DescNode* node : {static_cast<DescNode*>(reg.GetDescNode(Addr(ids))),
+                               static_cast<DescNode*>(reg.GetRegNode(Addr(ids)))}) {
+            if (!node) continue;
+            node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+            if (read) node->SetAttribute(ATTR_FnRead, TqlVariant(1));
+        }
+    }
+    CoRegistry& Connect() {
+        Conn c;
+        c.reg = MakeRegistry(REG_KOR3, 28);
+        CoRegistry& reg = *c.reg;
+        // A program travels packed: its cabinet inside its code.
+        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
+            for (RegistryIdType item : {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
+                Mark(reg, {object, RID_ProgramInstance, item}, true);
+        Mark(reg, {RID_SysProgram, 0x21C3}, true);
+        Mark(reg, {RID_Program, RID_TableSize}, true);
+        Mark(reg, {kUnits, kLength}, false);
+        Mark(reg, {kUnits, kDecimal}, false);
+        Mark(reg, {kIndex, RID_IndexInstance, kDist}, false);
+        c.stream = cBaseStream::BeginThread<cKor3Stream>();
+        c.stream->m_pRegistryIO = RegistryLinkOf(reg);
+        const int opened = GetParam() == Link::Tcp ? c.stream->OpenTcp(1, "127.0.0.1", FALSE)
+                                                   : c.stream->OpenSerial(1, 7, 38400, FALSE);
+        EXPECT_EQ(opened, 0) << c.stream->GetLastStatusText();
+        EXPECT_TRUE(c.stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        RegistryLinkOf(reg)->SetStreamIO(c.stream->GetStreamIO());
+        EXPECT_EQ(reg._SetOnlineStatus(1), S_OK);
+        conns.push_back(std::move(c));
+        return reg;
+    }
+    // Puts a zero of the registry's size for that parameter into the device.
+    void DeviceZero(CoRegistry& reg, const RegistryIdType* address, size_t depth) {
+        TqlVariant v;
+        ASSERT_EQ(reg.GetAttribute(address, ATTR_cvxValue, v), S_OK);
+        std::string path, hex(static_cast<size_t>(v.GetSize()) * 2, '0');
+        for (size_t i = 0; i < depth; ++i) path += (i ? "," : "") + std::to_string(address[i]);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" + hex + "\"}"));
+    }
+    static CByteArray Blob(CoRegistry& reg, std::initializer_list<RegistryIdType> ids) {
+        TqlVariant v;
+        RegNode* node = reg.GetRegNode(Addr(ids));
+        if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return {};
+        return *v.pTqlBytes;
+    }
+    static void SetBlob(CoRegistry& reg, std::initializer_list<RegistryIdType> ids, const CByteArray& bytes) {
+        TqlVariant v;
+        RegNode* node = reg.GetRegNode(Addr(ids));
+        ASSERT_TRUE(node && node->GetAttribute(ATTR_cvxValue, v) && v.vt == VT_TQLBYTEARRAY);
+        *v.pTqlBytes = bytes;
+    }
+    static void Set(CoRegistry& reg, std::initializer_list<RegistryIdType> ids, int value) {
+        TqlVariant v(value);
+        ASSERT_EQ(reg.SetAttribute(Addr(ids), ATTR_cvxValue, v), S_OK);
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::vector<Conn> conns;
+};
+
+TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
+    CoRegistry& source = Connect();
+    // Nothing runs on the device.
+    DeviceZero(source, kCommandingMotion, 2);
+    DeviceZero(source, kAnyActive, 2);
+    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
+    DeviceZero(source, erase, 2);
+
+    source.GetRegNode(Addr{kUnits})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
+    source.GetRegNode(Addr{kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
+    Set(source, {kUnits, kLength}, 25400);
+    Set(source, {kUnits, kDecimal}, 4);
+    std::vector<RegistryIdType> index;
+    for (int dist : {-500, 70000}) {
+        RegistryIdType made = 0;
+        ASSERT_EQ(source.CreateInstance(Addr{kIndex}, RID_IndexInstance, made), S_OK);
+        index.push_back(made);
+        Set(source, {kIndex, made, kDist}, dist);
+    }
+    // Two user programs, one with a cabinet that zlib shrinks.
+    ASSERT_EQ(source._CreateProgramInstances(RID_Program, 2), S_OK);
+    const CByteArray text0 = Bytes("Wait For Time 1\r\n"), text1 = Bytes(std::string(400, 'a') + "\r\n");
+    const CByteArray code0 = {0x00, 0x0A, 0, 0, 0, 1, 0, 0}, code1 = {0x00, 0x0B};
+    SetBlob(source, {RID_Program, 0x8400, RID_cvxCabinet}, text0);
+    SetBlob(source, {RID_Program, 0x8400, RID_Code}, code0);
+    SetBlob(source, {RID_Program, 0x8401, RID_cvxCabinet}, text1);
+    SetBlob(source, {RID_Program, 0x8401, RID_Code}, code1);
+
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    StatusWnd progress("Download", nullptr, 10);
+    EXPECT_EQ(source.Download(&progress), S_OK);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(progress.m_nPos, progress.m_nRange);
+    EXPECT_GT(progress.m_nRange, 8);  // two objects, six system and two user programs
+    EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
+    const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
+    // The program flash was erased first.
+    EXPECT_NE(dump.find("5012.2025", dump.find("handshakes")), std::string::npos) << dump;
+    const auto table = source.GetSysProgramTable();
+
+    conns.back().Close();  // one line, one master at a time
+    CoRegistry& copy = Connect();
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.Upload(&upload), S_OK);
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    EXPECT_EQ(copy.GetSysProgramTable(), table);
+    EXPECT_EQ(IntOf(copy, Addr{kUnits, kLength}), 25400);
+    EXPECT_EQ(IntOf(copy, Addr{kUnits, kDecimal}), 4);
+    for (size_t i = 0; i < index.size(); ++i)
+        EXPECT_EQ(IntOf(copy, Addr{kIndex, index[i], kDist}), IntOf(source, Addr{kIndex, index[i], kDist}));
+    // The user programs come back unpacked: cabinets padded to even length,
+    // code terminated.
+    CByteArray padded0 = text0;
+    padded0.push_back(0);
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_cvxCabinet}), padded0);
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_cvxCabinet}), text1);
+    CByteArray terminated0 = code0, terminated1 = code1;
+    terminated0.insert(terminated0.end(), {0x00, 0x38});
+    terminated1.insert(terminated1.end(), {0x00, 0x38});
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_Code}), terminated0);
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_Code}), terminated1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ProgramsSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace
