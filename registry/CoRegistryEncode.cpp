@@ -10,6 +10,7 @@
 #include "registry/CoRegistry.h"
 #include "registry/EncodeCam.h"
 #include "registry/ProgramBlob.h"
+#include "registry/ProgramNodes.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -21,17 +22,6 @@ constexpr unsigned kCamGroup = 25;            // cam objects: each instance in a
 constexpr unsigned kHardwareProgram = 21;     // carries the option-slot module types
 constexpr unsigned kMaxProgramNumber = 254;
 constexpr size_t kNamePrefix = 9;  // "AutoStart"
-
-RegNode* ChildOf(RegNode* node, RegistryIdType id) {
-    return node ? static_cast<RegNode*>(node->FindChild(id)) : nullptr;
-}
-
-// The node's own byte array (the stored value itself), or null.
-CByteArray* BytesOf(RegNode* node) {
-    TqlVariant v;
-    if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return nullptr;
-    return v.pTqlBytes;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
+#include "registry/ProgramNodes.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -13,17 +14,6 @@ namespace {
 
 constexpr unsigned kProgramKeptAlways = 10;  // survives every rebuild of the system programs
 constexpr unsigned kMaxProgramNumber = 254;  // 0xFF is the placeholder instance
-
-RegNode* ChildOf(RegNode* node, RegistryIdType id) {
-    return node ? static_cast<RegNode*>(node->FindChild(id)) : nullptr;
-}
-
-// The node's own byte array (the stored value itself), or null.
-CByteArray* BytesOf(RegNode* node) {
-    TqlVariant v;
-    if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return nullptr;
-    return v.pTqlBytes;
-}
 
 bool WordOf(RegNode* node, uint16_t& out) {
     TqlVariant v;

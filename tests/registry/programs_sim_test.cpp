@@ -17,8 +17,6 @@
 
 namespace {
 
-enum class Link { Tcp, Rtu };
-std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
 
 constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
 constexpr RegistryIdType kIndex = 0x5007, kDist = 0x2006;
@@ -39,16 +37,7 @@ protected:
     void TearDown() override {
         for (auto& c : conns) c.Close();
     }
-    struct Conn {
-        std::unique_ptr<CoRegistry> reg;
-        std::unique_ptr<cKor3Stream> stream;
-        void Close() {
-            if (reg) reg->_SetOnlineStatus(0);
-            if (stream) stream->EndThread();
-            if (reg) reg->SetStreamIO(nullptr);
-            stream.reset();
-        }
-    };
+    using Conn = SimConnection<cKor3Stream>;
     // The function flags a module's description gives these nodes; set on
     // the description too, so that instances made later carry them.
     static void Mark(CoRegistry& reg, std::initializer_list<RegistryIdType> ids, bool read) {
@@ -72,14 +61,7 @@ protected:
         Mark(reg, {kUnits, kLength}, false);
         Mark(reg, {kUnits, kDecimal}, false);
         Mark(reg, {kIndex, RID_IndexInstance, kDist}, false);
-        c.stream = cBaseStream::BeginThread<cKor3Stream>();
-        c.stream->m_pRegistryIO = RegistryLinkOf(reg);
-        const int opened = GetParam() == Link::Tcp ? c.stream->OpenTcp(1, "127.0.0.1", FALSE)
-                                                   : c.stream->OpenSerial(1, 7, 38400, FALSE);
-        EXPECT_EQ(opened, 0) << c.stream->GetLastStatusText();
-        EXPECT_TRUE(c.stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        RegistryLinkOf(reg)->SetStreamIO(c.stream->GetStreamIO());
-        EXPECT_EQ(reg._SetOnlineStatus(1), S_OK);
+        c.Open(GetParam(), 1, true);
         conns.push_back(std::move(c));
         return reg;
     }
@@ -141,14 +123,19 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     SetBlob(source, {RID_Program, 0x8401, RID_cvxCabinet}, text1);
     SetBlob(source, {RID_Program, 0x8401, RID_Code}, code1);
 
-    std::vector<std::string> boxes;
-    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
-        boxes.push_back(r.text);
-        return IDOK;
-    });
+    // Boxes of the transfer only: a first use of the settings may show one of its own.
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    auto transferBoxes = [&] {
+        std::string texts;
+        for (const auto& r : boxes.Shown())
+            if (r.text.find("ownload") != std::string::npos || r.text.find("pload") != std::string::npos ||
+                r.text.find("ailed") != std::string::npos)
+                texts += r.text + "\n";
+        return texts;
+    };
     StatusWnd progress("Download", nullptr, 10);
     EXPECT_EQ(source.Download(&progress), S_OK);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(transferBoxes(), "");
     EXPECT_EQ(progress.m_nPos, progress.m_nRange);
     EXPECT_GT(progress.m_nRange, 8);  // two objects, six system and two user programs
     EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
@@ -161,8 +148,7 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     CoRegistry& copy = Connect();
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.Upload(&upload), S_OK);
-    plat::SetMessageBoxAnswerer(previous);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(transferBoxes(), "");
 
     EXPECT_EQ(copy.GetSysProgramTable(), table);
     EXPECT_EQ(IntOf(copy, Addr{kUnits, kLength}), 25400);

@@ -16,8 +16,6 @@
 
 namespace {
 
-enum class Link { Tcp, Rtu };
-std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
 
 constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
 
@@ -39,21 +37,10 @@ protected:
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
         ini.Set("Commhub", "DirectReadTimeout", "3000");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        reg = MakeRegistry(REG_KOR3, 28);
-        stream = cBaseStream::BeginThread<cKor3Stream>();
-        stream->m_pRegistryIO = RegistryLinkOf(*reg);
-        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", FALSE)
-                                                   : stream->OpenSerial(1, 7, 38400, FALSE);
-        ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
-        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        RegistryLinkOf(*reg)->SetStreamIO(stream->GetStreamIO());
-        ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(GetParam(), 1, true);
     }
-    void TearDown() override {
-        if (reg) reg->_SetOnlineStatus(0);
-        if (stream) stream->EndThread();
-        if (reg) reg->SetStreamIO(nullptr);
-    }
+    void TearDown() override { conn.Close(); }
     void Store(std::initializer_list<unsigned> path, const std::string& hex) {
         std::string ids;
         for (unsigned id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
@@ -67,8 +54,8 @@ protected:
 
     dltest::IniEnv ini;
     SimDevice sim;
-    std::unique_ptr<CoRegistry> reg;
-    std::unique_ptr<cKor3Stream> stream;
+    SimConnection<cKor3Stream> conn;
+    std::unique_ptr<CoRegistry>& reg = conn.reg;
 };
 
 TEST_P(RegIoSim, DirectReadsAndWritesReachTheDevice) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum class Link { Tcp, Rtu };
-std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
 
 
 // The drive's register map: Modbus register of each parameter, and the
@@ -54,18 +52,7 @@ protected:
     void TearDown() override {
         for (auto& c : conns) c.Close();
     }
-    struct Conn {
-        std::unique_ptr<CoRegistry> reg;
-        std::unique_ptr<cQdStream> stream;
-        void Close() {
-            if (reg) reg->_SetOnlineStatus(0);
-            if (stream) {
-                stream->CloseStream();
-                stream->EndThread();
-            }
-            if (reg) reg->SetStreamIO(nullptr);
-        }
-    };
+    using Conn = SimConnection<cQdStream>;
     CoRegistry& Connect() {
         Conn c;
         c.reg = MakeRegistry(REG_VYXB, 28);
@@ -80,13 +67,7 @@ protected:
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
             node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
         }
-                c.stream = cBaseStream::BeginThread<cQdStream>();
-        c.stream->m_pRegistryIO = RegistryLinkOf(*c.reg);
-        const int opened = GetParam() == Link::Tcp ? c.stream->OpenTcp(2, "127.0.0.1", FALSE)
-                                                   : c.stream->OpenSerial(2, 7, 38400, FALSE);
-        EXPECT_EQ(opened, 0) << c.stream->GetLastStatusText();
-        RegistryLinkOf(*c.reg)->SetStreamIO(c.stream->GetStreamIO());
-        EXPECT_EQ(c.reg->_SetOnlineStatus(1), S_OK);
+        c.Open(GetParam(), 2, false);
         conns.push_back(std::move(c));
         return *conns.back().reg;
     }
