@@ -38,7 +38,7 @@ public:
     std::string GetCommandStr() const;
     static const char* CommandName(int command);
     // To the trace window when not filtered or when TRACE_DOWNLOAD_UPLOAD is on.
-    void Dump(BOOL filtered) const;
+    virtual void Dump(BOOL filtered) const;
 
     CommChannel* GetChannel() const { return m_pChannel; }
     void SetChannel(CommChannel* channel) { m_pChannel = channel; }
