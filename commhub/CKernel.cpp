@@ -36,7 +36,9 @@ private:
 
 CKernel* CKernel::Get() { return g_kernel.load(); }
 
-CKernel::CKernel() : m_wnd(std::make_unique<CommWnd>(*this)) {
+CKernel::CKernel(std::function<std::unique_ptr<Modbus>()> createModbus)
+    : m_wnd(std::make_unique<CommWnd>(*this)), m_createModbus(std::move(createModbus)) {
+    if (!m_createModbus) m_createModbus = [] { return std::unique_ptr<Modbus>(std::make_unique<FlashProtocol>()); };
     g_kernel = this;
     CDefaults defaults;
     if (defaults.GetTraceOption()) {
@@ -85,7 +87,7 @@ BOOL CKernel::Initiate() {
             }
         });
     }
-    m_types.push_back(ProtocolType{"Modbus", [] { return std::unique_ptr<Modbus>(std::make_unique<FlashProtocol>()); }});
+    m_types.push_back(ProtocolType{"Modbus", m_createModbus});
     m_bInitiated = true;
     return TRUE;
 }

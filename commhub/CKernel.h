@@ -27,7 +27,9 @@ struct ProtocolType {
 
 class CKernel {
 public:
-    CKernel();
+    // createModbus makes the engine of the protocol "Modbus" (by default a
+    // FlashProtocol with its standard settings).
+    explicit CKernel(std::function<std::unique_ptr<Modbus>()> createModbus = {});
     ~CKernel();
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
@@ -77,6 +79,7 @@ private:
     EngineList m_engines;
     std::list<CommChannel*> m_channels;  // not owned
     std::list<ProtocolType> m_types;
+    std::function<std::unique_ptr<Modbus>()> m_createModbus;
     bool m_bBusy = false;
     bool m_bInitiated = false;
     std::ofstream m_log;

@@ -1,6 +1,9 @@
 #include "commhub/FlashDictionary.h"
 
 #include "commhub/CommCodes.h"
+#include "datacell/UInt16.h"
+
+#include <iterator>
 
 CALDX_IMPLEMENT_DYNAMIC(FlashDictionary, CObject)
 
@@ -8,6 +11,7 @@ namespace {
 
 struct StatusSet {
     WORD lowestRevision, highestRevision;
+    size_t count;  // pairs listed
     struct {
         DWORD code, status;
     } pairs[8];
@@ -43,10 +47,9 @@ BOOL FlashDictionary::SetEnums(WORD programmingRevision) {
     m_statuses.clear();
     for (const auto& set : kStatusSets) {
         if (programmingRevision < set.lowestRevision || programmingRevision > set.highestRevision) continue;
-        for (const auto& p : set.pairs) {
-            if (p.code == 0 && p.status == 0 && !m_codes.empty()) break;  // end of the listed pairs
-            m_codes.push_back(p.code);
-            m_statuses.push_back(p.status);
+        for (size_t i = 0; i < set.count && i < std::size(set.pairs); ++i) {
+            m_codes.push_back(set.pairs[i].code);
+            m_statuses.push_back(set.pairs[i].status);
         }
         return TRUE;
     }
@@ -65,7 +68,8 @@ BOOL FlashDictionary::SetFshItemSize(int16_t key, int32_t count) {
     FshItem* item = GetFshItem(key);
     if (!item) return FALSE;
     item->SetCount(count);
-    if (item->GetPDI()) item->GetPDI()->m_nCount = count;
+    item->SetProtocolRange(count);
+    item->SetAtom(std::make_unique<UInt16>(count, nullptr));
     return TRUE;
 }
 

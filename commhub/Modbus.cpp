@@ -95,6 +95,10 @@ void Modbus::ProcessTimer() {
         m_work.push_back(std::move(head));
         if (m_bTracing) ++m_nCompressed;
     }
+    RunMode();
+}
+
+void Modbus::RunMode() {
     switch (m_nPath) {
     case kBackground: ProcessBackground(); break;
     case kNormal: ProcessNormal(); break;

@@ -74,6 +74,11 @@ public:
 
 protected:
     void SetMode(int mode) { m_nPath = mode; m_nSubPath = 0; }
+    // Runs the handler of the current mode once.
+    virtual void RunMode();
+    // Fails a reply: its status, the trace line and the request/response
+    // dump (program key words hidden). Always FALSE.
+    static BOOL RejectReply(Packet& response, int32_t status, const char* trace, const Packet& request);
     // Serves or answers a current item that is no plain read or write;
     // FALSE leaves it to the normal mode.
     virtual BOOL RouteFlashOrStream();

@@ -31,14 +31,14 @@ void DumpPair(const Packet& request, const Packet& response) {
     }
 }
 
-BOOL Invalid(Packet& response, int32_t status, const char* trace, const Packet& request) {
+}  // namespace
+
+BOOL Modbus::RejectReply(Packet& response, int32_t status, const char* trace, const Packet& request) {
     response.m_nStatus = status;
     tqlTraceDlg::PostMsg("%s", trace);
     DumpPair(request, response);
     return FALSE;
 }
-
-}  // namespace
 
 BOOL Modbus::BuildRequestPacket(const ProtocolItem& item, BYTE slave, Packet& packet) {
     const auto* pdi = dynamic_cast<const ModbusDataItem*>(item.GetPDI());
@@ -138,29 +138,29 @@ BOOL Modbus::IsValidPacket(Packet& request, Packet& response) {
         return FALSE;
     }
     if (request.GetSize() < 2 || r[0] != q[0] || r[1] != q[1])
-        return Invalid(response, ER_BAD_PACKET,
+        return RejectReply(response, ER_BAD_PACKET,
                        "[FlashProtocol::IsValidPacket] bad packet (Request and Response device address/function code do not match)",
                        request);
     const BYTE function = r[1];
     if (function >= 1 && function <= 4) {
         if (size < r[2] + 5)
-            return Invalid(response, ER_BAD_PACKET,
+            return RejectReply(response, ER_BAD_PACKET,
                            "[FlashProtocol::IsValidPacket] bad packet [func codes 1,2,3,or 4](measured response size does not match it's size count)",
                            request);
         if (CheckCRC(r, static_cast<WORD>(r[2] + 3))) return TRUE;
-        return Invalid(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
+        return RejectReply(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
     }
     if (function == 5 || function == 6 || function == 8 || function == 15 || function == 16) {
         if (size < 8) {
             const char* t = function == 8 ? "[FlashProtocol::IsValidPacket] bad packet [func codes 8](size < 8 )"
                             : function <= 6 ? "[FlashProtocol::IsValidPacket] bad packet [func codes 4,or 6](size < 8)"
                                             : "[FlashProtocol::IsValidPacket] bad packet [func codes 0xf,,or 0x10](size)";
-            return Invalid(response, ER_BAD_PACKET, t, request);
+            return RejectReply(response, ER_BAD_PACKET, t, request);
         }
         if (CheckCRC(r, 6)) return TRUE;
-        return Invalid(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
+        return RejectReply(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
     }
-    return Invalid(response, ER_BAD_PACKET, "bad packet (modbus function code not supported)", request);
+    return RejectReply(response, ER_BAD_PACKET, "bad packet (modbus function code not supported)", request);
 }
 
 std::unique_ptr<ProtocolItem> Modbus::DecodeResponse(const Packet& response) {

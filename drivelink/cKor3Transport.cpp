@@ -2,6 +2,7 @@
 
 #include "drivelink/DdfUtil.h"
 #include "drivelink/DisconnectException.h"
+#include "drivelink/StreamBlock.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -372,15 +373,9 @@ CTransportLayer::enumStatus cKor3Transport::DoesDeviceExist(UINT modbusId) {
 
 CPoint cKor3Transport::_GetNextBlockID() {
     CPoint p;
-    if (m_nBlockId == 255) {
-        p.x = 255;
-        p.y = 1;
-        m_nBlockId = 1;
-    } else {
-        p.x = m_nBlockId;
-        p.y = m_nBlockId + 1;
-        m_nBlockId = static_cast<BYTE>(m_nBlockId + 1);
-    }
+    p.x = m_nBlockId;
+    m_nBlockId = StreamBlock::NextSequence(m_nBlockId);
+    p.y = m_nBlockId;
     return p;
 }
 
@@ -401,7 +396,7 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
 
     const bool cmp = m_bUseCmp != 0;
     const size_t blockSize = cmp ? 80 : 240;
-    const size_t header = cmp ? 12 : 6;
+    const size_t header = cmp ? kCmpStreamHeader : StreamBlock::kFrameHeaderSize;
     const size_t replyStart = reply.size();
     int resyncs = 0;
 
@@ -413,8 +408,8 @@ restart:
         if (cmp)
             packet = {static_cast<BYTE>(m_nDeviceId), 0x40, static_cast<BYTE>(m_nCmpSlot), 0, 0x01, 0, 0, 0x50};
         else
-            packet = {static_cast<BYTE>(m_nDeviceId), 0x5A};
-        packet.insert(packet.end(), {0, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), static_cast<BYTE>(n)});
+            packet = {static_cast<BYTE>(m_nDeviceId), StreamBlock::kFunction};
+        StreamBlock::AppendHeader(packet, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), n);
         packet.insert(packet.end(), message.begin() + offset, message.begin() + offset + n);
         m_nTransferDone += static_cast<DWORD>(n + header);
 
@@ -495,7 +490,7 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
         _ReportError("ERR_COM_CLOSED", 1, tries);
         return E_FAIL;
     }
-    const size_t header = m_bUseCmp ? 12 : 6;
+    const size_t header = m_bUseCmp ? kCmpStreamHeader : StreamBlock::kFrameHeaderSize;
     if (length < header || packet.size() < header) return E_FAIL;
     const BYTE expected = packet[header - 3];
     RetryContext ctx{"cKor3Transport::_SendRegistryPacket", 1000,
@@ -534,7 +529,7 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
             }
             const BYTE id1 = buffer[header - 3], id2 = buffer[header - 2], size = buffer[header - 1];
             m_nRxBlockId = id1;
-            if (!(id1 == id2 && id1 == expected && id1 != 0)) {
+            if (StreamBlock::CheckAnswer(expected, packet[header - 2], id1, id2) != StreamBlock::kInStep) {
                 tqlTraceDlg::PostMsg(
                     "[cKor3Transport::_SendRegistryPacket]TCP: MESSAGE OUT OF SYNC!!!\n--->Expected %2.2X. Got %2.2X, %2.2X\n",
                     expected, id1, id2);

@@ -70,6 +70,9 @@ public:
     static constexpr int kMaxContinuations = 1024;
     static constexpr int kMaxResyncs = 3;
     static constexpr int kMaxRxBufferSize = 8192;
+    // A stream block inside the CMP channel: 8 bytes of CMP header, then the
+    // block header.
+    static constexpr size_t kCmpStreamHeader = 12;
     // Reply capacity of a CMP parameter exchange.
     static constexpr WORD kCmpReplyCapacity = 512;
     // Most socket recoveries a parameter write repeats without using up a try.

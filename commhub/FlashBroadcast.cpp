@@ -1,0 +1,223 @@
+// The broadcast flash handshake: the item's write goes to every device at
+// once, then each flash device in good standing is asked, one after the
+// other, whether it is still busy and how its write ended. One device's
+// failure is kept in its own record; only a failed transmission of the
+// broadcast itself fails the item. Every broadcast counts as a message for
+// every flash device, every addressed message for its device, so that the
+// diagnostic counters can be checked afterwards.
+#include "commhub/FlashProtocol.h"
+#include "trace/Utils.h"
+
+namespace {
+
+constexpr WORD kCommandWrite = 2;
+constexpr int16_t kStatusKey = 2;
+constexpr int16_t kCommandKey = 4;
+
+bool IsBusyStatus(int32_t status) { return status == ER_FSH_BUSY || status == ER_FSH_STATUS_ZERO; }
+
+}  // namespace
+
+bool FlashProtocol::TakeBroadcastFlashItem() {
+    TakeHeadAsCurrent();
+    if (!m_pCurrent) {
+        SetMode(kNormal);
+        return false;
+    }
+    if (!m_pCurrent->IsBroadcast() || m_pCurrent->GetCommand() != FSH_WRITE) {
+        PutBack();
+        SetMode(kNormal);
+        return false;
+    }
+    if (!HasGoodDevice()) {
+        // No device could report how the write ended.
+        AnswerCurrent(ER_BCAST_FAIL);
+        return false;
+    }
+    if (!m_bDictionaryLoaded || !BuildPacket(*m_pCurrent, 0, m_packet)) {
+        AnswerCurrent(ER_BAD_PACKET);
+        return false;
+    }
+    m_packet.m_bResponseRequired = FALSE;
+    return true;
+}
+
+void FlashProtocol::FailDevice(int32_t status) {
+    m_flashDev->m_nStatus = status;
+    m_flashDev = NextGoodDevice(false);
+}
+
+void FlashProtocol::ProcessBroadcastFlashOld() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeBroadcastFlashItem()) return;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(0, m_packet)) return;
+        ++m_nInitiated;
+        CountForAll();
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (r->m_nStatus != ER_OK) {
+            AnswerCurrent(ER_BCAST_FAIL);
+            return;
+        }
+        if (!BuildCommandWrite(0, kCommandWrite, FALSE)) {
+            AnswerCurrent(ER_BAD_PACKET);
+            return;
+        }
+        m_nSubPath = 4;
+        [[fallthrough]];
+    case 4:
+        if (!SendPacket(0, m_packet)) return;
+        CountForAll();
+        m_nSubPath = 5;
+        return;
+    case 5:
+        if (!ReadResponse(r)) return;
+        if (r->m_nStatus != ER_OK) {
+            AnswerCurrent(ER_BCAST_FAIL);
+            return;
+        }
+        m_nStartTime = GetSystemTick();
+        m_flashDev = NextGoodDevice(true);
+        m_nSubPath = 6;
+        [[fallthrough]];
+    case 6:
+        if (m_flashDev == m_flashDevices.end()) {
+            m_flashDev = NextGoodDevice(true);
+            m_nSubPath = 9;
+            return;
+        }
+        BuildKeyRead(kCommandKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        m_nSubPath = 7;
+        [[fallthrough]];
+    case 7:
+        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
+        CountFor(*m_flashDev);
+        m_nSubPath = 8;
+        return;
+    case 8:
+        if (!ReadResponse(r)) return;
+        if (!IsValidPacket(m_packet, *r)) {
+            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
+            if (m_packet.Retry()) {
+                m_nSubPath = 7;
+                return;
+            }
+            FailDevice(r->m_nStatus);
+            m_nStartTime = GetSystemTick();
+        } else if (FirstRegister(*r) != 0) {
+            if (!BusyTooLong()) {
+                m_packet.SetRetries(3 + m_nExtraRetries);
+                m_nSubPath = 7;
+                return;
+            }
+            FailDevice(ER_FSH_DEVICE);
+            m_nStartTime = GetSystemTick();
+        } else {
+            m_nStartTime = GetSystemTick();
+            m_flashDev = NextGoodDevice(false);
+        }
+        m_nSubPath = 6;
+        return;
+    case 9:
+        if (m_flashDev == m_flashDevices.end()) {
+            AnswerCurrent(ER_OK);
+            return;
+        }
+        BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        m_nSubPath = 10;
+        [[fallthrough]];
+    case 10:
+        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
+        CountFor(*m_flashDev);
+        m_nSubPath = 11;
+        return;
+    case 11:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+            if (status != ER_OK) FailDevice(status);
+            else m_flashDev = NextGoodDevice(false);
+        } else {
+            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
+            if (m_packet.Retry()) {
+                m_nSubPath = 10;
+                return;
+            }
+            FailDevice(r->m_nStatus);
+        }
+        m_nSubPath = 9;
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}
+
+void FlashProtocol::ProcessBroadcastFlashNew() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeBroadcastFlashItem()) return;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(0, m_packet)) return;
+        ++m_nInitiated;
+        CountForAll();
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (r->m_nStatus != ER_OK) {
+            AnswerCurrent(ER_BCAST_FAIL);
+            return;
+        }
+        m_nStartTime = GetSystemTick();
+        m_flashDev = NextGoodDevice(true);
+        m_nSubPath = 3;
+        [[fallthrough]];
+    case 3:
+        if (m_flashDev == m_flashDevices.end()) {
+            AnswerCurrent(ER_OK);
+            return;
+        }
+        BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        m_nSubPath = 4;
+        [[fallthrough]];
+    case 4:
+        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
+        CountFor(*m_flashDev);
+        m_nSubPath = 5;
+        return;
+    case 5:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+            if (IsBusyStatus(status) && !BusyTooLong()) {
+                m_nSubPath = 4;  // read it again on the next tick
+                return;
+            }
+            if (status == ER_OK) m_flashDev = NextGoodDevice(false);
+            else FailDevice(IsBusyStatus(status) ? ER_FSH_BUSY : status);
+        } else {
+            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
+            if (m_packet.Retry()) {
+                m_nSubPath = 4;
+                return;
+            }
+            FailDevice(r->m_nStatus);
+        }
+        m_nSubPath = 3;
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}

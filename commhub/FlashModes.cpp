@@ -1,0 +1,348 @@
+// The flash modes of the engine: the single-device handshake, the clearing
+// and checking of the devices' diagnostic counters, and the broadcast
+// handshake with its walk over the flash devices.
+#include "commhub/CommText.h"
+#include "commhub/FlashProtocol.h"
+#include "drivelink/DisconnectException.h"
+#include "trace/Utils.h"
+
+namespace {
+
+const std::vector<BYTE> kClearCounters{8, 0x00, 0x0A, 0x00, 0x00};
+const std::vector<BYTE> kMessageCount{8, 0x00, 0x0E, 0x00, 0x00};
+
+constexpr WORD kCommandRead = 8;
+constexpr WORD kCommandWrite = 2;
+constexpr int16_t kStatusKey = 2;
+constexpr int16_t kCommandKey = 4;
+constexpr int16_t kDataKey = 5;
+// At most this much data goes with a write that needs no command.
+constexpr int kShortWriteBytes = 8;
+
+int MessageCount(const Packet& reply) {
+    if (reply.GetSize() < 6) return -1;
+    return (reply.GetBuffer()[4] << 8) | reply.GetBuffer()[5];
+}
+
+bool IsBusyStatus(int32_t status) { return status == ER_FSH_BUSY || status == ER_FSH_STATUS_ZERO; }
+
+}  // namespace
+
+void FlashProtocol::ProcessNormalFlash() {
+    if (IsNewHandshake()) ProcessNormalFlashNew();
+    else ProcessNormalFlashOld();
+}
+
+void FlashProtocol::ProcessBroadcastFlash() {
+    if (IsNewHandshake()) ProcessBroadcastFlashNew();
+    else ProcessBroadcastFlashOld();
+}
+
+bool FlashProtocol::TakeFlashItem() {
+    TakeHeadAsCurrent();
+    if (!m_pCurrent) {
+        SetMode(kNormal);
+        return false;
+    }
+    const COMMAND c = m_pCurrent->GetCommand();
+    if (c != FSH_READ && c != FSH_WRITE) {
+        PutBack();
+        SetMode(kNormal);
+        return false;
+    }
+    // Without the dictionary no handshake register is known.
+    if (!m_bDictionaryLoaded || !BuildPacket(*m_pCurrent, CurrentSlave(), m_packet)) {
+        AnswerCurrent(ER_BAD_PACKET);
+        return false;
+    }
+    return true;
+}
+
+void FlashProtocol::AnswerOrDrop(int32_t status) {
+    if (status == ER_EXCEPTION) {
+        AnswerCurrent(ER_EXCEPTION);
+        return;
+    }
+    std::string reason;
+    ModbusTranslateResultToString(status, reason);
+    m_pCurrent->SetStatus(status);
+    m_pCurrent->CreateBuffer(0, nullptr);
+    m_pCurrent->RejectDisconnect(reason);
+    m_pCurrent.reset();
+    if (m_bTracing) ++m_nRejects;
+    SetMode(kNormal);
+}
+
+void FlashProtocol::AnswerWithData(const Packet& response) {
+    auto decoded = DecodeResponse(response);
+    m_pCurrent->CreateBuffer(decoded->GetBufSize(), decoded->GetBuffer());
+    AnswerCurrent(ER_OK);
+}
+
+void FlashProtocol::ProcessNormalFlashOld() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeFlashItem()) return;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        ++m_nInitiated;
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const bool shortWrite = m_pCurrent->GetCommand() == FSH_WRITE && m_pCurrent->GetBufSize() <= kShortWriteBytes;
+            const bool built = shortWrite ? BuildKeyRead(kCommandKey, CurrentSlave())
+                                          : BuildCommandWrite(CurrentSlave(), m_pCurrent->GetCommand() == FSH_READ ? kCommandRead : kCommandWrite, TRUE);
+            if (!built) {
+                AnswerCurrent(ER_BAD_PACKET);
+                return;
+            }
+            m_nStartTime = GetSystemTick();
+            m_nSubPath = shortWrite ? 5 : 3;
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 1;
+        } else {
+            AnswerOrDrop(r->m_nStatus);
+        }
+        return;
+    case 3:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        m_nSubPath = 4;
+        return;
+    case 4:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            m_nStartTime = GetSystemTick();
+            BuildKeyRead(kCommandKey, CurrentSlave());
+            m_nSubPath = 5;
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 3;
+        } else {
+            AnswerCurrent(r->m_nStatus);
+        }
+        return;
+    case 5:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        m_nSubPath = 6;
+        return;
+    case 6:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            if (FirstRegister(*r) != 0) {
+                // The boot loader is still busy.
+                if (BusyTooLong()) {
+                    AnswerCurrent(ER_FSH_DEVICE);
+                    return;
+                }
+                m_packet.SetRetries(3 + m_nExtraRetries);
+                m_nSubPath = 5;
+                if (SendPacket(CurrentSlave(), m_packet)) m_nSubPath = 6;
+                return;
+            }
+            BuildKeyRead(kStatusKey, CurrentSlave());
+            m_nSubPath = 7;
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 5;
+        } else {
+            AnswerCurrent(r->m_nStatus);
+        }
+        return;
+    case 7:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        m_nSubPath = 8;
+        return;
+    case 8:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+            if (status != ER_OK) {
+                AnswerCurrent(status);
+            } else if (m_pCurrent->GetCommand() == FSH_READ) {
+                if (!BuildKeyRead(kDataKey, CurrentSlave())) AnswerCurrent(ER_BAD_PACKET);
+                else m_nSubPath = 9;
+            } else {
+                AnswerWithData(*r);
+            }
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 7;
+        } else {
+            AnswerCurrent(r->m_nStatus);
+        }
+        return;
+    case 9:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        m_nSubPath = 10;
+        return;
+    case 10:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) AnswerWithData(*r);
+        else if (m_packet.Retry()) m_nSubPath = 9;
+        else AnswerCurrent(r->m_nStatus);
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}
+
+void FlashProtocol::ProcessNormalFlashNew() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeFlashItem()) return;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        ++m_nInitiated;
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            m_nStartTime = GetSystemTick();
+            if (!BuildKeyRead(kStatusKey, CurrentSlave())) AnswerCurrent(ER_BAD_PACKET);
+            else m_nSubPath = 3;
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 1;
+        } else {
+            AnswerOrDrop(r->m_nStatus);
+        }
+        return;
+    case 3:
+        if (!SendPacket(CurrentSlave(), m_packet)) return;
+        m_nSubPath = 4;
+        return;
+    case 4:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+            if (status == ER_OK) AnswerWithData(*r);
+            else if (!IsBusyStatus(status)) AnswerCurrent(status);
+            else if (BusyTooLong()) AnswerCurrent(ER_FSH_BUSY);
+            else m_nSubPath = 3;  // read it again on the next tick
+        } else if (m_packet.Retry()) {
+            m_nSubPath = 3;
+        } else {
+            AnswerCurrent(r->m_nStatus);
+        }
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}
+
+void FlashProtocol::BuildForDevice(const std::vector<BYTE>& body) {
+    BuildSpecial(static_cast<BYTE>(m_flashDev->m_nAddress), body, 150, 3 + m_nExtraRetries, TRUE);
+}
+
+void FlashProtocol::ProcessClearDiagCounts() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        TakeHeadAsCurrent();
+        if (!m_pCurrent) {
+            SetMode(kNormal);
+            return;
+        }
+        if (m_pCurrent->GetCommand() != FSH_CLEAR_DIAG_COUNT) {
+            PutBack();
+            SetMode(kNormal);
+            return;
+        }
+        m_flashDev = m_flashDevices.begin();
+        if (m_flashDev == m_flashDevices.end()) {
+            // No device was found: nothing can be cleared, so nothing is confirmed.
+            AnswerCurrent(ER_CLEAR_DIAG);
+            return;
+        }
+        BuildForDevice(kClearCounters);
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (!IsValidPacket(m_packet, *r)) {
+            if (m_packet.Retry()) {
+                m_nSubPath = 1;
+                return;
+            }
+            m_flashDev->m_nStatus = ER_CLEAR_DIAG;
+        }
+        if (++m_flashDev == m_flashDevices.end()) {
+            AnswerCurrent(ER_OK);
+            return;
+        }
+        BuildForDevice(kClearCounters);
+        m_nSubPath = 1;
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}
+
+void FlashProtocol::ProcessQueryDiagCounts() {
+    std::unique_ptr<Packet> r;
+    switch (m_nSubPath) {
+    case 0:
+        TakeHeadAsCurrent();
+        if (!m_pCurrent) {
+            SetMode(kNormal);
+            return;
+        }
+        if (m_pCurrent->GetCommand() != FSH_QUERY_DIAG_COUNT) {
+            PutBack();
+            SetMode(kNormal);
+            return;
+        }
+        m_flashDev = NextGoodDevice(true);
+        if (m_flashDev == m_flashDevices.end()) {
+            // No device left to confirm anything: a failure, never success.
+            AnswerCurrent(ER_QUERY_DIAG);
+            return;
+        }
+        BuildForDevice(kMessageCount);
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
+        CountFor(*m_flashDev);
+        m_nSubPath = 2;
+        return;
+    case 2:
+        if (!ReadResponse(r)) return;
+        if (IsValidPacket(m_packet, *r)) {
+            const int count = MessageCount(*r);
+            const long sent = static_cast<long>(m_flashDev->m_nMsgCount);
+            // Messages that timed out may or may not have been counted.
+            if (count < 0 || count + m_flashDev->m_nTimeoutCount < sent || count > sent) m_flashDev->m_nStatus = ER_QUERY_DIAG;
+        } else {
+            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
+            if (m_packet.Retry()) {
+                m_nSubPath = 1;
+                return;
+            }
+            m_flashDev->m_nStatus = r->m_nStatus;
+        }
+        m_flashDev = NextGoodDevice(false);
+        if (m_flashDev == m_flashDevices.end()) {
+            AnswerCurrent(ER_OK);
+            return;
+        }
+        BuildForDevice(kMessageCount);
+        m_nSubPath = 1;
+        return;
+    default:
+        SetMode(kNormal);
+        return;
+    }
+}

@@ -1,0 +1,3 @@
+#include "commhub/FshDevInfo.h"
+
+CALDX_IMPLEMENT_SERIAL(FshDevInfo, CObject, 1)
