@@ -1,6 +1,8 @@
 // A private HOME (so the INI file is the test's own), serial settings that
 // name a pseudo-terminal, and waits that pump the calling thread's messages.
 #pragma once
+#include "commhub/CommMessages.h"
+#include "commhub/MsgItem.h"
 #include "peers.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace chtest {
 
@@ -58,6 +62,20 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
     }
     return true;
 }
+
+// A client window that keeps every answered item and disconnect notice.
+struct Client {
+    std::vector<std::unique_ptr<MsgItem>> answers;
+    int disconnects = 0;
+    plat::FunctionWindow wnd{[this](UINT msg, WPARAM, LPARAM l) -> LRESULT {
+        if (msg == Qd_CC_EVENT) {
+            answers.emplace_back(reinterpret_cast<MsgItem*>(l));
+            return 1;
+        }
+        if (msg == Qd_CC_DISCONNECT) ++disconnects;
+        return 0;
+    }};
+};
 
 // A libmodbus RTU device on one end of a pseudo-terminal pair; the other
 // end is COM<port> for the server.

@@ -82,8 +82,8 @@ TEST(FlashRegisters, ProgramKeysAreASettingWithABuiltInDefault) {
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
     ASSERT_TRUE(GetFshKeys(a, b, 1));
-    const WORD builtIn1 = a, builtIn2 = b;
-    EXPECT_NE(builtIn1, 0);
+    EXPECT_NE(a, 0);
+    EXPECT_NE(b, 0);
     env.Set("Commhub", "ProgramKey1", "4660");
     env.Set("Commhub", "ProgramKey2", "22136");
     ASSERT_TRUE(GetFshKeys(a, b, 9999));

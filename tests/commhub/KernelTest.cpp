@@ -32,20 +32,7 @@ chtest::RtuDevice& Device() {
     return *device;
 }
 
-// A client window that keeps every answered item and disconnect notice.
-struct Client {
-    std::vector<std::unique_ptr<MsgItem>> answers;
-    int disconnects = 0;
-    LRESULT keepSent = 0;
-    plat::FunctionWindow wnd{[this](UINT msg, WPARAM, LPARAM l) -> LRESULT {
-        if (msg == Qd_CC_EVENT) {
-            answers.emplace_back(reinterpret_cast<MsgItem*>(l));
-            return 1;
-        }
-        if (msg == Qd_CC_DISCONNECT) ++disconnects;
-        return 0;
-    }};
-};
+using chtest::Client;
 
 class Server : public ::testing::Test {
 protected:

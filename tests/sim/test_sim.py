@@ -178,6 +178,34 @@ class SimTest(unittest.TestCase):
         self.assertEqual(exchange(bytes([1, 3, 0x04, 0x6C, 0, 1])), b"")
         port.close()
 
+    def test_boot_loader(self):
+        self.sim.cmd(cmd="bootloader", unit=5, revision=1, group=1, subgroup=2)
+        self.sim.cmd(cmd="bootloader_set", unit=5, key="busy_polls", value=2)
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        self.assertEqual(c.read_input_registers(9980, 3, slave=5).registers, [0x0B15, 1, 2])
+        # Function 8 (raw: this pymodbus client puts the unit into the data):
+        # clear the counters, then the count includes the query itself.
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        self.assertEqual(raw_tcp(sock, bytes([5, 8, 0, 10, 0, 0])), bytes([5, 8, 0, 10, 0, 0]))
+        c.read_holding_registers(9702, 1, slave=5)
+        self.assertEqual(raw_tcp(sock, bytes([5, 8, 0, 14, 0, 0])), bytes([5, 8, 0, 14, 0, 2]))
+        sock.close()
+        # Revision 1: data, program command, busy twice, then idle and status 0.
+        c.write_registers(9721, [0x1111, 0x2222, 0x3333], slave=5)
+        c.write_register(9720, 2, slave=5)
+        busy = [c.read_holding_registers(9720, 1, slave=5).registers[0] for _ in range(3)]
+        self.assertEqual(busy, [2, 2, 0])
+        self.assertEqual(c.read_holding_registers(9702, 1, slave=5).registers, [0])
+        self.assertEqual(self.sim.cmd(cmd="bootloader_get", unit=5)["programmed"], [[0x1111, 0x2222, 0x3333]])
+        # A program command without new data is out of sequence: start error (4).
+        c.write_register(9720, 2, slave=5)
+        for _ in range(2):
+            c.read_holding_registers(9720, 1, slave=5)
+        self.assertEqual(c.read_holding_registers(9702, 1, slave=5).registers, [4])
+        c.close()
+        self.sim.cmd(cmd="bootloader_clear")
+
 
 if __name__ == "__main__":
     unittest.main()

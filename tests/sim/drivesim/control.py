@@ -27,6 +27,7 @@ Commands (field "cmd"):
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
+  bootloader, bootloader_set, bootloader_get, bootloader_clear   boot loaders (drivesim/bootloader.py)
   drop       close every TCP connection now
   quit
 """
@@ -65,6 +66,8 @@ class ControlServer:
         d = self.device
         cmd = c["cmd"]
         with d.lock:
+            if cmd.startswith("bootloader"):
+                return d.boot.command(c)
             if cmd == "ping":
                 return {"ok": True}
             if cmd == "set_param":

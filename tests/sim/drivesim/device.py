@@ -20,7 +20,7 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
-from . import bus, options, regdev, regmap
+from . import bootloader, bus, options, regdev, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -51,6 +51,8 @@ class Device:
         self.regdev = regdev.RegistryDevice()
         # Devices a test puts on the line, each at its own unit (bus.py).
         self.bus = bus.Bus()
+        # Boot loaders at units of their own, and the broadcasts to them.
+        self.boot = bootloader.BootLoaders()
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
@@ -66,6 +68,8 @@ class Device:
         self.last_id = 0
         self.rx_message = bytearray()
         self.tx_pending = b""
+        self.last_block = None  # the last block taken and its answer
+        self._last_answer = None
         self._defaults()
 
     def _defaults(self):
@@ -121,7 +125,8 @@ class Device:
             if self.bus.owns(adu[0]):
                 data, spoil = self.bus.answer(adu)
                 return Reply(data, corrupt_crc=spoil)
-            if self.bus.alone or (adu[0] != self.unit and adu[0] != self.regmap.unit):
+            drive = not self.bus.alone and adu[0] in (self.unit, self.regmap.unit)
+            if not drive and not self.boot.serves(adu[0]):
                 return Reply()
             f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
             if f:
@@ -150,6 +155,8 @@ class Device:
         return bytes([adu[0], adu[1] | 0x80, code])
 
     def _dispatch(self, adu):
+        if self.boot.serves(adu[0]):
+            return self.boot.take(adu)
         if adu[0] == self.regmap.unit:
             return self.regmap.dispatch(adu)
         fn = adu[1]
@@ -255,7 +262,8 @@ class Device:
             return self._exc(adu, 3)
 
         def answer(st, rid1, rid2, data=b""):
-            f = self._take_fault(adu, {"bad_block_id", "bad_size", "mismatched_ids", "more_forever"})
+            self._last_answer = (st, rid1, rid2, data)
+            f = self._take_fault(adu, {"bad_block_id", "bad_size", "mismatched_ids", "more_forever", "echo_previous"})
             size_byte = len(data)
             if f:
                 if f["kind"] == "bad_block_id":
@@ -266,6 +274,8 @@ class Device:
                     rid2 = (rid2 + 1) & 0xFF
                 elif f["kind"] == "more_forever":
                     st = 0
+                elif f["kind"] == "echo_previous":
+                    rid2 = (rid2 - 1) & 0xFF
             head = bytes(adu[:8]) if cmp else bytes(adu[:2])
             return head + bytes([st, rid1, rid2, size_byte]) + data
 
@@ -273,8 +283,20 @@ class Device:
             self.last_id = 1
             self.rx_message.clear()
             self.tx_pending = b""
+            self.last_block = None
             self.log[-1]["reset"] = True
             return answer(1, 1, 1)
+        block_key = (cmp, id1, id2, payload)
+        if self.last_block and self.last_block[0] == block_key:
+            # The block just taken, sent again (its answer was lost): the
+            # same answer again.
+            return answer(*self.last_block[1])
+        taken = id2 == self.last_id and id1 != 0
+        reply = self._stream_block(answer, id1, id2, size, payload, block)
+        self.last_block = (block_key, self._last_answer) if taken else None
+        return reply
+
+    def _stream_block(self, answer, id1, id2, size, payload, block):
         if id2 != self.last_id or id1 == 0:
             # Out of step: the device names the last block it took.
             return answer(1, self.last_id, self.last_id)
