@@ -67,6 +67,7 @@ public:
     virtual void OnConvert();                                          // 27
 
     BOOL IsNewDocument() const { return m_bNewDocument; }
+    CommChannel* GetLink() const { return m_pLink.get(); }
     DWORD GetMaxAddress() const;                 // requires a channel
     std::string GetProtocolType() const;         // empty when not linked
     void QueryForAttachedDevs(CDWordArray& out) const;  // untouched when not linked
@@ -89,11 +90,22 @@ public:
     QdDocProxy* GetProxy() const { return m_pProxy.get(); }
 
 protected:
+    // Both are windows that end by DestroyWindow, which deletes them.
+    struct ProxyEnd {
+        void operator()(QdDocProxy* proxy) const;
+    };
+    struct LinkEnd {
+        void operator()(CommChannel* channel) const;
+    };
+
     void CreateProxy();
     void DestroyProxy();
     BOOL _NotSent(MsgItem* item);
 
-    std::unique_ptr<QdDocProxy> m_pProxy;
+    std::unique_ptr<QdDocProxy, ProxyEnd> m_pProxy;
+    // The channel to the comms server; null when not linked. Documents end
+    // before the server does.
+    std::unique_ptr<CommChannel, LinkEnd> m_pLink;
     std::vector<std::unique_ptr<CObject>> m_objects;  // owned; the base never adds to it
     BOOL m_bNewDocument = FALSE;
     BOOL m_bUploading = FALSE;

@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "trace/Utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 CALDX_IMPLEMENT_DYNAMIC(CDefaults, CObject)
@@ -31,7 +32,10 @@ BOOL CDefaults::GetTraceOption() const { return ReadNumber("Serial", "Trace", "0
 
 int16_t CDefaults::GetMinNode() const { return static_cast<int16_t>(ReadNumber("Modbus", "MinNode", "4")); }
 
-int16_t CDefaults::GetMaxNode() const { return static_cast<int16_t>(ReadNumber("Modbus", "MaxNode", "4")); }
+int16_t CDefaults::GetMaxNode() const {
+    // No Modbus device has an address above 247.
+    return static_cast<int16_t>(std::min<long>(ReadNumber("Modbus", "MaxNode", "4"), 247));
+}
 
 BOOL CDefaults::SetMaxNode(int16_t node) const { return WriteText("Modbus", "MaxNode", std::to_string(node)); }
 

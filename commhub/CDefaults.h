@@ -23,7 +23,7 @@ public:
     // [Serial] Trace: any non-zero value is on.
     BOOL GetTraceOption() const;
     int16_t GetMinNode() const;
-    // [Modbus] MaxNode: the highest device address searched.
+    // [Modbus] MaxNode: the highest device address searched (at most 247).
     int16_t GetMaxNode() const;
     BOOL SetMaxNode(int16_t node) const;
     BOOL GetFlashVerifyOption() const;

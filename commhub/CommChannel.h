@@ -114,7 +114,7 @@ private:
 // messages. Create with new; DestroyWindow deletes it.
 class CommChannelClient : public plat::Window {
 public:
-    CommChannelClient() = default;
+    explicit CommChannelClient(std::string title = {}) : plat::Window(std::move(title), false) {}
     CommChannelClient(const CommChannelClient&) = delete;
     CommChannelClient& operator=(const CommChannelClient&) = delete;
 

@@ -93,7 +93,10 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
             m_nSubPath = 9;
             return;
         }
-        BuildKeyRead(kCommandKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        if (!BuildKeyRead(kCommandKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
+            AnswerCurrent(ER_BAD_PACKET);
+            return;
+        }
         m_nSubPath = 7;
         [[fallthrough]];
     case 7:
@@ -130,7 +133,10 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
             AnswerCurrent(ER_OK);
             return;
         }
-        BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        if (!BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
+            AnswerCurrent(ER_BAD_PACKET);
+            return;
+        }
         m_nSubPath = 10;
         [[fallthrough]];
     case 10:
@@ -188,7 +194,10 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
             AnswerCurrent(ER_OK);
             return;
         }
-        BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress));
+        if (!BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
+            AnswerCurrent(ER_BAD_PACKET);
+            return;
+        }
         m_nSubPath = 4;
         [[fallthrough]];
     case 4:

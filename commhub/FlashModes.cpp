@@ -117,7 +117,10 @@ void FlashProtocol::ProcessNormalFlashOld() {
         if (!ReadResponse(r)) return;
         if (IsValidPacket(m_packet, *r)) {
             m_nStartTime = GetSystemTick();
-            BuildKeyRead(kCommandKey, CurrentSlave());
+            if (!BuildKeyRead(kCommandKey, CurrentSlave())) {
+                AnswerCurrent(ER_BAD_PACKET);
+                return;
+            }
             m_nSubPath = 5;
         } else if (m_packet.Retry()) {
             m_nSubPath = 3;
@@ -143,7 +146,10 @@ void FlashProtocol::ProcessNormalFlashOld() {
                 if (SendPacket(CurrentSlave(), m_packet)) m_nSubPath = 6;
                 return;
             }
-            BuildKeyRead(kStatusKey, CurrentSlave());
+            if (!BuildKeyRead(kStatusKey, CurrentSlave())) {
+                AnswerCurrent(ER_BAD_PACKET);
+                return;
+            }
             m_nSubPath = 7;
         } else if (m_packet.Retry()) {
             m_nSubPath = 5;

@@ -26,7 +26,7 @@ class FlashProtocol : public Modbus {
 public:
     static constexpr DWORD kBusyLimitMs = 15000;
     // Stream numbering is kept for every address a setting can name.
-    static constexpr DWORD kMaxStreamAddress = 247;
+    static constexpr DWORD kMaxStreamAddress = kMaxAddress;
 
     explicit FlashProtocol(SerialDevice::SetupRunner setup = SerialDevice::DefaultSetupRunner(),
                            DWORD busyLimitMs = kBusyLimitMs);

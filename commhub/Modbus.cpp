@@ -109,7 +109,13 @@ void Modbus::RunMode() {
 }
 
 void Modbus::QueueRequest(std::unique_ptr<MsgItem> item, const AddressArray& addresses) {
-    m_requests.push_back(std::make_unique<ProtocolItem>(std::move(item), addresses, 0));
+    auto request = std::make_unique<ProtocolItem>(std::move(item), addresses, 0);
+    if (std::any_of(addresses.begin(), addresses.end(), [](DWORD a) { return a > kMaxAddress; })) {
+        // The address byte would wrap to another device.
+        AnswerUnserved(std::move(request), ER_BAD_ADDRESS);
+        return;
+    }
+    m_requests.push_back(std::move(request));
     if (m_bTracing) ++m_nRequests;
 }
 

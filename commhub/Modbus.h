@@ -27,6 +27,8 @@ public:
         kClearDiag = 5, kQueryDiag = 6, kBroadcastFlash = 7, kNormalStream = 8,
     };
     static const char* ModeName(int mode);
+    // The highest address a Modbus device can have.
+    static constexpr DWORD kMaxAddress = 247;
 
     explicit Modbus(SerialDevice::SetupRunner setup = SerialDevice::DefaultSetupRunner());
     ~Modbus() override;
@@ -42,7 +44,8 @@ public:
     // Searches the addresses (0: 1 to MaxNode) by pumping messages until the
     // background search has probed them all; FALSE only when cancelled.
     virtual BOOL SearchDevices(const AddressArray& addresses, QWidget* parent);
-    // Takes the item until it is answered.
+    // Takes the item until it is answered; an item for an address no device
+    // can have is answered at once with ER_BAD_ADDRESS.
     virtual void QueueRequest(std::unique_ptr<MsgItem> item, const AddressArray& addresses);
     virtual BOOL IsValidPacket(Packet& request, Packet& response);
     virtual std::unique_ptr<ProtocolItem> DecodeResponse(const Packet& response);

@@ -8,21 +8,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 
-namespace {
+#include <iterator>
 
-// A radio group: the index of the checked button, or checks the one at index.
-template <size_t N>
-void ExchangeRadio(CDataExchange* dx, const int (&ids)[N], int& index) {
-    for (size_t i = 0; i < N; ++i) {
-        auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dx->m_pDlgWnd, ids[i]));
-        if (!b) continue;
-        if (dx->m_bSaveAndValidate) {
-            if (b->isChecked()) index = static_cast<int>(i);
-        } else if (static_cast<int>(i) == index) {
-            b->setChecked(true);
-        }
-    }
-}
+namespace {
 
 // Each radio group of the template is one exclusive button group.
 template <size_t N>
@@ -42,8 +30,8 @@ SerialDlg::SerialDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, 
 }
 
 void SerialDlg::DoDataExchange(CDataExchange* dx) {
-    ExchangeRadio(dx, kPortIds, m_nPort);
-    ExchangeRadio(dx, kBaudIds, m_nBaud);
+    plat::DDX_Radio(dx, kPortIds, std::size(kPortIds), m_nPort);
+    plat::DDX_Radio(dx, kBaudIds, std::size(kBaudIds), m_nBaud);
 }
 
 int RunSerialSetup(int& portIndex, int& baudIndex) {

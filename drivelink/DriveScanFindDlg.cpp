@@ -13,46 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-constexpr int kAddressRole = Qt::UserRole;
-constexpr int kTextRole = Qt::UserRole + 1;
-
-QString ShownText(const std::string& text) {
-    std::string shown = DriveScanFindDlg::GrayListBox::IsGray(text) ? text.substr(1) : text;
-    return QString::fromLatin1(shown.c_str());
-}
-}  // namespace
-
-void DriveScanFindDlg::GrayListBox::SetTabStops(const std::vector<int>& stops) {
-    m_tabStops.assign(1, 0);
-    m_tabStops.insert(m_tabStops.end(), stops.begin(), stops.end());
-    if (m_list) {
-        // Column i at stop i x average character width / 4 pixels.
-        QFontMetrics fm(m_list->font());
-        const int avg = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
-        if (stops.size() > 1) m_list->setProperty("tabStopPixels", (stops[1] - stops[0]) * avg / 4);
-    }
-}
-
-void DriveScanFindDlg::GrayListBox::SetRow(int index, const std::string& text) {
-    QListWidgetItem* item = m_list->item(index);
-    if (!item) return;
-    const bool selected = item->isSelected();
-    item->setData(kTextRole, QString::fromLatin1(text.c_str()));
-    item->setText(ShownText(text));
-    if (IsGray(text)) item->setForeground(m_list->palette().brush(QPalette::Disabled, QPalette::Text));
-    else item->setForeground(m_list->palette().brush(QPalette::Active, QPalette::Text));
-    item->setSelected(selected);
-}
-
-int DriveScanFindDlg::GrayListBox::AddRow(const std::string& text, DWORD address) {
-    auto* item = new QListWidgetItem(m_list);
-    item->setData(kAddressRole, static_cast<uint>(address));
-    int index = m_list->row(item);
-    SetRow(index, text);
-    return index;
-}
-
 DriveScanFindDlg::DriveScanFindDlg(CDriveScan& scanner, const std::vector<DevInfo>& accepted, QWidget* parent)
     : m_scanner(scanner), m_accepted(accepted) {
     auto module = plat::ResModule::Load("Drivelink");
@@ -156,38 +116,16 @@ std::string DriveScanFindDlg::RowText(const DevInfo& d) const {
 }
 
 void DriveScanFindDlg::_Refresh() {
-    if (!m_listBox || !m_listBox->Widget()) return;
-    QListWidget* list = m_listBox->Widget();
-    std::vector<DWORD> collected;
-    for (const DevInfo& d : m_devices) {
-        const DWORD address = d.m_nAddress;
-        collected.push_back(address);
-        const std::string text = RowText(d);
-        int found = -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(kAddressRole).toUInt() == address) found = i;
-        if (found < 0) m_listBox->AddRow(text, address);
-        else if (list->item(found)->data(kTextRole).toString().toLatin1().toStdString() != text)
-            m_listBox->SetRow(found, text);
-    }
-    for (int i = list->count() - 1; i >= 0; --i) {
-        DWORD a = list->item(i)->data(kAddressRole).toUInt();
-        if (std::find(collected.begin(), collected.end(), a) == collected.end()) delete list->takeItem(i);
-    }
+    if (!m_listBox) return;
+    std::vector<std::pair<DWORD, std::string>> rows;
+    for (const DevInfo& d : m_devices) rows.emplace_back(d.m_nAddress, RowText(d));
+    m_listBox->Update(rows);
 }
 
 void DriveScanFindDlg::OnOK() {
     if (m_timer) m_timer->stop();
     m_selections.clear();
-    if (m_listBox && m_listBox->Widget()) {
-        QListWidget* list = m_listBox->Widget();
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* item = list->item(i);
-            if (!item->isSelected()) continue;
-            if (GrayListBox::IsGray(item->data(kTextRole).toString().toLatin1().toStdString())) continue;
-            m_selections.push_back(item->data(kAddressRole).toUInt());
-        }
-    }
+    if (m_listBox) m_selections = m_listBox->Selections();
     if (m_dlg) m_dlg->accept();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "drivelink/CDriveScan.h"
 #include "drivelink/DevInfo.h"
+#include "platform/gui/GrayListBox.h"
 
 #include <QListWidget>
 
@@ -18,23 +19,8 @@ class DriveScanFindDlg {
 public:
     enum { IDD = 2101, IDC_LIST = 33508 };
 
-    // An owner-drawn list with tab stops: rows whose text begins with "!"
-    // are drawn grey without the mark and never highlighted.
-    class GrayListBox {
-    public:
-        explicit GrayListBox(QListWidget* list) : m_list(list) {}
-        void SetTabStops(const std::vector<int>& stops);
-        const std::vector<int>& TabStops() const { return m_tabStops; }
-        // Adds or replaces the row of an address, keeping its selection.
-        void SetRow(int index, const std::string& text);
-        int AddRow(const std::string& text, DWORD address);
-        static bool IsGray(const std::string& text) { return !text.empty() && text[0] == '!'; }
-        QListWidget* Widget() const { return m_list; }
-
-    private:
-        QListWidget* m_list;
-        std::vector<int> m_tabStops;  // a stop at 0, then the given ones
-    };
+    // The list box of the common dialog library.
+    using GrayListBox = ::GrayListBox;
 
     // Whether a device is of one of the accepted kinds (the rule every
     // choice of devices on the bus follows).

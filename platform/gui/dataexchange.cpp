@@ -102,4 +102,30 @@ void DDV_Range(CDataExchange* dx, int64_t value, int64_t min, int64_t max) {
     dx->Fail();
 }
 
+void DDX_Radio(CDataExchange* dx, const int* ids, size_t count, int& index) {
+    for (size_t i = 0; i < count; ++i) {
+        auto* b = qobject_cast<QAbstractButton*>(FindControl(dx->m_pDlgWnd, ids[i]));
+        if (!b) continue;
+        if (dx->m_bSaveAndValidate) {
+            if (b->isChecked()) index = static_cast<int>(i);
+        } else if (static_cast<int>(i) == index) {
+            b->setChecked(true);
+        }
+    }
+}
+
+void DDX_Check(CDataExchange* dx, int id, BOOL& value) {
+    auto* b = qobject_cast<QAbstractButton*>(dx->PrepareCtrl(id));
+    if (!b) return;
+    if (dx->m_bSaveAndValidate) value = b->isChecked() ? TRUE : FALSE;
+    else b->setChecked(value != FALSE);
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value) {
+    QWidget* c = dx->PrepareEditCtrl(id);
+    if (!c) return;
+    if (dx->m_bSaveAndValidate) value = GetControlText(c);
+    else SetControlText(c, value);
+}
+
 }  // namespace plat

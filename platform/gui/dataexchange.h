@@ -48,6 +48,15 @@ void SetControlText(QWidget* control, const std::string& text);
 // number outside min..max, is reported and fails the exchange.
 void DDX_Integer(CDataExchange* dx, int id, int64_t& value, int64_t min, int64_t max);
 
+// A group of radio buttons (ids in group order) and the index of the one
+// checked: while saving the checked button's index (unchanged when none is
+// checked), while loading the button at index gets checked.
+void DDX_Radio(CDataExchange* dx, const int* ids, size_t count, int& index);
+// A check box and a flag.
+void DDX_Check(CDataExchange* dx, int id, BOOL& value);
+// The text of an edit control.
+void DDX_Text(CDataExchange* dx, int id, std::string& value);
+
 // The standard range check of a value just read: while saving, a value
 // outside min..max is reported with the range and fails the exchange; while
 // loading nothing is checked.

@@ -3,6 +3,7 @@
 // and the registry stream of the simulated device on a pseudo-terminal, and
 // the broadcast confirmation against a pymodbus device.
 #include "CommhubEnv.h"
+#include "commhub/CDefaults.h"
 #include "commhub/CKernel.h"
 #include "commhub/CommChannel.h"
 #include "commhub/FlashProtocol.h"
@@ -336,16 +337,28 @@ TEST_F(BootLine, StreamBlocksAndMultiBlockAnswers) {
     channel->DestroyWindow();
 }
 
-TEST_F(BootLine, StreamsToAddressesBeyondTheNumberingAreRefused) {
-    Loader(3, 1);
+// No Modbus device has an address above 247: a request for one would reach
+// the device whose address the low byte names. Refused, and never sent.
+TEST_F(BootLine, AddressesNoDeviceCanHaveAreRefused) {
+    chtest::Home().Set("Modbus", "MaxNode", "300");
+    EXPECT_EQ(CDefaults().GetMaxNode(), 247);
+    chtest::Home().Set("Modbus", "MaxNode", "5");
+    Loader(4, 1);
     StartKernel();
-    CommChannel* channel = Connect({3});
-    auto* item = new MsgItem;
-    item->SetCommand(STREAM_INIT);
-    const size_t before = client.answers.size();
-    ASSERT_TRUE(channel->OnRequest(item, 248));
-    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() > before; }));
-    EXPECT_EQ(client.answers.back()->GetStatus(), ER_BAD_ADDRESS);
+    CommChannel* channel = Connect({4});
+    ASSERT_TRUE(Sim().Cmd(R"({"cmd":"clear_log"})"));
+    for (auto [command, address] : {std::pair{STREAM_INIT, 248u}, std::pair{MSG_READ, 260u}}) {
+        auto* item = new MsgItem;
+        item->SetCommand(command);
+        item->SetAtom(std::make_unique<UInt16>(1, nullptr));
+        item->SetPDI(std::make_unique<ModbusDataItem>("", 1, 1, FG_HOLDING_REGISTER));
+        const size_t before = client.answers.size();
+        ASSERT_TRUE(channel->OnRequest(item, address));
+        ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() > before; }));
+        EXPECT_EQ(client.answers.back()->GetStatus(), ER_BAD_ADDRESS);
+    }
+    EXPECT_EQ(Sim().CountFrames("040300000001"), 0);  // 260 would have been 4
+    EXPECT_EQ(Sim().CountFrames("f85a"), 0);
     channel->DestroyWindow();
 }
 

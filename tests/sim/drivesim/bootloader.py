@@ -45,11 +45,11 @@ BUSY_CODE = 6  # revision 3
 
 
 class BootLoader:
-    def __init__(self, unit, revision=1, group=1, subgroup=2, base=9700):
+    def __init__(self, unit, revision=1, group=1, subgroup=2, base=9700, vendor=0x0B15):
         self.unit = unit
         self.revision = revision
         self.base = base
-        self.identity = [0x0B15, group, subgroup, 7, 0, 0, 0, 0, 0x0100, 0, 0, revision, 0]
+        self.identity = [vendor, group, subgroup, 7, 0, 0, 0, 0, 0x0100, 0, 0, revision, 0]
         self.registers = {}
         self.busy_polls = 0
         self.result = "ok"
@@ -215,14 +215,14 @@ class BootLoaders:
 
     def command(self, c):
         """The control commands: bootloader (unit, revision, group,
-        subgroup, base) adds or replaces a loader; bootloader_set (unit, key,
+        subgroup, base, vendor) adds or replaces a loader; bootloader_set (unit, key,
         value) sets busy_polls, result or miss_broadcasts; bootloader_get
         (unit) returns its state; bootloader_clear removes every loader."""
         cmd = c["cmd"]
         if cmd == "bootloader":
             u = c["unit"]
             self.loaders[u] = BootLoader(u, c.get("revision", 1), c.get("group", 1), c.get("subgroup", 2),
-                                         c.get("base", 9700))
+                                         c.get("base", 9700), c.get("vendor", 0x0B15))
             return {"ok": True}
         if cmd == "bootloader_set":
             if c["key"] not in ("busy_polls", "result", "miss_broadcasts"):
