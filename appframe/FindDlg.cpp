@@ -2,6 +2,7 @@
 
 #include "commhub/CommChannel.h"
 #include "commhub/CommText.h"
+#include "drivelink/DriveScanFindDlg.h"
 #include "platform/gui/dialogbuilder.h"
 #include "trace/MessageBoxes.h"
 
@@ -73,20 +74,7 @@ BOOL FindDlg::IsSupported(const DevInfo& device) const {
 
 std::string FindDlg::RowText(const DevInfo& d) const {
     std::string s = IsSupported(d) ? "" : "!";
-    s += "\t";
-    d.GetAddress(&s);
-    s += "\t";
-    d.GetProductGroup(&s);
-    s += " ";
-    d.GetProductSubGroup(&s);
-    if (d.GetProductGroup() == 1 && d.GetProductSubGroup() == 2) d.GetOption1ID(&s);
-    s += " ";
-    d.GetProductID(&s);
-    if (d.IsKorModule()) {
-        s += " / ";
-        d.GetOption1ID(&s);
-    }
-    s += "\t";
+    s += DriveScanFindDlg::DescriptionColumns(d);
     d.GetFirmwareRevBase(&s);
     if (d.IsKorModule()) {
         s += "\t";

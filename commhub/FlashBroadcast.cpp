@@ -47,6 +47,34 @@ void FlashProtocol::FailDevice(int32_t status) {
     m_flashDev = NextGoodDevice(false);
 }
 
+bool FlashProtocol::SendToDevice(int16_t next) {
+    if (!SendStep(m_flashDev->m_nAddress, next)) return false;
+    CountFor(*m_flashDev);
+    return true;
+}
+
+bool FlashProtocol::RetryDevice(const Packet& reply, int16_t resend) {
+    if (reply.m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
+    if (m_packet.Retry()) {
+        m_nSubPath = resend;
+        return true;
+    }
+    FailDevice(reply.m_nStatus);
+    return false;
+}
+
+void FlashProtocol::ReadNextDeviceStatus(int16_t next) {
+    if (m_flashDev == m_flashDevices.end()) {
+        AnswerCurrent(ER_OK);
+        return;
+    }
+    if (!BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
+        AnswerCurrent(ER_BAD_PACKET);
+        return;
+    }
+    SendToDevice(next);
+}
+
 void FlashProtocol::ProcessBroadcastFlashOld() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
@@ -55,10 +83,9 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(0, m_packet)) return;
+        if (!SendStep(0, 2)) return;
         ++m_nInitiated;
         CountForAll();
-        m_nSubPath = 2;
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -73,9 +100,7 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         m_nSubPath = 4;
         [[fallthrough]];
     case 4:
-        if (!SendPacket(0, m_packet)) return;
-        CountForAll();
-        m_nSubPath = 5;
+        if (SendStep(0, 5)) CountForAll();
         return;
     case 5:
         if (!ReadResponse(r)) return;
@@ -88,6 +113,7 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         m_nSubPath = 6;
         [[fallthrough]];
     case 6:
+        // First every device's busy register, then every device's status.
         if (m_flashDev == m_flashDevices.end()) {
             m_flashDev = NextGoodDevice(true);
             m_nSubPath = 9;
@@ -100,20 +126,12 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         m_nSubPath = 7;
         [[fallthrough]];
     case 7:
-        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
-        CountFor(*m_flashDev);
-        m_nSubPath = 8;
+        SendToDevice(8);
         return;
     case 8:
         if (!ReadResponse(r)) return;
         if (!IsValidPacket(m_packet, *r)) {
-            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
-            if (m_packet.Retry()) {
-                m_nSubPath = 7;
-                return;
-            }
-            FailDevice(r->m_nStatus);
-            m_nStartTime = GetSystemTick();
+            if (RetryDevice(*r, 7)) return;
         } else if (FirstRegister(*r) != 0) {
             if (!BusyTooLong()) {
                 m_packet.SetRetries(3 + m_nExtraRetries);
@@ -121,28 +139,17 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
                 return;
             }
             FailDevice(ER_FSH_DEVICE);
-            m_nStartTime = GetSystemTick();
         } else {
-            m_nStartTime = GetSystemTick();
             m_flashDev = NextGoodDevice(false);
         }
+        m_nStartTime = GetSystemTick();
         m_nSubPath = 6;
         return;
     case 9:
-        if (m_flashDev == m_flashDevices.end()) {
-            AnswerCurrent(ER_OK);
-            return;
-        }
-        if (!BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
-            AnswerCurrent(ER_BAD_PACKET);
-            return;
-        }
-        m_nSubPath = 10;
-        [[fallthrough]];
+        ReadNextDeviceStatus(11);
+        return;
     case 10:
-        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
-        CountFor(*m_flashDev);
-        m_nSubPath = 11;
+        SendToDevice(11);
         return;
     case 11:
         if (!ReadResponse(r)) return;
@@ -150,13 +157,8 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
             const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
             if (status != ER_OK) FailDevice(status);
             else m_flashDev = NextGoodDevice(false);
-        } else {
-            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
-            if (m_packet.Retry()) {
-                m_nSubPath = 10;
-                return;
-            }
-            FailDevice(r->m_nStatus);
+        } else if (RetryDevice(*r, 10)) {
+            return;
         }
         m_nSubPath = 9;
         return;
@@ -174,10 +176,9 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(0, m_packet)) return;
+        if (!SendStep(0, 2)) return;
         ++m_nInitiated;
         CountForAll();
-        m_nSubPath = 2;
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -190,20 +191,10 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
         m_nSubPath = 3;
         [[fallthrough]];
     case 3:
-        if (m_flashDev == m_flashDevices.end()) {
-            AnswerCurrent(ER_OK);
-            return;
-        }
-        if (!BuildKeyRead(kStatusKey, static_cast<BYTE>(m_flashDev->m_nAddress))) {
-            AnswerCurrent(ER_BAD_PACKET);
-            return;
-        }
-        m_nSubPath = 4;
-        [[fallthrough]];
+        ReadNextDeviceStatus(5);
+        return;
     case 4:
-        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
-        CountFor(*m_flashDev);
-        m_nSubPath = 5;
+        SendToDevice(5);
         return;
     case 5:
         if (!ReadResponse(r)) return;
@@ -215,13 +206,8 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
             }
             if (status == ER_OK) m_flashDev = NextGoodDevice(false);
             else FailDevice(IsBusyStatus(status) ? ER_FSH_BUSY : status);
-        } else {
-            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
-            if (m_packet.Retry()) {
-                m_nSubPath = 4;
-                return;
-            }
-            FailDevice(r->m_nStatus);
+        } else if (RetryDevice(*r, 4)) {
+            return;
         }
         m_nSubPath = 3;
         return;

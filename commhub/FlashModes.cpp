@@ -58,21 +58,6 @@ bool FlashProtocol::TakeFlashItem() {
     return true;
 }
 
-void FlashProtocol::AnswerOrDrop(int32_t status) {
-    if (status == ER_EXCEPTION) {
-        AnswerCurrent(ER_EXCEPTION);
-        return;
-    }
-    std::string reason;
-    ModbusTranslateResultToString(status, reason);
-    m_pCurrent->SetStatus(status);
-    m_pCurrent->CreateBuffer(0, nullptr);
-    m_pCurrent->RejectDisconnect(reason);
-    m_pCurrent.reset();
-    if (m_bTracing) ++m_nRejects;
-    SetMode(kNormal);
-}
-
 void FlashProtocol::AnswerWithData(const Packet& response) {
     auto decoded = DecodeResponse(response);
     m_pCurrent->CreateBuffer(decoded->GetBufSize(), decoded->GetBuffer());
@@ -87,9 +72,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        ++m_nInitiated;
-        m_nSubPath = 2;
+        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -110,8 +93,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         }
         return;
     case 3:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        m_nSubPath = 4;
+        SendStep(CurrentSlave(), 4);
         return;
     case 4:
         if (!ReadResponse(r)) return;
@@ -129,8 +111,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         }
         return;
     case 5:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        m_nSubPath = 6;
+        SendStep(CurrentSlave(), 6);
         return;
     case 6:
         if (!ReadResponse(r)) return;
@@ -158,8 +139,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         }
         return;
     case 7:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        m_nSubPath = 8;
+        SendStep(CurrentSlave(), 8);
         return;
     case 8:
         if (!ReadResponse(r)) return;
@@ -180,8 +160,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         }
         return;
     case 9:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        m_nSubPath = 10;
+        SendStep(CurrentSlave(), 10);
         return;
     case 10:
         if (!ReadResponse(r)) return;
@@ -203,9 +182,7 @@ void FlashProtocol::ProcessNormalFlashNew() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        ++m_nInitiated;
-        m_nSubPath = 2;
+        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -220,8 +197,7 @@ void FlashProtocol::ProcessNormalFlashNew() {
         }
         return;
     case 3:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        m_nSubPath = 4;
+        SendStep(CurrentSlave(), 4);
         return;
     case 4:
         if (!ReadResponse(r)) return;
@@ -271,8 +247,7 @@ void FlashProtocol::ProcessClearDiagCounts() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
-        m_nSubPath = 2;
+        SendStep(m_flashDev->m_nAddress, 2);
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -320,9 +295,7 @@ void FlashProtocol::ProcessQueryDiagCounts() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(m_flashDev->m_nAddress, m_packet)) return;
-        CountFor(*m_flashDev);
-        m_nSubPath = 2;
+        SendToDevice(2);
         return;
     case 2:
         if (!ReadResponse(r)) return;
@@ -330,16 +303,11 @@ void FlashProtocol::ProcessQueryDiagCounts() {
             const int count = MessageCount(*r);
             const long sent = static_cast<long>(m_flashDev->m_nMsgCount);
             // Messages that timed out may or may not have been counted.
-            if (count < 0 || count + m_flashDev->m_nTimeoutCount < sent || count > sent) m_flashDev->m_nStatus = ER_QUERY_DIAG;
-        } else {
-            if (r->m_nStatus == ER_TIMEOUT) ++m_flashDev->m_nTimeoutCount;
-            if (m_packet.Retry()) {
-                m_nSubPath = 1;
-                return;
-            }
-            m_flashDev->m_nStatus = r->m_nStatus;
+            if (count < 0 || count + m_flashDev->m_nTimeoutCount < sent || count > sent) FailDevice(ER_QUERY_DIAG);
+            else m_flashDev = NextGoodDevice(false);
+        } else if (RetryDevice(*r, 1)) {
+            return;
         }
-        m_flashDev = NextGoodDevice(false);
         if (m_flashDev == m_flashDevices.end()) {
             AnswerCurrent(ER_OK);
             return;

@@ -141,17 +141,6 @@ WORD FlashProtocol::FirstRegister(const Packet& response) {
 
 bool FlashProtocol::BusyTooLong() const { return GetSystemTick() - m_nStartTime > m_nBusyLimit; }
 
-void FlashProtocol::AnswerCurrent(int32_t status) {
-    if (m_pCurrent) {
-        m_pCurrent->SetStatus(status);
-        if (status != ER_OK) m_pCurrent->CreateBuffer(0, nullptr);
-        m_pCurrent->Acknowledge();
-        m_pCurrent.reset();
-        if (m_bTracing) ++(status == ER_OK ? m_nAcknowledged : m_nRejects);
-    }
-    SetMode(kNormal);
-}
-
 void FlashProtocol::CountForAll() {
     for (auto& d : m_flashDevices) ++d.m_nMsgCount;
 }

@@ -77,8 +77,6 @@ private:
     // The first register value of a valid function 3 reply.
     static WORD FirstRegister(const Packet& response);
     bool BusyTooLong() const;
-    // Answers the current item with a status (no disconnect) and returns to normal mode.
-    void AnswerCurrent(int32_t status);
     // Adds one message to the counts of every flash device, or of one.
     void CountForAll();
     void CountFor(FshDevInfo& device);
@@ -90,9 +88,6 @@ private:
     // builds its write; false when there is nothing to send (answered or
     // handed back to normal mode).
     bool TakeFlashItem();
-    // A request failed for good: an exception reply answers the item,
-    // anything else drops its channels with the status text.
-    void AnswerOrDrop(int32_t status);
     // The walk devices: builds the request for the device at the walk position.
     void BuildForDevice(const std::vector<BYTE>& body);
     // The current item takes the reply's data and is answered with status 0.
@@ -102,6 +97,15 @@ private:
     bool TakeBroadcastFlashItem();
     // The device at the walk position ends with a status; the walk moves on.
     void FailDevice(int32_t status);
+    // Sends the current packet to the device at the walk position and counts it.
+    bool SendToDevice(int16_t next);
+    // An invalid reply from the device at the walk position: a time-out is
+    // counted; TRUE when the request goes again (sub-state resend), FALSE
+    // when the device failed for good (its status set, the walk moved on).
+    bool RetryDevice(const Packet& reply, int16_t resend);
+    // The status read of the next device of the walk (sub-state next); when
+    // none is left the item is answered with status 0.
+    void ReadNextDeviceStatus(int16_t next);
     BYTE CurrentSlave() const { return m_pCurrent ? static_cast<BYTE>(m_pCurrent->GetAddress(0)) : 0; }
 
     FlashDictionary m_dictionary;

@@ -44,9 +44,7 @@ void FlashProtocol::ProcessStream() {
         [[fallthrough]];
     }
     case 1:
-        if (!SendPacket(CurrentSlave(), m_packet)) return;
-        ++m_nInitiated;
-        m_nSubPath = 2;
+        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
         return;
     case 2: {
         if (!ReadResponse(r)) return;

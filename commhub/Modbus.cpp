@@ -219,9 +219,7 @@ void Modbus::ProcessNormal() {
         [[fallthrough]];
     }
     case 2:
-        if (!SendPacket(m_pCurrent->GetAddress(0), m_packet)) return;
-        ++m_nInitiated;
-        m_nSubPath = 3;
+        if (SendStep(m_pCurrent->GetAddress(0), 3)) ++m_nInitiated;
         return;
     case 3: {
         std::unique_ptr<Packet> response;
@@ -240,30 +238,39 @@ void Modbus::ProcessNormal() {
             m_nSubPath = 2;
             return;
         }
-        int32_t status = response->m_nStatus;
-        if (status == ER_EXCEPTION) {
-            m_pCurrent->SetStatus(ER_EXCEPTION);
-            m_pCurrent->CreateBuffer(0, nullptr);
-            m_pCurrent->Acknowledge();
-            m_pCurrent.reset();
-            if (m_bTracing) ++m_nRejects;
-            m_nSubPath = 0;
-            return;
-        }
-        std::string reason;
-        ModbusTranslateResultToString(status, reason);
-        m_pCurrent->SetStatus(status);
-        m_pCurrent->CreateBuffer(0, nullptr);
-        m_pCurrent->RejectDisconnect(reason);
-        m_pCurrent.reset();
-        if (m_bTracing) ++m_nRejects;
-        SetMode(kNormal);
+        AnswerOrDrop(response->m_nStatus);
         return;
     }
     default:
         m_nSubPath = 0;
         return;
     }
+}
+
+void Modbus::AnswerCurrent(int32_t status) {
+    if (m_pCurrent) {
+        m_pCurrent->SetStatus(status);
+        if (status != ER_OK) m_pCurrent->CreateBuffer(0, nullptr);
+        m_pCurrent->Acknowledge();
+        m_pCurrent.reset();
+        if (m_bTracing) ++(status == ER_OK ? m_nAcknowledged : m_nRejects);
+    }
+    SetMode(kNormal);
+}
+
+void Modbus::AnswerOrDrop(int32_t status) {
+    if (status == ER_EXCEPTION) {
+        AnswerCurrent(ER_EXCEPTION);
+        return;
+    }
+    std::string reason;
+    ModbusTranslateResultToString(status, reason);
+    m_pCurrent->SetStatus(status);
+    m_pCurrent->CreateBuffer(0, nullptr);
+    m_pCurrent->RejectDisconnect(reason);
+    m_pCurrent.reset();
+    if (m_bTracing) ++m_nRejects;
+    SetMode(kNormal);
 }
 
 BOOL Modbus::RouteFlashOrStream() {
@@ -439,9 +446,7 @@ void Modbus::ProcessMulti() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(m_pCurrent->GetAddress(static_cast<int>(m_nDeviceIndex)), m_packet)) return;
-        ++m_nInitiated;
-        m_nSubPath = 2;
+        if (SendStep(m_pCurrent->GetAddress(static_cast<int>(m_nDeviceIndex)), 2)) ++m_nInitiated;
         return;
     case 2: {
         std::unique_ptr<Packet> response;

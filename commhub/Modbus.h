@@ -79,6 +79,18 @@ protected:
     void SetMode(int mode) { m_nPath = mode; m_nSubPath = 0; }
     // Runs the handler of the current mode once.
     virtual void RunMode();
+    // Sends the current packet to address; once the serial device has taken
+    // it, the mode goes on at sub-state next. FALSE while the device is busy.
+    bool SendStep(DWORD address, int16_t next) {
+        if (!SendPacket(address, m_packet)) return false;
+        m_nSubPath = next;
+        return true;
+    }
+    // Answers the current item with a status (no disconnect) and returns to normal mode.
+    void AnswerCurrent(int32_t status);
+    // A request failed for good: an exception reply answers the item,
+    // anything else drops its channels with the status text.
+    void AnswerOrDrop(int32_t status);
     // Fails a reply: its status, the trace line and the request/response
     // dump (program key words hidden). Always FALSE.
     static BOOL RejectReply(Packet& response, int32_t status, const char* trace, const Packet& request);

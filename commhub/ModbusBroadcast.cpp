@@ -48,8 +48,7 @@ void Modbus::ProcessBroadcast() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendPacket(0, m_packet)) return;
-        m_nSubPath = 2;
+        SendStep(0, 2);
         return;
     case 2: {
         std::unique_ptr<Packet> r;
@@ -65,8 +64,7 @@ void Modbus::ProcessBroadcast() {
         [[fallthrough]];
     }
     case 3:
-        if (!SendPacket(m_foundDevices[m_nDeviceIndex], m_packet)) return;
-        m_nSubPath = 4;
+        SendStep(m_foundDevices[m_nDeviceIndex], 4);
         return;
     case 4: {
         std::unique_ptr<Packet> r;
@@ -140,8 +138,7 @@ void Modbus::ProcessBroadcast() {
         m_nSubPath = 9;
         [[fallthrough]];
     case 9:
-        if (!SendPacket(m_foundDevices[m_nDeviceIndex], m_packet)) return;
-        m_nSubPath = 10;
+        SendStep(m_foundDevices[m_nDeviceIndex], 10);
         return;
     case 10: {
         std::unique_ptr<Packet> r;

@@ -79,9 +79,8 @@ bool DriveScanFindDlg::IsAccepted(const std::vector<DevInfo>& accepted, const De
     return false;
 }
 
-std::string DriveScanFindDlg::RowText(const DevInfo& d) const {
-    std::string s = IsAccepted(m_accepted, d) ? "" : "!";
-    s += "\t";
+std::string DriveScanFindDlg::DescriptionColumns(const DevInfo& d) {
+    std::string s = "\t";
     d.GetAddress(&s);
     s += "\t";
     d.GetProductGroup(&s);
@@ -95,6 +94,12 @@ std::string DriveScanFindDlg::RowText(const DevInfo& d) const {
         d.GetOption1ID(&s);
     }
     s += "\t";
+    return s;
+}
+
+std::string DriveScanFindDlg::RowText(const DevInfo& d) const {
+    std::string s = IsAccepted(m_accepted, d) ? "" : "!";
+    s += DescriptionColumns(d);
     char buf[64];
     if (d.GetProductSubGroup() == 4) {
         std::snprintf(buf, sizeof buf, "v%2.2f", d.GetFirmwareRevBase() / 100.0);

@@ -44,6 +44,10 @@ public:
     void OnOK();
 
     std::string RowText(const DevInfo& device) const;
+    // The middle of a device's row: tab, address, tab, the group and subgroup
+    // names (with the option of a group 1 subgroup 2 device), the product name
+    // (and " / " and the option of a Kor module), tab.
+    static std::string DescriptionColumns(const DevInfo& device);
 
 private:
     void _CollectDevices();

@@ -35,14 +35,7 @@ namespace {
 
 constexpr int kPort = 9;
 
-SimDevice& Sim() {
-    static SimDevice* sim = [] {
-        auto* s = new SimDevice;
-        if (!s->Ok()) ADD_FAILURE() << "no simulated device";
-        return s;
-    }();
-    return *sim;
-}
+SimDevice& Sim() { return SimDevice::Shared(); }
 
 bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);

@@ -25,14 +25,7 @@ namespace {
 constexpr int kPort = 7;
 constexpr DWORD kBusyLimitMs = 1000;
 
-SimDevice& Sim() {
-    static SimDevice* sim = [] {
-        auto* s = new SimDevice;
-        if (!s->Ok()) ADD_FAILURE() << "no simulated device";
-        return s;
-    }();
-    return *sim;
-}
+SimDevice& Sim() { return SimDevice::Shared(); }
 
 MsgItem* Flash(COMMAND command, int16_t key, std::vector<WORD> words) {
     auto* item = new FshItem(key, static_cast<int32_t>(words.size()));

@@ -93,6 +93,13 @@ public:
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
+    // One device for the whole test program, started on first use; it ends
+    // with the program (its standard input closes).
+    static SimDevice& Shared() {
+        static SimDevice* sim = new SimDevice;
+        return *sim;
+    }
+
     bool Ok() const { return m_ctl >= 0 && m_tcp > 0; }
     int TcpPort() const { return m_tcp; }
     const std::string& RtuPath() const { return m_rtu; }
