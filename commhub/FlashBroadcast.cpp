@@ -19,16 +19,7 @@ bool IsBusyStatus(int32_t status) { return status == ER_FSH_BUSY || status == ER
 }  // namespace
 
 bool FlashProtocol::TakeBroadcastFlashItem() {
-    TakeHeadAsCurrent();
-    if (!m_pCurrent) {
-        SetMode(kNormal);
-        return false;
-    }
-    if (!m_pCurrent->IsBroadcast() || m_pCurrent->GetCommand() != FSH_WRITE) {
-        PutBack();
-        SetMode(kNormal);
-        return false;
-    }
+    if (!TakeHeadIf([](const ProtocolItem& item) { return item.IsBroadcast() && item.GetCommand() == FSH_WRITE; })) return false;
     if (!HasGoodDevice()) {
         // No device could report how the write ended.
         AnswerCurrent(ER_BCAST_FAIL);
@@ -75,6 +66,19 @@ void FlashProtocol::ReadNextDeviceStatus(int16_t next) {
     SendToDevice(next);
 }
 
+void FlashProtocol::SendBroadcast(int16_t next) {
+    if (!SendStep(0, next)) return;
+    ++m_nInitiated;
+    CountForAll();
+}
+
+bool FlashProtocol::BroadcastSent(std::unique_ptr<Packet>& reply) {
+    if (!ReadResponse(reply)) return false;
+    if (reply->m_nStatus == ER_OK) return true;
+    AnswerCurrent(ER_BCAST_FAIL);
+    return false;
+}
+
 void FlashProtocol::ProcessBroadcastFlashOld() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
@@ -83,16 +87,10 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendStep(0, 2)) return;
-        ++m_nInitiated;
-        CountForAll();
+        SendBroadcast(2);
         return;
     case 2:
-        if (!ReadResponse(r)) return;
-        if (r->m_nStatus != ER_OK) {
-            AnswerCurrent(ER_BCAST_FAIL);
-            return;
-        }
+        if (!BroadcastSent(r)) return;
         if (!BuildCommandWrite(0, kCommandWrite, FALSE)) {
             AnswerCurrent(ER_BAD_PACKET);
             return;
@@ -103,11 +101,7 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         if (SendStep(0, 5)) CountForAll();
         return;
     case 5:
-        if (!ReadResponse(r)) return;
-        if (r->m_nStatus != ER_OK) {
-            AnswerCurrent(ER_BCAST_FAIL);
-            return;
-        }
+        if (!BroadcastSent(r)) return;
         m_nStartTime = GetSystemTick();
         m_flashDev = NextGoodDevice(true);
         m_nSubPath = 6;
@@ -176,16 +170,10 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
         m_nSubPath = 1;
         [[fallthrough]];
     case 1:
-        if (!SendStep(0, 2)) return;
-        ++m_nInitiated;
-        CountForAll();
+        SendBroadcast(2);
         return;
     case 2:
-        if (!ReadResponse(r)) return;
-        if (r->m_nStatus != ER_OK) {
-            AnswerCurrent(ER_BCAST_FAIL);
-            return;
-        }
+        if (!BroadcastSent(r)) return;
         m_nStartTime = GetSystemTick();
         m_flashDev = NextGoodDevice(true);
         m_nSubPath = 3;

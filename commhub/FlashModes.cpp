@@ -39,17 +39,8 @@ void FlashProtocol::ProcessBroadcastFlash() {
 }
 
 bool FlashProtocol::TakeFlashItem() {
-    TakeHeadAsCurrent();
-    if (!m_pCurrent) {
-        SetMode(kNormal);
+    if (!TakeHeadIf([](const ProtocolItem& item) { return item.GetCommand() == FSH_READ || item.GetCommand() == FSH_WRITE; }))
         return false;
-    }
-    const COMMAND c = m_pCurrent->GetCommand();
-    if (c != FSH_READ && c != FSH_WRITE) {
-        PutBack();
-        SetMode(kNormal);
-        return false;
-    }
     // Without the dictionary no handshake register is known.
     if (!m_bDictionaryLoaded || !BuildPacket(*m_pCurrent, CurrentSlave(), m_packet)) {
         AnswerCurrent(ER_BAD_PACKET);
@@ -62,6 +53,15 @@ void FlashProtocol::AnswerWithData(const Packet& response) {
     auto decoded = DecodeResponse(response);
     m_pCurrent->CreateBuffer(decoded->GetBufSize(), decoded->GetBuffer());
     AnswerCurrent(ER_OK);
+}
+
+bool FlashProtocol::NextKeyRead(int16_t key, int16_t next) {
+    if (!BuildKeyRead(key, CurrentSlave())) {
+        AnswerCurrent(ER_BAD_PACKET);
+        return false;
+    }
+    m_nSubPath = next;
+    return true;
 }
 
 void FlashProtocol::ProcessNormalFlashOld() {
@@ -99,11 +99,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
         if (!ReadResponse(r)) return;
         if (IsValidPacket(m_packet, *r)) {
             m_nStartTime = GetSystemTick();
-            if (!BuildKeyRead(kCommandKey, CurrentSlave())) {
-                AnswerCurrent(ER_BAD_PACKET);
-                return;
-            }
-            m_nSubPath = 5;
+            NextKeyRead(kCommandKey, 5);
         } else if (m_packet.Retry()) {
             m_nSubPath = 3;
         } else {
@@ -127,11 +123,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
                 if (SendPacket(CurrentSlave(), m_packet)) m_nSubPath = 6;
                 return;
             }
-            if (!BuildKeyRead(kStatusKey, CurrentSlave())) {
-                AnswerCurrent(ER_BAD_PACKET);
-                return;
-            }
-            m_nSubPath = 7;
+            NextKeyRead(kStatusKey, 7);
         } else if (m_packet.Retry()) {
             m_nSubPath = 5;
         } else {
@@ -148,8 +140,7 @@ void FlashProtocol::ProcessNormalFlashOld() {
             if (status != ER_OK) {
                 AnswerCurrent(status);
             } else if (m_pCurrent->GetCommand() == FSH_READ) {
-                if (!BuildKeyRead(kDataKey, CurrentSlave())) AnswerCurrent(ER_BAD_PACKET);
-                else m_nSubPath = 9;
+                NextKeyRead(kDataKey, 9);
             } else {
                 AnswerWithData(*r);
             }
@@ -188,8 +179,7 @@ void FlashProtocol::ProcessNormalFlashNew() {
         if (!ReadResponse(r)) return;
         if (IsValidPacket(m_packet, *r)) {
             m_nStartTime = GetSystemTick();
-            if (!BuildKeyRead(kStatusKey, CurrentSlave())) AnswerCurrent(ER_BAD_PACKET);
-            else m_nSubPath = 3;
+            NextKeyRead(kStatusKey, 3);
         } else if (m_packet.Retry()) {
             m_nSubPath = 1;
         } else {
@@ -227,16 +217,7 @@ void FlashProtocol::ProcessClearDiagCounts() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        TakeHeadAsCurrent();
-        if (!m_pCurrent) {
-            SetMode(kNormal);
-            return;
-        }
-        if (m_pCurrent->GetCommand() != FSH_CLEAR_DIAG_COUNT) {
-            PutBack();
-            SetMode(kNormal);
-            return;
-        }
+        if (!TakeHeadIf([](const ProtocolItem& item) { return item.GetCommand() == FSH_CLEAR_DIAG_COUNT; })) return;
         m_flashDev = m_flashDevices.begin();
         if (m_flashDev == m_flashDevices.end()) {
             // No device was found: nothing can be cleared, so nothing is confirmed.
@@ -275,16 +256,7 @@ void FlashProtocol::ProcessQueryDiagCounts() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        TakeHeadAsCurrent();
-        if (!m_pCurrent) {
-            SetMode(kNormal);
-            return;
-        }
-        if (m_pCurrent->GetCommand() != FSH_QUERY_DIAG_COUNT) {
-            PutBack();
-            SetMode(kNormal);
-            return;
-        }
+        if (!TakeHeadIf([](const ProtocolItem& item) { return item.GetCommand() == FSH_QUERY_DIAG_COUNT; })) return;
         m_flashDev = NextGoodDevice(true);
         if (m_flashDev == m_flashDevices.end()) {
             // No device left to confirm anything: a failure, never success.

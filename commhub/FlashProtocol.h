@@ -92,6 +92,14 @@ private:
     void BuildForDevice(const std::vector<BYTE>& body);
     // The current item takes the reply's data and is answered with status 0.
     void AnswerWithData(const Packet& response);
+    // The next step of a single-device handshake reads a key (sub-state
+    // next); FALSE, with the item answered, when the key is not loaded.
+    bool NextKeyRead(int16_t key, int16_t next);
+    // Sends the broadcast in the current packet, counted for every flash
+    // device; the sub-state then reads its completion (status 0 or the item
+    // fails with status 10).
+    void SendBroadcast(int16_t next);
+    bool BroadcastSent(std::unique_ptr<Packet>& reply);
     // Sub-state 0 of the broadcast handshake: the head item's write to
     // address 0; false when nothing is sent.
     bool TakeBroadcastFlashItem();

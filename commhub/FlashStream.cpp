@@ -12,17 +12,9 @@ void FlashProtocol::ProcessStream() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0: {
-        TakeHeadAsCurrent();
-        if (!m_pCurrent) {
-            SetMode(kNormal);
+        if (!TakeHeadIf([](const ProtocolItem& item) { return item.GetCommand() == STREAM || item.GetCommand() == STREAM_INIT; }))
             return;
-        }
         const COMMAND c = m_pCurrent->GetCommand();
-        if (c != STREAM && c != STREAM_INIT) {
-            PutBack();
-            SetMode(kNormal);
-            return;
-        }
         const DWORD address = m_pCurrent->GetAddress(0);
         if (GetHostSequence(address) == 0) {
             // No stream is open with that device: answered, so no client waits for it.

@@ -160,6 +160,14 @@ void Modbus::TakeHeadAsCurrent() {
     m_work.pop_front();
 }
 
+bool Modbus::TakeHeadIf(const std::function<bool(const ProtocolItem&)>& served) {
+    TakeHeadAsCurrent();
+    if (m_pCurrent && served(*m_pCurrent)) return true;
+    PutBack();
+    SetMode(kNormal);
+    return false;
+}
+
 void Modbus::RejectHead(int32_t status, const std::string& reason) {
     TakeHeadAsCurrent();
     if (m_pCurrent) {

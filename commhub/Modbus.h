@@ -13,6 +13,7 @@
 #include "drivelink/DevInfo.h"
 #include "platform/winmsg.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -105,6 +106,10 @@ protected:
     // Puts the current item back at the head of the work list.
     void PutBack();
     void TakeHeadAsCurrent();
+    // Takes the head of the work list as the current item when it is one
+    // that the mode serves; otherwise it stays at the head and the engine
+    // returns to normal mode (FALSE).
+    bool TakeHeadIf(const std::function<bool(const ProtocolItem&)>& served);
     void RejectHead(int32_t status, const std::string& reason);
     void BuildSpecial(BYTE slave, const std::vector<BYTE>& body, int timeout, int retries, BOOL responseRequired);
     void TraceStatistics() const;
