@@ -66,6 +66,20 @@ void FlashProtocol::ReadNextDeviceStatus(int16_t next) {
     SendToDevice(next);
 }
 
+bool FlashProtocol::BroadcastWriteDone(std::unique_ptr<Packet>& r) {
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeBroadcastFlashItem()) return false;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        SendBroadcast(2);
+        return false;
+    default:
+        return BroadcastSent(r);
+    }
+}
+
 void FlashProtocol::SendBroadcast(int16_t next) {
     if (!SendStep(0, next)) return;
     ++m_nInitiated;
@@ -83,14 +97,9 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        if (!TakeBroadcastFlashItem()) return;
-        m_nSubPath = 1;
-        [[fallthrough]];
     case 1:
-        SendBroadcast(2);
-        return;
     case 2:
-        if (!BroadcastSent(r)) return;
+        if (!BroadcastWriteDone(r)) return;
         if (!BuildCommandWrite(0, kCommandWrite, FALSE)) {
             AnswerCurrent(ER_BAD_PACKET);
             return;
@@ -166,14 +175,9 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        if (!TakeBroadcastFlashItem()) return;
-        m_nSubPath = 1;
-        [[fallthrough]];
     case 1:
-        SendBroadcast(2);
-        return;
     case 2:
-        if (!BroadcastSent(r)) return;
+        if (!BroadcastWriteDone(r)) return;
         m_nStartTime = GetSystemTick();
         m_flashDev = NextGoodDevice(true);
         m_nSubPath = 3;

@@ -55,6 +55,24 @@ void FlashProtocol::AnswerWithData(const Packet& response) {
     AnswerCurrent(ER_OK);
 }
 
+bool FlashProtocol::FirstWriteDone(std::unique_ptr<Packet>& r) {
+    switch (m_nSubPath) {
+    case 0:
+        if (!TakeFlashItem()) return false;
+        m_nSubPath = 1;
+        [[fallthrough]];
+    case 1:
+        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
+        return false;
+    default:
+        if (!ReadResponse(r)) return false;
+        if (IsValidPacket(m_packet, *r)) return true;
+        if (m_packet.Retry()) m_nSubPath = 1;
+        else AnswerOrDrop(r->m_nStatus);
+        return false;
+    }
+}
+
 bool FlashProtocol::NextKeyRead(int16_t key, int16_t next) {
     if (!BuildKeyRead(key, CurrentSlave())) {
         AnswerCurrent(ER_BAD_PACKET);
@@ -68,30 +86,20 @@ void FlashProtocol::ProcessNormalFlashOld() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        if (!TakeFlashItem()) return;
-        m_nSubPath = 1;
-        [[fallthrough]];
     case 1:
-        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
-        return;
-    case 2:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            const bool shortWrite = m_pCurrent->GetCommand() == FSH_WRITE && m_pCurrent->GetBufSize() <= kShortWriteBytes;
-            const bool built = shortWrite ? BuildKeyRead(kCommandKey, CurrentSlave())
-                                          : BuildCommandWrite(CurrentSlave(), m_pCurrent->GetCommand() == FSH_READ ? kCommandRead : kCommandWrite, TRUE);
-            if (!built) {
-                AnswerCurrent(ER_BAD_PACKET);
-                return;
-            }
-            m_nStartTime = GetSystemTick();
-            m_nSubPath = shortWrite ? 5 : 3;
-        } else if (m_packet.Retry()) {
-            m_nSubPath = 1;
-        } else {
-            AnswerOrDrop(r->m_nStatus);
+    case 2: {
+        if (!FirstWriteDone(r)) return;
+        const bool shortWrite = m_pCurrent->GetCommand() == FSH_WRITE && m_pCurrent->GetBufSize() <= kShortWriteBytes;
+        const bool built = shortWrite ? BuildKeyRead(kCommandKey, CurrentSlave())
+                                      : BuildCommandWrite(CurrentSlave(), m_pCurrent->GetCommand() == FSH_READ ? kCommandRead : kCommandWrite, TRUE);
+        if (!built) {
+            AnswerCurrent(ER_BAD_PACKET);
+            return;
         }
+        m_nStartTime = GetSystemTick();
+        m_nSubPath = shortWrite ? 5 : 3;
         return;
+    }
     case 3:
         SendStep(CurrentSlave(), 4);
         return;
@@ -169,22 +177,11 @@ void FlashProtocol::ProcessNormalFlashNew() {
     std::unique_ptr<Packet> r;
     switch (m_nSubPath) {
     case 0:
-        if (!TakeFlashItem()) return;
-        m_nSubPath = 1;
-        [[fallthrough]];
     case 1:
-        if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
-        return;
     case 2:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            m_nStartTime = GetSystemTick();
-            NextKeyRead(kStatusKey, 3);
-        } else if (m_packet.Retry()) {
-            m_nSubPath = 1;
-        } else {
-            AnswerOrDrop(r->m_nStatus);
-        }
+        if (!FirstWriteDone(r)) return;
+        m_nStartTime = GetSystemTick();
+        NextKeyRead(kStatusKey, 3);
         return;
     case 3:
         SendStep(CurrentSlave(), 4);

@@ -92,6 +92,12 @@ private:
     void BuildForDevice(const std::vector<BYTE>& body);
     // The current item takes the reply's data and is answered with status 0.
     void AnswerWithData(const Packet& response);
+    // Sub-states 0 to 2 of both single-device handshakes, the item's own
+    // write: TRUE once its reply is valid (the caller takes the next step).
+    bool FirstWriteDone(std::unique_ptr<Packet>& reply);
+    // Sub-states 0 to 2 of both broadcast handshakes, the item's write to
+    // every device: TRUE once it has gone out.
+    bool BroadcastWriteDone(std::unique_ptr<Packet>& reply);
     // The next step of a single-device handshake reads a key (sub-state
     // next); FALSE, with the item answered, when the key is not loaded.
     bool NextKeyRead(int16_t key, int16_t next);
