@@ -6,6 +6,7 @@
 #include "commhub/CommText.h"
 #include "commhub/SetupDialogs.h"
 #include "commhub/ModbusDataItem.h"
+#include "commhub/ProtocolStatsWnd.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/StatusWnd.h"
 #include "trace/MessageBoxes.h"
@@ -13,7 +14,10 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -33,6 +37,10 @@ Modbus::Modbus(SerialDevice::SetupRunner setup) : plat::Window("Protocol") {
     CDefaults defaults;
     m_bTracing = defaults.GetTraceOption();
     SetVisible(m_bTracing != 0);
+    if (m_bTracing && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_pStatsWnd = std::make_unique<ProtocolStatsWnd>([this] { return StatisticsLines(); });
+        m_pStatsWnd->show();
+    }
     m_pSerial = std::make_unique<SerialDevice>(std::move(setup));
     m_pSerial->SetParent(this);
     m_nExtraMsgTimeout = defaults.GetCommhubInt("ExtraMsgTimeout", 0);
@@ -50,6 +58,7 @@ Modbus::Modbus(SerialDevice::SetupRunner setup) : plat::Window("Protocol") {
 
 Modbus::~Modbus() {
     TraceStatistics();
+    m_pStatsWnd.reset();
     m_work.clear();
     m_requests.clear();
     m_devInfos.clear();
@@ -96,6 +105,7 @@ void Modbus::ProcessTimer() {
         if (m_bTracing) ++m_nCompressed;
     }
     RunMode();
+    RefreshStatistics();
 }
 
 void Modbus::RunMode() {
@@ -117,6 +127,7 @@ void Modbus::QueueRequest(std::unique_ptr<MsgItem> item, const AddressArray& add
     }
     m_requests.push_back(std::move(request));
     if (m_bTracing) ++m_nRequests;
+    RefreshStatistics();
 }
 
 BOOL Modbus::SendPacket(DWORD address, Packet& packet) {
@@ -484,27 +495,41 @@ void Modbus::ProcessMulti() {
     }
 }
 
-void Modbus::TraceStatistics() const {
-    const char* p = "     ";
-    auto line = [](const char* format, auto... args) { tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, format, args...); };
-    line("[Modbus::TqlTraceStatistics] -");
-    line("%s Requests %d", p, static_cast<int>(m_nRequests));
-    line("%s Compressed requests %d", p, static_cast<int>(m_nCompressed));
-    line("%s Initiated %d", p, static_cast<int>(m_nInitiated));
-    line("%s Complete Response %d", p, static_cast<int>(m_nCompleteResponses));
-    line("%s Acknowledge %d", p, static_cast<int>(m_nAcknowledged));
-    line("%s Rejects %d", p, static_cast<int>(m_nRejects));
-    line("%s Request list %d", p, static_cast<int>(m_requests.size()));
-    line("%s PI list %d", p, static_cast<int>(m_work.size()));
-    line("%s Path - %s", p, ModeName(m_nPath));
-    line("%s subPath %d", p, static_cast<int>(m_nSubPath));
-    line("%s Last Pkt timeout Limit %d msec", p, static_cast<int>(m_nLastTimeoutLimit));
-    line("%s Last Pkt response %d msec", p, static_cast<int>(m_nLastResponse));
-    line("%s Max Pkt response %d msec", p, static_cast<int>(m_nMaxResponse));
-    line("%s Retries executed %d", p, m_nRetriesExecuted);
-    line("%s Pkt Error Cnt %d", p, m_nErrorCount);
+std::vector<std::string> Modbus::StatisticsLines() const {
+    std::vector<std::string> lines;
+    auto line = [&lines](const char* format, auto... args) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, format, args...);
+        lines.emplace_back(buf);
+    };
+    line("Requests %d", static_cast<int>(m_nRequests));
+    line("Compressed requests %d", static_cast<int>(m_nCompressed));
+    line("Initiated %d", static_cast<int>(m_nInitiated));
+    line("Complete Response %d", static_cast<int>(m_nCompleteResponses));
+    line("Acknowledge %d", static_cast<int>(m_nAcknowledged));
+    line("Rejects %d", static_cast<int>(m_nRejects));
+    line("Request list %d", static_cast<int>(m_requests.size()));
+    line("PI list %d", static_cast<int>(m_work.size()));
+    line("Path - %s", ModeName(m_nPath));
+    line("subPath %d", static_cast<int>(m_nSubPath));
+    line("Last Pkt timeout Limit %d msec", static_cast<int>(m_nLastTimeoutLimit));
+    line("Last Pkt response %d msec", static_cast<int>(m_nLastResponse));
+    line("Max Pkt response %d msec", static_cast<int>(m_nMaxResponse));
+    line("Retries executed %d", m_nRetriesExecuted);
+    line("Pkt Error Cnt %d", m_nErrorCount);
     for (int i = 0; i < kStatusCounters; ++i)
-        if (m_statusCounts[i] > 0) line("%s  > %s %d", p, StatusCounterLabel(i), m_statusCounts[i]);
+        if (m_statusCounts[i] > 0) line(" > %s %d", StatusCounterLabel(i), m_statusCounts[i]);
+    return lines;
+}
+
+void Modbus::TraceStatistics() const {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Modbus::TqlTraceStatistics] -");
+    for (const std::string& line : StatisticsLines())
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s", "     ", line.c_str());
+}
+
+void Modbus::RefreshStatistics() {
+    if (m_pStatsWnd) m_pStatsWnd->Refresh();
 }
 
 int Modbus::Configure() {

@@ -16,9 +16,11 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CKernel;
+class ProtocolStatsWnd;
 class QWidget;
 
 class Modbus : public plat::Window {
@@ -73,6 +75,11 @@ public:
     DWORD GetInitiated() const { return m_nInitiated; }
     // The per-status counters and packet statistics.
     int GetStatusCount(int32_t status) const { return m_statusCounts[StatusCounterIndex(status)]; }
+    // The figures of the statistics window and of the trace at the end, one
+    // line each. Request counters count only while tracing.
+    std::vector<std::string> StatisticsLines() const;
+    // The statistics window; there is one only while tracing in a GUI program.
+    ProtocolStatsWnd* GetStatisticsWindow() const { return m_pStatsWnd.get(); }
 
     LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
 
@@ -113,6 +120,8 @@ protected:
     void RejectHead(int32_t status, const std::string& reason);
     void BuildSpecial(BYTE slave, const std::vector<BYTE>& body, int timeout, int retries, BOOL responseRequired);
     void TraceStatistics() const;
+    // Repaints the statistics window, if there is one.
+    void RefreshStatistics();
     void AddFound(DWORD address);
     void RemoveFound(DWORD address);
 
@@ -150,4 +159,5 @@ protected:
     int m_nExtraMsgTimeout = 0, m_nExtraPacketTimeout = 0, m_nInterPacketDelayOverride = 0, m_nErrorFlushTime = 200,
         m_nExtraRetries = 0, m_nExtraPacketDelayOverride = 80;
     std::unique_ptr<SerialDevice> m_pSerial;
+    std::unique_ptr<ProtocolStatsWnd> m_pStatsWnd;
 };

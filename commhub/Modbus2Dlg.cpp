@@ -39,7 +39,7 @@ void Modbus2Dlg::OnConfigureSerial() {
 
 int RunModbusSetup() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 2;
-    Modbus2Dlg dlg;
+    Modbus2Dlg dlg(QApplication::activeWindow());
     dlg.m_nMaxNode = CDefaults().GetMaxNode();
     int result = dlg.DoModal();
     return result == IDOK ? 1 : 2;

@@ -1,6 +1,8 @@
 // The server's setup dialogs and the common progress window, offscreen.
 #include "CommhubEnv.h"
+#include "commhub/FlashProtocol.h"
 #include "commhub/Modbus2Dlg.h"
+#include "commhub/ProtocolStatsWnd.h"
 #include "commhub/SerialDevice.h"
 #include "commhub/SerialDlg.h"
 #include "platform/ChildId.h"
@@ -9,6 +11,7 @@
 #include "platform/gui/msgbox.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -133,6 +136,38 @@ TEST(SerialDlg, TheEighthPortAndFifthBaudAreStored) {
     EXPECT_EQ(device.Configure(), 1);
     EXPECT_EQ(env.Get("Serial", "Port"), "8");
     EXPECT_EQ(env.Get("Serial", "Baud Rate"), "115200");
+}
+
+TEST(ProtocolStatsWnd, ShownOnlyWhileTracingAndFollowsTheCounts) {
+    App();
+    auto& env = chtest::Home();
+    for (const char* trace : {"0", "1"}) {
+        env.Reset();
+        env.Set("Serial", "Trace", trace);
+        FlashProtocol engine;
+        ProtocolStatsWnd* wnd = engine.GetStatisticsWindow();
+        if (std::string(trace) == "0") {
+            EXPECT_EQ(wnd, nullptr);
+            continue;
+        }
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_TRUE(wnd->isVisible());
+        EXPECT_EQ(wnd->windowTitle(), "Protocol");
+        engine.QueueRequest(std::make_unique<MsgItem>(), {3});
+        const auto lines = wnd->Lines();
+        ASSERT_GE(lines.size(), 15u);
+        EXPECT_EQ(lines[0], "Requests 1");
+        EXPECT_EQ(lines[6], "Request list 1");
+        EXPECT_EQ(lines[8], "Path - Background");
+        EXPECT_EQ(lines[14], "Pkt Error Cnt 0");
+        // Painted: some pixel is not the background.
+        QImage image = wnd->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        bool drawn = false;
+        for (int y = 0; y < 20 && !drawn; ++y)
+            for (int x = 0; x < 60 && !drawn; ++x) drawn = image.pixel(x, y) != background;
+        EXPECT_TRUE(drawn);
+    }
 }
 
 }  // namespace
