@@ -67,9 +67,7 @@ void FindDlg::LocateDevices() {
 }
 
 BOOL FindDlg::IsSupported(const DevInfo& device) const {
-    for (const auto& s : m_supported)
-        if (s.IsSameKind(device)) return TRUE;
-    return FALSE;
+    return DriveScanFindDlg::IsAccepted(m_supported, device) ? TRUE : FALSE;
 }
 
 std::string FindDlg::RowText(const DevInfo& d) const {

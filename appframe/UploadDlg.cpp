@@ -3,6 +3,7 @@
 #include "appframe/FindDlg.h"
 #include "commhub/CommChannel.h"
 #include "commhub/CommText.h"
+#include "drivelink/DriveScanFindDlg.h"
 #include "commhub/Modbus.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/dataexchange.h"
@@ -40,9 +41,7 @@ std::vector<DWORD> UploadDlg::ParseAddresses(const std::string& text) {
 }
 
 BOOL UploadDlg::IsSupported(const DevInfo& device) const {
-    for (const auto& s : m_supported)
-        if (s.IsSameKind(device)) return TRUE;
-    return FALSE;
+    return DriveScanFindDlg::IsAccepted(m_supported, device) ? TRUE : FALSE;
 }
 
 void UploadDlg::ShowNotSupported(DWORD address) {
