@@ -249,6 +249,10 @@ public:
     // Decodes registry datagrams until the stream is used up.
     HRESULT _ReadPrograms(TqlStream& stream);
     void ClearSysProgramInstances() { m_sysProgramInstances.clear(); }
+    // The registry's share of a binary project (CoRegistryArchive.cpp):
+    // the program objects as one counted block of create datagrams. Loading
+    // leaves the registry created only when every step succeeded.
+    HRESULT _Serialize(CArchive& archive);
 
     // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
     // anything from outside and refuses documents that declare entities.

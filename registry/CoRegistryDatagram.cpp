@@ -40,6 +40,8 @@ HRESULT CoRegistry::_DecodeRegNode(TqlStream& stream) {
         if (!child) {
             const HRESULT hr = node->CreateSpecificInstance(static_cast<RegistryIdType>(id), nullptr);
             child = SUCCEEDED(hr) ? static_cast<RegNode*>(node->FindChild(static_cast<RegistryIdType>(id))) : nullptr;
+            // The collection counts its instances, the new one too.
+            if (child) UpdateTableSize(node);
             if (!child) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY, "[CoRegistry::_DecodeRegNode] %s%X",
                                                hr == E_FAIL ? "cannot create any more specified type instance  0x"

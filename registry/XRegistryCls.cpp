@@ -88,6 +88,7 @@ HRESULT XRegistryCls::GetEncodeProgramInstance(unsigned short program, RegistryI
     return m_pOuter->GetEncodeProgramInstance(program, instance);
 }
 HRESULT XRegistryCls::Encode() { return m_pOuter->Encode(); }
+HRESULT XRegistryCls::Serialize(CArchive& archive) { return m_pOuter->_Serialize(archive); }
 HRESULT XRegistryCls::EncodeFile(const char* path) {
     m_pOuter->_EncodeFile(path);
     return S_OK;

@@ -46,7 +46,7 @@ public:
     HRESULT WriteDirect(const RegistryIdType*, TqlVariant&, int) override { return E_NOTIMPL; }
     HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType*, std::string&) override { return E_NOTIMPL; }
     HRESULT SetSuppressGoOffline(int suppress) override;
-    HRESULT Serialize(CArchive&) override { return E_NOTIMPL; }
+    HRESULT Serialize(CArchive& archive) override;
     HRESULT SetTargetModified(int modified) override;
     HRESULT IsTargetModified() override;
     // A failure of the XML layer while writing is thrown to the caller.

@@ -25,6 +25,17 @@ struct Addr {
     operator const RegistryIdType*() const { return ids; }
 };
 
+// Gives a node the create flag (and the read flag) that a device's
+// description would, on the description node too, so that instances made
+// later carry them.
+inline void MarkFunctionFlags(CoRegistry& reg, const Addr& address, bool read) {
+    for (DescNode* node : {reg.GetDescNode(address), static_cast<DescNode*>(reg.GetRegNode(address))}) {
+        if (!node) continue;
+        node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        if (read) node->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    }
+}
+
 // A created registry of a type and revision.
 inline std::unique_ptr<CoRegistry> MakeRegistry(RegTypeEnum type = REG_KOR3, int rev = 28) {
     auto reg = std::make_unique<CoRegistry>();

@@ -38,16 +38,6 @@ protected:
         for (auto& c : conns) c.Close();
     }
     using Conn = SimConnection<cKor3Stream>;
-    // The function flags a module's description gives these nodes; set on
-    // the description too, so that instances made later carry them.
-    static void Mark(CoRegistry& reg, std::initializer_list<RegistryIdType> ids, bool read) {
-        for (DescNode* node : {static_cast<DescNode*>(reg.GetDescNode(Addr(ids))),
-                               static_cast<DescNode*>(reg.GetRegNode(Addr(ids)))}) {
-            if (!node) continue;
-            node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-            if (read) node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-        }
-    }
     CoRegistry& Connect() {
         Conn c;
         c.reg = MakeRegistry(REG_KOR3, 28);
@@ -55,12 +45,12 @@ protected:
         // A program travels packed: its cabinet inside its code.
         for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
             for (RegistryIdType item : {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
-                Mark(reg, {object, RID_ProgramInstance, item}, true);
-        Mark(reg, {RID_SysProgram, 0x21C3}, true);
-        Mark(reg, {RID_Program, RID_TableSize}, true);
-        Mark(reg, {kUnits, kLength}, false);
-        Mark(reg, {kUnits, kDecimal}, false);
-        Mark(reg, {kIndex, RID_IndexInstance, kDist}, false);
+                MarkFunctionFlags(reg, {object, RID_ProgramInstance, item}, true);
+        MarkFunctionFlags(reg, {RID_SysProgram, 0x21C3}, true);
+        MarkFunctionFlags(reg, {RID_Program, RID_TableSize}, true);
+        MarkFunctionFlags(reg, {kUnits, kLength}, false);
+        MarkFunctionFlags(reg, {kUnits, kDecimal}, false);
+        MarkFunctionFlags(reg, {kIndex, RID_IndexInstance, kDist}, false);
         c.Open(GetParam(), 1, true);
         conns.push_back(std::move(c));
         return reg;

@@ -16,18 +16,28 @@ constexpr RegistryIdType kIndex = 0x5007, kDist = 0x2006;
 class SysPrograms : public testing::Test {
 protected:
     void SetUp() override {
-        reg = MakeRegistry(REG_KOR3, 28);
+        reg = MakeModule();
         // Units go into program 3; the index instances each into a program
         // of their own (the cam split of group 25).
         Node({kUnits})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
         Node({kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
-        for (RegistryIdType id : {kLength, kDecimal}) Node({kUnits, id})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
         for (int n = 0; n < 2; ++n) {
             RegistryIdType made = 0;
             ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, made), S_OK);
             instances.push_back(made);
-            Node({kIndex, made, kDist})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
         }
+    }
+    // A module registry whose description moves the items used here; a
+    // program travels packed, its cabinet inside its code.
+    static std::unique_ptr<CoRegistry> MakeModule() {
+        auto made = MakeRegistry(REG_KOR3, 28);
+        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
+            for (RegistryIdType item :
+                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
+                MarkFunctionFlags(*made, {object, RID_ProgramInstance, item}, true);
+        for (RegistryIdType id : {kLength, kDecimal}) MarkFunctionFlags(*made, {kUnits, id}, false);
+        MarkFunctionFlags(*made, {kIndex, RID_IndexInstance, kDist}, false);
+        return made;
     }
     RegNode* Node(std::initializer_list<RegistryIdType> ids) {
         RegNode* node = reg->GetRegNode(Addr(ids));
@@ -39,9 +49,10 @@ protected:
         ASSERT_EQ(reg->SetAttribute(Addr(ids), ATTR_cvxValue, v), S_OK);
     }
     int64_t Get(std::initializer_list<RegistryIdType> ids) { return IntOf(*reg, Addr(ids)); }
-    CByteArray Code(RegistryIdType instance) {
+    CByteArray Code(RegistryIdType instance) { return Blob(*reg, {RID_SysProgram, instance, RID_Code}); }
+    static CByteArray Blob(CoRegistry& r, std::initializer_list<RegistryIdType> ids) {
         TqlVariant v;
-        RegNode* node = reg->GetRegNode(Addr{RID_SysProgram, instance, RID_Code});
+        RegNode* node = r.GetRegNode(Addr(ids));
         if (!node || !node->GetAttribute(ATTR_cvxValue, v) || v.vt != VT_TQLBYTEARRAY) return {};
         return *v.pTqlBytes;
     }
@@ -103,6 +114,42 @@ TEST_F(SysPrograms, EncodeFillsTheGroupsProgramsAndDecodeGivesTheValuesBack) {
     EXPECT_EQ(Get({kIndex, instances[0], kDist}), 111);
     EXPECT_EQ(Get({kIndex, instances[1], kDist}), 222);
     EXPECT_EQ(reg->GetSysProgramTable(), table);
+}
+
+TEST_F(SysPrograms, AnArchiveCarriesTheProgramsIntoAFreshRegistry) {
+    Set({kUnits, kLength}, 1234);
+    Set({kIndex, instances[1], kDist}, -7);
+    ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
+    TqlVariant cabinet;
+    ASSERT_TRUE(Node({RID_Program, 0x8400, RID_cvxCabinet})->GetAttribute(ATTR_cvxValue, cabinet));
+    ASSERT_EQ(cabinet.vt, VT_TQLBYTEARRAY);
+    *cabinet.pTqlBytes = {'G', 'o', '\r', '\n'};
+    ASSERT_EQ(reg->Encode(), S_OK);
+    CArchive store;
+    ASSERT_EQ(reg->_Serialize(store), S_OK);
+    // A 32-bit little-endian byte count, then the datagrams, the system
+    // programs' object first.
+    const std::vector<BYTE>& bytes = store.Buffer();
+    ASSERT_GT(bytes.size(), 6u);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<size_t>(bytes[3]) << 24, bytes.size() - 4);
+    EXPECT_EQ(bytes[4] << 8 | bytes[5], RID_SysProgram);
+
+    auto fresh = MakeModule();
+    CArchive load(bytes);
+    ASSERT_EQ(fresh->_Serialize(load), S_OK);
+    EXPECT_TRUE(fresh->IsCreated());
+    EXPECT_EQ(IntOf(*fresh, Addr{kUnits, kLength}), 1234);
+    EXPECT_EQ(IntOf(*fresh, Addr{kIndex, instances[1], kDist}), -7);
+    EXPECT_EQ(fresh->GetSysProgramTable(), reg->GetSysProgramTable());
+    EXPECT_EQ(Blob(*fresh, {RID_Program, 0x8400, RID_cvxCabinet}), (CByteArray{'G', 'o', '\r', '\n'}));
+    EXPECT_EQ(Blob(*fresh, {RID_Program, 0x8400, RID_Code}), (CByteArray{0x00, 0x38}));
+
+    // A count beyond the bytes that follow is refused whole.
+    std::vector<BYTE> cut(bytes.begin(), bytes.end() - 1);
+    auto other = MakeModule();
+    CArchive short_(cut);
+    EXPECT_THROW(other->_Serialize(short_), CArchiveException);
+    EXPECT_FALSE(other->IsCreated());
 }
 
 TEST_F(SysPrograms, ALeftOutGroupIsNotEncoded) {

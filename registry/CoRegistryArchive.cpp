@@ -1,0 +1,83 @@
+// CoRegistry: the registry's share of a binary project file. Storing writes
+// the program objects as one block of create datagrams (a 32-bit byte
+// count, then the bytes); loading applies them and decodes the system
+// programs back into the registry's values.
+#include "corelib/BlobStream.h"
+#include "platform/archive.h"
+#include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
+#include "registry/ProgramNodes.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+namespace {
+
+struct ArchivedObject {
+    RegistryIdType object;
+    const char* trace;
+    const char* log;
+};
+constexpr ArchivedObject kArchived[] = {
+    {RID_SysProgram, "[CoRegistry::_Serialize] Encode SysProgram.", "Serialize System Programs"},
+    {RID_Program, "[CoRegistry::_Serialize] Encode User Program.", "Serialize User Programs"},
+    {RID_SpecialProgram, "[CoRegistry::_Serialize] Encode Special Program.", "Serialize Special Programs"},
+    {RID_RealTimeProgram, "[CoRegistry::_Serialize] Encode Servo Program.", "Serialize Servo Programs"},
+    {RID_CyclicProgram, "[CoRegistry::_Serialize] Encode Cyclic Program.", "Serialize Cyclic Programs"},
+};
+
+}  // namespace
+
+HRESULT CoRegistry::_Serialize(CArchive& archive) {
+    Guard guard = Lock();
+    if (IsTracing()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Module interface Rev: %d , Base Drive Interface Rev: %d",
+                      static_cast<int>(m_eInterfaceRev), static_cast<int>(m_nBaseInterfaceRev));
+        m_traceLog.Add(text);
+        m_traceLog.EndLine();
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Serialize- %s", text);
+    }
+    HRESULT result = E_FAIL;
+    if (archive.IsStoring()) {
+        BlobStream stream;
+        for (const ArchivedObject& a : kArchived) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", a.trace);
+            if (IsTracing()) {
+                m_traceLog.Separator();
+                m_traceLog.Add(a.log);
+                m_traceLog.EndLine();
+            }
+            if (RegNode* object = ChildOf(m_pDataRoot.get(), a.object)) result = object->EncodeObject(stream) == 0 ? S_OK : E_FAIL;
+        }
+        stream.Serialize(archive);
+    } else {
+        _ClearCreated();
+        BlobStream stream;
+        stream.Serialize(archive);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Decode stream into programs.");
+        if (IsTracing()) {
+            m_traceLog.Add("Decode Stream into Program");
+            m_traceLog.EndLine();
+        }
+        result = _ReadPrograms(stream);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Decode programs into registry.");
+        if (result == S_OK) {
+            if (IsTracing()) {
+                m_traceLog.Separator();
+                m_traceLog.Separator();
+                m_traceLog.Add("Decode Program Code into Registry");
+                m_traceLog.EndLine();
+            }
+            result = Decode();
+        }
+        if (SUCCEEDED(result)) {
+            // The motor check of a loaded project belongs to the motor files,
+            // which this registry does not carry.
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Verify motor.");
+            _SetCreated();
+            result = S_OK;
+        }
+    }
+    PurgeHistory();
+    return result;
+}
