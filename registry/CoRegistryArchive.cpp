@@ -40,6 +40,8 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
     HRESULT result = E_FAIL;
     if (archive.IsStoring()) {
         BlobStream stream;
+        bool encoded = false;
+        bool failed = false;
         for (const ArchivedObject& a : kArchived) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", a.trace);
             if (IsTracing()) {
@@ -47,9 +49,14 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
                 m_traceLog.Add(a.log);
                 m_traceLog.EndLine();
             }
-            if (RegNode* object = ChildOf(m_pDataRoot.get(), a.object)) result = object->EncodeObject(stream) == 0 ? S_OK : E_FAIL;
+            if (RegNode* object = ChildOf(m_pDataRoot.get(), a.object)) {
+                encoded = true;
+                // One object that cannot be encoded fails the whole store.
+                if (object->EncodeObject(stream) != 0) failed = true;
+            }
         }
         stream.Serialize(archive);
+        result = encoded && !failed ? S_OK : E_FAIL;
     } else {
         _ClearCreated();
         BlobStream stream;
