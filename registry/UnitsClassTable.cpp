@@ -1,0 +1,48 @@
+#include "registry/UnitsClassTable.h"
+
+#include "registry/CoRegistry.h"
+#include "registry/UnitsAcceleration.h"
+#include "registry/UnitsDecimalPlaces.h"
+#include "registry/UnitsDistance.h"
+#include "registry/UnitsKorAcceleration.h"
+#include "registry/UnitsKorDistance.h"
+#include "registry/UnitsKorVelocity.h"
+#include "registry/UnitsMasterAccel.h"
+#include "registry/UnitsMasterDist.h"
+#include "registry/UnitsMasterDistPerSecond.h"
+#include "registry/UnitsMasterVel.h"
+#include "registry/UnitsQdDecimalPlaces.h"
+#include "registry/UnitsTorque.h"
+#include "registry/UnitsVelocity.h"
+
+namespace {
+template <typename T>
+CalcClassFactory::Maker Plain() {
+    return [](CoRegistry&, const RegistryIdType*) -> std::unique_ptr<KorBaseCalculationObject> {
+        return std::make_unique<T>();
+    };
+}
+
+const bool g_registered = (UnitsClassTable::Register(CalcClassFactory::Default()), true);
+}  // namespace
+
+void UnitsClassTable::Register(CalcClassFactory& factory) {
+    factory.Register(4, Plain<UnitsDistance>());
+    factory.Register(5, Plain<UnitsVelocity>());
+    factory.Register(6, Plain<UnitsAcceleration>());
+    factory.Register(9, Plain<UnitsTorque>());
+    factory.Register(10, Plain<UnitsMasterDist>());
+    factory.Register(11, [](CoRegistry& registry, const RegistryIdType* address) -> std::unique_ptr<KorBaseCalculationObject> {
+        auto units = std::make_unique<UnitsBase>();
+        units->SetMyItemsUnitsBase(registry.GetRegistryInterface(), address[1]);
+        return units;
+    });
+    factory.Register(14, Plain<UnitsMasterVel>());
+    factory.Register(15, Plain<UnitsMasterAccel>());
+    factory.Register(16, Plain<UnitsDecimalPlaces>());
+    factory.Register(19, Plain<UnitsMasterDistPerSecond>());
+    factory.Register(48, Plain<UnitsKorAcceleration>());
+    factory.Register(49, Plain<UnitsKorVelocity>());
+    factory.Register(50, Plain<UnitsKorDistance>());
+    factory.Register(63, Plain<UnitsQdDecimalPlaces>());
+}
