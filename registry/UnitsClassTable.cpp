@@ -2,6 +2,12 @@
 
 #include "registry/CoRegistry.h"
 #include "registry/UnitsAcceleration.h"
+#include "registry/UnitsAnalogIn.h"
+#include "registry/UnitsEnumEncoderCommBaud.h"
+#include "registry/UnitsEnumEncoderType.h"
+#include "registry/UnitsEnumFilterSamples.h"
+#include "registry/UnitsEnumLineVolts.h"
+#include "registry/UnitsEnumPwm.h"
 #include "registry/UnitsDecimalPlaces.h"
 #include "registry/UnitsDistance.h"
 #include "registry/UnitsKorAcceleration.h"
@@ -23,10 +29,18 @@ CalcClassFactory::Maker Plain() {
     };
 }
 
+template <typename T>
+CalcClassFactory::Maker OfRegistry() {
+    return [](CoRegistry& registry, const RegistryIdType*) -> std::unique_ptr<KorBaseCalculationObject> {
+        return std::make_unique<T>(registry);
+    };
+}
+
 const bool g_registered = (UnitsClassTable::Register(CalcClassFactory::Default()), true);
 }  // namespace
 
 void UnitsClassTable::Register(CalcClassFactory& factory) {
+    factory.Register(1, OfRegistry<UnitsEnum>());
     factory.Register(4, Plain<UnitsDistance>());
     factory.Register(5, Plain<UnitsVelocity>());
     factory.Register(6, Plain<UnitsAcceleration>());
@@ -41,6 +55,12 @@ void UnitsClassTable::Register(CalcClassFactory& factory) {
     factory.Register(15, Plain<UnitsMasterAccel>());
     factory.Register(16, Plain<UnitsDecimalPlaces>());
     factory.Register(19, Plain<UnitsMasterDistPerSecond>());
+    factory.Register(30, Plain<UnitsAnalogIn>());
+    factory.Register(31, OfRegistry<UnitsEnumLineVolts>());
+    factory.Register(32, OfRegistry<UnitsEnumPwm>());
+    factory.Register(34, OfRegistry<UnitsEnumFilterSamples>());
+    factory.Register(40, OfRegistry<UnitsEnumEncoderType>());
+    factory.Register(41, OfRegistry<UnitsEnumEncoderCommBaud>());
     factory.Register(48, Plain<UnitsKorAcceleration>());
     factory.Register(49, Plain<UnitsKorVelocity>());
     factory.Register(50, Plain<UnitsKorDistance>());

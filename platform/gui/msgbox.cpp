@@ -108,6 +108,16 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type, U
     return MessageBox(MessageBoxRequest{text, caption, type, helpId}, owner);
 }
 
+void PostMessageBox(const MessageBoxRequest& request) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        MessageBox(request);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [request] { MessageBox(request); }, Qt::QueuedConnection);
+}
+
 ScopedMessageBoxAnswer::ScopedMessageBoxAnswer(int answer) : m_answer(answer) {
     m_previous = SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
         m_shown.push_back(r);

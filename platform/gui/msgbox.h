@@ -39,6 +39,12 @@ int MessageBox(const MessageBoxRequest& request, QWidget* owner = nullptr);
 int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK, UINT helpId = 0,
                QWidget* owner = nullptr);
 
+// Shows an information box (MB_OK) without waiting for it: the box is shown
+// on the GUI thread once the caller's event has been handled, so a thread
+// that holds a lock the GUI thread may need never waits on the GUI. Without
+// a running application it is answered at once, as MessageBox does.
+void PostMessageBox(const MessageBoxRequest& request);
+
 // The answer a box of the given type gives when its first button is pressed.
 int DefaultAnswer(UINT type);
 
