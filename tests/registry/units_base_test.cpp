@@ -155,3 +155,28 @@ TEST(UnitsDecimalPlaces, ParametersOfTheUnitsPagesUseTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitsAnalogIn, TypedNameOrTheDestination) {
+    auto reg = MakeUnitsRegistry(REG_KOR3, 28);
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.Name", TqlVariant("psi")), S_OK);
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.Decimal", TqlVariant(2)), S_OK);
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.ValueIn", TqlVariant(123)), S_OK);
+    EXPECT_EQ(TextByName(*reg, "DriveAnalogInput.ValueIn", ATTR_cvxValueString), "1.23 psi");
+    EXPECT_EQ(IntOf(*reg, Addr{0x5100, 0x5036}, ATTR_Max), 2147483647);
+    EXPECT_EQ(IntOf(*reg, Addr{0x5100, 0x5036}, ATTR_Min), -2147483647 - 1);
+
+    // A destination that does not resolve: unit "?", no places, full limits.
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.ModuleDestinationEnable", TqlVariant(1)), S_OK);
+    EXPECT_EQ(TextByName(*reg, "cvxUnits.UAnalogIn", ATTR_UnitString), "?");
+    EXPECT_EQ(IntOf(*reg, Addr{0x5100, 0x5036}, ATTR_LSBDigits), 0);
+    EXPECT_EQ(TextByName(*reg, "DriveAnalogInput.Name"), "?");
+
+    // Disabled again: the typed name and places rule.
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.ModuleDestinationEnable", TqlVariant(0)), S_OK);
+    ASSERT_EQ(SetByName(*reg, "DriveAnalogInput.Name", TqlVariant("bar")), S_OK);
+    EXPECT_EQ(TextByName(*reg, "DriveAnalogInput.ValueIn", ATTR_cvxValueString), "123 bar");
+}
+
+}  // namespace
