@@ -198,3 +198,50 @@ TEST(UnitsMasterDist, Xol4LimitsAreNeverWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitsKor, FixedUnitsOnDrivesWithoutUserUnits) {
+    for (RegTypeEnum type : {REG_KORWYB, REG_VYXB, REG_OVM}) {
+        auto reg = MakeUnitsRegistry(type, 28);
+        EXPECT_EQ(Format(UnitsOf(*reg, 0x51B3), 15), "1.5 ms/krpm") << type;
+        EXPECT_EQ(Format(UnitsOf(*reg, 0x51C4), 15), "1.5 rpm") << type;
+        EXPECT_EQ(Format(UnitsOf(*reg, 0x51B4), 15000), "1.5000 revs") << type;
+    }
+}
+
+TEST(UnitsKor, UserUnitsByTimeBase) {
+    auto reg = MakeUnitsRegistry(REG_VYXI, 28);
+    ASSERT_EQ(SetByName(*reg, "UserUnit.Name", TqlVariant("in")), S_OK);
+    ASSERT_EQ(SetByName(*reg, "UserUnit.DistDecimal", TqlVariant(static_cast<unsigned short>(4))), S_OK);
+    ASSERT_EQ(SetByName(*reg, "UserUnit.Scale", TqlVariant(10000)), S_OK);
+    ASSERT_EQ(SetByName(*reg, "UserUnit.VelDecimal", TqlVariant(static_cast<unsigned short>(1))), S_OK);
+    ASSERT_EQ(SetByName(*reg, "UserUnit.AccelDecimal", TqlVariant(static_cast<unsigned short>(1))), S_OK);
+    EXPECT_EQ(TextByName(*reg, "UserUnit.cvxDisplayDist"), " 1.0000 in = 1.0000 motor rev");
+    EXPECT_EQ(Format(UnitsOf(*reg, 0x51B4), 25000), "2.5000 in");
+    struct Case {
+        int timeBase;
+        const char* velocity;
+        const char* velocityUnits;
+        const char* accelUnits;
+        const char* accel;
+    } cases[] = {
+        {60, " 1000.0 in/m = 1000 motor rpm", "Velocity Units = in/m", "Acceleration Units = ms/kin/m",
+         " 1.0 msec/kin/m = 1 ms/krpm"},
+        {1, " 16.7 in/s = 1000 motor rpm", "Velocity Units = in/s", "Acceleration Units = in/s/s",
+         " 16666.7 in/s/s = 1 ms/krpm"},
+        {7, " 0.0 in/? = 1000 motor rpm", "Velocity Units = in/?", "Acceleration Units = in/?/?",
+         " 0.0 in/?/? = 1 ms/krpm"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SetByName(*reg, "UserUnit.TimeBase", TqlVariant(c.timeBase)), S_OK);
+        EXPECT_EQ(TextByName(*reg, "UserUnit.cvxDisplayVel"), c.velocity);
+        EXPECT_EQ(TextByName(*reg, "UserUnit.cvxDisplayVelUnits"), c.velocityUnits);
+        EXPECT_EQ(TextByName(*reg, "UserUnit.cvxDisplayAccelUnits"), c.accelUnits);
+        EXPECT_EQ(TextByName(*reg, "UserUnit.cvxDisplayAccel"), c.accel);
+    }
+    // The register-mapped decimal-places list stops at four.
+    EXPECT_EQ(ListOf(UnitsOf(*reg, 0x51E8), 0).size(), 5u);
+}
+
+}  // namespace
