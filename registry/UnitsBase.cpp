@@ -192,6 +192,29 @@ int UnitsBase::_InterfaceRev() {
     return rev;
 }
 
+void UnitsBase::_RefreshLimitsFirst() {
+    _RefreshControls(ATTR_Max);
+    _RefreshControls(ATTR_Min);
+    _RefreshControls(ATTR_LSBDigits);
+    _RefreshControls(ATTR_UnitString);
+}
+
+bool UnitsBase::_HasNoUserUnits() {
+    const RegTypeEnum type = _RegistryType();
+    return type == REG_KORWYB || type == REG_VYXB || type == REG_OVM;
+}
+
+void UnitsBase::_ReadUserUnit(std::string& name, double& x, int& timeBase) {
+    unsigned short distDecimals = 0;
+    double scale = 0;
+    timeBase = 0;
+    _Read(1, name, ATTR_cvxValue);
+    _Read(2, distDecimals, ATTR_cvxValue);
+    _Read(3, scale, ATTR_cvxValue);
+    _Read(4, timeBase, ATTR_cvxValue);
+    x = ConvertWithLSBDigits(scale, distDecimals);
+}
+
 int UnitsBase::_InvokeNameAndDecimals(const CalcPublisherItem* table, const char* suffix) {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(table);

@@ -82,6 +82,13 @@ protected:
     // whose decimal places are row 2: acquires the table on the first run,
     // publishes the unit text, then the decimal places.
     int _InvokeNameAndDecimals(const CalcPublisherItem* table, const char* suffix);
+    // Refreshes the four published attributes, limits first.
+    void _RefreshLimitsFirst();
+    // The drives of the second database without user units (types 10, 13, 18).
+    bool _HasNoUserUnits();
+    // The user unit of those drives: rows 1 name, 2 distance decimals,
+    // 3 scale, 4 time base; x is the scale as a number of user units.
+    void _ReadUserUnit(std::string& name, double& x, int& timeBase);
 
     short m_nLSBDigits = 0;
     std::string m_strUnitString = "NOT INITIALIZED";

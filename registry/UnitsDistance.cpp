@@ -75,10 +75,7 @@ int UnitsDistance::Invoke() {
     _Write(0, m_nMax, ATTR_Max);
     _Write(0, m_nMin, ATTR_Min);
     _Write(0, m_strUnitString.c_str(), ATTR_UnitString);
-    _RefreshControls(ATTR_Max);
-    _RefreshControls(ATTR_Min);
-    _RefreshControls(ATTR_LSBDigits);
-    _RefreshControls(ATTR_UnitString);
+    _RefreshLimitsFirst();
     _ExitInvoke();
     return 1;
 }

@@ -123,6 +123,30 @@ bool UnitsEnum::_GetSupportBitmap(int handle, uint32_t& bitmap) {
 
 bool UnitsEnum::_Offers(int) { return true; }
 
+bool UnitsEnum::IsModuleType(int type) {
+    return (type >= REG_KOR3 && type <= REG_KOR4PB) || type == REG_KOR3EIP || type == REG_KOR4EIP;
+}
+
+bool UnitsEnum::ChoosesByDriveType(int type) { return IsModuleType(type) || type == REG_OVM || type == REG_KOR2OVD; }
+
+bool UnitsEnum::_OffersForDrive(int handle) {
+    uint32_t bitmap = 0;
+    return !_GetSupportBitmap(handle, bitmap) || (bitmap & m_driveSupportMask) != 0;
+}
+
+bool UnitsEnum::_ListOffers(int value) {
+    POSITION position = nullptr;
+    if (FAILED(GetHeadPosition(position))) return true;
+    while (position) {
+        int entry = 0;
+        std::string name;
+        const HRESULT hr = GetNext(position, entry, name, 0);
+        if (entry == value) return true;
+        if (FAILED(hr)) break;
+    }
+    return false;
+}
+
 HRESULT UnitsEnum::GetHeadPosition(POSITION& position) {
     CoRegistry::Guard guard = m_registry.Lock();
     int handle = _FirstEntry();

@@ -31,6 +31,11 @@ public:
     // with text unchanged when there is none. digits is not used.
     HRESULT FormatValue(int value, std::string& text, int flags, int digits) override;
 
+    // Registry types 1-6, 8, 9 (the modules) and those that choose their
+    // drive-type masks by drive type (the modules, 18 and 19).
+    static bool IsModuleType(int type);
+    static bool ChoosesByDriveType(int type);
+
 protected:
     // True when Invoke is already running (re-entered); else takes the guard.
     bool _EnterInvokeENUM();
@@ -44,6 +49,14 @@ protected:
     // The value of the entry's cvxDriveSupportBitmap child; false when it has none.
     bool _GetSupportBitmap(int handle, uint32_t& bitmap);
     CoRegistry& _Registry() { return m_registry; }
+    // The drive-type filter of the line-voltage and frequency lists: an entry
+    // without a support bitmap is offered, one whose bitmap shares no bit
+    // with the drive-support mask is not.
+    bool _OffersForDrive(int handle);
+    // Whether the (filtered) list offers value; an empty list counts as
+    // offering it, since it judges nothing.
+    bool _ListOffers(int value);
+    uint32_t m_driveSupportMask = 0;
     // UnitsEnum's run followed by the base class's invoke trace; 0 when
     // either guard is already set.
     int _InvokeWithBaseTrace();

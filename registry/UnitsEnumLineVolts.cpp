@@ -14,8 +14,6 @@ const CalcPublisherItem kTable[] = {
     Row(1, true, 0x5006, 0x20F0, kFamilies),   // MotorAxis.DriveType
     End(),
 };
-
-bool IsModuleType(int type) { return (type >= REG_KOR3 && type <= REG_KOR4PB) || type == REG_KOR3EIP || type == REG_KOR4EIP; }
 }  // namespace
 
 UnitsEnumLineVolts::UnitsEnumLineVolts(CoRegistry& registry) : UnitsEnum(registry) {
@@ -27,10 +25,7 @@ HRESULT UnitsEnumLineVolts::OnAttributeChange(AttributeIdEnum, ULONG) {
     return S_OK;
 }
 
-bool UnitsEnumLineVolts::_Offers(int handle) {
-    uint32_t bitmap = 0;
-    return !_GetSupportBitmap(handle, bitmap) || (bitmap & m_driveSupportMask) != 0;
-}
+bool UnitsEnumLineVolts::_Offers(int handle) { return _OffersForDrive(handle); }
 
 int UnitsEnumLineVolts::Invoke() {
     const int result = UnitsEnum::Invoke();
@@ -46,7 +41,7 @@ int UnitsEnumLineVolts::Invoke() {
     bool report = true;
     if (type == REG_VYXP || type == REG_VYXPDN || type == REG_VYXPPB) {
         m_driveSupportMask = 1;
-    } else if (IsModuleType(type) || type == REG_OVM || type == REG_KOR2OVD) {
+    } else if (ChoosesByDriveType(type)) {
         if (driveType >= 1 && driveType <= 3) {
             m_driveSupportMask = 1u << (driveType - 1);
         } else if (driveType >= 11 && driveType <= 15) {
@@ -62,25 +57,12 @@ int UnitsEnumLineVolts::Invoke() {
         m_driveSupportMask = 0;
     }
 
-    if (GetState() == 2) {
-        POSITION position = nullptr;
-        if (SUCCEEDED(GetHeadPosition(position))) {
-            bool offered = false;
-            while (position && !offered) {
-                int value = 0;
-                std::string name;
-                HRESULT hr = GetNext(position, value, name, 0);
-                offered = value == voltage;
-                if (FAILED(hr)) break;
-            }
-            if (!offered) {
-                if (report)
-                    _ShowValidationBox(
-                        "The selected line voltage is not supported by the drive type selected.  Please select a "
-                        "different line voltage.");
-                _Write(0, fallback, ATTR_cvxValue);
-            }
-        }
+    if (GetState() == 2 && !_ListOffers(voltage)) {
+        if (report)
+            _ShowValidationBox(
+                "The selected line voltage is not supported by the drive type selected.  Please select a different "
+                "line voltage.");
+        _Write(0, fallback, ATTR_cvxValue);
     }
     _Write(0, fallback, ATTR_DefaultNum);
     _RefreshControls(ATTR_UnitString);

@@ -14,13 +14,10 @@ const CalcPublisherItem kTable[] = {
     End(),
 };
 
-bool IsModuleType(int type) { return (type >= REG_KOR3 && type <= REG_KOR4PB) || type == REG_KOR3EIP || type == REG_KOR4EIP; }
-bool ByDriveType(int type) { return IsModuleType(type) || type == REG_OVM || type == REG_KOR2OVD; }
-
 // Drive types 1-3 and 11-15 are the two classes of the drives that choose by
 // drive type; every other drive type is a third class.
 int DriveClass(int type, int driveType) {
-    if (!ByDriveType(type)) return 2;
+    if (!UnitsEnum::ChoosesByDriveType(type)) return 2;
     if (driveType >= 1 && driveType <= 3) return 0;
     if (driveType >= 11 && driveType <= 15) return 1;
     return 2;
@@ -34,10 +31,7 @@ HRESULT UnitsEnumPwm::OnAttributeChange(AttributeIdEnum attribute, ULONG) {
     return S_OK;
 }
 
-bool UnitsEnumPwm::_Offers(int handle) {
-    uint32_t bitmap = 0;
-    return !_GetSupportBitmap(handle, bitmap) || (bitmap & m_driveSupportMask) != 0;
-}
+bool UnitsEnumPwm::_Offers(int handle) { return _OffersForDrive(handle); }
 
 int UnitsEnumPwm::Invoke() {
     const int result = UnitsEnum::Invoke();
@@ -60,8 +54,8 @@ int UnitsEnumPwm::Invoke() {
     int fallback = 2;
     if (type == REG_VYXP || type == REG_VYXPDN || type == REG_VYXPPB) {
         m_driveSupportMask = 1;
-    } else if (ByDriveType(type)) {
-        fallback = IsModuleType(type) ? 1 : 4;
+    } else if (UnitsEnum::ChoosesByDriveType(type)) {
+        fallback = UnitsEnum::IsModuleType(type) ? 1 : 4;
         if (driveType >= 1 && driveType <= 3) {
             m_driveSupportMask = 1u << (driveType - 1);
             if (rev >= 25) {
@@ -80,19 +74,7 @@ int UnitsEnumPwm::Invoke() {
 
     if (GetState() == 2) {
         if (DriveClass(type, previous) != DriveClass(type, driveType)) frequency = fallback;
-        POSITION position = nullptr;
-        // A list that offers nothing here (an older revision) judges nothing.
-        bool offered = FAILED(GetHeadPosition(position));
-        if (!offered) {
-            while (position && !offered) {
-                int value = 0;
-                std::string name;
-                HRESULT hr = GetNext(position, value, name, 0);
-                offered = value == frequency;
-                if (FAILED(hr)) break;
-            }
-        }
-        if (!offered) {
+        if (!_ListOffers(frequency)) {
             _ShowValidationBox(
                 "The selected Switching Frequency is not supported by the drive type selected.  Please select a "
                 "different Frequency.");

@@ -14,7 +14,4 @@ public:
 
 protected:
     bool _Offers(int handle) override;
-
-private:
-    uint32_t m_driveSupportMask = 0;
 };

@@ -27,23 +27,17 @@ HRESULT UnitsKorAcceleration::OnAttributeChange(AttributeIdEnum, ULONG) {
 int UnitsKorAcceleration::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
-    const RegTypeEnum type = _RegistryType();
-    if (type == REG_KORWYB || type == REG_VYXB || type == REG_OVM) {
+    if (_HasNoUserUnits()) {
         m_strUnitString = "ms/krpm";
         m_nLSBDigits = 1;
         _PublishUnitString();
         _PublishLSBDigits();
     } else {
         int timeBase = 0;
-        unsigned short distDecimals = 0;
-        double scale = 0;
+        double x = 0;
         std::string name;
-        _Read(4, timeBase, ATTR_cvxValue);
-        _Read(1, name, ATTR_cvxValue);
-        _Read(3, scale, ATTR_cvxValue);
-        _Read(2, distDecimals, ATTR_cvxValue);
+        _ReadUserUnit(name, x, timeBase);
         _Read(5, m_nLSBDigits, ATTR_cvxValue);
-        const double x = ConvertWithLSBDigits(scale, distDecimals);
         double a = 0;
         if (timeBase == 1) {
             m_strUnitString = name + "/s/s";

@@ -24,8 +24,7 @@ HRESULT UnitsKorDistance::OnAttributeChange(AttributeIdEnum, ULONG) {
 int UnitsKorDistance::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
-    const RegTypeEnum type = _RegistryType();
-    if (type == REG_KORWYB || type == REG_VYXB || type == REG_OVM) {
+    if (_HasNoUserUnits()) {
         m_strUnitString = "revs";
         m_nLSBDigits = 4;
         m_nMin = -2147483647;

@@ -28,23 +28,17 @@ HRESULT UnitsKorVelocity::OnAttributeChange(AttributeIdEnum, ULONG) {
 int UnitsKorVelocity::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
-    const RegTypeEnum type = _RegistryType();
-    if (type == REG_KORWYB || type == REG_VYXB || type == REG_OVM) {
+    if (_HasNoUserUnits()) {
         m_strUnitString = "rpm";
         m_nLSBDigits = 1;
         _PublishUnitString();
         _PublishLSBDigits();
     } else {
         int timeBase = 0;
-        unsigned short distDecimals = 0;
-        double scale = 0;
+        double x = 0;
         std::string name;
-        _Read(4, timeBase, ATTR_cvxValue);
-        _Read(1, name, ATTR_cvxValue);
-        _Read(3, scale, ATTR_cvxValue);
-        _Read(2, distDecimals, ATTR_cvxValue);
+        _ReadUserUnit(name, x, timeBase);
         _Read(8, m_nLSBDigits, ATTR_cvxValue);
-        const double x = ConvertWithLSBDigits(scale, distDecimals);
         std::string accelText;
         double v = 0;
         if (timeBase == 1) {

@@ -36,10 +36,7 @@ int UnitsTorque::Invoke() {
     _Write(0, m_nLSBDigits, ATTR_LSBDigits);
     _Write(0, m_nMax, ATTR_Max);
     _Write(0, m_nMin, ATTR_Min);
-    _RefreshControls(ATTR_Max);
-    _RefreshControls(ATTR_Min);
-    _RefreshControls(ATTR_LSBDigits);
-    _RefreshControls(ATTR_UnitString);
+    _RefreshLimitsFirst();
     _ExitInvoke();
     return 1;
 }

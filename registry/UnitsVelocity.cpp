@@ -73,10 +73,7 @@ int UnitsVelocity::Invoke() {
     m_nMin = -999999999;
     _Write(0, m_nMax, ATTR_Max);
     _Write(0, m_nMin, ATTR_Min);
-    _RefreshControls(ATTR_Max);
-    _RefreshControls(ATTR_Min);
-    _RefreshControls(ATTR_LSBDigits);
-    _RefreshControls(ATTR_UnitString);
+    _RefreshLimitsFirst();
     _ExitInvoke();
     return 1;
 }
