@@ -20,6 +20,15 @@ std::vector<int> ValuesOf(const Entries& entries) {
 
 constexpr int kEnumBool = 0x510B, kLineVoltage = 0x511F, kPwm = 0x5149, kEncoderType = 0x5158, kBaud = 0x5087;
 
+// The validation boxes among those shown (a missing documents folder may be
+// reported too, once per process).
+std::vector<std::string> ListBoxes(const plat::ScopedMessageBoxAnswer& boxes) {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.Shown())
+        if (box.text.rfind("The selected ", 0) == 0) texts.push_back(box.text);
+    return texts;
+}
+
 const char kLineVoltageBox[] =
     "The selected line voltage is not supported by the drive type selected.  Please select a different line voltage.";
 const char kPwmBox[] =
@@ -132,20 +141,20 @@ TEST(UnitsEnumFiltered, LineVoltageFollowsTheDriveType) {
     EXPECT_EQ(IntByName(*reg, "MotorAxis.LineVoltage"), 480);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.LineVoltage", ATTR_DefaultNum), 480);
     EXPECT_EQ(ValuesOf(ListOf(units)), (std::vector<int>{480}));
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_TRUE(ListBoxes(boxes).empty());
 
     // Back to drive type 1 with 480: the box, and 230.
     ASSERT_EQ(SetByName(*reg, "MotorAxis.DriveType", TqlVariant(static_cast<unsigned short>(1))), S_OK);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.LineVoltage"), 230);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.LineVoltage", ATTR_DefaultNum), 230);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, kLineVoltageBox);
+    ASSERT_EQ(ListBoxes(boxes).size(), 1u);
+    EXPECT_EQ(ListBoxes(boxes)[0], kLineVoltageBox);
 
     // A supported voltage stays.
     ASSERT_EQ(SetByName(*reg, "MotorAxis.LineVoltage", TqlVariant(115)), S_OK);
     ASSERT_EQ(SetByName(*reg, "MotorAxis.DriveType", TqlVariant(static_cast<unsigned short>(2))), S_OK);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.LineVoltage"), 115);
-    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(ListBoxes(boxes).size(), 1u);
 }
 
 TEST(UnitsEnumFiltered, NoDriveListsOnTheXol4Family) {
@@ -187,7 +196,7 @@ TEST(UnitsEnumFiltered, SwitchingFrequencyResetsOnAChangeOfDriveClass) {
     ASSERT_EQ(SetByName(*reg, "MotorAxis.DriveType", TqlVariant(static_cast<unsigned short>(13))), S_OK);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.SwitchingFrequency"), 4);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.cvxPwmDriveType"), 13);
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_TRUE(ListBoxes(boxes).empty());
     // Within the class a choice that is offered stays.
     ASSERT_EQ(SetByName(*reg, "MotorAxis.SwitchingFrequency", TqlVariant(2)), S_OK);
     ASSERT_EQ(SetByName(*reg, "MotorAxis.DriveType", TqlVariant(static_cast<unsigned short>(14))), S_OK);
@@ -196,8 +205,8 @@ TEST(UnitsEnumFiltered, SwitchingFrequencyResetsOnAChangeOfDriveClass) {
     ASSERT_EQ(SetByName(*reg, "MotorAxis.SwitchingFrequency", TqlVariant(1)), S_OK);
     ASSERT_EQ(SetByName(*reg, "MotorAxis.DriveType", TqlVariant(static_cast<unsigned short>(15))), S_OK);
     EXPECT_EQ(IntByName(*reg, "MotorAxis.SwitchingFrequency"), 4);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, kPwmBox);
+    ASSERT_EQ(ListBoxes(boxes).size(), 1u);
+    EXPECT_EQ(ListBoxes(boxes)[0], kPwmBox);
 }
 
 TEST(UnitsEnumFiltered, DeviceSideDriveTypeDoesNotRerunTheFrequencyList) {
