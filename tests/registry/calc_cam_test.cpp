@@ -7,6 +7,10 @@
 
 TEST(CalcCam, ModelSplitsTheCamBetweenItsSegments) {
     auto reg = MakeRegistry(REG_KOR3, 28);
+    // Whole units: stored numbers are the user's numbers.
+    SetByName(*reg, "DistUnits.Decimal", 0);
+    SetByName(*reg, "VelocityUnits.Decimal", 0);
+    SetByName(*reg, "AccelUnits.Decimal", 0);
     SetByName(*reg, "DistUnits.CharacteristicLength", 1);
     SetByName(*reg, "DistUnits.CharacteristicDistance", 1);
     SetByName(*reg, "VelocityUnits.TimeScale", 2);
