@@ -56,10 +56,7 @@ int UnitsAnalogIn::Invoke() {
         m_nMin = -2147483647 - 1;
         m_nMax = 2147483647;
     }
-    _PublishUnitString();
-    _PublishLSBDigits();
-    _PublishMin();
-    _PublishMax();
+    _PublishAll();
 
     double user = 0;
     _Read(5, user, ATTR_cvxValue);

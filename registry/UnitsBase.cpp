@@ -137,6 +137,13 @@ void UnitsBase::_PublishMax() {
     _RefreshControls(ATTR_Max);
 }
 
+void UnitsBase::_PublishAll() {
+    _PublishUnitString();
+    _PublishLSBDigits();
+    _PublishMin();
+    _PublishMax();
+}
+
 std::string UnitsBase::FillTitle(const std::string& format, std::initializer_list<std::string> args) {
     std::string out;
     auto arg = args.begin();
@@ -202,6 +209,15 @@ void UnitsBase::_RefreshLimitsFirst() {
 bool UnitsBase::_HasNoUserUnits() {
     const RegTypeEnum type = _RegistryType();
     return type == REG_KORWYB || type == REG_VYXB || type == REG_OVM;
+}
+
+bool UnitsBase::_PublishMotorUnits(const char* unit, short digits) {
+    if (!_HasNoUserUnits()) return false;
+    m_strUnitString = unit;
+    m_nLSBDigits = digits;
+    _PublishUnitString();
+    _PublishLSBDigits();
+    return true;
 }
 
 void UnitsBase::_ReadUserUnit(std::string& name, double& x, int& timeBase) {

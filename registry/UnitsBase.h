@@ -60,6 +60,8 @@ protected:
     void _PublishLSBDigits();
     void _PublishMin();
     void _PublishMax();
+    // The four in that order: unit text, decimal places, Min, Max.
+    void _PublishAll();
     // Format text with its "%s" conversions replaced by args in turn ("%%"
     // gives "%"; any other conversion stays as written), so that a title
     // from the description can never read arguments it was not given.
@@ -89,6 +91,9 @@ protected:
     // The user unit of those drives: rows 1 name, 2 distance decimals,
     // 3 scale, 4 time base; x is the scale as a number of user units.
     void _ReadUserUnit(std::string& name, double& x, int& timeBase);
+    // On the drives without user units publishes the fixed motor unit text
+    // and decimal places and returns true; else returns false.
+    bool _PublishMotorUnits(const char* unit, short digits);
 
     short m_nLSBDigits = 0;
     std::string m_strUnitString = "NOT INITIALIZED";

@@ -27,12 +27,7 @@ HRESULT UnitsKorAcceleration::OnAttributeChange(AttributeIdEnum, ULONG) {
 int UnitsKorAcceleration::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
-    if (_HasNoUserUnits()) {
-        m_strUnitString = "ms/krpm";
-        m_nLSBDigits = 1;
-        _PublishUnitString();
-        _PublishLSBDigits();
-    } else {
+    if (!_PublishMotorUnits("ms/krpm", 1)) {
         int timeBase = 0;
         double x = 0;
         std::string name;
@@ -50,10 +45,7 @@ int UnitsKorAcceleration::Invoke() {
         }
         m_nMin = 0;
         m_nMax = 2147483647;
-        _PublishUnitString();
-        _PublishLSBDigits();
-        _PublishMin();
-        _PublishMax();
+        _PublishAll();
         const std::string text = " " + FixedText(m_nLSBDigits, a) + " " + m_strUnitString + " = 1 ms/krpm";
         _Write(6, text.c_str(), ATTR_cvxValue);
     }

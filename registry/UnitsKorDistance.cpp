@@ -29,10 +29,7 @@ int UnitsKorDistance::Invoke() {
         m_nLSBDigits = 4;
         m_nMin = -2147483647;
         m_nMax = 2147483647;
-        _PublishUnitString();
-        _PublishLSBDigits();
-        _PublishMin();
-        _PublishMax();
+        _PublishAll();
     } else {
         _Read(1, m_strUnitString, ATTR_cvxValue);
         _Read(2, m_nLSBDigits, ATTR_cvxValue);
@@ -42,10 +39,7 @@ int UnitsKorDistance::Invoke() {
         const double x = ConvertWithLSBDigits(scale, static_cast<unsigned short>(m_nLSBDigits > 0 ? m_nLSBDigits : 0));
         m_nMin = -2147483647 - 1;
         m_nMax = 2147483647;
-        _PublishUnitString();
-        _PublishLSBDigits();
-        _PublishMin();
-        _PublishMax();
+        _PublishAll();
         const std::string text = " " + FixedText(m_nLSBDigits, x) + " " + m_strUnitString + " = 1.0000 motor rev";
         _Write(4, text.c_str(), ATTR_cvxValue);
     }

@@ -28,12 +28,7 @@ HRESULT UnitsKorVelocity::OnAttributeChange(AttributeIdEnum, ULONG) {
 int UnitsKorVelocity::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
-    if (_HasNoUserUnits()) {
-        m_strUnitString = "rpm";
-        m_nLSBDigits = 1;
-        _PublishUnitString();
-        _PublishLSBDigits();
-    } else {
+    if (!_PublishMotorUnits("rpm", 1)) {
         int timeBase = 0;
         double x = 0;
         std::string name;
@@ -55,10 +50,7 @@ int UnitsKorVelocity::Invoke() {
         }
         m_nMin = -2147483647 - 1;
         m_nMax = 2147483647;
-        _PublishUnitString();
-        _PublishLSBDigits();
-        _PublishMin();
-        _PublishMax();
+        _PublishAll();
         _Write(5, ("Velocity Units = " + m_strUnitString).c_str(), ATTR_cvxValue);
         _Write(6, ("Acceleration Units = " + accelText).c_str(), ATTR_cvxValue);
         const std::string text = " " + FixedText(m_nLSBDigits, v) + " " + m_strUnitString + " = 1000 motor rpm";
