@@ -47,6 +47,7 @@ TEST(CalcHome, DriveIndexProfileInUserUnits) {
     SetByName(*reg, "UserUnit.Scale", 10);
     SetByName(*reg, "UserUnit.DistDecimal", 1);
     SetByName(*reg, "UserUnit.VelDecimal", 1);
+    SetByName(*reg, "UserUnit.AccelDecimal", 0);  // 100 units/s/s as stored
     SetByName(*reg, "Index.0.Type", 0);
     SetByName(*reg, "Index.0.Vel", 100);
     SetByName(*reg, "Index.0.Accel", 100);
