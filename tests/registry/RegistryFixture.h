@@ -44,6 +44,16 @@ inline std::unique_ptr<CoRegistry> MakeRegistry(RegTypeEnum type = REG_KOR3, int
     return reg;
 }
 
+// Lets a parameter take any 32-bit value: the device-I/O tests use
+// DistUnits as a plain object whose values need not be sound units settings
+// (the length is 1 to 2000 and the decimal places 0 to 6 otherwise).
+inline void OpenLimits(CoRegistry& reg, const RegistryIdType* address) {
+    RegNode* node = reg.GetRegNode(address);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->SetAttribute(ATTR_Min, TqlVariant(static_cast<int>(INT32_MIN))), S_OK);
+    ASSERT_EQ(node->SetAttribute(ATTR_Max, TqlVariant(static_cast<int>(INT32_MAX))), S_OK);
+}
+
 inline int64_t IntOf(CoRegistry& reg, const RegistryIdType* address, AttributeIdEnum id = ATTR_cvxValue) {
     TqlVariant v;
     int64_t n = INT64_MIN;

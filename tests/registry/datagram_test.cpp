@@ -36,6 +36,8 @@ class Datagrams : public testing::Test {
 protected:
     void SetUp() override {
         reg = MakeRegistry(REG_KOR3, 28);
+        OpenLimits(*reg, Addr{kUnits, kLength});
+        OpenLimits(*reg, Addr{kUnits, kDecimal});
         reg->SetStreamIO(&io);
         // The object moves its length and decimal on reads, its decimal on writes.
         Node({kUnits, kLength})->SetAttribute(ATTR_FnRead, TqlVariant(1));

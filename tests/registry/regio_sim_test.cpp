@@ -38,6 +38,8 @@ protected:
         ini.Set("Commhub", "DirectReadTimeout", "3000");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         conn.reg = MakeRegistry(REG_KOR3, 28);
+        OpenLimits(*conn.reg, Addr{kUnits, kLength});
+        OpenLimits(*conn.reg, Addr{kUnits, kDecimal});
         conn.Open(GetParam(), 1, true);
     }
     void TearDown() override { conn.Close(); }
