@@ -54,15 +54,19 @@ const SourceRow kSources[] = {
     {12, kPositionGroup, kPositionFeedback, false, "revs", -2147483647, 2147483647, 4},
 };
 constexpr int kVelocityCommandSource = 2;
-
-bool FactorySource(int source) { return source == 0 || source == 1 || source == 7 || source == 8; }
 }  // namespace
 
 CalcQdAnalogOut::CalcQdAnalogOut() : CalcAnalogChannel("CalcQdAnalogOut", 0xA0) {}
 
-int CalcQdAnalogOut::_ProgLevel() const {
+bool CalcQdAnalogOut::IsFactorySource(int source) { return source == 0 || source == 1 || source == 7 || source == 8; }
+
+bool CalcQdAnalogOut::FactorySourcesAllowed() {
     TqlWinRegistry settings;
-    return settings.GetUserLevel("ProgLevel");
+    return settings.GetUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
+}
+
+int CalcQdAnalogOut::_ProgLevel() const {
+    return FactorySourcesAllowed() ? USER_LEVEL_SYSTEM : USER_LEVEL_NONE;
 }
 
 bool CalcQdAnalogOut::_UnitsOf(const RegistryIdType* address, Description& out) {
@@ -114,7 +118,7 @@ int CalcQdAnalogOut::Invoke() {
     }
     int source = 0;
     _Read(ROW_SOURCE, source, ATTR_cvxValue);
-    if (_ProgLevel() != USER_LEVEL_SYSTEM && FactorySource(source)) {
+    if (_ProgLevel() != USER_LEVEL_SYSTEM && IsFactorySource(source)) {
         source = kVelocityCommandSource;
         _Write(ROW_SOURCE, source, ATTR_cvxValue);
     }

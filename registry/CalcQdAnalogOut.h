@@ -11,6 +11,11 @@ public:
     CalcQdAnalogOut();
     int Invoke() override;
 
+    // The sources meant for the factory (0, 1, 7, 8), and whether the user
+    // may choose them (only at the system level of "ProgLevel").
+    static bool IsFactorySource(int source);
+    static bool FactorySourcesAllowed();
+
     struct Description {
         std::string units;
         int min, max, decimals;
