@@ -41,6 +41,8 @@ protected:
     CoRegistry& Connect() {
         Conn c;
         c.reg = MakeRegistry(REG_KOR3, 28);
+        OpenLimits(*c.reg, Addr{kUnits, kLength});
+        OpenLimits(*c.reg, Addr{kUnits, kDecimal});
         CoRegistry& reg = *c.reg;
         // A program travels packed: its cabinet inside its code.
         for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
