@@ -49,6 +49,8 @@ protected:
                                                    : stream->OpenSerial(1, 7, 38400, useCmp);
         ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
         ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        // The serial line's reply time-out as short as the TCP one set above.
+        if (GetParam() == Link::Rtu) stream->m_pTransport->SetTimeout(300);
     }
     int CmpFrames() {
         const std::string log = sim.Command(R"({"cmd":"log"})");

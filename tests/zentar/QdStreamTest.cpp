@@ -45,6 +45,8 @@ protected:
                                                    : stream->OpenSerial(kUnit, 7, 38400, FALSE);
         ASSERT_EQ(opened, 0);
         ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        // The serial line's reply time-out as short as the TCP one set above.
+        if (GetParam() == Link::Rtu) stream->m_pTransport->SetTimeout(300);
     }
 
     // Writes one request, flushes it and takes every answer byte.
