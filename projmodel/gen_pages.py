@@ -28,6 +28,9 @@ Page data lines (tab-separated; '#' starts a comment line):
             a record whose id no template carries, and why
   block     table template first-last dotted-object
             ids a page gives to one object without naming each: no records
+  row       table templates ids
+            controls that a page binds itself to one parameter, laid out on
+            one row in the title, value and units columns, in that order
 
 Dotted names resolve segment by segment through the registry's names
 (registry_ids*.txt) and the variants of the table's database (table 0 the
@@ -167,6 +170,7 @@ class Pages:
         self.records = {}     # (table, id) -> list of (attr, address, dotted, where)
         self.phantoms = {}    # (table, id) -> reason
         self.blocks = []      # (table, template, first, last, dotted)
+        self.rows = {}        # (table, template, id) -> (row number, column, where)
         self.params = {}      # (table, id) -> dotted of its record, for labels
         files = sorted(pagedir.glob("*.txt"))
         if not files:
@@ -274,6 +278,20 @@ class Pages:
                 raise DataError(f"{where}: empty range {c[3]}")
             self.reg.resolve(TABLE_DB[t], c[4], where)
             self.blocks.append((t, num(c[2], where), a, b, c[4]))
+        elif what == "row":
+            if len(c) < 4:
+                raise DataError(f"{where}: row needs 3 fields")
+            t = self._table(c[1], where)
+            ids = id_list(c[3], where)
+            if not 1 <= len(ids) <= 3:
+                raise DataError(f"{where}: a row holds one to three controls")
+            number = len(self.rows)
+            for tpl in id_list(c[2], where):
+                for column, cid in enumerate(ids):
+                    if (t, tpl, cid) in self.rows:
+                        raise DataError(f"{where}: control {cid} of template {tpl} is already on a row "
+                                        f"({self.rows[(t, tpl, cid)][2]})")
+                    self.rows[(t, tpl, cid)] = (number, ("title", "value", "units")[column], where)
         else:
             raise DataError(f"{where}: unknown line kind {what!r}")
 
@@ -292,6 +310,12 @@ class Pages:
                 for parent in id_list(place.split(":", 1)[1], tpl["where"]):
                     if (t, parent) not in self.templates:
                         raise DataError(f"{tpl['where']}: {place} names no template {parent}")
+        for key, (_, _, where) in self.rows.items():
+            ctl = self.controls.get(key)
+            if not ctl:
+                raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
+            if ctl["kind"] != "value" and KINDS[ctl["kind"]][2] != "row":
+                raise DataError(f"{where}: a {ctl['kind']} does not sit on a parameter row")
         kinds = {}
         for (t, tpl, cid), ctl in self.controls.items():
             seen = kinds.setdefault((t, cid), (ctl["kind"], ctl["where"]))
@@ -399,8 +423,12 @@ def layout(pages, table, tid):
             buttons.append((cid, kind, c))
             continue
         recs = pages.records.get((table, cid))
-        key = ("p", recs[0][1]) if recs else ("c", cid)
-        rows_by_key.setdefault(key, []).append((cid, kind, c, recs[0][3] if recs else None))
+        row = pages.rows.get((table, tid, cid))
+        if row:
+            key, attr = ("r", row[0]), row[1]
+        else:
+            key, attr = (("p", recs[0][1]) if recs else ("c", cid)), (recs[0][3] if recs else None)
+        rows_by_key.setdefault(key, []).append((cid, kind, c, attr))
     items = []
     y = MARGIN
     for key in sorted(rows_by_key, key=lambda k: min(x[0] for x in rows_by_key[k])):

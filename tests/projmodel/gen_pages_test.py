@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The page generator on a small data set: the tables and templates it
 writes, and a stop with the file and line for each kind of bad data."""
+import re
 import shutil
 import subprocess
 import sys
@@ -41,6 +42,10 @@ GOOD = (
     "phantom\t0\t40020\t\"read by the page for another control\"\n"
     "block\t0\t4002\t40100-40110\tIndex\n"
     "param\t0\t4001\tIndex.IndexInstance.cvxIdxDist\t40030\t-\t40031\n"
+    # a parameter the page binds itself: title, value and units on one row
+    "control\t0\t4002\t44101,44103\tstatic\tclaimed\n"
+    "control\t0\t4002\t44102\tedit\tclaimed\n"
+    "row\t0\t4002\t44103,44102,44101\n"
 )
 
 
@@ -90,6 +95,11 @@ with tempfile.TemporaryDirectory() as tmp:
     check("EDITTEXT 40010" in rc_text, "a plain value is an edit")
     check('"SysTabControl32"' in rc_text and 'PUSHBUTTON "Go", 44100' in rc_text, "tab and button")
     check("40100" not in rc_text and "40020" not in rc_text, "blocks and phantoms place nothing")
+    row = {m.group(1): [int(m.group(2)), int(m.group(3))]
+           for m in re.finditer(r"\b(4410[123]), (\d+), (\d+),", rc_text)}
+    check(row.get("44103", [0])[0] == 7 and row.get("44102", [0])[0] == 162 and row.get("44101", [0])[0] == 278
+          and len({y for _, y in row.values()}) == 1,
+          f"a row puts its controls in the title, value and units columns of one line: {row}")
     rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
     check(rc != 0, "an unknown module is refused")
     # the module's own .rc files keep their templates; its generated file is not one of them
@@ -115,6 +125,9 @@ with tempfile.TemporaryDirectory() as tmp:
         "kind changes": ("control\t0\t4002\t44001\tlist\tclaimed\n", "a.txt:6"),
         "unknown kind": ("control\t0\t4001\t44300\twidget\tclaimed\n", "a.txt:6"),
         "unbound with record": ("control\t0\t4001\t40010\tedit\tunbound\n", "a.txt:6"),
+        "row of a control not on its template": ("row\t0\t4002\t40010\n", "a.txt:6"),
+        "row holding a tab control": ("row\t0\t4001\t44001\n", "a.txt:6"),
+        "control on two rows": ("row\t0\t4001\t40010\nrow\t0\t4001\t40012,40010\n", "a.txt:7"),
     }
     base = "".join(GOOD.splitlines(True)[:5])
     for what, (line, where) in bad.items():
