@@ -497,6 +497,13 @@ HRESULT CoRegistry::Upload(StatusWnd* progress) {
     SetRegistryState(REGSTATE_UPLOADING, REGSUB_ONLINE);
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Upload] - Enter");
     SuspendPolling(1, "CoRegistry::Upload");
+    std::string refused;
+    {
+        // Only what this upload's values meet is reported.
+        Guard guard = Lock();
+        if (RegNode* root = GetDataRoot()) root->CollectRefusedDeviceValues(refused);
+        refused.clear();
+    }
     HRESULT result = E_FAIL;
     if (m_eRegType >= 1 && m_eRegType <= 22)
         result = IsRegisterMappedType(m_eRegType) ? _UploadQd(progress) : _UploadKor3(progress);
@@ -509,8 +516,18 @@ HRESULT CoRegistry::Upload(StatusWnd* progress) {
     std::string messages;
     RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
     ClearAllCommunicationErrorCodes(all, messages);
-    if (!messages.empty())
-        plat::MessageBox("During Upload, the following communication failures were detected:" + messages, {}, MB_OK);
+    std::string text;
+    if (!messages.empty()) text = "During Upload, the following communication failures were detected:" + messages;
+    {
+        // Values the parameters' limits refused: the registry does not hold
+        // what the device does, so the upload is not a clean one.
+        Guard guard = Lock();
+        if (RegNode* root = GetDataRoot()) root->CollectRefusedDeviceValues(refused);
+    }
+    if (!refused.empty())
+        text += (text.empty() ? "" : "\n\n") +
+                std::string("During Upload, these parameters kept their previous values:") + refused;
+    if (!text.empty()) plat::MessageBox(text, {}, MB_OK);
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Upload] - Exit");
     return result;
 }

@@ -128,6 +128,10 @@ public:
     void ClearAllCmdPending(BOOL pollOnly);
     void ClearAllBadPoll();
     void ClearAllCommunicationErrorCodes(std::string& messages);
+    // A value from the device that the node's limits refused is not stored
+    // (the old value stays) but remembered; this walk appends a line for
+    // each such parameter of the subtree and forgets them.
+    void CollectRefusedDeviceValues(std::string& lines);
     HRESULT UpdateModule();
     // Marks the node for the update to RAM (update flag and cvxDirty 2).
     void MarkForUpdate();
@@ -216,6 +220,7 @@ private:
     BOOL m_bPollCvxValue = FALSE;
     int m_nCmdOrigin = CMD_OTHER;
     uint16_t m_eErrorCode = 0;
+    std::string m_strRefusedValue;  // the device value refused, as text; empty when none
     BOOL m_bCmdFailed = FALSE;
     int m_nCalcKey = 0;
     int m_iPollCount = 0;

@@ -309,8 +309,18 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[RegNode::GetValue] from stream> %s = %s",
                                        FullName(this).c_str(), GuardedValues::Shown(this, target, text).c_str());
     }
-    if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue))
-        SetAttribute(target, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE);
+    if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue)) {
+        TqlVariant offered = decoded;
+        if (SetAttribute(target, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE) == E_INVALIDARG) {
+            int64_t n = 0;
+            const std::string text = offered.vt == VT_BSTR      ? offered.bstrVal
+                                     : VariantToInt64(offered, n) ? std::to_string(n)
+                                                                  : std::string("?");
+            m_strRefusedValue = GuardedValues::Shown(this, target, text);
+            // A direct reader must not take the value kept as the device's.
+            if (m_nCmdOrigin == CMD_DIRECT_READ) m_bCmdFailed = TRUE;
+        }
+    }
     if (poll) {
         const AttributeIdEnum other = target == ATTR_korValue ? ATTR_cvxValue : ATTR_korValue;
         const bool otherPolled = other == ATTR_cvxValue ? m_bPollCvxValue : m_bPollKorValue;
@@ -390,6 +400,22 @@ void RegNode::ClearAllBadPoll() {
         m_bBadPoll = FALSE;
     }
     for (const auto& child : Children()) static_cast<RegNode*>(child.get())->ClearAllBadPoll();
+}
+
+void RegNode::CollectRefusedDeviceValues(std::string& lines) {
+    auto guard = LockOf(this);
+    if (!m_strRefusedValue.empty()) {
+        std::string line = "Parameter " + FullName(this) + ": the device's value " + m_strRefusedValue +
+                           " is outside its limits";
+        TqlVariant limit;
+        int64_t min = 0, max = 0;
+        if (GetAttribute(ATTR_Min, limit) && VariantToInt64(limit, min) && GetAttribute(ATTR_Max, limit) &&
+            VariantToInt64(limit, max))
+            line += " (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+        lines += "\n" + line;
+        m_strRefusedValue.clear();
+    }
+    for (const auto& child : Children()) static_cast<RegNode*>(child.get())->CollectRefusedDeviceValues(lines);
 }
 
 void RegNode::ClearAllCommunicationErrorCodes(std::string& messages) {

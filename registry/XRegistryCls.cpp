@@ -169,6 +169,7 @@ HRESULT XRegistryCls::GetRegistryDepth(unsigned int& depth) {
 }
 HRESULT XRegistryCls::InvokeAllCalcs() {
     m_pOuter->_InvokeAllCalcs(1);
+    m_pOuter->SuspendPolling(0, "Release polling");
     return S_OK;
 }
 HRESULT XRegistryCls::SetXol4SlotType(int slot, EnumXol4SlotType type) {

@@ -1,8 +1,8 @@
 // The registry's IRegistry part: what documents, pages, controls and
 // calculation objects call. It counts no references and lives as long as
-// its registry. Operations whose behaviour belongs to device traffic, files,
-// programs, option slots or motors, which this registry does not carry yet,
-// answer E_NOTIMPL.
+// its registry. The device slots run on the GUI thread and reach the
+// registry thread through the registry's own device I/O. The motor slots,
+// which this registry does not carry yet, answer E_NOTIMPL.
 #pragma once
 #include <vector>
 
@@ -37,14 +37,20 @@ public:
     HRESULT Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force) override;
     HRESULT SetAttribute(const char* dottedName, AttributeIdEnum attribute, TqlVariant& value) override;
     HRESULT SetAttribute(RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override;
-    HRESULT SetUpdateToRam(RegistryIdType*, int) override { return E_NOTIMPL; }
-    HRESULT Download(StatusWnd*) override { return E_NOTIMPL; }
-    HRESULT Upload(StatusWnd*, unsigned short) override { return E_NOTIMPL; }
-    HRESULT OnSysTimer(UINT, LONG) override { return E_NOTIMPL; }
-    BOOL CheckForGoOffineRequest() override { return FALSE; }
-    HRESULT ReadDirect(const RegistryIdType*, TqlVariant&, OnlineValueStorageEnum, int) override { return E_NOTIMPL; }
-    HRESULT WriteDirect(const RegistryIdType*, TqlVariant&, int) override { return E_NOTIMPL; }
-    HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType*, std::string&) override { return E_NOTIMPL; }
+    HRESULT SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate) override;
+    // Throws CDisconnectException2 after a disconnect was shown.
+    HRESULT Download(StatusWnd* progress) override;
+    // Leaves the registry created only when the upload succeeded (or
+    // decoded with S_FALSE), with the drive type set.
+    HRESULT Upload(StatusWnd* progress, unsigned short driveType) override;
+    HRESULT OnSysTimer(UINT id, LONG data) override;
+    BOOL CheckForGoOffineRequest() override;
+    // Always waits. S_FALSE: the node was busy and takeWhatWeCanGet took the
+    // value it holds, which is not fresh from the device.
+    HRESULT ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum storage,
+                       int takeWhatWeCanGet) override;
+    HRESULT WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait) override;
+    HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType* address, std::string& messages) override;
     HRESULT SetSuppressGoOffline(int suppress) override;
     HRESULT Serialize(CArchive& archive) override;
     HRESULT SetTargetModified(int modified) override;
@@ -54,7 +60,7 @@ public:
     HRESULT DecodeFile(const char* path, std::string& errors) override;
     HRESULT XMLMergeFile(const char* path, std::string& errors) override;
     HRESULT SetVariable(int line, std::string text, std::string& errors) override;
-    HRESULT SetOnlineStatus(int) override { return E_NOTIMPL; }
+    HRESULT SetOnlineStatus(int online) override;
     HRESULT SetTracing(int on, const char* fileName) override;
     HRESULT Dump(CDumpContext& dc) override;
     HRESULT GetDriveType(unsigned short& driveType) override;
@@ -65,19 +71,22 @@ public:
     HRESULT GetRegistryCategory(int& category) override;
     HRESULT GetRegistryTypeString(RegTypeEnum& type, std::string& text) override;
     HRESULT GetMutex(CMutex*& mutex) override;
-    HRESULT SuspendPolling(int, const char*) override { return E_NOTIMPL; }
-    HRESULT IsUpdateToRamPending() override { return E_NOTIMPL; }
-    HRESULT UpdateModule() override { return E_NOTIMPL; }
-    HRESULT UpdateGraphCommands() override { return E_NOTIMPL; }
+    HRESULT SuspendPolling(int suspend, const char* caller) override;
+    // S_OK while changed values wait for an update of the device (RAM or full).
+    HRESULT IsUpdateToRamPending() override;
+    HRESULT UpdateModule() override;
+    HRESULT UpdateGraphCommands() override;
     HRESULT RecalculateEnumRegistrySubstate() override;
     HRESULT DbgTogglePoll() override;
     HRESULT IsDbgPollStopped() override;
-    // No polling exists yet, so there is never a poll to make.
-    BOOL IsPoll() override { return FALSE; }
+    // Polling is not stopped for debugging and not suspended (or forced).
+    BOOL IsPoll() override;
     HRESULT AddSysProgramInstance(unsigned short instance) override;
     HRESULT GetRegistryDepth(unsigned int& depth) override;
-    HRESULT HasPollFinished() override { return E_NOTIMPL; }
-    HRESULT WaitForPollToFinish(DWORD) override { return E_NOTIMPL; }
+    HRESULT HasPollFinished() override;
+    HRESULT WaitForPollToFinish(DWORD milliseconds) override;
+    // Runs every calculation object, then ends the polling suspension that
+    // going online started.
     HRESULT InvokeAllCalcs() override;
     HRESULT SetXol4SlotType(int slot, EnumXol4SlotType type) override;
     HRESULT GetXol4SlotType(int slot, EnumXol4SlotType& type) override;

@@ -3,6 +3,8 @@
 // Modbus TCP and over a pseudo-terminal.
 #include "RegistryFixture.h"
 #include "RegistryLink.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -143,6 +147,139 @@ TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 5);
     EXPECT_FALSE(sub.Changes().empty());
     node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+// The device slots of IRegistry, in the order a document uses them: each
+// step is one call through the interface and the result it must give.
+TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
+    IRegistry* ir = reg->GetRegistryInterface();
+    Store({kUnits, kDecimal}, "0007");
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    TqlVariant v;
+    auto read = [&](const Addr& address, int takeWhatWeCanGet = 0) {
+        v.Clear();
+        return ir->ReadDirect(address, v, CoRegistry::ONLINE_CVX_VALUE, takeWhatWeCanGet);
+    };
+    auto write = [&](const Addr& address, int value) {
+        TqlVariant w(static_cast<unsigned short>(value));
+        return ir->WriteDirect(address, w, 1);
+    };
+    auto truth = [](BOOL b) { return b ? S_OK : S_FALSE; };
+    std::string messages;
+    Addr decimal{kUnits, kDecimal};
+    struct Step {
+        const char* what;
+        std::function<HRESULT()> call;
+        HRESULT expected;
+    };
+    const Step steps[] = {
+        {"online and polling suspended until the document releases it", [&] { return truth(ir->IsPoll()); }, S_FALSE},
+        {"released by running the calculation objects",
+         [&] {
+             ir->InvokeAllCalcs();
+             return truth(ir->IsPoll());
+         },
+         S_OK},
+        {"suspended by count", [&] { ir->SuspendPolling(1, "test"); return truth(ir->IsPoll()); }, S_FALSE},
+        {"resumed by count", [&] { ir->SuspendPolling(0, "test"); return truth(ir->IsPoll()); }, S_OK},
+        {"a poll cycle ends", [&] { return ir->WaitForPollToFinish(5000); }, S_OK},
+        {"a direct read takes the device's value",
+         [&] {
+             const HRESULT hr = read(decimal);
+             EXPECT_EQ(static_cast<int>(v), 7);
+             return hr;
+         },
+         S_OK},
+        {"a direct write reaches the device",
+         [&] {
+             const HRESULT hr = write(decimal, 9);
+             EXPECT_NE(Held({kUnits, kDecimal}).find("\"0009\""), std::string::npos);
+             return hr;
+         },
+         S_OK},
+        {"a device value outside the limits is not passed off as read",
+         [&] {
+             reg->GetRegNode(decimal)->SetAttribute(ATTR_Max, TqlVariant(100));
+             Store({kUnits, kDecimal}, "00c8");  // 200
+             const HRESULT hr = read(decimal);
+             EXPECT_EQ(IntOf(*reg, decimal), 9);
+             OpenLimits(*reg, decimal);
+             return hr;
+         },
+         E_FAIL},
+        {"an unknown address", [&] { return read(Addr{kUnits, 0x2FFF}); }, E_INVALIDARG},
+        {"an object takes no value", [&] { return write(Addr{kUnits}, 1); }, E_INVALIDARG},
+        {"a parameter the device lacks", [&] { return read(Addr{kUnits, kLength}); }, E_FAIL},
+        {"its error is collected once",
+         [&] {
+             const HRESULT hr = ir->ClearAllCommunicationErrorCodes(Addr{0}, messages);
+             EXPECT_NE(messages.find("CharacteristicLength had communication error: \"Illegal data address\""),
+                       std::string::npos)
+                 << messages;
+             messages.clear();
+             return hr;
+         },
+         E_FAIL},
+        {"and then no more", [&] { return ir->ClearAllCommunicationErrorCodes(Addr{0}, messages); }, S_OK},
+        {"no update waits", [&] { return ir->IsUpdateToRamPending(); }, S_FALSE},
+        {"a change marked for the device's RAM",
+         [&] {
+             TqlVariant four(static_cast<unsigned short>(4));
+             ir->SetAttribute(decimal.ids, ATTR_cvxValue, four);
+             return ir->SetUpdateToRam(decimal.ids, 0);
+         },
+         S_OK},
+        {"waits for the update", [&] { return ir->IsUpdateToRamPending(); }, S_OK},
+        {"the update writes it",
+         [&] {
+             const HRESULT hr = ir->UpdateModule();
+             EXPECT_NE(Held({kUnits, kDecimal}).find("\"0004\""), std::string::npos);
+             return hr;
+         },
+         S_OK},
+        {"nothing waits after it", [&] { return ir->IsUpdateToRamPending(); }, S_FALSE},
+        {"a second update has nothing to write", [&] { return ir->UpdateModule(); }, E_FAIL},
+        {"a module without a user application uploads nothing",
+         [&] {
+             StatusWnd progress("Upload", nullptr, 10);
+             reg->GetRegNode(decimal)->MarkForUpdate();
+             const HRESULT hr = ir->Upload(&progress, 3);
+             EXPECT_FALSE(reg->IsCreated());
+             EXPECT_EQ(reg->GetRegistrySubstate(), REGSUB_ONLINE);
+             EXPECT_EQ(reg->GetRegNode(decimal)->GetUpdateFlag(), 1);
+             reg->_SetCreated();
+             return hr;
+         },
+         E_FAIL},
+        {"the transport fails: offline at the next heartbeat",
+         [&] {
+             RegistryLinkOf(*reg)->SetStreamError("line lost");
+             EXPECT_EQ(ir->IsOnline(), E_FAIL);
+             return ir->OnSysTimer(0, 0);
+         },
+         E_FAIL},
+        {"the user was told once",
+         [&] { return std::count_if(boxes.begin(), boxes.end(), [](const std::string& b) {
+                          return b.find("line lost") != std::string::npos;
+                      }) == 1 ? S_OK : E_FAIL; },
+         S_OK},
+        {"a handled request is not handled again", [&] { return truth(ir->CheckForGoOffineRequest()); }, S_FALSE},
+        {"offline, direct access gives up at once", [&] { return read(decimal); }, E_FAIL},
+        {"offline, no poll runs", [&] { return ir->HasPollFinished(); }, S_OK},
+        {"offline, the graph settings are not written", [&] { return ir->UpdateGraphCommands(); }, E_FAIL},
+        {"going online again", [&] { return ir->SetOnlineStatus(1); }, S_OK},
+        {"is online", [&] { return ir->IsOnline(); }, S_OK},
+        {"reads again", [&] { return read(decimal); }, S_OK},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.call(), step.expected);
+    }
+    plat::SetMessageBoxAnswerer(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RegIoSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

@@ -102,8 +102,9 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
         boxes.push_back(r.text);
         return IDOK;
     });
+    // Through the interface, as a document downloads and uploads.
     StatusWnd progress("Download", nullptr, 10);
-    EXPECT_EQ(source.Download(&progress), S_OK);
+    EXPECT_EQ(source.GetRegistryInterface()->Download(&progress), S_OK);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(Holding(20, 6), (std::vector<int>{1, 0x2345, 0, 470, 0xFFFF, 0xFFFD}));
     // The guard value opened the drive and was taken back; the setup was
@@ -118,8 +119,13 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
     conns.back().Close();  // one line, one master at a time
     CoRegistry& copy = Connect();
     StatusWnd upload("Upload", nullptr, 10);
-    EXPECT_EQ(copy.Upload(&upload), S_OK);
+    EXPECT_EQ(copy.GetRegistryInterface()->Upload(&upload, 7), S_OK);
     plat::SetMessageBoxAnswerer(previous);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(copy.IsCreated());
+    unsigned short driveType = 0;
+    EXPECT_EQ(copy.GetDriveType(driveType), S_OK);
+    EXPECT_EQ(driveType, 7);
     for (const Mapped& m : kMap)
         if (m.priority) {
             EXPECT_EQ(IntOf(copy, Addr{m.object, m.parameter}), IntOf(source, Addr{m.object, m.parameter}));
@@ -175,6 +181,43 @@ TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
     EXPECT_NE(boxes[0].find("Setup.ShuntResistance"), std::string::npos) << boxes[0];
     (void)hr;
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
+
+TEST_P(TransferSim, DeviceValuesOutsideTheLimitsAreListedAfterTheUpload) {
+    CoRegistry& reg = Connect();
+    // The drive holds 470 and 5; this registry takes at most 100 of the first.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,5,0,470]})"));
+    RegNode* shunt = reg.GetRegNode(Addr{0x50A9, 0x20F8});
+    ASSERT_EQ(shunt->SetAttribute(ATTR_Min, TqlVariant(0)), S_OK);
+    ASSERT_EQ(shunt->SetAttribute(ATTR_Max, TqlVariant(100)), S_OK);
+    SetValue(reg, 0x50A9, 0x20F8, 40);
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text.find("During Upload") != std::string::npos) boxes.push_back(r.text);
+        return IDOK;
+    });
+    StatusWnd progress("Upload", nullptr, 10);
+    EXPECT_EQ(reg.GetRegistryInterface()->Upload(&progress, 7), S_OK);
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_EQ(IntOf(reg, Addr{0x50A9, 0x2045}), 5);
+    EXPECT_EQ(IntOf(reg, Addr{0x50A9, 0x20F8}), 40);  // kept, and said so
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Setup.ShuntResistance: the device's value 470 is outside its limits (0 to 100)"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(boxes[0].find("Setup.Scale"), std::string::npos) << boxes[0];
+
+    // Values a later upload takes are not listed again.
+    boxes.clear();
+    previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text.find("During Upload") != std::string::npos) boxes.push_back(r.text);
+        return IDOK;
+    });
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":22,"values":[0,70]})"));
+    EXPECT_EQ(reg.GetRegistryInterface()->Upload(&progress, 7), S_OK);
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(IntOf(reg, Addr{0x50A9, 0x20F8}), 70);
 }
 
 TEST_P(TransferSim, AnUpdateToRamWritesTheMarkedParametersUnderTheKey) {

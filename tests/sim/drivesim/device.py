@@ -277,6 +277,7 @@ class Device:
                 elif f["kind"] == "echo_previous":
                     rid2 = (rid2 - 1) & 0xFF
             head = bytes(adu[:8]) if cmp else bytes(adu[:2])
+            self.log[-1]["answer"] = len(data)
             return head + bytes([st, rid1, rid2, size_byte]) + data
 
         if size == 0 and id1 == 1 and id2 == 0:

@@ -1,0 +1,271 @@
+// Download and upload of the largest registry of the registry-protocol
+// families against the simulated device over Modbus TCP. Every parameter
+// object goes into the system programs (the description data gives none an
+// encode group, so this program gives each one). Prints, for each
+// direction, the registry packets and the round trips on the wire next to
+// the least that the same bytes need when every block is filled, and the
+// time. Not a test.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+#include "registry/IRegistryIO.h"
+#include "registry/ProgramBlob.h"
+#include "registry/RegNode.h"
+#include "registry/VariantInt.h"
+#include "tests/drivelink/Env.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Payload bytes of one block of the plain registry stream.
+constexpr long kBlock = 240;
+constexpr RegistryIdType kProgramObjects[] = {0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA};
+
+bool IsProgramObject(RegistryIdType id) {
+    for (RegistryIdType p : kProgramObjects)
+        if (p == id) return true;
+    return false;
+}
+
+int CountParameters(DescNode* node) {
+    int n = IsAtomicId(node->GetId()) ? 1 : 0;
+    for (const auto& c : node->Children()) n += CountParameters(c.get());
+    return n;
+}
+
+void MarkFlags(RegNode* node, bool read) {
+    for (DescNode* n : {static_cast<DescNode*>(node), node->GetDesc()}) {
+        if (!n) continue;
+        n->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        if (read) n->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    }
+}
+
+void MarkParameters(RegNode* node, int& count) {
+    for (const auto& c : node->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        if (IsAtomicId(child->GetId())) {
+            MarkFlags(child, false);
+            ++count;
+        } else {
+            MarkParameters(child, count);
+        }
+    }
+}
+
+// Every parameter object into a system program of its own group; the
+// program items travel as the device keeps them. Returns the parameters
+// marked.
+int MarkForTransfer(CoRegistry& reg) {
+    int count = 0, group = 0;
+    for (const auto& c : reg.GetDataRoot()->Children()) {
+        auto* object = static_cast<RegNode*>(c.get());
+        const RegistryIdType id = object->GetId();
+        if (IsProgramObject(id) || id == RID_cvxUnits || id == RID_cvxData) continue;
+        object->SetAttribute(ATTR_EncodeGroup, TqlVariant(1 + group++ % 9));
+        MarkParameters(object, count);
+    }
+    for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)}) {
+        for (RegistryIdType item : {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset,
+                                    RID_CompressionType}) {
+            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, RID_ProgramInstance, item, 0, 0};
+            if (RegNode* node = reg.GetRegNode(at)) MarkFlags(node, true);
+            if (DescNode* desc = reg.GetDescNode(at)) {
+                desc->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+                desc->SetAttribute(ATTR_FnRead, TqlVariant(1));
+            }
+        }
+    }
+    const RegistryIdType sysRev[MAX_REGISTRY_DEPTH] = {RID_SysProgram, 0x21C3, 0, 0, 0};
+    const RegistryIdType userSize[MAX_REGISTRY_DEPTH] = {RID_Program, RID_TableSize, 0, 0, 0};
+    for (const RegistryIdType* at : {sysRev, userSize})
+        if (RegNode* node = reg.GetRegNode(at)) MarkFlags(node, true);
+    return count;
+}
+
+// What the device saw of one transfer, from its log.
+struct Traffic {
+    long roundTrips = 0;    // registry blocks exchanged
+    long packets = 0;       // registry messages (one per flushed packet)
+    long requestBytes = 0;  // datagram bytes sent
+    long answerBytes = 0;   // datagram bytes answered
+    long least() const {
+        // The same bytes as one message with every block filled: the last
+        // request block carries the first answer block.
+        const long answerBlocks = (answerBytes + kBlock - 1) / kBlock;
+        return requestBytes / kBlock + (answerBlocks > 0 ? answerBlocks : 1);
+    }
+};
+
+long NumberAfter(const std::string& text, size_t at) { return std::atol(text.c_str() + at); }
+
+Traffic ReadTraffic(SimDevice& sim) {
+    const std::string log = sim.Command(R"({"cmd":"log"})");
+    Traffic t;
+    const std::string block = "\"block\": [", answer = "\"answer\": ";
+    for (size_t p = log.find(block); p != std::string::npos; p = log.find(block, p + 1)) {
+        ++t.roundTrips;
+        // [id1, id2, size]
+        size_t q = log.find(',', p);
+        q = log.find(',', q + 1);
+        t.requestBytes += NumberAfter(log, q + 1);
+    }
+    for (size_t p = log.find(answer); p != std::string::npos; p = log.find(answer, p + 1))
+        t.answerBytes += NumberAfter(log, p + answer.size());
+    t.packets = static_cast<long>(sim.Messages().size());
+    return t;
+}
+
+void Print(const char* what, const Traffic& t, double ms) {
+    std::printf("%-9s %6ld packets  %6ld round trips  least %6ld (+%ld further packets = %ld)  "
+                "%8ld bytes out  %8ld bytes back  %9.1f ms\n",
+                what, t.packets, t.roundTrips, t.least(), t.packets > 0 ? t.packets - 1 : 0,
+                t.least() + (t.packets > 0 ? t.packets - 1 : 0), t.requestBytes, t.answerBytes, ms);
+}
+
+struct Connection {
+    std::unique_ptr<cKor3Stream> stream;
+    IRegistryIO* io = nullptr;
+
+    bool Open(CoRegistry& reg) {
+        void* found = nullptr;
+        reg.GetRegistryInterface()->QueryInterface(IID_IRegistryIO, &found);
+        io = static_cast<IRegistryIO*>(found);
+        stream = cBaseStream::BeginThread<cKor3Stream>();
+        stream->m_pRegistryIO = io;
+        if (stream->OpenTcp(1, "127.0.0.1", FALSE) != 0) return false;
+        if (!stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000)) return false;
+        io->SetStreamIO(stream->GetStreamIO());
+        return reg._SetOnlineStatus(1) == S_OK;
+    }
+    void Close(CoRegistry& reg) {
+        reg._SetOnlineStatus(0);
+        if (stream) {
+            stream->CloseStream();
+            stream->EndThread();
+        }
+        reg.SetStreamIO(nullptr);
+        stream.reset();
+    }
+};
+
+// Puts a zero of the registry's size for a parameter into the device.
+void DeviceZero(SimDevice& sim, CoRegistry& reg, RegistryIdType object, RegistryIdType parameter) {
+    const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, parameter, 0, 0, 0};
+    TqlVariant v;
+    if (FAILED(reg.GetAttribute(at, ATTR_cvxValue, v))) return;
+    sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(parameter) +
+            R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}");
+}
+
+int CountDiffering(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path) {
+    int n = 0;
+    for (const auto& c : a->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        path.push_back(child->GetId());
+        if (IsAtomicId(child->GetId()) && (child->GetFunctionFlags() & FUNCTION_CREATE)) {
+            std::vector<RegistryIdType> at(path);
+            at.resize(MAX_REGISTRY_DEPTH, 0);
+            TqlVariant mine, theirs;
+            child->GetAttribute(ATTR_cvxValue, mine);
+            if (FAILED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs)) || !(mine == theirs)) ++n;
+        } else if (path.size() + 1 < MAX_REGISTRY_DEPTH) {
+            n += CountDiffering(child, other, path);
+        }
+        path.pop_back();
+    }
+    return n;
+}
+
+}  // namespace
+
+int main() {
+    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) {
+        std::fprintf(stderr, "box: %s\n", r.text.c_str());
+        return plat::DefaultAnswer(r.type);
+    });
+    dltest::HomeEnv home;
+    setenv("CALDX_SOURCE_DIR", CALDX_SOURCE_DIR_DEFAULT, 0);  // where tests/sim lives
+    SimDevice sim(false);
+    if (!sim.Ok()) {
+        std::fprintf(stderr, "the simulated device did not start\n");
+        return 1;
+    }
+    home.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    home.Set("TCP", "NormalTimeout", "2000");
+    home.Set("Commhub", "DirectReadTimeout", "20000");
+    sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})");
+    sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})");
+
+    const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
+    RegTypeEnum largest = REG_INVALID;
+    int most = -1;
+    for (int t = 1; t <= 22; ++t) {
+        CoRegistry reg;
+        if (FAILED(reg.Create(static_cast<RegTypeEnum>(t), rev))) continue;
+        if (reg.GetRegistryCategory() != 1 && reg.GetRegistryCategory() != 2) continue;
+        const int n = CountParameters(reg.GetDataRoot());
+        if (n > most) {
+            most = n;
+            largest = static_cast<RegTypeEnum>(t);
+        }
+    }
+    CoRegistry source;
+    if (FAILED(source.Create(largest, rev))) return 1;
+    source._SetCreated();
+    const int marked = MarkForTransfer(source);
+    std::printf("registry type %d at revision %d: %d parameters, %d of them in %s objects\n",
+                static_cast<int>(largest), static_cast<int>(rev), most, marked, "encoded");
+
+    DeviceZero(sim, source, 0x5006, 0x206A);  // nothing moves
+    DeviceZero(sim, source, 0x500A, 0x206B);  // no program runs
+    DeviceZero(sim, source, 0x5012, 0x2025);  // the erase is idle
+
+    Connection link;
+    if (!link.Open(source)) {
+        std::fprintf(stderr, "could not connect\n");
+        return 1;
+    }
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    StatusWnd progress("Download", nullptr, 10);
+    auto t0 = Clock::now();
+    const HRESULT down = source.GetRegistryInterface()->Download(&progress);
+    const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const Traffic downTraffic = ReadTraffic(sim);
+    link.Close(source);
+
+    CoRegistry copy;
+    if (FAILED(copy.Create(largest, rev))) return 1;
+    copy._SetCreated();
+    MarkForTransfer(copy);
+    unsigned short driveType = 0;
+    source.GetDriveType(driveType);
+    if (!link.Open(copy)) {
+        std::fprintf(stderr, "could not connect\n");
+        return 1;
+    }
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    StatusWnd upload("Upload", nullptr, 10);
+    t0 = Clock::now();
+    const HRESULT up = copy.GetRegistryInterface()->Upload(&upload, driveType);
+    const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const Traffic upTraffic = ReadTraffic(sim);
+    link.Close(copy);
+
+    Print("download", downTraffic, downMs);
+    Print("upload", upTraffic, upMs);
+    std::vector<RegistryIdType> path;
+    std::printf("download 0x%08X, upload 0x%08X, %d parameters differ after the round trip\n",
+                static_cast<unsigned>(down), static_cast<unsigned>(up),
+                CountDiffering(source.GetDataRoot(), copy, path));
+    return SUCCEEDED(down) && SUCCEEDED(up) ? 0 : 2;
+}
