@@ -11,18 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "LargestRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int CountParameters(DescNode* node) {
-    int n = IsAtomicId(node->GetId()) ? 1 : 0;
-    for (const auto& c : node->Children()) n += CountParameters(c.get());
-    return n;
-}
 
 // Every parameter goes to a file: the description data names no encode
 // priorities or program user levels.
@@ -55,17 +50,8 @@ double Best(int rounds, F f) {
 int main() {
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
-    RegTypeEnum largest = REG_KOR3;
-    int most = -1;
-    for (int t = 1; t <= 22; ++t) {
-        CoRegistry reg;
-        if (FAILED(reg.Create(static_cast<RegTypeEnum>(t), rev))) continue;
-        const int n = CountParameters(reg.GetDataRoot());
-        if (n > most) {
-            most = n;
-            largest = static_cast<RegTypeEnum>(t);
-        }
-    }
+    int most = 0;
+    const RegTypeEnum largest = LargestRegistryType([](CoRegistry&) { return true; }, most);
     CoRegistry reg;
     if (FAILED(reg.Create(largest, rev))) return 1;
     reg._SetCreated();

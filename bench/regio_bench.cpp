@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LargestRegistry.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
@@ -34,12 +35,6 @@ bool IsProgramObject(RegistryIdType id) {
     for (RegistryIdType p : kProgramObjects)
         if (p == id) return true;
     return false;
-}
-
-int CountParameters(DescNode* node) {
-    int n = IsAtomicId(node->GetId()) ? 1 : 0;
-    for (const auto& c : node->Children()) n += CountParameters(c.get());
-    return n;
 }
 
 void MarkFlags(RegNode* node, bool read) {
@@ -207,18 +202,9 @@ int main() {
     sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})");
 
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
-    RegTypeEnum largest = REG_INVALID;
-    int most = -1;
-    for (int t = 1; t <= 22; ++t) {
-        CoRegistry reg;
-        if (FAILED(reg.Create(static_cast<RegTypeEnum>(t), rev))) continue;
-        if (reg.GetRegistryCategory() != 1 && reg.GetRegistryCategory() != 2) continue;
-        const int n = CountParameters(reg.GetDataRoot());
-        if (n > most) {
-            most = n;
-            largest = static_cast<RegTypeEnum>(t);
-        }
-    }
+    int most = 0;
+    const RegTypeEnum largest = LargestRegistryType(
+        [](CoRegistry& reg) { return reg.GetRegistryCategory() == 1 || reg.GetRegistryCategory() == 2; }, most);
     CoRegistry source;
     if (FAILED(source.Create(largest, rev))) return 1;
     source._SetCreated();
