@@ -49,6 +49,10 @@ void MarkParameters(RegNode* node, int& count) {
     for (const auto& c : node->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (IsAtomicId(child->GetId())) {
+            // A plain byte array takes the rest of its object's data when
+            // read back, so only the program items carry one.
+            TqlVariant v;
+            if (child->GetAttribute(ATTR_cvxValue, v) && v.vt == VT_TQLBYTEARRAY) continue;
             MarkFlags(child, false);
             ++count;
         } else {
@@ -162,10 +166,13 @@ void DeviceZero(SimDevice& sim, CoRegistry& reg, RegistryIdType object, Registry
             R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}");
 }
 
+// Parameters of the encoded objects whose values differ (the program
+// objects carry the packed programs themselves).
 int CountDiffering(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path) {
     int n = 0;
     for (const auto& c : a->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
+        if (path.empty() && IsProgramObject(child->GetId())) continue;
         path.push_back(child->GetId());
         if (IsAtomicId(child->GetId()) && (child->GetFunctionFlags() & FUNCTION_CREATE)) {
             std::vector<RegistryIdType> at(path);
@@ -209,8 +216,12 @@ int main() {
     if (FAILED(source.Create(largest, rev))) return 1;
     source._SetCreated();
     const int marked = MarkForTransfer(source);
-    std::printf("registry type %d at revision %d: %d parameters, %d of them in %s objects\n",
-                static_cast<int>(largest), static_cast<int>(rev), most, marked, "encoded");
+    // A project carries a user program, and an option module's project its
+    // special programs too: the download creates at least one of each.
+    source._CreateProgramInstances(RID_Program, 1);
+    if (source.GetRegistryCategory() == 2) source._CreateProgramInstances(0x5063, 1);
+    std::printf("registry type %d at revision %d: %d parameters, %d of them in encoded objects\n",
+                static_cast<int>(largest), static_cast<int>(rev), most, marked);
 
     DeviceZero(sim, source, 0x5006, 0x206A);  // nothing moves
     DeviceZero(sim, source, 0x500A, 0x206B);  // no program runs

@@ -33,6 +33,20 @@ class RegDevTest(unittest.TestCase):
                 self.setUp()
                 self.assertEqual(self.d.answer(request).hex(), expected.hex())
 
+    def test_a_datagram_split_across_messages_is_answered_once_whole(self):
+        create = words(0x5002, 2, 6, 0x1111, 0x2222, 0x3333)
+        for cut in (1, 3, 6, 9):
+            with self.subTest(cut=cut):
+                self.setUp()
+                self.assertEqual(self.d.answer(words(0x5001, 0x2001, 4) + create[:cut]),
+                                 words(0x5001, 0x2001, 4, 7))
+                self.assertEqual(self.d.answer(create[cut:] + words(0x5002, 4)),
+                                 words(0x5002, 2) + words(0x5002, 4, 6, 0x1111, 0x2222, 0x3333))
+        # A reset of the stream forgets the unfinished piece.
+        self.d.answer(create[:5])
+        self.d.reset_stream()
+        self.assertEqual(self.d.answer(words(0x5001, 0x2001, 4)), words(0x5001, 0x2001, 4, 7))
+
     def test_counted_write_keeps_its_new_length(self):
         self.d.answer(words(0x5001, 0x2003, 5, 3) + b"xyz")
         self.assertEqual(self.d.get_value([0x5001, 0x2003]), b"xyz")

@@ -285,6 +285,7 @@ class Device:
             self.rx_message.clear()
             self.tx_pending = b""
             self.last_block = None
+            self.regdev.reset_stream()
             self.log[-1]["reset"] = True
             return answer(1, 1, 1)
         block_key = (cmp, id1, id2, payload)

@@ -29,6 +29,10 @@ a job that the device finishes after `busy_reads` reads of the parameter,
 which then reads 0. The program-flash erase also forgets every program
 object's data and instances.
 
+The messages form one stream of datagrams: the host's stream sends a long
+datagram in pieces, so a datagram that a message leaves unfinished is
+finished by the next message (a reset of the stream sequence drops it).
+
 Faults: set_error(path, code, count) answers the next count requests for
 the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
 answers into smaller stream blocks so that datagrams arrive split.
@@ -62,6 +66,7 @@ class RegistryDevice:
         self.answer_chunk = 0
         self.jobs = {}  # handshake path -> reads left
         self.handshakes_done = []  # names of the jobs finished, in order
+        self.partial = b""  # the unfinished datagram a message ended with
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
 
@@ -90,42 +95,55 @@ class RegistryDevice:
 
     # ----- answering -------------------------------------------------------
 
+    def reset_stream(self):
+        """The host restarted the block sequence: an unfinished datagram is dropped."""
+        with self.lock:
+            self.partial = b""
+
     def answer(self, message):
         """The answer bytes to one request message."""
         with self.lock:
+            message = self.partial + bytes(message)
+            self.partial = b""
             out = bytearray()
             pos = 0
             n = len(message)
-            while pos + 2 <= n:
+            while pos < n:
+                start = pos
+                unfinished = False
                 path = []
                 while pos + 2 <= n and message[pos] >> 4 != 0:
                     path.append(int.from_bytes(message[pos:pos + 2], "big"))
                     pos += 2
-                if pos + 2 > n or not path:
-                    break  # no command or no address: nothing sensible to answer
-                cmd = int.from_bytes(message[pos:pos + 2], "big")
-                pos += 2
-                path = tuple(path)
-                data = b""
-                if cmd in (WRITE, CREATE):
-                    if is_atomic(path[-1]):
-                        held = self.store.get(path)
-                        if held is None:
-                            out += words(*path, ERROR, 0x7100)
-                            break  # the value's size is unknown: the rest cannot be framed
-                        size = len(held[0])
-                        if held[1]:
-                            if pos + 2 > n:
-                                break
+                if pos + 2 > n:
+                    unfinished = True
+                elif not path:
+                    break  # no address: nothing sensible to answer
+                else:
+                    cmd = int.from_bytes(message[pos:pos + 2], "big")
+                    pos += 2
+                    path = tuple(path)
+                    data = b""
+                    if cmd in (WRITE, CREATE):
+                        size = None
+                        if is_atomic(path[-1]):
+                            held = self.store.get(path)
+                            if held is None:
+                                out += words(*path, ERROR, 0x7100)
+                                break  # the value's size is unknown: the rest cannot be framed
+                            size = len(held[0])
+                            if held[1]:
+                                size = None if pos + 2 > n else 2 + int.from_bytes(message[pos:pos + 2], "big")
+                        elif pos + 2 <= n:
                             size = 2 + int.from_bytes(message[pos:pos + 2], "big")
-                    else:
-                        if pos + 2 > n:
-                            break
-                        size = 2 + int.from_bytes(message[pos:pos + 2], "big")
-                    data = bytes(message[pos:pos + size])
-                    pos += size
-                    if len(data) < size:
-                        break
+                        if size is None or pos + size > n:
+                            unfinished = True
+                        else:
+                            data = bytes(message[pos:pos + size])
+                            pos += size
+                if unfinished:
+                    self.partial = bytes(message[start:])
+                    break
                 out += self._one(path, cmd, data)
             return bytes(out)
 
