@@ -35,6 +35,8 @@ CTransportLayer::CTransportLayer()
     : MbThinThread(0), m_use(std::make_unique<UseState>()), m_transfer(std::make_unique<TransferState>()) {}
 
 CTransportLayer::~CTransportLayer() {
+    Stop();
+    JoinThread();
     Disconnect();
     // A disconnect postponed by a use of this thread cannot be pending here:
     // whoever destroys the transport is done with it.

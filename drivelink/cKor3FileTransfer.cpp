@@ -25,10 +25,9 @@ void SleepMs(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(m
 }  // namespace
 
 cKor3Transport::~cKor3Transport() {
-    if (m_bWorkerStarted) {
-        Stop();
-        _WaitForWorker();
-    }
+    // The transfer's steps use this object's members: its thread ends first.
+    Stop();
+    JoinThread();
     EndTransferProgressDialog();
     if (m_pcFile) std::fclose(m_pcFile);
 }

@@ -6,7 +6,11 @@
 
 KwCmp::KwCmp() : MbThinThread(0), m_reply(256, 0) {}
 
-KwCmp::~KwCmp() { m_pMaster = nullptr; }
+KwCmp::~KwCmp() {
+    Stop();
+    JoinThread();
+    m_pMaster = nullptr;
+}
 
 BOOL KwCmp::Connect(MbModbus* master) {
     m_pMaster = master;

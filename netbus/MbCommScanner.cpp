@@ -28,6 +28,9 @@ MbCommScanner::MbCommScanner(int port, int baud) : m_port(port), m_baud(baud) {
 }
 
 MbCommScanner::~MbCommScanner() {
+    // The thread's steps use the serial master: they end before it goes.
+    Stop();
+    JoinThread();
     m_pMaster = nullptr;
     if (m_serial) {
         m_serial->Unlock();

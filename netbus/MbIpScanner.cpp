@@ -26,6 +26,9 @@ MbIpScanner::MbIpScanner(const std::string& address) {
 }
 
 MbIpScanner::~MbIpScanner() {
+    // The thread's step uses the master: it ends before the master goes.
+    Stop();
+    JoinThread();
     m_pMaster = nullptr;
     if (m_remote && m_remote->IsConnected()) m_remote->CloseConnection(TRUE);
 }

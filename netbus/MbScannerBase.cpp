@@ -40,19 +40,32 @@ BOOL MbScannerException::GetErrorMessage(char* buffer, UINT size, UINT*) const {
 MbScannerBase::MbScannerBase() : MbThinThread(1), m_buffer(kBufferWords, 0) {
     if (gpManager.load()) m_masterLock.SetKey(MbScannerManager::GetMutexKey());
     _ClearAllRecords();
-    // Each scanner keeps its own drive-model table, read once here.
-    auto table = std::make_shared<cOstModelLookup>();
-    if (SUCCEEDED(table->LoadDocument("ostrel.xml"))) {
-        m_lookup = [table](int volts, int amps) {
-            if (volts < 0 || amps < 0) return kNoModel;
-            return static_cast<int>(table->LookupPID(static_cast<unsigned>(volts), static_cast<unsigned>(amps)));
-        };
-    } else {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerBase::MbScannerBase] ostrel.xml not loaded");
-    }
+    m_lookup = SharedDriveModelLookup();
 }
 
-MbScannerBase::~MbScannerBase() = default;
+MbScannerBase::DriveModelLookup MbScannerBase::SharedDriveModelLookup() {
+    // The file ships with the program and does not change while it runs: it
+    // is read once for every scanner (a manager alone makes 255 of them).
+    static const DriveModelLookup lookup = []() -> DriveModelLookup {
+        auto table = std::make_shared<cOstModelLookup>();
+        if (FAILED(table->LoadDocument("ostrel.xml"))) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerBase::MbScannerBase] ostrel.xml not loaded");
+            return {};
+        }
+        auto lock = std::make_shared<std::mutex>();  // scanner threads look up at the same time
+        return [table, lock](int volts, int amps) {
+            if (volts < 0 || amps < 0) return kNoModel;
+            std::lock_guard<std::mutex> g(*lock);
+            return static_cast<int>(table->LookupPID(static_cast<unsigned>(volts), static_cast<unsigned>(amps)));
+        };
+    }();
+    return lookup;
+}
+
+MbScannerBase::~MbScannerBase() {
+    Stop();
+    JoinThread();
+}
 
 void MbScannerBase::_ClearAllRecords() {
     std::lock_guard<std::mutex> g(m_dataLock);

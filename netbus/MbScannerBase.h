@@ -78,6 +78,8 @@ public:
     // (255 when no model matches). By default the drive-model file "ostrel.xml".
     using DriveModelLookup = std::function<int(int volts, int amps)>;
     void SetDriveModelLookup(DriveModelLookup lookup) { m_lookup = std::move(lookup); }
+    // The table of "ostrel.xml", read once per process; empty when it cannot be read.
+    static DriveModelLookup SharedDriveModelLookup();
 
     static constexpr int kNoModel = 255;
 

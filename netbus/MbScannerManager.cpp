@@ -25,20 +25,6 @@ constexpr UINT kUpdaterCycleMs = 100;
 constexpr DWORD kStopScannerWaitMs = 15000;
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kUpdaterEndMs = 5000;
-
-// A scanner whose thread could not be ended is left to finish on its own; its
-// object stays allocated (kept in a list that lives as long as the process)
-// so the thread never touches freed memory.
-void Abandon(MbScannerBase* s, const char* what) {
-    static std::mutex lock;
-    static auto* abandoned = new std::vector<MbScannerBase*>();
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
-                                   "[MbScannerManager] %s scanner %s did not stop in time and was abandoned", what,
-                                   s->GetPath().c_str());
-    s->DestroyThread();
-    std::lock_guard<std::mutex> g(lock);
-    abandoned->push_back(s);
-}
 }  // namespace
 
 std::string MbScannerManager::ScannerIniFile() {
@@ -67,12 +53,16 @@ MbScannerManager::MbScannerManager() {
 }
 
 MbScannerManager::~MbScannerManager() {
+    if (m_initialized) Destroy();
     Stop();
-    for (auto& s : m_ipScanners)
-        if (s && s->IsThreadAlive()) {
-            Abandon(s.get(), "IP");
-            (void)s.release();
-        }
+    // Whatever still runs (a call that found the manager busy) ends here,
+    // before the objects its thread uses go.
+    _EndThread(m_updater);
+    m_updater.RemoveAllScanners();
+    _EndIpScanners();
+    _RetireSerialScanners();
+    MbScannerManager* self = this;
+    gpManager.compare_exchange_strong(self, nullptr);
 }
 
 MbIpScanner* MbScannerManager::GetIpScanner(int index) {
@@ -80,8 +70,9 @@ MbIpScanner* MbScannerManager::GetIpScanner(int index) {
 }
 
 MbCommScanner* MbScannerManager::GetCommScanner(int port) {
-    return port >= 0 && static_cast<size_t>(port) < m_serialScanners.size() ? m_serialScanners[static_cast<size_t>(port)]
-                                                                            : nullptr;
+    return port >= 0 && static_cast<size_t>(port) < m_serialScanners.size()
+               ? m_serialScanners[static_cast<size_t>(port)].get()
+               : nullptr;
 }
 
 std::vector<int> MbScannerManager::GetCommPorts() const {
@@ -98,7 +89,7 @@ void MbScannerManager::IgnoreFilter(int g, int s, int p, int o1, int o2, int o3)
 void MbScannerManager::SetDriveModelLookup(MbScannerBase::DriveModelLookup lookup) {
     m_lookup = std::move(lookup);
     for (auto& s : m_ipScanners) s->SetDriveModelLookup(m_lookup);
-    for (MbCommScanner* s : m_serialScanners)
+    for (auto& s : m_serialScanners)
         if (s) s->SetDriveModelLookup(m_lookup);
 }
 
@@ -155,6 +146,12 @@ void MbScannerManager::_PumpFor(DWORD ms) {
     }
 }
 
+void MbScannerManager::_EndThread(MbThinThread& worker) {
+    // DestroyThread delivers this thread's messages while it waits, so a
+    // worker sending to the list windows finishes its step.
+    if (worker.IsThreadAlive()) worker.DestroyThread();
+}
+
 bool MbScannerManager::_WaitForEnd(MbThinThread& worker, DWORD ms) {
     const DWORD end = GetSystemTick() + ms;
     while (worker.GetDoneEvent().Wait(0) != WAIT_OBJECT_0) {
@@ -188,10 +185,11 @@ void MbScannerManager::_EnumSerialPorts(int force) {
         if (!(port > 8 || force == 1 || m_portFlags[port] != 0)) continue;
         if (static_cast<size_t>(port) < m_serialScanners.size() && m_serialScanners[static_cast<size_t>(port)])
             continue;  // a port keeps its scanner
-        auto* s = new MbCommScanner(port, m_baudRate);
+        auto scanner = std::make_unique<MbCommScanner>(port, m_baudRate);
+        MbCommScanner* s = scanner.get();
         if (m_lookup) s->SetDriveModelLookup(m_lookup);
         if (m_serialScanners.size() <= static_cast<size_t>(port)) m_serialScanners.resize(static_cast<size_t>(port) + 1);
-        m_serialScanners[static_cast<size_t>(port)] = s;
+        m_serialScanners[static_cast<size_t>(port)] = std::move(scanner);
         s->EnableScanner(FALSE);
         tqlTraceDlg::PostMsgWithFilter(
             TRACE_DEVICE_SCAN,
@@ -212,11 +210,11 @@ void MbScannerManager::Initialize() {
     m_updater.EnableScanner(FALSE);
     m_updater.CreateThread(kCreateFlags, 0, nullptr, kUpdaterCycleMs);
     _EnumSerialPorts(1);
-    for (MbCommScanner* s : m_serialScanners) {
+    for (auto& s : m_serialScanners) {
         if (!s || s->IsBusy()) continue;
         s->EnableScanner(FALSE);
         s->CreateThread(kCreateFlags, 0, nullptr, kSerialCycleMs);
-        m_updater.AddScanner(s);
+        m_updater.AddScanner(s.get());
     }
     for (int k = 0; k < kRunningIpScanners; ++k) {
         MbIpScanner* s = m_ipScanners[static_cast<size_t>(k)].get();
@@ -266,7 +264,7 @@ void MbScannerManager::StartScanner(int a, int b, int c, int firstD, int, int la
     m_updater.SetWindowHandles(m_listView, m_msgListBox);
     m_updater.EnableScanner(TRUE);
     _GetProfileData();
-    for (MbCommScanner* s : m_serialScanners) {
+    for (auto& s : m_serialScanners) {
         if (!s || !_TakesPart(*s)) continue;
         s->SetBaudRate(m_baudRate);
         s->SetModbusScanRange(firstId, lastId);
@@ -298,7 +296,7 @@ void MbScannerManager::StopScanner() {
             auto& s = *m_ipScanners[static_cast<size_t>(k)];
             if (s.IsBusy() && s.GetThreadState() != MbThinThread::eHeld) ++running;
         }
-        for (MbCommScanner* s : m_serialScanners)
+        for (auto& s : m_serialScanners)
             if (s && s->IsBusy() && s->GetThreadState() != MbThinThread::eHeld) ++running;
         if (running == 0 || static_cast<int32_t>(deadline - GetSystemTick()) <= 0) break;
         _PumpFor(150);
@@ -325,13 +323,13 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
     m_updater.EnableScanner(TRUE);
     if (!m_updater.IsBusy()) m_updater.CreateThread(kCreateFlags, 0, nullptr, kUpdaterCycleMs);
     _EnumSerialPorts(0);
-    for (MbCommScanner* s : m_serialScanners) {
+    for (auto& s : m_serialScanners) {
         if (!s) continue;
         s->SetModbusScanRange(firstId, lastId);
         if (s->IsBusy()) continue;
         s->EnableScanner(TRUE);
         s->CreateThread(kCreateFlags, 0, nullptr, kSerialCycleMs);
-        m_updater.AddScanner(s);
+        m_updater.AddScanner(s.get());
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
                                        "[MbScannerManager::Go]FYI: Activating MbCommScanner(Port:%d, Baud:%d)",
                                        s->GetPort(), s->GetBaudRate());
@@ -341,30 +339,13 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
     m_busy = FALSE;
 }
 
-void MbScannerManager::_RetireHungIpScanners() {
-    for (auto& s : m_ipScanners) {
-        if (!s->IsThreadAlive() || _WaitForEnd(*s, 0)) continue;
-        // Its thread is still inside a step: the object goes with the thread,
-        // and a fresh scanner takes its place for the next scan.
-        Abandon(s.get(), "IP");
-        (void)s.release();
-        s = std::make_unique<MbIpScanner>();
-        if (m_lookup) s->SetDriveModelLookup(m_lookup);
-    }
+void MbScannerManager::_EndIpScanners() {
+    for (auto& s : m_ipScanners) _EndThread(*s);
 }
 
 void MbScannerManager::_RetireSerialScanners() {
-    for (MbCommScanner*& s : m_serialScanners) {
-        if (!s) continue;
-        // A scanner whose thread is still inside a step (one abandoned by the
-        // list updater included) is left allocated for that thread.
-        if (s->IsThreadAlive() && !_WaitForEnd(*s, 0)) {
-            Abandon(s, "serial");
-        } else {
-            delete s;
-        }
-        s = nullptr;
-    }
+    for (auto& s : m_serialScanners)
+        if (s) _EndThread(*s);
     m_serialScanners.clear();
 }
 
@@ -378,11 +359,11 @@ void MbScannerManager::Stop() {
     _Msg("Stopping the scan... please wait");
     _TakeWindows();
     m_updater.Stop();
-    if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) m_updater.DestroyThread();
+    if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) _EndThread(m_updater);
     m_updater.RemoveAllScanners();
     for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
     for (size_t port = 0; port < m_serialScanners.size(); ++port) {
-        MbCommScanner* s = m_serialScanners[port];
+        MbCommScanner* s = m_serialScanners[port].get();
         if (!s) continue;
         _Msg("Stopping Com scanner [COM%d]", static_cast<int>(port));
         s->Stop();
@@ -397,7 +378,7 @@ void MbScannerManager::Stop() {
         _PumpFor(250);
     }
     gpManager = nullptr;
-    _RetireHungIpScanners();
+    _EndIpScanners();
     _RetireSerialScanners();
     if (IsWindow(m_msgListBox)) SendMessage(m_msgListBox, LB_RESETCONTENT, 0, 0);
     _Msg("Stopped");
@@ -411,12 +392,12 @@ void MbScannerManager::Destroy() {
     _TakeWindows();
     m_updater.Stop();
     if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) {
-        m_updater.DestroyThread();
+        _EndThread(m_updater);
         --gMbScannerRunningThreads;
     }
     m_updater.RemoveAllScanners();
     for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
-    for (MbCommScanner* s : m_serialScanners)
+    for (auto& s : m_serialScanners)
         if (s) s->Stop();
     const DWORD deadline = GetSystemTick() + kStopWaitMs;
     while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) _PumpFor(20);
@@ -427,7 +408,7 @@ void MbScannerManager::Destroy() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
                                        "[MbScannerManager::Destroy()] FYI *** Scanner shutdown TIMEOUT happened ***");
     gpManager = nullptr;
-    _RetireHungIpScanners();
+    _EndIpScanners();
     _RetireSerialScanners();
     gMbScannerRunningThreads = 0;
     m_busy = FALSE;

@@ -20,6 +20,8 @@ public:
     static constexpr int kRunningIpScanners = 16;
 
     MbScannerManager();
+    // Ends every thread (Destroy on an initialized manager, then Stop), joins
+    // them, destroys the scanners and clears gpManager when it names this one.
     ~MbScannerManager();
     MbScannerManager(const MbScannerManager&) = delete;
     MbScannerManager& operator=(const MbScannerManager&) = delete;
@@ -83,13 +85,13 @@ private:
     void _DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId, bool createThreads);
     // Waits for a worker's end while the window messages of this thread go on.
     bool _WaitForEnd(MbThinThread& worker, DWORD ms);
+    // Ends a worker at the end of its current step, without its end step.
+    void _EndThread(MbThinThread& worker);
     void _PumpFor(DWORD ms);
     void _ClearList();
     void _TakeWindows();
     void _RetireSerialScanners();
-    // IP scanners whose thread is still inside a step are abandoned and
-    // replaced by fresh ones.
-    void _RetireHungIpScanners();
+    void _EndIpScanners();
     bool _TakesPart(const MbCommScanner& s) const;
 
     int m_portFlags[9] = {};
@@ -101,7 +103,7 @@ private:
     HWND m_listView = nullptr;
     HWND m_msgListBox = nullptr;
     WORD m_listCounter = 0;
-    std::vector<MbCommScanner*> m_serialScanners;  // indexed by COM number
+    std::vector<std::unique_ptr<MbCommScanner>> m_serialScanners;  // indexed by COM number
     BOOL m_busy = FALSE;
     BOOL m_initialized = FALSE;
     int m_baudRate = 19200;

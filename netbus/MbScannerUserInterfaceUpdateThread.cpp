@@ -85,7 +85,10 @@ MbScannerUserInterfaceUpdateThread::MbScannerUserInterfaceUpdateThread() : MbThi
     if (gpManager.load()) m_masterLock.SetKey(MbScannerManager::GetMutexKey());
 }
 
-MbScannerUserInterfaceUpdateThread::~MbScannerUserInterfaceUpdateThread() = default;
+MbScannerUserInterfaceUpdateThread::~MbScannerUserInterfaceUpdateThread() {
+    Stop();
+    JoinThread();
+}
 
 void MbScannerUserInterfaceUpdateThread::SetWindowHandles(HWND listView, HWND msgListBox) {
     m_listView = listView;
@@ -437,8 +440,10 @@ void MbScannerUserInterfaceUpdateThread::DoWork() {
                         _Msg("Destroying %s scanner as port-open timed out!", path.c_str());
                         tqlTraceDlg::PostMsgWithFilter(
                             TRACE_DEVICE_SCAN,
-                            "[MbScannerUserInterfaceUpdateThread::DoWork] %s: port open hangs; scanner abandoned",
+                            "[MbScannerUserInterfaceUpdateThread::DoWork] %s: port open hangs; scanner ended",
                             path.c_str());
+                        // Its scan cycle ends at the next check once the open returns.
+                        s->Stop();
                         s->DestroyThread();
                         --gMbScannerRunningThreads;
                         {

@@ -1,5 +1,6 @@
 #include "netbus/MbThinThread.h"
 
+#include "platform/winmsg.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <condition_variable>
@@ -10,8 +11,8 @@
 #include <unistd.h>
 
 // Everything the worker thread touches lives here, shared between the object
-// and the thread, so that a thread that outlives its object (abandoned by
-// DestroyThread) never touches freed memory once its current step is over.
+// and the thread: the thread's last statements (signalling the done and exit
+// events) may run while the owner, woken by them, already destroys the object.
 struct MbThinThread::Shared {
     std::atomic<MbThinThread*> object{nullptr};
     std::atomic<int> hold{0};
@@ -19,11 +20,14 @@ struct MbThinThread::Shared {
     std::unique_ptr<plat::Event> wake;
     std::unique_ptr<plat::Event> run;
     std::unique_ptr<plat::Event> done;
+    // Manual-reset, signalled while no thread runs: the last thing a thread does.
+    std::unique_ptr<plat::Event> exited;
     std::atomic<int> cycle{0};
     std::atomic<int> stop{0};
     std::atomic<int> busy{0};
     std::atomic<MbThreadHandle> handle{0};
     std::atomic<DWORD> suspendCount{static_cast<DWORD>(-1)};
+    // Set by DestroyThread: the worker runs no further step.
     std::atomic<bool> abandoned{false};
     // Set from CreateThread until the worker's entry function returns.
     std::atomic<bool> alive{false};
@@ -51,18 +55,17 @@ MbThinThread::MbThinThread(int tag) : m_tag(tag), m_shared(std::make_shared<Shar
     m_shared->wake = std::make_unique<plat::Event>(false, false);
     m_shared->run = std::make_unique<plat::Event>(true, true);
     m_shared->done = std::make_unique<plat::Event>(true, true);
+    m_shared->exited = std::make_unique<plat::Event>(true, true);
 }
 
 MbThinThread::~MbThinThread() {
-    // Owners stop the worker and wait for its done event first. Should one
-    // forget, the worker is told to stop and calls nothing more on this object.
+    // Concrete workers have joined their thread by now. Should one forget,
+    // the worker is told to stop, calls nothing more on this object once its
+    // current step is over, and is waited for.
     m_shared->object = nullptr;
-    if (m_shared->busy) {
-        m_shared->stop = 1;
-        m_shared->wake->Set();
-        m_shared->run->Set();
-        std::lock_guard<std::mutex> g(m_shared->suspendLock);
-        m_shared->suspendCv.notify_all();
+    if (m_shared->alive) {
+        Stop();
+        JoinThread();
     }
 }
 
@@ -108,14 +111,13 @@ DWORD MbThinThread::Shared::Entry(const std::shared_ptr<Shared>& sh) {
     s.tid = static_cast<pid_t>(syscall(SYS_gettid));
     s.state = eEntered;
     Loop(sh);
-    if (s.abandoned) {
-        s.alive = false;
-        return 0;
+    if (!s.abandoned) {
+        s.state = eLeaving;
+        s.handle = 0;
     }
-    s.state = eLeaving;
-    s.handle = 0;
     s.alive = false;
-    s.done->Set();  // the last thing the worker does with the object's events
+    if (!s.abandoned) s.done->Set();
+    s.exited->Set();  // the last thing the worker does
     return 0;
 }
 
@@ -130,9 +132,9 @@ int MbThinThread::Run() { return Shared::Loop(m_shared); }
 MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
     Shared& s = *m_shared;
     if (s.abandoned && s.alive) {
-        // The abandoned worker is still inside its step: a second worker on
-        // the same object would run beside it, and the old one would wake up.
-        tqlTraceDlg::PostMsg("[MbThinThread::CreateThread] an abandoned worker of this object still runs; no new thread started");
+        // A worker that ended itself is still leaving: a second worker on the
+        // same object would run beside it.
+        tqlTraceDlg::PostMsg("[MbThinThread::CreateThread] the ended worker of this object is still leaving; no new thread started");
         return 0;
     }
     s.alive = true;
@@ -146,6 +148,8 @@ MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
         s.suspended = false;
     }
     s.done->Reset();
+    s.exited->Reset();
+    s.tid = 0;
     const MbThreadHandle h = g_nextHandle++;
     s.handle = h;
     s.state = eCreated;  // set before the thread can move it on
@@ -156,6 +160,7 @@ MbThreadHandle MbThinThread::CreateThread(DWORD, UINT, void*, UINT cycleMs) {
         s.handle = 0;
         s.busy = 0;
         s.alive = false;
+        s.exited->Set();
         return 0;
     }
     return h;
@@ -211,19 +216,24 @@ void MbThinThread::DestroyThread() {
     Shared& s = *m_shared;
     const MbThreadHandle h = s.handle;
     if (h == 0) return;
+    const int was = s.state;
     s.abandoned = true;
-    s.stop = 1;
-    s.wake->Set();
-    s.run->Set();
-    {
-        std::lock_guard<std::mutex> g(s.suspendLock);
-        s.suspendCv.notify_all();
-    }
+    Stop();
+    JoinThread();
     s.handle = 0;
     s.busy = 0;
     s.state = eDestroyed;
-    tqlTraceDlg::PostMsg("[MbThinThread::DestroyThread] worker thread %lu abandoned (state %d), left to end on its own",
-                         static_cast<unsigned long>(h), static_cast<int>(eDestroyed));
+    tqlTraceDlg::PostMsg("[MbThinThread::DestroyThread] worker thread %lu ended in state %d without its end step",
+                         static_cast<unsigned long>(h), was);
+}
+
+void MbThinThread::JoinThread() {
+    Shared& s = *m_shared;
+    if (!s.alive) return;
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    // The worker's id is set by its first statement; until then it is not this thread.
+    if (s.tid.load() == self) return;
+    while (s.exited->Wait(5) != WAIT_OBJECT_0) plat::PumpMessages();
 }
 
 int MbThinThread::SetThreadPriority(int priority) {

@@ -41,6 +41,9 @@ public:
     };
 
     explicit MbThinThread(int tag = 0);
+    // A worker still running here is told to stop and waited for, but the
+    // derived members its steps use are gone by now: every concrete worker
+    // stops and joins its thread in its own destructor (JoinThread).
     virtual ~MbThinThread();
     MbThinThread(const MbThinThread&) = delete;
     MbThinThread& operator=(const MbThinThread&) = delete;
@@ -56,13 +59,14 @@ public:
     // pass and goes on at ResumeThread.
     DWORD SuspendThread();
     DWORD ResumeThread();
-    // Gives up a worker: it is told to stop and left to finish its current
-    // step on its own (threads are never killed); the abandonment is traced.
-    // The worker calls no further step, EndWork included, and does not
-    // signal the done event.
+    // Ends a worker at the end of its current step (threads are never
+    // killed; every step of the system's workers is bounded by its time-outs)
+    // and waits until its thread has left. The worker calls no further step,
+    // EndWork included, and does not signal the done event. Called on the
+    // worker's own thread it does not wait; no other worker starts on the
+    // object until that thread has left.
     void DestroyThread();
-    // TRUE while a worker thread of this object still runs, an abandoned one
-    // included. While an abandoned worker runs, CreateThread starts no other.
+    // TRUE while a worker thread of this object still runs.
     int IsThreadAlive() const;
     int SetThreadPriority(int priority);
     int GetThreadPriority() const;
@@ -83,6 +87,13 @@ protected:
     static DWORD Start(void* object);
     int Run();
     void KillThread2();
+    // Waits until this object's worker thread has left its entry routine
+    // (EndWork included, unless DestroyThread skipped it); returns at once
+    // when there is none or when called on that thread. Messages sent or
+    // posted to the calling thread are delivered meanwhile, so a worker that
+    // is sending to a window of the caller cannot hold the wait. Stop the
+    // worker first (the derived class's own Stop where it has one).
+    void JoinThread();
     int GetCycleTime() const;
     void SetCycleTime(int ms);
     plat::Event& GetEvent();

@@ -200,13 +200,14 @@ TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
     for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsBusy());
 }
 
-// A device that takes the connection and never answers, with a reply
-// time-out longer than the manager waits at a stop: the scanner stays inside
-// its exchange, is abandoned, and a fresh scanner takes its place. The old
-// object outlives the manager, so the thread finds it when its read ends.
-TEST(ScannerManager, HungIpScannerIsAbandonedAndReplaced) {
+// A device that takes the connection and never answers. Destroying the
+// manager while a scanner is inside that exchange ends every thread once the
+// exchange has timed out, destroys the scanners (ASan watches the thread's
+// last steps) and clears the global manager pointer; a scan that Stop took
+// down keeps the same objects for the next one.
+TEST(ScannerManager, DestroyingTheManagerEndsAScannerStuckInAnExchange) {
     scantest::MakeHome("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\n"
-                       "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=13000\n");
+                       "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=300\n");
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -216,21 +217,28 @@ TEST(ScannerManager, HungIpScannerIsAbandonedAndReplaced) {
     socklen_t len = sizeof a;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     const WORD port = ntohs(a.sin_port);
-    const auto started = std::chrono::steady_clock::now();
-    {
-        MbScannerManager manager;
-        for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(port);
-        manager.Go(127, 0, 0, 3, 0, 3, 1, 1);
-        MbIpScanner* hung = manager.GetIpScanner(0);
-        ASSERT_TRUE(WaitFor([&] { return hung->GetMaster()->IsConnected() != FALSE; }, 5000));
-        manager.Stop();
-        MbIpScanner* fresh = manager.GetIpScanner(0);
-        EXPECT_NE(fresh, hung);
-        EXPECT_FALSE(fresh->IsBusy());
-        EXPECT_TRUE(fresh->GetIpAddresses().empty());
-        EXPECT_FALSE(hung->IsBusy());  // abandoned
-    }
-    // Let the abandoned thread's read time out and the thread finish its step.
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(15000));
+    auto manager = std::make_unique<MbScannerManager>();
+    for (int k = 0; k < 16; ++k) manager->GetIpScanner(k)->GetMaster()->Port(port);
+    manager->Go(127, 0, 0, 3, 0, 3, 1, 1);
+    MbIpScanner* stuck = manager->GetIpScanner(0);
+    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 5000));
+    EXPECT_EQ(gpManager.load(), manager.get());
+    manager.reset();
+    EXPECT_EQ(gpManager.load(), nullptr);
+    EXPECT_EQ(gMbScannerRunningThreads.load(), 0);
+
+    // Stop on the same kind of scan: the scanner's thread has ended and the
+    // object stays, ready for another scan.
+    manager = std::make_unique<MbScannerManager>();
+    for (int k = 0; k < 16; ++k) manager->GetIpScanner(k)->GetMaster()->Port(port);
+    manager->Go(127, 0, 0, 3, 0, 3, 1, 1);
+    stuck = manager->GetIpScanner(0);
+    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 5000));
+    manager->Stop();
+    EXPECT_EQ(manager->GetIpScanner(0), stuck);
+    EXPECT_FALSE(stuck->IsThreadAlive());
+    EXPECT_FALSE(stuck->IsBusy());
+    EXPECT_EQ(gpManager.load(), nullptr);
+    manager.reset();
     ::close(listener);
 }

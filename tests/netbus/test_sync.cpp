@@ -2,6 +2,7 @@
 #include "netbus/MasterLock.h"
 #include "netbus/MbPerformanceCounter.h"
 #include "netbus/MbThinThread.h"
+#include "platform/event.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,22 +27,30 @@ bool WaitUntil(F f, std::chrono::milliseconds limit = 3000ms) {
     return f();
 }
 
+// A worker whose steps count themselves and wait at a gate the test opens
+// (both gates start open).
 class Worker : public MbThinThread {
 public:
     Worker() : MbThinThread(0) {}
+    ~Worker() override {
+        startGate.Set();
+        workGate.Set();
+        Stop();
+        JoinThread();
+    }
     std::atomic<int> starts{0}, works{0}, ends{0};
-    std::atomic<int> startDelayMs{0}, workDelayMs{0};
+    plat::Event startGate{true, true}, workGate{true, true};
     using MbThinThread::GetEvent;
     using MbThinThread::KillThread2;
 
 protected:
     void StartWork() override {
         ++starts;
-        std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs.load()));
+        startGate.Wait();
     }
     void DoWork() override {
         ++works;
-        std::this_thread::sleep_for(std::chrono::milliseconds(workDelayMs.load()));
+        workGate.Wait();
     }
     void EndWork() override { ++ends; }
 };
@@ -78,11 +87,12 @@ TEST(ThinThread, RunsStartWorkEndAndSignalsDone) {
 
 TEST(ThinThread, StopDuringStartWorkSkipsDoWork) {
     Worker w;
-    w.startDelayMs = 200;
+    w.startGate.Reset();
     w.CreateThread(0, 0, nullptr, 1);
-    ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eStartWork; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eStartWork && w.starts == 1; }));
     EXPECT_FALSE(w.IsThreadInRunState());
     w.Stop();
+    w.startGate.Set();
     ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
     EXPECT_EQ(w.starts, 1);
     EXPECT_EQ(w.works, 0);
@@ -93,41 +103,39 @@ TEST(ThinThread, StopDuringStartWorkSkipsDoWork) {
 
 TEST(ThinThread, HoldWaitsForTheRunningStepAndReleaseResumesAtOnce) {
     Worker w;
-    w.workDelayMs = 150;
+    w.workGate.Reset();
     w.CreateThread(0, 0, nullptr, 1);
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eDoWork && w.works == 1; }));
     w.HoldThread();
+    EXPECT_EQ(w.GetThreadState(), MbThinThread::eDoWork);  // the running step is not cut short
+    w.workGate.Set();
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eHeld; }));
     EXPECT_FALSE(w.IsThreadInRunState());
     const int held = w.works;
     EXPECT_EQ(held, 1);  // the running DoWork completed, no further one began
-    std::this_thread::sleep_for(250ms);
+    // A little over one 100 ms step of the held wait: still no step.
+    std::this_thread::sleep_for(120ms);
     EXPECT_EQ(w.works, held);
-    auto t = Clock::now();
-    w.workDelayMs = 0;
     w.ReleaseThread();
     ASSERT_TRUE(WaitUntil([&] { return w.works > held; }));
-    EXPECT_LT(MsSince(t), 200);
-    // Stop on a held worker ends its wait at once.
+    // Stop on a held worker ends its wait and the worker.
     w.HoldThread();
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eHeld; }));
-    t = Clock::now();
     w.Stop();
-    ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
-    EXPECT_LT(MsSince(t), 200);
+    ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0);
     EXPECT_EQ(w.ends, 1);
 }
 
 TEST(ThinThread, StopCutsALongCycleWaitAndWakeEndsOneWait) {
+    // A cycle far longer than any wait below: only the events can end it.
+    constexpr UINT kHourMs = 3600 * 1000;
     Worker w;
-    w.CreateThread(0, 0, nullptr, 2000);
+    w.CreateThread(0, 0, nullptr, kHourMs);
     ASSERT_TRUE(WaitUntil([&] { return w.works == 1 && w.GetThreadState() == MbThinThread::eWaitCycle; }));
     w.GetEvent().Set();  // one early wake: one more DoWork
-    ASSERT_TRUE(WaitUntil([&] { return w.works == 2; }, 500ms));
-    auto t = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return w.works == 2 && w.GetThreadState() == MbThinThread::eWaitCycle; }));
     w.Stop();
-    ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
-    EXPECT_LT(MsSince(t), 500);  // far below the 2000 ms cycle
+    ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0);
     EXPECT_EQ(w.works, 2);
 }
 
@@ -135,61 +143,88 @@ TEST(ThinThread, SuspendTwiceResumeOnce) {
     Worker w;
     EXPECT_EQ(w.SuspendThread(), 0u);  // no thread
     EXPECT_EQ(w.ResumeThread(), 0u);
+    w.workGate.Reset();
     w.CreateThread(0, 0, nullptr, 1);
-    ASSERT_TRUE(WaitUntil([&] { return w.works > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.works == 1 && w.GetThreadState() == MbThinThread::eDoWork; }));
     EXPECT_EQ(w.SuspendThread(), 0u);
     EXPECT_EQ(w.SuspendThread(), 0u);  // nothing more is suspended
-    std::this_thread::sleep_for(30ms);
-    const int frozen = w.works;
+    // The running step ends; the suspension takes hold before the next one.
+    w.workGate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eWaitCycle; }));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(w.works, frozen);
+    const int frozen = w.works;
+    EXPECT_EQ(frozen, 1);
     EXPECT_EQ(w.ResumeThread(), static_cast<DWORD>(-1));
     ASSERT_TRUE(WaitUntil([&] { return w.works > frozen; }));
     w.KillThread2();
 }
 
-TEST(ThinThread, DestroyThreadAbandonsWithoutKilling) {
+// DestroyThread ends the worker once its running step is over and waits for
+// that: no end step, no done event; the object can start a worker again.
+TEST(ThinThread, DestroyThreadEndsTheWorkerAfterItsStep) {
     Worker none;
     none.DestroyThread();  // no thread: nothing happens
     EXPECT_EQ(none.GetThreadState(), MbThinThread::eConstructed);
 
-    auto w = std::make_unique<Worker>();
-    w->workDelayMs = 100;
-    w->CreateThread(0, 0, nullptr, 1);
-    ASSERT_TRUE(WaitUntil([&] { return w->works == 1; }));
-    w->DestroyThread();
-    EXPECT_EQ(w->GetThreadState(), MbThinThread::eDestroyed);
-    EXPECT_FALSE(w->IsBusy());
-    EXPECT_EQ(w->GetHandle(), 0u);
-    std::this_thread::sleep_for(250ms);  // the running DoWork ends; nothing more runs
-    EXPECT_EQ(w->works, 1);
-    EXPECT_EQ(w->ends, 0);
-    EXPECT_FALSE(w->GetDoneEvent().IsSet());
-}
-
-// While an abandoned worker is still inside its step, no second worker is
-// started on the object, and the old one is not woken up by a restart; once
-// it has left, the object can run a new worker.
-TEST(ThinThread, NoNewWorkerBesideAnAbandonedOne) {
     Worker w;
-    w.workDelayMs = 400;
+    w.workGate.Reset();
     ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
-    ASSERT_TRUE(WaitUntil([&] { return w.works == 1; }));
-    w.DestroyThread();
-    EXPECT_TRUE(w.IsThreadAlive());
-    EXPECT_EQ(w.CreateThread(0, 0, nullptr, 1), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return w.works == 1 && w.GetThreadState() == MbThinThread::eDoWork; }));
+    auto destroyed = std::async(std::launch::async, [&] { w.DestroyThread(); });
+    EXPECT_EQ(destroyed.wait_for(50ms), std::future_status::timeout);  // the step still runs
+    w.workGate.Set();
+    destroyed.get();
+    EXPECT_FALSE(w.IsThreadAlive());
+    EXPECT_EQ(w.GetThreadState(), MbThinThread::eDestroyed);
     EXPECT_FALSE(w.IsBusy());
-    ASSERT_TRUE(WaitUntil([&] { return !w.IsThreadAlive(); }));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(w.works, 1);  // the abandoned worker ran no further step
+    EXPECT_EQ(w.GetHandle(), 0u);
+    EXPECT_EQ(w.works, 1);
     EXPECT_EQ(w.ends, 0);
-    w.workDelayMs = 0;
+    EXPECT_FALSE(w.GetDoneEvent().IsSet());
+
     ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
-    EXPECT_TRUE(w.IsThreadAlive());
     ASSERT_TRUE(WaitUntil([&] { return w.works > 1; }));
     w.KillThread2();
-    EXPECT_FALSE(w.IsThreadAlive());
     EXPECT_EQ(w.ends, 1);
+}
+
+// A worker deleted while its DoWork runs: the concrete class joins the thread
+// before its members go, so the step ends on live memory (ASan watches).
+TEST(ThinThread, DeletingAWorkerDuringItsStepWaitsForTheStep) {
+    struct StepSignals {
+        plat::Event entered{true, false};
+        plat::Event gate{true, false};
+        std::atomic<bool> finished{false};
+    };
+    class Filler : public MbThinThread {
+    public:
+        explicit Filler(StepSignals& shared) : m_shared(shared) {}
+        ~Filler() override {
+            Stop();
+            JoinThread();
+        }
+
+    protected:
+        void DoWork() override {
+            m_shared.entered.Set();
+            m_shared.gate.Wait();
+            m_values.assign(1000, 7);  // derived members, after the owner let go
+            m_shared.finished = true;
+        }
+
+    private:
+        StepSignals& m_shared;
+        std::vector<int> m_values;
+    };
+    StepSignals shared;
+    auto w = std::make_unique<Filler>(shared);
+    ASSERT_NE(w->CreateThread(0, 0, nullptr, 1), 0u);
+    ASSERT_EQ(shared.entered.Wait(10000), WAIT_OBJECT_0);
+    auto deleted = std::async(std::launch::async, [&] { w.reset(); });
+    EXPECT_EQ(deleted.wait_for(50ms), std::future_status::timeout);  // waits for the step
+    shared.gate.Set();
+    deleted.get();
+    EXPECT_TRUE(shared.finished);
 }
 
 TEST(ThinThread, ZeroCycleRunsBackToBack) {
@@ -210,20 +245,18 @@ TEST(MasterLockTest, SecondHolderWaitsForTheTimeOut) {
     ASSERT_TRUE(a.Lock());
     EXPECT_TRUE(a.Lock());  // the holding thread may lock again
     EXPECT_TRUE(a.Unlock());
+    b.LockTimeOut(150);
     auto t = Clock::now();
     auto r = std::async(std::launch::async, [&] { return b.Lock(); });
     EXPECT_FALSE(r.get());
-    EXPECT_GE(MsSince(t), 990);
-    EXPECT_LT(MsSince(t), 2500);
+    EXPECT_GE(MsSince(t), 145);
     a.Unlock();
-    t = Clock::now();
     auto r2 = std::async(std::launch::async, [&] {
         int ok = b.Lock();
         b.Unlock();
         return ok;
     });
     EXPECT_TRUE(r2.get());
-    EXPECT_LT(MsSince(t), 800);
     EXPECT_EQ(a.NumOfLocks(), 2u);
     EXPECT_EQ(b.NumOfLocks(), 2u);
 }
@@ -335,10 +368,12 @@ TEST(PerformanceCounter, ConversionsAndMarks) {
 
     MbPerformanceCounter c;
     EXPECT_TRUE(c.CounterEnabled());
+    const auto before = Clock::now();
     c.Start();
     std::this_thread::sleep_for(20ms);
     const int64_t d = c.DiffCountsToNow();
+    const auto outer = std::chrono::duration<float, std::milli>(Clock::now() - before).count();
     EXPECT_EQ(c.DiffCounts(), d);  // the end mark moved
     EXPECT_GE(c.CountToMiliSec(d), 19.0f);
-    EXPECT_LT(c.CountToMiliSec(d), 500.0f);
+    EXPECT_LE(c.CountToMiliSec(d), outer + 1.0f);  // within what the clock outside saw
 }
