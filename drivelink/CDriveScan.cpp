@@ -1,5 +1,6 @@
 #include "drivelink/CDriveScan.h"
 
+#include "netbus/MbDeviceIdentity.h"
 #include "netbus/MbDeviceIds.h"
 #include "platform/profile.h"
 #include "trace/TraceFilter.h"
@@ -227,47 +228,54 @@ int CDriveScan::_PollDevice(UINT address) {
     int vireoSlot = 0;
     if (address < 33) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_PollDevice] checking for QUADREL device @ %d", address);
-        std::vector<BYTE> r = _ExchangePacket(unit, ReadRequest(unit, 4, 9981, 12));
+        // The block's words after its first: the ids and revisions.
+        constexpr int kWords = MbCatalog::kIdentityWords - 1;
+        std::vector<BYTE> r =
+            _ExchangePacket(unit, ReadRequest(unit, 4, static_cast<WORD>(MbCatalog::kIdentityRegister + 1), kWords));
         if (r.size() > 8 && r[1] == 4) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_PollDevice]  Got a response from QUADREL device");
             responded = found = true;
-            identity = DevInfo(Reg(r, 0), Reg(r, 1), Reg(r, 2), Reg(r, 3), Reg(r, 4), Reg(r, 5));
-            identity.SetFirmwareRevBase((DWORD(Reg(r, 6)) << 16) | Reg(r, 7));
-            identity.SetFirmwareRevOption((DWORD(Reg(r, 8)) << 16) | Reg(r, 9));
-            identity.SetInterfaceRevBase(Reg(r, 10));
-            identity.SetInterfaceRevOption(Reg(r, 11));
+            std::vector<WORD> block(1, 0);
+            for (int i = 0; i < kWords; ++i) block.push_back(Reg(r, static_cast<size_t>(i)));
+            MbDeviceIdentity decoded;
+            MbDeviceIdentity::Decode(block, decoded);
+            identity = DevInfo::FromIdentity(decoded);
             identity.m_nAddress = address;
             text1 = "???";
         }
     }
     if (!found) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_PollDevice] Looking for a Ostrel type @ %d", address);
-        std::vector<BYTE> r = _ExchangePacket(unit, ReadRequest(unit, 3, 1131, 2));
+        using namespace MbCatalog;
+        std::vector<BYTE> r =
+            _ExchangePacket(unit, ReadRequest(unit, 3, MenuRegister(kRatingsMenu, kRatingsParameter), 2));
         if (r.size() > 6 && r[1] == 3) {
             responded = found = true;
             const WORD current = Reg(r, 0), voltage = Reg(r, 1);
             const UINT pid = m_modelLookup.LookupPID(voltage, current);
-            auto one = [&](WORD reg) {
-                std::vector<BYTE> a = _ExchangePacket(unit, ReadRequest(unit, 3, reg, 1));
+            auto one = [&](int reg) {
+                std::vector<BYTE> a = _ExchangePacket(unit, ReadRequest(unit, 3, static_cast<WORD>(reg), 1));
                 return a.size() > 6 && a[1] == 3 ? Reg(a, 0) : WORD(0);
             };
-            WORD slots[3] = {one(1500), one(1600), one(1700)};
-            for (int s = 0; s < 3; ++s) {
-                if (slots[s] == 303) {
+            WORD slots[kSlots];
+            for (int s = 0; s < kSlots; ++s) slots[s] = one(MenuRegister(SlotMenu(s + 1), kSlotCodeParameter));
+            for (int s = 0; s < kSlots; ++s) {
+                if (slots[s] == kMotionModuleCode) {
                     vireoSlot = s + 1;
                     break;
                 }
             }
-            const int productId = MbProductIdForMotionSlot(static_cast<int>(pid), vireoSlot);
-            identity = DevInfo(1, 4, static_cast<WORD>(productId), vireoSlot ? 9 : 0, 0, 0);
+            const int productId = ProductIdForMotionSlot(static_cast<int>(pid), vireoSlot);
+            identity = DevInfo(kRkProductGroup, kRkProductSubGroup, static_cast<WORD>(productId),
+                               vireoSlot ? kMotionModuleOption : 0, 0, 0);
             identity.m_nAddress = address;
-            identity.SetFirmwareRevBase(one(1128));
-            if (vireoSlot) identity.SetFirmwareRevOption(one(static_cast<WORD>(vireoSlot * 100 + 1401)));
+            identity.SetFirmwareRevBase(one(MenuRegister(kFirmwareMenu, kFirmwareParameter)));
+            if (vireoSlot) identity.SetFirmwareRevOption(one(MenuRegister(SlotMenu(vireoSlot), kSlotFirmwareParameter)));
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "CDriveScan::DevInfo for device %d", address);
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- ProductGroup = %d", identity.GetProductGroup());
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- ProductSubgroup = %d", identity.GetProductSubGroup());
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- ProductID = %d", identity.GetProductID());
-            tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- Option1 = %d", vireoSlot ? 9 : 0);
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- Option1 = %d", vireoSlot ? kMotionModuleOption : 0);
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- Option2 = %d", 0);
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- Option3 = %d", 0);
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "-- Vireo in slot %d", vireoSlot);

@@ -3,6 +3,7 @@
 #include "drivelink/CTransportLayerItem.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIdentity.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
 #include "platform/profile.h"
@@ -338,9 +339,11 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
     ModbusUse use(*this);
     TransferBusy busy(*this,
                       "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
-    std::vector<WORD> regs(14, 0);
+    // The block is read 14 words long, one more than its decoder needs.
+    constexpr int kBlockWords = 14;
+    MbDeviceIdentity block;
     WORD rc = 0xFFFF;
-    if (MbModbus* master = GetModbus()) rc = master->ReadInputRegisters(static_cast<WORD>(id), 9980, 14, regs);
+    if (MbModbus* master = GetModbus()) rc = MbDeviceIdentity::Read(*master, static_cast<int>(id), kBlockWords, block);
     if (rc != 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem,
@@ -349,12 +352,8 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
         tqlTraceDlg::PostMsg("%s Error:%s", source, problem);
         throw CDisconnectException3(problem, source, "Check your Modbus Ids and connections. Try again");
     }
-    auto* info = new DevInfo(regs[1], regs[2], regs[3], regs[4], regs[5], regs[6]);
+    auto* info = new DevInfo(DevInfo::FromIdentity(block));
     info->m_nAddress = id;
-    info->SetFirmwareRevBase((DWORD(regs[7]) << 16) | regs[8]);
-    info->SetFirmwareRevOption((DWORD(regs[9]) << 16) | regs[10]);
-    info->SetInterfaceRevBase(regs[11]);
-    info->SetInterfaceRevOption(regs[12]);
     return info;
 }
 

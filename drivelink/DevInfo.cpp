@@ -1,5 +1,7 @@
 #include "drivelink/DevInfo.h"
 
+#include "netbus/MbDeviceIdentity.h"
+
 #include "drivelink/DlMessages.h"
 #include "trace/TextConvert.h"
 
@@ -90,6 +92,16 @@ DevInfo::DevInfo(WORD group, WORD subgroup, WORD productId, WORD option1, WORD o
     m_nOption1Id = option1;
     m_nOption2Id = option2;
     m_nOption3Id = option3;
+}
+
+DevInfo DevInfo::FromIdentity(const MbDeviceIdentity& block) {
+    DevInfo info(block.productGroup, block.productSubGroup, block.productId, block.option1Id, block.option2Id,
+                 block.option3Id);
+    info.SetFirmwareRevBase(block.baseFirmware);
+    info.SetFirmwareRevOption(block.optionFirmware);
+    info.SetInterfaceRevBase(block.baseIntfRev);
+    info.SetInterfaceRevOption(block.optionIntfRev);
+    return info;
 }
 
 void DevInfo::CommonConstructor() {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct MbDeviceIdentity;
+
 class DevInfo : public CObject {
     CALDX_DECLARE_DYNAMIC(DevInfo)
 
@@ -14,6 +16,8 @@ public:
     DevInfo();
     DevInfo(const DevInfo& other);
     DevInfo(WORD group, WORD subgroup, WORD productId, WORD option1, WORD option2, WORD option3);
+    // The ids and revisions of a decoded identity block; the address stays unset.
+    static DevInfo FromIdentity(const MbDeviceIdentity& block);
     ~DevInfo() override = default;
     DevInfo& operator=(const DevInfo& other);
     int operator==(const DevInfo& other) const;

@@ -27,10 +27,6 @@ struct CPoint {
 
 class cKor3Transport : public CTransportLayer {
 public:
-    // Module ids shown in parameter (14 + slot).1.
-    static constexpr UINT kMotionModuleId = 303;
-    static constexpr UINT kEthernetModuleId = 410;
-
     enum enumSignal { eSignalDPF = 0, eSignalCCF = 1 };
 
     cKor3Transport();

@@ -45,7 +45,8 @@ UINT cKor3Transport::_GetEthernetModuleRev(UINT modbusId, UINT slot) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                    "[cKor3Transport::_GetEthernetModuleRev] Read Ethernet Revision, Ethernet Slot=%d, Menu.%d.2",
                                    slot, 14 + slot);
-    return ReadParameterMB(modbusId, static_cast<BYTE>(14 + slot), 2);
+    return ReadParameterMB(modbusId, static_cast<BYTE>(MbCatalog::SlotMenu(static_cast<int>(slot))),
+                           MbCatalog::kSlotFirmwareParameter);
 }
 
 UINT cKor3Transport::_Verify650(UINT modbusId, bool comWanted) {
@@ -63,11 +64,13 @@ UINT cKor3Transport::_Verify650(UINT modbusId, bool comWanted) {
 UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
     if (!GetModbus() || !m_bUseCmp) return m_nCmpSlot;
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cKor3Transport::FindXol4SlotForDevice] Read Slot Options Menu.<15,16,17>.1");
-    UINT ids[3];
-    for (int s = 0; s < 3; ++s) ids[s] = ReadParameterMB(modbusId, static_cast<BYTE>(15 + s), 1);
+    using namespace MbCatalog;
+    UINT ids[kSlots];
+    for (int s = 0; s < kSlots; ++s)
+        ids[s] = ReadParameterMB(modbusId, static_cast<BYTE>(SlotMenu(s + 1)), kSlotCodeParameter);
     UINT motionSlot = m_nCmpSlot;
-    for (int s = 0; s < 3; ++s) {
-        if (ids[s] == kMotionModuleId) {
+    for (int s = 0; s < kSlots; ++s) {
+        if (ids[s] == kMotionModuleCode) {
             motionSlot = static_cast<UINT>(s + 1);
             break;
         }
@@ -75,10 +78,10 @@ UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
     if (modbusId == m_nDeviceId) m_nCmpSlot = motionSlot;
 
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[cKor3Transport::FindXol4SlotForDevice] Look for Ethernet Module.");
-    const UINT driveVersion = ReadParameterMB(modbusId, 11, 29);
+    const UINT driveVersion = ReadParameterMB(modbusId, kFirmwareMenu, kFirmwareParameter);
     m_nEthernetSlot = 0;
-    for (int s = 0; s < 3; ++s) {
-        if (ids[s] == kEthernetModuleId) {
+    for (int s = 0; s < kSlots; ++s) {
+        if (ids[s] == kEthernetModuleCode) {
             m_nEthernetSlot = static_cast<uint16_t>(s + 1);
             break;
         }
@@ -87,7 +90,7 @@ UINT cKor3Transport::FindXol4SlotForDevice(UINT modbusId, int) {
         _Fail("Ethernet Module F/W revision(1.00) must be greater than be 1.00", kFindSource, "Upgrade your ethernet module");
 
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cKor3Transport::FindXol4SlotForDevice] Read Drive Type, Menu.99.15");
-    const UINT driveType = ReadParameterMB(modbusId, 99, 15);
+    const UINT driveType = ReadParameterMB(modbusId, kDriveTypeMenu, kDriveTypeParameter);
     m_bEthernetManaged = 0;
     const bool qualifies = (driveType & 0xC0F8) == 0x98 || driveVersion >= 106;
     // The minimum drive revision matters only where Ethernet is in play: a
@@ -290,13 +293,16 @@ DevInfo* cKor3Transport::GetDeviceInfo(UINT modbusId) {
     TransferBusy busy(*this, "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, continue anyway");
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::GetDeviceInfo] using CMP");
     UINT dt = 0;
-    const UINT current = ReadParameter(modbusId, 0, 11, 32, dt);
-    const UINT voltage = ReadParameter(modbusId, 0, 11, 33, dt);
+    using namespace MbCatalog;
+    const UINT current = ReadParameter(modbusId, 0, kRatingsMenu, kRatingsParameter, dt);
+    const UINT voltage = ReadParameter(modbusId, 0, kRatingsMenu, kRatingsParameter + 1, dt);
     // A motion module in slot 3 marks the Z variant of the first-family models.
-    const int slot3 = ReadParameter(modbusId, 0, 17, 1, dt) == kMotionModuleId ? 3 : 0;
-    const UINT model = static_cast<UINT>(MbProductIdForMotionSlot(static_cast<int>(m_modelLookup.LookupPID(voltage, current)), slot3));
+    const int slot3 = ReadParameter(modbusId, 0, SlotMenu(3), kSlotCodeParameter, dt) == kMotionModuleCode ? 3 : 0;
+    const UINT model = static_cast<UINT>(
+        ProductIdForMotionSlot(static_cast<int>(m_modelLookup.LookupPID(voltage, current)), slot3));
     const UINT motionSlot = FindXol4SlotForDevice(modbusId, 1);
-    auto* info = new DevInfo(1, 4, static_cast<WORD>(model), motionSlot ? 9 : 0, 0, 0);
+    auto* info = new DevInfo(kRkProductGroup, kRkProductSubGroup, static_cast<WORD>(model),
+                             motionSlot ? kMotionModuleOption : 0, 0, 0);
     info->m_nAddress = modbusId;
     if (motionSlot) {
         try {

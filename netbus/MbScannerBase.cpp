@@ -4,6 +4,7 @@
 #include "trace/tqlTraceDlg.h"
 #include <memory>
 
+#include "netbus/MbDeviceIdentity.h"
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
@@ -196,21 +197,15 @@ WORD MbScannerBase::_ReadInputRegisters(int id, int reg, int count) { return _Pa
 WORD MbScannerBase::_ReadOutputRegisters(int id, int reg, int count) { return _PacedRead(false, id, reg, count); }
 
 int MbScannerBase::_TestProductGroup(int group, int previous) {
-    return (previous != 0 && group >= 1 && group <= 5) ? previous : 0;
+    return (previous != 0 && MbCatalog::IsKnownProductGroup(group)) ? previous : 0;
 }
 
 int MbScannerBase::_TestProductSubGroup(int subgroup, int previous) {
-    return (previous != 0 && subgroup >= 1 && subgroup <= 5) ? previous : 0;
+    return (previous != 0 && MbCatalog::IsKnownProductSubGroup(subgroup)) ? previous : 0;
 }
 
 int MbScannerBase::_TestProductId(int id, int previous) {
-    static const int ranges[][2] = {{0, 5},     {11, 15},   {21, 24},   {31, 36},   {41, 43},
-                                    {51, 54},   {61, 62},   {71, 73},   {81, 87},   {101, 103},
-                                    {111, 113}, {121, 126}, {131, 132}, {141, 142}};
-    if (previous == 0) return 0;
-    for (const auto& r : ranges)
-        if (id >= r[0] && id <= r[1]) return previous;
-    return 0;
+    return (previous != 0 && MbCatalog::IsKnownProductId(id)) ? previous : 0;
 }
 
 std::string MbScannerBase::_SerialText(int words) {
@@ -228,38 +223,42 @@ std::string MbScannerBase::_SerialText(int words) {
 }
 
 void MbScannerBase::_ReadQuadrelDeviceInfo(int id) {
-    _ReadInputRegisters(id, 9980, 15);
+    _ReadInputRegisters(id, MbCatalog::kIdentityRegister, 15);
     _Check();
-    auto word = [this](int i) { return m_buffer[static_cast<size_t>(i)]; };
-    auto sword = [this](int i) { return static_cast<int32_t>(static_cast<int16_t>(m_buffer[static_cast<size_t>(i)])); };
-    const int valid = _TestProductId(sword(3), _TestProductSubGroup(sword(2), _TestProductGroup(sword(1), 1)));
+    MbDeviceIdentity block;
+    MbDeviceIdentity::Decode(m_buffer, block);
+    auto sword = [](WORD w) { return static_cast<int32_t>(static_cast<int16_t>(w)); };
+    const int valid = _TestProductId(sword(block.productId),
+                                     _TestProductSubGroup(sword(block.productSubGroup),
+                                                          _TestProductGroup(sword(block.productGroup), 1)));
     if (!valid) {
         _ClearRecordStatus(_GetScannerInfoSlot());
         return;
     }
     tagDevInfo info;
-    info.productGroup = sword(1);
-    info.productSubGroup = sword(2);
-    info.productId = sword(3);
-    info.option1Id = sword(4);
-    info.option2Id = sword(5);
-    info.option3Id = sword(6);
-    info.baseFirmware = static_cast<uint32_t>(word(7)) << 16 | word(8);
-    info.optionFirmware = static_cast<uint32_t>(word(9)) << 16 | word(10);
-    info.baseIntfRev = sword(11);
-    info.optionIntfRev = sword(12);
+    info.productGroup = sword(block.productGroup);
+    info.productSubGroup = sword(block.productSubGroup);
+    info.productId = sword(block.productId);
+    info.option1Id = sword(block.option1Id);
+    info.option2Id = sword(block.option2Id);
+    info.option3Id = sword(block.option3Id);
+    info.baseFirmware = block.baseFirmware;
+    info.optionFirmware = block.optionFirmware;
+    info.baseIntfRev = sword(block.baseIntfRev);
+    info.optionIntfRev = sword(block.optionIntfRev);
 
     if (id == 0) {
         // A device answering at address 0 tells its own address; only a
         // valid unit id is learnt, so later cycles never probe out of range.
-        if (_ReadOutputRegisters(id, 9979, 1) == 0 && MbIsValidUnitId(m_buffer[0])) m_learntId = m_buffer[0];
+        if (_ReadOutputRegisters(id, MbCatalog::kOwnAddressRegister, 1) == 0 && MbIsValidUnitId(m_buffer[0]))
+            m_learntId = m_buffer[0];
     }
     _Check();
-    _ReadOutputRegisters(id, 9956, 6);
-    info.moduleSerial = _SerialText(6);
+    _ReadOutputRegisters(id, MbCatalog::kModuleSerialRegister, MbCatalog::kModuleSerialWords);
+    info.moduleSerial = _SerialText(MbCatalog::kModuleSerialWords);
     _Check();
-    _ReadOutputRegisters(id, 9902, 8);
-    info.driveSerial = _SerialText(5);
+    _ReadOutputRegisters(id, MbCatalog::kDriveSerialRegister, MbCatalog::kDriveSerialReadWords);
+    info.driveSerial = _SerialText(MbCatalog::kDriveSerialWords);
     if (id == 0 && m_learntId.load() > 0) id = m_learntId.load();
 
     info.status = 1;
@@ -270,7 +269,8 @@ void MbScannerBase::_ReadQuadrelDeviceInfo(int id) {
 }
 
 BOOL MbScannerBase::_ReadRkDeviceInfo(int id) {
-    if (_ReadOutputRegisters(id, 1131, 2) != 0) {
+    using namespace MbCatalog;
+    if (_ReadOutputRegisters(id, MenuRegister(kRatingsMenu, kRatingsParameter), 2) != 0) {
         _ClearRecordStatus(_GetScannerInfoSlot());
         return FALSE;
     }
@@ -279,35 +279,37 @@ BOOL MbScannerBase::_ReadRkDeviceInfo(int id) {
     const int volts = static_cast<int16_t>(m_buffer[1]);
     int productId = m_lookup ? m_lookup(volts, amps) : kNoModel;
 
-    _ReadOutputRegisters(id, 9914, 1);
-    if ((m_buffer[0] & 0xC038) != 0x0018) {
+    _ReadOutputRegisters(id, MenuRegister(kDriveTypeMenu, kDriveTypeParameter), 1);
+    if (!IsRkDriveType(m_buffer[0])) {
         _Msg("Modbus Id #%d is not a Ostrel Rk", id);
         return FALSE;
     }
     if (id == 0) {
-        if (_ReadOutputRegisters(id, 1122, 1) == 0 && MbIsValidUnitId(m_buffer[0])) m_learntId = m_buffer[0];
+        if (_ReadOutputRegisters(id, MenuRegister(kAddressMenu, kAddressParameter), 1) == 0 &&
+            MbIsValidUnitId(m_buffer[0]))
+            m_learntId = m_buffer[0];
     }
-    int codes[3];
-    for (int s = 0; s < 3; ++s) {
-        _ReadOutputRegisters(id, 1500 + s * 100, 1);
+    int codes[kSlots];
+    for (int s = 0; s < kSlots; ++s) {
+        _ReadOutputRegisters(id, MenuRegister(SlotMenu(s + 1), kSlotCodeParameter), 1);
         codes[s] = m_buffer[0] == 0 ? 65535 : m_buffer[0];
         _Check();
     }
     int slot = 0;
-    for (int s = 0; s < 3 && slot == 0; ++s)
-        if (codes[s] == MB_MOTION_MODULE_CODE) slot = s + 1;
-    productId = MbProductIdForMotionSlot(productId, slot);
+    for (int s = 0; s < kSlots && slot == 0; ++s)
+        if (codes[s] == kMotionModuleCode) slot = s + 1;
+    productId = ProductIdForMotionSlot(productId, slot);
 
     tagDevInfo info;
-    info.option1Id = slot != 0 ? 9 : 255;
-    _ReadOutputRegisters(id, 1122, 1);
+    info.option1Id = slot != 0 ? kMotionModuleOption : 255;
+    _ReadOutputRegisters(id, MenuRegister(kAddressMenu, kAddressParameter), 1);
     const int address = m_buffer[0];
-    _ReadOutputRegisters(id, 1128, 1);
+    _ReadOutputRegisters(id, MenuRegister(kFirmwareMenu, kFirmwareParameter), 1);
     const int32_t firmware = static_cast<int16_t>(m_buffer[0]);
     _Check();
     uint32_t optionFirmware = static_cast<uint32_t>(firmware);
     if (slot != 0) {
-        _ReadOutputRegisters(id, slot * 100 + 1401, 1);
+        _ReadOutputRegisters(id, MenuRegister(SlotMenu(slot), kSlotFirmwareParameter), 1);
         optionFirmware = m_buffer[0];
     }
     // The record carries the address the drive reports, when it is one a device may hold.
@@ -316,8 +318,8 @@ BOOL MbScannerBase::_ReadRkDeviceInfo(int id) {
     info.status = 1;
     info.path = _GetPath();
     info.modbusId = id;
-    info.productGroup = 1;
-    info.productSubGroup = 4;
+    info.productGroup = kRkProductGroup;
+    info.productSubGroup = kRkProductSubGroup;
     info.productId = productId;
     info.option2Id = 0;
     info.option3Id = 0;
@@ -346,12 +348,12 @@ void MbScannerBase::DoWork() {
                 _PreDoWorkMsg(id);
                 if (!remote->IsActive()) break;
                 _Check();
-                if (_ReadInputRegisters(id, 9980, 1) == 0) {
+                if (_ReadInputRegisters(id, MbCatalog::kIdentityRegister, 1) == 0) {
                     _ReadQuadrelDeviceInfo(id);
                     continue;
                 }
                 _Check();
-                if (_ReadOutputRegisters(id, 1700, 1) == 0) {
+                if (_ReadOutputRegisters(id, MbCatalog::kRkProbeRegister, 1) == 0) {
                     if (_ReadRkDeviceInfo(id)) break;
                     continue;
                 }
@@ -363,12 +365,12 @@ void MbScannerBase::DoWork() {
                 _PreDoWorkMsg(id);
                 if (!m_pMaster->IsActive()) return false;
                 _Check();
-                if (_ReadInputRegisters(id, 9980, 1) == 0) {
+                if (_ReadInputRegisters(id, MbCatalog::kIdentityRegister, 1) == 0) {
                     _ReadQuadrelDeviceInfo(id);
                     return true;
                 }
                 _Check();
-                if (_ReadOutputRegisters(id, 1700, 1) == 0) {
+                if (_ReadOutputRegisters(id, MbCatalog::kRkProbeRegister, 1) == 0) {
                     _ReadRkDeviceInfo(id);
                     return true;
                 }

@@ -1,5 +1,6 @@
 // Rules of the scanner that need no device: ids, item data, row texts,
 // filters, icons, the ARP table reader.
+#include "netbus/MbDeviceIdentity.h"
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbIcmp.h"
 #include "netbus/MbScannerManager.h"
@@ -16,7 +17,60 @@ TEST(ScannerRules, MotionSlotShiftMovesOnlyIdsOneToNine) {
     struct Case { int id, slot, expected; };
     const Case cases[] = {{1, 3, 10}, {9, 3, 18}, {0, 3, 0}, {10, 3, 10}, {12, 3, 12}, {18, 3, 18},
                           {21, 3, 21}, {255, 3, 255}, {5, 1, 5}, {5, 2, 5}, {5, 0, 5}};
-    for (const auto& c : cases) EXPECT_EQ(MbProductIdForMotionSlot(c.id, c.slot), c.expected) << c.id << "/" << c.slot;
+    for (const auto& c : cases) EXPECT_EQ(MbCatalog::ProductIdForMotionSlot(c.id, c.slot), c.expected) << c.id << "/" << c.slot;
+}
+
+// The identity block decodes the same for every reader: ids from words 1 to
+// 6, firmware high word first, revisions from words 11 and 12; a short block
+// decodes nothing.
+TEST(DeviceCatalogue, IdentityBlockDecodes) {
+    const std::vector<WORD> block = {0x0B15, 1, 3, 11, 5, 0x12, 0x07, 0x4131, 0x3230, 0x4132, 0x3330, 0xFFFE, 7, 99};
+    MbDeviceIdentity id;
+    ASSERT_TRUE(MbDeviceIdentity::Decode(block, id));
+    EXPECT_EQ(id.productGroup, 1);
+    EXPECT_EQ(id.productSubGroup, 3);
+    EXPECT_EQ(id.productId, 11);
+    EXPECT_EQ(id.option1Id, 5);
+    EXPECT_EQ(id.option2Id, 0x12);
+    EXPECT_EQ(id.option3Id, 0x07);
+    EXPECT_EQ(id.baseFirmware, 0x41313230u);
+    EXPECT_EQ(id.optionFirmware, 0x41323330u);
+    EXPECT_EQ(id.baseIntfRev, 0xFFFE);
+    EXPECT_EQ(id.optionIntfRev, 7);
+    EXPECT_TRUE(id.IsKnown());
+
+    MbDeviceIdentity untouched;
+    untouched.productId = 42;
+    EXPECT_FALSE(MbDeviceIdentity::Decode(std::vector<WORD>(block.begin(), block.begin() + 12), untouched));
+    EXPECT_EQ(untouched.productId, 42);
+
+    struct Case { WORD group, subgroup, product; bool known; };
+    const Case cases[] = {{1, 1, 0, true},   {5, 5, 142, true}, {0, 1, 1, false},  {6, 1, 1, false},
+                          {1, 0, 1, false},  {1, 6, 1, false},  {1, 1, 6, false},  {1, 1, 10, false},
+                          {1, 1, 87, true},  {1, 1, 88, false}, {1, 1, 143, false}, {0xFFFF, 1, 1, false}};
+    for (const auto& c : cases) {
+        MbDeviceIdentity d;
+        d.productGroup = c.group;
+        d.productSubGroup = c.subgroup;
+        d.productId = c.product;
+        EXPECT_EQ(d.IsKnown(), c.known) << c.group << "/" << c.subgroup << "/" << c.product;
+    }
+}
+
+// Drive parameters of the register-mapped range sit at menu * 100 + parameter - 1.
+TEST(DeviceCatalogue, DriveParameterRegisters) {
+    using namespace MbCatalog;
+    EXPECT_EQ(MenuRegister(kRatingsMenu, kRatingsParameter), 1131);
+    EXPECT_EQ(MenuRegister(kAddressMenu, kAddressParameter), 1122);
+    EXPECT_EQ(MenuRegister(kFirmwareMenu, kFirmwareParameter), 1128);
+    EXPECT_EQ(MenuRegister(kDriveTypeMenu, kDriveTypeParameter), 9914);
+    EXPECT_EQ(MenuRegister(SlotMenu(1), kSlotCodeParameter), 1500);
+    EXPECT_EQ(MenuRegister(SlotMenu(2), kSlotFirmwareParameter), 1601);
+    EXPECT_EQ(kRkProbeRegister, 1700);
+    EXPECT_TRUE(IsRkDriveType(0x0018));
+    EXPECT_TRUE(IsRkDriveType(0x3FC7 | 0x0018));
+    EXPECT_FALSE(IsRkDriveType(0x0008));
+    EXPECT_FALSE(IsRkDriveType(0x4018));
 }
 
 TEST(ScannerRules, UnitIdCheck) {
