@@ -538,6 +538,22 @@ void DescNode::GetFullName(std::string& name) {
             return;
     }
     if (!name.empty()) name += ".";
+    // A bare number names an instance of the collection's default kind: an
+    // instance of another kind (the selections beside a selector's lines) is
+    // named by its kind and number, or its name would find another node.
+    if (IsDataNode() && IsInstance(m_id) && !IsInstancePlaceholder(m_id) && m_parent) {
+        TqlVariant def, required;
+        int64_t n = 0, req = 0;
+        const bool byName = m_parent->GetAttribute(ATTR_cvxNameRequired, required) && VariantToInt64(required, req) && req;
+        const bool ofDefaultKind = m_parent->GetAttribute(ATTR_DefaultInstance, def) && VariantToInt64(def, n) &&
+                                   InstanceKindOf(static_cast<RegistryIdType>(n)) == InstanceKindOf(m_id);
+        DbSource* reader = m_owner ? m_owner->GetReader() : nullptr;
+        const char* kind = reader ? reader->RidToName(static_cast<RegistryIdType>(m_id | INSTANCE_PLACEHOLDER)) : nullptr;
+        if (!byName && !ofDefaultKind && kind && *kind) {
+            name += std::string(kind) + "[" + std::to_string(InstanceNumberOf(m_id)) + "]";
+            return;
+        }
+    }
     TqlVariant own;
     if (GetAttribute(ATTR_cvxUserName, own)) name += own.GetText();
 }

@@ -102,6 +102,8 @@ public:
     // Resolves a dotted name from this node; text is advanced. A length below
     // 0 means the whole zero-terminated text.
     DescNode* FindByName(const char*& text, int length);
+    // The dotted name from the root, one that FindByName takes back to this
+    // node (an instance not of its collection's default kind as "Kind[n]").
     void GetFullName(std::string& name);
     // Writes the node's zero-terminated address; out is advanced past the ids.
     HRESULT GetRegAddr(RegistryIdType*& out, int depth);

@@ -41,7 +41,17 @@ VariableText::NumberRead VariableText::ReadFixedPoint(IKor3Variables* variables,
     if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, v)) || !VariantToInt64(v, digits))
         return NumberRead::NoDecimals;
     double number = 0;
-    if (!ParseNumber(text, number)) return NumberRead::NotANumber;
+    if (!ParseNumber(text, number)) {
+        // A number shown through a selection list is written as the name of
+        // its selection: that name stands for the selection's number.
+        const std::string name = Trim(text);
+        int selection = 0, listed = 0;
+        if (name.empty() || FAILED(variables->GetSelection(name.c_str(), static_cast<int>(name.size()), selection)) ||
+            FAILED(variables->GetSelectionValue(handle, selection, listed)))
+            return NumberRead::NotANumber;
+        value = listed;
+        return NumberRead::Ok;
+    }
     value = ToFixedPoint(number, static_cast<int>(digits));
     return NumberRead::Ok;
 }

@@ -9,7 +9,8 @@ class VariableText {
 public:
     enum class NumberRead { Ok, NoDecimals, NotANumber };
     // A number text for a numeric variable, in its fixed point (its
-    // LSBDigits, which it must have).
+    // LSBDigits, which it must have); or the name of a selection of the
+    // variable's selection list, which gives that selection's number.
     static NumberRead ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text, double& value);
     // The whole text, blanks around it aside, as a decimal number; false for
     // an empty text or one with anything else in it.
