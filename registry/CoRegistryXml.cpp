@@ -9,6 +9,7 @@
 #include "platform/gui/msgbox.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
+#include "registry/GuardedValues.h"
 #include "registry/VariableText.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -108,6 +109,14 @@ void ApplySections(CoRegistry& reg, CXMLDOMDocument2& doc, IKor3Variables* varia
     }
 }
 
+// The file's type and revisions in the registry trace log, as one line that
+// begins with what is done ("Loading" or "Merging").
+void LogHeader(TraceLog& log, const char* doing, const char* path, const FileHeader& h) {
+    log.Add(std::string("\n") + doing + " XML data, using file: \"" + path + "\"\nRegistry Type: " + h.type +
+            ", Registry Revision: " + h.revision + ", Quadrel Revision: " + h.baseRevision);
+    log.EndLine();
+}
+
 // Releases the variables interface at the end of a read.
 struct VariablesRef {
     IKor3Variables* p;
@@ -187,6 +196,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
         const FileHeader header = ReadHeader(doc);
+        if (IsTracing()) LogHeader(m_traceLog, "Loading", path, header);
         SetRegistryState(REGSTATE_BUILDING);
         const RegTypeEnum type = _GetRegistryTypeFromString(header.type);
         if (FAILED(Create(type, static_cast<RevEnum>(std::atoi(header.revision.c_str()))))) {
@@ -232,6 +242,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
         const FileHeader header = ReadHeader(doc);
+        if (IsTracing()) LogHeader(m_traceLog, "Merging", path, header);
         const std::string ours = _GetStrRegistryType();
         const int rev = std::atoi(header.revision.c_str());
         if (header.type != ours || rev != static_cast<int>(m_eInterfaceRev)) {
@@ -262,15 +273,23 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     std::string name, text, error;
     CXMLDOMNamedNodeMap attributes = parm.GetAttributes();
     text = parm.GetText();
-    if (!attributes.TestNamedItem("name")) {
-        error = Printf("Parm without a name: [%s]", text);
-    } else {
-        name = attributes.GetNamedItem("name").GetText();
-    }
+    if (attributes.TestNamedItem("name")) name = attributes.GetNamedItem("name").GetText();
+    // A secret's text goes into no log and no message.
+    const std::string shown = GuardedValues::IsGuardedName(name.c_str()) ? GuardedValues::kMask : text;
+    auto log = [&](const std::string& line) {
+        if (!IsTracing()) return;
+        m_traceLog.Add(line);
+        m_traceLog.EndLine();
+    };
+    log("\n<Parm name=\"" + name + "\">" + shown + "</Parm>");
+    if (!attributes.TestNamedItem("name")) error = Printf("Parm without a name: [%s]", shown);
     int handle = 0;
     if (error.empty() && FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
-        if (!strict) return S_OK;
         error = Printf("Can not find variable [%s]", name);
+        if (!strict) {
+            log("   " + error);
+            return S_OK;
+        }
     }
     RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
     TqlVariant value;
@@ -281,7 +300,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
                           !VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
-        if (FAILED(SetAttribute(address, ATTR_cvxValue, v))) error = Printf(failure, name, text);
+        if (FAILED(SetAttribute(address, ATTR_cvxValue, v))) error = Printf(failure, name, shown);
     };
     if (error.empty()) {
         switch (type) {
@@ -292,7 +311,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
             double number = 0;
             const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables, handle, text, number);
             if (read == VariableText::NumberRead::NotANumber)
-                error = Printf("Numeric value not valid for line: [%s=%s]", name, text);
+                error = Printf("Numeric value not valid for line: [%s=%s]", name, shown);
             else if (read == VariableText::NumberRead::NoDecimals)
                 error = Printf("failed to get ATTR_LSBDigits for variable in line: [%s]", name);
             else
@@ -304,7 +323,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         case DTA_BOOL:
             if (VariableText::IsDigits(text)) {
                 const long n = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
-                if (text.size() > 9 || (n != 0 && n != 1)) error = Printf("Numeric Boolean not zero or one for line: [%s=%s]", name, text);
+                if (text.size() > 9 || (n != 0 && n != 1)) error = Printf("Numeric Boolean not zero or one for line: [%s=%s]", name, shown);
                 else store(TqlVariant(static_cast<int>(n)), "Numeric Boolean not valid for line: [%s=%s]");
             } else {
                 const HRESULT b = variables->GetBoolean(text.c_str(), static_cast<int>(text.size()));
@@ -331,14 +350,16 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
             } else {
                 int selection = 0, number = 0;
                 if (FAILED(variables->GetSelection(text.c_str(), static_cast<int>(text.size()), selection))) {
-                    error = Printf("Selection not valid for any line: [%s=%s]", name, text);
+                    error = Printf("Selection not valid for any line: [%s=%s]", name, shown);
                 } else if (SUCCEEDED(variables->GetSelectionValue(handle, selection, number))) {
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (_TryToFixEnum(name, selection, number)) {
-                    tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]   Converted: [%s=%s]", name.c_str(), text.c_str());
+                    log(Printf("   Converted: [%s=%s]", name, shown));
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (strict) {
-                    error = Printf("Selection does not match the variable for line: [%s=%s]", name, text);
+                    error = Printf("Selection does not match the variable for line: [%s=%s]", name, shown);
+                } else {
+                    log("   " + Printf("Selection does not match the variable for line: [%s=%s]", name, shown));
                 }
             }
             break;
@@ -346,6 +367,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         }
     }
     if (!error.empty()) {
+        log("   " + error);
         errors += error + "\n";
         tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]%s", error.c_str());
     }

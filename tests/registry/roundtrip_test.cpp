@@ -74,6 +74,7 @@ void Describe(DescNode* root) {
     walk(root, 0, false);
 }
 
+// A created registry with both trees described.
 std::unique_ptr<CoRegistry> MakeDescribed(RegTypeEnum type, int rev) {
     auto reg = std::make_unique<CoRegistry>();
     EXPECT_TRUE(SUCCEEDED(reg->Create(type, static_cast<RevEnum>(rev))));
@@ -195,6 +196,14 @@ void Compare(RegNode* a, RegNode* b, std::vector<std::string>& out) {
         if (!a->FindChild(c->GetId())) out.push_back(NameOf(static_cast<RegNode*>(c.get())) + " was added");
 }
 
+void ExpectSameTrees(CoRegistry& a, CoRegistry& b) {
+    std::vector<std::string> differences;
+    Compare(a.GetDataRoot(), b.GetDataRoot(), differences);
+    std::string shown;
+    for (size_t i = 0; i < differences.size() && i < 20; ++i) shown += differences[i] + "\n";
+    EXPECT_TRUE(differences.empty()) << differences.size() << " differences, the first:\n" << shown;
+}
+
 // The name of the selection of list whose number is value.
 std::string SelectionName(CoRegistry& reg, int64_t list, int64_t value) {
     DescNode* units = reg.GetDescNode(Addr{RID_cvxUnits, static_cast<RegistryIdType>(list)});
@@ -298,11 +307,7 @@ TEST(RegistryRoundTrip, EveryTypeKeepsItsWholeDataTreeThroughXmlAndScripts) {
             std::string errors;
             carry(*source, *copy, errors);
             EXPECT_EQ(errors, "");
-            std::vector<std::string> differences;
-            Compare(source->GetDataRoot(), copy->GetDataRoot(), differences);
-            std::string shown;
-            for (size_t i = 0; i < differences.size() && i < 20; ++i) shown += differences[i] + "\n";
-            EXPECT_TRUE(differences.empty()) << differences.size() << " differences, the first:\n" << shown;
+            ExpectSameTrees(*source, *copy);
         }
     }
 }

@@ -251,3 +251,48 @@ TEST(XmlParmFile, SavingToAnUnwritablePlaceThrowsAndLeavesNothingBehind) {
     EXPECT_EQ(dltest::Run("xmllint --valid --noout '" + dir.File("ok.xml") + "'"), 0);
     EXPECT_EQ(dltest::Run("test $(ls '" + dir.Path() + "' | wc -l) -eq 1"), 0);
 }
+
+TEST(XmlParmFile, ReadingTracesTheFileAndEveryParmButNoSecret) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    std::string num;
+    for (const Picked& p : PickParameters(*reg))
+        if (p.type == DTA_INT32) num = p.name;
+    ASSERT_FALSE(num.empty());
+    const std::string key = "Setup.ModulePrivilegedKey";
+    Mark(*reg, num, 1);
+    Mark(*reg, key, 1);
+    const std::string path = dir.File("traced.xml");
+    WriteText(path, File("REG_KOR3", 28,
+                         Parm(num, "12") + Parm("NoSuch.Parameter", "1") + Parm(num, "abc") + Parm(key, "s3cret")));
+    const std::string log = dir.File("registry.log");
+    ASSERT_EQ(reg->_SetTracing(1, log.c_str()), S_OK);
+    std::string errors;
+    ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
+    // Opening traces the same way, with its own first words.
+    CoRegistry opened;
+    ASSERT_EQ(opened._SetTracing(1, dir.File("opened.log").c_str()), S_OK);
+    std::string openErrors;
+    ASSERT_TRUE(opened._DecodeFile(path.c_str(), openErrors));
+    reg->_SetTracing(0, nullptr);
+    opened._SetTracing(0, nullptr);
+
+    const std::vector<unsigned char> bytes = dltest::ReadFile(log);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::vector<std::string> expected = {
+        "\nMerging XML data, using file: \"" + path + "\"\nRegistry Type: REG_KOR3, Registry Revision: 28, "
+            "Quadrel Revision: 7\n",
+        "\n<Parm name=\"" + num + "\">12</Parm>\n",
+        "\n<Parm name=\"NoSuch.Parameter\">1</Parm>\n   Can not find variable [NoSuch.Parameter]\n",
+        "\n<Parm name=\"" + num + "\">abc</Parm>\n   Numeric value not valid for line: [" + num + "=abc]\n",
+        "\n<Parm name=\"" + key + "\">********</Parm>\n",
+        "\n===Invoke Calculation and Unit Objects===\"\n",
+    };
+    for (const std::string& e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\nin\n" << text;
+    const std::vector<unsigned char> openedBytes = dltest::ReadFile(dir.File("opened.log"));
+    const std::string openedText(openedBytes.begin(), openedBytes.end());
+    EXPECT_NE(openedText.find("\nLoading XML data, using file: \"" + path + "\"\nRegistry Type: REG_KOR3"),
+              std::string::npos);
+    for (const std::string& t : {text, openedText, errors, openErrors}) EXPECT_EQ(t.find("s3cret"), std::string::npos);
+}
