@@ -1,19 +1,27 @@
 // Requests per second reading 1, 10 and 125 holding registers from a
 // libmodbus server: over TCP on 127.0.0.1 through MbRemoteModbus and through
 // libmodbus's client, and over a socat pseudo-terminal pair through
-// MbLocalModbus (RTU) and libmodbus's RTU client. Prints the ratio
-// ours / libmodbus for each row at the end.
+// MbLocalModbus (RTU) and libmodbus's RTU client.
+//
+// Each row runs ours and libmodbus's in alternating short rounds (ours first
+// in even rounds, theirs first in odd ones), so both see the same moments of
+// a shared machine, and prints the median of the per-round ratios
+// ours / libmodbus with their spread (lowest and highest), so that one noisy
+// moment cannot decide a row.
+//
+//   netbus_bench [--rounds N] [--round-ms MS]     (defaults 9 and 250)
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
+#include "netbus/MbRtuFrame.h"
 #include "platform/serialport.h"
 
-#include <benchmark/benchmark.h>
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <string>
@@ -23,8 +31,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 int g_tcpPort = 0;
 std::string g_ptyMaster, g_ptyServer;
@@ -111,136 +122,120 @@ void StopPeers() {
     }
 }
 
-void OursTcp(benchmark::State& state) {
-    const WORD qty = static_cast<WORD>(state.range(0));
+// Requests per second of one request repeated for the round's time; 0 when
+// a request fails. Connecting is not timed.
+double Rate(const std::function<bool()>& request, int roundMs) {
+    long n = 0;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(roundMs);
+    Clock::time_point now;
+    do {
+        if (!request()) return 0.0;
+        ++n;
+        now = Clock::now();
+    } while (now < end);
+    return n / std::chrono::duration<double>(now - start).count();
+}
+
+double OursTcp(int qty, int roundMs) {
     MbRemoteModbus m;
-    if (!m.openConnection(FALSE, "127.0.0.1", static_cast<WORD>(g_tcpPort), 2000)) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    std::vector<WORD> regs(qty);
-    for (auto _ : state)
-        if (m.ReadOutputRegisters(kUnit, 0, qty, regs) != 0) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations());
+    if (!m.openConnection(FALSE, "127.0.0.1", static_cast<WORD>(g_tcpPort), 2000)) return 0.0;
+    std::vector<WORD> regs(static_cast<size_t>(qty));
+    const double rate =
+        Rate([&] { return m.ReadOutputRegisters(kUnit, 0, static_cast<WORD>(qty), regs) == 0; }, roundMs);
     m.CloseConnection(TRUE);
+    return rate;
 }
 
-void TheirsTcp(benchmark::State& state) {
-    const int qty = static_cast<int>(state.range(0));
+double TheirsTcp(int qty, int roundMs) {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_tcpPort);
-    if (modbus_connect(ctx) != 0) {
-        state.SkipWithError("no connection");
-        modbus_free(ctx);
-        return;
+    double rate = 0.0;
+    if (modbus_connect(ctx) == 0) {
+        modbus_set_slave(ctx, kUnit);
+        std::vector<uint16_t> regs(static_cast<size_t>(qty));
+        rate = Rate([&] { return modbus_read_registers(ctx, 0, qty, regs.data()) == qty; }, roundMs);
+        modbus_close(ctx);
     }
-    modbus_set_slave(ctx, kUnit);
-    std::vector<uint16_t> regs(qty);
-    for (auto _ : state)
-        if (modbus_read_registers(ctx, 0, qty, regs.data()) != qty) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations());
-    modbus_close(ctx);
     modbus_free(ctx);
+    return rate;
 }
 
-void OursRtu(benchmark::State& state) {
-    const WORD qty = static_cast<WORD>(state.range(0));
+double OursRtu(int qty, int roundMs) {
     MbLocalModbus m;
     m.Timeout(1000);
-    if (!m.UpdateSerialConfig(kCom, kBaud, 0)) {
-        state.SkipWithError("port not opened");
-        return;
-    }
-    std::vector<WORD> regs(qty);
-    for (auto _ : state)
-        if (m.ReadOutputRegisters(kUnit, 0, qty, regs) != 0) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations());
+    if (!m.UpdateSerialConfig(kCom, kBaud, 0)) return 0.0;
+    std::vector<WORD> regs(static_cast<size_t>(qty));
+    return Rate([&] { return m.ReadOutputRegisters(kUnit, 0, static_cast<WORD>(qty), regs) == 0; }, roundMs);
 }
 
-void TheirsRtu(benchmark::State& state) {
-    const int qty = static_cast<int>(state.range(0));
+double TheirsRtu(int qty, int roundMs) {
     modbus_t* ctx = modbus_new_rtu(g_ptyMaster.c_str(), kBaud, 'N', 8, 1);
+    double rate = 0.0;
     modbus_set_slave(ctx, kUnit);
-    if (modbus_connect(ctx) != 0) {
-        state.SkipWithError("port not opened");
-        modbus_free(ctx);
-        return;
+    if (modbus_connect(ctx) == 0) {
+        std::vector<uint16_t> regs(static_cast<size_t>(qty));
+        rate = Rate([&] { return modbus_read_registers(ctx, 0, qty, regs.data()) == qty; }, roundMs);
+        modbus_close(ctx);
     }
-    std::vector<uint16_t> regs(qty);
-    for (auto _ : state)
-        if (modbus_read_registers(ctx, 0, qty, regs.data()) != qty) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations());
-    modbus_close(ctx);
     modbus_free(ctx);
+    return rate;
 }
 
-// Ours and theirs take turns, size by size, and each runs several times, so
-// that both see the same load of a shared machine; rates are medians.
-void Register() {
-    struct Pair {
-        const char* ours;
-        void (*oursFn)(benchmark::State&);
-        const char* theirs;
-        void (*theirsFn)(benchmark::State&);
-    } pairs[] = {{"OursTcp", OursTcp, "TheirsTcp", TheirsTcp}, {"OursRtu", OursRtu, "TheirsRtu", TheirsRtu}};
-    for (const auto& p : pairs)
-        for (int qty : {1, 10, 125})
-            for (int turn = 0; turn < 2; ++turn)
-                benchmark::RegisterBenchmark(turn ? p.theirs : p.ours, turn ? p.theirsFn : p.oursFn)
-                    ->Arg(qty)
-                    ->MinTime(0.3)
-                    ->Repetitions(5)
-                    ->ReportAggregatesOnly(true)
-                    ->UseRealTime();
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
-
-// Keeps the console output and remembers each run's request rate.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (!r.error_occurred && it != r.counters.end() && r.aggregate_name == "median")
-                rates[r.run_name.function_name + "/" + r.run_name.args] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    int rounds = 9, roundMs = 250;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--round-ms") == 0) roundMs = std::max(10, std::atoi(argv[i + 1]));
+    }
     if (!StartPeers()) {
         std::fprintf(stderr, "could not start the peers\n");
         return 1;
     }
-    Register();
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-6s %10s %14s %14s %8s\n", "link", "registers", "ours req/s", "libmodbus req/s", "ratio");
-    for (const char* link : {"Tcp", "Rtu"}) {
+    struct Link {
+        const char* name;
+        double (*ours)(int, int);
+        double (*theirs)(int, int);
+    } links[] = {{"Tcp", OursTcp, TheirsTcp}, {"Rtu", OursRtu, TheirsRtu}};
+    std::printf("%d alternating rounds of %d ms per row; ratio = ours / libmodbus per round\n\n", rounds, roundMs);
+    std::printf("%-5s %9s %12s %16s %13s %17s\n", "link", "registers", "ours req/s", "libmodbus req/s", "median ratio",
+                "spread (min-max)");
+    for (const auto& link : links) {
         for (int qty : {1, 10, 125}) {
-            std::string suffix = "/" + std::to_string(qty);
-            double ours = reporter.rates[std::string("Ours") + link + suffix];
-            double theirs = reporter.rates[std::string("Theirs") + link + suffix];
-            std::printf("%-6s %10d %14.0f %14.0f %8.2f%s\n", link, qty, ours, theirs, theirs > 0 ? ours / theirs : 0.0,
-                        theirs > 0 && ours / theirs < 0.9 ? "  below 0.9" : "");
+            std::vector<double> ours, theirs, ratios;
+            for (int r = 0; r < rounds; ++r) {
+                double o, t;
+                if (r % 2 == 0) {
+                    o = link.ours(qty, roundMs);
+                    t = link.theirs(qty, roundMs);
+                } else {
+                    t = link.theirs(qty, roundMs);
+                    o = link.ours(qty, roundMs);
+                }
+                ours.push_back(o);
+                theirs.push_back(t);
+                if (t > 0) ratios.push_back(o / t);
+            }
+            const auto [lo, hi] = ratios.empty() ? std::pair{0.0, 0.0}
+                                                 : std::pair{*std::min_element(ratios.begin(), ratios.end()),
+                                                             *std::max_element(ratios.begin(), ratios.end())};
+            std::printf("%-5s %9d %12.0f %16.0f %13.2f %8.2f-%.2f\n", link.name, qty, Median(ours), Median(theirs),
+                        Median(ratios), lo, hi);
+            std::fflush(stdout);
         }
     }
+    // Back-to-back RTU requests at this baud rate cannot beat the silence
+    // that must precede each frame.
+    std::printf("\nRTU at %d baud: every request waits %u us of line silence first, at most %.0f req/s\n", kBaud,
+                MbRtuFrame::InterFrameMicros(kBaud, 8), 1e6 / MbRtuFrame::InterFrameMicros(kBaud, 8));
     StopPeers();
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,5 @@
-// The Modbus RTU CRC-16 (reflected polynomial 0xA001, initial 0xFFFF),
-// returned with its bytes exchanged: the high byte of the result is the
-// byte sent first.
+// The Modbus RTU CRC-16 of the serial line (MbRtuFrame), returned with its
+// bytes exchanged: the high byte of the result is the byte sent first.
 #pragma once
 #include "platform/wintypes.h"
 

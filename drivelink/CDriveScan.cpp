@@ -2,6 +2,7 @@
 
 #include "netbus/MbDeviceIdentity.h"
 #include "netbus/MbDeviceIds.h"
+#include "netbus/MbRtuFrame.h"
 #include "platform/profile.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -109,11 +110,10 @@ int CDriveScan::Stop() {
 }
 
 WORD CDriveScan::_Crc(const BYTE* data, size_t n, const std::atomic<int>* stop) {
-    WORD crc = 0xFFFF;
+    WORD crc = MbRtuFrame::kCrcInit;
     for (size_t i = 0; i < n; ++i) {
         if (stop && *stop) throw DriveScanException("_CRC");
-        crc ^= data[i];
-        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<WORD>((crc >> 1) ^ 0xA001) : static_cast<WORD>(crc >> 1);
+        crc = MbRtuFrame::CrcStep(crc, data[i]);
     }
     return crc;
 }
@@ -172,15 +172,13 @@ std::vector<BYTE> CDriveScan::_ExchangePacket(BYTE, std::vector<BYTE> request) {
         }
     }
     if (tooLong) tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_ExchangePacket] _2 data length too long");
-    size_t expected = 0;
-    if (reply.size() >= 4) expected = (reply[1] & 0x80) ? 5 : static_cast<size_t>(reply[2]) + 5;
-    if (expected == 0 || reply.size() < expected) return {};
+    size_t expected = reply.size() >= 4 ? MbRtuFrame::ReplyLength(reply.data(), reply.size()) : 0;
+    if (expected == MbRtuFrame::kUntold) expected = reply.size();
+    if (expected < 4 || reply.size() < expected) return {};
     reply.resize(expected);
     // Every reply is checked: its CRC, that it comes from the unit asked and
     // that it answers the function asked (or is that function's exception).
-    const WORD got = static_cast<WORD>(reply[expected - 2] | (reply[expected - 1] << 8));
-    if (_Crc(reply.data(), expected - 2, nullptr) != got || reply[0] != request[0] ||
-        (reply[1] & 0x7F) != request[1]) {
+    if (!MbRtuFrame::CrcOk(reply.data(), expected - 2) || reply[0] != request[0] || (reply[1] & 0x7F) != request[1]) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[CDriveScan::_ExchangePacket] reply refused (CRC, unit or function)");
         return {};
     }

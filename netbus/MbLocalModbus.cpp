@@ -1,5 +1,6 @@
 #include "netbus/MbLocalModbus.h"
 
+#include "netbus/MbRtuFrame.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <thread>
+#include <time.h>
 
 CALDX_IMPLEMENT_DYNAMIC(MbLocalModbus, MbModbus)
 
@@ -26,28 +29,6 @@ std::string Format(const char* format, va_list ap) {
     char buf[512];
     vsnprintf(buf, sizeof buf, format, ap);
     return buf;
-}
-
-// Length of an RTU reply frame (CRC included) as far as its first bytes tell:
-// 0 while it cannot be told yet, kUnsized for a function code that does not
-// tell its length.
-constexpr size_t kUnsized = static_cast<size_t>(-1);
-size_t RtuFrameLength(const BYTE* b, size_t n) {
-    if (n < 2) return 0;
-    const BYTE fc = b[1];
-    if (fc & 0x80) return 5;
-    switch (fc) {
-    case 1:
-    case 2:
-    case 3:
-    case 4: return n >= 3 ? 3u + b[2] + 2u : 0u;
-    case 5:
-    case 6:
-    case 8:
-    case 15:
-    case 16: return 8;
-    default: return kUnsized;
-    }
 }
 
 const char* ExceptionText(BYTE code, char* buf, size_t size) {
@@ -92,18 +73,12 @@ void MbLocalModbus::SetLastError(const char* format, ...) {
 
 WORD MbLocalModbus::CRC16(const std::vector<BYTE>& data, size_t count) {
     if (count == 0 || count > data.size()) return 0;
-    WORD crc = 0xFFFF;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<WORD>((crc >> 1) ^ 0xA001) : static_cast<WORD>(crc >> 1);
-    }
-    return crc;
+    return MbRtuFrame::Crc(data.data(), count);
 }
 
 BOOL MbLocalModbus::VerifyRespCRC(const std::vector<BYTE>& data, size_t count) {
     if (count == 0 || count + 2 > data.size()) return FALSE;
-    WORD crc = CRC16(data, count);
-    return (data[count] == (crc & 0xFF) && data[count + 1] == (crc >> 8)) ? TRUE : FALSE;
+    return MbRtuFrame::CrcOk(data.data(), count) ? TRUE : FALSE;
 }
 
 BYTE MbLocalModbus::Num2Ascii(BYTE value) {
@@ -193,6 +168,7 @@ BOOL MbLocalModbus::UpdateSerialConfig(BYTE port, DWORD baud, BYTE parity) {
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[MbLocalModbus::UpdateSerialConfig] Opened Port(::CreateFile), (Handle:%d),%s",
                                    m_port_->Fd(), name.c_str());
+    m_lineActive = Clock::now();  // what the line carried before is unknown
     if (baud != 0) m_baud = baud;
     if (parity != 255) m_parity = parity;
     if (m_baud == 0) {
@@ -240,14 +216,55 @@ BOOL MbLocalModbus::WriteQuery(const std::vector<BYTE>& data, DWORD length, DWOR
         return FALSE;
     }
     m_responseTime.Start();
-    return m_port_->DrainFor(m_timeout) ? TRUE : FALSE;
+    const bool drained = m_port_->DrainFor(m_timeout);
+    m_lineActive = Clock::now();  // our request has just left the line
+    return drained ? TRUE : FALSE;
+}
+
+void MbLocalModbus::WaitForQuietLine() {
+    const auto silence = std::chrono::microseconds(MbRtuFrame::InterFrameMicros(m_baud, m_byteSize));
+    BYTE junk[256];
+    // Bytes already waiting came at an unknown moment: take them as new.
+    if (m_port_->InQueue() > 0) m_lineActive = Clock::now();
+    for (;;) {
+        DWORD got = 0;
+        while (m_port_->InQueue() > 0 && m_port_->ReadFor(junk, sizeof junk, got, 0, 0) && got > 0)
+            m_lineActive = Clock::now();
+        const auto now = Clock::now();
+        const auto quietAt = m_lineActive + silence;
+        if (now >= quietAt) return;
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(quietAt - now);
+        timespec ts{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+        pollfd pfd{m_port_->Fd(), POLLIN, 0};
+        const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+        if (r < 0 && errno != EINTR) return;
+        if (r > 0 && (pfd.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(pfd.revents & POLLIN)) return;
+        if (r > 0 && (pfd.revents & POLLIN)) {
+            if (!m_port_->ReadFor(junk, sizeof junk, got, 0, 0)) return;
+            m_lineActive = Clock::now();
+        }
+    }
+}
+
+WORD MbLocalModbus::Broadcasted(std::vector<BYTE>& response, WORD responseLength, WORD* actualLength) {
+    // No device answers a broadcast: give them the turnaround delay to act
+    // on it before the line carries anything else.
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_turnaround));
+    m_lineActive = Clock::now();
+    response.assign(std::max<size_t>(response.size(), responseLength), 0);
+    if (actualLength) *actualLength = 0;
+    if (!IsScanning())
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbLocalModbus::TxRxMessage] FYI Broadcast sent (%s), no reply awaited",
+                                       WhoAmI().c_str());
+    return 0;
 }
 
 // Gathers an RTU reply: the first bytes within the reply time-out, then the
 // rest of the frame, however it is split into fragments, until the length
-// that the frame's own head announces is in (or, for a function code the
-// master does not know, until the line falls quiet), all within the reply
-// time-out counted from the end of the request.
+// that the frame's own head announces is in. Once the frame has begun, the
+// line falling quiet for the silent interval ends it, complete or not (a
+// device that stops part-way, or a function whose reply tells no length), so
+// a broken frame is never waited on until the reply time-out.
 BOOL MbLocalModbus::ReadResponseRTU(std::vector<BYTE>& buffer, DWORD& received, WORD) {
     received = 0;
     const auto start = Clock::now();
@@ -256,18 +273,20 @@ BOOL MbLocalModbus::ReadResponseRTU(std::vector<BYTE>& buffer, DWORD& received, 
     while (received < size) {
         const int64_t left = static_cast<int64_t>(m_timeout) - MsSince(start);
         if (left <= 0) break;
-        size_t need = RtuFrameLength(buffer.data(), received);
+        const size_t need = MbRtuFrame::ReplyLength(buffer.data(), received);
         // Until the head tells the frame's length, read no further than the
         // head, so that a complete frame is never waited on for silence.
         size_t until = size;
         if (need == 0)
             until = std::min<size_t>(3, size);
-        else if (need != kUnsized && need > received)
+        else if (need != MbRtuFrame::kUntold && need > received)
             until = std::min(need, size);
         const size_t toRead = until - received;
+        // The first bytes may take the whole reply time-out; after them each
+        // read waits no longer than the silent interval for the next byte.
+        const DWORD total = received == 0 ? static_cast<DWORD>(left) : std::min<DWORD>(quiet, static_cast<DWORD>(left));
         DWORD got = 0;
-        if (!m_port_->ReadFor(buffer.data() + received, static_cast<DWORD>(toRead), got, static_cast<DWORD>(left),
-                              quiet)) {
+        if (!m_port_->ReadFor(buffer.data() + received, static_cast<DWORD>(toRead), got, total, quiet)) {
             const int err = errno;
             if (received == 0) {
                 tqlTraceDlg::PostMsg("[MbLocalModbus::ReadResponseRTU] Error:(%s) Initial ReadFile, Error Code = 0x%x",
@@ -280,16 +299,18 @@ BOOL MbLocalModbus::ReadResponseRTU(std::vector<BYTE>& buffer, DWORD& received, 
             }
             return FALSE;
         }
-        if (got > 0 && received == 0) m_responseTime.End();
+        if (got > 0) {
+            if (received == 0) m_responseTime.End();
+            m_lineActive = Clock::now();
+        } else if (received > 0) {
+            break;  // the line fell quiet: the frame ends here
+        }
         received += got;
-        need = RtuFrameLength(buffer.data(), received);
-        if (need != 0 && need != kUnsized && received >= need) {
-            received = static_cast<DWORD>(std::min(need, size));
+        const size_t whole = MbRtuFrame::ReplyLength(buffer.data(), received);
+        if (whole != 0 && whole != MbRtuFrame::kUntold && received >= whole) {
+            received = static_cast<DWORD>(std::min(whole, size));
             break;
         }
-        // A function code that tells no length: the frame ends when the line
-        // is quiet after a read that was not limited to the head.
-        if (need == kUnsized && until == size && got > 0) break;
     }
     if (received == 0 && !IsScanning()) {
         tqlTraceDlg::PostMsg("[MbLocalModbus::ReadResponseRTU] Error:(%s) Modbus Timeout No data read, ReadFile Error Code = 0x%x",
@@ -319,10 +340,8 @@ WORD MbLocalModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std:
     if (queryLength > query.size()) queryLength = static_cast<WORD>(query.size());
     if (m_mode == 1) return TxRxMessageAscii(query, queryLength, response, responseLength, actualLength);
 
-    const WORD crc = CRC16(query, queryLength);
-    if (query.size() < static_cast<size_t>(queryLength) + 2) query.resize(queryLength + 2);
-    query[queryLength] = static_cast<BYTE>(crc & 0xFF);
-    query[queryLength + 1] = static_cast<BYTE>(crc >> 8);
+    MbRtuFrame::PutCrc(query, queryLength);
+    WaitForQuietLine();
     if (!ClearBuffers())
         tqlTraceDlg::PostMsg("[MbLocalModbus::TxRxMessage] Error: (%s) Modbus ClearBuffers Error", WhoAmI().c_str());
     DWORD written = 0;
@@ -332,6 +351,7 @@ WORD MbLocalModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std:
         _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
         return MB_RESULT_WRITE;
     }
+    if (queryLength > 0 && query[0] == kBroadcastUnit) return Broadcasted(response, responseLength, actualLength);
     m_work.assign(kRtuReplySize, 0);
     DWORD received = 0;
     if (!ReadResponseRTU(m_work, received, responseLength) && !IsScanning()) {
@@ -451,6 +471,7 @@ WORD MbLocalModbus::TxRxMessageAscii(std::vector<BYTE>& query, WORD queryLength,
     ClearBuffers();
     DWORD written = 0;
     if (!WriteQuery(m_work, static_cast<DWORD>(m_work.size()), written)) return MB_RESULT_WRITE;
+    if (queryLength > 0 && query[0] == kBroadcastUnit) return Broadcasted(response, responseLength, actualLength);
     m_work.assign(kWorkSize, 0);
     DWORD received = 0;
     if (!ReadResponseASCII(m_work, received)) return MB_RESULT_READ;
@@ -487,12 +508,15 @@ WORD MbLocalModbus::TxRxRawData(const BYTE* request, WORD length, BYTE* reply, W
     received = 0;
     if (!IsActive()) return MB_RESULT_PORT_NOT_OPENED;
     const DWORD limit = timeoutMs != 0 ? timeoutMs : m_timeout;
+    WaitForQuietLine();
     m_port_->Purge();
     DWORD written = 0;
     if (!m_port_->Write(request, length, written)) return MB_RESULT_WRITE;
     m_port_->DrainFor(limit);
+    m_lineActive = Clock::now();
     DWORD got = 0;
     if (capacity > 0 && !m_port_->ReadFor(reply, capacity, got, limit, 0)) return MB_RESULT_READ;
+    if (got > 0) m_lineActive = Clock::now();
     received = static_cast<WORD>(got);
     return 0;
 }

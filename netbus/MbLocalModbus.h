@@ -4,6 +4,7 @@
 #include "netbus/MbModbus.h"
 #include "platform/serialport.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     void Timeout(DWORD ms) { m_timeout = ms; }
     DWORD SilentInterval() const { return m_silentInterval; }
     void SilentInterval(DWORD ms) { if (ms != 0) m_silentInterval = ms; }
+    // A request to unit 0 is a broadcast: no device answers it, and the
+    // exchange succeeds (no reply bytes) once this delay has given the
+    // devices time to act on it.
+    DWORD TurnaroundDelay() const { return m_turnaround; }
+    void TurnaroundDelay(DWORD ms) { m_turnaround = ms; }
+    static constexpr BYTE kBroadcastUnit = 0;
     // Device path of the open port (empty when closed).
     std::string PortPath() const;
 
@@ -70,6 +77,11 @@ private:
     WORD TxRxMessageAscii(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
                           WORD responseLength, WORD* actualLength);
     void SetLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Before each request the line must have been quiet for the inter-frame
+    // silence (MbRtuFrame::InterFrameMicros); bytes that arrive meanwhile (a
+    // late reply to an earlier request) are dropped.
+    void WaitForQuietLine();
+    WORD Broadcasted(std::vector<BYTE>& response, WORD responseLength, WORD* actualLength);
 
     WORD m_byteSize = 8;
     std::unique_ptr<plat::SerialPort> m_port_;
@@ -83,4 +95,7 @@ private:
     WORD m_mode = 0;
     std::vector<BYTE> m_work;
     std::string m_lastErrorText;
+    DWORD m_turnaround = 100;
+    // The last moment the line carried a byte, either way.
+    std::chrono::steady_clock::time_point m_lineActive{};
 };

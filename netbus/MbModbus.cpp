@@ -185,6 +185,12 @@ WORD MbModbus::Exchange(std::vector<BYTE>& request, std::vector<BYTE>& reply, WO
     return result;
 }
 
+// A write to unit 0 is a broadcast: a transport on which no device answers
+// one (the serial line) reports success with no reply bytes.
+bool MbModbus::Unanswered(const std::vector<BYTE>& request, WORD actual) {
+    return !request.empty() && request[0] == 0 && actual == 0;
+}
+
 static bool Refuse(const char* name, WORD quantity, WORD limit, size_t have) {
     if (quantity == 0 || quantity > limit) {
         tqlTraceDlg::PostMsg("[MbModbus::%s] Error, quantity %d outside 1 to %d, request not sent", name, quantity,
@@ -321,7 +327,7 @@ WORD MbModbus::PresetMultipleRegisters(WORD unit, WORD address, WORD quantity, c
     const std::vector<BYTE> head(request.begin(), request.begin() + 6);
     std::vector<BYTE> reply;
     WORD result = Exchange(request, reply, 6, [&](const std::vector<BYTE>& r, WORD actual) {
-        return r.size() >= 6 && std::equal(head.begin(), head.end(), r.begin()) && actual == 6;
+        return Unanswered(head, actual) || (r.size() >= 6 && std::equal(head.begin(), head.end(), r.begin()) && actual == 6);
     });
     ThrowModbusException(result);
     return result;
@@ -356,7 +362,7 @@ WORD MbModbus::PresetSingleRegister(WORD unit, WORD address, WORD value) {
     const std::vector<BYTE> sent = request;
     std::vector<BYTE> reply;
     WORD result = Exchange(request, reply, 6, [&](const std::vector<BYTE>& r, WORD actual) {
-        return r.size() >= 6 && std::equal(sent.begin(), sent.end(), r.begin()) && actual == 6;
+        return Unanswered(sent, actual) || (r.size() >= 6 && std::equal(sent.begin(), sent.end(), r.begin()) && actual == 6);
     });
     ThrowModbusException(result);
     return result;
@@ -386,7 +392,7 @@ WORD MbModbus::ForceSingleCoil(WORD unit, WORD address, BOOL value) {
     const std::vector<BYTE> sent = request;
     std::vector<BYTE> reply;
     WORD result = Exchange(request, reply, 6, [&](const std::vector<BYTE>& r, WORD actual) {
-        return r.size() >= 6 && std::equal(sent.begin(), sent.end(), r.begin()) && actual == 6;
+        return Unanswered(sent, actual) || (r.size() >= 6 && std::equal(sent.begin(), sent.end(), r.begin()) && actual == 6);
     });
     ThrowModbusException(result);
     return result;
@@ -408,7 +414,7 @@ WORD MbModbus::ForceMultipleCoils(WORD unit, WORD address, WORD quantity, const 
     const std::vector<BYTE> head(request.begin(), request.begin() + 6);
     std::vector<BYTE> reply;
     WORD result = Exchange(request, reply, 6, [&](const std::vector<BYTE>& r, WORD actual) {
-        return r.size() >= 6 && std::equal(head.begin(), head.end(), r.begin()) && actual == 6;
+        return Unanswered(head, actual) || (r.size() >= 6 && std::equal(head.begin(), head.end(), r.begin()) && actual == 6);
     });
     ThrowModbusException(result);
     return result;

@@ -64,6 +64,10 @@ public:
     static constexpr WORD MAX_WRITE_BITS = 1968;
     // Test pattern of LoopbackTest.
     static constexpr WORD LOOPBACK_PATTERN = 0xA537;
+    // Exception codes with which a gateway reports the line behind it: no
+    // path to the device (its port is down), or no answer from the device.
+    static constexpr BYTE GATEWAY_PATH_UNAVAILABLE = 0x0A;
+    static constexpr BYTE GATEWAY_TARGET_NO_RESPONSE = 0x0B;
 
     MbModbus();
     ~MbModbus() override;
@@ -165,6 +169,7 @@ private:
     template <class Check>
     WORD Exchange(std::vector<BYTE>& request, std::vector<BYTE>& reply, WORD replyLength, Check check);
     static WORD CmodBool(BOOL value) { return value ? 0xFF00 : 0x0000; }
+    static bool Unanswered(const std::vector<BYTE>& request, WORD actual);
 
     std::recursive_mutex m_lock;
     BOOL m_useLocks = TRUE;

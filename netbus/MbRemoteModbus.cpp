@@ -263,12 +263,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                     Unlock();
                     return MB_RESULT_INVALID_RESPONSE;
                 }
-                const BYTE code = m_reply[8];
-                // The offset rule never turns an exception reply into success (0).
-                if (m_comExceptionEnabled && code > m_commExceptionOffset)
-                    result = static_cast<WORD>(code - m_commExceptionOffset);
-                else
-                    result = static_cast<WORD>(MB_RESULT_EXCEPTION_BASE + code);
+                result = ExceptionResult(m_reply[8]);
                 if (!IsScanning()) {
                     tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Exception response detected %s ErrorCode: 0x%x  ",
                                          WhoAmI().c_str(), result);
@@ -308,6 +303,18 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         Unlock();
         return MB_RESULT_SOCKET;
     }
+}
+
+WORD MbRemoteModbus::ExceptionResult(BYTE code) const {
+    if (m_comExceptionEnabled) {
+        // A gateway in front of a serial line reports the line's failures:
+        // they become the results the serial master would have given.
+        if (code == GATEWAY_PATH_UNAVAILABLE) return MB_RESULT_PORT_NOT_OPENED;
+        if (code == GATEWAY_TARGET_NO_RESPONSE) return MB_RESULT_TIMEOUT;
+        // The offset rule never turns an exception reply into success (0).
+        if (code > m_commExceptionOffset) return static_cast<WORD>(code - m_commExceptionOffset);
+    }
+    return static_cast<WORD>(MB_RESULT_EXCEPTION_BASE + code);
 }
 
 BOOL MbRemoteModbus::Recover() {

@@ -45,6 +45,10 @@ public:
     void Timeout(DWORD ms) { m_timeout = ms; }
     BOOL ReconnectOnEveryMessage() const { return m_reconnect; }
     void ReconnectOnEveryMessage(BOOL on) { m_reconnect = on; }
+    // The exception-offset rule (on by default): an exception code above the
+    // offset gives code - offset, and a gateway's 0x0A (path unavailable) and
+    // 0x0B (device did not answer) give 10 and 1, the results of the serial
+    // line behind it. Off: every exception code n gives 0x8000 + n.
     BOOL ComExceptionEnabled() const { return m_comExceptionEnabled; }
     void ComExceptionEnabled(BOOL on) { m_comExceptionEnabled = on; }
     BYTE CommExceptionOffset() const { return m_commExceptionOffset; }
@@ -65,6 +69,8 @@ protected:
 private:
     BOOL _Open(BOOL traceErrors, const std::string& host, WORD port, DWORD timeoutMs);
     BOOL _Close(BOOL silent);
+    // The result of an exception reply with this code (see ComExceptionEnabled).
+    WORD ExceptionResult(BYTE code) const;
 
     int m_lastError = 0;
     std::string m_lastErrorText;

@@ -186,12 +186,23 @@ UINT NetbusServer::ServerThreadProc(NetbusServer* server) {
     return 0;
 }
 
+BYTE NetbusServer::FailureCode(WORD result) const {
+    if (!m_exceptionCodes) return kSlaveDeviceFailure;
+    switch (result) {
+    case MB_RESULT_TIMEOUT:
+    case MB_RESULT_INVALID_RESPONSE:
+    case MB_RESULT_CRC: return MbModbus::GATEWAY_TARGET_NO_RESPONSE;  // nothing sound came back from the device
+    default: return MbModbus::GATEWAY_PATH_UNAVAILABLE;               // the port or connection to it is down
+    }
+}
+
 void NetbusServer::_Serve(MbBlockingSocket& client, int record) {
     std::vector<BYTE> request(m_rxSize, 0);
     std::vector<BYTE> reply(m_txSize, 0);
     char header[kHeader];
     const int idle = Seconds(m_idleTimeout);
     const int seconds = Seconds(m_timeout);
+    const bool serial = dynamic_cast<MbLocalModbus*>(m_pMaster) != nullptr;
     for (;;) {
         size_t got = 0;
         while (got < kHeader) {
@@ -224,17 +235,30 @@ void NetbusServer::_Serve(MbBlockingSocket& client, int record) {
             std::vector<BYTE> query(request.begin(), request.begin() + length);
             result = m_pMaster->TxRxMessage(query, static_cast<WORD>(length), reply, 0, &count);
         }
+        if (result == 0 && count == 0 && request[0] == MbLocalModbus::kBroadcastUnit) {
+            // A broadcast on the serial line: the devices act on it and none
+            // answers, so there is nothing to send back.
+            tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[NetbusServer::ServerThreadProc] broadcast passed on, no reply");
+            continue;
+        }
+        if (result == 0 && serial && (count == 0 || reply[0] != request[0])) {
+            // Only the unit asked may answer a request; another unit's frame
+            // on the line is dropped and the unit asked counts as silent.
+            tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[NetbusServer::ServerThreadProc] dropped a reply of unit %d to a request for unit %d",
+                                           count > 0 ? reply[0] : -1, request[0]);
+            result = MB_RESULT_TIMEOUT;
+        }
         std::vector<BYTE> out(kHeader, 0);
         if (result == 0 && count <= reply.size() && count <= kMaxFrameLength) {
             out.insert(out.end(), reply.begin(), reply.begin() + count);
         } else {
             BYTE code;
-            if (result >= 0x8000)
-                code = static_cast<BYTE>(result & 0xFF);
+            if (result >= MB_RESULT_EXCEPTION_BASE)
+                code = static_cast<BYTE>(result & 0xFF);  // the device's own exception
             else if (result == 0)  // a reply longer than a frame: the device answered wrongly
-                code = 4;
+                code = FailureCode(MB_RESULT_INVALID_RESPONSE);
             else
-                code = m_exceptionCodes ? static_cast<BYTE>(m_exceptionOffset + (result & 0xFF)) : 4;
+                code = FailureCode(result);
             out.push_back(request[0]);
             out.push_back(static_cast<BYTE>(request[1] | 0x80));
             out.push_back(code);

@@ -1,6 +1,8 @@
 // Modbus TCP gateway: listens on a TCP port, serves each client connection
 // on a thread of its own and hands every request to one local Modbus master,
-// sending the reply back with the Modbus TCP header.
+// sending the reply back with the Modbus TCP header. Behind a serial master
+// only the unit asked may answer (another unit's reply counts as none), and
+// a request to unit 0 goes out as a broadcast that gets no reply.
 #pragma once
 #include "netbus/MbBlockingSocket.h"
 #include "netbus/MbModbus.h"
@@ -67,8 +69,14 @@ public:
     // COM port of a serial master; 0 for any other master or none.
     BYTE ComPort();
 
+    // How a request the master could not serve is answered: on (the
+    // default), with the gateway exception codes a standard client knows,
+    // 0x0B when the device did not answer soundly and 0x0A when the path to
+    // it is down; off, with 4 (slave device failure). A device's own
+    // exception always goes back as it came.
     void ComExceptionEnabled(BOOL on) { m_exceptionCodes = on; }
     BOOL ComExceptionEnabled() const { return m_exceptionCodes; }
+    // Stored only: failures are no longer reported as offset + result code.
     void CommExceptionOffset(BYTE offset) { m_exceptionOffset = offset; }
     BYTE CommExceptionOffset() const { return m_exceptionOffset; }
     void BouncePort(USHORT port) { m_bouncePort = port; }
@@ -107,6 +115,9 @@ protected:
 
 private:
     void _Serve(MbBlockingSocket& client, int record);
+    // The exception code that reports a failure result of the master.
+    BYTE FailureCode(WORD result) const;
+    static constexpr BYTE kSlaveDeviceFailure = 4;
 
     MbClientArray m_clients;
     BOOL m_exceptionCodes = TRUE;

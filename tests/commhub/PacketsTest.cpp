@@ -23,7 +23,8 @@ std::vector<BYTE> Frame(std::initializer_list<int> bytes) {
 TEST(CRC16, KnownFrameAndPythonAgree) {
     const auto f = Frame({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
     EXPECT_EQ(CRC16(f.data(), 6), 0x840A);
-    // Python's own bitwise CRC over a longer, varied frame.
+    // pymodbus's CRC over a longer, varied frame: the byte it sends first is
+    // the high byte of its number, as ours.
     std::vector<BYTE> data;
     for (int i = 0; i < 200; ++i) data.push_back(static_cast<BYTE>(i * 37 + 11));
     std::string hex;
@@ -33,17 +34,14 @@ TEST(CRC16, KnownFrameAndPythonAgree) {
         hex += buf;
     }
     std::string script =
-        "import sys\nd=bytes.fromhex('" + hex + "')\nc=0xFFFF\n"
-        "for b in d:\n c^=b\n for _ in range(8): c=(c>>1)^0xA001 if c&1 else c>>1\n"
-        "print(c)\n";
+        "from pymodbus.utilities import computeCRC\nprint(computeCRC(bytes.fromhex('" + hex + "')))\n";
     std::string cmd = "/usr/bin/python3 -c \"" + script + "\"";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
-    unsigned plain = 0;
-    ASSERT_EQ(fscanf(p, "%u", &plain), 1);
+    unsigned theirs = 0;
+    ASSERT_EQ(fscanf(p, "%u", &theirs), 1);
     pclose(p);
-    WORD ours = CRC16(data.data(), static_cast<WORD>(data.size()));
-    EXPECT_EQ(ours, static_cast<WORD>(((plain & 0xFF) << 8) | (plain >> 8)));
+    EXPECT_EQ(CRC16(data.data(), static_cast<WORD>(data.size())), theirs);
 }
 
 // An item as a client builds it, in the engine's byte order.

@@ -6,6 +6,7 @@
 #include "scanner_test_util.h"
 
 #include <gtest/gtest.h>
+#include <modbus.h>
 
 #include <array>
 #include <atomic>
@@ -124,7 +125,7 @@ TEST_F(Gateway, DeviceThatStopsAnsweringGivesACommunicationException) {
     auto r = ReadReply(fd);
     ASSERT_EQ(r.size(), 9u);
     EXPECT_EQ(r[7], 0x83);
-    EXPECT_NE(r[8], 4);  // the offset plus the failure code, not the plain device failure
+    EXPECT_EQ(r[8], MbModbus::GATEWAY_PATH_UNAVAILABLE);  // the connection to the device is gone
     server.ComExceptionEnabled(FALSE);
     ::send(fd, req.data(), req.size(), 0);
     r = ReadReply(fd);
@@ -250,8 +251,81 @@ TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {
     auto r = ReadReply(fd, 5000);
     ASSERT_EQ(r.size(), 9u);
     EXPECT_EQ(r[7], 0x83);
-    EXPECT_EQ(r[8], 128 + 1);  // 128 + the time-out code
+    EXPECT_EQ(r[8], MbModbus::GATEWAY_TARGET_NO_RESPONSE);
     ::close(fd);
     server.StopServer();
     master.CloseCommPort();
+}
+
+// What the serial path answers, to a raw client, to libmodbus and to our own
+// TCP master, which maps the gateway's exception codes back to its results.
+TEST(GatewaySerial, AnswersWithGatewayExceptionsAndOnlyTheUnitAsked) {
+    scantest::MakeHome("");
+    // Unit 3 answers every request as if it were unit 4.
+    scantest::SimDevice device("127.0.0.1", R"(, "3": {"holding_size": 100, "fault": "unit"})");
+    ASSERT_TRUE(device.Ready());
+    ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
+    MbLocalModbus master;
+    master.Timeout(300);
+    master.TurnaroundDelay(10);
+    ASSERT_TRUE(master.UpdateSerialConfig(9, 19200, 0));
+    NetbusServer server;
+    const int port = scantest::FreePort();
+    ASSERT_TRUE(server.StartServer("127.0.0.1", static_cast<USHORT>(port), &master));
+
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    struct {
+        uint8_t unit;
+        uint16_t address;
+        uint8_t code;
+    } rows[] = {
+        {3, 40, MbModbus::GATEWAY_TARGET_NO_RESPONSE},  // another unit's reply is dropped
+        {7, 40, MbModbus::GATEWAY_TARGET_NO_RESPONSE},  // no device at the unit
+        {1, 20000, 2},                                  // the device's own exception, as it came
+    };
+    uint16_t tid = 0x100;
+    for (const auto& row : rows) {
+        auto req = ReadHolding(++tid, row.unit, row.address, 1);
+        ::send(fd, req.data(), req.size(), 0);
+        EXPECT_EQ(ReadReply(fd), (std::vector<uint8_t>{uint8_t(tid >> 8), uint8_t(tid), 0, 0, 0, 3, row.unit, 0x83, row.code}))
+            << int(row.unit);
+    }
+    // A broadcast goes out on the line and gets no reply; the next request's
+    // reply is the next thing the client reads.
+    const std::vector<uint8_t> broadcast = {0, 0x20, 0, 0, 0, 6, 0, 6, 0, 40, 0x12, 0x34};
+    ::send(fd, broadcast.data(), broadcast.size(), 0);
+    auto req = ReadHolding(0x21, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    EXPECT_EQ(ReadReply(fd), (std::vector<uint8_t>{0, 0x21, 0, 0, 0, 5, 1, 3, 2, 0x04, 0xD2}));
+    EXPECT_EQ(device.CountFrames("000600281234"), 1);
+    ::close(fd);
+
+    MbRemoteModbus client;
+    ASSERT_TRUE(client.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3000));
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    ASSERT_NE(ctx, nullptr);
+    modbus_set_response_timeout(ctx, 5, 0);
+    ASSERT_EQ(modbus_connect(ctx), 0);
+    std::vector<WORD> regs(2);
+    uint16_t theirs[2] = {};
+    EXPECT_EQ(client.ReadOutputRegisters(7, 40, 1, regs), MB_RESULT_TIMEOUT);
+    modbus_set_slave(ctx, 7);
+    EXPECT_EQ(modbus_read_registers(ctx, 40, 1, theirs), -1);
+    EXPECT_EQ(errno, EMBXGTAR);
+    EXPECT_EQ(client.ReadOutputRegisters(1, 20000, 1, regs), 0x8002);
+    ASSERT_EQ(client.ReadOutputRegisters(1, 40, 2, regs), 0);
+    EXPECT_EQ(regs, (std::vector<WORD>{1234, 5678}));
+
+    // The serial port goes away: the path to every device is down.
+    ::setenv("CALDX_COM9", "/nonexistent/tty", 1);
+    EXPECT_FALSE(master.UpdateSerialConfig(9, 19200, 0));
+    EXPECT_EQ(client.ReadOutputRegisters(1, 40, 2, regs), MB_RESULT_PORT_NOT_OPENED);
+    modbus_set_slave(ctx, 1);
+    EXPECT_EQ(modbus_read_registers(ctx, 40, 1, theirs), -1);
+    EXPECT_EQ(errno, EMBXGPATH);
+    modbus_close(ctx);
+    modbus_free(ctx);
+    client.CloseConnection(TRUE);
+    server.StopServer();
 }

@@ -59,12 +59,16 @@ inline int FreePort(const char* host = "127.0.0.1") {
 // answer. Stopped when the object goes.
 class SimDevice {
 public:
-    explicit SimDevice(const std::string& host = "127.0.0.1") : m_sim(true, host) {
-        m_ready = m_sim.Ok() && m_sim.Cmd(Devices());
+    // extraDevices: further units of the "bus" command, each as `, "<unit>": {...}`.
+    explicit SimDevice(const std::string& host = "127.0.0.1", const std::string& extraDevices = "")
+        : m_sim(true, host) {
+        m_ready = m_sim.Ok() && m_sim.Cmd(Devices(extraDevices));
     }
     bool Ready() const { return m_ready; }
     int Port() const { return m_sim.TcpPort(); }
     const std::string& RtuPath() const { return m_sim.RtuPath(); }
+    // Received frames that start with the hex prefix (unit first).
+    int CountFrames(const std::string& hexPrefix) { return m_sim.CountFrames(hexPrefix); }
 
 private:
     static std::string Registers(const std::vector<std::pair<int, int>>& regs) {
@@ -79,7 +83,7 @@ private:
         for (int i = 0; i < count; ++i)
             regs.push_back({first + i, static_cast<unsigned char>(raw[2 * i]) << 8 | static_cast<unsigned char>(raw[2 * i + 1])});
     }
-    static std::string Devices() {
+    static std::string Devices(const std::string& extra) {
         const int ident[] = {0, 1, 3, 11, 5, 3, 1, 0x4131, 0x3230, 0x4132, 0x3130, 7, 8, 0, 0};
         std::vector<std::pair<int, int>> archIn, archHold{{40, 1234}, {41, 5678}};
         for (int i = 0; i < 15; ++i) archIn.push_back({9980 + i, ident[i]});
@@ -90,7 +94,7 @@ private:
         return R"({"cmd": "bus", "alone": true, "devices": {"1": {"input": )" + Registers(archIn) +
                R"(, "input_size": 10000, "holding": )" + Registers(archHold) +
                R"(, "holding_size": 10000}, "2": {"holding": )" + Registers(rkHold) +
-               R"(, "holding_size": 10000, "input_size": 10}}})";
+               R"(, "holding_size": 10000, "input_size": 10})" + extra + "}}";
     }
     ::SimDevice m_sim;
     bool m_ready = false;

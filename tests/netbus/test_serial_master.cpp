@@ -10,7 +10,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -57,12 +59,24 @@ public:
         close(m_master);
         close(m_slave);
     }
-    void Send(const Bytes& b) { (void)!write(m_master, b.data(), b.size()); }
+    void Send(const Bytes& b) {
+        NoteReply();
+        (void)!write(m_master, b.data(), b.size());
+    }
     void SendSlow(const Bytes& b, int pauseMs) {
+        NoteReply();
         for (BYTE c : b) {
             (void)!write(m_master, &c, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
+    }
+    // For each request that followed a reply: the microseconds from the
+    // moment the device began to answer until the request's first byte came.
+    // The device notes the reply before writing it and the request after
+    // reading it, so a gap is never measured shorter than it was.
+    std::vector<long long> GapsAfterReplies() const {
+        std::lock_guard<std::mutex> l(m_seenLock);
+        return m_gaps;
     }
     int Requests() const { return m_index; }
     // The last request received (the device thread writes it).
@@ -80,6 +94,13 @@ private:
             if (r > 0 && (p.revents & POLLIN)) {
                 BYTE buf[512];
                 ssize_t n = read(m_master, buf, sizeof buf);
+                if (n > 0 && req.empty()) {
+                    std::lock_guard<std::mutex> l(m_seenLock);
+                    if (m_replied)
+                        m_gaps.push_back(
+                            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_replied).count());
+                    m_replied.reset();
+                }
                 if (n > 0) req.insert(req.end(), buf, buf + n);
                 continue;
             }
@@ -94,6 +115,10 @@ private:
             }
         }
     }
+    void NoteReply() {
+        std::lock_guard<std::mutex> l(m_seenLock);
+        m_replied = Clock::now();
+    }
     int m_com;
     Script m_script;
     int m_master = -1, m_slave = -1;
@@ -102,6 +127,8 @@ private:
     std::atomic<int> m_index{0};
     mutable std::mutex m_seenLock;
     Bytes m_seen;
+    std::optional<Clock::time_point> m_replied;
+    std::vector<long long> m_gaps;
     std::thread m_thread;
 };
 
@@ -220,10 +247,11 @@ TEST(SerialMaster, DefaultsAndPortSetUp) {
 
 TEST(SerialMaster, RtuRequestOnTheWireAndFragmentedReply) {
     PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int) {
-        d.SendSlow(RegisterReplyFor(req, 1), 6);  // gaps longer than the silent interval
+        d.SendSlow(RegisterReplyFor(req, 1), 6);  // a reply in pieces
     });
     auto m = OpenMaster(0, 1500);
     ASSERT_TRUE(m);
+    m->SilentInterval(100);  // the device's pauses stay within the inter-character limit
     std::vector<WORD> regs(10);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
     EXPECT_EQ(dev.LastRequest(), (Bytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
@@ -231,6 +259,52 @@ TEST(SerialMaster, RtuRequestOnTheWireAndFragmentedReply) {
     ASSERT_EQ(m->ReadOutputRegisters(1, 40, 10, regs), 0);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(regs[i], 40 + i);
     EXPECT_GT(m->ResponseTime(), 0.0f);
+}
+
+TEST(SerialMaster, ReplyThatStopsPartWayEndsWhenTheLineFallsQuiet) {
+    // The device stops in the middle of its reply and sends the rest only
+    // long after the inter-character limit: the frame ended at the silence
+    // (its CRC fails), it is not completed by bytes that come later within
+    // the reply time-out. The late rest never passes for the next reply.
+    std::promise<void> restSent;
+    PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int index) {
+        const Bytes reply = RegisterReplyFor(req, req[0]);
+        if (index == 0) {
+            d.Send(Bytes(reply.begin(), reply.begin() + 5));
+            std::this_thread::sleep_for(300ms);
+            d.Send(Bytes(reply.begin() + 5, reply.end()));
+            restSent.set_value();
+        } else {
+            d.Send(reply);
+        }
+    });
+    auto m = OpenMaster(0, 5000);
+    ASSERT_TRUE(m);
+    std::vector<WORD> regs(4);
+    EXPECT_EQ(m->ReadOutputRegisters(1, 10, 4, regs), 3);
+    EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus CRC Error");
+    ASSERT_EQ(restSent.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(m->ReadOutputRegisters(1, 20, 2, regs), 0);
+    EXPECT_EQ(regs[0], 20);
+    EXPECT_EQ(regs[1], 21);
+}
+
+TEST(SerialMaster, EveryRequestFollowsAQuietLine) {
+    // 3.5 character times of (8 + 4) bits at 19200 baud; a fixed 1.75 ms above.
+    struct {
+        DWORD baud;
+        long long quietUs;
+    } rows[] = {{19200, 2188}, {115200, 1750}};
+    for (const auto& row : rows) {
+        PtyDevice dev(kCom, [](PtyDevice& d, const Bytes& req, int) { d.Send(RegisterReplyFor(req, req[0])); });
+        auto m = OpenMaster(0, 1000, row.baud);
+        ASSERT_TRUE(m);
+        std::vector<WORD> regs(1);
+        for (int i = 0; i < 12; ++i) ASSERT_EQ(m->ReadOutputRegisters(1, static_cast<WORD>(i), 1, regs), 0);
+        const auto gaps = dev.GapsAfterReplies();
+        ASSERT_EQ(gaps.size(), 11u) << row.baud;
+        for (long long gap : gaps) EXPECT_GE(gap, row.quietUs) << row.baud;
+    }
 }
 
 TEST(SerialMaster, ReplyOfAFunctionThatTellsNoLengthEndsWithSilence) {
@@ -461,4 +535,21 @@ TEST(SerialMaster, LibmodbusRtuServer) {
     std::vector<WORD> regs(1);
     m->Timeout(200);
     EXPECT_EQ(m->ReadOutputRegisters(7, 0, 1, regs), 1);
+    // A broadcast write: the server acts on it without answering, and the
+    // master succeeds after its turnaround delay instead of timing out.
+    m->Timeout(5000);
+    m->TurnaroundDelay(20);
+    EXPECT_EQ(m->PresetSingleRegister(0, 950, static_cast<WORD>(4321)), 0);
+    EXPECT_EQ(m->PresetMultipleRegisters(0, 951, 2, std::vector<WORD>{7, 8}), 0);
+    EXPECT_EQ(m->ForceSingleCoil(0, 20, TRUE), 0);
+    ASSERT_EQ(m->ReadOutputRegisters(1, 950, 1, regs), 0);
+    EXPECT_EQ(regs[0], 4321);
+    std::vector<WORD> two(2);
+    ASSERT_EQ(m->ReadOutputRegisters(1, 951, 2, two), 0);
+    EXPECT_EQ(two, (std::vector<WORD>{7, 8}));
+    std::vector<BYTE> bits(1);
+    ASSERT_EQ(m->ReadOutputStatus(1, 20, 1, bits), 0);
+    EXPECT_EQ(bits[0], 1);
+    // A read cannot be broadcast: nothing answers it, and it fails.
+    EXPECT_EQ(m->ReadOutputRegisters(0, 950, 1, regs), 2);
 }

@@ -293,7 +293,10 @@ TEST(TcpMaster, ExceptionRepliesAndTheOffsetRule) {
         BOOL rule;
         WORD expected;
     } rows[] = {{1, TRUE, 0x8001}, {2, TRUE, 0x8002}, {3, TRUE, 0x8003}, {4, TRUE, 0x8004},
-                {0x85, TRUE, 5},   {0x85, FALSE, 0x8085}, {0x80, TRUE, 0x8080}};
+                {0x85, TRUE, 5},   {0x85, FALSE, 0x8085}, {0x80, TRUE, 0x8080},
+                // A gateway's path-unavailable and no-response codes are the
+                // serial line's port-closed and time-out results.
+                {0x0A, TRUE, 10},  {0x0B, TRUE, 1},       {0x0A, FALSE, 0x800A}, {0x0B, FALSE, 0x800B}};
     for (auto& r : rows) {
         code = r.code;
         m.ComExceptionEnabled(r.rule);
