@@ -226,13 +226,16 @@ void MbLocalModbus::WaitForQuietLine() {
     BYTE junk[256];
     // Bytes already waiting came at an unknown moment: take them as new.
     if (m_port_->InQueue() > 0) m_lineActive = Clock::now();
+    // A line that never falls quiet (noise) holds the request back no longer
+    // than a reply may take.
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(m_timeout);
     for (;;) {
         DWORD got = 0;
         while (m_port_->InQueue() > 0 && m_port_->ReadFor(junk, sizeof junk, got, 0, 0) && got > 0)
             m_lineActive = Clock::now();
         const auto now = Clock::now();
         const auto quietAt = m_lineActive + silence;
-        if (now >= quietAt) return;
+        if (now >= quietAt || now >= giveUp) return;
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(quietAt - now);
         timespec ts{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
         pollfd pfd{m_port_->Fd(), POLLIN, 0};
@@ -240,7 +243,7 @@ void MbLocalModbus::WaitForQuietLine() {
         if (r < 0 && errno != EINTR) return;
         if (r > 0 && (pfd.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(pfd.revents & POLLIN)) return;
         if (r > 0 && (pfd.revents & POLLIN)) {
-            if (!m_port_->ReadFor(junk, sizeof junk, got, 0, 0)) return;
+            if (!m_port_->ReadFor(junk, sizeof junk, got, 0, 0) || got == 0) return;  // hung up
             m_lineActive = Clock::now();
         }
     }

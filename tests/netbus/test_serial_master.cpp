@@ -531,25 +531,28 @@ TEST(SerialMaster, LibmodbusRtuServer) {
     auto m = OpenMaster(0, 1500);
     ASSERT_TRUE(m);
     ExerciseEveryFunction(*m);
-    // Another unit: the server keeps quiet.
-    std::vector<WORD> regs(1);
-    m->Timeout(200);
-    EXPECT_EQ(m->ReadOutputRegisters(7, 0, 1, regs), 1);
     // A broadcast write: the server acts on it without answering, and the
     // master succeeds after its turnaround delay instead of timing out.
-    m->Timeout(5000);
     m->TurnaroundDelay(20);
+    std::vector<WORD> regs(1);
+    std::vector<BYTE> bits(1);
+    ASSERT_EQ(m->ReadOutputRegisters(1, 950, 1, regs), 0);
+    EXPECT_EQ(regs[0], 950);
+    ASSERT_EQ(m->ReadOutputStatus(1, 1990, 1, bits), 0);
+    EXPECT_EQ(bits[0], 0);
     EXPECT_EQ(m->PresetSingleRegister(0, 950, static_cast<WORD>(4321)), 0);
     EXPECT_EQ(m->PresetMultipleRegisters(0, 951, 2, std::vector<WORD>{7, 8}), 0);
-    EXPECT_EQ(m->ForceSingleCoil(0, 20, TRUE), 0);
+    EXPECT_EQ(m->ForceSingleCoil(0, 1990, TRUE), 0);
     ASSERT_EQ(m->ReadOutputRegisters(1, 950, 1, regs), 0);
     EXPECT_EQ(regs[0], 4321);
     std::vector<WORD> two(2);
     ASSERT_EQ(m->ReadOutputRegisters(1, 951, 2, two), 0);
     EXPECT_EQ(two, (std::vector<WORD>{7, 8}));
-    std::vector<BYTE> bits(1);
-    ASSERT_EQ(m->ReadOutputStatus(1, 20, 1, bits), 0);
+    ASSERT_EQ(m->ReadOutputStatus(1, 1990, 1, bits), 0);
     EXPECT_EQ(bits[0], 1);
     // A read cannot be broadcast: nothing answers it, and it fails.
     EXPECT_EQ(m->ReadOutputRegisters(0, 950, 1, regs), 2);
+    // Another unit: the server keeps quiet.
+    m->Timeout(200);
+    EXPECT_EQ(m->ReadOutputRegisters(7, 0, 1, regs), 1);
 }
