@@ -1,6 +1,5 @@
 // The engine's packet layer: which frame a request item becomes, when a
 // reply is complete, whether it answers its request, and its data.
-#include "commhub/CRC16.h"
 #include "commhub/Modbus.h"
 #include "commhub/ModbusCoilReadPkt.h"
 #include "commhub/ModbusCoilWriteMultiplePkt.h"
@@ -13,6 +12,7 @@
 #include "commhub/ModbusIStatReadPkt.h"
 #include "commhub/ProgramKeyRegisters.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbRtuFrame.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <cstdio>
@@ -82,21 +82,10 @@ BOOL Modbus::BuildPacket(const ProtocolItem& item, BYTE slave, Packet& packet) {
 BOOL Modbus::IsCompletePacket(const BYTE* bytes, int count, int32_t& status) {
     status = 0;
     if (count <= 2) return FALSE;
-    const BYTE function = bytes[1];
-    int crcAt;
-    if (function & 0x80) {
-        if (count < 5) return FALSE;
-        crcAt = 3;
-    } else if (function >= 1 && function <= 4) {
-        crcAt = bytes[2] + 3;
-        if (count < crcAt + 2) return FALSE;
-    } else if (function == 5 || function == 6 || function == 8 || function == 15 || function == 16) {
-        if (count < 8) return FALSE;
-        crcAt = 6;
-    } else {
-        return FALSE;  // an unknown function ends by time-out
-    }
-    if (CheckCRC(bytes, static_cast<WORD>(crcAt))) return TRUE;
+    const size_t length = MbRtuFrame::ReplyLength(bytes, static_cast<size_t>(count));
+    // A function whose reply tells no length ends by time-out.
+    if (length == 0 || length == MbRtuFrame::kUntold || static_cast<size_t>(count) < length) return FALSE;
+    if (MbRtuFrame::CrcOk(bytes, length - 2)) return TRUE;
     status = ER_CRC;
     return FALSE;
 }
@@ -142,22 +131,23 @@ BOOL Modbus::IsValidPacket(Packet& request, Packet& response) {
                        "[FlashProtocol::IsValidPacket] bad packet (Request and Response device address/function code do not match)",
                        request);
     const BYTE function = r[1];
+    const size_t length = MbRtuFrame::ReplyLength(r, static_cast<size_t>(size));
     if (function >= 1 && function <= 4) {
-        if (size < r[2] + 5)
+        if (static_cast<size_t>(size) < length)
             return RejectReply(response, ER_BAD_PACKET,
                            "[FlashProtocol::IsValidPacket] bad packet [func codes 1,2,3,or 4](measured response size does not match it's size count)",
                            request);
-        if (CheckCRC(r, static_cast<WORD>(r[2] + 3))) return TRUE;
+        if (MbRtuFrame::CrcOk(r, length - 2)) return TRUE;
         return RejectReply(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
     }
     if (function == 5 || function == 6 || function == 8 || function == 15 || function == 16) {
-        if (size < 8) {
+        if (static_cast<size_t>(size) < length) {
             const char* t = function == 8 ? "[FlashProtocol::IsValidPacket] bad packet [func codes 8](size < 8 )"
                             : function <= 6 ? "[FlashProtocol::IsValidPacket] bad packet [func codes 4,or 6](size < 8)"
                                             : "[FlashProtocol::IsValidPacket] bad packet [func codes 0xf,,or 0x10](size)";
             return RejectReply(response, ER_BAD_PACKET, t, request);
         }
-        if (CheckCRC(r, 6)) return TRUE;
+        if (MbRtuFrame::CrcOk(r, length - 2)) return TRUE;
         return RejectReply(response, ER_CRC, "[FlashProtocol::IsValidPacket] bad crc", request);
     }
     return RejectReply(response, ER_BAD_PACKET, "bad packet (modbus function code not supported)", request);
