@@ -4,7 +4,7 @@
 
 namespace {
 
-// The CRC-16 of the Modbus serial line: reflected polynomial 0xA001,
+// The CRC-16 of the Modbus serial line: the reflected polynomial below,
 // computed a byte at a time from a 256-entry table.
 constexpr WORD kPolynomial = 0xA001;
 
