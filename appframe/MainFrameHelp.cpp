@@ -6,6 +6,7 @@
 #include "appframe/QdMessages.h"
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CView.h"
+#include "platform/gui/dlgcommon.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -140,12 +141,15 @@ void MainFrame::_EndHelpMode(QWidget* picked) {
     m_bHelpMode = FALSE;
     if (m_pStatusPane) m_pStatusPane->setText(QString::fromLatin1(m_strSavedPrompt.c_str()));
     const DWORD context = HelpIdOf(picked);
-    // The picked window's help file is that of the current document.
-    if (picked && m_pCurrentDoc) {
-        std::string name;
-        m_pCurrentDoc->GetHelpFileName(name);
-        if (!name.empty()) SetHelpFileToString(name);
+    // A window of another top-level window that is not the active one (a
+    // dialog behind a modal one) is ignored; one that counts names its help
+    // file: its page or dialog, else the frame's default.
+    QWidget* counted = nullptr;
+    if (picked) {
+        const QWidget* active = QApplication::activeWindow();
+        if (!active || !IsDescendant(this, picked) || picked->window() == active->window()) counted = picked;
     }
+    if (counted) SetHelpFile(counted);
     if (context == 0 || context == 0xFFFFFFFFu || !m_pCurrentDoc) return;
     const std::string path = GetHelpFile() + ">Second";
     tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[MainFrame::OnMyContextHelp] - Calling HtmlHelp(%s,HH_HELP_CONTEXT) ",
@@ -154,5 +158,5 @@ void MainFrame::_EndHelpMode(QWidget* picked) {
                                    "[MainFrame::OnMyContextHelp] - HelpID= 0x%08x [decimal %d for Cntl ID= %d]", context,
                                    static_cast<int>(context), static_cast<int>(context & 0xFFFF));
     m_hooks->HtmlHelp(this, path, HH_DISPLAY_TOPIC, 0);
-    m_hooks->HtmlHelp(this, path, HH_HELP_CONTEXT, context);
+    m_hooks->HtmlHelp(counted, path, HH_HELP_CONTEXT, context);
 }

@@ -3,6 +3,7 @@
 // document and view that record what the frame asks of them.
 #pragma once
 #include "appframe/QdDoc.h"
+#include "appframe/QdMessages.h"
 #include "drivelink/DevInfo.h"
 #include "platform/gui/CView.h"
 #include <QDialog>  // completes the progress window's dialog pointer
@@ -11,6 +12,7 @@
 #include "platform/gui/msgloop.h"
 
 #include "platform/qt_app.h"
+#include "trace/Utils.h"
 
 #include <QApplication>
 
@@ -153,8 +155,16 @@ private:
 class TestView : public CView {
     CALDX_DECLARE_DYNCREATE(TestView)
 public:
+    // Records every message; a help request makes the document's help file the application's.
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         m_messages.push_back({msg, wParam, lParam});
+        if (msg == QdMsg::FIND_HELP()) {
+            if (auto* doc = dynamic_cast<QdDoc*>(GetDocument())) {
+                std::string name;
+                doc->GetHelpFileName(name);
+                SetHelpFileToString(name);
+            }
+        }
         return 1;
     }
     struct Msg {

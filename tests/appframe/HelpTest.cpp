@@ -97,8 +97,13 @@ void Pick(QWidget* w) {
     QApplication::sendEvent(w, &press);
 }
 
-TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicOfTheCurrentDocument) {
-    auto* label = new QLabel(QStringLiteral("Speed"), &Frame());
+// The clicked control's own window names the help file: a control of a
+// document's view takes the document's file, one outside every view the
+// program's (the frame's default).
+TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicInItsWindowsHelpFile) {
+    auto* doc = NewDoc();
+    ASSERT_TRUE(doc);
+    auto* label = new QLabel(QStringLiteral("Speed"), doc->GetFirstView());
     label->setProperty("helpId", 0x20834u);
     label->show();
 
@@ -109,7 +114,6 @@ TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicOfTheCurrentDocument) {
     EXPECT_FALSE(Frame().IsHelpMode());
     EXPECT_TRUE(m_hooks->help.empty());  // no document: nothing opens
 
-    auto* doc = NewDoc();
     Frame().SetCurrentDocument(doc);
     Frame().OnMyContextHelp();
     Pick(label);
@@ -118,6 +122,15 @@ TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicOfTheCurrentDocument) {
     EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm>Second");
     EXPECT_EQ(m_hooks->help[1].command, HH_HELP_CONTEXT);
     EXPECT_EQ(m_hooks->help[1].data, 0x20834u);
+
+    auto* outside = new QLabel(QStringLiteral("Status"), &Frame());
+    outside->setProperty("helpId", 0x20835u);
+    outside->show();
+    Frame().OnMyContextHelp();
+    Pick(outside);
+    ASSERT_EQ(m_hooks->help.size(), 4u);
+    EXPECT_EQ(m_hooks->help[3].path, ExeFolder() + "Caldx.chm>Second");
+    EXPECT_EQ(m_hooks->help[3].data, 0x20835u);
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// The common dialog bases, help-file routing and window nesting, offscreen.
+#include "platform/gui/QdCommonDlg.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/dlgcommon.h"
+#include "platform/gui/msgbox.h"
+#include "qt_app.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kTemplate = 102;
+constexpr int kNumber = 1101;
+
+UINT FindHelpMsg() { return RegisterWindowMessage("Qd_FIND_HELP"); }
+
+// A dialog with one number from 1 to 99 and a log of what reached it.
+class NumberDlg : public QdCommonDlgWithKorBaseHelp {
+public:
+    explicit NumberDlg(QWidget* parent = nullptr, UINT templateId = kTemplate)
+        : QdCommonDlgWithKorBaseHelp(templateId, parent, "PlatformTest") {}
+    void OnCancel() override {
+        log.push_back("cancel");
+        QdCommonDlgWithKorBaseHelp::OnCancel();
+    }
+    LRESULT FindHelp(WPARAM, LPARAM) override {
+        log.push_back("find help");
+        return answersFindHelp;
+    }
+
+    int64_t number = 5;
+    LRESULT answersFindHelp = 1;
+    std::vector<std::string> log;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { plat::DDX_Integer(dx, kNumber, number, 1, 99); }
+};
+
+// Runs action on the modal dialog once it shows.
+void WhenShown(std::function<void(QDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) action(dlg);
+    });
+}
+
+QLineEdit* Edit(QDialog* dlg) { return qobject_cast<QLineEdit*>(plat::FindControl(dlg, kNumber)); }
+
+void Click(QDialog* dlg, int id) {
+    auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id));
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+}
+
+TEST(QdCommonDlg, ShowsTheMembersAndTakesThemBackOnlyWhenValid) {
+    TestApp();
+    plat::ScopedMessageBoxAnswer boxes;
+    NumberDlg dlg;
+    ASSERT_NE(dlg.Window(), nullptr);
+    WhenShown([](QDialog* w) {
+        EXPECT_EQ(Edit(w)->text(), "5");
+        for (const char* bad : {"0", "100", "x"}) {
+            Edit(w)->setText(bad);
+            Click(w, IDOK);
+            EXPECT_TRUE(w->isVisible()) << bad;
+        }
+        Edit(w)->setText("42");
+        Click(w, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.number, 42);
+    EXPECT_EQ(boxes.Shown().size(), 3u);
+}
+
+// Every way out but OK goes through OnCancel and keeps the members.
+TEST(QdCommonDlg, CancelButtonEscapeAndCloseBoxAllCancel) {
+    TestApp();
+    const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
+        {"button", [](QDialog* w) { Click(w, IDCANCEL); }},
+        {"escape",
+         [](QDialog* w) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(w, &esc);
+         }},
+        {"close box", [](QDialog* w) { w->close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        NumberDlg dlg;
+        WhenShown([&leave](QDialog* w) {
+            Edit(w)->setText("7");
+            leave(w);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << name;
+        EXPECT_EQ(dlg.number, 5) << name;
+        EXPECT_EQ(dlg.log, std::vector<std::string>{"cancel"}) << name;
+    }
+}
+
+TEST(QdCommonDlg, MissingTemplateGivesNoWindowAndNoModalRun) {
+    TestApp();
+    NumberDlg dlg(nullptr, 4321);
+    EXPECT_EQ(dlg.Window(), nullptr);
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+// Help lets the dialog name its help file first, then asks for the
+// template's topic; the dialog stays open.
+TEST(QdCommonDlgWithKorBaseHelp, HelpSetsTheFileThenAsksForTheTemplatesTopic) {
+    TestApp();
+    NumberDlg dlg;
+    QdCommonDlgWithKorBaseHelp::SetHelpHandler([&](UINT id) { dlg.log.push_back("topic " + std::to_string(id)); });
+    WhenShown([](QDialog* w) {
+        Click(w, QdCommonDlgWithKorBaseHelp::ID_HELP);
+        EXPECT_TRUE(w->isVisible());
+        Click(w, IDCANCEL);
+    });
+    dlg.DoModal();
+    QdCommonDlgWithKorBaseHelp::SetHelpHandler(nullptr);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"find help", "topic 102", "cancel"}));
+}
+
+// A window that is a widget (a frame or a view) and answers the help request as told.
+class HelpWindow : public QWidget, public plat::Window {
+public:
+    HelpWindow(LRESULT answer, std::vector<std::string>& log, const char* name, QWidget* parent = nullptr)
+        : QWidget(parent), m_answer(answer), m_log(log), m_name(name) {}
+    LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override {
+        if (msg != FindHelpMsg()) return 0;
+        m_log.push_back(m_name);
+        return m_answer;
+    }
+
+private:
+    LRESULT m_answer;
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+// The request climbs from the window through its parents, across a dialog
+// to its owner, and stops at the first that answers.
+TEST(SetHelpFile, GoesUpToTheFirstWindowThatAnswers) {
+    TestApp();
+    std::vector<std::string> log;
+    HelpWindow frame(1, log, "frame");
+    auto* view = new HelpWindow(0, log, "view", &frame);
+    auto* control = new QWidget(view);
+    SetHelpFile(control);
+    EXPECT_EQ(log, (std::vector<std::string>{"view", "frame"}));
+
+    log.clear();
+    NumberDlg dlg(view);
+    dlg.answersFindHelp = 0;
+    SetHelpFile(plat::FindControl(dlg.Window(), kNumber));
+    EXPECT_EQ(dlg.log, std::vector<std::string>{"find help"});
+    EXPECT_EQ(log, (std::vector<std::string>{"view", "frame"}));
+
+    log.clear();
+    dlg.answersFindHelp = 1;
+    SetHelpFile(dlg.Window());
+    EXPECT_TRUE(log.empty());
+
+    SetHelpFile(nullptr);  // nothing to ask
+}
+
+TEST(IsDescendant, OnlyChildWindowsInsideOneTopLevelWindow) {
+    TestApp();
+    QWidget frame;
+    auto* area = new QWidget(&frame);
+    auto* control = new QWidget(area);
+    auto* dialog = new QDialog(&frame);
+    auto* dialogControl = new QWidget(dialog);
+    QWidget other;
+    struct Case {
+        const char* what;
+        const QWidget* ancestor;
+        const QWidget* window;
+        BOOL want;
+    } cases[] = {
+        {"child", &frame, area, TRUE},
+        {"grandchild", &frame, control, TRUE},
+        {"itself", &frame, &frame, FALSE},
+        {"parent in child", area, &frame, FALSE},
+        {"owned dialog", &frame, dialog, FALSE},
+        {"control of an owned dialog", &frame, dialogControl, FALSE},
+        {"control in its dialog", dialog, dialogControl, TRUE},
+        {"another window", &frame, &other, FALSE},
+        {"no window", &frame, nullptr, FALSE},
+        {"no ancestor", nullptr, control, FALSE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsDescendant(c.ancestor, c.window), c.want) << c.what;
+}
+
+}  // namespace
