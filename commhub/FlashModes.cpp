@@ -65,12 +65,16 @@ bool FlashProtocol::FirstWriteDone(std::unique_ptr<Packet>& r) {
         if (SendStep(CurrentSlave(), 2)) ++m_nInitiated;
         return false;
     default:
-        if (!ReadResponse(r)) return false;
-        if (IsValidPacket(m_packet, *r)) return true;
-        if (m_packet.Retry()) m_nSubPath = 1;
-        else AnswerOrDrop(r->m_nStatus);
-        return false;
+        return ValidReply(r, 1, &FlashProtocol::AnswerOrDrop);
     }
+}
+
+bool FlashProtocol::ValidReply(std::unique_ptr<Packet>& r, int16_t resend, void (Modbus::*spent)(int32_t)) {
+    if (!ReadResponse(r)) return false;
+    if (IsValidPacket(m_packet, *r)) return true;
+    if (m_packet.Retry()) m_nSubPath = resend;
+    else (this->*spent)(r->m_nStatus);
+    return false;
 }
 
 bool FlashProtocol::NextKeyRead(int16_t key, int16_t next) {
@@ -104,68 +108,44 @@ void FlashProtocol::ProcessNormalFlashOld() {
         SendStep(CurrentSlave(), 4);
         return;
     case 4:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            m_nStartTime = GetSystemTick();
-            NextKeyRead(kCommandKey, 5);
-        } else if (m_packet.Retry()) {
-            m_nSubPath = 3;
-        } else {
-            AnswerCurrent(r->m_nStatus);
-        }
+        if (!ValidReply(r, 3)) return;
+        m_nStartTime = GetSystemTick();
+        NextKeyRead(kCommandKey, 5);
         return;
     case 5:
         SendStep(CurrentSlave(), 6);
         return;
     case 6:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            if (FirstRegister(*r) != 0) {
-                // The boot loader is still busy.
-                if (BusyTooLong()) {
-                    AnswerCurrent(ER_FSH_DEVICE);
-                    return;
-                }
-                m_packet.SetRetries(3 + m_nExtraRetries);
-                m_nSubPath = 5;
-                if (SendPacket(CurrentSlave(), m_packet)) m_nSubPath = 6;
+        if (!ValidReply(r, 5)) return;
+        if (FirstRegister(*r) != 0) {
+            // The boot loader is still busy.
+            if (BusyTooLong()) {
+                AnswerCurrent(ER_FSH_DEVICE);
                 return;
             }
-            NextKeyRead(kStatusKey, 7);
-        } else if (m_packet.Retry()) {
+            m_packet.SetRetries(3 + m_nExtraRetries);
             m_nSubPath = 5;
-        } else {
-            AnswerCurrent(r->m_nStatus);
+            if (SendPacket(CurrentSlave(), m_packet)) m_nSubPath = 6;
+            return;
         }
+        NextKeyRead(kStatusKey, 7);
         return;
     case 7:
         SendStep(CurrentSlave(), 8);
         return;
-    case 8:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
-            if (status != ER_OK) {
-                AnswerCurrent(status);
-            } else if (m_pCurrent->GetCommand() == FSH_READ) {
-                NextKeyRead(kDataKey, 9);
-            } else {
-                AnswerWithData(*r);
-            }
-        } else if (m_packet.Retry()) {
-            m_nSubPath = 7;
-        } else {
-            AnswerCurrent(r->m_nStatus);
-        }
+    case 8: {
+        if (!ValidReply(r, 7)) return;
+        const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+        if (status != ER_OK) AnswerCurrent(status);
+        else if (m_pCurrent->GetCommand() == FSH_READ) NextKeyRead(kDataKey, 9);
+        else AnswerWithData(*r);
         return;
+    }
     case 9:
         SendStep(CurrentSlave(), 10);
         return;
     case 10:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) AnswerWithData(*r);
-        else if (m_packet.Retry()) m_nSubPath = 9;
-        else AnswerCurrent(r->m_nStatus);
+        if (ValidReply(r, 9)) AnswerWithData(*r);
         return;
     default:
         SetMode(kNormal);
@@ -186,20 +166,15 @@ void FlashProtocol::ProcessNormalFlashNew() {
     case 3:
         SendStep(CurrentSlave(), 4);
         return;
-    case 4:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
-            if (status == ER_OK) AnswerWithData(*r);
-            else if (!IsBusyStatus(status)) AnswerCurrent(status);
-            else if (BusyTooLong()) AnswerCurrent(ER_FSH_BUSY);
-            else m_nSubPath = 3;  // read it again on the next tick
-        } else if (m_packet.Retry()) {
-            m_nSubPath = 3;
-        } else {
-            AnswerCurrent(r->m_nStatus);
-        }
+    case 4: {
+        if (!ValidReply(r, 3)) return;
+        const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+        if (status == ER_OK) AnswerWithData(*r);
+        else if (!IsBusyStatus(status)) AnswerCurrent(status);
+        else if (BusyTooLong()) AnswerCurrent(ER_FSH_BUSY);
+        else m_nSubPath = 3;  // read it again on the next tick
         return;
+    }
     default:
         SetMode(kNormal);
         return;

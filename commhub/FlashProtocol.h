@@ -95,6 +95,11 @@ private:
     // Sub-states 0 to 2 of both single-device handshakes, the item's own
     // write: TRUE once its reply is valid (the caller takes the next step).
     bool FirstWriteDone(std::unique_ptr<Packet>& reply);
+    // The reply step of a single-device handshake: TRUE once the reply to
+    // the current packet is in and valid (the caller takes the next step).
+    // An invalid reply sends the packet again from sub-state resend while
+    // retries remain; after the last one the item ends with spent(status).
+    bool ValidReply(std::unique_ptr<Packet>& reply, int16_t resend, void (Modbus::*spent)(int32_t) = &FlashProtocol::AnswerCurrent);
     // Sub-states 0 to 2 of both broadcast handshakes, the item's write to
     // every device: TRUE once it has gone out.
     bool BroadcastWriteDone(std::unique_ptr<Packet>& reply);
