@@ -22,17 +22,13 @@ const CalcPublisherItem kTable[] = {
     {14, 1, 0, 0, 32000, ALL, OWN(Velocity)},
     {15, 1, 0, 0, 32000, ALL, OWN(kCamType)},
     {16, 1, 0, 0, 32000, ALL, OWN(TimeBase)},
-    {29, 1, 0, 4, 32000, ALL, {MasterAccelUnits, Decimal, 0, 0, 0}},
-    {30, 1, 0, 4, 32000, ALL, {MasterVelUnits, Decimal, 0, 0, 0}},
-    {31, 1, 0, 4, 32000, ALL, {MasterDistUnits, Decimal, 0, 0, 0}},
-    {32, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
-    {33, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
-    {34, 1, 0, 4, 32000, ALL, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+    // 29 to 34: the master units rows, acquired with the table
     {35, 1, 0, 0, 32000, ALL, OWN(Name)},
     {38, 1, 0, 13, 32000, ALL, OWN(TimedIndexTime)},
     {-1, 0, 0, 0, 0, 0, {}},
 };
 #undef OWN
+constexpr auto kMasterUnitsRows = CalcMasterUnitsRowsFrom(29);
 constexpr int ROW_MASTER_DECIMALS = 29, ROW_MASTER_COUNTS = 32, ROW_MASTER_ENCODER_COUNTS = 33, ROW_TIMED = 38;
 }  // namespace
 
@@ -43,6 +39,7 @@ int CalcCam::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
+        _AquireMorePublishers(kMasterUnitsRows.data());
     }
     m_nMasterCounts = 0;
     if (_ReadTimeBase(ROW_TIMEBASE, ROW_MASTER_DECIMALS) != 2 &&

@@ -27,16 +27,12 @@ const CalcPublisherItem kTable[] = {
     {16, 1, 0, 0, 32000, ALL, OWN(TimeBase)},
     {17, 1, 0, 0, 32000, ALL, OWN(Reference)},
     {18, 1, 0, 0, 32000, ALL, OWN(SpecifiedOffset)},
-    {19, 1, 0, 4, 32000, ALL, {MasterAccelUnits, Decimal, 0, 0, 0}},
-    {20, 1, 0, 4, 32000, ALL, {MasterVelUnits, Decimal, 0, 0, 0}},
-    {21, 1, 0, 4, 32000, ALL, {MasterDistUnits, Decimal, 0, 0, 0}},
-    {22, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
-    {23, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
-    {24, 1, 0, 4, 32000, ALL, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+    // 19 to 24: the master units rows, acquired with the table
     {25, 0, 0, 0, 32000, ALL, OWN(cvxCalculatedOffset)},
     {-1, 0, 0, 0, 0, 0, {}},
 };
 #undef OWN
+constexpr auto kMasterUnitsRows = CalcMasterUnitsRowsFrom(19);
 
 constexpr double kTwo32 = 4294967296.0;  // the device's 32.32 fixed point
 
@@ -99,6 +95,7 @@ int CalcHome::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
+        _AquireMorePublishers(kMasterUnitsRows.data());
     }
 
     Input in{};

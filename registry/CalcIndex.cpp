@@ -235,7 +235,7 @@ int CalcIndex::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
-        _AquireMorePublishers(kCalcMasterUnitsRows);
+        _AquireMorePublishers(kCalcMasterUnitsRows.data());
     }
 
     int type = 0, timedEnable = 0;

@@ -42,7 +42,7 @@ int CalcJog::Invoke() {
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);
         _AquireMorePublishers(kCalcUserUnitsRows);
-        _AquireMorePublishers(kCalcMasterUnitsRows);
+        _AquireMorePublishers(kCalcMasterUnitsRows.data());
     }
 
     int timeBase = 0;

@@ -1,38 +1,30 @@
 #include "registry/CalcUnitsRows.h"
 
-#include "registry/CalcRids.h"
-
 using namespace calc_rid;
 
-const CalcPublisherItem kCalcUserUnitsRows[] = {
-    {1, 1, 0, 0, 32000, 0x3FF, {DistanceUnits, CharacteristicLength, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, 0x3FF, {DistanceUnits, Decimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, 0x3FF, {DistanceUnits, CharacteristicDistance, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, 0x3FF, {VelocityUnits, Decimal, 0, 0, 0}},
-    {5, 1, 0, 0, 32000, 0x3FF, {VelocityUnits, EnableScaling, 0, 0, 0}},
-    {6, 1, 0, 0, 32000, 0x3FF, {VelocityUnits, DistanceVelocityScale, 0, 0, 0}},
-    {7, 1, 0, 0, 32000, 0x3FF, {VelocityUnits, TimeScale, 0, 0, 0}},
-    {8, 1, 0, 0, 32000, 0x3FF, {AccelerationUnits, Decimal, 0, 0, 0}},
-    {9, 1, 0, 0, 32000, 0x3FF, {AccelerationUnits, InvertAcceleration, 0, 0, 0}},
-    {10, 1, 0, 0, 32000, 0x3FF, {AccelerationUnits, TimeScale, 0, 0, 0}},
-    {-1, 0, 0, 0, 0, 0, {}},
-};
+namespace {
+constexpr uint32_t DRIVES = 0x378;
+}  // namespace
 
-const CalcPublisherItem kCalcMasterUnitsRows[] = {
-    {33, 1, 0, 4, 32000, 0x3FF, {MasterAccelUnits, Decimal, 0, 0, 0}},
-    {34, 1, 0, 4, 32000, 0x3FF, {MasterVelUnits, Decimal, 0, 0, 0}},
-    {35, 1, 0, 4, 32000, 0x3FF, {MasterDistUnits, Decimal, 0, 0, 0}},
-    {36, 1, 0, 4, 32000, 0x83, {MasterDistUnits, Counts, 0, 0, 0}},
-    {37, 1, 0, 18, 32000, 0x4, {MasterEncoder, cvxMasterEncoderCounts, 0, 0, 0}},
-    {38, 1, 0, 4, 32000, 0x3FF, {MasterDistUnits, CharacteristicDistance, 0, 0, 0}},
+const CalcPublisherItem kCalcUserUnitsRows[] = {
+    CalcUnitsRow(1, DistanceUnits, CharacteristicLength),
+    CalcUnitsRow(2, DistanceUnits, Decimal),
+    CalcUnitsRow(3, DistanceUnits, CharacteristicDistance),
+    CalcUnitsRow(4, VelocityUnits, Decimal),
+    CalcUnitsRow(5, VelocityUnits, EnableScaling),
+    CalcUnitsRow(6, VelocityUnits, DistanceVelocityScale),
+    CalcUnitsRow(7, VelocityUnits, TimeScale),
+    CalcUnitsRow(8, AccelerationUnits, Decimal),
+    CalcUnitsRow(9, AccelerationUnits, InvertAcceleration),
+    CalcUnitsRow(10, AccelerationUnits, TimeScale),
     {-1, 0, 0, 0, 0, 0, {}},
 };
 
 const CalcPublisherItem kCalcQdUserUnitsRows[] = {
-    {0, 1, 0, 0, 32000, 0x378, {UserUnit, Scale, 0, 0, 0}},
-    {1, 1, 0, 0, 32000, 0x378, {UserUnit, DistDecimal, 0, 0, 0}},
-    {2, 1, 0, 0, 32000, 0x378, {UserUnit, VelDecimal, 0, 0, 0}},
-    {3, 1, 0, 0, 32000, 0x378, {UserUnit, TimeBase, 0, 0, 0}},
-    {4, 1, 0, 0, 32000, 0x378, {UserUnit, AccelDecimal, 0, 0, 0}},
+    CalcUnitsRow(0, UserUnit, Scale, DRIVES),
+    CalcUnitsRow(1, UserUnit, DistDecimal, DRIVES),
+    CalcUnitsRow(2, UserUnit, VelDecimal, DRIVES),
+    CalcUnitsRow(3, UserUnit, TimeBase, DRIVES),
+    CalcUnitsRow(4, UserUnit, AccelDecimal, DRIVES),
     {-1, 0, 0, 0, 0, 0, {}},
 };
