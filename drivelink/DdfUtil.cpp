@@ -49,6 +49,16 @@ std::string WithFile(const std::string& text, const std::string& path) { return 
 
 void ShowError(const std::string& text, UINT helpId, UINT solutionId) { ErrorBox(text.c_str(), helpId, solutionId); }
 
+std::string TrimMotorName(const std::string& name) {
+    const size_t end = name.find_last_not_of(" \t\r\n");
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+bool SameMotorName(const std::string& a, const std::string& b) {
+    const std::string x = TrimMotorName(a), y = TrimMotorName(b);
+    return x.size() == y.size() && strncasecmp(x.c_str(), y.c_str(), x.size()) == 0;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -70,7 +80,7 @@ int NameCount(const std::string& file) {
 int FindMotorSection(const std::string& file, const std::string& name, int& number) {
     const int count = NameCount(file);
     for (int n = 0; n < count && n < kMaxMotorSections; ++n) {
-        if (plat::ProfileString(Printf("Motor%d", n), "name", "", file) == name) {
+        if (SameMotorName(plat::ProfileString(Printf("Motor%d", n), "name", "", file), name)) {
             number = n;
             return 1;
         }

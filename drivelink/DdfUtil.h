@@ -26,6 +26,14 @@ void ShowError(const std::string& text, UINT helpId, UINT solutionId);
 
 bool FileExists(const std::string& path);
 
+// The one rule by which two motor names are the same motor: equal without
+// regard to letter case once trailing blanks are gone (registry text
+// parameters come back padded with blanks). Every find, select and check of
+// a motor by name goes through it.
+bool SameMotorName(const std::string& a, const std::string& b);
+// The name without its trailing blanks.
+std::string TrimMotorName(const std::string& name);
+
 // Path of a motor file from the [Motor] key of the program's INI file, by
 // default defaultName in the user's home folder.
 std::string PathSetting(const char* key, const char* defaultName);

@@ -68,7 +68,7 @@ bool MotorDesc::operator==(const MotorDesc& o) const {
            std::fabs(m_phaseInductance - o.m_phaseInductance) <= 0.05;
 }
 
-BOOL MotorDesc::HasSameName(const MotorDesc& o) const { return strcasecmp(m_name.c_str(), o.m_name.c_str()) == 0; }
+BOOL MotorDesc::HasSameName(const MotorDesc& o) const { return ddf::SameMotorName(m_name, o.m_name) ? TRUE : FALSE; }
 
 BOOL MotorDesc::HasSameParameters(const MotorDesc& o, std::vector<std::string>& d) const {
     size_t before = d.size();

@@ -69,6 +69,10 @@ int CollectMissing(std::string& missing, const std::string& name, const std::str
 
 // ---- shared part ----
 
+BOOL MotorDescXol4Base::HasSameName(const MotorDescXol4Base& other) const {
+    return ddf::SameMotorName(m_name, other.m_name) ? TRUE : FALSE;
+}
+
 std::string MotorDescXol4Base::GetDisplayName() const {
     return m_name.empty() ? LoadMessageString(14207) : m_name;
 }

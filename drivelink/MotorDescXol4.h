@@ -20,8 +20,8 @@ constexpr double kUnsetDouble = -99999999.0;
 class MotorDescXol4Base : public CObject {
 public:
     std::string GetDisplayName() const;
-    // Names equal, case-sensitive.
-    BOOL HasSameName(const MotorDescXol4Base& other) const { return m_name == other.m_name; }
+    // The same motor name (ddf::SameMotorName).
+    BOOL HasSameName(const MotorDescXol4Base& other) const;
     virtual BOOL IsBrissen() const { return FALSE; }
     virtual int HasAllParameters(std::string& missing) const = 0;
     virtual int IsValid(int uploaded) = 0;

@@ -35,9 +35,9 @@ int MotorFileXol4::IsValidFormat(const std::string& file) {
 BOOL MotorFileXol4::HasExistingName(const std::string& name, const MotorDescXol4List& servos,
                                     const MotorDescXol4VectorList& vectors) {
     for (const auto& m : servos)
-        if (m->m_name == name) return TRUE;
+        if (ddf::SameMotorName(m->m_name, name)) return TRUE;
     for (const auto& m : vectors)
-        if (m->m_name == name) return TRUE;
+        if (ddf::SameMotorName(m->m_name, name)) return TRUE;
     return FALSE;
 }
 

@@ -137,7 +137,7 @@ HRESULT CoRegistry::Destroy() {
     return S_OK;
 }
 
-HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short, int force) {
+HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force) {
     Guard guard = Lock();
     HRESULT result = S_OK;
     if (interfaceRev > kHighestInterfaceRev) {
@@ -189,11 +189,14 @@ HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
         oldData.reset();
         oldDesc.reset();
     }
-    _SetCreated();
+    // The custom motors are rebuilt for the base revision the device has now.
+    const HRESULT motors = LoadCustomMotors(baseRev);
+    if (m_nCategory == REGCAT_XOL4) _SetcvxMotortypeUpload();
+    if (SUCCEEDED(motors)) _SetCreated();
     _SetRegistryInterfaceRevsion(type, interfaceRev);
     m_history.Purge();
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Recreate] - function completed");
-    return result;
+    return FAILED(motors) ? motors : result;
 }
 
 void CoRegistry::TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing) {

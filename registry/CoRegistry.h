@@ -26,6 +26,8 @@
 
 #include "corelib/ICalculationObject.h"
 #include "corelib/TqlVariant.h"
+#include "drivelink/MotorFile.h"
+#include "drivelink/MotorFileXol4.h"
 #include "platform/archive.h"
 #include "registry/CalcClassFactory.h"
 #include "registry/DescNode.h"
@@ -399,6 +401,68 @@ public:
     // Completes every queued request as failed and empties the list.
     void DropQueuedRequests();
 
+    // ---- Motors (CoRegistryMotors.cpp, CoRegistryVerifyMotor.cpp,
+    // CoRegistryMotorSelect.cpp) ----
+    // The motor files are read once per registry object; every call rebuilds
+    // the custom-motor instances from the lists in memory, those whose
+    // base-revision window holds baseRevision. E_FAIL when the registry has
+    // no motor-type list.
+    HRESULT LoadCustomMotors(unsigned short baseRevision);
+    HRESULT AddCustomMotorInstance(MotorDesc& motor);
+    HRESULT AddCustomMotorInstanceXol4(MotorDescXol4& motor);
+    HRESULT AddCustomMotorInstanceXol4Vector(MotorDescXol4Vector& motor);
+    // Fill an existing instance (its id in instance) from a description.
+    HRESULT LoadCustomServoMotorInstanceKor(MotorDesc& motor, RegistryIdType instance);
+    HRESULT LoadCustomServoMotorInstanceXol4(MotorDescXol4& motor, RegistryIdType instance);
+    HRESULT LoadCustomServoMotorInstanceXol4Vector(MotorDescXol4Vector& motor, RegistryIdType instance);
+    // Fill a description from the user-defined motor record.
+    HRESULT GetUserDefinedMotor(MotorDesc& motor);
+    HRESULT GetUserDefinedMotorXol4(MotorDescXol4& motor);
+    HRESULT GetUserDefinedMotorXol4Vector(MotorDescXol4Vector& motor);
+    // The instance whose motor name is the same (ddf::SameMotorName); every
+    // instance is looked at, whatever gaps the numbering has.
+    BOOL _FindCustomServoMotorInstance(const std::string& name, RegistryIdType& instance);
+    BOOL _FindVectorMotorInstanceXol4(const std::string& name, RegistryIdType& instance);
+    BOOL IsCustomMotor();
+    HRESULT SetCustomMotorFlag(bool custom);
+    HRESULT SetUserDefinedMotorName(const std::string& name);
+    // "Unknown" when the name can't be read.
+    HRESULT _GetUserDefinedMotorName(std::string& name);
+    BOOL _IsVectorMode();
+    // Addresses of the motor-type list, the user-defined motor record and
+    // the axis object of this registry's category; FALSE outside 1 to 5.
+    BOOL GetRIDEnumMotorType(RegistryIdType* address) const;
+    BOOL GetRIDUserDefinedMotorData(RegistryIdType* address) const;
+    BOOL GetRIDAxis(RegistryIdType* address) const;
+    // The motor descriptions read from the motor files (servo motors of the
+    // option-module family in the second list, its vector motors in the third).
+    MotorDescList& GetMotorList() { return m_motorList; }
+    MotorDescXol4List& GetMotorListXol4() { return m_motorListXol4; }
+    MotorDescXol4VectorList& GetVectorMotorList() { return m_vectorMotorList; }
+
+    // Motor verification against the motor files. It shows message boxes
+    // and the motor dialog, so it runs on the GUI thread.
+    HRESULT VerifyMotor(BOOL uploaded, BOOL onlyIfUseDDF);
+    HRESULT _SaveDDFValues();
+    HRESULT _VerifyMotorKor3(BOOL uploaded);
+    HRESULT _VerifyMotorXol4(BOOL uploaded);
+    HRESULT _VerifyMotorXol4Vector(BOOL uploaded);
+    // Before a download: S_OK when the device's base firmware can hold the motor.
+    HRESULT _IsMotorFirmwareSupported();
+    HRESULT _IsMotorFirmwareSupportedKor3();
+    HRESULT _IsMotorFirmwareSupportedXol4();
+    HRESULT _IsMotorFirmwareSupportedXol4Vector();
+    BOOL _IsUseDDF();
+    BOOL _SetUseDDF(BOOL use);
+
+    // Motor-type selections by name and the standard-motor names.
+    HRESULT _SetcvxMotorType(const std::string& name);
+    HRESULT _SetXol4cvxMotorType(const std::string& name);
+    BOOL _SetcvxMotortypeUpload();
+    HRESULT _SetXol4DefaultMotor();
+    HRESULT _SetXol4DefaultCustomMotorName();
+    HRESULT _LoadListStdMotorNames(std::vector<std::string>& names);
+
 private:
     // The Code blob of a SysProgram instance; null when it has none.
     CByteArray* _SysProgramCode(RegistryIdType instance);
@@ -448,6 +512,22 @@ private:
     void RemakeCalcs(RegNode* node);
     std::unique_ptr<KorBaseCalculationObject> TakeCalc(int key);
 
+    // Motor descriptions of the motor files: read once, appended to when a
+    // new motor is stored.
+    MotorDescList m_motorList;
+    MotorDescXol4List m_motorListXol4;
+    MotorDescXol4VectorList m_vectorMotorList;
+    bool m_bMotorFilesLoaded = false;
+    // Motor helpers (CoRegistryMotors.cpp).
+    BOOL _FindMotorInstance(const RegistryIdType* list, RegistryIdType base, const std::string& name,
+                            RegistryIdType& instance);
+    // The record that holds the motor name; FALSE when the drive mode names none.
+    BOOL _MotorNameRecord(RegistryIdType& record);
+    // Integer value of the node at a path of ids; false when it has none.
+    bool _ReadInt(std::initializer_list<RegistryIdType> path, int64_t& value);
+    HRESULT _WriteInt(std::initializer_list<RegistryIdType> path, int64_t value);
+    // The option-module family's drive mode (3 when it can't be read).
+    int _DriveModeOr(int fallback);
     mutable std::recursive_mutex m_mutex;
     const CalcClassFactory* m_pFactory;
     std::map<int, CalcEntry> m_calcs;

@@ -205,7 +205,12 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
             errors = std::string(text) + "\n";
             return FALSE;
         }
-        SetBaseInterfaceRev(static_cast<unsigned short>(std::atoi(header.baseRevision.c_str())));
+        if (FAILED(LoadCustomMotors(static_cast<unsigned short>(std::atoi(header.baseRevision.c_str()))))) {
+            const char* text = "[CoRegistry::_DecodeFile] failed to load motors from DDF files.";
+            tqlTraceDlg::PostMsg("%s", text);
+            errors = std::string(text) + "\n";
+            return FALSE;
+        }
         ApplySections(*this, doc, variables.p, errors, 1);
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry

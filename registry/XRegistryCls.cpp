@@ -49,9 +49,12 @@ HRESULT XRegistryCls::Create(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
         hr = m_pOuter->SetDriveType(driveType);
         if (FAILED(hr)) {
             tqlTraceDlg::PostMsg("[CoRegistry::XRegistryCls::Create] ERROR 1 failed to Set Drive Type in registry");
+        } else if (FAILED(hr = m_pOuter->LoadCustomMotors(baseInterfaceRev))) {
+            tqlTraceDlg::PostMsg("[CoRegistry::XRegistryCls::Create] failed to load motors from DDF files.");
         } else {
-            m_pOuter->_SetCreated();
             hr = S_OK;
+            if (m_pOuter->GetRegistryCategory() == REGCAT_XOL4 && m_pOuter->_SetXol4DefaultMotor() != S_OK) hr = E_FAIL;
+            m_pOuter->_SetCreated();
         }
     }
     m_pOuter->SetRegistryState(REGSTATE_CREATED);
@@ -226,3 +229,9 @@ HRESULT XRegistryCls::SetNewFileRkPrograms() {
     return m_pOuter->_SetNewFileRkInitialize();
 }
 HRESULT XRegistryCls::TransferIn(IRegistry* source) { return m_pOuter->_TransferIn(source); }
+
+HRESULT XRegistryCls::IsVectorMode() { return m_pOuter->_IsVectorMode(); }
+HRESULT XRegistryCls::SaveDDFValues() { return m_pOuter->_SaveDDFValues(); }
+HRESULT XRegistryCls::SetXol4cvxMotorType(const char* name) { return m_pOuter->_SetXol4cvxMotorType(name ? name : ""); }
+HRESULT XRegistryCls::SetcvxMotorType(const char* name) { return m_pOuter->_SetcvxMotorType(name ? name : ""); }
+HRESULT XRegistryCls::GetUserDefinedMotorName(std::string& name) { return m_pOuter->_GetUserDefinedMotorName(name); }

@@ -1,8 +1,7 @@
 // The registry's IRegistry part: what documents, pages, controls and
 // calculation objects call. It counts no references and lives as long as
 // its registry. The device slots run on the GUI thread and reach the
-// registry thread through the registry's own device I/O. The motor slots,
-// which this registry does not carry yet, answer E_NOTIMPL.
+// registry thread through the registry's own device I/O.
 #pragma once
 #include <vector>
 
@@ -92,13 +91,14 @@ public:
     HRESULT GetXol4SlotType(int slot, EnumXol4SlotType& type) override;
     HRESULT SwapXol4SlotType(int slot) override;
     HRESULT SetNewFileRkPrograms() override;
-    HRESULT IsVectorMode() override { return E_NOTIMPL; }
+    // TRUE (1) in vector mode, else FALSE (0).
+    HRESULT IsVectorMode() override;
     HRESULT TransferIn(IRegistry* source) override;
     HRESULT GetRegNodeRoot(RegNode*& root) override;
-    HRESULT SaveDDFValues() override { return E_NOTIMPL; }
-    HRESULT SetXol4cvxMotorType(const char*) override { return E_NOTIMPL; }
-    HRESULT SetcvxMotorType(const char*) override { return E_NOTIMPL; }
-    HRESULT GetUserDefinedMotorName(std::string&) override { return E_NOTIMPL; }
+    HRESULT SaveDDFValues() override;
+    HRESULT SetXol4cvxMotorType(const char* name) override;
+    HRESULT SetcvxMotorType(const char* name) override;
+    HRESULT GetUserDefinedMotorName(std::string& name) override;
     HRESULT SetHelpFile(std::string& path) override;
     HRESULT IsOnline() override;
 

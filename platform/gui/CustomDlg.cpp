@@ -13,7 +13,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-CustomDlg::CustomDlg(QWidget* parent) { _Build(parent); }
+namespace {
+const char* const kOptionTexts[4] = {"Create a new motor entry named:", "Overwrite the existing motor entry",
+                                     "Use the existing motor entry", "Do not use the motor files"};
+}
+
+CustomDlg::CustomDlg(QWidget* parent) : m_parent(parent) {}
+
+const char* CustomDlg::OptionText(int option) { return (option >= 0 && option < 4) ? kOptionTexts[option] : ""; }
 
 CustomDlg::~CustomDlg() { delete m_dlg.data(); }
 
@@ -31,10 +38,8 @@ void CustomDlg::_Build(QWidget* parent) {
     layout->addWidget(message);
     layout->addWidget(m_list);
     layout->addWidget(warning);
-    const char* texts[4] = {"Create a new motor entry named:", "Overwrite the existing motor entry",
-                            "Use the existing motor entry", "Do not use the motor files"};
     for (int i = 0; i < 4; ++i) {
-        m_options[i] = new QRadioButton(QString::fromLatin1(texts[i]), m_dlg);
+        m_options[i] = new QRadioButton(QString::fromLatin1(kOptionTexts[i]), m_dlg);
         layout->addWidget(m_options[i]);
         if (i == 0) {
             m_name = new QLineEdit(m_dlg);
@@ -62,9 +67,48 @@ void CustomDlg::_Show() {
 
 int CustomDlg::DoModal() {
     m_result = IDCANCEL;
-    _Show();
-    m_dlg->exec();
+    if (plat::HasMessageBoxAnswerer()) {
+        m_result = _Ask();
+    } else {
+        if (!m_dlg) _Build(m_parent);
+        _Show();
+        m_dlg->exec();
+    }
+    if (m_result != IDOK) m_nOption = -1;
     return m_result;
+}
+
+int CustomDlg::_Ask() {
+    plat::MessageBoxRequest request;
+    request.text = m_strMessage + "\n\n" + m_strWarning;
+    for (const auto& d : m_differences) request.text += "\n" + d;
+    request.caption = "Motor";
+    request.type = MB_OKCANCEL;
+    for (int i = 0; i < 4; ++i) {
+        const bool offered = (i != kOverwrite || m_bAllowOverwrite) && (i != kUseExisting || m_bAllowUseExisting);
+        request.options.push_back(offered ? kOptionTexts[i] : "");
+    }
+    int option = std::clamp(m_nOption, 0, 3);
+    std::string name = m_strMotorName;
+    request.option = &option;
+    request.edit = &name;
+    if (plat::MessageBox(request) != IDOK || option < 0 || option > 3 || request.options[option].empty())
+        return IDCANCEL;
+    // Trimmed as the edit field's text is.
+    const size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (!_Refusal(option, name).empty()) return IDCANCEL;
+    if (option == kCreateNew) m_strMotorName = name;
+    m_nOption = option;
+    return IDOK;
+}
+
+std::string CustomDlg::_Refusal(int option, const std::string& name) const {
+    if (option != kCreateNew) return {};
+    if (name.empty()) return "Enter a name for the new motor entry.";
+    if (std::find(m_motorNames.begin(), m_motorNames.end(), name) != m_motorNames.end())
+        return "A motor with this name exists already. Enter another name.";
+    return {};
 }
 
 void CustomDlg::OnOK() {
@@ -73,11 +117,9 @@ void CustomDlg::OnOK() {
         if (m_options[i]->isChecked()) option = i;
     if (option == kCreateNew) {
         std::string name = plat::FromQString(m_name->text().trimmed());
-        bool taken = std::find(m_motorNames.begin(), m_motorNames.end(), name) != m_motorNames.end();
-        if (name.empty() || taken) {
-            plat::MessageBox(name.empty() ? "Enter a name for the new motor entry."
-                                          : "A motor with this name exists already. Enter another name.",
-                             {}, MB_OK | MB_ICONWARNING);
+        const std::string refusal = _Refusal(option, name);
+        if (!refusal.empty()) {
+            plat::MessageBox(refusal, {}, MB_OK | MB_ICONWARNING);
             m_name->setFocus();
             return;
         }

@@ -19,12 +19,15 @@ class CustomDlg {
 public:
     enum Option { kCreateNew = 0, kOverwrite = 1, kUseExisting = 2, kNoMotorFiles = 3 };
 
+    // The window is built when it is first shown: while a message-box
+    // answerer is installed (tests, batch runs) DoModal asks the answerer
+    // instead and no window is made.
     explicit CustomDlg(QWidget* parent);
     ~CustomDlg();
     CustomDlg(const CustomDlg&) = delete;
     CustomDlg& operator=(const CustomDlg&) = delete;
 
-    // IDOK or IDCANCEL.
+    // IDOK or IDCANCEL. Cancel leaves the option -1 (none of the four).
     int DoModal();
     // The OK button: a new entry needs a name that no motor has yet.
     void OnOK();
@@ -40,10 +43,17 @@ public:
 
     QDialog* Window() const { return m_dlg; }
 
+    // The option texts, in option order.
+    static const char* OptionText(int option);
+
 private:
     void _Build(QWidget* parent);
     void _Show();
+    int _Ask();
+    // Why a choice can't be taken; empty when it can.
+    std::string _Refusal(int option, const std::string& name) const;
 
+    QWidget* m_parent;
     QPointer<QDialog> m_dlg;
     QLineEdit* m_name = nullptr;
     QListWidget* m_list = nullptr;

@@ -48,6 +48,11 @@ MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
     return prev;
 }
 
+bool HasMessageBoxAnswerer() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return static_cast<bool>(Answerer());
+}
+
 void SetApplicationTitle(const std::string& title) {
     std::lock_guard<std::mutex> lk(g_lock);
     Title() = title;

@@ -19,12 +19,23 @@ struct MessageBoxRequest {
     std::string caption;  // Windows-1252; empty means the application title
     UINT type = MB_OK;    // MB_ buttons | MB_ICON…
     UINT helpId = 0;
+    // A choice box (the motor dialog): the options offered (an empty text is
+    // an option that can't be chosen), the chosen one (in: preselected; out:
+    // the answer's choice) and the text of its edit field (in and out). An
+    // answerer answers IDOK or IDCANCEL and may change both.
+    std::vector<std::string> options{};
+    int* option = nullptr;
+    std::string* edit = nullptr;
 };
 
 using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
 
 // Installs (or, with an empty function, removes) the answerer; returns the previous one.
 MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+// True while an answerer is installed: a dialog of the program then asks it
+// instead of showing itself.
+bool HasMessageBoxAnswerer();
 
 // The caption used when a box has none (the application title).
 void SetApplicationTitle(const std::string& title);

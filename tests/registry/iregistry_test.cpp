@@ -97,7 +97,8 @@ TEST(IRegistryPart, CreateThenReadWriteAndStateThroughTheInterface) {
 TEST(IRegistryPart, SlotTypesDebugPollAndHelpFile) {
     CoRegistry reg;
     IRegistry* ir = reg.GetRegistryInterface();
-    ASSERT_EQ(ir->Create(REG_XOL4_PELLOR_VRZ, static_cast<RevEnum>(28), 0, 10), S_OK);
+    // A base revision that the fallback motor of the option-module family fits.
+    ASSERT_EQ(ir->Create(REG_XOL4_PELLOR_VRZ, static_cast<RevEnum>(28), 21, 10), S_OK);
     EnumXol4SlotType slot{};
     EXPECT_EQ(ir->GetXol4SlotType(3, slot), S_OK);
     EXPECT_EQ(static_cast<int>(slot), 2);
