@@ -138,10 +138,16 @@ bool ReadField(CoRegistry& reg, const Path& record, const MotorField<D>& f, D& d
     return true;
 }
 
-void CreateFailed(const char* who, const std::string& name) {
-    const std::string text = ddf::Printf("Failed to create Motor.ddf instance for motor: %s", name.c_str());
-    plat::MessageBox(text, {}, MB_OK);
-    tqlTraceDlg::PostMsg("[CoRegistry::%s]%s", who, text.c_str());
+// A new instance below list; a refusal is shown and traced.
+HRESULT NewInstance(CoRegistry& reg, const Path& list, RegistryIdType placeholder, const char* who,
+                    const std::string& name, RegistryIdType& instance) {
+    const HRESULT hr = reg.CreateInstance(list, placeholder, instance);
+    if (FAILED(hr)) {
+        const std::string text = ddf::Printf("Failed to create Motor.ddf instance for motor: %s", name.c_str());
+        plat::MessageBox(text, {}, MB_OK);
+        tqlTraceDlg::PostMsg("[CoRegistry::%s]%s", who, text.c_str());
+    }
+    return hr;
 }
 
 template <class D>
@@ -241,11 +247,9 @@ HRESULT CoRegistry::AddCustomMotorInstance(MotorDesc& motor) {
     Path list;
     GetRIDEnumMotorType(list.ids);
     RegistryIdType instance = 0;
-    HRESULT hr = CreateInstance(list, RID_cvxCustomMotorInstance, instance);
-    if (FAILED(hr)) {
-        CreateFailed("AddCustomMotorInstance", motor.GetDisplayName());
-        return hr;
-    }
+    const HRESULT hr =
+        NewInstance(*this, list, RID_cvxCustomMotorInstance, "AddCustomMotorInstance", motor.GetDisplayName(), instance);
+    if (FAILED(hr)) return hr;
     InstanceFill<MotorDesc> fill(*this, list.With(instance), motor, 14099, nullptr);
     for (const auto& f : Servo()) {
         if (f.id == RID_EncoderType || f.id == RID_VariableGain) continue;
@@ -267,12 +271,9 @@ HRESULT CoRegistry::AddCustomMotorInstanceXol4(MotorDescXol4& motor) {
     Path list;
     GetRIDEnumMotorType(list.ids);
     RegistryIdType instance = 0;
-    HRESULT hr = CreateInstance(list, RID_cvxCustomMotorInstance, instance);
-    if (FAILED(hr)) {
-        CreateFailed("AddCustomMotorInstanceXol4", motor.GetDisplayName());
-        return hr;
-    }
-    LoadCustomServoMotorInstanceXol4(motor, instance);
+    const HRESULT hr = NewInstance(*this, list, RID_cvxCustomMotorInstance, "AddCustomMotorInstanceXol4",
+                                   motor.GetDisplayName(), instance);
+    if (SUCCEEDED(hr)) LoadCustomServoMotorInstanceXol4(motor, instance);
     return hr;
 }
 
@@ -281,12 +282,9 @@ HRESULT CoRegistry::AddCustomMotorInstanceXol4Vector(MotorDescXol4Vector& motor)
     if (m_eInterfaceRev <= 20) return S_OK;
     const Path list{RID_cvxUnits, RID_EnumVectorMotorType};
     RegistryIdType instance = 0;
-    HRESULT hr = CreateInstance(list, RID_cvxVectorMotorInstance, instance);
-    if (FAILED(hr)) {
-        CreateFailed("AddCustomMotorInstanceXol4Vector", motor.GetDisplayName());
-        return hr;
-    }
-    LoadCustomServoMotorInstanceXol4Vector(motor, instance);
+    const HRESULT hr = NewInstance(*this, list, RID_cvxVectorMotorInstance, "AddCustomMotorInstanceXol4Vector",
+                                   motor.GetDisplayName(), instance);
+    if (SUCCEEDED(hr)) LoadCustomServoMotorInstanceXol4Vector(motor, instance);
     return hr;
 }
 

@@ -7,7 +7,9 @@
 #include "registry/UnitsEnumEncoderType.h"
 #include "registry/UnitsEnumFilterSamples.h"
 #include "registry/UnitsEnumLineVolts.h"
+#include "registry/UnitsEnumMotor.h"
 #include "registry/UnitsEnumPwm.h"
+#include "registry/UnitsEnumVectorMotor.h"
 #include "registry/UnitsDecimalPlaces.h"
 #include "registry/UnitsDistance.h"
 #include "registry/UnitsKorAcceleration.h"
@@ -18,6 +20,7 @@
 #include "registry/UnitsMasterDistPerSecond.h"
 #include "registry/UnitsMasterVel.h"
 #include "registry/UnitsQdDecimalPlaces.h"
+#include "registry/UnitsQdEnumMotor.h"
 #include "registry/UnitsTorque.h"
 #include "registry/UnitsVelocity.h"
 
@@ -51,6 +54,7 @@ void UnitsClassTable::Register(CalcClassFactory& factory) {
         units->SetMyItemsUnitsBase(registry.GetRegistryInterface(), address[1]);
         return units;
     });
+    factory.Register(13, OfRegistry<UnitsEnumMotor>());
     factory.Register(14, Plain<UnitsMasterVel>());
     factory.Register(15, Plain<UnitsMasterAccel>());
     factory.Register(16, Plain<UnitsDecimalPlaces>());
@@ -61,8 +65,10 @@ void UnitsClassTable::Register(CalcClassFactory& factory) {
     factory.Register(34, OfRegistry<UnitsEnumFilterSamples>());
     factory.Register(40, OfRegistry<UnitsEnumEncoderType>());
     factory.Register(41, OfRegistry<UnitsEnumEncoderCommBaud>());
+    factory.Register(42, OfRegistry<UnitsEnumVectorMotor>());
     factory.Register(48, Plain<UnitsKorAcceleration>());
     factory.Register(49, Plain<UnitsKorVelocity>());
     factory.Register(50, Plain<UnitsKorDistance>());
+    factory.Register(56, OfRegistry<UnitsQdEnumMotor>());
     factory.Register(63, Plain<UnitsQdDecimalPlaces>());
 }

@@ -140,6 +140,8 @@ TEST_F(TraceLogHome, ABareNameOpensInTheUsersOwnFolder) {
     CoRegistry reg;
     IRegistry* ir = reg.GetRegistryInterface();
     ASSERT_EQ(ir->Create(REG_KOR3, static_cast<RevEnum>(28), 0, 0), S_OK);
+    // Creating may report motor files this fresh home lacks; tracing shows nothing.
+    const size_t created = boxes.Shown().size();
     EXPECT_EQ(ir->SetTracing(0, "Open.log"), S_OK);  // nothing open: nothing happens
     EXPECT_EQ(ModeOf(LogFolder()), 0xFFFFu);
 
@@ -153,7 +155,7 @@ TEST_F(TraceLogHome, ABareNameOpensInTheUsersOwnFolder) {
     ASSERT_EQ(ir->SetTracing(0, nullptr), S_OK);
     EXPECT_FALSE(reg.IsTracing());
     EXPECT_EQ(ReadFile(path), "Trace Log File: " + path + " \nRegistry Type: REG_KOR3, Registry interface Rev: 28\nunfinished\n");
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown().size(), created);
 }
 
 TEST_F(TraceLogHome, AFolderOrFileOthersCouldPlantIsRefused) {

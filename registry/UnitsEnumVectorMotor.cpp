@@ -1,0 +1,153 @@
+#include "registry/UnitsEnumVectorMotor.h"
+
+#include <vector>
+
+#include "drivelink/DdfUtil.h"
+#include "registry/CoRegistry.h"
+#include "registry/UnitsRows.h"
+
+const CRuntimeClass UnitsEnumVectorMotor::classUnitsEnumVectorMotor = {"UnitsEnumVectorMotor", 0xFFFF, nullptr,
+                                                                       &UnitsMotorList::classUnitsMotorList};
+
+namespace {
+const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumVectorMotor)), true);
+
+using namespace units_rows;
+constexpr RegistryIdType kAxis = 0x5006, kVector = 0x508C, kList = 0x517B;
+
+enum : unsigned {
+    rList = 0, rDriveType, rSelection, rMotorType, rDriveMode, rUseDDF,
+    rFirstMotorRow = 6, rFullLoadCurrent = 6, rMaxOperatingSpeed = 8, rPeak = 11, rName = 22,
+    rPeakTorque = 23, rDriveCont = 35,
+};
+
+const std::vector<CalcPublisherItem>& Table() {
+    static const std::vector<CalcPublisherItem> rows = [] {
+        std::vector<CalcPublisherItem> t = {
+            Row(0, false, 0x5100, kList),
+            Row(1, true, kAxis, 0x20F0),
+            Row(2, true, kAxis, 0x22B8, kXol4, 21),
+            Row(3, true, kAxis, 0x20F1),
+            Row(4, true, 0x5045, 0x22A3, kXol4, 21),
+            Row(5, false, kVector, 0x22A7, kXol4, 21),
+        };
+        const RegistryIdType motor[] = {0x22A9, 0x22AB, 0x2139, 0x22B2, 0x213B, 0x213C, 0x226A, 0x22A8, 0x22AC,
+                                        0x2268, 0x213F, 0x22B0, 0x22B1, 0x22AF, 0x2263, 0x22AA, 0x2140};
+        for (int i = 0; i < 17; ++i)
+            t.push_back(Row(6 + i, motor[i] == 0x22A9 || motor[i] == 0x213C, kVector, motor[i], kXol4, 21));
+        t.push_back(Row(23, false, kAxis, 0x21C1, kAll, 10));
+        t.push_back(Row(24, false, kAxis, 0x2538, kAll, 18));
+        t.push_back(Row(25, true, 0x5004, 0x2018));
+        t.push_back(Row(26, false, kAxis, 0x211B));
+        t.push_back(Row(27, false, kAxis, 0x21E8));
+        const RegistryIdType scaling[][2] = {{0x5002, 0x2018}, {0x5002, 0x2064}, {0x5002, 0x2095}, {0x5002, 0x2019},
+                                             {0x5001, 0x212F}, {0x5001, 0x2017}, {0x5001, 0x2018}};
+        for (int i = 0; i < 7; ++i) t.push_back(Row(28 + i, true, scaling[i][0], scaling[i][1]));
+        const RegistryIdType currents[] = {0x2536, 0x2537, 0x2580, 0x2581, 0x2582, 0x2583};
+        for (int i = 0; i < 6; ++i) t.push_back(Row(35 + i, false, kAxis, currents[i], kXol4, i < 4 ? 19 : 21));
+        t.push_back(End());
+        return t;
+    }();
+    return rows;
+}
+}  // namespace
+
+UnitsEnumVectorMotor::UnitsEnumVectorMotor(CoRegistry& registry) : UnitsMotorList(registry, 21) {
+    m_strClassName = "UnitsEnumVectorMotor";
+}
+
+int UnitsEnumVectorMotor::Invoke() {
+    const int type = _RegistryType();
+    if (type != REG_XOL4 && type != REG_XOL4_PELLOR_B && type != REG_XOL4_PELLOR_VRZ) return 1;
+    const int list = UnitsEnum::Invoke();
+    if (list == 0 || _EnterInvoke()) return 0;
+    const bool first = !m_pPublisherTable;
+    if (first) _AquirePublishers(Table().data());
+    if (GetState() != 0) {
+        int mode = 0;
+        if (_HasRow(rDriveMode) && !(_Read(rDriveMode, mode, ATTR_cvxValue) && mode == 2)) {
+            _ExitInvoke();
+            return list;
+        }
+        int b = _GetDriveInformation();
+        if (first) b = CHANGED;
+        int c = _GetMotorInformation();
+        if (b == CHANGED || m_nSelectedMotor == -1) c = _ValidateMotorType(c, rSelection, rMotorType);
+        if (b == STOP || c == STOP) {
+            _ExitInvoke();
+            return 0;
+        }
+        m_dMotorContinuous = _Descaled(rFullLoadCurrent);
+        m_dMaxMotorSpeed = _Descaled(rMaxOperatingSpeed);
+        m_dMotorPeak = _Descaled(rPeak);
+        _WriteMaxSpeed(rPeakTorque, 999999999.0);
+        _WritePeakTorque(rPeakTorque);
+        _WriteCurrents(rDriveCont);
+        if (m_nOutputMark != 2) {
+            _Write(rList, std::to_string(m_nDriveType).c_str(), ATTR_UnitString);
+            _Write(rSelection, m_nSelectedMotor, ATTR_cvxValue);
+        }
+        _RefreshControls(ATTR_UnitString);
+    }
+    _ExitInvoke();
+    return list;
+}
+
+int UnitsEnumVectorMotor::_GetDriveInformation() {
+    int result = UNCHANGED;
+    int driveType = 0;
+    _Read(rDriveType, driveType, ATTR_cvxValue);
+    if (driveType != m_nDriveType) result = CHANGED;
+    m_nDriveType = driveType;
+    if (DriveCurrents(0, driveType, m_dDriveContinuous, m_dDrivePeak)) {
+        if (driveType == 255) _CustomDriveCurrents(rDriveCont);
+    } else if (driveType == 255) {
+        result = STOP;
+        _CustomDriveCurrents(rDriveCont);
+    } else {
+        _CurrentsFromModelFile(driveType, "UnitsEnumVectorMotor", true);
+    }
+    return result;
+}
+
+int UnitsEnumVectorMotor::_GetMotorInformation() {
+    m_nUseMotorFiles = 1;
+    int use = 0;
+    if (_HasRow(rUseDDF) && _Read(rUseDDF, use, ATTR_cvxValue)) {
+        m_nUseMotorFiles = use;
+        if (use == 0) return UNCHANGED;
+    }
+    int m = 0;
+    if (!_Read(rSelection, m, ATTR_cvxValue)) m = 0;
+    if (GetState() == 1) {
+        _Read(rMotorType, m, ATTR_cvxValue);
+        _Write(rSelection, m, ATTR_cvxValue);
+        std::string wanted;
+        _Read(rName, wanted, ATTR_cvxValue);
+        int found = -1;
+        POSITION position = nullptr;
+        if (GetHeadPosition(position) == S_OK)
+            while (position) {
+                int value = 0;
+                std::string name;
+                GetNext(position, value, name, 1);
+                if (ddf::SameMotorName(name, wanted)) {
+                    found = value;
+                    break;
+                }
+            }
+        m = found;
+    }
+    if (IsMotorInstance(m)) {
+        const auto& table = Table();
+        for (unsigned row = rFirstMotorRow; row <= rName; ++row) {
+            TqlVariant value;
+            if (_HasRow(row) && _ReadInstance(kList, m, table[row].address[1], value)) _Write(row, value, ATTR_cvxValue);
+        }
+    }
+    m_nSelectedMotor = m;
+    _Write(rMotorType, m, ATTR_cvxValue);
+    _Write(rSelection, m, ATTR_cvxValue);
+    return CHANGED;
+}
+

@@ -1,0 +1,17 @@
+// The vector (induction) motor list of the option-module family (units item
+// EnumVectorMotorType): offers the vector motors of the motor files and,
+// in closed-loop vector mode, keeps the vector motor record, the maximum
+// motor speed, the peak torque and the currents in step with the choice.
+#pragma once
+#include "registry/UnitsMotorList.h"
+
+class UnitsEnumVectorMotor : public UnitsMotorList {
+    CALDX_DECLARE_DYNAMIC(UnitsEnumVectorMotor)
+public:
+    explicit UnitsEnumVectorMotor(CoRegistry& registry);
+    int Invoke() override;
+
+protected:
+    int _GetDriveInformation();
+    int _GetMotorInformation();
+};
