@@ -197,9 +197,7 @@ int UnitsEnumMotor::_GetMotorInformation() {
             if (_ReadInstance(0x5122, m, table[row].address[1], value)) _Write(row, value, ATTR_cvxValue);
         }
         f = 1;
-    } else if (m != -1) {
-        _LoadKorStdMotor(m);
-        _Write(rCustomFlag, 0, ATTR_cvxValue);
+    } else if (m != -1 && _LoadKorStdMotor(m)) {
         f = 0;
     }
     _GetMaxMotorSpeedInRevs(m);
@@ -220,11 +218,13 @@ int UnitsEnumMotor::_ConvertKorStdMotor(int& m) {
     return 1;
 }
 
-void UnitsEnumMotor::_LoadKorStdMotor(int id) {
+bool UnitsEnumMotor::_LoadKorStdMotor(int id) {
     static const StdMotorRows rows = {rUdmdName,   rCustomFlag, rUdmdExponent, rUdmdCont,     rUdmdKE,   rUdmdPeak,
                                       rUdmdL,      rUdmdR,      rUdmdInertia,  rUdmdMarker,   rUdmdRef,  rUdmdU,
                                       rUdmdMaxSpeed, rUdmdLines, rUdmdPoles,   rUdmdEncoderType, rUdmdGain};
-    _WriteStdMotor(id, rows);
+    // Writes the custom-motor flag 0 with the motor; a number without a
+    // standard motor leaves the record and its flag alone.
+    return _WriteStdMotor(id, rows);
 }
 
 int UnitsEnumMotor::_GetMaxMotorSpeedInRevs(int m) {

@@ -26,6 +26,6 @@ protected:
     // A motor number that is no instance becomes the instance of the
     // standard motor's model name, or the first instance; 1 when m changed.
     int _ConvertKorStdMotor(int& m);
-    void _LoadKorStdMotor(int id);
+    bool _LoadKorStdMotor(int id);
     int _GetMaxMotorSpeedInRevs(int m);
 };

@@ -229,12 +229,12 @@ const UnitsMotorList::StdMotor* UnitsMotorList::FindStdMotor(int id, int rev) {
     return found;
 }
 
-void UnitsMotorList::_WriteStdMotor(int id, const StdMotorRows& rows) {
+bool UnitsMotorList::_WriteStdMotor(int id, const StdMotorRows& rows) {
     RevEnum rev = REV_0;
     unsigned short base = 0;
     if (m_pIRegistry) m_pIRegistry->GetInterfaceRev(rev, base);
     const StdMotor* s = FindStdMotor(id, base);
-    if (!s || !_HasRow(rows.name)) return;
+    if (!s || !_HasRow(rows.name)) return false;
     _Write(rows.name, "Std Motor", ATTR_cvxValue);
     _Write(rows.customFlag, 0, ATTR_cvxValue);
     _Write(rows.exponent, 0, ATTR_cvxValue);
@@ -255,4 +255,5 @@ void UnitsMotorList::_WriteStdMotor(int id, const StdMotorRows& rows) {
     _Write(rows.poles, static_cast<unsigned short>(s->poles), ATTR_cvxValue);
     _Write(rows.encoderType, static_cast<unsigned short>(s->encoderType), ATTR_cvxValue);
     _Write(rows.gain, static_cast<unsigned short>(s->variableGain), ATTR_cvxValue);
+    return true;
 }

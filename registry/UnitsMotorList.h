@@ -80,8 +80,9 @@ protected:
             maxSpeed, lines, poles, encoderType, gain;
     };
     // Loads the standard motor of the id valid at the base interface
-    // revision; nothing when there is none or the device has no name row.
-    void _WriteStdMotor(int id, const StdMotorRows& rows);
+    // revision; false, nothing written, when there is none or the device
+    // has no name row.
+    bool _WriteStdMotor(int id, const StdMotorRows& rows);
     // The first instance the list offers; false when none.
     bool _FirstInstance(int& value);
 

@@ -176,9 +176,7 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
         f = 1;
     } else {
         _Read(rMotorType, m, ATTR_cvxValue);
-        _LoadStdMotor(m);
-        _Write(rCustomFlag, 0, ATTR_cvxValue);
-        f = 0;
+        if (_LoadStdMotor(m)) f = 0;
     }
     m_nSelectedMotor = m;
     m_nCustomMotor = f;
@@ -187,8 +185,8 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
     return CHANGED;
 }
 
-void UnitsQdEnumMotor::_LoadStdMotor(int id) {
+bool UnitsQdEnumMotor::_LoadStdMotor(int id) {
     static const StdMotorRows rows = {rName, rCustomFlag, rExponent, rCont,   rKE,    rPeak,  rL,          rR,   rInertia,
                                       rMarker, rRef,    rU,       rMaxSpeedParam, rLines, rPoles, rEncoderType, rGain};
-    _WriteStdMotor(id, rows);
+    return _WriteStdMotor(id, rows);
 }

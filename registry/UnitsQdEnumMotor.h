@@ -15,5 +15,5 @@ protected:
     bool _Offers(int handle) override;
     int _GetDriveInformation();
     int _GetMotorInformation();
-    void _LoadStdMotor(int id);
+    bool _LoadStdMotor(int id);
 };
