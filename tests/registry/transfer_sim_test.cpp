@@ -121,6 +121,9 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.GetRegistryInterface()->Upload(&upload, 7), S_OK);
     plat::SetMessageBoxAnswerer(previous);
+    // The motor list says that this fresh home has no motor files; the
+    // transfer itself shows nothing.
+    std::erase(boxes, std::string("No motors are defined in the motor ddf files."));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(copy.IsCreated());
     unsigned short driveType = 0;
