@@ -55,16 +55,7 @@ const std::vector<CalcPublisherItem>& Table() {
             const bool sub = motor[i] == 0x2132 || motor[i] == 0x213C;
             t.push_back(Row(25 + i, sub, kMotor, motor[i], kXol4, i >= 9 ? 18 : 0));
         }
-        t.push_back(Row(36, false, kAxis, 0x21C1, kAll, 10));
-        t.push_back(Row(37, false, kAxis, 0x2538, kAll, 18));
-        t.push_back(Row(38, true, 0x5004, 0x2018));
-        t.push_back(Row(39, false, kAxis, 0x211B));
-        t.push_back(Row(40, false, kAxis, 0x21E8));
-        const RegistryIdType scaling[][2] = {{0x5002, 0x2018}, {0x5002, 0x2064}, {0x5002, 0x2095}, {0x5002, 0x2019},
-                                             {0x5001, 0x212F}, {0x5001, 0x2017}, {0x5001, 0x2018}};
-        for (int i = 0; i < 7; ++i) t.push_back(Row(41 + i, true, scaling[i][0], scaling[i][1]));
-        const RegistryIdType currents[] = {0x2536, 0x2537, 0x2580, 0x2581, 0x2582, 0x2583};
-        for (int i = 0; i < 6; ++i) t.push_back(Row(48 + i, false, kAxis, currents[i], kXol4, i < 4 ? 19 : 21));
+        AppendSpeedTorqueAndCurrentRows(t);
         t.push_back(End());
         return t;
     }();

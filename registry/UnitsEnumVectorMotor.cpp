@@ -35,16 +35,7 @@ const std::vector<CalcPublisherItem>& Table() {
                                         0x2268, 0x213F, 0x22B0, 0x22B1, 0x22AF, 0x2263, 0x22AA, 0x2140};
         for (int i = 0; i < 17; ++i)
             t.push_back(Row(6 + i, motor[i] == 0x22A9 || motor[i] == 0x213C, kVector, motor[i], kXol4, 21));
-        t.push_back(Row(23, false, kAxis, 0x21C1, kAll, 10));
-        t.push_back(Row(24, false, kAxis, 0x2538, kAll, 18));
-        t.push_back(Row(25, true, 0x5004, 0x2018));
-        t.push_back(Row(26, false, kAxis, 0x211B));
-        t.push_back(Row(27, false, kAxis, 0x21E8));
-        const RegistryIdType scaling[][2] = {{0x5002, 0x2018}, {0x5002, 0x2064}, {0x5002, 0x2095}, {0x5002, 0x2019},
-                                             {0x5001, 0x212F}, {0x5001, 0x2017}, {0x5001, 0x2018}};
-        for (int i = 0; i < 7; ++i) t.push_back(Row(28 + i, true, scaling[i][0], scaling[i][1]));
-        const RegistryIdType currents[] = {0x2536, 0x2537, 0x2580, 0x2581, 0x2582, 0x2583};
-        for (int i = 0; i < 6; ++i) t.push_back(Row(35 + i, false, kAxis, currents[i], kXol4, i < 4 ? 19 : 21));
+        AppendSpeedTorqueAndCurrentRows(t);
         t.push_back(End());
         return t;
     }();

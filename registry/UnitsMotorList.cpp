@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "registry/CoRegistry.h"
+#include "registry/UnitsRows.h"
 #include "registry/VariantInt.h"
 #include "trace/tqlTraceDlg.h"
 #include "xmlwrap/cOstModelLookup.h"
@@ -256,4 +257,21 @@ bool UnitsMotorList::_WriteStdMotor(int id, const StdMotorRows& rows) {
     _Write(rows.encoderType, static_cast<unsigned short>(s->encoderType), ATTR_cvxValue);
     _Write(rows.gain, static_cast<unsigned short>(s->variableGain), ATTR_cvxValue);
     return true;
+}
+
+void UnitsMotorList::AppendSpeedTorqueAndCurrentRows(std::vector<CalcPublisherItem>& t) {
+    using namespace units_rows;
+    constexpr RegistryIdType kAxis = 0x5006;
+    const int first = static_cast<int>(t.size());
+    t.push_back(Row(first, false, kAxis, 0x21C1, kAll, 10));      // cvxPeakTorque
+    t.push_back(Row(first + 1, false, kAxis, 0x2538, kAll, 18));  // cvxPeakCurrent
+    t.push_back(Row(first + 2, true, 0x5004, 0x2018));            // TorqueUnits.Decimal
+    t.push_back(Row(first + 3, false, kAxis, 0x211B));            // cvxMaxMotorSpeed
+    t.push_back(Row(first + 4, false, kAxis, 0x21E8));            // cvxMaxMotorSpeedInRevs
+    const RegistryIdType scaling[][2] = {{0x5002, 0x2018}, {0x5002, 0x2064}, {0x5002, 0x2095}, {0x5002, 0x2019},
+                                         {0x5001, 0x212F}, {0x5001, 0x2017}, {0x5001, 0x2018}};
+    for (int i = 0; i < 7; ++i) t.push_back(Row(first + 5 + i, true, scaling[i][0], scaling[i][1]));
+    const RegistryIdType currents[] = {0x2536, 0x2537, 0x2580, 0x2581, 0x2582, 0x2583};
+    for (int i = 0; i < 6; ++i)
+        t.push_back(Row(first + 12 + i, false, kAxis, currents[i], kXol4, i < 4 ? 19 : 21));
 }

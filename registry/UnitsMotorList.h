@@ -4,6 +4,7 @@
 // and from them the maximum motor speed and the peak torque.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "registry/UnitsEnum.h"
 
@@ -35,6 +36,11 @@ public:
         int minRev, maxRev;
     };
     static const StdMotor* FindStdMotor(int id, int rev);
+    // Appends the rows that the two lists of the main database share, from
+    // the table's next index on: peak torque, peak current, torque decimals,
+    // maximum motor speed (and in revolutions), the seven velocity and
+    // distance scaling rows, then the six current rows.
+    static void AppendSpeedTorqueAndCurrentRows(std::vector<CalcPublisherItem>& table);
     // Family code of the drive-current table for a registry and drive type;
     // 0 for a type outside 1 to 22.
     static int DriveFamily(int registryType, int driveType);
