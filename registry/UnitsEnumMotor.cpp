@@ -55,7 +55,7 @@ const std::vector<CalcPublisherItem>& Table() {
             const bool sub = motor[i] == 0x2132 || motor[i] == 0x213C;
             t.push_back(Row(25 + i, sub, kMotor, motor[i], kXol4, i >= 9 ? 18 : 0));
         }
-        AppendSpeedTorqueAndCurrentRows(t);
+        UnitsMotorList::AppendSpeedTorqueAndCurrentRows(t);
         t.push_back(End());
         return t;
     }();

@@ -35,7 +35,7 @@ const std::vector<CalcPublisherItem>& Table() {
                                         0x2268, 0x213F, 0x22B0, 0x22B1, 0x22AF, 0x2263, 0x22AA, 0x2140};
         for (int i = 0; i < 17; ++i)
             t.push_back(Row(6 + i, motor[i] == 0x22A9 || motor[i] == 0x213C, kVector, motor[i], kXol4, 21));
-        AppendSpeedTorqueAndCurrentRows(t);
+        UnitsMotorList::AppendSpeedTorqueAndCurrentRows(t);
         t.push_back(End());
         return t;
     }();
