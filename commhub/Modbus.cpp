@@ -8,6 +8,9 @@
 #include "commhub/ModbusDataItem.h"
 #include "commhub/ProtocolStatsWnd.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIdentity.h"
+#include "netbus/MbDeviceIds.h"
+#include "netbus/MbModbus.h"
 #include "platform/gui/StatusWnd.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
@@ -327,8 +330,14 @@ void Modbus::ProcessBackground() {
             m_nSubPath = 6;
             return;
         }
-        // The identity record: 13 input registers from wire address 9980.
-        BuildSpecial(static_cast<BYTE>(m_nSearchAddress), {4, 0x26, 0xFC, 0x00, 0x0D}, 150, m_nExtraRetries + 2, TRUE);
+        {
+            // The identity block, as many words as its decoder needs.
+            constexpr int reg = MbCatalog::kIdentityRegister, words = MbCatalog::kIdentityWords;
+            BuildSpecial(static_cast<BYTE>(m_nSearchAddress),
+                         {MbModbus::READ_INPUT_REGISTERS, static_cast<BYTE>(reg >> 8), static_cast<BYTE>(reg),
+                          static_cast<BYTE>(words >> 8), static_cast<BYTE>(words)},
+                         150, m_nExtraRetries + 2, TRUE);
+        }
         m_nSubPath = 4;
         [[fallthrough]];
     case 4:
@@ -346,20 +355,14 @@ void Modbus::ProcessBackground() {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[Modbus::ProcessBackground]Adding dev %lu",
                                            static_cast<unsigned long>(m_nSearchAddress));
             const BYTE* b = response->GetBuffer();
-            if (response->GetSize() >= 3 + 26 && b[1] == 4 && b[2] == 26) {
-                auto reg = [b](int i) { return static_cast<WORD>((b[3 + 2 * i] << 8) | b[4 + 2 * i]); };
-                DevInfo d;
-                d.SetBrissenUniqueID(reg(0));
-                d.SetProductGroup(reg(1));
-                d.SetProductSubGroup(reg(2));
-                d.SetProductID(reg(3));
-                d.m_nOption1Id = reg(4);
-                d.SetOption2ID(reg(5));
-                d.SetOption3ID(reg(6));
-                d.SetFirmwareRevBase((static_cast<DWORD>(reg(7)) << 16) | reg(8));
-                d.SetFirmwareRevOption((static_cast<DWORD>(reg(9)) << 16) | reg(10));
-                d.SetInterfaceRevBase(reg(11));
-                d.SetInterfaceRevOption(reg(12));
+            constexpr int words = MbCatalog::kIdentityWords;
+            std::vector<WORD> block;
+            if (response->GetSize() >= 3 + 2 * words && b[1] == MbModbus::READ_INPUT_REGISTERS && b[2] == 2 * words)
+                for (int i = 0; i < words; ++i) block.push_back(static_cast<WORD>((b[3 + 2 * i] << 8) | b[4 + 2 * i]));
+            MbDeviceIdentity identity;
+            if (MbDeviceIdentity::Decode(block, identity)) {
+                DevInfo d = DevInfo::FromIdentity(identity);
+                d.SetBrissenUniqueID(block[0]);
                 d.m_nAddress = m_nSearchAddress;
                 m_scratch = d;
                 m_devInfos.remove_if([this](const DevInfo& x) { return x.m_nAddress == m_nSearchAddress; });

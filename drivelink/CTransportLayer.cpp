@@ -4,6 +4,7 @@
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
 #include "netbus/MbDeviceIdentity.h"
+#include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
 #include "platform/profile.h"
@@ -339,11 +340,10 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
     ModbusUse use(*this);
     TransferBusy busy(*this,
                       "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
-    // The block is read 14 words long, one more than its decoder needs.
-    constexpr int kBlockWords = 14;
     MbDeviceIdentity block;
     WORD rc = 0xFFFF;
-    if (MbModbus* master = GetModbus()) rc = MbDeviceIdentity::Read(*master, static_cast<int>(id), kBlockWords, block);
+    if (MbModbus* master = GetModbus())
+        rc = MbDeviceIdentity::Read(*master, static_cast<int>(id), MbCatalog::kIdentityBlockWords, block);
     if (rc != 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem,

@@ -17,6 +17,8 @@ namespace MbCatalog {
 constexpr int kIdentityRegister = 9980;
 // Words of the block that the identity decoder needs.
 constexpr int kIdentityWords = 13;
+// Words of the whole block, as the drive link's transport reads it.
+constexpr int kIdentityBlockWords = 14;
 // Holding register in which a device answering at unit 0 tells its own address.
 constexpr int kOwnAddressRegister = 9979;
 // Holding registers of the serial numbers: the module's (6 words read, all

@@ -3,6 +3,7 @@
 #include "TransportFixture.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,8 @@ TEST(TransportIdentity, IdentityBlockFillsTheRecord) {
         return Answer(r, got, reply);
     })));
     std::unique_ptr<DevInfo> info(t.GetDeviceInfo(9));
-    EXPECT_EQ(sent, (std::vector<BYTE>{9, 4, 0x26, 0xFC, 0, 14}));  // 9980
+    constexpr int reg = MbCatalog::kIdentityRegister, words = MbCatalog::kIdentityBlockWords;
+    EXPECT_EQ(sent, (std::vector<BYTE>{9, 4, reg >> 8, reg & 0xFF, words >> 8, words & 0xFF}));
     EXPECT_EQ(info->m_nAddress, 9u);
     EXPECT_EQ(info->GetProductGroup(), 1);
     EXPECT_EQ(info->GetProductSubGroup(), 5);

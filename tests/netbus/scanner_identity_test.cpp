@@ -1,4 +1,5 @@
 // The identity readers of the scanner against a scripted serial master.
+#include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbScannerBase.h"
 #include "netbus/MbScannerManager.h"
@@ -42,7 +43,11 @@ public:
         units.insert(unit);
         for (size_t i = 0; i < values.size(); ++i) regs[{unit, fc, addr + static_cast<int>(i)}] = values[i];
     }
-    void Architecture(int unit, std::vector<WORD> ident) { Put(unit, 4, 9980, ident); Put(unit, 3, 9956, std::vector<WORD>(6, 0x2020)); Put(unit, 3, 9902, std::vector<WORD>(8, 0)); }
+    void Architecture(int unit, std::vector<WORD> ident) {
+        Put(unit, 4, MbCatalog::kIdentityRegister, ident);
+        Put(unit, 3, MbCatalog::kModuleSerialRegister, std::vector<WORD>(MbCatalog::kModuleSerialWords, 0x2020));
+        Put(unit, 3, MbCatalog::kDriveSerialRegister, std::vector<WORD>(MbCatalog::kDriveSerialReadWords, 0));
+    }
     void Rk(int unit, int address, WORD slot1, WORD slot2, WORD slot3) {
         Put(unit, 3, 1131, {40, 400});
         Put(unit, 3, 9914, {0x0018});

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "netbus/MbDeviceIds.h"
 #include "tests/sim/SimDevice.h"
 
 namespace scantest {
@@ -54,7 +55,7 @@ inline int FreePort(const char* host = "127.0.0.1") {
 // The simulated device (tests/sim) with two devices on its line, on a
 // loopback address (Modbus TCP) or on its serial side (Modbus RTU): unit 1
 // answers like a device of the architecture family (identity block at input
-// register 9980, serial numbers, registers 40 and 41), unit 2 like a drive of
+// register MbCatalog::kIdentityRegister, serial numbers, registers 40 and 41), unit 2 like a drive of
 // the register-mapped range (holding registers only). Other units get no
 // answer. Stopped when the object goes.
 class SimDevice {
@@ -86,9 +87,9 @@ private:
     static std::string Devices(const std::string& extra) {
         const int ident[] = {0, 1, 3, 11, 5, 3, 1, 0x4131, 0x3230, 0x4132, 0x3130, 7, 8, 0, 0};
         std::vector<std::pair<int, int>> archIn, archHold{{40, 1234}, {41, 5678}};
-        for (int i = 0; i < 15; ++i) archIn.push_back({9980 + i, ident[i]});
-        Text(archHold, 9956, "  SN12345678", 6);
-        Text(archHold, 9902, "DRV0000042", 8);
+        for (int i = 0; i < 15; ++i) archIn.push_back({MbCatalog::kIdentityRegister + i, ident[i]});
+        Text(archHold, MbCatalog::kModuleSerialRegister, "  SN12345678", MbCatalog::kModuleSerialWords);
+        Text(archHold, MbCatalog::kDriveSerialRegister, "DRV0000042", MbCatalog::kDriveSerialReadWords);
         const std::vector<std::pair<int, int>> rkHold{{1131, 40}, {1132, 400}, {9914, 0x0018}, {1500, 0}, {1600, 0},
                                                       {1700, 303}, {1122, 2}, {1128, 106}, {1701, 105}};
         return R"({"cmd": "bus", "alone": true, "devices": {"1": {"input": )" + Registers(archIn) +
