@@ -66,6 +66,26 @@ void FlashProtocol::ReadNextDeviceStatus(int16_t next) {
     SendToDevice(next);
 }
 
+void FlashProtocol::ReadDeviceStatus(int16_t resend, int16_t done, bool waitWhileBusy) {
+    std::unique_ptr<Packet> r;
+    if (!ReadResponse(r)) return;
+    if (IsValidPacket(m_packet, *r)) {
+        int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
+        if (waitWhileBusy && IsBusyStatus(status)) {
+            if (!BusyTooLong()) {
+                m_nSubPath = resend;  // read it again on the next tick
+                return;
+            }
+            status = ER_FSH_BUSY;
+        }
+        if (status == ER_OK) m_flashDev = NextGoodDevice(false);
+        else FailDevice(status);
+    } else if (RetryDevice(*r, resend)) {
+        return;
+    }
+    m_nSubPath = done;
+}
+
 bool FlashProtocol::BroadcastWriteDone(std::unique_ptr<Packet>& r) {
     switch (m_nSubPath) {
     case 0:
@@ -155,15 +175,7 @@ void FlashProtocol::ProcessBroadcastFlashOld() {
         SendToDevice(11);
         return;
     case 11:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
-            if (status != ER_OK) FailDevice(status);
-            else m_flashDev = NextGoodDevice(false);
-        } else if (RetryDevice(*r, 10)) {
-            return;
-        }
-        m_nSubPath = 9;
+        ReadDeviceStatus(10, 9, false);
         return;
     default:
         SetMode(kNormal);
@@ -189,19 +201,7 @@ void FlashProtocol::ProcessBroadcastFlashNew() {
         SendToDevice(5);
         return;
     case 5:
-        if (!ReadResponse(r)) return;
-        if (IsValidPacket(m_packet, *r)) {
-            const int32_t status = m_dictionary.GetErrorCode(FirstRegister(*r));
-            if (IsBusyStatus(status) && !BusyTooLong()) {
-                m_nSubPath = 4;  // read it again on the next tick
-                return;
-            }
-            if (status == ER_OK) m_flashDev = NextGoodDevice(false);
-            else FailDevice(IsBusyStatus(status) ? ER_FSH_BUSY : status);
-        } else if (RetryDevice(*r, 4)) {
-            return;
-        }
-        m_nSubPath = 3;
+        ReadDeviceStatus(4, 3, true);
         return;
     default:
         SetMode(kNormal);

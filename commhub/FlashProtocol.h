@@ -125,6 +125,13 @@ private:
     // The status read of the next device of the walk (sub-state next); when
     // none is left the item is answered with status 0.
     void ReadNextDeviceStatus(int16_t next);
+    // The reply to a device's status read: a valid reply moves the walk on
+    // when the write succeeded and ends the device with its status when it
+    // failed; an invalid one is sent again (sub-state resend) while retries
+    // remain. With waitWhileBusy a device that is still busy is asked again
+    // (sub-state resend) until it has been busy too long, and then fails as
+    // busy. Sub-state done once the device is settled.
+    void ReadDeviceStatus(int16_t resend, int16_t done, bool waitWhileBusy);
     BYTE CurrentSlave() const { return m_pCurrent ? static_cast<BYTE>(m_pCurrent->GetAddress(0)) : 0; }
 
     FlashDictionary m_dictionary;

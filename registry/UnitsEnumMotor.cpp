@@ -1,11 +1,7 @@
 #include "registry/UnitsEnumMotor.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <vector>
 
-#include "drivelink/DdfUtil.h"
 #include "registry/CoRegistry.h"
 #include "registry/UnitsRows.h"
 
@@ -62,11 +58,6 @@ const std::vector<CalcPublisherItem>& Table() {
     return rows;
 }
 
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 UnitsEnumMotor::UnitsEnumMotor(CoRegistry& registry) : UnitsMotorList(registry, 34) {
@@ -74,39 +65,26 @@ UnitsEnumMotor::UnitsEnumMotor(CoRegistry& registry) : UnitsMotorList(registry, 
 }
 
 
-int UnitsEnumMotor::Invoke() {
-    const int list = UnitsEnum::Invoke();
-    if (list == 0 || _EnterInvoke()) return 0;
-    const bool first = !m_pPublisherTable;
-    if (first) _AquirePublishers(Table().data());
-    int result = list;
-    if (GetState() != 0) {
-        int mode = 0;
-        if (_HasRow(rDriveMode) && _Read(rDriveMode, mode, ATTR_cvxValue) && mode != 3) {
-            _ExitInvoke();
-            return list;
-        }
-        int b = _GetDriveInformation();
-        if (first) b = CHANGED;
-        int c = _GetMotorInformation();
-        if (b == CHANGED || m_nSelectedMotor == -1) c = _ValidateMotorType(c, rCvxMotorType, rMotorType);
-        if (b == STOP || c == STOP) {
-            _ExitInvoke();
-            return 0;
-        }
-        _GetMaxMotorSpeedInRevs(m_nSelectedMotor);
-        _WriteMaxSpeed(rPeakTorque, 9999999999.0);
-        _WritePeakTorque(rPeakTorque);
-        _WriteCurrents(rDriveCont);
-        if (m_nOutputMark != 2) {
-            _Write(rList, std::to_string(m_nDriveType).c_str(), ATTR_UnitString);
-            _Write(rCvxMotorType, m_nSelectedMotor, ATTR_cvxValue);
-        }
-        _Write(rCvxMotorType, 0, ATTR_NULL);
-        _RefreshControls(ATTR_UnitString);
-    }
-    _ExitInvoke();
-    return result;
+int UnitsEnumMotor::Invoke() { return _InvokeMotorList(Table().data()); }
+
+bool UnitsEnumMotor::_ServesDriveMode() {
+    int mode = 0;
+    return !(_HasRow(rDriveMode) && _Read(rDriveMode, mode, ATTR_cvxValue) && mode != 3);
+}
+
+bool UnitsEnumMotor::_SelectionRows(unsigned& selection, unsigned& motorType) const {
+    selection = rCvxMotorType;
+    motorType = rMotorType;
+    return true;
+}
+
+void UnitsEnumMotor::_WriteResults() {
+    _GetMaxMotorSpeedInRevs(m_nSelectedMotor);
+    _WriteMaxSpeed(rPeakTorque, 9999999999.0);
+    _WritePeakTorque(rPeakTorque);
+    _WriteCurrents(rDriveCont);
+    _WriteDriveTypeAndSelection(rList, rCvxMotorType);
+    _Write(rCvxMotorType, 0, ATTR_NULL);
 }
 
 int UnitsEnumMotor::_GetDriveInformation() {
@@ -162,20 +140,8 @@ int UnitsEnumMotor::_GetMotorInformation() {
         if (f == 1) {
             std::string wanted;
             _Read(_HasRow(rUdmdName) ? unsigned(rUdmdName) : unsigned(rMotorName), wanted, ATTR_cvxValue);
-            int found = -1;
-            POSITION position = nullptr;
-            if (GetHeadPosition(position) == S_OK)
-                while (position) {
-                    int value = 0;
-                    std::string name;
-                    GetNext(position, value, name, 1);
-                    if (ddf::SameMotorName(Upper(name), Upper(wanted))) {
-                        found = value;
-                        break;
-                    }
-                }
-            m = found;
-            if (found != -1) _Write(rCvxMotorType, m, ATTR_cvxValue);
+            m = _FindMotorByName(wanted, false);
+            if (m != -1) _Write(rCvxMotorType, m, ATTR_cvxValue);
         }
     }
     _Write(rCvxMotorType, m, ATTR_cvxValue);

@@ -18,11 +18,13 @@ public:
     // FALSE, name unchanged, when no instance has it.
     BOOL GetMotorName(IRegistry* registry, int motor, std::string& name);
 
-
 protected:
-    int _GetDriveInformation();
+    bool _ServesDriveMode() override;
+    bool _SelectionRows(unsigned& selection, unsigned& motorType) const override;
+    void _WriteResults() override;
+    int _GetDriveInformation() override;
     void _SetShuntRanges(int driveType);
-    int _GetMotorInformation();
+    int _GetMotorInformation() override;
     // A motor number that is no instance becomes the instance of the
     // standard motor's model name, or the first instance; 1 when m changed.
     int _ConvertKorStdMotor(int& m);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "drivelink/DdfUtil.h"
 #include "registry/CoRegistry.h"
 #include "registry/UnitsRows.h"
 
@@ -50,38 +49,28 @@ UnitsEnumVectorMotor::UnitsEnumVectorMotor(CoRegistry& registry) : UnitsMotorLis
 int UnitsEnumVectorMotor::Invoke() {
     const int type = _RegistryType();
     if (type != REG_XOL4 && type != REG_XOL4_PELLOR_B && type != REG_XOL4_PELLOR_VRZ) return 1;
-    const int list = UnitsEnum::Invoke();
-    if (list == 0 || _EnterInvoke()) return 0;
-    const bool first = !m_pPublisherTable;
-    if (first) _AquirePublishers(Table().data());
-    if (GetState() != 0) {
-        int mode = 0;
-        if (_HasRow(rDriveMode) && !(_Read(rDriveMode, mode, ATTR_cvxValue) && mode == 2)) {
-            _ExitInvoke();
-            return list;
-        }
-        int b = _GetDriveInformation();
-        if (first) b = CHANGED;
-        int c = _GetMotorInformation();
-        if (b == CHANGED || m_nSelectedMotor == -1) c = _ValidateMotorType(c, rSelection, rMotorType);
-        if (b == STOP || c == STOP) {
-            _ExitInvoke();
-            return 0;
-        }
-        m_dMotorContinuous = _Descaled(rFullLoadCurrent);
-        m_dMaxMotorSpeed = _Descaled(rMaxOperatingSpeed);
-        m_dMotorPeak = _Descaled(rPeak);
-        _WriteMaxSpeed(rPeakTorque, 999999999.0);
-        _WritePeakTorque(rPeakTorque);
-        _WriteCurrents(rDriveCont);
-        if (m_nOutputMark != 2) {
-            _Write(rList, std::to_string(m_nDriveType).c_str(), ATTR_UnitString);
-            _Write(rSelection, m_nSelectedMotor, ATTR_cvxValue);
-        }
-        _RefreshControls(ATTR_UnitString);
-    }
-    _ExitInvoke();
-    return list;
+    return _InvokeMotorList(Table().data());
+}
+
+bool UnitsEnumVectorMotor::_ServesDriveMode() {
+    int mode = 0;
+    return !_HasRow(rDriveMode) || (_Read(rDriveMode, mode, ATTR_cvxValue) && mode == 2);
+}
+
+bool UnitsEnumVectorMotor::_SelectionRows(unsigned& selection, unsigned& motorType) const {
+    selection = rSelection;
+    motorType = rMotorType;
+    return true;
+}
+
+void UnitsEnumVectorMotor::_WriteResults() {
+    m_dMotorContinuous = _Descaled(rFullLoadCurrent);
+    m_dMaxMotorSpeed = _Descaled(rMaxOperatingSpeed);
+    m_dMotorPeak = _Descaled(rPeak);
+    _WriteMaxSpeed(rPeakTorque, 999999999.0);
+    _WritePeakTorque(rPeakTorque);
+    _WriteCurrents(rDriveCont);
+    _WriteDriveTypeAndSelection(rList, rSelection);
 }
 
 int UnitsEnumVectorMotor::_GetDriveInformation() {
@@ -115,19 +104,7 @@ int UnitsEnumVectorMotor::_GetMotorInformation() {
         _Write(rSelection, m, ATTR_cvxValue);
         std::string wanted;
         _Read(rName, wanted, ATTR_cvxValue);
-        int found = -1;
-        POSITION position = nullptr;
-        if (GetHeadPosition(position) == S_OK)
-            while (position) {
-                int value = 0;
-                std::string name;
-                GetNext(position, value, name, 1);
-                if (ddf::SameMotorName(name, wanted)) {
-                    found = value;
-                    break;
-                }
-            }
-        m = found;
+        m = _FindMotorByName(wanted, false);
     }
     if (IsMotorInstance(m)) {
         const auto& table = Table();

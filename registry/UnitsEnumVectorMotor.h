@@ -12,6 +12,9 @@ public:
     int Invoke() override;
 
 protected:
-    int _GetDriveInformation();
-    int _GetMotorInformation();
+    bool _ServesDriveMode() override;
+    bool _SelectionRows(unsigned& selection, unsigned& motorType) const override;
+    void _WriteResults() override;
+    int _GetDriveInformation() override;
+    int _GetMotorInformation() override;
 };

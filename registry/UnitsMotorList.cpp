@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "drivelink/DdfUtil.h"
 #include "registry/CoRegistry.h"
 #include "registry/UnitsRows.h"
 #include "registry/VariantInt.h"
@@ -75,6 +76,48 @@ HRESULT UnitsMotorList::GetHeadPosition(POSITION& position) {
         for (const auto& c : own->Children())
             if (IsSelectionId(c->GetId()) || IsInstanceId(c->GetId())) return 1;
     return E_FAIL;
+}
+
+int UnitsMotorList::_InvokeMotorList(const CalcPublisherItem* table) {
+    const int list = UnitsEnum::Invoke();
+    if (list == 0 || _EnterInvoke()) return 0;
+    const bool first = !m_pPublisherTable;
+    if (first) _AquirePublishers(table);
+    int result = list;
+    if (GetState() != 0 && _ServesDriveMode()) {
+        int b = _GetDriveInformation();
+        if (first) b = CHANGED;
+        int c = _GetMotorInformation();
+        unsigned selection = 0, motorType = 0;
+        if ((b == CHANGED || m_nSelectedMotor == -1) && _SelectionRows(selection, motorType))
+            c = _ValidateMotorType(c, selection, motorType);
+        if (b == STOP || c == STOP) {
+            result = 0;
+        } else {
+            _WriteResults();
+            _RefreshControls(ATTR_UnitString);
+        }
+    }
+    _ExitInvoke();
+    return result;
+}
+
+int UnitsMotorList::_FindMotorByName(const std::string& wanted, bool instancesOnly) {
+    POSITION position = nullptr;
+    if (GetHeadPosition(position) == S_OK)
+        while (position) {
+            int value = 0;
+            std::string name;
+            GetNext(position, value, name, 1);
+            if ((!instancesOnly || IsMotorInstance(value)) && ddf::SameMotorName(name, wanted)) return value;
+        }
+    return -1;
+}
+
+void UnitsMotorList::_WriteDriveTypeAndSelection(unsigned listRow, unsigned selectionRow) {
+    if (m_nOutputMark == 2) return;
+    _Write(listRow, std::to_string(m_nDriveType).c_str(), ATTR_UnitString);
+    _Write(selectionRow, m_nSelectedMotor, ATTR_cvxValue);
 }
 
 HRESULT UnitsMotorList::GetNextCustomMotor(POSITION& position, int& value, std::string& name) {

@@ -47,6 +47,27 @@ public:
 
 protected:
     enum ENUM_STATES { STOP = 0, UNCHANGED = 1, CHANGED = 2 };
+    // One run of a list: the list itself, its publishers on the first run,
+    // then (unless the drive mode is not the list's) the drive and motor
+    // information, the check that the list still offers the selected motor,
+    // the list's own results and the controls' refresh. Returns the list's
+    // result, 0 when a step stops the run.
+    int _InvokeMotorList(const CalcPublisherItem* table);
+    // False when the drive runs in a mode whose motors this list does not offer.
+    virtual bool _ServesDriveMode() { return true; }
+    virtual int _GetDriveInformation() = 0;
+    virtual int _GetMotorInformation() = 0;
+    // The selection and motor-type rows that _ValidateMotorType keeps in
+    // step; false when the list leaves the selection as it is.
+    virtual bool _SelectionRows(unsigned& /*selection*/, unsigned& /*motorType*/) const { return false; }
+    // What a run that was not stopped writes besides the list.
+    virtual void _WriteResults() = 0;
+    // The value of the first entry whose motor name matches wanted; -1 when
+    // none. instancesOnly skips the entries that are no motor instance.
+    int _FindMotorByName(const std::string& wanted, bool instancesOnly);
+    // Unless output is held: the drive type as the list's unit string and
+    // the selected motor to the selection row.
+    void _WriteDriveTypeAndSelection(unsigned listRow, unsigned selectionRow);
     bool _Offers(int handle) override;
     static bool IsMotorInstance(int value) { return value >= 0 && (value & 0x8000) && (value & 0xFF) != 0xFF; }
     // A row's value divided by 10^(its LSB digits); 0 when the row is missing.

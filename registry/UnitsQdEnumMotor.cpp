@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "drivelink/DdfUtil.h"
 #include "registry/CoRegistry.h"
 #include "registry/UnitsRows.h"
 
@@ -61,40 +60,27 @@ bool UnitsQdEnumMotor::_Offers(int handle) {
     return UnitsMotorList::_Offers(handle) || _GetValue(handle) == kUndefinedMotor;
 }
 
-int UnitsQdEnumMotor::Invoke() {
-    const int list = UnitsEnum::Invoke();
-    if (list == 0 || _EnterInvoke()) return 0;
-    const bool first = !m_pPublisherTable;
-    if (first) _AquirePublishers(Table().data());
-    if (GetState() != 0) {
-        const int b = _GetDriveInformation();
-        const int c = _GetMotorInformation();
-        if ((!first && b == STOP) || c == STOP) {
-            _ExitInvoke();
-            return 0;
-        }
-        m_dMotorPeak = _Descaled(rPeak);
-        m_dMotorContinuous = _Descaled(rCont);
-        m_dMaxMotorSpeed = _Descaled(rMaxSpeedParam);
-        const double scale = std::pow(10.0, _LSBDigits(rMaxSpeed));
-        double speed = m_dMaxMotorSpeed;
-        _Write(rMaxSpeedRevs, speed * scale, ATTR_cvxValue);
-        const int type = _RegistryType();
-        if (type != REG_KORWYB && type != REG_VYXB && type != REG_OVM) {
-            double userScale = 0;
-            short decimals = 0;
-            _Read(rScale, userScale, ATTR_cvxValue);
-            _Read(rDistDecimal, decimals, ATTR_cvxValue);
-            speed *= userScale * std::pow(10.0, -decimals);
-            int timeBase = 0;
-            if (_Read(rTimeBase, timeBase, ATTR_cvxValue) && timeBase == 1) speed /= 60;
-        }
-        _Write(rMaxSpeed, speed * scale, ATTR_cvxValue);
-        _Write(rPeakTorque, _PeakTorquePercent() * std::pow(10.0, _LSBDigits(rPeakTorque)), ATTR_cvxValue);
-        _RefreshControls(ATTR_UnitString);
+int UnitsQdEnumMotor::Invoke() { return _InvokeMotorList(Table().data()); }
+
+void UnitsQdEnumMotor::_WriteResults() {
+    m_dMotorPeak = _Descaled(rPeak);
+    m_dMotorContinuous = _Descaled(rCont);
+    m_dMaxMotorSpeed = _Descaled(rMaxSpeedParam);
+    const double scale = std::pow(10.0, _LSBDigits(rMaxSpeed));
+    double speed = m_dMaxMotorSpeed;
+    _Write(rMaxSpeedRevs, speed * scale, ATTR_cvxValue);
+    const int type = _RegistryType();
+    if (type != REG_KORWYB && type != REG_VYXB && type != REG_OVM) {
+        double userScale = 0;
+        short decimals = 0;
+        _Read(rScale, userScale, ATTR_cvxValue);
+        _Read(rDistDecimal, decimals, ATTR_cvxValue);
+        speed *= userScale * std::pow(10.0, -decimals);
+        int timeBase = 0;
+        if (_Read(rTimeBase, timeBase, ATTR_cvxValue) && timeBase == 1) speed /= 60;
     }
-    _ExitInvoke();
-    return list;
+    _Write(rMaxSpeed, speed * scale, ATTR_cvxValue);
+    _Write(rPeakTorque, _PeakTorquePercent() * std::pow(10.0, _LSBDigits(rPeakTorque)), ATTR_cvxValue);
 }
 
 int UnitsQdEnumMotor::_GetDriveInformation() {
@@ -138,20 +124,9 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
                 m = kUndefinedMotor;
             }
         } else {
-            m = -1;
             std::string wanted;
             _Read(rName, wanted, ATTR_cvxValue);
-            POSITION position = nullptr;
-            if (GetHeadPosition(position) == S_OK)
-                while (position) {
-                    int value = 0;
-                    std::string name;
-                    GetNext(position, value, name, 1);
-                    if (IsMotorInstance(value) && ddf::SameMotorName(name, wanted)) {
-                        m = value;
-                        break;
-                    }
-                }
+            m = _FindMotorByName(wanted, true);
             takeFirst = m == -1;
         }
         int firstMotor = 0;

@@ -13,7 +13,8 @@ public:
 
 protected:
     bool _Offers(int handle) override;
-    int _GetDriveInformation();
-    int _GetMotorInformation();
+    void _WriteResults() override;
+    int _GetDriveInformation() override;
+    int _GetMotorInformation() override;
     bool _LoadStdMotor(int id);
 };

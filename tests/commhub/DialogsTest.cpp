@@ -9,6 +9,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "tests/platform/modal_clicks.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -25,20 +26,6 @@ QApplication* App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return app;
-}
-
-// Runs action on the modal dialog once it is shown.
-void WhenShown(std::function<void(QWidget*)> action) {
-    QTimer::singleShot(0, [action] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (dlg) action(dlg);
-    });
-}
-
-void Click(QWidget* dlg, int id) {
-    auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id));
-    ASSERT_NE(b, nullptr) << id;
-    b->click();
 }
 
 TEST(StatusWnd, ShowsProgressAndTakesCancel) {

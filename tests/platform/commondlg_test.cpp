@@ -4,6 +4,7 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/dlgcommon.h"
 #include "platform/gui/msgbox.h"
+#include "modal_clicks.h"
 #include "qt_app.h"
 
 #include <QAbstractButton>
@@ -47,27 +48,14 @@ protected:
     void DoDataExchange(CDataExchange* dx) override { plat::DDX_Integer(dx, kNumber, number, 1, 99); }
 };
 
-// Runs action on the modal dialog once it shows.
-void WhenShown(std::function<void(QDialog*)> action) {
-    QTimer::singleShot(0, [action] {
-        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) action(dlg);
-    });
-}
-
-QLineEdit* Edit(QDialog* dlg) { return qobject_cast<QLineEdit*>(plat::FindControl(dlg, kNumber)); }
-
-void Click(QDialog* dlg, int id) {
-    auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id));
-    ASSERT_NE(b, nullptr) << id;
-    b->click();
-}
+QLineEdit* Edit(QWidget* dlg) { return qobject_cast<QLineEdit*>(plat::FindControl(dlg, kNumber)); }
 
 TEST(QdCommonDlg, ShowsTheMembersAndTakesThemBackOnlyWhenValid) {
     TestApp();
     plat::ScopedMessageBoxAnswer boxes;
     NumberDlg dlg;
     ASSERT_NE(dlg.Window(), nullptr);
-    WhenShown([](QDialog* w) {
+    WhenShown([](QWidget* w) {
         EXPECT_EQ(Edit(w)->text(), "5");
         for (const char* bad : {"0", "100", "x"}) {
             Edit(w)->setText(bad);
@@ -85,18 +73,18 @@ TEST(QdCommonDlg, ShowsTheMembersAndTakesThemBackOnlyWhenValid) {
 // Every way out but OK goes through OnCancel and keeps the members.
 TEST(QdCommonDlg, CancelButtonEscapeAndCloseBoxAllCancel) {
     TestApp();
-    const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
-        {"button", [](QDialog* w) { Click(w, IDCANCEL); }},
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
+        {"button", [](QWidget* w) { Click(w, IDCANCEL); }},
         {"escape",
-         [](QDialog* w) {
+         [](QWidget* w) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(w, &esc);
          }},
-        {"close box", [](QDialog* w) { w->close(); }},
+        {"close box", [](QWidget* w) { w->close(); }},
     };
     for (const auto& [name, leave] : ways) {
         NumberDlg dlg;
-        WhenShown([&leave](QDialog* w) {
+        WhenShown([&leave](QWidget* w) {
             Edit(w)->setText("7");
             leave(w);
         });
@@ -119,7 +107,7 @@ TEST(QdCommonDlgWithKorBaseHelp, HelpSetsTheFileThenAsksForTheTemplatesTopic) {
     TestApp();
     NumberDlg dlg;
     QdCommonDlgWithKorBaseHelp::SetHelpHandler([&](UINT id) { dlg.log.push_back("topic " + std::to_string(id)); });
-    WhenShown([](QDialog* w) {
+    WhenShown([](QWidget* w) {
         Click(w, QdCommonDlgWithKorBaseHelp::ID_HELP);
         EXPECT_TRUE(w->isVisible());
         Click(w, IDCANCEL);

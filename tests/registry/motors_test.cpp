@@ -224,6 +224,27 @@ TEST_F(MotorTest, SelectionByNameTakesOnlyTheKindOfTheDriveMode) {
     EXPECT_EQ(kor->GetRegistryInterface()->SetXol4cvxMotorType("S0"), E_FAIL);
 }
 
+TEST_F(MotorTest, SelectionByNameWritesTheAxisObjectOfTheCategory) {
+    // The module family keeps its selection in MotorAxis; the register-mapped
+    // drives keep it in Motor, their only axis object.
+    dltest::WriteText(User(), Ddf({Servo("Alpha"), Servo("Beta")}));
+    const struct {
+        RegTypeEnum type;
+        RegistryIdType axis;
+    } cases[] = {{REG_KOR3, RID_MotorAxis}, {REG_KORWYB, RID_Motor}, {REG_VYXB, RID_Motor}, {REG_OVM, RID_Motor}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto reg = Make(c.type, 28, 30);
+        IRegistry* ir = reg->GetRegistryInterface();
+        EXPECT_EQ(ir->SetcvxMotorType("Beta"), S_OK);
+        EXPECT_EQ(IntOf(*reg, Addr{c.axis, RID_cvxMotorType}), 0xC001);
+        EXPECT_EQ(ir->SetcvxMotorType("alpha"), S_OK);
+        EXPECT_EQ(IntOf(*reg, Addr{c.axis, RID_cvxMotorType}), 0xC000);
+        EXPECT_EQ(ir->SetcvxMotorType("Gamma"), E_FAIL);
+        EXPECT_EQ(IntOf(*reg, Addr{c.axis, RID_cvxMotorType}), 0xC000);
+    }
+}
+
 TEST_F(MotorTest, StandardMotorNamesLeaveCustomMotorsOut) {
     dltest::WriteText(User(), Ddf({Servo("Custom")}));
     auto reg = Make(REG_KOR3, 28, 30);
