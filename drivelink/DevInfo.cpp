@@ -1,6 +1,8 @@
 #include "drivelink/DevInfo.h"
 
 #include "netbus/MbDeviceIdentity.h"
+#include "netbus/MbDeviceIds.h"
+#include "netbus/MbProductNames.h"
 
 #include "drivelink/DlMessages.h"
 #include "trace/TextConvert.h"
@@ -16,44 +18,14 @@ constexpr DWORD kUnset32 = 0xFFFFFFFF;
 
 bool In(WORD v, std::initializer_list<WORD> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
-struct IdText {
-    WORD id;
-    const char* text;
-};
+// Appends text, or "error" when there is none.
+void AppendOrError(std::string* out, const char* text) { *out += text ? text : "error"; }
 
-const char* Find(const IdText* table, size_t n, WORD id) {
-    for (size_t i = 0; i < n; ++i)
-        if (table[i].id == id) return table[i].text;
-    return nullptr;
+// Option modules that the Nyr and Ovd drives carry: every module but the
+// register-mapped drives' motion module.
+const char* KorModuleName(WORD option1) {
+    return option1 == MbCatalog::kMotionModuleOption ? nullptr : MbCatalog::ModuleName(option1);
 }
-template <size_t N>
-const char* Find(const IdText (&table)[N], WORD id) {
-    return Find(table, N, id);
-}
-
-// Model texts by family.
-constexpr IdText kNyrModels[] = {{1, "204"}, {2, "208"}, {3, "214"}};
-constexpr IdText kWyModels[] = {{1, "202"}, {2, "203"}, {3, "205"}};
-constexpr IdText kOvdModels[] = {{11, "404"}, {12, "407"}, {13, "410"}, {14, "420"}, {15, "434"}};
-constexpr IdText kVyxModels[] = {{1, "202"}, {2, "204"}, {3, "206"}, {4, "209"}, {5, "216"}};
-constexpr IdText kCorvinModels[] = {{1, ""}, {2, "II"}, {3, "4000"}};
-
-// Option texts by family.
-constexpr IdText kKorOptions[] = {{1, ""},      {2, "Kor-P"}, {3, "Kor-1"},  {4, "Kor-2"}, {5, "Kor-3"},
-                                  {6, "Kor-4"}, {7, "SLV"},   {10, "Kor-3E"}, {11, "Kor-4E"}};
-constexpr IdText kWyOptions[] = {{1, "b"}, {3, "s"}, {4, "i"}, {8, "iDn"}};
-constexpr IdText kRkOptions[] = {{9, "Vireo"}};
-constexpr IdText kVyxOptions[] = {{1, "b"}, {4, "i"}, {6, "Kor-4E"}, {8, "iDn"}};
-
-// Rk frame rule: product id 10*k + r.
-struct Frame {
-    WORD k;
-    const char* code;
-    WORD maxR;
-};
-constexpr Frame kRkFrames[] = {{2, "12", 4},  {3, "14", 6},  {4, "22", 3},  {5, "24", 4},  {6, "32", 2},  {7, "34", 3},
-                               {8, "35", 7},  {10, "42", 3}, {11, "44", 3}, {12, "46", 6}, {13, "54", 2}, {14, "56", 2},
-                               {15, "64", 2}, {16, "66", 2}, {17, "74", 4}, {18, "76", 4}};
 
 void AppendUnknown(std::string* out) {
     std::string text = "Unknown";
@@ -61,19 +33,6 @@ void AppendUnknown(std::string* out) {
     *out += text;
 }
 }  // namespace
-
-namespace drivelink {
-bool RkModelText(WORD productId, std::string& text) {
-    WORD k = productId / 10, r = productId % 10;
-    for (const Frame& f : kRkFrames) {
-        if (f.k == k && r >= 1 && r <= f.maxR) {
-            text = std::string(f.code) + "0" + static_cast<char>('0' + r);
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace drivelink
 
 CALDX_IMPLEMENT_DYNAMIC(DevInfo, CObject)
 
@@ -215,49 +174,26 @@ WORD DevInfo::GetSharedInterfaceRev() const {
 void DevInfo::GetAddress(std::string* out) const { *out += std::to_string(static_cast<unsigned long>(m_nAddress)); }
 
 void DevInfo::GetProductGroup(std::string* out) const {
-    switch (m_nProductGroup) {
-        case 1: *out += "Quadrel"; break;
-        case 2: *out += "Corvin"; break;
-        case 3: *out += "Yb"; break;
-        case 4: *out += "Yc"; break;
-        case 5: *out += "Yd"; break;
-        default: AppendUnknown(out); break;
-    }
+    if (const char* line = MbCatalog::ProductLineName(m_nProductGroup))
+        *out += line;
+    else
+        AppendUnknown(out);
 }
 
 void DevInfo::GetProductSubGroup(std::string* out) const {
-    static const char* const kFamilies[] = {"Nyr", "Wy", "Ovd", "Rk", "Vyx"};
-    if (m_nProductGroup == 1 && m_nProductSubGroup >= 1 && m_nProductSubGroup <= 5)
-        *out += kFamilies[m_nProductSubGroup - 1];
-    else if (m_nProductGroup == 2 && m_nProductSubGroup <= 1)
-        *out += "Corvin";
+    if (const char* family = MbCatalog::FamilyName(m_nProductGroup, m_nProductSubGroup))
+        *out += family;
     else
         AppendUnknown(out);
 }
 
 void DevInfo::GetProductID(std::string* out) const {
-    const char* text = nullptr;
-    if (m_nProductGroup == 1) {
-        switch (m_nProductSubGroup) {
-            case 1: text = Find(kNyrModels, m_nProductId); break;
-            case 2: text = Find(kWyModels, m_nProductId); break;
-            case 3: text = Find(kOvdModels, m_nProductId); break;
-            case 4: {
-                std::string model;
-                if (drivelink::RkModelText(m_nProductId, model))
-                    *out += model;
-                else
-                    AppendUnknown(out);
-                return;
-            }
-            case 5: text = Find(kVyxModels, m_nProductId); break;
-            default: return;  // a family this record does not know: nothing
-        }
-    } else if (m_nProductGroup == 2) {
-        text = Find(kCorvinModels, m_nProductId);
-    }
-    if (text)
-        *out += text;
+    // A family of group 1 that this record does not know appends nothing.
+    if (m_nProductGroup == 1 && (m_nProductSubGroup < 1 || m_nProductSubGroup > 5)) return;
+    std::string model;
+    if ((m_nProductGroup == 1 || m_nProductGroup == 2) &&
+        MbCatalog::ModelText(m_nProductGroup, m_nProductSubGroup, m_nProductId, model))
+        *out += model;
     else
         AppendUnknown(out);
 }
@@ -267,13 +203,17 @@ void DevInfo::GetOption1ID(std::string* out) const {
         AppendUnknown(out);
         return;
     }
+    const WORD o1 = m_nOption1Id;
     const char* text = nullptr;
     switch (m_nProductSubGroup) {
         case 1:
-        case 3: text = Find(kKorOptions, m_nOption1Id); break;
-        case 2: text = Find(kWyOptions, m_nOption1Id); break;
-        case 4: text = Find(kRkOptions, m_nOption1Id); break;
-        case 5: text = Find(kVyxOptions, m_nOption1Id); break;
+        case 3: text = KorModuleName(o1); break;
+        case 2: text = MbCatalog::VariantLetter(2, o1); break;
+        case 4: text = o1 == MbCatalog::kMotionModuleOption ? MbCatalog::ModuleName(o1) : nullptr; break;
+        case 5:
+            text = o1 == MbCatalog::kVyxModuleOption ? MbCatalog::ModuleName(MbCatalog::kVyxModule)
+                                                     : MbCatalog::VariantLetter(5, o1);
+            break;
         default: return;
     }
     if (text)
@@ -307,13 +247,9 @@ void GetOption1IDString(DWORD code, std::string* out) {
     WORD o1 = GetOption1ID(code);
     switch (subgroup) {
         case 1:
-        case 3: {
-            const char* text = (o1 == 8 || o1 == 9 || o1 < 1 || o1 > 11) ? nullptr : Find(kKorOptions, o1);
-            *out = text ? text : "error";
-            break;
-        }
-        case 4: *out = o1 == 9 ? "Vireo" : "error"; break;
-        case 5: *out = o1 == 11 ? "Kor-4E" : "error"; break;
+        case 3: AppendOrError(out, KorModuleName(o1)); break;
+        case 4: AppendOrError(out, o1 == MbCatalog::kMotionModuleOption ? MbCatalog::ModuleName(o1) : nullptr); break;
+        case 5: AppendOrError(out, o1 == MbCatalog::kVyxModule ? MbCatalog::ModuleName(o1) : nullptr); break;
         default: break;  // subgroup 2 and the rest: no option text
     }
 }
@@ -328,49 +264,44 @@ void GetDeviceTypeString(DWORD code, std::string* out, BYTE flags, DWORD) {
         if (flags & 0x04) *out += pb;
         if (flags & 0x10) *out += e;
     };
-    auto model = [&](const IdText* table, size_t n) {
-        const char* t = Find(table, n, pid);
-        *out += t ? t : "error";
+    auto model = [&] {
+        std::string text;
+        *out += MbCatalog::ModelText(1, subgroup, pid, text) ? text : "error";
     };
+    auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const char* family = MbCatalog::FamilyName(1, subgroup);
+    // The Kor-1 to Kor-4 modules and their Ethernet variants.
+    const int base = MbCatalog::BaseModule(o1);
+    const bool motionModule = base >= 3 && base <= 6;
     switch (subgroup) {
-        case 1: {
-            static constexpr IdText kMods[] = {{3, "Kor1"}, {4, "Kor2"}, {5, "Kor3"}, {6, "Kor4"}, {10, "Kor3"}, {11, "Kor4"}};
-            if (const char* t = Find(kMods, o1)) *out += t;
+        case 1:
+            if (motionModule) *out += MbCatalog::ModuleTag(base);
             suffixes("Dn", "Pb", "E");
-            *out += ",Nyr-";
-            model(kNyrModels, std::size(kNyrModels));
+            *out += std::string(",") + family + "-";
+            model();
             break;
-        }
         case 2: {
-            *out += "Wy";
-            switch (o1) {
-                case 1: *out += "b"; break;
-                case 3: *out += "s"; break;
-                case 4:
-                    *out += "i";
-                    suffixes("Dn", "Pb", "E");
-                    break;
-                case 8: *out += "iDn"; break;
-                default: *out += "error"; break;
-            }
+            *out += family;
+            const char* letter = MbCatalog::VariantLetter(subgroup, o1);
+            AppendOrError(out, letter);
+            if (o1 == 4) suffixes("Dn", "Pb", "E");
             *out += "-";
-            model(kWyModels, std::size(kWyModels));
+            model();
             break;
         }
-        case 3: {
-            static constexpr IdText kMods[] = {{1, ""},     {3, "Kor1"},   {4, "Kor2"},  {5, "Kor3"},
-                                               {6, "Kor4"}, {10, "Kor3E"}, {11, "Kor4E"}};
-            const char* t = Find(kMods, o1);
-            *out += t ? t : "Kor?";
+        case 3:
+            *out += o1 == 1 || motionModule ? MbCatalog::ModuleTag(o1) : "Kor?";
             suffixes("Dn", "Pb", "E");
-            *out += ",Ovd-";
-            model(kOvdModels, std::size(kOvdModels));
+            *out += std::string(",") + family + "-";
+            model();
             break;
-        }
         case 4: {
-            *out += "Rk-";
+            *out += std::string(family) + "-";
             std::string text;
-            if (drivelink::RkModelText(pid, text))
+            if (MbCatalog::RkFrameModelText(pid, text))
                 *out += text;
             else if (drivelink::LookupDriveModelName(pid, text))
                 *out = text;
@@ -378,25 +309,15 @@ void GetDeviceTypeString(DWORD code, std::string* out, BYTE flags, DWORD) {
                 *out += "error";
             break;
         }
-        case 5: {
-            *out += "Vyx";
-            model(kVyxModels, std::size(kVyxModels));
+        case 5:
+            *out += family;
+            model();
             *out += "-";
-            switch (o1) {
-                case 1: *out += "B"; break;
-                case 4:
-                    *out += "I";
-                    suffixes("DN", "PB", "E");
-                    break;
-                case 6:
-                    *out += "P";
-                    suffixes("DN", "PB", "E");
-                    break;
-                case 8: *out += "IDN"; break;
-                default: break;
+            if (const char* letter = MbCatalog::VariantLetter(subgroup, o1)) {
+                *out += upper(letter);
+                if (o1 == 4 || o1 == MbCatalog::kVyxModuleOption) suffixes("DN", "PB", "E");
             }
             break;
-        }
         default: break;
     }
 }

@@ -105,8 +105,6 @@ void GetOption1IDorDeviceTypeString(DWORD code, std::string* out, BYTE fieldbusF
 void GetOption1IDslashDeviceTypeString(DWORD code, std::string* out, BYTE fieldbusFlags, DWORD reserved = 0);
 
 namespace drivelink {
-// Model text of an Rk product id by the frame rule; false when the rule does not know it.
-bool RkModelText(WORD productId, std::string& text);
 // Model name of a product id from the drive-model table; false when unknown.
 bool LookupDriveModelName(WORD productId, std::string& text);
 }  // namespace drivelink

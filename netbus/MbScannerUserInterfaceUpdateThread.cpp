@@ -1,5 +1,6 @@
 #include "netbus/MbScannerUserInterfaceUpdateThread.h"
 
+#include "netbus/MbProductNames.h"
 #include "netbus/MbScannerBase.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/listctlmsgs.h"
@@ -7,6 +8,7 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -30,43 +32,23 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
-// Model names of the register-mapped drive range by product id.
-struct RkRange {
-    int first, last;
-    int model;        // model number of the first id
-    bool keepBlank;   // short name keeps the blank after "Rk"
-};
-const RkRange kRkRanges[] = {
-    {21, 24, 1201, false},  {31, 36, 1401, false},  {41, 43, 2201, false},  {51, 54, 2401, false},
-    {61, 62, 3201, false},  {71, 73, 3401, false},  {81, 87, 3501, false},  {101, 103, 4201, false},
-    {111, 113, 4401, false}, {121, 126, 4601, false}, {131, 132, 5401, false}, {141, 142, 5601, false},
-    {190, 194, 201, true},  {200, 204, 401, true},
-};
-const int kPlrModels[9] = {1201, 1202, 1203, 1204, 1401, 1402, 1403, 1404, 1405};
+// The list names the register-mapped drives of the frames up to this id;
+// later frames show as custom drives.
+constexpr int kLastListedRkFrameModel = 142;
 
-bool RkName(int productId, std::string& column, std::string& shortName) {
-    if (productId >= 1 && productId <= 18) {
-        const bool z = productId >= 10;
-        column = Format("Plr %d-%c", kPlrModels[(productId - 1) % 9], z ? 'Z' : 'B');
-        shortName = column;
-        return true;
+// Column text and short name of a drive of the register-mapped range.
+void RkName(int productId, std::string& column, std::string& shortName) {
+    std::string model;
+    if (MbCatalog::PlrModelText(productId, model)) {
+        column = shortName = model;
+    } else if (productId <= kLastListedRkFrameModel && MbCatalog::RkFrameModelText(productId, model)) {
+        column = std::string(MbCatalog::FamilyName(1, 4)) + " " + model;
+        shortName = std::string(MbCatalog::FamilyName(1, 4)) + model;
+    } else if (MbCatalog::RkSmallFrameModelText(productId, model)) {
+        column = shortName = std::string(MbCatalog::FamilyName(1, 4)) + " " + model;
+    } else {
+        column = shortName = std::string("Custom ") + MbCatalog::FamilyName(1, 4);
     }
-    if (productId == 19 || productId == 20) {
-        column = productId == 19 ? "Pellor XZ" : "Pellor XB";
-        shortName = column;
-        return true;
-    }
-    for (const auto& r : kRkRanges) {
-        if (productId >= r.first && productId <= r.last) {
-            const int model = r.model + (productId - r.first);
-            column = Format("Rk %04d", model);
-            shortName = r.keepBlank ? column : Format("Rk%04d", model);
-            return true;
-        }
-    }
-    column = "Custom Rk";
-    shortName = "Custom Rk";
-    return true;
 }
 
 std::string FourChars(uint32_t v) {
@@ -210,47 +192,44 @@ MbScanDisplay MbScannerUserInterfaceUpdateThread::ComposeDisplay(const tagDevInf
     const int group = d.productGroup, sub = d.productSubGroup, pid = d.productId, o1 = d.option1Id;
     const int o2 = d.option2Id, o3 = d.option3Id;
 
-    std::string shortName, letter;
-    if (group == 2) {
-        static const char* names[] = {"Corvin", "Corvin II", "Corvin 4000"};
-        if (pid >= 1 && pid <= 3) set(2, names[pid - 1]);
-    } else if (group == 3) {
-        static const char* names[] = {"Yb 208", "Yb 316", "Yb 455"};
-        if (pid >= 1 && pid <= 3) set(2, names[pid - 1]);
-    } else if (group == 1 && sub == 1) {
-        static const char* cols[] = {"Nyr Unknown", "Nyr 204", "Nyr 208", "Nyr 214"};
-        static const char* shorts[] = {"Nyr???", "Nyr204", "Nyr208", "Nyr214"};
-        if (pid >= 0 && pid <= 3) {
-            set(2, cols[pid]);
-            shortName = shorts[pid];
+    std::string shortName, letter, model;
+    const bool hasModel = MbCatalog::ModelText(group, sub, pid, model);
+    if (group == 2 || group == 3) {
+        // No short name.
+        if (hasModel) set(2, MbCatalog::ProductLineName(group) + (model.empty() ? "" : " " + model));
+    } else if (group == 1 && (sub == 1 || sub == 3)) {
+        const std::string family = MbCatalog::FamilyName(group, sub);
+        if (pid == 0) {
+            set(2, family + " Unknown");
+            shortName = family + "???";
+        } else if (hasModel) {
+            set(2, family + " " + model);
+            shortName = family + model;
         }
     } else if (group == 1 && sub == 2) {
-        letter = o1 == 1 ? "Wyb" : o1 == 3 ? "Wys" : o1 == 4 ? "Wyi" : o1 == 8 ? "WyiDn" : "";
-        static const char* models[] = {"202", "203", "205"};
-        if (pid >= 1 && pid <= 3) {
-            set(2, letter + " " + models[pid - 1]);
-            shortName = models[pid - 1];
-        }
-    } else if (group == 1 && sub == 3) {
-        if (pid == 0) {
-            set(2, "Ovd Unknown");
-            shortName = "Ovd???";
-        } else if (pid >= 11 && pid <= 15) {
-            static const char* models[] = {"404", "407", "410", "420", "434"};
-            set(2, std::string("Ovd ") + models[pid - 11]);
-            shortName = std::string("Ovd") + models[pid - 11];
+        if (const char* variant = MbCatalog::VariantLetter(sub, o1))
+            letter = MbCatalog::FamilyName(group, sub) + std::string(variant);
+        if (hasModel) {
+            set(2, letter + " " + model);
+            shortName = model;
         }
     } else if (group == 1 && sub == 4) {
         std::string col;
         RkName(pid, col, shortName);
         set(2, col);
     } else if (group == 1 && sub == 5) {
-        const std::string suffix = o1 == 1 ? "B" : o1 == 4 ? "I" : o1 == 6 ? "P" : o1 == 8 ? "I/DN" : o1 == 134 ? "(P)" : "";
-        static const char* models[] = {"20x", "202", "204", "206", "209", "216"};
-        static const char* shorts[] = {"20?", "202", "204", "206", "209", "216"};
-        if (pid >= 0 && pid <= 5) {
-            set(2, std::string("Vyx") + models[pid] + "-" + suffix);
-            shortName = shorts[pid];
+        std::string suffix;
+        if (o1 == 8) {
+            suffix = "I/DN";
+        } else if (o1 == 134) {
+            suffix = "(P)";
+        } else if (const char* variant = MbCatalog::VariantLetter(sub, o1)) {
+            for (const char* c = variant; *c; ++c)
+                suffix += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        }
+        if (pid == 0 || hasModel) {
+            set(2, MbCatalog::FamilyName(group, sub) + (pid == 0 ? std::string("20x") : model) + "-" + suffix);
+            shortName = pid == 0 ? "20?" : model;
         }
     }
 
@@ -258,16 +237,13 @@ MbScanDisplay MbScannerUserInterfaceUpdateThread::ComposeDisplay(const tagDevInf
     if (sub == 2) {
         moduleShort = letter;
     } else if (sub != 5) {
-        switch (o1) {
-            case 1: set(3, ""); break;
-            case 2: set(3, "Kor-P"); moduleShort = "KorP/"; break;
-            case 3: set(3, "Kor-1"); moduleShort = "Kor1/"; break;
-            case 4: set(3, "Kor-2"); moduleShort = "Kor2/"; break;
-            case 5: case 10: set(3, "Kor-3"); moduleShort = "Kor3/"; break;
-            case 6: case 11: set(3, "Kor-4"); moduleShort = "Kor4/"; break;
-            case 7: set(3, "SLV"); moduleShort = "SLV/"; break;
-            case 9: set(3, "Vireo"); moduleShort = "VRZ/"; break;
-            default: break;
+        // The Ethernet variants list as the module they extend.
+        const int module = MbCatalog::BaseModule(o1);
+        if (o1 == 1) {
+            set(3, "");
+        } else if (const char* name = MbCatalog::ModuleName(module)) {
+            set(3, name);
+            moduleShort = MbCatalog::ModuleTag(module) + std::string("/");
         }
     }
 
