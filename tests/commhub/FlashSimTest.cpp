@@ -63,6 +63,8 @@ protected:
         env.Set("Serial", "Baud Rate", "19200");
         env.Set("Modbus", "MaxNode", "5");
         env.Set("Commhub", "ExtraPacketTimeout", "300");
+        // No late replies come after a time-out here: the flush after one is short.
+        env.Set("Commhub", "ErrorFlushTime", "20");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"bootloader_clear"})"));
         // The drive and the register-mapped drive stay out of the search.
@@ -83,6 +85,9 @@ protected:
         kernel = std::make_unique<CKernel>([] { return std::make_unique<FlashProtocol>(SerialDevice::DefaultSetupRunner(), kBusyLimitMs); });
         ASSERT_TRUE(kernel->Initiate());
     }
+    // Searches of all devices stop at the last loader: every unit a search
+    // asks answers, so none waits out its time-outs.
+    static void SearchUpTo(int lastUnit) { chtest::Home().Set("Modbus", "MaxNode", std::to_string(lastUnit)); }
     CommChannel* Connect(AddressArray targets) {
         auto* channel = new CommChannel("Modbus");
         channel->SetClientWnd(client.wnd.Handle());
@@ -114,17 +119,18 @@ protected:
 };
 
 TEST_F(BootLine, TheSearchFindsTheLoadersWithTheirIdentity) {
-    Loader(3, 1, 1, 2);
-    Loader(5, 3, 1, 5);
+    Loader(1, 1, 1, 2);
+    Loader(3, 3, 1, 5);
+    SearchUpTo(3);
     StartKernel();
     CommChannel* channel = Connect({0});
-    EXPECT_EQ(channel->GetProtocol()->GetFoundDevices(), (AddressArray{3, 5}));
+    EXPECT_EQ(channel->GetProtocol()->GetFoundDevices(), (AddressArray{1, 3}));
     DevInfo info;
-    ASSERT_TRUE(channel->GetDeviceInfo(5, info));
+    ASSERT_TRUE(channel->GetDeviceInfo(3, info));
     EXPECT_EQ(info.GetProductGroup(), 1);
     EXPECT_EQ(info.GetProductSubGroup(), 5);
     EXPECT_EQ(info.GetInterfaceRevBase(), 3);
-    EXPECT_FALSE(channel->GetDeviceInfo(4, info));
+    EXPECT_FALSE(channel->GetDeviceInfo(2, info));
     channel->DestroyWindow();
 }
 
@@ -203,9 +209,10 @@ TEST_F(BootLine, BroadcastHandshakeIsConfirmedDeviceByDevice) {
         SCOPED_TRACE(revision);
         const WORD type = revision >= 3 ? 0x0105 : 0x0102;
         ASSERT_TRUE(Sim().Cmd(R"({"cmd":"bootloader_clear"})"));
-        for (int unit : {3, 4, 5}) Loader(unit, revision, type >> 8, type & 0xFF);
-        LoaderSet(4, "busy_polls", "2");
-        LoaderSet(5, "miss_broadcasts", "5");
+        for (int unit : {1, 2, 3}) Loader(unit, revision, type >> 8, type & 0xFF);
+        LoaderSet(2, "busy_polls", "2");
+        LoaderSet(3, "miss_broadcasts", "5");
+        SearchUpTo(3);
         StartKernel();
         CommChannel* channel = Connect({0});
         channel->SetFshProgrammingRev(static_cast<WORD>(revision), type);
@@ -218,11 +225,11 @@ TEST_F(BootLine, BroadcastHandshakeIsConfirmedDeviceByDevice) {
         const MsgItem* written = Ask(channel, Flash(FSH_WRITE, 5, std::vector<WORD>(words, 7)));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(written->GetStatus(), ER_OK);
-        EXPECT_EQ(Outcomes(channel, {3, 4, 5, 9}), (std::vector<int32_t>{ER_OK, ER_OK, ER_OK, ER_FSH_UNKNOWN}));
+        EXPECT_EQ(Outcomes(channel, {1, 2, 3, 9}), (std::vector<int32_t>{ER_OK, ER_OK, ER_OK, ER_FSH_UNKNOWN}));
         const MsgItem* checked = Ask(channel, Counters(FSH_QUERY_DIAG_COUNT));
         ASSERT_NE(checked, nullptr);
         EXPECT_EQ(checked->GetStatus(), ER_OK);
-        EXPECT_EQ(Outcomes(channel, {3, 4, 5}), (std::vector<int32_t>{ER_OK, ER_OK, ER_QUERY_DIAG}));
+        EXPECT_EQ(Outcomes(channel, {1, 2, 3}), (std::vector<int32_t>{ER_OK, ER_OK, ER_QUERY_DIAG}));
         channel->DestroyWindow();
         kernel.reset();
         client.answers.clear();
@@ -230,7 +237,8 @@ TEST_F(BootLine, BroadcastHandshakeIsConfirmedDeviceByDevice) {
 }
 
 TEST_F(BootLine, ABroadcastWithoutDevicesInGoodStandingIsAFailure) {
-    Loader(3, 1);
+    Loader(1, 1);
+    SearchUpTo(1);
     StartKernel();
     CommChannel* channel = Connect({0});
     channel->SetFshProgrammingRev(1, 0x0102);
@@ -249,9 +257,10 @@ TEST_F(BootLine, ABroadcastWithoutDevicesInGoodStandingIsAFailure) {
 TEST_F(BootLine, PlainBroadcastFailsWhenADeviceMissedIt) {
     for (bool miss : {false, true}) {
         ASSERT_TRUE(Sim().Cmd(R"({"cmd":"bootloader_clear"})"));
-        Loader(3, 1);
-        Loader(4, 1);
-        if (miss) LoaderSet(4, "miss_broadcasts", "1");
+        Loader(1, 1);
+        Loader(2, 1);
+        if (miss) LoaderSet(2, "miss_broadcasts", "1");
+        SearchUpTo(2);
         StartKernel();
         CommChannel* channel = Connect({0});
         auto* item = new MsgItem;
@@ -264,7 +273,7 @@ TEST_F(BootLine, PlainBroadcastFailsWhenADeviceMissedIt) {
         EXPECT_EQ(answer->GetStatus(), miss ? ER_BCAST_FAIL : ER_OK);
         if (miss) {
             EXPECT_TRUE(chtest::PumpUntil([&] { return client.disconnects > 0; }));
-            EXPECT_NE(channel->GetReasonForDisconnect().find("address 4"), std::string::npos) << channel->GetReasonForDisconnect();
+            EXPECT_NE(channel->GetReasonForDisconnect().find("address 2"), std::string::npos) << channel->GetReasonForDisconnect();
         }
         channel->DestroyWindow();
         kernel.reset();

@@ -45,6 +45,8 @@ protected:
         env.Set("Modbus", "MaxNode", "4");
         // A loaded machine may answer the 150 ms identity read late.
         env.Set("Commhub", "ExtraPacketTimeout", "500");
+        // No late replies come after a time-out here: the flush after one is short.
+        env.Set("Commhub", "ErrorFlushTime", "20");
         kernel = std::make_unique<CKernel>();
         ASSERT_TRUE(kernel->Initiate());
     }
@@ -178,7 +180,11 @@ TEST_F(Server, ADeviceThatStopsAnsweringDropsTheChannelWithTheTimeOut) {
     Client client;
     CommChannel* channel = Connect(client, {kUnit});
     Device().Slave().Pause();
-    channel->OnRequest(Item(MSG_READ, 1, {0}, 1));
+    // A short packet time-out of its own: the read gives up sooner, through
+    // the same retries.
+    MsgItem* read = Item(MSG_READ, 1, {0}, 1);
+    read->GetPDI()->m_nPacketTimeout = 100;
+    channel->OnRequest(read);
     bool done = chtest::PumpUntil([&] { return client.disconnects == 1; }, 15000);
     Device().Slave().Resume();
     ASSERT_TRUE(done);
