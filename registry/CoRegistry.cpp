@@ -24,8 +24,8 @@ thread_local int t_setCreatedDepth = 0;
 
 }  // namespace
 
-CoRegistry::CoRegistry(const CalcClassFactory* factory)
-    : m_pFactory(factory ? factory : &CalcClassFactory::Default()) {
+CoRegistry::CoRegistry(const CalcClassFactory* factory, DWORD pollTimeoutMs)
+    : m_pFactory(factory ? factory : &CalcClassFactory::Default()), m_nPollTimeoutMs(pollTimeoutMs) {
     _InitializeThreads();
 }
 

@@ -78,8 +78,9 @@ public:
     using Guard = std::unique_lock<std::recursive_mutex>;
 
     // The calculation and units objects come from factory (the default
-    // factory when null).
-    explicit CoRegistry(const CalcClassFactory* factory = nullptr);
+    // factory when null). A poll cycle without all its replies is given up
+    // after pollTimeoutMs.
+    explicit CoRegistry(const CalcClassFactory* factory = nullptr, DWORD pollTimeoutMs = kPollTimeoutMs);
     ~CoRegistry() override;
     CoRegistry(const CoRegistry&) = delete;
     CoRegistry& operator=(const CoRegistry&) = delete;
@@ -586,6 +587,7 @@ private:
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[6] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read
+    const DWORD m_nPollTimeoutMs;
     std::mutex m_errorMutex;
     std::string m_strStreamError;
     std::thread m_thread;

@@ -86,10 +86,10 @@ int CoRegistry::OutputStream(void* registry) {
         std::lock_guard<std::mutex> lock(self->m_streamMutex);
         if (woke == WAIT_OBJECT_0) self->_Thread_ProcessRequest();
         else if (woke == WAIT_TIMEOUT) self->_Thread_Poll();
-        // A poll cycle that sent reads is given up 10 s later unless its
-        // replies are in, even when the device never answers at all.
+        // A poll cycle that sent reads is given up after the poll time-out
+        // unless its replies are in, even when the device never answers.
         if (self->m_bPollFlushed.exchange(false) && deadline == kNoDeadline && self->GetPollCount() > 0)
-            deadline = Now() + kPollTimeoutMs;
+            deadline = Now() + self->m_nPollTimeoutMs;
         self->_Thread_ProcessReceived(deadline);
     }
 }
@@ -204,7 +204,7 @@ void CoRegistry::_Thread_ProcessReceived(DWORD& pollDeadline) {
         const int waiting = m_regStream.GetSize();
         if (waiting > 0) {
             if (pollDeadline == kNoDeadline) {
-                pollDeadline = Now() + kPollTimeoutMs;
+                pollDeadline = Now() + m_nPollTimeoutMs;
                 tqlTraceDlg::PostMsgWithFilter(TRACE_POLLING,
                                                "[CoRegistry::_Thread_ProcessReceived]Reset Poll timeout(10s) PollCount=%u",
                                                GetPollCount());

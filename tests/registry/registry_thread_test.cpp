@@ -68,6 +68,12 @@ TEST_F(RegistryThread, SuspensionCountsAndNeverGoesBelowZero) {
 }
 
 TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
+    // A short poll time-out keeps the wait for the silent device brief.
+    constexpr DWORD kPollTimeoutMs = 400;
+    reg = std::make_unique<CoRegistry>(nullptr, kPollTimeoutMs);
+    ASSERT_EQ(reg->Create(REG_KOR3, static_cast<RevEnum>(28)), S_OK);
+    reg->_SetCreated();
+    reg->SetStreamIO(&io);
     RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
     RecordingSubscriber sub;
     node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
@@ -82,8 +88,8 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     EXPECT_EQ(reg->WaitForPollToFinish(0), S_FALSE);
     // Nothing ever comes back; the cycle is given up and the read sent again.
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(io.flushed.Wait(CoRegistry::kPollTimeoutMs + 5000), WAIT_OBJECT_0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CoRegistry::kPollTimeoutMs - 500));
+    ASSERT_EQ(io.flushed.Wait(kPollTimeoutMs + 5000), WAIT_OBJECT_0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPollTimeoutMs / 2));
     EXPECT_EQ(io.Sent().size(), 2u);
     node->_UnSubscribe(&sub, ATTR_cvxValue);
 }
