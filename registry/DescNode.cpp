@@ -91,13 +91,14 @@ RegistryIdType DescNode::Initialize(RegistryIdType id, int) {
 
 void DescNode::StoreAttribute(AttributeIdEnum id, const TqlVariant& value) {
     if (!IsStorable(id)) return;
-    m_attributes[AttributeSlot(id)] = value;
-    m_present[AttributeSlot(id)] = 1;
+    std::unique_ptr<TqlVariant>& stored = m_attributes[AttributeSlot(id)];
+    if (stored) *stored = value;
+    else stored = std::make_unique<TqlVariant>(value);
 }
 
 const TqlVariant* DescNode::StoredAttribute(AttributeIdEnum id) const {
-    if (!IsStorable(id) || !m_present[AttributeSlot(id)]) return nullptr;
-    return &m_attributes[AttributeSlot(id)];
+    if (!IsStorable(id)) return nullptr;
+    return m_attributes[AttributeSlot(id)].get();
 }
 
 bool DescNode::HasStoredAttribute(AttributeIdEnum id) const { return StoredAttribute(id) != nullptr; }
@@ -666,16 +667,16 @@ void DescNode::FormatNumber(const TqlVariant& value, int asUnsigned, std::string
 
 int DescNode::FirstAttributeSlot() const {
     for (int i = 0; i < kSlotCount; ++i)
-        if (m_present[i]) return i;
+        if (m_attributes[i]) return i;
     return -1;
 }
 
 int DescNode::GetAttributeAt(int slot, AttributeIdEnum& id, TqlVariant& value) const {
-    if (slot < 0 || slot >= kSlotCount || !m_present[slot]) return -1;
+    if (slot < 0 || slot >= kSlotCount || !m_attributes[slot]) return -1;
     id = static_cast<AttributeIdEnum>(0x3000 | slot);
-    value = m_attributes[slot];
+    value = *m_attributes[slot];
     for (int i = slot + 1; i < kSlotCount; ++i)
-        if (m_present[i]) return i;
+        if (m_attributes[i]) return i;
     return -1;
 }
 

@@ -172,8 +172,9 @@ private:
 
     uint64_t m_serial = 0;
     RegistryIdType m_id = 0;
-    TqlVariant m_attributes[kSlotCount];
-    int32_t m_present[kSlotCount] = {};
+    // Stored attributes by slot, null where none is stored: a node stores a
+    // handful of its slots, and a registry holds thousands of nodes.
+    std::unique_ptr<TqlVariant> m_attributes[kSlotCount];
     CoRegistry* m_owner = nullptr;
     uint32_t m_flags = DESCFLAG_INITIAL;
     uint32_t m_accessFlags = ACCESS_INITIAL;
