@@ -73,7 +73,7 @@ protected:
         SimDevice& sim = Sim();
         ASSERT_TRUE(sim.Ok());
         plat::MapComPort(kPort, sim.RtuPath());
-        home.WriteIni("[Serial]\nPort=" + std::to_string(kPort) + "\nBaud Rate=19200\n[Modbus]\nMaxNode=5\n[Commhub]\nExtraPacketTimeout=300\n");
+        home.WriteIni("[Serial]\nPort=" + std::to_string(kPort) + "\nBaud Rate=19200\n[Modbus]\nMaxNode=5\n[Commhub]\nExtraPacketTimeout=300\nErrorFlushTime=20\n");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"bootloader_clear"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"unit","value":40})"));
@@ -121,8 +121,11 @@ TEST_F(Line, TheDocumentConnectsValidatesAndGetsItsAnswersThroughTheProxy) {
 
     // The device stops answering: the item comes back with the time-out, the
     // channel is dropped and the user told why.
+    // A short packet time-out of its own gives up sooner through the same retries.
     ASSERT_TRUE(Sim().Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
-    ASSERT_TRUE(doc.OnRequest(ReadItem(9704)));
+    MsgItem* unanswered = ReadItem(9704);
+    unanswered->GetPDI()->m_nPacketTimeout = 100;
+    ASSERT_TRUE(doc.OnRequest(unanswered));
     ASSERT_TRUE(PumpUntil([&] { return !doc.IsLinked(); }, 20000));
     ASSERT_EQ(doc.answers.size(), 2u);
     EXPECT_EQ(doc.answers[1]->GetStatus(), ER_TIMEOUT);
