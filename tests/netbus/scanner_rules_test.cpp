@@ -124,6 +124,10 @@ TEST(ScannerRules, DisplayTexts) {
         // A module with several fieldbuses lists each.
         {Dev(1, 3, 11, 11, 0x16, 0x06), 4, "PB,EIP,64MHz"}, {Dev(1, 3, 11, 5, 0x17, 0x07), 4, "DN,PB,EIP,90MHz"},
         {Dev(1, 5, 4, 6, 0x06, 0x03), 4, "DN,PB"}, {Dev(1, 5, 4, 6, 0x04, 0x02), 4, "PB"},
+        // The list names frames the device record also names only up to id 142.
+        {Dev(1, 4, 142, 9), 2, "Rk 5602"}, {Dev(1, 4, 151, 9), 2, "Custom Rk"}, {Dev(1, 4, 204, 9), 2, "Rk 0405"},
+        {Dev(1, 4, 20, 9), 2, "Pellor XB"}, {Dev(3, 0, 2, 0), 2, "Yb 316"}, {Dev(2, 0, 1, 0), 2, "Corvin"},
+        {Dev(1, 5, 0, 6), 2, "Vyx20x-P"}, {Dev(1, 5, 2, 134), 2, "Vyx204-(P)"}, {Dev(1, 1, 2, 10), 3, "Kor-3"},
     };
     for (const auto& c : cases) {
         const MbScanDisplay d = MbScannerUserInterfaceUpdateThread::ComposeDisplay(c.d);
@@ -135,6 +139,12 @@ TEST(ScannerRules, DisplayTexts) {
         EXPECT_EQ(MbScannerUserInterfaceUpdateThread::ComposeDisplay(fw).columns[6], optionTexts[i]);
     }
     EXPECT_EQ(MbScannerUserInterfaceUpdateThread::ComposeDisplay(rk).shortText, "VRZ/Rk1201-");
+    const struct { tagDevInfo d; const char* shortText; } shorts[] = {
+        {Dev(1, 4, 3, 2), "KorP/Plr 1203-B-"}, {Dev(1, 4, 192, 7), "SLV/Rk 0203-"},
+        {Dev(1, 1, 0, 11, -16), "Kor4/Nyr???" "-"}, {Dev(1, 2, 1, 8), "WyiDn202-"}, {Dev(1, 5, 0, 4), "20?-"},
+    };
+    for (const auto& c : shorts)
+        EXPECT_EQ(MbScannerUserInterfaceUpdateThread::ComposeDisplay(c.d).shortText, c.shortText) << c.d.productId;
     // Drive without the motion module: module column untouched, no module part.
     const MbScanDisplay bare = MbScannerUserInterfaceUpdateThread::ComposeDisplay(Dev(1, 4, 21, 255));
     EXPECT_FALSE(bare.written[3]);
