@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateHome.h"
 #include "RegistryFixture.h"
 #include "platform/gui/msgbox.h"
 #include "registry/MotorFields.h"
@@ -21,23 +22,7 @@ namespace motortest {
 
 // The program's folders are found once per process: this home is made, and
 // the environment points at it, before anything looks for them.
-struct MotorHome {
-    std::string dir, shared;
-    MotorHome() {
-        char pattern[] = "/tmp/motor_homeXXXXXX";
-        dir = mkdtemp(pattern);
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (dir + "/Documents").c_str(), 1);
-        shared = dir + "/Documents/Coldmere/Caldris Pro/";
-        std::filesystem::create_directories(shared);
-    }
-    ~MotorHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-inline MotorHome g_home;
+inline PrivateHome g_home("motor_home");
 
 using namespace motorfields;
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "PrivateHome.h"
 #include "RegFilesFixture.h"
 #include "platform/gui/msgbox.h"
 #include "registry/ProgramBlob.h"
@@ -15,24 +16,7 @@
 namespace {
 
 // The settings folders of this process, made before anything reads them.
-struct Home {
-    std::string dir, shared;
-    Home() {
-        char tmpl[] = "/tmp/regfiles_homeXXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (dir + "/Documents").c_str(), 1);
-        shared = dir + "/Documents/Coldmere/Caldris Pro/";
-        std::filesystem::create_directories(shared);
-        for (std::string p = shared; p.size() > dir.size(); p = p.substr(0, p.find_last_of('/', p.size() - 2) + 1))
-            ::chmod(p.c_str(), 0755);
-    }
-    ~Home() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-} g_home;
+PrivateHome g_home("regfiles_home");
 
 std::string Cabinet(CoRegistry& reg, RegistryIdType instance) {
     TqlVariant v;
