@@ -59,6 +59,11 @@ HRESULT CoRegistry::_DecodeRegNode(TqlStream& stream) {
     }
     int remaining = length;
     const HRESULT hr = node->DecodeChildren(stream, remaining);
+    // A collection's table size counts the instances it holds: a decoded
+    // size never claims instances that no datagram made (those whose create
+    // data is empty are not sent), or the instance counters would take them
+    // for made and never make them.
+    UpdateTableSize(node);
     if (FAILED(hr)) tqlTraceDlg::PostMsgWithFilter(TRACE_REGISTRY, "[CoRegistry::_DecodeRegNode] ERROR: Node decode fail");
     return hr;
 }

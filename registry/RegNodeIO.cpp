@@ -17,6 +17,17 @@ CoRegistry::Guard LockOf(const DescNode* node) {
     return node->GetOwner() ? node->GetOwner()->Lock() : CoRegistry::Guard();
 }
 
+// The ids of the children a datagram's data is decoded into, taken before
+// any is decoded: a decoded value can make its subscribers add or remove
+// instances of the very node being decoded (a count makes its instances).
+template <class Selected>
+std::vector<RegistryIdType> ChildIds(const RegNode& node, Selected selected) {
+    std::vector<RegistryIdType> ids;
+    for (const auto& child : node.Children())
+        if (selected(static_cast<const RegNode&>(*child))) ids.push_back(child->GetId());
+    return ids;
+}
+
 bool IsCountedType(int type) { return type == DTA_BLOB2 || type == DTA_REGADDR || type == DTA_BLOB4; }
 
 std::string FullName(RegNode* node) {
@@ -336,9 +347,9 @@ HRESULT RegNode::GetValue(TqlStream& stream, RegistryIdType command, int& remain
     if (IsAtomic()) return GetAtomicValue(stream, remaining);
     if (!IsContainer()) return S_OK;
     if (m_nCmdOrigin == CMD_POLL && GetOwner()) GetOwner()->DecrementPollCount();
-    for (const auto& child : Children()) {
-        auto* node = static_cast<RegNode*>(child.get());
-        if (!node->SelectedBy(command)) continue;
+    for (RegistryIdType id : ChildIds(*this, [command](const RegNode& c) { return c.SelectedBy(command); })) {
+        auto* node = static_cast<RegNode*>(FindChild(id));
+        if (!node) continue;
         // A child decodes as its parent's reply, not as a command of its own.
         const int origin = node->m_nCmdOrigin;
         node->m_nCmdOrigin = m_nCmdOrigin == CMD_POLL ? CMD_OTHER : m_nCmdOrigin;
@@ -351,9 +362,9 @@ HRESULT RegNode::GetValue(TqlStream& stream, RegistryIdType command, int& remain
 
 HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining) {
     auto guard = LockOf(this);
-    for (const auto& child : Children()) {
-        auto* node = static_cast<RegNode*>(child.get());
-        if (!(node->GetFunctionFlags() & FUNCTION_CREATE)) continue;
+    for (RegistryIdType id : ChildIds(*this, [](const RegNode& c) { return (c.GetFunctionFlags() & FUNCTION_CREATE) != 0; })) {
+        auto* node = static_cast<RegNode*>(FindChild(id));
+        if (!node) continue;
         const HRESULT hr = node->GetValue(stream, RID_Create, remaining);
         if (FAILED(hr)) return hr;
     }

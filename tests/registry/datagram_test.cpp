@@ -303,4 +303,35 @@ TEST_F(Datagrams, StoredSequencesCreateInstancesAndStopAtTerm) {
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 12);
 }
 
+// A stored object carries its table size, but an instance without create
+// data has no datagram of its own: the size must not claim instances that
+// were never made, or the instance counter takes them for made. In a live
+// registry the count makes its instances while its object is decoded.
+TEST_F(Datagrams, AStoredTableSizeCountsOnlyTheInstancesMade) {
+    constexpr RegistryIdType kCapture = 0x5031, kCount = 0x20AE, kCaptureOne = 0xCC01, kCaptureTwo = 0xCC02;
+    Node({kCapture, kCount})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+    Node({kCapture, RID_TableSize})->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+    ASSERT_EQ(Node({kCapture})->FindChild(kCaptureOne), nullptr);
+    auto decode = [&](unsigned count) {
+        CByteArray bytes;
+        BlobStream stream(&bytes);
+        const auto seq = Words({kCapture, RID_Create, 4, count, count});
+        stream.Put(seq.data(), static_cast<int>(seq.size()));
+        return reg->_DecodeRegNode(stream);
+    };
+    // Loading a project: the registry is not created while its share is read.
+    reg->_ClearCreated();
+    ASSERT_EQ(decode(2), S_OK);
+    EXPECT_EQ(IntOf(*reg, Addr{kCapture, RID_TableSize}), 0);
+    EXPECT_EQ(IntOf(*reg, Addr{kCapture, kCount}), 2);
+    reg->_SetCreated();
+    reg->_InvokeAllCalcs(1);
+    EXPECT_NE(Node({kCapture})->FindChild(kCaptureOne), nullptr);
+    EXPECT_EQ(IntOf(*reg, Addr{kCapture, RID_TableSize}), 2);
+
+    ASSERT_EQ(decode(3), S_OK);
+    EXPECT_NE(Node({kCapture})->FindChild(kCaptureTwo), nullptr);
+    EXPECT_EQ(IntOf(*reg, Addr{kCapture, RID_TableSize}), 3);
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // A registry of every type, with instances made by its counters and every
 // parameter given a value of its own, saved as an XML parameter file, as
-// "name = value" script lines and as its share of a binary project, then
-// read into a fresh registry of the same type: both data trees must hold the
-// same nodes, instances and values.
+// "name = value" script lines and (the module families) as its share of a
+// binary project, then read into a fresh registry of the same type: both
+// data trees must hold the same nodes, instances and values.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +11,7 @@
 #include "RegFilesFixture.h"
 #include "registry/DbSource.h"
 #include "corelib/BlobStream.h"
+#include "platform/archive.h"
 #include "platform/gui/msgbox.h"
 #include "registry/ProgramBlob.h"
 #include "registry/ProgramNodes.h"
@@ -180,9 +181,10 @@ std::string NameOf(RegNode* node) {
 
 // The differences between two data trees: nodes one has and the other
 // lacks, and values that differ.
-void Compare(RegNode* a, RegNode* b, std::vector<std::string>& out) {
+void Compare(RegNode* a, RegNode* b, std::vector<std::string>& out, bool programs) {
     // The registry stamps the time of a change into the sequence id.
     if (a->GetId() == kSequenceId && a->GetParent()->GetId() == kProductRevInfo) return;
+    if (!programs && IsProgramObject(a->GetId())) return;
     if (IsAtomicId(a->GetId())) {
         const std::string x = Shown(a), y = Shown(b);
         if (x != y) out.push_back(NameOf(a) + ": " + x + " became " + y);
@@ -190,15 +192,16 @@ void Compare(RegNode* a, RegNode* b, std::vector<std::string>& out) {
     for (const auto& c : a->Children()) {
         DescNode* twin = b->FindChild(c->GetId());
         if (!twin) out.push_back(NameOf(static_cast<RegNode*>(c.get())) + " is missing");
-        else Compare(static_cast<RegNode*>(c.get()), static_cast<RegNode*>(twin), out);
+        else Compare(static_cast<RegNode*>(c.get()), static_cast<RegNode*>(twin), out, programs);
     }
     for (const auto& c : b->Children())
         if (!a->FindChild(c->GetId())) out.push_back(NameOf(static_cast<RegNode*>(c.get())) + " was added");
 }
 
-void ExpectSameTrees(CoRegistry& a, CoRegistry& b) {
+// With programs false, the program objects are left out.
+void ExpectSameTrees(CoRegistry& a, CoRegistry& b, bool programs = true) {
     std::vector<std::string> differences;
-    Compare(a.GetDataRoot(), b.GetDataRoot(), differences);
+    Compare(a.GetDataRoot(), b.GetDataRoot(), differences, programs);
     std::string shown;
     for (size_t i = 0; i < differences.size() && i < 20; ++i) shown += differences[i] + "\n";
     EXPECT_TRUE(differences.empty()) << differences.size() << " differences, the first:\n" << shown;
@@ -260,6 +263,23 @@ void ByScript(CoRegistry& from, CoRegistry& to, std::string& errors) {
     }
 }
 
+// Binary projects are the module families'; the register-mapped families
+// have no program objects, so their share holds nothing and storing it
+// fails. A project is opened as its document opens it: the share is read,
+// then every calculation object runs. Saving packs the source's programs:
+// its values are compared first, then its programs once unpacked again.
+void ByArchive(CoRegistry& from, CoRegistry& to, std::string&) {
+    CArchive store;
+    ASSERT_EQ(from.Encode(), S_OK);
+    ASSERT_EQ(from._Serialize(store), S_OK);
+    CArchive load(store.Buffer());
+    EXPECT_EQ(to._Serialize(load), S_OK);
+    EXPECT_TRUE(to.IsCreated());
+    to._InvokeAllCalcs(1);
+    ExpectSameTrees(from, to, false);
+    ASSERT_EQ(from.Decode(), S_OK);
+}
+
 struct Kind {
     RegTypeEnum type;
     int rev;
@@ -291,18 +311,26 @@ std::vector<std::string> LostNames(CoRegistry& reg) {
     return lost;
 }
 
-TEST(RegistryRoundTrip, EveryTypeKeepsItsWholeDataTreeThroughXmlAndScripts) {
+TEST(RegistryRoundTrip, EveryTypeKeepsItsWholeDataTreeThroughXmlScriptsAndArchive) {
     plat::ScopedMessageBoxAnswer boxes;
-    const std::pair<const char*, Carry> forms[] = {{"XML", ByXml}, {"script", ByScript}};
+    const std::pair<const char*, Carry> forms[] = {{"XML", ByXml}, {"script", ByScript}, {"archive", ByArchive}};
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(RegistryTypeRegText(kind.type));
         auto source = MakeDescribed(kind.type, kind.rev);
         Fill(*source);
+        // A project's values agree with its calculations, as the program
+        // keeps them after every change.
+        source->_InvokeAllCalcs(1);
         // Files and scripts name parameters: every name must find its own.
         const std::vector<std::string> lost = LostNames(*source);
         EXPECT_TRUE(lost.empty()) << lost.size() << " names find another node or none, the first: " << lost.front();
         for (const auto& [form, carry] : forms) {
             SCOPED_TRACE(form);
+            if (form == std::string("archive") && source->GetRegistryCategory() > 2) {
+                CArchive store;
+                EXPECT_EQ(source->_Serialize(store), E_FAIL);
+                continue;
+            }
             auto copy = MakeDescribed(kind.type, kind.rev);
             std::string errors;
             carry(*source, *copy, errors);
