@@ -444,6 +444,10 @@ public:
     // Motor verification against the motor files. It shows message boxes
     // and the motor dialog, so it runs on the GUI thread.
     HRESULT VerifyMotor(BOOL uploaded, BOOL onlyIfUseDDF);
+    // The end of loading a project or file: trace, verify the motor, mark
+    // the registry created. The caller holds no lock: the check may ask the
+    // user in a dialog.
+    void _FinishLoadWithMotorCheck(const char* trace);
     HRESULT _SaveDDFValues();
     HRESULT _VerifyMotorKor3(BOOL uploaded);
     HRESULT _VerifyMotorXol4(BOOL uploaded);

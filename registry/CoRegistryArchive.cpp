@@ -78,10 +78,8 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
             result = Decode();
         }
         if (SUCCEEDED(result)) {
-            // The motor check of a loaded project belongs to the motor files,
-            // which this registry does not carry.
-            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Verify motor.");
-            _SetCreated();
+            guard.unlock();  // the motor check may show a dialog
+            _FinishLoadWithMotorCheck("[CoRegistry::_Serialize] Verify motor.");
             result = S_OK;
         }
     }

@@ -256,6 +256,12 @@ HRESULT CoRegistry::VerifyMotor(BOOL uploaded, BOOL onlyIfUseDDF) {
     return _IsVectorMode() ? _VerifyMotorXol4Vector(uploaded) : _VerifyMotorXol4(uploaded);
 }
 
+void CoRegistry::_FinishLoadWithMotorCheck(const char* trace) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", trace);
+    VerifyMotor(FALSE, TRUE);
+    _SetCreated();
+}
+
 HRESULT CoRegistry::_SaveDDFValues() { return VerifyMotor(FALSE, FALSE); }
 
 HRESULT CoRegistry::_VerifyMotorKor3(BOOL uploaded) { return Verify<KorVariant>(*this, uploaded); }

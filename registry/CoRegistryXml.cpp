@@ -222,8 +222,8 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
         SetRegistryState(REGSTATE_BUILDING);
         return FALSE;
     }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DecodeFile] Verify motor.");
-    _SetCreated();
+    guard.unlock();  // the motor check may show a dialog
+    _FinishLoadWithMotorCheck("[CoRegistry::_DecodeFile] Verify motor.");
     return TRUE;
 }
 
@@ -266,8 +266,8 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
         errors += std::string(text) + "\n";
         return FALSE;
     }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DecodeFile] Verify motor.");
-    _SetCreated();
+    guard.unlock();  // the motor check may show a dialog
+    _FinishLoadWithMotorCheck("[CoRegistry::_DecodeFile] Verify motor.");
     return TRUE;
 }
 

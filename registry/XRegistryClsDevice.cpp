@@ -46,7 +46,12 @@ HRESULT XRegistryCls::Upload(StatusWnd* progress, unsigned short driveType) {
     m_pOuter->SetRegistrySubstate(REGSUB_OFFLINE);
     if (result == S_OK) {
         result = m_pOuter->SetDriveType(driveType);
-        if (result >= 0) m_pOuter->_SetCreated();
+        if (result >= 0) {
+            // Only a custom motor (or, in the Xol4 family, one the motor
+            // files lack) is checked: a standard motor passes unasked.
+            m_pOuter->VerifyMotor(TRUE, TRUE);
+            m_pOuter->_SetCreated();
+        }
     } else if (result > 0) {
         m_pOuter->_SetCreated();
     }

@@ -4,6 +4,10 @@
 // download.
 #include "MotorFixture.h"
 
+#include <functional>
+
+#include "platform/archive.h"
+
 using namespace motortest;
 
 namespace {
@@ -178,6 +182,41 @@ TEST_F(VerifyTest, UseDDFOffSkipsOnlyTheAutomaticCheck) {
     EXPECT_EQ(old->GetRegNode(Addr{RID_UserDefinedMotorData, RID_UseDDF}), nullptr);
     EXPECT_TRUE(old->_IsUseDDF());
     EXPECT_FALSE(old->_SetUseDDF(TRUE));
+}
+
+// A project read from its binary share or from an XML parameter file checks
+// its motor as it ends: an unknown custom motor is stored and selected.
+TEST_F(VerifyTest, LoadingAProjectOrFileChecksItsMotor) {
+    using Load = std::function<void(CoRegistry&)>;
+    const std::pair<const char*, Load> loads[] = {
+        {"archive",
+         [](CoRegistry& reg) {
+             CArchive store;
+             ASSERT_EQ(reg._Serialize(store), S_OK);
+             CArchive load(store.Buffer());
+             EXPECT_EQ(reg._Serialize(load), S_OK);
+         }},
+        {"XML file",
+         [](CoRegistry& reg) {
+             dltest::TempDir dir;
+             const std::string path = dir.File("parms.xml");
+             reg._EncodeFile(path.c_str());
+             std::string errors;
+             EXPECT_TRUE(reg._XMLMergeFile(path.c_str(), errors)) << errors;
+         }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        auto reg = Module();
+        PutServoRecord(*reg, ServoMotor("Loaded", 5));
+        shown.clear();
+        load(*reg);
+        EXPECT_TRUE(reg->IsCreated());
+        EXPECT_EQ(dialogs, 0);
+        ASSERT_EQ(reg->GetMotorList().size(), 2u);
+        EXPECT_EQ(Selection(*reg), 0xC001);
+        EXPECT_NE(dltest::ReadText(User()).find("Loaded"), std::string::npos);
+    }
 }
 
 TEST_F(VerifyTest, OptionModuleMotorsAreVerifiedByDriveMode) {

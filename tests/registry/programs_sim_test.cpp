@@ -3,20 +3,16 @@
 // simulated device through the registry-protocol stream, then read back
 // into a fresh registry and decoded; over Modbus TCP and a pseudo-terminal.
 #include "RegistryFixture.h"
-#include "RegistryLink.h"
+#include "SimRegistryFixture.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
 #include <gtest/gtest.h>
 
-
 namespace {
-
 
 constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
 constexpr RegistryIdType kIndex = 0x5007, kDist = 0x2006;
@@ -24,26 +20,20 @@ constexpr RegistryIdType kCommandingMotion[MAX_REGISTRY_DEPTH] = {0x5006, 0x206A
 
 CByteArray Bytes(const std::string& s) { return CByteArray(s.begin(), s.end()); }
 
-class ProgramsSim : public testing::TestWithParam<Link> {
+class ProgramsSim : public SimRegistryTest<cKor3Stream> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
-        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        SimRegistryTest::SetUp();
+        if (HasFatalFailure()) return;
         ini.Set("Serial", "FlashErase", "10000");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
     }
-    void TearDown() override {
-        for (auto& c : conns) c.Close();
-    }
-    using Conn = SimConnection<cKor3Stream>;
     CoRegistry& Connect() {
-        Conn c;
-        c.reg = MakeRegistry(REG_KOR3, 28);
-        OpenLimits(*c.reg, Addr{kUnits, kLength});
-        OpenLimits(*c.reg, Addr{kUnits, kDecimal});
-        CoRegistry& reg = *c.reg;
+        auto made = MakeRegistry(REG_KOR3, 28);
+        CoRegistry& reg = *made;
+        OpenLimits(reg, Addr{kUnits, kLength});
+        OpenLimits(reg, Addr{kUnits, kDecimal});
         // A program travels packed: its cabinet inside its code.
         for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
             for (RegistryIdType item : {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
@@ -53,9 +43,7 @@ protected:
         MarkFunctionFlags(reg, {kUnits, kLength}, false);
         MarkFunctionFlags(reg, {kUnits, kDecimal}, false);
         MarkFunctionFlags(reg, {kIndex, RID_IndexInstance, kDist}, false);
-        c.Open(GetParam(), 1, true);
-        conns.push_back(std::move(c));
-        return reg;
+        return Open(std::move(made), 1, true);
     }
     // Puts a zero of the registry's size for that parameter into the device.
     void DeviceZero(CoRegistry& reg, const RegistryIdType* address, size_t depth) {
@@ -82,9 +70,6 @@ protected:
         ASSERT_EQ(reg.SetAttribute(Addr(ids), ATTR_cvxValue, v), S_OK);
     }
 
-    dltest::IniEnv ini;
-    SimDevice sim;
-    std::vector<Conn> conns;
 };
 
 TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {

@@ -13,6 +13,7 @@
 #include "corelib/BlobStream.h"
 #include "platform/archive.h"
 #include "platform/gui/msgbox.h"
+#include "registry/MotorFields.h"
 #include "registry/ProgramBlob.h"
 #include "registry/ProgramNodes.h"
 
@@ -118,6 +119,10 @@ void Fill(CoRegistry& reg) {
     int n = 0;
     for (RegNode* node : nodes) {
         if (IsCount(node->GetId()) || !Writable(node)) continue;
+        // A project's custom motor is checked against the motor files when
+        // it is read (the motor tests); these values make no valid motor,
+        // so the projects keep their standard motor.
+        if (node->GetId() == motorfields::RID_CustomMotorFlag) continue;
         ++n;
         TqlVariant current;
         node->GetAttribute(ATTR_cvxValue, current);

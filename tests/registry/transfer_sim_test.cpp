@@ -3,21 +3,17 @@
 // unit 2, over Modbus TCP and over a pseudo-terminal; progress, cancel and
 // the guard value.
 #include "RegistryFixture.h"
-#include "RegistryLink.h"
+#include "SimRegistryFixture.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
 #include "registry/PrivilegedKey.h"
 #include "registry/RegNode.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/sim/SimDevice.h"
 #include "zentar/cQdStream.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-
 
 // The drive's register map: Modbus register of each parameter, and the
 // parameters a download moves with their encode priority.
@@ -40,24 +36,18 @@ const Mapped kMap[] = {
     {0x50A9, 0x20F6, 24, 3},  // Setup.ShuntMaxEnergy
 };
 
-class TransferSim : public testing::TestWithParam<Link> {
+class TransferSim : public SimRegistryTest<cQdStream> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
-        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        SimRegistryTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
     }
-    void TearDown() override {
-        for (auto& c : conns) c.Close();
-    }
-    using Conn = SimConnection<cQdStream>;
     CoRegistry& Connect() {
-        Conn c;
-        c.reg = MakeRegistry(REG_VYXB, 28);
+        auto reg = MakeRegistry(REG_VYXB, 28);
         for (const Mapped& m : kMap) {
-            RegNode* node = c.reg->GetRegNode(Addr{m.object, m.parameter});
+            RegNode* node = reg->GetRegNode(Addr{m.object, m.parameter});
             EXPECT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
             if (!node) continue;
             // Holding registers count from 40001.
@@ -67,9 +57,7 @@ protected:
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
             node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
         }
-        c.Open(GetParam(), 2, false);
-        conns.push_back(std::move(c));
-        return *conns.back().reg;
+        return Open(std::move(reg), 2, false);
     }
     std::vector<int> Holding(int address, int count) {
         const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
@@ -87,9 +75,6 @@ protected:
         ASSERT_EQ(reg.SetAttribute(Addr{object, parameter}, ATTR_cvxValue, v), S_OK);
     }
 
-    dltest::IniEnv ini;
-    SimDevice sim;
-    std::vector<Conn> conns;
 };
 
 TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
