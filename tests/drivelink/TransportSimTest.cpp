@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace dltest;
@@ -59,6 +60,22 @@ void DisconnectAfterFrame(SimDevice& sim, const char* prefix, TestTransport& t, 
         std::_Exit(1);
     }
 }
+
+// While it lives, requests the device leaves unanswered on purpose wait out a
+// short time-out, through the same retries; the link's own time-out is back
+// when it goes, before requests that the device answers.
+class ShortTimeout {
+public:
+    static constexpr DWORD kMs = 250;
+    explicit ShortTimeout(TestTransport& t) : m_t(t), m_normal(t.GetTimeout()) { t.SetTimeout(kMs); }
+    ~ShortTimeout() { m_t.SetTimeout(m_normal); }
+    ShortTimeout(const ShortTimeout&) = delete;
+    ShortTimeout& operator=(const ShortTimeout&) = delete;
+
+private:
+    TestTransport& m_t;
+    const DWORD m_normal;
+};
 
 class SimTransport : public testing::TestWithParam<Link> {
 protected:
@@ -107,7 +124,11 @@ TEST_P(SimTransport, DriveParametersAsHoldingRegisters) {
 TEST_P(SimTransport, TimeoutsExhaustTriesAndExceptionsEndAtOnce) {
     Open();
     sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":3,"count":4})");
-    std::string problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
+    std::string problem;
+    {
+        ShortTimeout silent(t);
+        problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
+    }
     if (GetParam() == Link::Rtu)
         EXPECT_EQ(problem,
                   "Modbus Protocol, Failed reading Drive Menu.11.29\n - ERR_TIMEOUT\n - Retries exhausted(total retries executed 3)");
@@ -186,6 +207,7 @@ TEST_P(SimTransport, CmpBadRepliesFailAtOnceAndWritesRetryTimeouts) {
     }
     // A write whose replies are lost is retried, then fails.
     sim.Cmd(R"({"cmd":"clear_log"})");
+    ShortTimeout silent(t);
     sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":64,"count":2})");
     t.WriteParameter(1, 6, 50, 4);
     EXPECT_EQ(sim.CountFrames("0140000011"), 3);
@@ -216,11 +238,15 @@ TEST_P(SimTransport, PendingReadAndDeviceCheck) {
     // Lost: the caller's disconnect handling sees it.
     t.RequestReadParameter(11, 29);
     sim.Cmd(R"({"cmd":"fault","kind":"drop","count":4})");
-    EXPECT_THROW(item->ReadParameter(1), CDisconnectException3);
+    {
+        ShortTimeout silent(t);
+        EXPECT_THROW(item->ReadParameter(1), CDisconnectException3);
+    }
     EXPECT_EQ(item->GetLastError(), CMP_ITEM_PENDING);
 
     EXPECT_EQ(t.DoesDeviceExist(1), CTransportLayer::STATUS_OK);
     sim.Cmd(R"({"cmd":"fault","kind":"drop","count":4})");
+    ShortTimeout silent(t);
     EXPECT_EQ(t.DoesDeviceExist(1), CTransportLayer::STATUS_FAILED);
 }
 
@@ -332,6 +358,8 @@ TEST_P(SimTransport, WarmStartOutcomeOfEveryPath) {
         ASSERT_TRUE(t.ResetStreamIds());
         sim.Cmd(R"({"cmd":"set","key":"warm_start_polls","value":)" + std::to_string(c.startedAfter) + "}");
         if (c.fault) sim.Cmd(c.fault);
+        std::optional<ShortTimeout> silent;
+        if (c.fault) silent.emplace(t);
         EXPECT_EQ(t.WarmStart(), c.started ? TRUE : FALSE) << c.what;
     }
 }
