@@ -2,6 +2,9 @@
 // description data, with the worked moves as the oracle.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "registry/CalcIndex.h"
 #include "tests/registry/CalcTestHelpers.h"
 
@@ -70,26 +73,38 @@ const Move kMoves[] = {
 }  // namespace
 
 TEST(CalcIndex, ProfileResults) {
+    // One registry per units setting; each move has an index of its own,
+    // which starts from the defaults as in a fresh registry.
+    std::map<std::pair<int, int>, std::unique_ptr<CoRegistry>> registries;
+    std::map<std::pair<int, int>, short> made;
     for (const Move& m : kMoves) {
         SCOPED_TRACE(m.what);
-        auto reg = IndexRegistry(m.distDecimals, m.velDecimals);
+        const std::pair<int, int> units{m.distDecimals, m.velDecimals};
+        std::unique_ptr<CoRegistry>& reg = registries[units];
+        if (!reg) reg = IndexRegistry(m.distDecimals, m.velDecimals);  // with index 0
+        const short index = made[units]++;
+        const std::string at = "Index." + std::to_string(index) + ".";
+        if (index > 0) {
+            ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x5007}, 0x80FF, index), S_OK);
+            SetByName(*reg, at + "TimeBase", 2);
+        }
         SetByName(*reg, "MotorAxis.RotaryRolloverEnable", m.rollover != 0 ? 1 : 0);
         SetByName(*reg, "MotorAxis.RotaryRolloverPosition", m.rollover);
-        SetByName(*reg, "Index.0.cvxStartPosn", m.start);
-        SetByName(*reg, "Index.0.Type", m.type);
-        SetByName(*reg, "Index.0.Vel", m.velocity);
-        SetByName(*reg, "Index.0.Accel", m.accel);
-        SetByName(*reg, "Index.0.Decel", m.decel);
-        SetByName(*reg, "Index.0.Dist", m.distance);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxAccelDist"), m.accelDist);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxAccelTime"), m.accelTime);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxAtVelDist"), m.atVelDist);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxAtVelTime"), m.atVelTime);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxDecelDist"), m.decelDist);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxDecelTime"), m.decelTime);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxIdxDist"), m.idxDist);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxIdxTime"), m.idxTime);
-        EXPECT_EQ(TextByName(*reg, "Index.0.cvxPeakVel"), m.peakVel);
+        SetByName(*reg, at + "cvxStartPosn", m.start);
+        SetByName(*reg, at + "Type", m.type);
+        SetByName(*reg, at + "Vel", m.velocity);
+        SetByName(*reg, at + "Accel", m.accel);
+        SetByName(*reg, at + "Decel", m.decel);
+        SetByName(*reg, at + "Dist", m.distance);
+        EXPECT_EQ(TextByName(*reg, at + "cvxAccelDist"), m.accelDist);
+        EXPECT_EQ(TextByName(*reg, at + "cvxAccelTime"), m.accelTime);
+        EXPECT_EQ(TextByName(*reg, at + "cvxAtVelDist"), m.atVelDist);
+        EXPECT_EQ(TextByName(*reg, at + "cvxAtVelTime"), m.atVelTime);
+        EXPECT_EQ(TextByName(*reg, at + "cvxDecelDist"), m.decelDist);
+        EXPECT_EQ(TextByName(*reg, at + "cvxDecelTime"), m.decelTime);
+        EXPECT_EQ(TextByName(*reg, at + "cvxIdxDist"), m.idxDist);
+        EXPECT_EQ(TextByName(*reg, at + "cvxIdxTime"), m.idxTime);
+        EXPECT_EQ(TextByName(*reg, at + "cvxPeakVel"), m.peakVel);
     }
 }
 
