@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,19 +21,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every parameter goes to a file: the description data names no encode
-// priorities or program user levels.
+// Every parameter that a file can carry goes to one: the description data
+// names no encode priorities or program user levels. Texts that units
+// objects compose (no length limit) and byte arrays are not written.
 void MarkAll(DescNode* node, int& k) {
     const RegistryIdType id = node->GetId();
     if (id == RID_cvxUnits || id == RID_cvxData) return;
     if (IsAtomicId(id)) {
-        node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
-        node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
-        TqlVariant digits;
-        if (auto* data = dynamic_cast<RegNode*>(node); data && data->GetDesc() && !data->GetAttribute(ATTR_LSBDigits, digits))
-            data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
+        const int type = node->GetDataType();
+        TqlVariant max;
+        const bool text = type == DTA_STRING || type == DTA_TEXT;
+        if ((type >= DTA_INT16 && type <= DTA_BOOL) || type == DTA_SELECTION || (text && node->GetAttribute(ATTR_Max, max))) {
+            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
+            node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
+            TqlVariant digits;
+            if (auto* data = dynamic_cast<RegNode*>(node); data && data->GetDesc() && !data->GetAttribute(ATTR_LSBDigits, digits))
+                data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
+        }
     }
     for (const auto& c : node->Children()) MarkAll(c.get(), k);
+}
+
+// libxml2 alone, reading the file as the registry does: the registry's XML
+// layer refuses every outside entity, the document's own path included, so
+// the file is read here and parsed from memory.
+xmlDocPtr ParseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, XML_PARSE_NONET);
 }
 
 template <class F>
@@ -67,12 +84,15 @@ int main() {
         reg._XMLMergeFile(path.c_str(), errors);
     });
     const std::string copy = path + ".libxml2";
-    const double parse = Best(rounds, [&] {
-        xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    if (xmlDocPtr doc = ParseFile(path)) {
         xmlFreeDoc(doc);
-    });
+    } else {
+        std::printf("libxml2 cannot parse %s\n", path.c_str());
+        return 1;
+    }
+    const double parse = Best(rounds, [&] { xmlFreeDoc(ParseFile(path)); });
     const double both = Best(rounds, [&] {
-        xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc = ParseFile(path);
         xmlSaveFile(copy.c_str(), doc);
         xmlFreeDoc(doc);
     });
