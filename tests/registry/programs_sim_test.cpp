@@ -6,6 +6,7 @@
 #include "SimRegistryFixture.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
+#include "registry/MotorFields.h"
 #include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
 #include "zentar/cKor3Stream.h"
@@ -29,8 +30,13 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
     }
-    CoRegistry& Connect() {
-        auto made = MakeRegistry(REG_KOR3, 28);
+    // base: created as a document creates it, with that base interface
+    // revision and the motor files loaded; 0: a bare registry.
+    CoRegistry& Connect(unsigned short base = 0) {
+        auto made = base ? std::make_unique<CoRegistry>() : MakeRegistry(REG_KOR3, 28);
+        if (base) {
+            EXPECT_EQ(made->GetRegistryInterface()->Create(REG_KOR3, static_cast<RevEnum>(28), base, 1), S_OK);
+        }
         CoRegistry& reg = *made;
         OpenLimits(reg, Addr{kUnits, kLength});
         OpenLimits(reg, Addr{kUnits, kDecimal});
@@ -143,6 +149,55 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     terminated1.insert(terminated1.end(), {0x00, 0x38});
     EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_Code}), terminated0);
     EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_Code}), terminated1);
+}
+
+// An upload through the registry interface checks the uploaded motor: a
+// custom motor that the motor files lack joins the user's motor file and is
+// selected, without a question.
+TEST_P(ProgramsSim, AnUploadedCustomMotorJoinsTheMotorFiles) {
+    using namespace motorfields;
+    const MotorDesc motor("Uploaded9", 0xFFFF, 8, 2048, 0, 10, 20, 0, 0, 0, 0.001, 40, 2.5, 10, 9, 4, 5000, 1, 9999,
+                          "test", -1);
+    auto describe = [](CoRegistry& reg) {
+        RegistryIdType record[MAX_REGISTRY_DEPTH] = {};
+        reg.GetRIDUserDefinedMotorData(record);
+        reg.GetRegNode(Addr{record[0]})->SetAttribute(ATTR_EncodeGroup, TqlVariant(4));
+        for (const auto& f : Servo()) MarkFunctionFlags(reg, {record[0], f.id}, false);
+        MarkFunctionFlags(reg, {record[0], RID_CustomMotorFlag}, false);
+        return record[0];
+    };
+    CoRegistry& source = Connect();
+    DeviceZero(source, kCommandingMotion, 2);
+    DeviceZero(source, kAnyActive, 2);
+    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
+    DeviceZero(source, erase, 2);
+    const RegistryIdType record = describe(source);
+    for (const auto& f : Servo()) {
+        TqlVariant v = f.kind == MotorFieldKind::Text ? TqlVariant(motor.m_name) : TqlVariant(StoredValue(f, motor));
+        ASSERT_EQ(source.SetAttribute(Addr{record, f.id}, ATTR_cvxValue, v), S_OK);
+    }
+    Set(source, {record, RID_CustomMotorFlag}, 1);
+    // A download sends at least one user program.
+    ASSERT_EQ(source._CreateProgramInstances(RID_Program, 1), S_OK);
+
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    StatusWnd progress("Download", nullptr, 10);
+    ASSERT_EQ(source.Download(&progress), S_OK);
+    conns.back().Close();  // one line, one master at a time
+    CoRegistry& copy = Connect(30);
+    describe(copy);
+    RegistryIdType found = 0;
+    EXPECT_FALSE(copy._FindCustomServoMotorInstance(motor.m_name, found));
+    // Creating the registry in this fresh home says that it has no motor
+    // files; the upload and its motor check ask nothing.
+    const size_t before = boxes.Shown().size();
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.GetRegistryInterface()->Upload(&upload, 7), S_OK);
+    EXPECT_TRUE(copy.IsCreated());
+    for (size_t i = before; i < boxes.Shown().size(); ++i) ADD_FAILURE() << boxes.Shown()[i].text;
+    ASSERT_TRUE(copy._FindCustomServoMotorInstance(motor.m_name, found));
+    EXPECT_EQ(IntOf(copy, Addr{RID_MotorAxis, RID_cvxMotorType}), found);
+    EXPECT_NE(dltest::ReadText(ini.File("motor.ddf")).find("Uploaded9"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramsSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
