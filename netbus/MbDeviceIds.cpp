@@ -1,11 +1,8 @@
 #include "netbus/MbDeviceIds.h"
 
-namespace {
-// The product table of the architecture family, as id ranges.
-constexpr int kProductIdRanges[][2] = {{0, 5},    {11, 15},   {21, 24},   {31, 36},   {41, 43},
-                                       {51, 54},  {61, 62},   {71, 73},   {81, 87},   {101, 103},
-                                       {111, 113}, {121, 126}, {131, 132}, {141, 142}};
-}  // namespace
+#include "netbus/MbProductNames.h"
+
+#include <string>
 
 bool MbIsValidUnitId(int id) { return id >= 1 && id <= 247; }
 
@@ -15,9 +12,11 @@ bool IsKnownProductGroup(int group) { return group >= 1 && group <= 5; }
 bool IsKnownProductSubGroup(int subgroup) { return subgroup >= 1 && subgroup <= 5; }
 
 bool IsKnownProductId(int productId) {
-    for (const auto& r : kProductIdRanges)
-        if (productId >= r[0] && productId <= r[1]) return true;
-    return false;
+    // 0 (a model not told), the Vyx models (ids 1 to 5, which hold the Nyr and
+    // Wy models too), the Ovd models and the frames the scanners know.
+    std::string model;
+    return productId == 0 || ModelText(1, 5, productId, model) || ModelText(1, 3, productId, model) ||
+           (productId <= kLastScannedRkProductId && RkFrameModelText(productId, model));
 }
 
 bool IsRkDriveType(unsigned word) { return (word & 0xC038) == 0x0018; }

@@ -25,6 +25,9 @@ bool ModelText(int group, int subgroup, int productId, std::string& text);
 // Register-mapped range (group 1, subgroup 4): product id 10·k + r is the
 // model r of frame k, "<frame code>0<r>" (21 is "1201", 184 is "7604").
 bool RkFrameModelText(int productId, std::string& text);
+// The scanners know the frames of the range up to this product id (frame 14);
+// later frames are custom drives to them.
+constexpr int kLastScannedRkProductId = 142;
 // The small frames outside the frame rule: ids 190 to 194 are "0201" to
 // "0205", ids 200 to 204 "0401" to "0405".
 bool RkSmallFrameModelText(int productId, std::string& text);

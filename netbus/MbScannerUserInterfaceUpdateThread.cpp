@@ -32,16 +32,12 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
-// The list names the register-mapped drives of the frames up to this id;
-// later frames show as custom drives.
-constexpr int kLastListedRkFrameModel = 142;
-
 // Column text and short name of a drive of the register-mapped range.
 void RkName(int productId, std::string& column, std::string& shortName) {
     std::string model;
     if (MbCatalog::PlrModelText(productId, model)) {
         column = shortName = model;
-    } else if (productId <= kLastListedRkFrameModel && MbCatalog::RkFrameModelText(productId, model)) {
+    } else if (productId <= MbCatalog::kLastScannedRkProductId && MbCatalog::RkFrameModelText(productId, model)) {
         column = std::string(MbCatalog::FamilyName(1, 4)) + " " + model;
         shortName = std::string(MbCatalog::FamilyName(1, 4)) + model;
     } else if (MbCatalog::RkSmallFrameModelText(productId, model)) {

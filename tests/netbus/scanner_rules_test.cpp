@@ -47,7 +47,8 @@ TEST(DeviceCatalogue, IdentityBlockDecodes) {
     struct Case { WORD group, subgroup, product; bool known; };
     const Case cases[] = {{1, 1, 0, true},   {5, 5, 142, true}, {0, 1, 1, false},  {6, 1, 1, false},
                           {1, 0, 1, false},  {1, 6, 1, false},  {1, 1, 6, false},  {1, 1, 10, false},
-                          {1, 1, 87, true},  {1, 1, 88, false}, {1, 1, 143, false}, {0xFFFF, 1, 1, false}};
+                          {1, 1, 87, true},  {1, 1, 88, false}, {1, 1, 143, false}, {0xFFFF, 1, 1, false},
+                          {1, 3, 15, true},  {1, 3, 16, false}, {1, 4, 151, false}};
     for (const auto& c : cases) {
         MbDeviceIdentity d;
         d.productGroup = c.group;
