@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "RegFilesFixture.h"
 #include "platform/gui/msgbox.h"
@@ -28,6 +30,20 @@ std::string File(const std::string& type, int rev, const std::string& parms) {
 
 std::string Parm(const std::string& name, const std::string& text) {
     return "<Parm name=\"" + name + "\">" + text + "</Parm>";
+}
+
+// The parameter names in a section of the file, read back by xmllint (which
+// prints each attribute as name="...").
+std::multiset<std::string> NamesInSection(const std::string& path, int section) {
+    const std::string out = XPath(path, "/CaldrisPro/LoadRegistry[" + std::to_string(section) + "]/Parm/@name");
+    std::multiset<std::string> names;
+    for (size_t at = 0; (at = out.find("name=\"", at)) != std::string::npos;) {
+        at += 6;
+        const size_t end = out.find('"', at);
+        names.insert(out.substr(at, end - at));
+        at = end;
+    }
+    return names;
 }
 
 }  // namespace
@@ -58,12 +74,11 @@ TEST(XmlParmFile, EveryCategoryRoundTripsThroughAValidFile) {
         EXPECT_EQ(XPath(path, "count(/CaldrisPro/LoadRegistry[@InvokeUnits=\"YES\"])"), "3");
         EXPECT_EQ(XPath(path, "substring(/CaldrisPro/FileDate,1,1)"), " ");
         EXPECT_EQ(XPath(path, "count(//Parm)"), std::to_string(picked.size()));
-        for (size_t i = 0; i < picked.size(); ++i) {
-            // Each parameter sits in the section of its priority.
-            const std::string where = "count(/CaldrisPro/LoadRegistry[" + std::to_string(i % 3 + 1) +
-                                      "]/Parm[@name=\"" + picked[i].name + "\"])";
-            EXPECT_EQ(XPath(path, where), "1") << picked[i].name;
-        }
+        // Each parameter sits once in the section of its priority.
+        std::multiset<std::string> bySection[3];
+        for (size_t i = 0; i < picked.size(); ++i) bySection[i % 3].insert(picked[i].name);
+        for (int section = 1; section <= 3; ++section)
+            EXPECT_EQ(NamesInSection(path, section), bySection[section - 1]) << "section " << section;
 
         auto copy = MakeRegistry(type, rev);
         for (const Picked& p : picked) Mark(*copy, p.name, 1);
