@@ -44,7 +44,11 @@ void CScaledProgressBar::_Apply() {
     m_bar->setValue(std::min(range, static_cast<int>(m_pos / m_scale)));
 }
 
-CTransferProgress2::CTransferProgress2(cKor3Transport* transport, QWidget* parent) : m_transport(transport) {
+CTransferProgress2::CTransferProgress2(cKor3Transport* transport, QWidget* parent)
+    : CTransferProgress2(transport, parent, Periods()) {}
+
+CTransferProgress2::CTransferProgress2(cKor3Transport* transport, QWidget* parent, const Periods& periods)
+    : m_transport(transport) {
     auto module = plat::ResModule::Load("Drivelink");
     const std::vector<BYTE>* data = module ? module->Find(plat::RT_DIALOG, IDD) : nullptr;
     auto tmpl = data ? plat::DecodeDialogTemplate(data->data(), data->size()) : std::nullopt;
@@ -58,10 +62,10 @@ CTransferProgress2::CTransferProgress2(cKor3Transport* transport, QWidget* paren
     if (auto* abort = qobject_cast<QAbstractButton*>(plat::FindControl(m_dlg, 30002)))
         QObject::connect(abort, &QAbstractButton::clicked, m_dlg, [this] { OnAbort(); });
     const int ids[4] = {kTimerEstimate, kTimerProgress, kTimerImageEnd, kTimerWaitStart};
-    const int periods[4] = {1000, 1000, 2000, 100};
+    const int intervals[4] = {periods.estimateMs, periods.progressMs, periods.imageEndMs, periods.waitStartMs};
     for (int i = 0; i < 4; ++i) {
         m_timers[i] = new QTimer(m_dlg);
-        m_timers[i]->setInterval(periods[i]);
+        m_timers[i]->setInterval(intervals[i]);
         const int id = ids[i];
         QObject::connect(m_timers[i], &QTimer::timeout, m_dlg, [this, id] { _OnTimer(id); });
     }

@@ -45,8 +45,18 @@ public:
     enum { IDD = 1503 };
     enum { kTimerEstimate = 2001, kTimerProgress = 2002, kTimerImageEnd = 2003, kTimerWaitStart = 2004 };
 
+    // How often each timer fires: the estimate line, the progress bars, the
+    // pause that shows a finished image before it ends, and the look for the
+    // transfer's start.
+    struct Periods {
+        int estimateMs = 1000;
+        int progressMs = 1000;
+        int imageEndMs = 2000;
+        int waitStartMs = 100;
+    };
     // Null window when the template cannot be loaded.
     CTransferProgress2(cKor3Transport* transport, QWidget* parent);
+    CTransferProgress2(cKor3Transport* transport, QWidget* parent, const Periods& periods);
     ~CTransferProgress2();
     CTransferProgress2(const CTransferProgress2&) = delete;
     CTransferProgress2& operator=(const CTransferProgress2&) = delete;

@@ -224,7 +224,7 @@ BOOL cKor3Transport::GetTransferStatus(DWORD& done, DWORD& total) const {
 
 void cKor3Transport::StartTransferProgressDialog(UINT images, DWORD overallTotal, int) {
     if (m_pProgressDlg || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    auto* dlg = new CTransferProgress2(this, QApplication::activeWindow());
+    auto* dlg = new CTransferProgress2(this, QApplication::activeWindow(), m_progressPeriods);
     if (!dlg->Window()) {
         delete dlg;
         return;

@@ -10,6 +10,7 @@
 // Ethernet module's priority switch. It also sends files to the motion
 // module and signals its firmware.
 #pragma once
+#include "drivelink/CTransferProgress2.h"
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/CTransportLayerItem.h"
 #include "xmlwrap/cOstModelLookup.h"
@@ -115,6 +116,8 @@ public:
     DWORD m_nWarmStartPollMs = 2000;
     // A transfer whose byte count does not move for this long is given up.
     DWORD m_nTransferStallMs = 30000;
+    // The timer periods of the progress window a file transfer opens.
+    CTransferProgress2::Periods m_progressPeriods;
 
 protected:
     HRESULT _SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply);

@@ -129,6 +129,7 @@ public:
         m_nPriorityRetryPauseMs = 5;
         m_nAddressWaitMs = 5;
         m_nSettleMs = 0;
+        m_progressPeriods = kQuickProgress;
     }
     using cKor3Transport::_PostConnect;
     using cKor3Transport::_SetModbus;

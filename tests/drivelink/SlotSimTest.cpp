@@ -31,6 +31,7 @@ struct SlotSimTest : ::testing::Test {
         sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":4})");
         sim.Cmd(R"({"cmd":"set_param","menu":11,"param":26,"value":0})");
         t.m_nSettleMs = 0;
+        t.m_progressPeriods = dltest::kQuickProgress;
     }
 };
 

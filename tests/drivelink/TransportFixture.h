@@ -72,6 +72,10 @@ private:
     std::shared_ptr<std::atomic<bool>> m_deleted;
 };
 
+// Progress-window timers that fire within a few milliseconds, so that a
+// transfer's window ends its image without the pause a user sees.
+inline constexpr CTransferProgress2::Periods kQuickProgress{20, 10, 10, 5};
+
 // Points the connection settings at a simulated device: TCP at its port
 // with the given answer time-out, serial port 7 at its pseudo-terminal.
 inline void PointAtSimulatedDevice(IniEnv& ini, int tcpPort, const std::string& rtuPath, int tcpTimeoutMs) {
