@@ -31,12 +31,19 @@ Page data lines (tab-separated; '#' starts a comment line):
   row       table templates ids
             controls that a page binds itself to one parameter, laid out on
             one row in the title, value and units columns, in that order
+  label     table templates ids source
+            the label of controls that a page binds itself: source is a text
+            in double quotes, a dotted name (the parameter's title in the
+            description data) or =Name (a parameter name that the pages give,
+            shown split at its capitals); a title control of a row takes it as
+            its text, a value control gets it beside it. It binds nothing.
 
 Dotted names resolve segment by segment through the registry's names
 (registry_ids*.txt) and the variants of the table's database (table 0 the
 main, table 1 the second); a segment '#0x....' is a bare registry id.
 Any fault stops the build with the file and line.
 """
+import re
 import sys
 from pathlib import Path
 
@@ -45,6 +52,8 @@ TABLE_MODULE = {0: "Kor3RZ", 1: "QdRZ"}
 TABLE_RANGE = {0: (40000, 43040), 1: (47000, 48104)}
 ATTRS = {"value": 0x3017, "units": 0x3008, "title": 0x300E}
 ROLES = ("table", "claimed", "served", "unbound")
+UNITS_ROOT = 0x5100      # the units items of the description data sit under cvxUnits
+FIXED_UNITS = "11"       # the support class of a units item with a fixed text
 
 # kind -> (rc class or statement, item text for custom controls, size class)
 # size class: row (one line of a parameter row), button (bottom row), area
@@ -172,6 +181,7 @@ class Pages:
         self.blocks = []      # (table, template, first, last, dotted)
         self.rows = {}        # (table, template, id) -> (row number, column, where)
         self.params = {}      # (table, id) -> dotted of its record, for labels
+        self.labels = {}      # (table, template, id) -> (text, where)
         files = sorted(pagedir.glob("*.txt"))
         if not files:
             raise DataError(f"{pagedir}: no page data")
@@ -292,8 +302,33 @@ class Pages:
                         raise DataError(f"{where}: control {cid} of template {tpl} is already on a row "
                                         f"({self.rows[(t, tpl, cid)][2]})")
                     self.rows[(t, tpl, cid)] = (number, ("title", "value", "units")[column], where)
+        elif what == "label":
+            if len(c) < 5:
+                raise DataError(f"{where}: label needs 4 fields")
+            t = self._table(c[1], where)
+            text = self._label_text(t, c[4], where)
+            for tpl in id_list(c[2], where):
+                for cid in id_list(c[3], where):
+                    if (t, tpl, cid) in self.labels:
+                        raise DataError(f"{where}: control {cid} of template {tpl} is already labelled "
+                                        f"({self.labels[(t, tpl, cid)][1]})")
+                    self.labels[(t, tpl, cid)] = (text, where)
         else:
             raise DataError(f"{where}: unknown line kind {what!r}")
+
+    def _label_text(self, table, source, where):
+        if source.startswith('"'):
+            return quoted(source, where)
+        if source.startswith("="):
+            name = source[1:]
+            if not name.isidentifier():
+                raise DataError(f"{where}: not a parameter name: {name!r}")
+            return " ".join(re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z0-9]+", name.removeprefix("cvx")))
+        address = self.reg.resolve(TABLE_DB[table], source, where)
+        title = self.reg.param_attrs(TABLE_DB[table], address).get("Title", "")
+        if len(title) >= 2 and title[0] == '"':
+            return title[1:-1]
+        return source.rsplit(".", 1)[-1]
 
     def _check(self):
         for (t, tpl, cid), ctl in self.controls.items():
@@ -310,6 +345,9 @@ class Pages:
                 for parent in id_list(place.split(":", 1)[1], tpl["where"]):
                     if (t, parent) not in self.templates:
                         raise DataError(f"{tpl['where']}: {place} names no template {parent}")
+        for key, (_, where) in self.labels.items():
+            if key not in self.controls:
+                raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
         for key, (_, _, where) in self.rows.items():
             ctl = self.controls.get(key)
             if not ctl:
@@ -351,6 +389,25 @@ class Pages:
         if atomic == "10":
             return "combo"
         return "edit"
+
+    def units_of(self, table, cid):
+        """The fixed units text that the description data gives a control's
+        parameter: its own, or that of the fixed-units item it selects.
+        Computed units (user units and the like) have no fixed text: ''."""
+        recs = self.records.get((table, cid))
+        if not recs:
+            return ""
+        db = TABLE_DB[table]
+        attrs = self.reg.param_attrs(db, recs[0][1])
+        text = attrs.get("UnitString", "")
+        selection = attrs.get("UnitsSelection")
+        if not text and selection:
+            item = self.reg.attrs[db].get((UNITS_ROOT, num(selection, "UnitsSelection")), {})
+            if item.get("SupportClass") == FIXED_UNITS:
+                text = item.get("UnitString", "")
+        if len(text) >= 2 and text[0] == '"':
+            text = text[1:-1]
+        return "" if text in ("-", "") or text.startswith("{") else text
 
     def title_of(self, table, cid):
         recs = self.records.get((table, cid))
@@ -397,18 +454,54 @@ def emit_lookup(pages, out):
     write_if_changed(out, "\n".join(lines) + "\n")
 
 
-# Layout, in dialog units.
-MARGIN, WIDTH, ROW_H, ROW_STEP = 7, 400, 12, 16
-TITLE_W, VALUE_X, VALUE_W, UNITS_X, UNITS_W = 150, 162, 110, 278, 100
+# Layout, in dialog units. The pages state no positions: every position,
+# size and label below is chosen here.
+MARGIN, ROW_H, ROW_STEP, GAP = 7, 12, 16, 5
+TITLE_W, VALUE_W, UNITS_W = 150, 110, 100
 BTN_W, BTN_H, AREA_H = 60, 14, 120
+MIN_WIDTH = 400
+# Kinds that carry their own caption; any other kind in the value column gets
+# a label in the title column when its row has no title control.
+CAPTIONED = ("check", "radio", "group", "button", "actionbutton")
+CHECK_BOX_W = 14   # the box of a check or radio button, before its caption
 
 
 def rc_text(s):
     return s.replace('"', '""')
 
 
+def text_width(text):
+    """A generous width of a text in dialog units of the template font: four
+    units is the font's average character, capitals and wide letters take
+    more, narrow ones less."""
+    w = 0.0
+    for ch in text:
+        if ch in "mwMW@%":
+            w += 7
+        elif ch.isupper() or ch.isdigit() or ch in "#&?_":
+            w += 5.5
+        elif ch in " .,:;'!|()[]{}/-iljtfr":
+            w += 3
+        else:
+            w += 4.5
+    return int(w) + 4
+
+
+class Columns:
+    """The three columns of the parameter rows of one template, each as wide
+    as its widest text needs, at least the standard widths."""
+
+    def __init__(self, title_w, units_w):
+        self.title_w = max(TITLE_W, title_w)
+        self.value_x = MARGIN + self.title_w + GAP
+        self.units_x = self.value_x + VALUE_W + 6
+        self.units_w = max(UNITS_W, units_w)
+        self.width = max(MIN_WIDTH, self.units_x + self.units_w + MARGIN)
+
+
 def layout(pages, table, tid):
-    """Items of one template: (statement, id, text, class, style, x, y, cx, cy)."""
+    """Items of one template: (kind, id, text, x, y, cx, cy); id None is a
+    text without an id (a label chosen here)."""
     ctls = {cid: c for (t, tpl, cid), c in pages.controls.items() if t == table and tpl == tid}
     # Parameter rows: the controls of one parameter share a row, ordered value, units, title by role.
     rows_by_key, areas, buttons = {}, [], []
@@ -429,41 +522,86 @@ def layout(pages, table, tid):
         else:
             key, attr = (("p", recs[0][1]) if recs else ("c", cid)), (recs[0][3] if recs else None)
         rows_by_key.setdefault(key, []).append((cid, kind, c, attr))
+
+    # Where each control of a row goes, and the labels its row lacks.
+    planned = []   # per row: list of (column, kind, id, text)
+    title_need, units_need = 0, 0
+    for key in sorted(rows_by_key, key=lambda k: min(x[0] for x in rows_by_key[k])):
+        row = rows_by_key[key]
+        has_title = any(r[3] == "title" for r in row)
+        has_units = any(r[3] == "units" for r in row)
+        out = []
+        for cid, kind, c, attr in row:
+            text = c["text"]
+            given = pages.labels.get((table, tid, cid), ("",))[0]
+            if given and (attr == "title" or kind in CAPTIONED or kind in ("static", "label", "group")):
+                text = text or given
+                given = ""
+            if attr == "title":
+                out.append(("title", kind, cid, text or pages.title_of(table, cid)))
+            elif attr == "units":
+                out.append(("units", kind, cid, text))
+            elif kind in ("check", "radio", "static", "group", "label") and attr is None:
+                out.append(("wide", kind, cid, text))
+            elif kind == "check" and not has_title:
+                # a check box without a title label carries the parameter's title itself
+                out.append(("wide", kind, cid, text or pages.title_of(table, cid)))
+            else:
+                out.append(("value", kind, cid, "" if kind not in CAPTIONED else text))
+                if not has_title and kind not in CAPTIONED:
+                    # the value's label: the text the page gives, else the parameter's own name
+                    label = given or text or pages.title_of(table, cid)
+                    if label:
+                        out.append(("title", "text", None, label))
+                        has_title = True
+                if not has_units and attr == "value":
+                    units = pages.units_of(table, cid)
+                    if units:
+                        out.append(("units", "text", None, units))
+                        has_units = True
+        for column, kind, cid, text in out:
+            if column == "title":
+                title_need = max(title_need, text_width(text))
+            elif column == "units":
+                units_need = max(units_need, text_width(text))
+        planned.append(out)
+    cols = Columns(title_need, units_need)
+    for out in planned:
+        for column, kind, cid, text in out:
+            if column == "wide" and kind in ("check", "radio"):
+                cols.title_w = max(cols.title_w, text_width(text) + CHECK_BOX_W - VALUE_W - GAP)
+            elif column == "wide":
+                cols.title_w = max(cols.title_w, text_width(text) - VALUE_W - GAP)
+    cols = Columns(cols.title_w, units_need)
+
     items = []
     y = MARGIN
-    for key in sorted(rows_by_key, key=lambda k: min(x[0] for x in rows_by_key[k])):
-        for cid, kind, c, attr in rows_by_key[key]:
-            text = c["text"]
-            if attr == "title":
-                x, w = MARGIN, TITLE_W
-                text = text or pages.title_of(table, cid)
-            elif attr == "units":
-                x, w = UNITS_X, UNITS_W
-            elif kind in ("check", "radio", "static", "group", "label") and attr is None:
-                x, w = MARGIN, TITLE_W + VALUE_W
-            elif kind == "check" and not any(r[3] == "title" for r in rows_by_key[key]):
-                # a check box without a title label carries the parameter's title itself
-                x, w = MARGIN, TITLE_W + VALUE_W
-                text = text or pages.title_of(table, cid)
+    for out in planned:
+        for column, kind, cid, text in out:
+            if column == "title":
+                x, w = MARGIN, cols.title_w
+            elif column == "units":
+                x, w = cols.units_x, cols.units_w
+            elif column == "wide":
+                x, w = MARGIN, cols.title_w + GAP + VALUE_W
             else:
-                x, w = VALUE_X, VALUE_W
+                x, w = cols.value_x, VALUE_W
             items.append((kind, cid, text, x, y, w, ROW_H))
         y += ROW_STEP
-    if areas:
-        avail = AREA_H
-        for cid, kind, c in areas:
-            items.append((kind, cid, c["text"], MARGIN, y, WIDTH - 2 * MARGIN, avail))
-            y += avail + 4
+    for cid, kind, c in areas:
+        items.append((kind, cid, c["text"], MARGIN, y, cols.width - 2 * MARGIN, AREA_H))
+        y += AREA_H + 4
     if buttons:
         x = MARGIN
         for cid, kind, c in buttons:
-            if x + BTN_W > WIDTH - MARGIN:
+            w = max(BTN_W, text_width(c["text"]) + 8)
+            if x + w > cols.width - MARGIN:
                 x = MARGIN
                 y += BTN_H + 4
-            items.append((kind, cid, c["text"], x, y, BTN_W, BTN_H))
-            x += BTN_W + 4
+            items.append((kind, cid, c["text"], x, y, w, BTN_H))
+            x += w + 4
         y += BTN_H + 4
-    return items, max(y + MARGIN - 4, 40)
+    return items, cols.width, max(y + MARGIN - 4, 40)
 
 
 # The statement of each standard item; {t} text, {cid} id, {pos} x, y, cx, cy.
@@ -480,6 +618,8 @@ STATEMENTS = {
 
 
 def rc_item(kind, cid, text, x, y, w, h):
+    if cid is None:
+        return f'    LTEXT "{rc_text(text)}", -1, {x}, {y}, {w}, {h}'
     cls, custom, _ = KINDS[kind]
     fields = dict(cid=cid, t=rc_text(text), x=x, y=y, w=w, pos=f"{x}, {y}, {w}, {h}")
     if cls in STATEMENTS:
@@ -509,11 +649,11 @@ def emit_rc(pages, table, out):
     for (t, tid), tpl in sorted(pages.templates.items()):
         if t != table:
             continue
-        items, height = layout(pages, table, tid)
+        items, width, height = layout(pages, table, tid)
         style = "DS_SETFONT | WS_CHILD | DS_CONTROL"
         if "dialog" in tpl["place"].split(";"):
             style = "DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU"
-        lines.append(f"{tid} DIALOGEX 0, 0, {WIDTH}, {height}")
+        lines.append(f"{tid} DIALOGEX 0, 0, {width}, {height}")
         lines.append(f"STYLE {style}")
         lines.append(f'CAPTION "{rc_text(tpl["caption"])}"')
         lines.append('FONT 8, "MS Sans Serif", 0, 0, 0x1')
@@ -528,7 +668,7 @@ def emit_manifest(pages, out):
     """One line per placed control and per record, for the tests."""
     lines = ["# kind\ttable\ttemplate\tid\tcontrol kind\trole\tfirst template line"]
     for (t, tid), tpl in sorted(pages.templates.items()):
-        lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}")
+        lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{tpl['types']}\t{tpl['revs']}")
     for (t, tpl, cid), c in sorted(pages.controls.items()):
         lines.append(f"control\t{t}\t{tpl}\t{cid}\t{pages.kind_of(t, cid, c['kind'])}\t{c['role']}")
     for (t, cid), reason in sorted(pages.phantoms.items()):

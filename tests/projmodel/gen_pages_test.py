@@ -46,6 +46,12 @@ GOOD = (
     "control\t0\t4002\t44101,44103\tstatic\tclaimed\n"
     "control\t0\t4002\t44102\tedit\tclaimed\n"
     "row\t0\t4002\t44103,44102,44101\n"
+    # labels of controls the page binds itself: a parameter's title, a name the pages give, a text
+    "control\t0\t4002\t44110,44111,44112\tedit\tserved\n"
+    "label\t0\t4002\t44110\tMotorAxis.AtVel\n"
+    "label\t0\t4002\t44111\t=cvxMaxLossTimeout\n"
+    "label\t0\t4002\t44112\t\"Words reserved\"\n"
+    "label\t0\t4002\t44103\t=IPAddress\n"
 )
 
 
@@ -100,6 +106,17 @@ with tempfile.TemporaryDirectory() as tmp:
     check(row.get("44103", [0])[0] == 7 and row.get("44102", [0])[0] == 162 and row.get("44101", [0])[0] == 278
           and len({y for _, y in row.values()}) == 1,
           f"a row puts its controls in the title, value and units columns of one line: {row}")
+    # a value without a title control gets a label without an id on its row, left of it
+    check('LTEXT "Index Distance", 40031' in rc_text and 'LTEXT "Brake", -1' not in rc_text,
+          "a title control keeps the parameter's title; a check box needs no label")
+    labels = {m.group(1): (int(m.group(2)), int(m.group(3)))
+              for m in re.finditer(r'LTEXT "([^"]*)", -1, (\d+), (\d+),', rc_text)}
+    edits = {m.group(1): (int(m.group(2)), int(m.group(3)))
+             for m in re.finditer(r"EDITTEXT (\d+), (\d+), (\d+),", rc_text)}
+    for text, cid in [("At Velocity", "44110"), ("Max Loss Timeout", "44111"), ("Words reserved", "44112")]:
+        check(text in labels and cid in edits and labels[text][1] == edits[cid][1] and labels[text][0] < edits[cid][0],
+              f"label {text!r} beside {cid}: {labels} {edits}")
+    check('LTEXT "IP Address", 44103' in rc_text, "a row's title control takes the label as its text")
     rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
     check(rc != 0, "an unknown module is refused")
     # the module's own .rc files keep their templates; its generated file is not one of them
@@ -128,6 +145,9 @@ with tempfile.TemporaryDirectory() as tmp:
         "row of a control not on its template": ("row\t0\t4002\t40010\n", "a.txt:6"),
         "row holding a tab control": ("row\t0\t4001\t44001\n", "a.txt:6"),
         "control on two rows": ("row\t0\t4001\t40010\nrow\t0\t4001\t40012,40010\n", "a.txt:7"),
+        "label of a control not on its template": ("label\t0\t4001\t44999\t\"x\"\n", "a.txt:6"),
+        "label from an unknown name": ("label\t0\t4001\t44001\tMotorAxis.NoSuch\n", "a.txt:6"),
+        "control labelled twice": ("label\t0\t4001\t44001\t\"x\"\nlabel\t0\t4001\t44001\t\"y\"\n", "a.txt:7"),
     }
     base = "".join(GOOD.splitlines(True)[:5])
     for what, (line, where) in bad.items():

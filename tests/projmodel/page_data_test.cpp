@@ -111,6 +111,12 @@ TEST(PageData, TemplatesReadBackWithTheControlsTheDataPlaces) {
         std::set<UINT> seen;
         for (const plat::DialogItem& item : t->items) {
             SCOPED_TRACE("template " + std::to_string(key.second) + " item " + std::to_string(item.id));
+            if (item.id >= 0xFFFF) {
+                // a label without an id: a plain text beside the control it names
+                EXPECT_EQ(ClassOf(item), "#130");
+                EXPECT_FALSE(item.text.empty());
+                continue;
+            }
             EXPECT_TRUE(seen.insert(item.id).second) << "an id twice on one template";
             auto it = expected.find(item.id);
             ASSERT_NE(it, expected.end()) << "an item the data does not place";
