@@ -202,6 +202,7 @@ private:
     // The error path: listing, red dot, first message of the line.
     void Error(const std::string& message);
     void DictionaryError();
+    void ErrorAtPosition(int position, const std::string& message);
     int Revision();
     std::string TokenText(int length) const;
     void ResetTokenText();

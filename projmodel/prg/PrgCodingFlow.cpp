@@ -128,6 +128,20 @@ const PrgLabel* PrgCoding::GetLabel(int number) const {
     return found == m_labelNumbers.end() ? nullptr : found->second;
 }
 
+void PrgCoding::ErrorAtPosition(int position, const std::string& message) {
+    WriteText(message);
+    if (!m_node) return;
+    // The line whose code holds the position: the last record that starts
+    // at or before it.
+    int line = -1, start = -1;
+    for (const PrgInstrMsg& record : m_node->GetInstrMsgs())
+        if (record.position <= position && record.position >= start) {
+            start = record.position;
+            line = record.line;
+        }
+    m_node->MarkLineError(line, message);
+}
+
 BOOL PrgCoding::ScanLabels(int pass) {
     CByteArray& out = Out();
     PrgStreamWalker walker(out, [this](const RegistryIdType* ids) { return DataTypeOfAddress(ids); },
@@ -136,7 +150,19 @@ BOOL PrgCoding::ScanLabels(int pass) {
     PrgInstr in;
     while (walker.Next(in)) {
         if (in.opPosition < 0) break;
-        if (!in.instruction) return FALSE;
+        // A walk that cannot go on fails the compile on the line of the
+        // instruction, so that no statement is dropped unnoticed.
+        if (!in.instruction) {
+            if (pass == 0)
+                ErrorAtPosition(in.opPosition, "Internal Error: Unexpected instruction " + std::to_string(in.opcode) +
+                                                   " in the binary program. ");
+            return FALSE;
+        }
+        if (in.opcode == prgop::RegWrite && in.prefixWords && in.prefixType == 0) {
+            if (pass == 0)
+                ErrorAtPosition(in.start, "Internal Error: The data type of the written variable is unknown. ");
+            return FALSE;
+        }
         if (pass == 0 && in.opcode == prgop::Label && in.operand < words) {
             auto found = m_labelNumbers.find(GetWord(in.operand));
             if (found != m_labelNumbers.end()) found->second->SetPosition(in.opPosition);
@@ -146,6 +172,10 @@ BOOL PrgCoding::ScanLabels(int pass) {
                 const uint32_t offset = static_cast<uint32_t>(found->second->GetPosition() - (in.opPosition + 3));
                 SetWord(in.operand, static_cast<uint16_t>(offset >> 16));
                 SetWord(in.operand + 1, static_cast<uint16_t>(offset & 0xFFFF));
+            } else if (found != m_labelNumbers.end() && found->second->IsDefined()) {
+                // Defined, but no Label: instruction carries it: the jump
+                // would keep a label number where its offset belongs.
+                ErrorAtPosition(in.opPosition, "Internal Error: The label of this jump has no position. ");
             }
         }
     }

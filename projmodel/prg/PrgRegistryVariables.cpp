@@ -208,8 +208,24 @@ BOOL PrgRegistryVariables::IsValidKor3FLOATDigits(int handle, short decimals) {
 BOOL PrgRegistryVariables::IsValidRange(int handle, Kor3FLOAT value) {
     int64_t digits = 0, low = 0, high = 0;
     if (!IntAttribute(handle, ATTR_LSBDigits, digits)) digits = 0;
-    const bool hasLow = IntAttribute(handle, ATTR_Min, low);
-    const bool hasHigh = IntAttribute(handle, ATTR_Max, high);
+    bool hasLow = IntAttribute(handle, ATTR_Min, low);
+    bool hasHigh = IntAttribute(handle, ATTR_Max, high);
+    // Without stated limits the data type's own range holds.
+    int type = 0;
+    if ((!hasLow || !hasHigh) && GetVarHandleDtaTypeEnum(handle, type)) {
+        int64_t typeLow = 0, typeHigh = 0;
+        switch (type) {
+        case 1: typeLow = INT16_MIN, typeHigh = INT16_MAX; break;
+        case 2: typeLow = INT32_MIN, typeHigh = INT32_MAX; break;
+        case 3: typeHigh = UINT16_MAX; break;
+        case 4: typeHigh = UINT32_MAX; break;
+        case 16: typeLow = INT8_MIN, typeHigh = INT8_MAX; break;
+        case 17: typeHigh = UINT8_MAX; break;
+        default: type = 0;
+        }
+        if (type && !hasLow) low = typeLow, hasLow = true;
+        if (type && !hasHigh) high = typeHigh, hasHigh = true;
+    }
     // The limits are held in the variable's least significant digits.
     const double scaled = value.mantissa * std::pow(10.0, static_cast<double>(digits) - value.decimals);
     if ((hasLow && scaled < static_cast<double>(low)) || (hasHigh && scaled > static_cast<double>(high)))
