@@ -594,11 +594,12 @@ def layout(pages, table, tid):
     if buttons:
         x = MARGIN
         for cid, kind, c in buttons:
-            w = max(BTN_W, text_width(c["text"]) + 8)
+            text = c["text"] or pages.labels.get((table, tid, cid), ("",))[0]
+            w = max(BTN_W, text_width(text) + 8)
             if x + w > cols.width - MARGIN:
                 x = MARGIN
                 y += BTN_H + 4
-            items.append((kind, cid, c["text"], x, y, w, BTN_H))
+            items.append((kind, cid, text, x, y, w, BTN_H))
             x += w + 4
         y += BTN_H + 4
     return items, cols.width, max(y + MARGIN - 4, 40)

@@ -143,6 +143,12 @@ bool IsValueItem(const plat::DialogItem& item) {
 
 bool IsStatic(const plat::DialogItem& item) { return item.classAtom == 0x82; }
 
+// Push buttons, check boxes and radio buttons (not group boxes).
+bool IsButton(const plat::DialogItem& item) {
+    return (item.classAtom == 0x80 && (item.style & 0xF) != 7) ||
+           (item.className == "SvcCustomControl" && item.text == "CoSvcActionButtonCtrl");
+}
+
 // The text the widget shows and the room it has for it; empty when it shows none.
 std::string CutOff(QWidget* w) {
     QFontMetrics fm(w->font());
@@ -252,9 +258,12 @@ void RenderFamily(int table) {
             std::string cut = CutOff(drawn[i].w);
             EXPECT_EQ(cut, "") << drawn[i].item->id << " cut off";
         }
-        // Every control that shows a value has a label with text to its left on its row.
+        // Every control that shows a value has a label with text to its left on
+        // its row; a button, check box or radio button without a caption too.
         for (const Drawn& d : drawn) {
-            if (!IsValueItem(*d.item)) continue;
+            auto* button = qobject_cast<QAbstractButton*>(d.w);
+            bool captionless = IsButton(*d.item) && button && button->text().isEmpty();
+            if (!IsValueItem(*d.item) && !captionless) continue;
             bool labelled = false;
             for (const Drawn& l : drawn) {
                 auto* label = qobject_cast<QLabel*>(l.w);
