@@ -1,0 +1,229 @@
+#include "caldx/AServerApp.h"
+
+#include "appframe/MainFrame.h"
+#include "appframe/QdDefaults.h"
+#include "appframe/QdMessages.h"
+#include "caldx/InstanceGuard.h"
+#include "caldx/WindowPlacement.h"
+#include "commhub/CKernel.h"
+#include "corelib/TqlWinRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "netbus/MbScannerManager.h"
+#include "platform/folders.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "platform/settings.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QWidget>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+
+// The window messages every part of the process shares, registered by name
+// before start-up so that each has its number from the first moment on.
+const bool g_messagesRegistered = [] {
+    QdMsg::FIND_HELP();
+    QdMsg::MM_TIMER();
+    QdMsg::CC_EVENT();
+    QdMsg::CC_DISCONNECT();
+    QdMsg::VIEW_UPDATE_CONTROLS();
+    QdMsg::VIEW_SAVE();
+    QdMsg::VIEW_ENABLE();
+    QdMsg::ADD_CLIENT();
+    QdMsg::REMOVE_CLIENT();
+    QdMsg::FLASH_EXIT();
+    QdMsg::CHANGE_TOOLBAR();
+    QdMsg::RESTORE_TOOLBAR();
+    QdMsg::SHOW_ADVANCED_TAB();
+    QdMsg::SYSTIMER();
+    QdMsg::DISCONNECT_ON_CHANGE();
+    return true;
+}();
+
+uint64_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The command line as one path: the words joined again (a path with blanks
+// given without quotes arrives split), quotes around it removed.
+std::string CommandLinePath(const std::vector<std::string>& args) {
+    std::string path;
+    for (const std::string& a : args) {
+        if (!path.empty()) path += ' ';
+        path += a;
+    }
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+bool IsAutomationStart(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "/Embedding" || a == "-Embedding" || a == "/Automation" || a == "-Automation") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AServerApp::AServerApp() : AServerApp(Environment{}) {}
+
+AServerApp::AServerApp(Environment env) : m_env(std::move(env)), m_Trace(nullptr) {
+    (void)g_messagesRegistered;
+    if (!m_env.clock) m_env.clock = SteadyMilliseconds;
+    if (!m_env.exitProcess) m_env.exitProcess = [](int code) { std::_Exit(code); };
+    plat::SetApplicationName(kAppName);
+}
+
+AServerApp::~AServerApp() {
+    m_SupportedDevices.clear();
+    if (m_pKernel) ExitInstance();
+}
+
+BOOL AServerApp::InitApplication() {
+    // Our window "class" is the object name the frame gives its window and
+    // the name of the single-instance socket; nothing can refuse it.
+    m_bClassRegistered = TRUE;
+    return TRUE;
+}
+
+BOOL AServerApp::IsOnlyInstance() {
+    m_pGuard = std::make_unique<caldx::InstanceGuard>(m_env.instanceName);
+    if (!m_pGuard->RaiseOther()) return TRUE;
+    const int answer = plat::MessageBox(
+        "Caldris is already running, would you like to start another instance?\n\n"
+        "NOTE: If you run multiple instances of Caldris, you will be unable\n"
+        "to connect to devices if they reside on the same serial comm port.",
+        "Multiple running Caldris", MB_YESNO | MB_ICONWARNING);
+    return answer == IDYES ? TRUE : FALSE;
+}
+
+bool AServerApp::IsClockRunning(const std::function<uint64_t()>& clock, uint64_t startTime) {
+    if (clock() != startTime) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return clock() != startTime;
+}
+
+BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
+    // Numbers in files and on the wire use "." whatever the user's locale.
+    if (!std::setlocale(LC_ALL, "en_US.UTF-8")) std::setlocale(LC_ALL, "C.UTF-8");
+    std::setlocale(LC_NUMERIC, "C");
+    const uint64_t startTime = m_env.clock();
+
+    if (!IsOnlyInstance()) return FALSE;
+
+    const std::string module = plat::ModuleFileName();
+    const size_t slash = module.rfind('/');
+    m_strProgramFolder = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+
+    {
+        QdDefaults defaults;
+        defaults.SetAppMode(QdDefaults::APP_NORMAL);
+    }
+    SetHelpFilePath(m_strProgramFolder + m_strHelpFile);
+    plat::SetRegistryKey(kRegistryKey);
+    {
+        TqlWinRegistry reg;
+        reg.CallSetSyntaxColoringWithCurrentRegistryValues();
+        reg.CallSetZentarDefaultsWithCurrentRegistryValues();
+    }
+
+    if (!IsClockRunning(m_env.clock, startTime)) {
+        WarningBox(14476, 14477);
+        m_env.exitProcess(1);
+        return FALSE;
+    }
+
+    auto frame = std::make_unique<MainFrame>();
+    frame->setWindowTitle(QString::fromLatin1(kAppName));
+    if (!frame->LoadFrame()) return FALSE;
+    m_pFrame = frame.release();
+
+    m_pKernel = new CKernel();
+    if (!m_pKernel->Initiate()) {
+        delete m_pKernel;
+        m_pKernel = nullptr;
+        delete m_pFrame;
+        m_pFrame = nullptr;
+        SetMainWnd(nullptr, nullptr, nullptr);
+        return FALSE;
+    }
+    m_pGuard->Listen([this] { _RaiseMainWindow(); });
+
+    m_nShowCmd = QdDefaults().GetShowCmnd(m_env.startShowCmd);
+
+    std::string ini;
+    GetINIFileName(ini);
+    const int traceDlg = static_cast<int>(GetPrivateProfileInt("General", "TRACE_DLG", 0, ini.c_str()));
+    if (traceDlg != 0) {
+        m_Trace.DoModeless();
+        const int toFile = static_cast<int>(GetPrivateProfileInt("General", "TRACE_DLG_TO_FILE", traceDlg, ini.c_str()));
+        m_Trace.StartTrace(TRUE, toFile != 0 ? TRUE : FALSE);
+    }
+
+    if (IsAutomationStart(args)) return TRUE;
+
+    _ApplyShowCommand();
+    _KeepWindowOnScreen();
+
+    const std::string path = CommandLinePath(args);
+    if (!path.empty()) OpenDocumentFile(path.c_str());
+
+    if (m_pFrame->IsScannerManager()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_pFrame->GetScannerManager().Initialize();
+        QApplication::restoreOverrideCursor();
+    }
+    return TRUE;
+}
+
+int AServerApp::ExitInstance() {
+    m_bClassRegistered = FALSE;
+    m_pGuard.reset();
+    delete m_pKernel;
+    m_pKernel = nullptr;
+    return 0;
+}
+
+void AServerApp::_ApplyShowCommand() {
+    switch (m_nShowCmd) {
+    case SW_SHOWMINIMIZED: m_pFrame->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: m_pFrame->showMaximized(); break;
+    default: m_pFrame->show(); break;
+    }
+}
+
+void AServerApp::_KeepWindowOnScreen() {
+    if (m_pFrame->isMinimized() || m_pFrame->isMaximized()) return;
+    QScreen* screen = m_pFrame->screen();
+    if (!screen) return;
+    const QRect work = screen->availableGeometry();
+    const QRect full = screen->geometry();
+    const QRect frame = m_pFrame->geometry();
+    const CRect placed = caldx::KeepOnScreen(
+        CRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()),
+        CRect(work.left(), work.top(), work.left() + work.width(), work.top() + work.height()),
+        CSize{full.width(), full.height()});
+    m_pFrame->setGeometry(placed.left, placed.top, placed.Width(), placed.Height());
+}
+
+void AServerApp::_RaiseMainWindow() {
+    if (!m_pFrame) return;
+    if (m_pFrame->isMinimized()) m_pFrame->showNormal();
+    m_pFrame->raise();
+    m_pFrame->activateWindow();
+    if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != m_pFrame) popup->raise();
+}

@@ -1,0 +1,86 @@
+// The program's application object: it assembles the running system in a
+// fixed order at start-up (locale, single-instance guard, folders, settings,
+// document templates, clock check, main frame, communications kernel, trace
+// window, command line, device scanner) and releases what it owns at
+// shut-down. There is one, made by main().
+#pragma once
+#include "platform/gui/CWinApp.h"
+#include "platform/rect.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKernel;
+class DevInfo;
+class MainFrame;
+
+namespace caldx {
+class InstanceGuard;
+}
+
+class AServerApp : public CWinApp {
+public:
+    static constexpr const char* kAppName = "Coldmere - Caldris Pro";
+    static constexpr const char* kRegistryKey = "Coldmere";
+    static constexpr const char* kWindowClass = "CaldrisKor3Class";
+    static constexpr const char* kHelpFile = "Caldx.chm";
+
+    // What start-up takes from the machine; tests replace the parts they drive.
+    struct Environment {
+        // Milliseconds of a clock that only moves forward.
+        std::function<uint64_t()> clock;
+        // Ends the process at once, without shut-down.
+        std::function<void(int)> exitProcess;
+        // The single-instance guard's name (the window class by default).
+        std::string instanceName = kWindowClass;
+        // The show command the program was started with (1 normal).
+        int startShowCmd = 1;
+    };
+
+    AServerApp();
+    explicit AServerApp(Environment env);
+    ~AServerApp() override;
+
+    // Registers the main window class; FALSE ends the program.
+    BOOL InitApplication();
+    // The start-up sequence; args are the command-line words after the
+    // program's name. TRUE lets the message loop run.
+    BOOL InitInstance(const std::vector<std::string>& args);
+    // Shut-down; the process exit code (always 0).
+    int ExitInstance();
+
+    // FALSE when another instance runs and the user chose not to start one more.
+    BOOL IsOnlyInstance();
+    // TRUE when the clock moves within the two reads of the start-up check.
+    static bool IsClockRunning(const std::function<uint64_t()>& clock, uint64_t startTime);
+
+    CKernel* Kernel() const { return m_pKernel; }
+    MainFrame* Frame() const { return m_pFrame; }
+    tqlTraceDlg& Trace() { return m_Trace; }
+    std::vector<std::unique_ptr<DevInfo>>& SupportedDevices() { return m_SupportedDevices; }
+    const std::string& ProgramFolder() const { return m_strProgramFolder; }
+    const std::string& HelpFile() const { return m_strHelpFile; }
+    BOOL IsClassRegistered() const { return m_bClassRegistered; }
+    // The show command start-up applied to the main window.
+    int ShowCommand() const { return m_nShowCmd; }
+
+private:
+    void _ApplyShowCommand();
+    void _KeepWindowOnScreen();
+    void _RaiseMainWindow();
+
+    Environment m_env;
+    CKernel* m_pKernel = nullptr;  // owned; deleted by ExitInstance
+    tqlTraceDlg m_Trace;
+    std::vector<std::unique_ptr<DevInfo>> m_SupportedDevices;
+    BOOL m_bClassRegistered = FALSE;
+    std::string m_strHelpFile = kHelpFile;
+    std::string m_strProgramFolder;
+    MainFrame* m_pFrame = nullptr;  // the main window; deleted by Qt when it closes, or by us
+    int m_nShowCmd = 1;
+    std::unique_ptr<caldx::InstanceGuard> m_pGuard;
+};
