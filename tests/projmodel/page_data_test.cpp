@@ -30,6 +30,7 @@ struct Control {
 
 struct Manifest {
     std::map<std::pair<int, int>, std::string> templates;  // (table, id) -> place
+    std::map<std::pair<int, int>, std::string> classes;    // (table, id) -> page class
     std::vector<Control> controls;
     std::set<std::pair<int, UINT>> phantoms;
 };
@@ -45,7 +46,10 @@ const Manifest& Data() {
             std::vector<std::string> c;
             std::stringstream ss(line);
             for (std::string f; std::getline(ss, f, '\t');) c.push_back(f);
-            if (c[0] == "template") out.templates[{std::stoi(c[1]), std::stoi(c[2])}] = c[4];
+            if (c[0] == "template") {
+                out.templates[{std::stoi(c[1]), std::stoi(c[2])}] = c[4];
+                out.classes[{std::stoi(c[1]), std::stoi(c[2])}] = c[3];
+            }
             if (c[0] == "control")
                 out.controls.push_back({std::stoi(c[1]), std::stoi(c[2]), static_cast<UINT>(std::stoul(c[3])), c[4], c[5]});
             if (c[0] == "phantom") out.phantoms.insert({std::stoi(c[1]), static_cast<UINT>(std::stoul(c[2]))});
@@ -165,13 +169,22 @@ TEST(PageData, EveryRecordIsOnATemplateOrAPhantomSource) {
         }
 }
 
+// One id is one kind of control everywhere. Its role is one on every page of
+// one class; pages of different classes may bind a control of the table
+// themselves where another page leaves it to the table, but a control named
+// without what it shows is such everywhere.
 TEST(PageData, AnIdMeansOneThingEverywhere) {
     std::map<std::pair<int, UINT>, const Control*> first;
+    std::map<std::tuple<int, UINT, std::string>, const Control*> perClass;
     for (const Control& c : Data().controls) {
+        const std::string& cls = Data().classes.at({c.table, c.tpl});
+        auto [pc, freshInClass] = perClass.insert({{c.table, c.id, cls}, &c});
+        if (!freshInClass)
+            EXPECT_EQ(pc->second->role, c.role) << c.id << " on " << pc->second->tpl << " and " << c.tpl;
         auto [it, fresh] = first.insert({{c.table, c.id}, &c});
         if (fresh) continue;
         EXPECT_EQ(it->second->kind, c.kind) << c.id << " on " << it->second->tpl << " and " << c.tpl;
-        EXPECT_EQ(it->second->role, c.role) << c.id << " on " << it->second->tpl << " and " << c.tpl;
+        EXPECT_EQ(it->second->role == "unbound", c.role == "unbound") << c.id << " on " << it->second->tpl << " and " << c.tpl;
     }
 }
 
