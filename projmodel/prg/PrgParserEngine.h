@@ -1,0 +1,58 @@
+// The table-driven LALR(1) parse loop shared by the compiling parsers: the
+// scanner with its per-state keyword recognition, shifts, reductions with
+// their actions, default reductions, line and column counting, the
+// diagnosis of the first syntax error and the stack limit. All its state
+// lives in the engine object and the parse context, so two parses on two
+// threads never meet.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "projmodel/prg/PrgExprValue.h"
+#include "projmodel/prg/PrgParse.h"
+#include "projmodel/prg/PrgParseTables.h"
+
+class PrgParseContext;
+
+class PrgParserEngine {
+public:
+    explicit PrgParserEngine(const PrgParseTables& tables);
+
+    // Parses text (ending with a zero byte) until the context's exit code is
+    // not 0; line and column are kept in the context.
+    void Parse(PrgParseContext& context, const char* text);
+
+    // The last syntax-error diagnosis ("Missing %s", "Unexpected %s", ...).
+    const std::string& GetMessage() const { return m_message; }
+    int GetState() const { return m_state; }
+
+private:
+    int Scan();  // the lookahead token; sets m_lookaheadEnd
+    const PrgTermEntry* FindTerm(int state, int token) const;
+    int FindGoto(int state, int token) const;
+    void Advance(const char* to);
+    bool Push(int state, const PrgExprValue& value);
+    void Reduce(int production);
+    void SyntaxError();
+
+    const PrgParseTables& m_tables;
+    PrgParseContext* m_context = nullptr;
+    const char* m_input = nullptr;
+    const char* m_lookaheadEnd = nullptr;
+    int m_state = 0;
+    int m_stackIndex = 0;
+    std::vector<int> m_states;
+    std::vector<PrgExprValue> m_values;
+    int m_lookahead = 0;
+    // The context before the default reductions made for the current
+    // lookahead: a syntax error is diagnosed where the lookahead was first
+    // examined. Unset (-1) after every shift.
+    int m_savedToken = -1;
+    int m_savedIndex = -1;
+    int m_savedState = -1;
+    std::string m_message;
+};
+
+// A compiling parser over a grammar's tables: each run parses the node's
+// text with an engine of its own.
+PrgParserEntry PrgMakeParser(const PrgParseTables& tables);
