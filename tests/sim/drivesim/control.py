@@ -28,11 +28,15 @@ Commands (field "cmd"):
   log        -> {"ok": true, "log": [...], "messages": [...]}
   clear_log
   bootloader, bootloader_set, bootloader_get, bootloader_clear   boot loaders (drivesim/bootloader.py)
+  flashloader, flashloader_set, flashloader_get   boot loaders with the upgrade registers (flashloader.py)
+  regflash_set, regflash_get   the flash side of registry mode "flash" (regflash.py)
   drop       close every TCP connection now
   quit
 """
 import asyncio
 import json
+
+from . import flashloader
 
 
 class ControlServer:
@@ -68,6 +72,10 @@ class ControlServer:
         with d.lock:
             if cmd.startswith("bootloader"):
                 return d.boot.command(c)
+            if cmd.startswith("flashloader"):
+                return flashloader.command(d.boot, c)
+            if cmd.startswith("regflash_"):
+                return d.regflash.command(c)
             if cmd == "ping":
                 return {"ok": True}
             if cmd == "set_param":

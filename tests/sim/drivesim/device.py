@@ -20,7 +20,7 @@ the host fetches the next block with a header-only packet.
 """
 import threading
 
-from . import bootloader, bus, options, regdev, regmap
+from . import bootloader, bus, options, regdev, regflash, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -53,6 +53,8 @@ class Device:
         self.bus = bus.Bus()
         # Boot loaders at units of their own, and the broadcasts to them.
         self.boot = bootloader.BootLoaders()
+        # The flash side of registry mode "flash" (regflash.py).
+        self.regflash = regflash.RegistryFlash()
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
@@ -321,6 +323,10 @@ class Device:
         return answer(0 if self.tx_pending else 1, rid, rid, chunk)
 
     def _answer_message(self, message):
+        if self.registry_mode == "flash":
+            answer = self.regflash.answer(message)
+            if answer is not None:
+                return answer
         if message == WARM_START:
             self._polls = 0
             return message[:2]
