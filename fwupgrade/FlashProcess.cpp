@@ -92,7 +92,6 @@ void FlashProcess::_Trace(const char* format, ...) const {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "%s", text);
-    if (std::getenv("FWDEBUG")) std::fprintf(stderr, "%s\n", text);
 }
 
 void FlashProcess::_Fail() {
@@ -212,8 +211,8 @@ HRESULT FlashProcess::PlaybackScript(const std::string& address, std::vector<tag
     }
     _Trace("[FlashProcess::PlaybackScript] Total bytes = %d, binaries = %d", static_cast<int>(bytes),
            static_cast<int>(binaries));
+    // The window shows the whole run; each application loaded begins an image of its own.
     m_transport.StartTransferProgressDialog(binaries, bytes, 0);
-    m_transport.StartFileTransfer(bytes);
 
     m_bRunning = TRUE;
     if (!CreateThread(0, 0, nullptr, 1)) {
@@ -262,13 +261,14 @@ void FlashProcess::_ServeGui() {
         work = std::move(m_guiWork);
         m_guiWork = nullptr;
     }
+    if (work) work();
+    // The Abort of the progress window is noted before the worker goes on.
+    if (m_transport.IsTransferAborted()) m_bAbortRequested = true;
     if (work) {
-        work();
         std::lock_guard<std::mutex> lock(m_guiLock);
         m_guiDone = true;
         m_guiWake.notify_all();
     }
-    if (m_transport.IsTransferAborted()) m_bAbortRequested = true;
 }
 
 void FlashProcess::DoWork() {

@@ -168,7 +168,7 @@ BOOL FlashProcess::_Reg_SendApplication(UINT app) {
         _Trace("[FlashProcess::_Reg_SendApplication] Registry Protocol echo error.");
         _Fail();
     }
-    m_transport.SetTransferStatus(static_cast<DWORD>(blob.size()));
+    m_transport.SetTransferStatus(0xFFFFFFFF);  // the whole image is in
     m_transport.FinishFileTransfer();
     _Trace("[FlashProcess::_Reg_SendApplication] DONE (uiApp = %d)", static_cast<int>(app));
     return TRUE;

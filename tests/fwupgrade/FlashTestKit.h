@@ -97,6 +97,9 @@ public:
         ini.Set("Serial", "Port", "7");
         ini.Set("Serial", "Baud Rate", "38400");
         ini.Set("Serial", "FlashErase", "300");
+        // The player connects with the flash time-outs.
+        ini.Set("TCP", "FlashTimeout", "1000");
+        ini.Set("Serial", "FlashTimeout", "1000");
         plat::MapComPort(7, sim.RtuPath());
         cKor3Transport& t = worker.GetTransport();
         t.m_nSettleMs = 0;

@@ -13,7 +13,8 @@ Requests (hex) and answers:
 - 50 B3 A2 id 20 FD 00 05 size (4 bytes): the first 6 bytes (`size_reply`
   bytes of the request when set); the next message is the application's
   data, answered with the first 8 bytes of the size request once it holds
-  the announced size (else with `data_error`, 2 bytes).
+  the announced size (else with 2 bytes; a known request instead of the
+  data drops the announcement).
 - 50 12 20 0B 00 05 00 01 (warm start): the first 6 bytes.
 `echo_error` names one of enable, status, command, erase, size, data, warm:
 that answer's first byte is changed once.
@@ -51,10 +52,12 @@ class RegistryFlash:
             size_request, self.expect = self.expect, None
             fid = size_request[3]
             size = int.from_bytes(size_request[8:12], "big")
-            if len(m) != size:
+            if len(m) == size:
+                self.files[fid] = bytes(m)
+                return self._answer("data", size_request[:8])
+            if not (m in (ENABLE, STATUS, WARM) or m.startswith(COMMAND) or m[:3] == bytes.fromhex("50b3a2")):
                 return b"\x00\x00"
-            self.files[fid] = bytes(m)
-            return self._answer("data", size_request[:8])
+            # Another request: the announced data never came.
         if m == ENABLE:
             return self._answer("enable", m + self.enable.to_bytes(2, "big"))
         if m == STATUS:

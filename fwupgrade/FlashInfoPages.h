@@ -1,0 +1,28 @@
+// The pages of the upgrade dialog's Flash Info: the image's main chapter and
+// one report per listed device (its type, revisions and serial numbers, and
+// whether the image can be flashed into it). Texts that come from devices are
+// HTML-escaped; the image's chapters are HTML and are shown as such (without
+// their scripts, see CHTMLCtrl).
+#pragma once
+#include "drivelink/DevInfo.h"
+#include "fwupgrade/FlashUpgradeDlg.h"
+
+#include <string>
+#include <vector>
+
+class CFwimage;
+class FlashInfoDlg;
+
+class FlashInfoPages {
+public:
+    struct Device {
+        std::string address;
+        WORD modbusId = 0;
+        DevInfo identity;
+        FlashUpgradeDlg::enumFlashState state = FlashUpgradeDlg::FLASH_ISNT_SUPPORTED;
+    };
+
+    static void Build(FlashInfoDlg& dlg, CFwimage& image, const std::vector<Device>& devices);
+    static std::string DevicePage(const Device& device);
+    static std::string Escape(const std::string& text);
+};

@@ -1,0 +1,371 @@
+// The firmware-upgrade dialog: judging devices against real image files, the
+// device list and its selection, the scan ranges, closing, the information
+// pages, and an upgrade from the dialog against the simulated device.
+#include "FlashTestKit.h"
+
+#include "fwupgrade/CHTMLCtrl.h"
+#include "fwupgrade/FlashInfoDlg.h"
+#include "fwupgrade/FlashInfoPages.h"
+#include "fwupgrade/FlashMessages.h"
+#include "fwupgrade/FlashUpgradeDlg.h"
+#include "netbus/MbScannerManager.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/msgloop.h"
+#include "platform/winmsg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace fwup_test;
+
+namespace {
+
+using State = FlashUpgradeDlg::enumFlashState;
+
+std::string Folder() {
+    static dltest::TempDir dir;
+    return dir.Path();
+}
+
+void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Builds an image file from a builder configuration (its [Output] and the
+// application binaries are added here) and returns its path.
+std::string BuildImage(const std::string& name, const std::string& body) {
+    const std::string dir = Folder();
+    WriteBytes(dir + "/app.bin", Pattern(301));
+    std::ofstream(dir + "/main.html") << "<H2>Release notes</H2><script>alert(1)</script><P>Fixed</P>";
+    std::string text = "[Output]\nFilename=" + dir + "/" + name + ".fsh\nFormat=5\nSIG_DoNotCare_Value=-1\n" + body;
+    size_t at;
+    while ((at = text.find("@APP")) != std::string::npos) text.replace(at, 4, dir + "/app.bin");
+    while ((at = text.find("@MAIN")) != std::string::npos) text.replace(at, 5, dir + "/main.html");
+    const std::string cfg = dir + "/" + name + ".ini";
+    std::ofstream(cfg) << text;
+    CFwimage builder;
+    EXPECT_TRUE(builder.LoadConfigurationFile(cfg)) << name;
+    EXPECT_TRUE(builder.CreateFwimage()) << name << builder.GetError();
+    return dir + "/" + name + ".fsh";
+}
+
+// One application for subgroup 2, option 1 with the given signature extras.
+std::string App(int index, const std::string& signature, int option1 = 1) {
+    const std::string i = std::to_string(index);
+    return "[APPLICATION_" + i + "]\nInput=@APP\nType=1\nFormat=1\nFileID=65\nSignatureCount=1\n[APPLICATION_" + i +
+           "_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=2\nOption1ID=" + std::to_string(option1) + "\n" + signature;
+}
+
+class UpgradeDlg : public testing::Test {
+protected:
+    UpgradeDlg() {
+        dltest::App();
+        SharedIni();
+        plat::InstallQtMessageDelivery();
+        FlashUpgradeDlg::Seams seams;
+        seams.scan = [this](bool run, const FlashUpgradeDlg::Ranges& r) {
+            scans.push_back(run);
+            lastRanges = r;
+        };
+        seams.timing = QuickTiming();
+        seams.chooseFile = [this] { return chosen; };
+        dlg = std::make_unique<FlashUpgradeDlg>(nullptr, seams);
+    }
+    ~UpgradeDlg() override { plat::RemoveQtMessageDelivery(); }
+
+    void AddRow(const std::string& address, int id, int subgroup, int option1, int productId = 7) {
+        auto* item = new QTreeWidgetItem(dlg->GetListView());
+        item->setText(0, QString::fromStdString(address));
+        item->setText(1, QString::number(id));
+        item->setText(2, "Drive");
+        item->setData(0, Qt::UserRole, static_cast<uint>(MbScannerManager::CreateItemData(1, subgroup, productId, option1, 0, 0)));
+    }
+    State Judge(int subgroup, int option1, const std::string& address = "COM1") {
+        return dlg->_IsDeviceSupportedByFwimage(DevInfo(1, subgroup, 7, option1, 0, 0), address);
+    }
+    QWidget* Control(int id) { return plat::FindControl(dlg->Window(), id); }
+
+    plat::ScopedMessageBoxAnswer answers{IDOK};
+    std::vector<bool> scans;
+    FlashUpgradeDlg::Ranges lastRanges;
+    std::string chosen;
+    std::unique_ptr<FlashUpgradeDlg> dlg;
+};
+
+TEST_F(UpgradeDlg, JudgingDevicesAgainstImages) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int subgroup, option1;
+        State expected;
+    } cases[] = {
+        {"one fitting application", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"), 2, 1, FlashUpgradeDlg::FLASH_OK},
+        {"an application that does not fit makes the device unsupported, whatever follows",
+         "[Applications]\nAppCount=3\n" + App(0, "Action=YES\n") + App(1, "Action=YES\n", 9) + App(2, "Action=INFO\n"), 2,
+         1, FlashUpgradeDlg::FLASH_ISNT_SUPPORTED},
+        {"a NO test is not lifted by a later INFO test",
+         "[Applications]\nAppCount=1\n" +
+             App(0, "Action=YES\nModbusCount=2\n[APPLICATION_0_SIGNATURE_0_MODBUS_0]\nAddress=39983\nExpression=EQ\n"
+                    "Value=2\nAction=NO\n[APPLICATION_0_SIGNATURE_0_MODBUS_1]\nAddress=39985\nExpression=EQ\n"
+                    "Value=1\nAction=INFO\n"),
+         2, 1, FlashUpgradeDlg::FLASH_PREVENTED},
+        {"a serial test that cannot be read counts as matched (NO)",
+         "[Applications]\nAppCount=1\n" +
+             App(0, "Action=YES\nSerialCount=1\n[APPLICATION_0_SIGNATURE_0_SERIAL_0]\nLower=1281\nUpper=1332\nAction=NO\n"),
+         2, 1, FlashUpgradeDlg::FLASH_PREVENTED},
+        {"a register the scan does not know counts as matched (INFO)",
+         "[Applications]\nAppCount=1\n" +
+             App(0, "Action=YES\nModbusCount=1\n[APPLICATION_0_SIGNATURE_0_MODBUS_0]\nAddress=40010\nExpression=GE\n"
+                    "Value=3\nAction=INFO\n"),
+         2, 1, FlashUpgradeDlg::FLASH_INFO},
+        {"an INFO signature", "[Applications]\nAppCount=1\n" + App(0, "Action=INFO\n"), 2, 1, FlashUpgradeDlg::FLASH_INFO},
+        {"a NO signature", "[Applications]\nAppCount=1\n" + App(0, "Action=NO\n"), 2, 1, FlashUpgradeDlg::FLASH_PREVENTED},
+        {"nothing to flash", "[Applications]\nAppCount=0\n", 2, 1, FlashUpgradeDlg::FLASH_ISNT_SUPPORTED},
+        {"a later script that fits wins over an earlier prevented one",
+         "[SCRIPTS]\nScriptCount=2\n[Script_0]\nL0=M a\nSignatureCount=1\n[Script_0_SIGNATURE_0]\nProductGroup=1\n"
+         "ProductSubgroup=2\nOption1ID=1\nAction=NO\n[Script_1]\nL0=M b\nSignatureCount=1\n[Script_1_SIGNATURE_0]\n"
+         "ProductGroup=1\nProductSubgroup=2\nOption1ID=1\nAction=YES\n",
+         2, 1, FlashUpgradeDlg::FLASH_OK},
+        {"a prevented script with none fitting after it",
+         "[SCRIPTS]\nScriptCount=2\n[Script_0]\nL0=M a\nSignatureCount=1\n[Script_0_SIGNATURE_0]\nProductGroup=1\n"
+         "ProductSubgroup=2\nOption1ID=1\nAction=NO\n[Script_1]\nL0=M b\nSignatureCount=1\n[Script_1_SIGNATURE_0]\n"
+         "ProductGroup=1\nProductSubgroup=3\nOption1ID=1\nAction=YES\n",
+         2, 1, FlashUpgradeDlg::FLASH_ISNT_SUPPORTED},
+    };
+    EXPECT_EQ(Judge(2, 1), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);  // nothing loaded
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dlg->OpenFwimage(BuildImage("judge" + std::to_string(n++), c.body)));
+        EXPECT_EQ(Judge(c.subgroup, c.option1), c.expected);
+    }
+}
+
+TEST_F(UpgradeDlg, OnlyDevicesTheImageFitsCanBeSelected) {
+    dlg->OnInitDialog();
+    dlg->Window()->show();
+    AddRow("COM7", 5, 2, 1);
+    AddRow("127.0.0.1", 6, 2, 1);
+    AddRow("127.0.0.1", 7, 3, 1);        // no signature fits
+    AddRow("127.0.0.1", 8, 1, 5);        // a motion module over Ethernet: serial only
+    dlg->UpdateList();
+    EXPECT_EQ(dlg->GetUpgradableCount(), 0);  // no image yet
+    EXPECT_FALSE(Control(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled());
+
+    chosen = BuildImage("list", "[CHAPTERS]\nChapterCount=1\nChapter_0=@MAIN\n[Applications]\nAppCount=1\n"
+                                "[APPLICATION_0]\nInput=@APP\nType=1\nFormat=1\nFileID=65\nSignatureCount=2\n"
+                                "[APPLICATION_0_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=2\nOption1ID=1\nAction=YES\n"
+                                "[APPLICATION_0_SIGNATURE_1]\nProductGroup=1\nProductSubgroup=1\nOption1ID=5\nAction=YES\n");
+    dlg->OnInputFile();
+    ASSERT_TRUE(dlg->IsImageLoaded());
+    EXPECT_EQ(dlg->GetRowState(0), FlashUpgradeDlg::FLASH_OK);
+    EXPECT_EQ(dlg->GetRowState(1), FlashUpgradeDlg::FLASH_OK);
+    EXPECT_EQ(dlg->GetRowState(2), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);
+    EXPECT_EQ(dlg->GetRowState(3), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);
+    EXPECT_EQ(dlg->GetUpgradableCount(), 2);
+    EXPECT_TRUE(Control(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled());
+
+    MbScanListView* list = dlg->GetListView();
+    for (int i = 0; i < 4; ++i) list->topLevelItem(i)->setSelected(true);
+    EXPECT_TRUE(dlg->IsRowSelected(0));
+    EXPECT_TRUE(dlg->IsRowSelected(1));
+    EXPECT_FALSE(dlg->IsRowSelected(2));
+    EXPECT_FALSE(dlg->IsRowSelected(3));
+    dlg->Window()->grab().save(QString::fromStdString(Folder() + "/upgrade_dialog.png"));
+    if (const char* keep = std::getenv("FWUP_PNG_DIR"))
+        dlg->Window()->grab().save(QString::fromStdString(std::string(keep) + "/upgrade_dialog.png"));
+
+    // A row the scanner updates to a kind the image does not fit is judged again.
+    list->topLevelItem(1)->setData(0, Qt::UserRole, static_cast<uint>(MbScannerManager::CreateItemData(1, 3, 7, 1, 0, 0)));
+    EXPECT_EQ(dlg->GetRowState(1), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);
+}
+
+TEST_F(UpgradeDlg, ScanRangesFromTheSettingsAndBack) {
+    SharedIni().Set("Scanner", "EthStartAddrA", "172");
+    SharedIni().Set("Scanner", "EthStartAddrD", "0");
+    SharedIni().Set("Scanner", "EthEndAddrD", "255");
+    SharedIni().Set("Modbus", "MinNode", "10");
+    SharedIni().Set("Modbus", "MaxNode", "300");
+    dlg->_GetProfileData();
+    EXPECT_EQ(dlg->GetRanges().startA, 172);
+    EXPECT_EQ(dlg->GetRanges().startD, 1);
+    EXPECT_EQ(dlg->GetRanges().endD, 254);
+    EXPECT_EQ(dlg->GetRanges().minId, 10);
+    EXPECT_EQ(dlg->GetRanges().maxId, 4);
+    dlg->OnInitDialog();
+    ASSERT_EQ(scans, std::vector<bool>{true});
+    // Typing 300 into the highest id shows 247.
+    auto* maxId = qobject_cast<QLineEdit*>(Control(FlashUpgradeDlg::IDC_MAX_ID));
+    ASSERT_TRUE(maxId);
+    EXPECT_FALSE(maxId->isEnabled());  // not while scanning
+    dlg->Ongo();                        // stop
+    EXPECT_TRUE(maxId->isEnabled());
+    maxId->setText("300");
+    emit maxId->textEdited("300");
+    EXPECT_EQ(maxId->text(), "247");
+    // Starting with the lowest id above the highest swaps them.
+    maxId->setText("2");
+    dlg->Ongo();
+    EXPECT_EQ(lastRanges.minId, 2);
+    EXPECT_EQ(lastRanges.maxId, 10);
+    EXPECT_EQ(scans, (std::vector<bool>{true, false, true}));
+
+    // Esc does not close the dialog; Exit saves the seven keys.
+    PostMessage(dlg->GetSafeHwnd(), FlashMsg::FLASH_CLOSE(), 0, 0);
+    plat::PumpMessages();
+    EXPECT_TRUE(dlg->IsTimerRunning());
+    dlg->OnFlashExit();
+    EXPECT_EQ(GetPrivateProfileInt("Modbus", "MinNode", 0, SharedIni().Ini().c_str()), 2u);
+    EXPECT_EQ(GetPrivateProfileInt("Modbus", "MaxNode", 0, SharedIni().Ini().c_str()), 10u);
+    EXPECT_EQ(GetPrivateProfileInt("Scanner", "EthStartAddrA", 0, SharedIni().Ini().c_str()), 172u);
+    for (const char* key : {"EthStartAddrA", "EthStartAddrD", "EthEndAddrD"})
+        SharedIni().Set("Scanner", key, "");
+}
+
+TEST_F(UpgradeDlg, UpgradeWithNothingSelectedWarnsAndTouchesNoDevice) {
+    dlg->OnInitDialog();
+    dlg->OnUpgrade();
+    ASSERT_FALSE(answers.Shown().empty());
+    EXPECT_EQ(answers.Shown().back().text.rfind("No device selected.", 0), 0u);
+    EXPECT_TRUE(dlg->IsIdle());
+    EXPECT_TRUE(dlg->IsScanning());  // the scan goes on
+}
+
+TEST_F(UpgradeDlg, InformationPagesEscapeDeviceTextsAndRunNoScript) {
+    ASSERT_TRUE(dlg->OpenFwimage(BuildImage("info", "[CHAPTERS]\nChapterCount=1\nChapter_0=@MAIN\n[Applications]\nAppCount=1\n" +
+                                                        App(0, "Action=YES\n"))));
+    FlashInfoDlg info(nullptr);
+    FlashInfoPages::Device d;
+    d.address = "<b>COM1</b>";
+    d.modbusId = 12;
+    d.identity = DevInfo(1, 2, 7, 1, 0, 0);
+    d.state = FlashUpgradeDlg::FLASH_OK;
+    FlashInfoPages::Build(info, dlg->GetFwimage(), {d});
+    ASSERT_EQ(info.GetTitles(), (std::vector<std::string>{"Main", "Address 12"}));
+    EXPECT_NE(info.GetPages()[1].find("CAN BE FLASHED"), std::string::npos);
+    EXPECT_EQ(FlashInfoPages::Escape("<script>&\""), "&lt;script&gt;&amp;&quot;");
+    info.OnInitDialog();
+    info.Window()->show();
+    CHTMLCtrl* html = info.GetHtmlCtrl();
+    ASSERT_TRUE(html);
+    EXPECT_TRUE(html->toPlainText().contains("Release notes"));
+    EXPECT_FALSE(html->toPlainText().contains("alert"));
+    auto* tabs = qobject_cast<QTabBar*>(plat::FindControl(info.Window(), FlashInfoDlg::IDC_TAB));
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(html->toPlainText().contains("CAN BE FLASHED"));
+    info.Window()->grab().save(QString::fromStdString(Folder() + "/info_dialog.png"));
+    if (const char* keep = std::getenv("FWUP_PNG_DIR"))
+        info.Window()->grab().save(QString::fromStdString(std::string(keep) + "/info_dialog.png"));
+
+    FlashInfoDlg empty(nullptr);
+    empty.OnInitDialog();
+    EXPECT_EQ(empty.GetHtmlCtrl()->GetHTML(), FlashInfoDlg::kNoInformation);
+}
+
+TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
+    dltest::App();
+    std::string page = "caf\xE9 \xC9t\xE9 \xE0";
+    CHTMLCtrl::ConvertEntities(page);
+    EXPECT_EQ(page, "caf&eacute; \xC9t&eacute; &agrave;");  // capitals stay
+    EXPECT_EQ(CHTMLCtrl::RemoveScripts("a<SCRIPT type=x>evil()</Script>b<script src=y />c<script>open"), "ab");
+
+    struct Recorder : CHTMLCtrl {
+        std::vector<std::string> commands;
+        void OnAppCmd(const std::string& c) override { commands.push_back(c); }
+        void Click(const char* url) { OnLink(QUrl(QString::fromLatin1(url))); }
+    } ctrl;
+    ctrl.SetHTML("<a href=\"APP:open\">x</a>", TRUE);
+    ctrl.Click("APP:open");
+    ctrl.Click("app:close");
+    ctrl.Click("file:///etc/passwd");
+    EXPECT_EQ(ctrl.commands, (std::vector<std::string>{"open", "close"}));
+    EXPECT_TRUE(ctrl.source().isEmpty());
+    // Pictures come only from the image library.
+    EXPECT_FALSE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("res://Fwimage.DLL//GO.GIF")).isNull());
+    EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
+}
+
+TEST(UpgradeDlgHelpers, ItemDataStatusTextsAndTimes) {
+    const DevInfo d = FlashUpgradeDlg::DecodeItemData(MbScannerManager::CreateItemData(1, 13, 21, 9, 5, 3));
+    EXPECT_EQ(d.GetProductSubGroup(), 13);
+    EXPECT_EQ(d.GetProductID(), 21);
+    EXPECT_EQ(d.GetOption1ID(), 9);
+    EXPECT_EQ(d.GetOption2ID(), 5);
+    EXPECT_EQ(d.GetOption3ID(), 3);
+    std::string text;
+    for (int code : {0, 25, 27, 99}) FlashUpgradeDlg::GetDeviceStatusString(code, text), text += "|";
+    EXPECT_EQ(text, "Completed|Canceled|Conflict|Undefined|");
+    EXPECT_EQ(FlashUpgradeDlg::_GetSubGroup(4), 5);
+    EXPECT_EQ(FlashUpgradeDlg::_GetSubGroup(125), 4);
+    EXPECT_EQ(FlashUpgradeDlg::_GetSubGroup(6), 0);
+    BYTE a, b, c, e;
+    FlashUpgradeDlg::StringAddressToByte("10.1.2.3\r\n", a, b, c, e);
+    EXPECT_EQ(std::vector<int>({a, b, c, e}), std::vector<int>({10, 1, 2, 3}));
+    EXPECT_TRUE(FlashUpgradeDlg::IsSerialOnly(DevInfo(1, 1, 0, 5, 0, 0), true));
+    EXPECT_FALSE(FlashUpgradeDlg::IsSerialOnly(DevInfo(1, 5, 0, 5, 0, 0), true));
+    EXPECT_TRUE(FlashUpgradeDlg::IsSerialOnly(DevInfo(1, 5, 0, 5, 0, 0), false));
+}
+
+// The whole way: an image chosen in the dialog, a selected device and
+// Upgrade, against the simulated boot loader (application and script mode).
+class UpgradeDlgSim : public UpgradeDlg {
+protected:
+    SimDevice sim;
+};
+
+TEST_F(UpgradeDlgSim, UpgradeByApplicationAndByScript) {
+    ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    SharedIni().Set("TCP", "FlashTimeout", "1000");
+    SharedIni().Set("Serial", "FlashTimeout", "1000");
+    SharedIni().Set("Serial", "Baud Rate", "38400");
+    plat::MapComPort(7, sim.RtuPath());
+    dlg->GetWorker().GetTransport().m_nSettleMs = 0;
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    dlg->OnInitDialog();
+    AddRow("127.0.0.1", 5, 2, 1);
+    chosen = BuildImage("byapp", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));
+    dlg->OnInputFile();
+    dlg->GetListView()->topLevelItem(0)->setSelected(true);
+    dlg->OnUpgrade();
+    // The image file holds the application padded to whole 32-bit words.
+    const CBlob& blob = dlg->GetApps().at(0).pApp->GetBlob();
+    const std::vector<BYTE> expected(blob.begin(), blob.end());
+    ASSERT_EQ(expected.size(), 304u);
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"), Hex(expected));
+    EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+    EXPECT_TRUE(dlg->IsScanning());
+
+    // Script mode over the serial line: only the script whose tests fit plays.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    dlg->GetListView()->clear();
+    AddRow("COM 7:", 5, 2, 1);
+    chosen = BuildImage("byscript",
+                        "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n") +
+                            "[SCRIPTS]\nScriptCount=2\n[Script_0]\nL0=Q never for this device\nSignatureCount=1\n"
+                            "[Script_0_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=2\nOption1ID=1\nAction=YES\n"
+                            "ModbusCount=1\n[Script_0_SIGNATURE_0_MODBUS_0]\nAddress=39983\nExpression=EQ\nValue=2\nAction=NO\n"
+                            "[Script_1]\nL0=LB 0\nSignatureCount=1\n[Script_1_SIGNATURE_0]\nProductGroup=1\n"
+                            "ProductSubgroup=2\nOption1ID=1\nAction=YES\n");
+    dlg->OnInputFile();
+    ASSERT_TRUE(dlg->IsScriptMode());
+    dlg->GetListView()->topLevelItem(0)->setSelected(true);
+    dlg->OnUpgrade();
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"), Hex(expected));
+    for (const auto& box : answers.Shown()) EXPECT_NE(box.text, "never for this device");
+    EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+}
+
+}  // namespace
