@@ -33,6 +33,19 @@ WORD RegistryErrorOf(WORD result) {
     }
 }
 
+// The Modbus table an address lies in; None where it names no register.
+enum class Table { None, Coils, Inputs, InputRegisters, Holding };
+Table TableOf(DWORD address) {
+    if (address % 10000 == 0) return Table::None;
+    switch (address / 10000) {
+        case 0: return Table::Coils;
+        case 1: return Table::Inputs;
+        case 3: return Table::InputRegisters;
+        case 4: return Table::Holding;
+        default: return Table::None;
+    }
+}
+
 }  // namespace
 
 bool cQdStream::cQdStream_Packet::NextWord(WORD& word) {
@@ -169,7 +182,10 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
                                    "[cQdStream::_ProcessRegistryPacket] RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]MB "
                                    "Addr[%d],Type[%d],Size[%d]",
                                    address[0], address[1], address[2], address[3], address[4], modbusAddress, type, size);
-    const WORD reg = static_cast<WORD>(modbusAddress % 10000 - 1);
+    // Each table of ten thousand addresses counts its registers from 1: an
+    // address ending in 0000 names no register (register 0 is address 1).
+    const Table table = TableOf(modbusAddress);
+    const WORD reg = table == Table::None ? 0 : static_cast<WORD>(modbusAddress % 10000 - 1);
     const size_t words = (size + 1) / 2;
     tqlTraceDlg::PostMsgWithFilter(
         TRACE_COMMS_LEVEL1,
@@ -192,17 +208,26 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
         }
         if (!fits) {
             result = kExceptionIllegalValue;  // refused as a device refuses a quantity it cannot take
-        } else if (modbusAddress < 10000) {
+        } else if (table == Table::Coils) {
             result = _CallWithRetries([&](MbModbus& m) { return m.ForceSingleCoil(unit, reg, m_registers[0]); });
-        } else if (modbusAddress >= 40001 && modbusAddress <= 49999) {
+        } else if (table == Table::Holding) {
             if (words == 1)
                 result = _CallWithRetries([&](MbModbus& m) { return m.PresetSingleRegister(unit, reg, m_registers[0]); });
             else
                 result = _CallWithRetries([&](MbModbus& m) {
                     return m.PresetMultipleRegisters(unit, reg, static_cast<WORD>(words), m_registers);
                 });
+        } else if (table == Table::None) {
+            // Nothing is sent, and the value never reached the device.
+            tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: Write Modbus address %d has no register",
+                                 modbusAddress);
+            errorCode = E_selObjectNotFound;
+        } else {
+            // Discrete inputs and input registers are read-only on every device.
+            tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: Write Modbus address %d is read-only",
+                                 modbusAddress);
+            errorCode = E_selIllegalCommand;
         }
-        // Any other address has no register to write: nothing is sent.
     } else if (command == RID_Read) {
         op = "Read";
         auto readBits = [&](bool inputs) {
@@ -226,13 +251,13 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
         };
         if (!fits)
             result = kExceptionIllegalValue;
-        else if (modbusAddress <= 9999)
+        else if (table == Table::Coils)
             result = readBits(false);
-        else if (modbusAddress >= 10000 && modbusAddress <= 19999)
+        else if (table == Table::Inputs)
             result = readBits(true);
-        else if (modbusAddress >= 30000 && modbusAddress <= 39999)
+        else if (table == Table::InputRegisters)
             result = readRegisters(true);
-        else if (modbusAddress >= 40000 && modbusAddress <= 49999)
+        else if (table == Table::Holding)
             result = readRegisters(false);
         else {
             // No register holds this parameter: the register buffer holds

@@ -36,6 +36,8 @@ protected:
             {0x2007, {40011, DTA_UINT16, 2}}, {0x2008, {40201, DTA_UINT16, 2}}, {0x2009, {50001, DTA_UINT16, 2}},
             {0x200A, {40021, DTA_UINT8, 1}},  {0x200B, {40031, DTA_BLOB2, 4}},  {0x200C, {40041, DTA_STRING, 3}},
             {0x200D, {10001, DTA_BOOL, 2}},   {0x200E, {40051, DTA_BLOB2, 600}},
+            {0x2010, {0, DTA_BOOL, 2}},       {0x2011, {10000, DTA_BOOL, 2}},   {0x2012, {30000, DTA_UINT16, 2}},
+            {0x2013, {40000, DTA_UINT16, 2}}, {0x2014, {20005, DTA_UINT16, 2}},
         };
         for (auto& [id, e] : entries) registry.entries[{kObj, id}] = e;
         stream = cBaseStream::BeginThread<cQdStream>();
@@ -156,6 +158,38 @@ TEST_P(QdStreamSim, RefusalsAnswerAnErrorNeverAValue) {
     // A refusal leaves the stream usable and the registry online.
     EXPECT_TRUE(registry.Errors().empty());
     EXPECT_EQ(Ask(Words({kObj, 0x2001, 4})), Words({kObj, 0x2001, 4, 0x4063}));
+}
+
+// Addresses that name no register the request may reach (each table counts
+// from 1, so x0000 is none) and the read-only tables: the registry gets an
+// error answer and nothing goes on the line, so no other register changes.
+TEST_P(QdStreamSim, AddressesWithoutTheRegisterAreRefusedWithoutTraffic) {
+    struct Case {
+        const char* what;
+        std::vector<BYTE> request;
+        WORD code;
+    };
+    const Case cases[] = {
+        {"coil write to address 0", Words({kObj, 0x2010, 5, 1}), 0x7100},
+        {"coil read of address 0", Words({kObj, 0x2010, 4}), 0x7100},
+        {"input read of address 10000", Words({kObj, 0x2011, 4}), 0x7100},
+        {"input register read of address 30000", Words({kObj, 0x2012, 4}), 0x7100},
+        {"holding read of address 40000", Words({kObj, 0x2013, 4}), 0x7100},
+        {"holding write to address 40000", Words({kObj, 0x2013, 5, 7}), 0x7100},
+        {"write to a discrete input", Words({kObj, 0x2004, 5, 1}), 0x7101},
+        {"write to an input register", Words({kObj, 0x2005, 5, 9}), 0x7101},
+        {"write above the tables", Words({kObj, 0x2009, 5, 9}), 0x7100},
+        {"write between the tables", Words({kObj, 0x2014, 5, 9}), 0x7100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        std::vector<BYTE> path(c.request.begin(), c.request.begin() + 4);
+        EXPECT_EQ(Ask(c.request), Concat(path, Words({0x3C, c.code}))) << c.what;
+        EXPECT_EQ(stream->GetLastStatus(), 0) << c.what << ": " << stream->GetLastStatusText();
+        EXPECT_NE(sim.Command(R"({"cmd":"log"})").find(R"("log": [])"), std::string::npos) << c.what;
+    }
+    EXPECT_TRUE(registry.Errors().empty());
+    EXPECT_EQ(Regmap("input_registers", 3, 1), std::vector<int>{0x3003});
 }
 
 TEST_P(QdStreamSim, RequestSplitOverTwoFlushesIsAnsweredOnce) {
