@@ -60,6 +60,14 @@ bool GuardedValues::IsValueAttribute(uint32_t attributeId) {
     return false;
 }
 
+size_t GuardedValues::GuardedDataStart(const uint8_t* bytes, size_t count) {
+    auto word = [bytes](size_t at) { return static_cast<RegistryIdType>(bytes[at] << 8 | bytes[at + 1]); };
+    // Every byte offset: a value of odd length before it leaves the words unaligned.
+    for (size_t at = 0; bytes && at + 6 <= count; ++at)
+        if (word(at + 4) == RID_Write && IsGuarded(word(at), word(at + 2))) return at + 6;
+    return std::string::npos;
+}
+
 std::string GuardedValues::Shown(const DescNode* node, uint32_t attributeId, const std::string& text) {
     return IsValueAttribute(attributeId) && IsGuarded(node) ? std::string(kMask) : text;
 }

@@ -30,4 +30,10 @@ public:
     // text as it may be shown for attribute attributeId of node: the mask
     // for a value attribute of a guarded node, else text unchanged.
     static std::string Shown(const DescNode* node, uint32_t attributeId, const std::string& text);
+    // Where the value of the first write of a guarded parameter begins in
+    // bytes of registry datagrams (its object id, parameter id and write
+    // command, big-endian, directly before it); npos when none is there.
+    // A datagram's length is not known from its bytes, so whoever shows
+    // such bytes masks everything from there on.
+    static size_t GuardedDataStart(const uint8_t* bytes, size_t count);
 };

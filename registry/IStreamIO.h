@@ -30,7 +30,7 @@ public:
     // (0 on success), not an HRESULT.
     virtual HRESULT Flush() = 0;
     virtual HRESULT Reserved3() = 0;
-    // Packets dispatched and pending; returns E_FAIL, the counts are valid.
+    // Packets dispatched and pending; S_OK.
     virtual HRESULT GetQueueCounts(UINT* dispatched, UINT* pending) = 0;
     // Zeroes the transfer counters and resynchronises the stream.
     virtual HRESULT ResetQueueCounters() = 0;

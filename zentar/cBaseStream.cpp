@@ -3,10 +3,12 @@
 #include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
 #include "platform/profile.h"
+#include "registry/GuardedValues.h"
 #include "registry/IRegistryIO.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -508,10 +510,39 @@ int cBaseStream::Flush() {
 void cBaseStream::OnSend(WPARAM, std::vector<BYTE> packet) {
     _ResetEvent(WM_STREAM_PURGE);
     _ResetEvent(WM_STREAM_SEND);
+    // The guard key and passwords never reach the trace, also when their
+    // write is split over two packets.
+    size_t masked = std::string::npos;
+    if (!packet.empty()) {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        std::vector<BYTE> scan = m_traceTail;
+        scan.insert(scan.end(), packet.begin(), packet.end());
+        const size_t start = GuardedValues::GuardedDataStart(scan.data(), scan.size());
+        const bool continued = m_traceMaskedToEnd;
+        const size_t carried = m_traceTail.size();
+        // A guarded value of up to this many bytes may go on in the next packet.
+        constexpr size_t kLongestGuardedValue = 64;
+        m_traceMaskedToEnd = false;
+        m_traceTail.clear();
+        if (start != std::string::npos) {
+            masked = start > carried ? start - carried : 0;
+            // Only a full block can end inside a datagram: a flush sends whole ones.
+            m_traceMaskedToEnd = packet.size() >= static_cast<size_t>(StreamBuffer::kCapacity) &&
+                                 scan.size() - start < kLongestGuardedValue;
+        } else {
+            constexpr size_t kHeader = 6;  // object id, parameter id, command
+            m_traceTail.assign(scan.end() - static_cast<std::ptrdiff_t>(std::min(scan.size(), kHeader)), scan.end());
+        }
+        if (continued) masked = 0;
+    }
     for (size_t at = 0; at < packet.size(); at += 12) {
         std::string line = "[cBaseStream::OnSend] RIDs: ";
         char hex[4];
         for (size_t i = at; i < packet.size() && i < at + 12; ++i) {
+            if (i >= masked) {
+                line += "** ";
+                continue;
+            }
             std::snprintf(hex, sizeof hex, "%02x ", packet[i]);
             line += hex;
         }

@@ -268,6 +268,12 @@ private:
     std::string m_lastText;
     std::mutex m_holdLock;
     std::recursive_mutex m_sendLock;
+    // What the packet trace carries over to the next packet, whose first
+    // bytes may continue a guarded write: the last bytes sent, and whether
+    // the mask ran to the end of the packet (under m_traceLock).
+    std::mutex m_traceLock;
+    std::vector<BYTE> m_traceTail;
+    bool m_traceMaskedToEnd = false;
     std::map<UINT, std::unique_ptr<plat::Event>> m_events;
     // Set by EndThread: every wait of the stream returns at once.
     plat::Event m_cancel{true, false};

@@ -32,9 +32,10 @@ HRESULT cBaseStream::XStreamIOCls::Write(const BYTE* data, int n) { return m_s.W
 HRESULT cBaseStream::XStreamIOCls::Flush() { return m_s.Flush(); }
 
 HRESULT cBaseStream::XStreamIOCls::GetQueueCounts(UINT* dispatched, UINT* pending) {
+    if (!dispatched || !pending) return E_POINTER;
     *dispatched = m_s.m_uiDispatched;
     *pending = m_s.m_uiPending;
-    return E_FAIL;
+    return S_OK;
 }
 
 HRESULT cBaseStream::XStreamIOCls::ResetQueueCounters() {

@@ -70,7 +70,7 @@ public:
     HRESULT GetQueueCounts(UINT* dispatched, UINT* pending) override {
         std::lock_guard<std::mutex> lock(m_lock);
         *dispatched = *pending = static_cast<UINT>(m_sent.size());
-        return E_FAIL;
+        return S_OK;
     }
     HRESULT ResetQueueCounters() override { return S_OK; }
     HRESULT GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending, int* spare,

@@ -3,6 +3,8 @@
 // stream while callers are inside it.
 #include "StreamTestUtil.h"
 #include "tests/drivelink/TransportFixture.h"
+#include "tests/netbus/trace_capture.h"
+#include "trace/TraceFilter.h"
 #include "zentar/cBaseStream.h"
 
 #include <gtest/gtest.h>
@@ -111,14 +113,56 @@ TEST(BaseStreamTest, WritesFlushOnlyWhenTheOutBufferIsFull) {
     }
 }
 
+// The packet trace shows the registry datagrams but never the guard key:
+// its write shows the ids and the command, then stars, also where the write
+// is split over two packets; what follows in later packets shows again.
+TEST(BaseStreamTest, PacketTraceMasksTheGuardKey) {
+    dltest::IniEnv ini;
+    TraceCapture trace;
+    tqlTraceDlg::SetFilter(TRACE_COMMS_LEVEL1);
+    RecordingStream s;
+    s.GoOnline();
+    IStreamIO* io = s.GetStreamIO();
+    auto sentLines = [&] {
+        std::string all;
+        for (const std::string& line : trace.Lines())
+            if (line.find("RIDs: ") != std::string::npos) all += line.substr(line.find("RIDs: ") + 6);
+        trace.Clear();
+        return all;
+    };
+    const std::vector<BYTE> key = Words({0x50A9, 0x2383, 5, 0x5A3C});
+    std::vector<BYTE> packet = Concat(Words({0x5001, 0x2001, 4}), key);
+    ASSERT_EQ(io->WriteArray(&packet), 0);
+    EXPECT_EQ(sentLines(), "50 01 20 01 00 04 50 a9 23 83 00 05 ** ** ");
+
+    // 246 bytes go in one packet: the key's first byte ends the first.
+    std::vector<BYTE> split(246 - 7, 0x11);
+    split.insert(split.end(), key.begin(), key.end());
+    split.resize(300, 0x22);
+    ASSERT_EQ(io->WriteArray(&split), 0);
+    ASSERT_EQ(s.packets.size(), 3u);
+    const std::string lines = sentLines();
+    EXPECT_EQ(lines.find("5a"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("3c"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("50 a9 23 83 00 05 ** "), std::string::npos) << lines;
+    // The block ended inside the key's write: the rest of it is not shown either.
+    EXPECT_EQ(lines.find("22"), std::string::npos) << lines;
+
+    packet = Words({0x5001, 0x2001, 5, 0x5A3C});
+    ASSERT_EQ(io->WriteArray(&packet), 0);
+    EXPECT_EQ(sentLines(), "50 01 20 01 00 05 5a 3c ");
+    tqlTraceDlg::ClearFilter(TRACE_COMMS_LEVEL1);
+}
+
 TEST(BaseStreamTest, FlushOfAnEmptyBufferSendsNothing) {
     dltest::IniEnv ini;
     RecordingStream s;
     s.GoOnline();
     EXPECT_EQ(s.GetStreamIO()->Flush(), 0);
     UINT dispatched = 9, pending = 9;
-    EXPECT_EQ(s.GetStreamIO()->GetQueueCounts(&dispatched, &pending), E_FAIL);
+    EXPECT_EQ(s.GetStreamIO()->GetQueueCounts(&dispatched, &pending), S_OK);
     EXPECT_EQ(dispatched, 0u);
+    EXPECT_EQ(s.GetStreamIO()->GetQueueCounts(nullptr, &pending), E_POINTER);
     EXPECT_TRUE(s.packets.empty());
 }
 
@@ -251,7 +295,7 @@ TEST(BaseStreamTest, ResetQueueCountersClearsCountersAndModState) {
     s.m_state = cBaseStream::STATE_ONLINE | cBaseStream::_ERROR;
     EXPECT_EQ(s.GetStreamIO()->ResetQueueCounters(), S_OK);
     UINT d = 9, p = 9;
-    s.GetStreamIO()->GetQueueCounts(&d, &p);
+    EXPECT_EQ(s.GetStreamIO()->GetQueueCounts(&d, &p), S_OK);
     EXPECT_EQ(d, 0u);
     EXPECT_EQ(s.GetState(), cBaseStream::STATE_ONLINE);
     EXPECT_TRUE(s.IsEventSet(cBaseStream::WM_STREAM_RESYNC));
