@@ -65,7 +65,9 @@ void CoSvcButtonCtrl::OnClicked() {
     } else {
         return;
     }
-    Write(ATTR_cvxValue, value);
+    // The registry posts nothing when it refuses a value: the box shows the
+    // value it keeps.
+    if (FAILED(Write(ATTR_cvxValue, value))) CheckFromValue();
 }
 
 void CoSvcButtonCtrl::SetCaption(const std::string& text) {

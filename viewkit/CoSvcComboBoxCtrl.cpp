@@ -97,7 +97,9 @@ void CoSvcComboBoxCtrl::OnSelchange(int index) {
     QVariant data = c->itemData(index);
     if (!data.isValid()) return;
     TqlVariant value(static_cast<unsigned long>(data.value<quint32>()));
-    Write(m_attribute, value);
+    // The registry posts nothing when it refuses a value: the box selects
+    // the value it keeps.
+    if (FAILED(Write(m_attribute, value))) _Initialize();
 }
 
 

@@ -1,6 +1,7 @@
 #include "viewkit/CoSvcListBox.h"
 
 #include "platform/gui/qtext.h"
+#include "viewkit/VariantAs.h"
 
 #include <QListWidget>
 
@@ -78,14 +79,16 @@ int CoSvcListBox::_SelectItem(uint32_t value) {
     std::optional<std::string> text = m_texts.TextOf(value);
     if (!text) return 0;
     QListWidget* l = List();
-    QString prefix = plat::ToQString(*text);
+    // The entry of the value itself; an entry whose text only begins with
+    // the value's text is another choice the user must still be able to pick.
+    const QString wanted = plat::ToQString(*text);
     int found = -1;
-    for (int i = 0; l && i < l->count(); ++i) {
-        if (l->item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) {
-            found = i;
-            break;
-        }
+    for (int i = 0; l && i < l->count() && found < 0; ++i) {
+        const QVariant data = l->item(i)->data(Qt::UserRole);
+        if (data.isValid() && data.value<quint32>() == value) found = i;
     }
+    for (int i = 0; l && i < l->count() && found < 0; ++i)
+        if (l->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) found = i;
     m_programChange = true;
     if (l) l->setCurrentRow(found);
     m_programChange = false;
@@ -100,7 +103,17 @@ void CoSvcListBox::OnSelchange() {
     QVariant data = item->data(Qt::UserRole);
     if (!data.isValid()) return;
     TqlVariant value(static_cast<unsigned long>(data.value<quint32>()));
-    Write(m_attribute, value);
+    if (SUCCEEDED(Write(m_attribute, value))) return;
+    // The registry posts nothing when it refuses a value: the list selects
+    // the value it keeps, or nothing when that value has no entry.
+    TqlVariant kept;
+    std::optional<unsigned long> keptValue;
+    if (SUCCEEDED(Read(m_attribute, kept))) keptValue = VariantAs<unsigned long>(kept);
+    if (!keptValue || !_SelectItem(static_cast<uint32_t>(*keptValue))) {
+        m_programChange = true;
+        l->setCurrentRow(-1);
+        m_programChange = false;
+    }
 }
 
 HRESULT CoSvcListBox::SetDataSource(IDataPublisher* publisher, UINT attribute) {

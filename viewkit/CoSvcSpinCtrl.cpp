@@ -156,7 +156,9 @@ void CoSvcSpinCtrl::Step(int delta) {
     // Only a real change is written: a click at an end leaves the value as it is.
     if (changed && GetPublisher()) {
         TqlVariant value(static_cast<unsigned long>(m_values[m_current]));
-        Write(m_attribute, value);
+        // The registry posts nothing when it refuses a value: the list shows
+        // the value it keeps.
+        if (FAILED(Write(m_attribute, value))) _Initialize();
     }
 }
 

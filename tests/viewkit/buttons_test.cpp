@@ -44,6 +44,25 @@ TEST(CoSvcButtonCtrl, ClickWritesByDataType) {
     }
 }
 
+// The registry posts nothing when it refuses a value: the box shows the
+// value the parameter keeps.
+TEST(CoSvcButtonCtrl, ARefusedClickShowsTheKeptValueAgain) {
+    vkt::Page page;
+    auto* box = page.Add<QCheckBox>(3001);
+    CoSvcButtonCtrl ctrl;
+    ASSERT_EQ(ctrl.GetViewkitInterface()->AttachControl(&page.widget, 3001), S_OK);
+    vkt::FakePublisher& p = page.Pub(1, TqlVariant(0L));
+    ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    p.refuseSet = true;
+    box->click();
+    ASSERT_EQ(p.writes.size(), 1u);
+    EXPECT_FALSE(box->isChecked());
+    p.refuseSet = false;
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 1);
+}
+
 TEST(CoSvcButtonCtrl, UnreadableTypeAndShortSelectionLists) {
     vkt::Page page;
     auto* box = page.Add<QCheckBox>(3001);

@@ -104,11 +104,57 @@ TEST(CoSvcListBox, ShowsTextLinesAndWritesOnlyChoices) {
     d->AddString("Alpha long", 1);
     d->AddString("Alpha", 2);
     EXPECT_EQ(d->SelectValue(2), S_OK);
-    EXPECT_EQ(list->currentRow(), 0);  // a prefix match finds the earlier entry
+    EXPECT_EQ(list->currentRow(), 1);  // its own entry, not one its text begins
     EXPECT_TRUE(p.writes.empty());      // a selection the program makes writes nothing
-    list->setCurrentRow(1);             // the user's choice
+    list->setCurrentRow(0);             // the user's choice
     ASSERT_EQ(p.writes.size(), 1u);
-    EXPECT_EQ(static_cast<long>(p.writes[0].second), 2);
+    EXPECT_EQ(static_cast<long>(p.writes[0].second), 1);
+    d->AddString("alpha", 3);
+    EXPECT_EQ(d->SelectValue(3), S_OK);
+    EXPECT_EQ(list->currentRow(), 2);  // texts equal but for case stay apart by value
+}
+
+// The registry posts nothing when it refuses a value, so each list shows the
+// value the parameter keeps again by itself.
+TEST(ValueLists, ARefusedChoiceShowsTheKeptValueAgain) {
+    vkt::Page page;
+    auto* combo = page.Add<QComboBox>(4001);
+    auto* list = page.Add<QListWidget>(4002);
+    page.Add<QFrame>(4003, QRect(10, 40, 100, 22));
+    vkt::FakePublisher& p = page.Pub(10, TqlVariant(20L));
+    p.SetSelection({{10, "Slow"}, {20, "Medium"}, {30, "Fast"}});
+    p.refuseSet = true;
+
+    CoSvcComboBoxCtrl comboCtrl;
+    ASSERT_EQ(comboCtrl.GetViewkitInterface()->AttachControl(&page.widget, 4001), S_OK);
+    comboCtrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);  // the user picks "Fast"
+    EXPECT_EQ(combo->currentText(), "Medium");
+
+    CoSvcListBox listCtrl;
+    ASSERT_EQ(listCtrl.GetViewkitInterface()->AttachControl(&page.widget, 4002), S_OK);
+    listCtrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    ASSERT_EQ(list->count(), 1);  // the value's own text line, then the page's choices
+    for (auto& [value, text] : p.units.pairs) Data(listCtrl)->AddString(text.c_str(), value);
+    ASSERT_EQ(Data(listCtrl)->SelectValue(20), S_OK);
+    ASSERT_EQ(list->currentRow(), 2);
+    list->setCurrentRow(1);  // the user picks "Slow"
+    EXPECT_EQ(list->currentRow(), 2);
+    p.attrs[ATTR_cvxValue] = TqlVariant(99L);  // a value without entry: nothing selected
+    list->setCurrentRow(3);
+    EXPECT_EQ(list->currentRow(), -1);
+    p.attrs[ATTR_cvxValue] = TqlVariant(20L);
+
+    CoSvcSpinCtrl spinCtrl;
+    ASSERT_EQ(spinCtrl.GetViewkitInterface()->AttachControl(&page.widget, 4003), S_OK);
+    spinCtrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    spinCtrl.Step(1);
+    EXPECT_EQ(spinCtrl.List()->RowText().toStdString(), "Medium");
+    EXPECT_EQ(spinCtrl.Current(), 1);
+
+    EXPECT_EQ(p.ValueWrites(), 4u);  // each choice was offered to the registry
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 20);
 }
 
 struct SpinFixture : ::testing::Test {
