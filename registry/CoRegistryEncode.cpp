@@ -153,10 +153,19 @@ HRESULT CoRegistry::_ReadPrograms(TqlStream& stream) {
 HRESULT CoRegistry::Decode() {
     Guard guard = Lock();
     if (!m_pDataRoot) return E_FAIL;
-    for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)}) DecodePrograms(object);
-    if (m_nCategory == 2) DecodePrograms(RID_SpecialProgram);
-    for (RegistryIdType object : {RID_RealTimeProgram, RID_CyclicProgram})
-        if (ChildOf(m_pDataRoot.get(), object)) DecodePrograms(object);
+    // Every program object is unpacked; one whose programs do not unpack
+    // fails the decode, since its programs would come back without their
+    // cabinets. An object without programs has nothing to unpack.
+    bool unpacked = true;
+    std::vector<RegistryIdType> objects = {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)};
+    if (m_nCategory == 2) objects.push_back(RID_SpecialProgram);
+    objects.push_back(RID_RealTimeProgram);
+    objects.push_back(RID_CyclicProgram);
+    for (RegistryIdType object : objects) {
+        RegNode* collection = ChildOf(m_pDataRoot.get(), object);
+        if (!collection || collection->Children().empty()) continue;
+        if (FAILED(DecodePrograms(object))) unpacked = false;
+    }
 
     RegNode* sys = ChildOf(m_pDataRoot.get(), RID_SysProgram);
     TqlVariant sizeValue;
@@ -217,6 +226,10 @@ HRESULT CoRegistry::Decode() {
                 for (int slot = 1; slot <= 3; ++slot) _SwapXol4SlotType(slot);
             }
         }
+    }
+    if (hr == S_OK && !unpacked) {
+        tqlTraceDlg::PostMsg("[CoRegistry::Decode] Error: a program could not be unpacked");
+        hr = E_FAIL;
     }
     return hr;
 }

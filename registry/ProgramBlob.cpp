@@ -73,8 +73,9 @@ HRESULT ProgramBlob::Unpack(CByteArray& code, CByteArray& cabinet, uint16_t ipSt
         CByteArray inflated;
         // The packed cabinet carries a pad byte after the zlib stream: only
         // the stream itself is inflated, and nothing after it may follow.
-        if (ZLibUtility::DecompressPartialBuffer(prefix, inflated) != 0 || inflated.size() > kMaxCabinetSize)
-            return E_FAIL;
+        // No cap below the inflater's own: packing takes a cabinet of any
+        // size that compresses into the program, so unpacking must give it back.
+        if (ZLibUtility::DecompressPartialBuffer(prefix, inflated) != 0) return E_FAIL;
         prefix.swap(inflated);
     }
     code.erase(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(bytes));

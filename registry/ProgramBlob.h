@@ -59,8 +59,6 @@ inline constexpr bool IsProgramInstanceId(RegistryIdType id) {
 class ProgramBlob {
 public:
     static constexpr size_t kMaxPackedSize = 65536;
-    // The largest cabinet an inflation may give back.
-    static constexpr size_t kMaxCabinetSize = 65535;
     static constexpr uint16_t kNotPacked = 0xFFFF;
     static constexpr uint16_t kTerm = 0x0038;
     enum : uint16_t { COMPRESS_BEFORE_REV10 = 1, COMPRESS_NONE = 2, COMPRESS_ZLIB = 3 };
@@ -98,7 +96,7 @@ public:
     // cabinet (inflated for compression type 3 and up); the Term word stays.
     // S_FALSE and nothing changed for an unpacked program (0xFFFF); E_FAIL
     // and nothing changed when the offset lies past the code or the cabinet
-    // does not inflate (to at most kMaxCabinetSize bytes).
+    // does not inflate.
     static HRESULT Unpack(CByteArray& code, CByteArray& cabinet, uint16_t ipStartOffset, uint16_t compressionType);
 
     // The system programs program 0 calls, in order: 1 and 21, then the

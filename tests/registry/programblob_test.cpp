@@ -117,9 +117,6 @@ TEST(ProgramBlob, UnpackRefusesWhatItCannotReadAndChangesNothing) {
     CByteArray truncated(goodZ.begin(), goodZ.begin() + static_cast<long>(goodZ.size() / 2));
     if (truncated.size() % 2) truncated.pop_back();
     CByteArray garbage = {0x12, 0x34, 0x56, 0x78};
-    CByteArray bomb;  // inflates past the largest cabinet
-    ASSERT_EQ(ZLibUtility::CompressBuffer(CByteArray(70000, 0), bomb), 0);
-    ProgramBlob::PadCabinet(bomb);
     struct Case {
         const char* what;
         CByteArray code;
@@ -132,7 +129,6 @@ TEST(ProgramBlob, UnpackRefusesWhatItCannotReadAndChangesNothing) {
         {"not packed", {0x41, 0x42, 0x00, 0x38}, 0xFFFF, 2, S_FALSE},
         {"truncated zlib", truncated, static_cast<uint16_t>(truncated.size() / 2), 3, E_FAIL},
         {"not zlib at all, small", garbage, 2, 3, E_FAIL},
-        {"inflates past 65535 bytes", bomb, static_cast<uint16_t>(bomb.size() / 2), 3, E_FAIL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

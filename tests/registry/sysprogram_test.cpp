@@ -173,6 +173,31 @@ TEST_F(SysPrograms, ANameThatGivesNoProgramNumberFailsTheDecode) {
     }
 }
 
+// A user program's source travels compressed in front of its code: one
+// that packs comes back whole, however large it is unpacked; one that cannot
+// be unpacked fails the decode instead of coming back without its source.
+TEST_F(SysPrograms, ALargeProgramSourceComesBackWholeAndAnUnpackableOneFailsTheDecode) {
+    ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
+    std::string text;
+    for (int line = 0; text.size() < 70000; ++line) text += "Move Distance " + std::to_string(line % 977) + "\r\n";
+    text.resize(70006, ' ');
+    const CByteArray source(text.begin(), text.end());
+    TqlVariant cabinet;
+    ASSERT_TRUE(Node({RID_Program, 0x8400, RID_cvxCabinet})->GetAttribute(ATTR_cvxValue, cabinet));
+    ASSERT_EQ(cabinet.vt, VT_TQLBYTEARRAY);
+    *cabinet.pTqlBytes = source;
+    ASSERT_EQ(reg->Encode(), S_OK);
+    EXPECT_EQ(IntOf(*reg, Addr{RID_Program, 0x8400, RID_CompressionType}), ProgramBlob::COMPRESS_ZLIB);
+    EXPECT_LT(Blob(*reg, {RID_Program, 0x8400, RID_Code}).size(), ProgramBlob::kMaxPackedSize);
+    ASSERT_EQ(reg->Decode(), S_OK);
+    EXPECT_EQ(Blob(*reg, {RID_Program, 0x8400, RID_cvxCabinet}), source);
+
+    ASSERT_EQ(reg->Encode(), S_OK);
+    TqlVariant past(static_cast<unsigned short>(0x7000));
+    ASSERT_EQ(reg->SetAttribute(Addr{RID_Program, 0x8400, RID_IPStartOffset}, ATTR_cvxValue, past), S_OK);
+    EXPECT_EQ(reg->Decode(), E_FAIL);
+}
+
 TEST_F(SysPrograms, ATruncatedDatagramFailsTheDecode) {
     Set({kUnits, kLength}, 1234);
     ASSERT_EQ(reg->Encode(), S_OK);
