@@ -10,6 +10,7 @@
 #include "registry/DbSource.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
 CALDX_IMPLEMENT_DYNAMIC(CoRegistry, CObject)
@@ -33,7 +34,7 @@ CoRegistry::~CoRegistry() {
     // The thread is joined before anything it uses goes away.
     StopThread();
     Guard guard = Lock();
-    Destroy();
+    _DestroyTrees();
     _SetTracing(0, nullptr);
 }
 
@@ -55,8 +56,9 @@ HRESULT CoRegistry::_QueryInterface(const GUID& iid, void*& out) {
 // ---- lifecycle ----
 
 HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
+    if (FAILED(_RefuseWhileWaiting("Create"))) return E_REG_BUSY;
     Guard guard = Lock();
-    Destroy();
+    _DestroyTrees();
     if (type == REG_XOL4_PELLOR_VRZ) {
         m_nXol4SlotTypes[0] = 1;
         m_nXol4SlotTypes[1] = 1;
@@ -126,7 +128,24 @@ void CoRegistry::AddChildDescNodes(DescNode* node) {
     }
 }
 
+void CoRegistry::_PumpMessages() {
+    ++m_nPumping;
+    ProcessIdle();
+    --m_nPumping;
+}
+
+HRESULT CoRegistry::_RefuseWhileWaiting(const char* who) const {
+    if (!IsWaiting()) return S_OK;
+    tqlTraceDlg::PostMsg("[CoRegistry::%s] Error: refused, the registry is waiting for its device", who);
+    return E_REG_BUSY;
+}
+
 HRESULT CoRegistry::Destroy() {
+    if (FAILED(_RefuseWhileWaiting("Destroy"))) return E_REG_BUSY;
+    return _DestroyTrees();
+}
+
+HRESULT CoRegistry::_DestroyTrees() {
     Guard guard = Lock();
     _ClearCreated();
     _DestroyCalcs();
@@ -138,6 +157,7 @@ HRESULT CoRegistry::Destroy() {
 }
 
 HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force) {
+    if (FAILED(_RefuseWhileWaiting("Recreate"))) return E_REG_BUSY;
     Guard guard = Lock();
     HRESULT result = S_OK;
     if (interfaceRev > kHighestInterfaceRev) {
@@ -180,7 +200,7 @@ HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                        "[CoRegistry::Recreate] - Create() New Default Registry completed.");
         _InvokeCreateCalcObjects();
-        TransferByName(m_pDataRoot.get(), oldData.get(), m_missing);
+        _Transfer(m_pDataRoot.get(), oldData.get(), m_missing, 0);
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                        "[CoRegistry::Recreate] - _Transfer() Data transfer to new registry completed.");
         for (const std::string& name : m_missing)
@@ -197,28 +217,6 @@ HRESULT CoRegistry::Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
     m_history.Purge();
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Recreate] - function completed");
     return FAILED(motors) ? motors : result;
-}
-
-void CoRegistry::TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing) {
-    for (const auto& c : from->Children()) {
-        RegNode* old = static_cast<RegNode*>(c.get());
-        RegNode* fresh = nullptr;
-        for (const auto& n : to->Children())
-            if (n->GetId() == old->GetId()) fresh = static_cast<RegNode*>(n.get());
-        if (!fresh && IsInstanceId(old->GetId()) && SUCCEEDED(to->CreateSpecificInstance(old->GetId(), nullptr))) {
-            for (const auto& n : to->Children())
-                if (n->GetId() == old->GetId()) fresh = static_cast<RegNode*>(n.get());
-            UpdateTableSize(to);
-        }
-        if (!fresh) {
-            std::string name;
-            old->GetFullName(name);
-            missing.push_back(name);
-            continue;
-        }
-        if (IsAtomicId(old->GetId())) fresh->Transfer(old);
-        TransferByName(fresh, old, missing);
-    }
 }
 
 void CoRegistry::RemakeCalcs(RegNode* node) {
@@ -558,6 +556,11 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
     const BOOL stamping = m_bStamping;
     const uint32_t state = m_nState;
     m_bStamping = TRUE;
+    if (m_pEncoderCounts) {
+        m_pEncoderCounts->ReleaseRegistry();
+        m_pEncoderCounts->GetICalculationObject()->SetRegistry(&m_xRegistry);
+        m_pEncoderCounts->Invoke();
+    }
     // An object's run may delete others: every key is looked up again.
     std::vector<int> keys;
     for (const auto& entry : m_calcs) keys.push_back(entry.first);
@@ -569,10 +572,6 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
         if (it == m_calcs.end()) continue;
         if (initialize == 1) it->second.object->Initialize();
         else it->second.object->Invoke();
-    }
-    if (m_pEncoderCounts) {
-        if (initialize == 1) m_pEncoderCounts->Initialize();
-        else m_pEncoderCounts->Invoke();
     }
     m_nState = state;
     m_bStamping = stamping;
@@ -604,7 +603,9 @@ HRESULT CoRegistry::_DestroyCalcs() {
 void CoRegistry::SetTargetModified() {
     Guard guard = Lock();
     m_nFlags |= FLAG_TARGET_MODIFIED;
-    if (m_eInterfaceRev < 24 || m_bStamping) return;
+    // While polling is suspended (a transfer, a load) the values come from
+    // the device or a file, not from the user: no new sequence id.
+    if (m_eInterfaceRev < 24 || m_bStamping || GetSuspendCount() != 0) return;
     m_bStamping = TRUE;
     const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
     SetValueAt({RID_ProductRevInfo, RID_SequenceID}, TqlVariant(static_cast<unsigned int>(stamp)));

@@ -74,6 +74,11 @@ public:
     // Success, but the registry was built at kHighestInterfaceRev because a
     // higher revision was asked for.
     static constexpr HRESULT S_REG_REVISION_LIMITED = 0x00040202;
+    // Refused: the registry is waiting for its device and dispatching GUI
+    // messages meanwhile; a download, an upload, or building or destroying
+    // the trees, asked for by one of those messages, would pull the trees
+    // from under the wait.
+    static constexpr HRESULT E_REG_BUSY = static_cast<HRESULT>(0x80040203);
 
     using Guard = std::unique_lock<std::recursive_mutex>;
 
@@ -121,7 +126,14 @@ public:
     // parameters that the new revision lacks are in GetMissingParameters().
     HRESULT Recreate(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseRev, int force);
     const std::vector<std::string>& GetMissingParameters() const { return m_missing; }
+    // E_REG_BUSY while IsWaiting().
     HRESULT Destroy();
+    // True while a wait of the registry dispatches GUI messages: download,
+    // upload and direct commands that wait. The owner deletes the registry
+    // only when this is false.
+    bool IsWaiting() const { return m_nPumping.load() > 0; }
+    // Dispatches one GUI message for a wait (IsWaiting is true meanwhile).
+    void _PumpMessages();
     void AddChildDescNodes(DescNode* node);
     void _SetRegistryInterfaceRevsion(RegTypeEnum type, RevEnum interfaceRev);
     void _SetCreated();
@@ -473,13 +485,16 @@ private:
     CByteArray* _SysProgramCode(RegistryIdType instance);
     // Stamps the interface revision into the revision parameters.
     HRESULT _StoreInterfaceRevision();
+    // E_REG_BUSY with a trace naming who was refused, or S_OK.
+    HRESULT _RefuseWhileWaiting(const char* who) const;
+    HRESULT _DestroyTrees();
+    std::atomic<int> m_nPumping{0};
     static constexpr uint16_t FLAG_CREATED = 0x0004;
     static constexpr uint16_t FLAG_TARGET_MODIFIED = 0x0010;
     static constexpr uint16_t FLAG_TRACING = 0x8000;
 
     HRESULT BuildTrees(RegTypeEnum type, RevEnum interfaceRev);
     void SetValueAt(std::initializer_list<RegistryIdType> address, const TqlVariant& value);
-    void TransferByName(RegNode* to, RegNode* from, std::vector<std::string>& missing);
     void _InitializeThreads();
     void StopThread();
     void _Thread_ProcessRequest();

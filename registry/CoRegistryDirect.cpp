@@ -27,8 +27,8 @@ long long ElapsedMs(Clock::time_point since) {
 
 // Dispatches one GUI message, then sleeps on the event for a moment so that
 // an idle wait does not spin a core.
-bool PumpAndWait(plat::Event* event, DWORD ms) {
-    ProcessIdle();
+bool PumpAndWait(CoRegistry& reg, plat::Event* event, DWORD ms) {
+    reg._PumpMessages();
     if (event) return event->Wait(ms) == WAIT_OBJECT_0;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return false;
@@ -130,7 +130,7 @@ HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wai
                                  ElapsedMs(start), node.GetTraceName());
             break;
         }
-        PumpAndWait(event.get(), 10);
+        PumpAndWait(*this, event.get(), 10);
     }
     event->Set();
     return result;
@@ -195,7 +195,7 @@ HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
         }
         if (!IsOnline()) return E_FAIL;
         if (ElapsedMs(start) > limitMs) return S_FALSE;
-        PumpAndWait(event.get(), 10);
+        PumpAndWait(*this, event.get(), 10);
     }
 }
 
@@ -296,7 +296,7 @@ void CoRegistry::Insta_Wait(const std::string& name, RegistryIdType object, Regi
     while (ElapsedMs(start) <= static_cast<long long>(timeoutMs)) {
         Insta_Read(name, object, parameter, last);
         if (last == expected) return;
-        PumpAndWait(nullptr, 20);
+        PumpAndWait(*this, nullptr, 20);
     }
     char message[256];
     std::snprintf(message, sizeof message, "Timed Out(after %u ms) waiting for %s == %u (Last value = %u)",

@@ -2,6 +2,7 @@
 // queue commands for the registry thread and wait for them, showing
 // progress and stopping when the user cancels.
 #include "drivelink/DisconnectException.h"
+#include "trace/MessageBoxes.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -151,7 +152,7 @@ HRESULT CoRegistry::WaitEach(const std::vector<std::shared_ptr<plat::Event>>& ev
             lastMove = Clock::now();
             onDone(done);
         }
-        ProcessIdle();
+        _PumpMessages();
     }
     return S_OK;
 }
@@ -193,7 +194,7 @@ HRESULT CoRegistry::WaitForIdle(StatusWnd* progress, const char* who, bool showC
             if (RegNode* root = GetDataRoot()) root->ClearAllCmdPending(FALSE);
             return E_FAIL;
         }
-        ProcessIdle();
+        _PumpMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -243,6 +244,7 @@ void CoRegistry::StampSequenceId(const char* who) {
 // ---- download ----
 
 HRESULT CoRegistry::Download(StatusWnd* progress) {
+    if (FAILED(_RefuseWhileWaiting("Download"))) return E_REG_BUSY;
     m_pProgress = progress;
     HRESULT result = E_FAIL;
     bool caught = false;
@@ -250,6 +252,9 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     if (m_eRegType >= 1 && m_eRegType <= 22) {
         try {
             result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped) : _DownloadKor3(progress);
+        } catch (const CDisconnectException& e) {
+            caught = true;
+            WarningBox(e.m_nProblemId, e.m_nSolutionId);
         } catch (const CDisconnectException3& e) {
             caught = true;
             tqlTraceDlg::PostMsg("[ZentarBaseDoc::Upload] DisconnectException3 caught - %s", e.what());
@@ -282,7 +287,9 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
         text += (text.empty() ? "" : "\n\n") +
                 std::string("The download did not complete: the device may hold an erased or partial configuration.");
     if (!text.empty()) plat::MessageBox(text, {}, MB_OK);
-    if (!skipped.empty() && SUCCEEDED(result)) result = E_FAIL;
+    // The sequence runs to its end past the device's refusals, but a device
+    // that refused values does not hold the configuration that was sent.
+    if ((!skipped.empty() || !messages.empty()) && SUCCEEDED(result)) result = E_FAIL;
     if (caught) throw CDisconnectException2();
     return result;
 }
@@ -493,6 +500,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
 // ---- upload ----
 
 HRESULT CoRegistry::Upload(StatusWnd* progress) {
+    if (FAILED(_RefuseWhileWaiting("Upload"))) return E_REG_BUSY;
     m_pProgress = progress;
     SetRegistryState(REGSTATE_UPLOADING, REGSUB_ONLINE);
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Upload] - Enter");

@@ -32,6 +32,7 @@ enum : RegistryIdType {
     RID_Slot1ModuleType = 0x2216,
     RID_Slot3ModuleType = 0x2218,
     RID_UserAppRegRev = 0x2274,
+    RID_cvxDoneSwapingSlots = 0x2400,
 
     RID_MotorAxis = 0x5006,
     RID_Program = 0x500A,

@@ -1,6 +1,7 @@
 #include "registry/XRegistryCls.h"
 
 #include "corelib/CoreInterfaceIds.h"
+#include "corelib/KorBaseCalculationObject.h"
 #include "drivelink/DlMessages.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
@@ -40,8 +41,10 @@ HRESULT XRegistryCls::ConvertInstance(const RegistryIdType* templ, RegistryIdTyp
 
 HRESULT XRegistryCls::Create(RegTypeEnum type, RevEnum interfaceRev, unsigned short baseInterfaceRev,
                              unsigned short driveType) {
+    if (m_pOuter->IsWaiting()) return m_pOuter->Create(type, interfaceRev);  // refused, state left alone
     m_pOuter->SetRegistryState(REGSTATE_BUILDING);
-    HRESULT hr = m_pOuter->Create(type, interfaceRev);
+    const HRESULT created = m_pOuter->Create(type, interfaceRev);
+    HRESULT hr = created;
     if (FAILED(hr)) {
         tqlTraceDlg::PostMsg("[CoRegistry::XRegistryCls::Create] ERROR 1 failed to create registry");
     } else {
@@ -52,7 +55,9 @@ HRESULT XRegistryCls::Create(RegTypeEnum type, RevEnum interfaceRev, unsigned sh
         } else if (FAILED(hr = m_pOuter->LoadCustomMotors(baseInterfaceRev))) {
             tqlTraceDlg::PostMsg("[CoRegistry::XRegistryCls::Create] failed to load motors from DDF files.");
         } else {
-            hr = S_OK;
+            // A registry built for an older revision than the device's is
+            // usable but limited: the caller is told so.
+            hr = created;
             if (m_pOuter->GetRegistryCategory() == REGCAT_XOL4 && m_pOuter->_SetXol4DefaultMotor() != S_OK) hr = E_FAIL;
             m_pOuter->_SetCreated();
         }
@@ -223,7 +228,24 @@ HRESULT XRegistryCls::IsOnline() { return m_pOuter->IsOnline() ? S_OK : E_FAIL; 
 HRESULT XRegistryCls::SetVariable(int line, std::string text, std::string& errors) {
     return m_pOuter->_SetVariable(line, std::move(text), errors);
 }
-HRESULT XRegistryCls::SwapXol4SlotType(int slot) { return m_pOuter->_SwapXol4SlotType(slot); }
+HRESULT XRegistryCls::SwapXol4SlotType(int slot) {
+    // The encoder counts read the slots' nodes: they let go of the registry
+    // while the slot is rebuilt and count again afterwards.
+    KorBaseCalculationObject* counts = m_pOuter->GetEncoderCounts();
+    if (counts) counts->ReleaseRegistry();
+    const HRESULT result = m_pOuter->_SwapXol4SlotType(slot);
+    // Whoever listens for the end of a swap hears it.
+    RegistryIdType done[MAX_REGISTRY_DEPTH] = {RID_Hardware, RID_cvxDoneSwapingSlots, 0, 0, 0};
+    for (int value : {0, 1}) {
+        TqlVariant v(value);
+        SetAttribute(done, ATTR_cvxValue, v);
+    }
+    if (counts) {
+        counts->GetICalculationObject()->SetRegistry(this);
+        counts->Invoke();
+    }
+    return result;
+}
 HRESULT XRegistryCls::SetNewFileRkPrograms() {
     m_pOuter->_SetNewFileRkMode();
     return m_pOuter->_SetNewFileRkInitialize();

@@ -41,6 +41,8 @@ HRESULT XRegistryCls::UpdateGraphCommands() { return m_pOuter->_UpdateGraphComma
 HRESULT XRegistryCls::Download(StatusWnd* progress) { return m_pOuter->Download(progress); }
 
 HRESULT XRegistryCls::Upload(StatusWnd* progress, unsigned short driveType) {
+    // A second upload from a message dispatched while one waits leaves this one's state alone.
+    if (m_pOuter->IsWaiting()) return m_pOuter->Upload(progress);
     m_pOuter->_ClearCreated();
     HRESULT result = m_pOuter->Upload(progress);
     m_pOuter->SetRegistrySubstate(REGSUB_OFFLINE);

@@ -163,6 +163,21 @@ TEST(CoRegistryRecreate, KeepsValuesListsMissingParametersAndKeepsInstances) {
     EXPECT_EQ(IntOf(*reg, Addr{0x5007, instance, 0x2006}), 12345);
 }
 
+// The rebuild copies values as a transfer does: the instances that the
+// calculation objects make from their own data (faults) are not copied, and
+// their absence is not a loss to report.
+TEST(CoRegistryRecreate, CopiesAsATransferDoes) {
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x5019}, 0x9CFF, 5), S_OK);
+    ASSERT_TRUE(reg->GetRegNode(Addr{0x5019, 0x9C05}));
+    TqlVariant drive(static_cast<unsigned short>(42));
+    ASSERT_EQ(reg->SetAttribute(Addr{RID_MotorAxis, RID_DriveType}, ATTR_cvxValue, drive), S_OK);
+    ASSERT_EQ(reg->Recreate(REG_KOR3, static_cast<RevEnum>(28), 0, 1), S_OK);
+    EXPECT_FALSE(reg->GetRegNode(Addr{0x5019, 0x9C05}));
+    EXPECT_TRUE(reg->GetMissingParameters().empty());
+    EXPECT_EQ(IntOf(*reg, Addr{RID_MotorAxis, RID_DriveType}), 42);
+}
+
 TEST(CoRegistryRecreate, SameRevisionWithoutForceKeepsTheTrees) {
     auto reg = MakeRegistry(REG_KOR3, 28);
     DescNode* root = reg->GetDataRoot();
@@ -233,6 +248,18 @@ TEST(CoRegistryState, TargetModifiedStampsTheSequenceFromRevision24) {
         reg->ClearTargetModified();
         EXPECT_FALSE(reg->IsTargetModified());
     }
+    // While polling is suspended the registry is marked, but not stamped.
+    auto suspended = MakeRegistry(REG_KOR3, 28);
+    const Addr sequence{RID_ProductRevInfo, 0x22E2};
+    const int64_t unstamped = IntOf(*suspended, sequence);
+    suspended->SuspendPolling(1, "test");
+    suspended->SetTargetModified();
+    EXPECT_TRUE(suspended->IsTargetModified());
+    EXPECT_EQ(IntOf(*suspended, sequence), unstamped);
+    suspended->SuspendPolling(0, "test");
+    suspended->SetTargetModified();
+    EXPECT_GT(IntOf(*suspended, sequence), 1600000000);
+
     CoRegistry reg;
     reg.SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
     EXPECT_EQ(reg.GetRegistryState(), 0x30000u);

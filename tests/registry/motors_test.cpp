@@ -52,6 +52,17 @@ TEST_F(MotorTest, MotorOutsideItsBaseRevisionWindowGetsNoInstance) {
     EXPECT_EQ(found, 0xC001);
 }
 
+// A device newer than the description data gets the highest registry this
+// build has, created and usable, and the caller hears that it is limited.
+TEST_F(MotorTest, ANewerDeviceRevisionIsBuiltAtTheHighestAndSaidSo) {
+    dltest::WriteText(User(), Ddf({Servo("Old")}));
+    auto reg = Make(REG_KOR3, 40, 30, CoRegistry::S_REG_REVISION_LIMITED);
+    EXPECT_TRUE(reg->IsCreated());
+    EXPECT_EQ(reg->GetInterfaceRevision(), 36);
+    RegistryIdType found = 0;
+    EXPECT_TRUE(reg->_FindCustomServoMotorInstance("Old", found));
+}
+
 TEST_F(MotorTest, BelowRevision14TheEncoderTypeAndGainStayUnset) {
     MotorDesc motor = ServoMotor("Enc");
     motor.m_encoderType = 3;

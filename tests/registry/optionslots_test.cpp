@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RegistryFixture.h"
+#include "platform/winmsg.h"
 
 namespace {
 
@@ -70,4 +71,24 @@ TEST(OptionSlots, RebuildFollowsTheModuleTypeAndPrunesXioInstances) {
             EXPECT_EQ(reg->GetRegNode(Addr{kSlot1})->GetSerial(), serial);
         }
     }
+}
+
+// A swap through the interface ends with Hardware.cvxDoneSwapingSlots going
+// to 1, which its subscribers hear.
+TEST(OptionSlots, ASwapIsAnnouncedToWhoeverListens) {
+    auto reg = MakeRegistry(REG_XOL4, 30);
+    RegNode* done = reg->GetRegNode(Addr{0x5042, 0x2400});
+    ASSERT_TRUE(done);
+    int heard = 0;
+    plat::FunctionWindow listener([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == CoRegistryAttributeChangedMsg()) ++heard;
+        return 0;
+    });
+    ASSERT_EQ(done->Subscribe(listener.Handle(), ATTR_cvxValue, 0, 0), S_OK);
+    ASSERT_EQ(reg->GetRegistryInterface()->SetXol4SlotType(1, static_cast<EnumXol4SlotType>(3)), S_OK);
+    ASSERT_EQ(reg->GetRegistryInterface()->SwapXol4SlotType(1), S_OK);
+    plat::PumpMessages();
+    EXPECT_GE(heard, 1);
+    EXPECT_EQ(IntOf(*reg, Addr{0x5042, 0x2400}), 1);
+    done->_UnSubscribe(listener.Handle(), ATTR_cvxValue);
 }

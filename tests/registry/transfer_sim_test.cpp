@@ -4,6 +4,8 @@
 // the guard value.
 #include "RegistryFixture.h"
 #include "SimRegistryFixture.h"
+#include "drivelink/DisconnectException.h"
+#include "drivelink/DlMessages.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
@@ -122,6 +124,98 @@ TEST_P(TransferSim, ADownloadedDriveUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
 
+// A download waits for the drive while dispatching the GUI's messages; a
+// message that asks for another download, an upload or the end of the
+// registry then is refused with the busy result, and the download goes on
+// with its registry whole.
+TEST_P(TransferSim, TransfersAndDestroyAskedForDuringADownloadAreRefused) {
+    CoRegistry& source = Connect();
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    IRegistry* reg = source.GetRegistryInterface();
+    std::vector<HRESULT> asked;
+    bool waiting = false;
+    StatusWnd nested("Nested", nullptr, 10);
+    plat::FunctionWindow window([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != WM_USER) return 0;
+        waiting = source.IsWaiting();
+        asked = {reg->Download(&nested), reg->Upload(&nested, 7), reg->Destroy(),
+                 reg->Create(REG_VYXB, static_cast<RevEnum>(28), 0, 7),
+                 reg->Recreate(REG_VYXB, static_cast<RevEnum>(27), 0, 1)};
+        return 0;
+    });
+    // The drive takes its time over the guard value: the message comes during that wait.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":300,"fn":16,"count":1})"));
+    ASSERT_TRUE(::PostMessage(window.Handle(), WM_USER, 0, 0));
+    plat::ScopedMessageBoxAnswer boxes;
+    StatusWnd progress("Download", nullptr, 10);
+    EXPECT_EQ(reg->Download(&progress), S_OK);
+    EXPECT_TRUE(waiting);
+    const HRESULT busy = CoRegistry::E_REG_BUSY;
+    EXPECT_EQ(asked, (std::vector<HRESULT>{busy, busy, busy, busy, busy}));
+    EXPECT_FALSE(source.IsWaiting());
+    EXPECT_TRUE(source.IsCreated());
+    EXPECT_EQ(source.GetInterfaceRevision(), 28);
+    EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 470}));
+    EXPECT_EQ(nested.m_nPos, 0);
+    // Done waiting, the registry takes the same requests again.
+    EXPECT_EQ(reg->Destroy(), S_OK);
+}
+
+// The document's stream as it is, except that resetting its counters finds
+// the connection gone, as a transport does when it must be upgraded first.
+class LostStream : public IStreamIO {
+public:
+    explicit LostStream(IStreamIO* s) : m_s(s) {}
+    HRESULT QueryInterface(const GUID& iid, void** out) override { return m_s->QueryInterface(iid, out); }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetInSize(int* size) override { return m_s->GetInSize(size); }
+    HRESULT ReadArray(std::vector<BYTE>* out, int n) override { return m_s->ReadArray(out, n); }
+    HRESULT Read(BYTE* out, int n) override { return m_s->Read(out, n); }
+    HRESULT Peek(BYTE* out, int n) override { return m_s->Peek(out, n); }
+    HRESULT WriteArray(const std::vector<BYTE>* data) override { return m_s->WriteArray(data); }
+    HRESULT Write(const BYTE* data, int n) override { return m_s->Write(data, n); }
+    HRESULT Reserved1() override { return E_NOTIMPL; }
+    HRESULT Reserved2() override { return E_NOTIMPL; }
+    HRESULT Flush() override { return m_s->Flush(); }
+    HRESULT Reserved3() override { return E_NOTIMPL; }
+    HRESULT GetQueueCounts(UINT* dispatched, UINT* pending) override { return m_s->GetQueueCounts(dispatched, pending); }
+    HRESULT ResetQueueCounters() override { throw CDisconnectException(14648, 14649); }
+    HRESULT GetStatistics(int* in, int* out, UINT* dispatched, UINT* pending, int* spare, DWORD* bytes) override {
+        return m_s->GetStatistics(in, out, dispatched, pending, spare, bytes);
+    }
+
+private:
+    IStreamIO* m_s;
+};
+
+// A connection lost during a download with the two message ids of its
+// problem and solution: the user sees them in a warning box, the drive is
+// closed again, and the document hears that the connection ends.
+TEST_P(TransferSim, ADisconnectDuringADownloadShowsItsWarning) {
+    CoRegistry& source = Connect();
+    LostStream lost(source.GetRegStream().GetStreamIO());
+    source.GetRegStream().SetStreamIO(&lost);
+    std::vector<plat::MessageBoxRequest> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    StatusWnd progress("Download", nullptr, 10);
+    EXPECT_THROW(source.Download(&progress), CDisconnectException2);
+    plat::SetMessageBoxAnswerer(previous);
+    std::string problem, solution;
+    drivelink::LoadMessage(14648, problem);
+    drivelink::LoadMessage(14649, solution);
+    ASSERT_FALSE(problem.empty());
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(problem), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(solution), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].type & MB_ICONEXCLAMATION, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
+}
+
 TEST_P(TransferSim, ACancelledDownloadSaysTheDriveMayBePartlyConfigured) {
     CoRegistry& source = Connect();
     StatusWnd progress("Download", nullptr, 10);
@@ -167,7 +261,9 @@ TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
               std::string::npos)
         << boxes[0];
     EXPECT_NE(boxes[0].find("Setup.ShuntResistance"), std::string::npos) << boxes[0];
-    (void)hr;
+    EXPECT_EQ(hr, E_FAIL);
+    // The sequence still ran to its end: the drive saved what it took and is closed again.
+    EXPECT_NE(sim.Command(R"({"cmd":"regmap_state"})").find(R"("saved": true)"), std::string::npos);
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
 
