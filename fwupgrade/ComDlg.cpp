@@ -9,6 +9,7 @@
 #include "fwupgrade/Exception.h"
 #include "fwupgrade/ExceptDlg.h"
 #include "fwupgrade/FlashMessages.h"
+#include "platform/gui/CWinApp.h"
 #include "platform/gui/dataexchange.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
@@ -290,4 +291,9 @@ void ComDlg::FshThrowException(UINT textId, UINT solutionId) {
     ExceptDlg dlg(textId, solutionId, nullptr);
     dlg.DoModal();
     throw Exception(dlg.GetResult());
+}
+
+void ComDlg::PostFlashExit() {
+    CWinApp* app = CWinApp::Get();
+    if (plat::Window* frame = app ? app->GetMainWnd() : nullptr) PostMessage(frame->Handle(), QdMsg::FLASH_EXIT(), 0, 0);
 }

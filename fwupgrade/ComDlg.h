@@ -57,6 +57,8 @@ public:
     static int ValidDevCount(const std::list<FshDevInfo*>& devices);
     // Shows the exception dialog and throws Exception with its result.
     [[noreturn]] static void FshThrowException(UINT textId, UINT solutionId);
+    // Tells the main frame that a flash window closed (clears its exit guard).
+    static void PostFlashExit();
     // The communications result's text ("Time-out", "No device", ...).
     static std::string StatusText(int32_t status);
 
