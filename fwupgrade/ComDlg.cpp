@@ -1,5 +1,6 @@
 #include "fwupgrade/ComDlg.h"
 
+#include "appframe/MainFrame.h"
 #include "appframe/QdMessages.h"
 #include "commhub/CommCodes.h"
 #include "commhub/FshItem.h"
@@ -296,4 +297,14 @@ void ComDlg::FshThrowException(UINT textId, UINT solutionId) {
 void ComDlg::PostFlashExit() {
     CWinApp* app = CWinApp::Get();
     if (plat::Window* frame = app ? app->GetMainWnd() : nullptr) PostMessage(frame->Handle(), QdMsg::FLASH_EXIT(), 0, 0);
+}
+
+ComDlg::UpgradeGuard::UpgradeGuard() {
+    CWinApp* app = CWinApp::Get();
+    m_frame = app ? dynamic_cast<MainFrame*>(app->GetMainWnd()) : nullptr;
+    if (m_frame) m_frame->SetFlashEnabled();
+}
+
+ComDlg::UpgradeGuard::~UpgradeGuard() {
+    if (m_frame) m_frame->OnFlashExit(0, 0);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class MainFrame;
 class QTimer;
 
 class ComDlg : public QdCommonDlgWithKorBaseHelp {
@@ -59,6 +60,18 @@ public:
     [[noreturn]] static void FshThrowException(UINT textId, UINT solutionId);
     // Tells the main frame that a flash window closed (clears its exit guard).
     static void PostFlashExit();
+    // Arms the main frame's exit guard for its lifetime: the program is not
+    // closed in the middle of an upgrade.
+    class UpgradeGuard {
+    public:
+        UpgradeGuard();
+        ~UpgradeGuard();
+        UpgradeGuard(const UpgradeGuard&) = delete;
+        UpgradeGuard& operator=(const UpgradeGuard&) = delete;
+
+    private:
+        MainFrame* m_frame;
+    };
     // The communications result's text ("Time-out", "No device", ...).
     static std::string StatusText(int32_t status);
 

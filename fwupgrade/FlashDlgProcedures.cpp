@@ -489,6 +489,7 @@ void FlashDlg::_BuildMasterDeviceList(const std::vector<UINT>& picked, std::list
 
 void FlashDlg::OnUpgrade() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashDlg::OnUpgrade] Start Flash Upgrade");
+    UpgradeGuard guard;
     _StopScanner();
     m_bIdle = FALSE;
     std::vector<UINT> picked;
@@ -623,6 +624,7 @@ void FlashDlg::OnUpgradeAll() {
     std::list<FshDevInfo> list;
     for (DWORD a : m_addresses) list.emplace_back(static_cast<WORD>(a));
     if (list.empty() || m_apps.empty()) return;
+    UpgradeGuard guard;
     _StopScanner();
     m_bIdle = FALSE;
     std::list<FshDevInfo*> all;

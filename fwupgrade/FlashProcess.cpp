@@ -271,6 +271,11 @@ void FlashProcess::_ServeGui() {
     }
 }
 
+namespace {
+// The end of a STOP line: leaves the run with result 0.
+struct StopRun {};
+}  // namespace
+
 void FlashProcess::DoWork() {
     m_bRunning = TRUE;
     std::vector<tagScriptList>& scripts = *m_pPlayScripts;
@@ -308,12 +313,15 @@ void FlashProcess::DoWork() {
             }
             i = next;
         }
+    } catch (const StopRun&) {
+        // A STOP line ends the run with the result it set (0).
     } catch (const std::exception& e) {
         _Trace("[FlashProcess::DoWork] Caught a thrown exception (%s)", e.what());
         m_hResult = kFail;
     } catch (...) {
-        // A STOP line ends the run with the result it set (0).
-        if (m_hResult != 0) _Trace("[FlashProcess::DoWork] Caught a thrown exception");
+        // Every other end of the run is a failure, whatever the last line set.
+        _Trace("[FlashProcess::DoWork] Caught a thrown exception");
+        m_hResult = kFail;
     }
     _ClearKeysAfterRun();
     _Trace("[FlashProcess::DoWork] DONE");
@@ -324,11 +332,6 @@ void FlashProcess::DoWork() {
         m_guiWake.notify_all();
     }
 }
-
-namespace {
-// The end of a STOP line: leaves the run with result 0.
-struct StopRun {};
-}  // namespace
 
 void FlashProcess::_ExecuteLine(CScript& script, CScript::enumScriptAction action, int line, size_t& nextScript) {
     const bool xol4 = m_bXol4, vyxp = m_bVyxP;

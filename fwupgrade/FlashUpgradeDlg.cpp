@@ -87,22 +87,6 @@ MainFrame* TheMainFrame() {
     return app ? dynamic_cast<MainFrame*>(app->GetMainWnd()) : nullptr;
 }
 
-// Arms the main frame's exit guard while an upgrade runs.
-class ExitGuard {
-public:
-    ExitGuard() : m_frame(TheMainFrame()) {
-        if (m_frame) m_frame->SetFlashEnabled();
-    }
-    ~ExitGuard() {
-        if (m_frame) m_frame->OnFlashExit(0, 0);
-    }
-    ExitGuard(const ExitGuard&) = delete;
-    ExitGuard& operator=(const ExitGuard&) = delete;
-
-private:
-    MainFrame* m_frame;
-};
-
 // The first network adapter's IPv4 address other than loopback; empty when none.
 std::string FirstAdapterAddress() {
     ifaddrs* list = nullptr;
@@ -625,7 +609,7 @@ void FlashUpgradeDlg::OnUpgrade() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] No Devices selected for Flash");
         return;
     }
-    ExitGuard guard;
+    UpgradeGuard guard;
     std::string ini;
     GetINIFileName(ini);
     if (m_bScriptMode) {
@@ -649,6 +633,7 @@ void FlashUpgradeDlg::OnUpgrade() {
             } catch (...) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
                                                device.address.c_str());
+                InfoBox(14102);
             }
         }
         return;
@@ -687,6 +672,7 @@ void FlashUpgradeDlg::OnUpgrade() {
         } catch (...) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
                                            device.address.c_str());
+            InfoBox(14102);
         }
     }
 }

@@ -3,7 +3,9 @@
 // pages, and an upgrade from the dialog against the simulated device.
 #include "FlashTestKit.h"
 
+#include "appframe/MainFrame.h"
 #include "fwupgrade/CHTMLCtrl.h"
+#include "platform/gui/CWinApp.h"
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
 #include "fwupgrade/FlashMessages.h"
@@ -366,6 +368,31 @@ TEST_F(UpgradeDlgSim, UpgradeByApplicationAndByScript) {
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"), Hex(expected));
     for (const auto& box : answers.Shown()) EXPECT_NE(box.text, "never for this device");
     EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+}
+
+TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
+    ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    SharedIni().Set("TCP", "FlashTimeout", "1000");
+    dlg->GetWorker().GetTransport().m_nSettleMs = 0;
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500})"));
+    CWinApp app;
+    MainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    dlg->OnInitDialog();
+    AddRow("127.0.0.1", 5, 2, 1);
+    chosen = BuildImage("guard", "[SCRIPTS]\nScriptCount=1\n[Script_0]\nL0=Q are we guarded?\n");
+    dlg->OnInputFile();
+    dlg->GetListView()->topLevelItem(0)->setSelected(true);
+    bool guarded = false;
+    plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text == "are we guarded?") guarded = frame.IsFlashEnabled();
+        return IDOK;
+    });
+    dlg->OnUpgrade();
+    plat::SetMessageBoxAnswerer({});
+    EXPECT_TRUE(guarded);
+    EXPECT_FALSE(frame.IsFlashEnabled());
 }
 
 }  // namespace
