@@ -57,12 +57,15 @@ struct PrgStateInfo {
 struct PrgProduction {
     uint16_t lhs;
     uint8_t length;
-    uint16_t action;  // 0: none
+    uint16_t action;       // 0: none
+    uint16_t firstChoice;  // semantically determined: its zero-terminated candidate list; 0 for none
 };
 
 // Runs reduction action number action; values[0] is the first right-hand
 // symbol and receives the left-hand value. May change reductionToken.
 using PrgActionFunction = void (*)(int action, PrgExprValue* values, int& reductionToken, PrgParseContext& context);
+// The same for a grammar whose values are integers (the format parser).
+using PrgIntActionFunction = void (*)(int action, int32_t* values, int& reductionToken, PrgParseContext& context);
 
 struct PrgParseTables {
     const char* const* tokenNames;  // empty for unnamed tokens
@@ -76,6 +79,9 @@ struct PrgParseTables {
     const PrgTrieNode* trie;
     const PrgProduction* productions;
     int productionCount;
+    const uint16_t* choices;  // the candidate lists of the productions
+
     int stackLimit;
-    PrgActionFunction actions;
+    PrgActionFunction actions;        // a compiling grammar's, else null
+    PrgIntActionFunction intActions;  // a format grammar's, else null
 };

@@ -1,10 +1,10 @@
 #include "projmodel/prg/PrgParserEngine.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "projmodel/prg/IPrgProgramNode.h"
 #include "projmodel/prg/PrgParseContext.h"
+#include "projmodel/prg/PrgTableLookup.h"
 
 PrgParserEngine::PrgParserEngine(const PrgParseTables& tables) : m_tables(tables) {
     // One entry beyond the limit holds the state of a full stack.
@@ -13,46 +13,14 @@ PrgParserEngine::PrgParserEngine(const PrgParseTables& tables) : m_tables(tables
 }
 
 const PrgTermEntry* PrgParserEngine::FindTerm(int state, int token) const {
-    const PrgStateInfo& s = m_tables.states[state];
-    int low = 0, high = static_cast<int>(s.termCount) - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const PrgTermEntry& e = m_tables.terms[s.firstTerm + mid];
-        if (e.token == token) return &e;
-        if (e.token < token) low = mid + 1;
-        else high = mid - 1;
-    }
-    return nullptr;
+    return PrgFindTerm(m_tables, state, token);
 }
 
-int PrgParserEngine::FindGoto(int state, int token) const {
-    const PrgStateInfo& s = m_tables.states[state];
-    int low = 0, high = static_cast<int>(s.gotoCount) - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const PrgGotoEntry& e = m_tables.gotos[s.firstGoto + mid];
-        if (e.token == token) return e.state;
-        if (e.token < token) low = mid + 1;
-        else high = mid - 1;
-    }
-    return -1;
-}
+int PrgParserEngine::FindGoto(int state, int token) const { return PrgFindGoto(m_tables, state, token); }
 
 namespace {
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
-// The child of a trie level whose character is c, or null.
-const PrgTrieNode* FindChild(const PrgTrieNode* first, int count, unsigned char c) {
-    int low = 0, high = count - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        if (first[mid].character == c) return &first[mid];
-        if (first[mid].character < c) low = mid + 1;
-        else high = mid - 1;
-    }
-    return nullptr;
-}
 }  // namespace
 
 int PrgParserEngine::Scan() {
@@ -65,7 +33,7 @@ int PrgParserEngine::Scan() {
     int count = s.trieCount;
     const char* p = m_input;
     while (true) {
-        const PrgTrieNode* node = FindChild(level, count, Upper(static_cast<unsigned char>(*p)));
+        const PrgTrieNode* node = PrgFindTrieChild(level, count, Upper(static_cast<unsigned char>(*p)));
         if (!node) break;
         ++p;  // p is one past the keyword so far
         const bool checked = node->kind == PRGK_CHECKED_ACCEPT || node->kind == PRGK_CHECKED_SET;
@@ -82,19 +50,7 @@ int PrgParserEngine::Scan() {
 }
 
 void PrgParserEngine::Advance(const char* to) {
-    PrgParseContext& ctx = *m_context;
-    for (; m_input < to; ++m_input) {
-        switch (*m_input) {
-        case '\t': ctx.column += 8 - ((ctx.column - 1) % 8); break;
-        case '\n':
-            ++ctx.line;
-            ctx.column = 1;
-            break;
-        case '\r':
-        case '\f': break;
-        default: ++ctx.column;
-        }
-    }
+    for (; m_input < to; ++m_input) PrgCountCharacter(*m_context, *m_input);
 }
 
 bool PrgParserEngine::Push(int state, const PrgExprValue& value) {
@@ -123,7 +79,15 @@ void PrgParserEngine::Reduce(int production) {
     // m_stackIndex now indexes the first right-hand symbol.
     const int uncovered = m_states[static_cast<size_t>(m_stackIndex)];
     int token = p.lhs;
-    if (p.action) {
+    // A semantically determined production reduces by default to the first
+    // candidate that the uncovered state takes.
+    if (p.firstChoice)
+        for (const uint16_t* c = &m_tables.choices[p.firstChoice]; *c; ++c)
+            if (FindGoto(uncovered, *c) >= 0) {
+                token = *c;
+                break;
+            }
+    if (p.action && m_tables.actions) {
         int changed = token;
         m_tables.actions(p.action, &m_values[static_cast<size_t>(m_stackIndex)], changed, *m_context);
         // A semantically chosen token counts only where the state takes it.
@@ -147,20 +111,8 @@ void PrgParserEngine::SyntaxError() {
         m_state = m_savedState;
     }
     m_context->exitCode = PRG_SYNTAX_ERROR;
-    const PrgStateInfo& s = m_tables.states[m_state];
-    auto nameOf = [&](int token) -> const char* {
-        return token >= 0 && token < m_tables.tokenCount ? m_tables.tokenNames[token] : "";
-    };
     const unsigned char c = static_cast<unsigned char>(*m_input);
-    if (s.onlyToken >= 0 && *nameOf(s.onlyToken)) {
-        m_message = std::string("Missing ") + nameOf(s.onlyToken);
-    } else if (*nameOf(m_lookahead)) {
-        m_message = std::string("Unexpected ") + nameOf(m_lookahead);
-    } else if (std::isprint(c) && c != '\\') {
-        m_message = std::string("Unexpected '") + static_cast<char>(c) + "'";
-    } else {
-        m_message = "Unexpected input";
-    }
+    m_message = PrgDiagnose(m_tables, m_state, m_lookahead, c);
     m_context->ErrorHook(m_message);
     if (c) Advance(m_input + 1);
 }

@@ -39,7 +39,8 @@ def parse_grammar(text):
     head, sep, body = text.partition('\n%%\n')
     if not sep:
         raise GrammarError('no %% line between the declarations and the rules')
-    g = {'name': None, 'stack': None, 'includes': [], 'classes': [], 'keywords': [], 'start': None}
+    g = {'name': None, 'stack': None, 'includes': [], 'classes': [], 'keywords': [], 'start': None,
+         'value': 'expr'}
     for lineno, line in enumerate(head.splitlines(), 1):
         line = line.strip()
         if not line or line.startswith('#'):
@@ -50,6 +51,10 @@ def parse_grammar(text):
         kind, name, rest = m.groups()
         if kind == 'name':
             g['name'] = name
+        elif kind == 'value':
+            if name not in ('expr', 'int'):
+                raise GrammarError('line %d: %%value is expr or int' % lineno)
+            g['value'] = name
         elif kind == 'stack':
             g['stack'] = int(name)
         elif kind == 'include':
@@ -72,6 +77,10 @@ def parse_grammar(text):
             g['keywords'].append((name, unescape(rest[1:-1])))
         else:
             raise GrammarError('line %d: unknown declaration %%%s' % (lineno, kind))
+    for name, text in g['keywords']:
+        # The one-character-per-call parser buffers at most 22 characters.
+        if not text or len(text) > 21:
+            raise GrammarError('keyword %s must have 1 to 21 characters' % name)
     for key in ('name', 'stack', 'start'):
         if g[key] is None:
             raise GrammarError('missing %%%s' % key)
@@ -82,7 +91,11 @@ def parse_grammar(text):
 
 
 def parse_rules(body):
-    """lhs : syms { code } | syms ; -- returns [(lhs, [syms], code or None)]"""
+    """lhs : syms [choices] { code } | syms ; -- returns [(lhs, [syms], code or None, [choices])]
+
+    A [list] names the left-hand tokens a semantically determined production
+    may reduce to; the first that the uncovered state takes is the default.
+    """
     rules, i, n = [], 0, len(body)
     tokens = []
     while i < n:
@@ -117,6 +130,12 @@ def parse_rules(body):
         elif c in ':|;':
             tokens.append((c, c))
             i += 1
+        elif c == '[':
+            j = body.find(']', i)
+            if j < 0:
+                raise GrammarError('unclosed [ list')
+            tokens.append(('choose', body[i + 1:j].split()))
+            i = j + 1
         else:
             m = re.match(r'%?[A-Za-z_][A-Za-z0-9_]*', body[i:])
             if not m:
@@ -129,7 +148,7 @@ def parse_rules(body):
         if kind != 'id' or k + 1 >= len(tokens) or tokens[k + 1][0] != ':':
             raise GrammarError('expected "name :" at %r' % (lhs,))
         k += 2
-        syms, code = [], None
+        syms, code, choices = [], None, []
         while True:
             if k >= len(tokens):
                 raise GrammarError('rule %s does not end with ;' % lhs)
@@ -142,9 +161,11 @@ def parse_rules(body):
                     syms.append(value)
             elif kind == 'code':
                 code = value
+            elif kind == 'choose':
+                choices = value
             elif kind in '|;':
-                rules.append((lhs, syms, code))
-                syms, code = [], None
+                rules.append((lhs, syms, code, choices))
+                syms, code, choices = [], None, []
                 if kind == ';':
                     break
     return rules
@@ -155,7 +176,7 @@ def build(g, bison, work):
     keywords = [name for name, _ in g['keywords']]
     terminals = classes + keywords  # token numbers 0.. ; 0 is eof
     nonterminals = []
-    for lhs, _, _ in g['rules']:
+    for lhs, _, _, _ in g['rules']:
         if lhs not in nonterminals:
             nonterminals.append(lhs)
     clash = set(terminals) & set(nonterminals)
@@ -164,7 +185,10 @@ def build(g, bison, work):
     if len(set(terminals)) != len(terminals):
         raise GrammarError('a terminal is declared twice')
     token_of = {name: i for i, name in enumerate(terminals + nonterminals)}
-    for lhs, syms, _ in g['rules']:
+    for lhs, syms, _, choices in g['rules']:
+        for s in choices:
+            if s not in nonterminals:
+                raise GrammarError('rule %s chooses %s, which is no rule' % (lhs, s))
         for s in syms:
             if s not in token_of:
                 raise GrammarError('rule %s uses undeclared %s' % (lhs, s))
@@ -202,7 +226,7 @@ def build(g, bison, work):
     lines.append('%token ' + ' '.join(ysym[t] for t in terminals[1:]))
     lines.append('%start ' + ysym[g['start']])
     lines.append('%%')
-    for lhs, syms, _ in g['rules']:
+    for lhs, syms, _, _ in g['rules']:
         lines.append('%s : %s ;' % (ysym[lhs], ' '.join(ysym[s] for s in syms) or '%empty'))
     os.makedirs(work, exist_ok=True)
     ypath = os.path.join(work, g['name'] + '.y')
@@ -219,13 +243,14 @@ def build(g, bison, work):
 
     # Productions: Bison numbers our rules 1.. in order; 0 is its $accept.
     xrules = root.find('grammar/rules')
-    productions = [(0, 0, 0)]
+    productions = [(0, 0, 0, 0)]
+    choice_words = [0]  # zero-terminated lists; index 0 is the empty list
     actions = []
     for rule in xrules.findall('rule'):
         number = int(rule.get('number'))
         if number == 0:
             continue
-        lhs, syms, code = g['rules'][number - 1]
+        lhs, syms, code, choices = g['rules'][number - 1]
         rhs = [back[s.text] for s in rule.findall('rhs/symbol')]
         if back[rule.find('lhs').text] != lhs or rhs != syms:
             raise GrammarError('Bison renumbered rule %d' % number)
@@ -233,7 +258,11 @@ def build(g, bison, work):
         if code:
             actions.append(code)
             action = len(actions)
-        productions.append((token_of[lhs], len(syms), action))
+        first_choice = 0
+        if choices:
+            first_choice = len(choice_words)
+            choice_words += [token_of[c] for c in choices] + [0]
+        productions.append((token_of[lhs], len(syms), action, first_choice))
 
     keyword_text = {token_of[name]: text for name, text in g['keywords']}
     states = []
@@ -319,6 +348,7 @@ def build(g, bison, work):
     for i, name in enumerate(terminals + nonterminals):
         names.append('' if name.startswith('_') or i >= len(classes) and i < len(terminals) else name)
     return {'names': names, 'char_class': char_class, 'states': states, 'productions': productions,
+            'choices': choice_words, 'token_of': token_of,
             'actions': actions, 'trie': trie_nodes, 'classes': len(classes)}
 
 
@@ -326,9 +356,17 @@ def c_string(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
 
-def translate_action(code):
+def translate_action(code, token_of):
+    """$$ and $n: the values of the left-hand and the n-th right-hand symbol;
+    @name: the token number of a rule (for a semantically chosen reduction)."""
     code = code.replace('$$', 'v[0]')
-    return re.sub(r'\$(\d+)', lambda m: 'v[%d]' % (int(m.group(1)) - 1), code)
+    code = re.sub(r'\$(\d+)', lambda m: 'v[%d]' % (int(m.group(1)) - 1), code)
+
+    def token(m):
+        if m.group(1) not in token_of:
+            raise GrammarError('action names @%s, which is no symbol' % m.group(1))
+        return str(token_of[m.group(1)])
+    return re.sub(r'@([A-Za-z_][A-Za-z0-9_]*)', token, code)
 
 
 def write(g, t, out_path):
@@ -365,20 +403,23 @@ def write(g, t, out_path):
     o.append('const PrgTrieNode kTrie[] = {%s};' % ', '.join(
         '{%d, %s, %d, %d, %d}' % n for n in t['trie']) if t['trie'] else 'const PrgTrieNode kTrie[] = {{0, PRGK_JUMP, 0, 0, 0}};')
     o.append('const PrgProduction kProductions[] = {%s};' % ', '.join(
-        '{%d, %d, %d}' % p for p in t['productions']))
-    o += ['', 'void Actions(int action, PrgExprValue* v, int& tok, PrgParseContext& ctx) {',
+        '{%d, %d, %d, %d}' % p for p in t['productions']))
+    o.append('const uint16_t kChoices[] = {%s};' % ', '.join(str(c) for c in t['choices']))
+    value = 'PrgExprValue' if g['value'] == 'expr' else 'int32_t'
+    o += ['', 'void Actions(int action, %s* v, int& tok, PrgParseContext& ctx) {' % value,
           '    (void)v;', '    (void)tok;', '    (void)ctx;', '    switch (action) {']
     for i, code in enumerate(t['actions'], 1):
         o.append('    case %d: {' % i)
-        o += ['        ' + line for line in translate_action(code).splitlines()]
+        o += ['        ' + line for line in translate_action(code, t['token_of']).splitlines()]
         o.append('        break;')
         o.append('    }')
     o += ['    default: break;', '    }', '}', '}  // namespace', '',
           'const PrgParseTables& Get%sTables() {' % name,
           '    static const PrgParseTables tables{kNames, %d, kClass, 0, kStates, %d, kTerms, kGotos, kTrie,' % (
               len(t['names']), len(t['states'])),
-          '                                       kProductions, %d, %d, &Actions};' % (
-              len(t['productions']), g['stack']),
+          '                                       kProductions, %d, kChoices, %d, %s};' % (
+              len(t['productions']), g['stack'],
+              '&Actions, nullptr' if g['value'] == 'expr' else 'nullptr, &Actions'),
           '    return tables;', '}']
     tmp = out_path + '.tmp'
     with open(tmp, 'w') as f:

@@ -58,6 +58,10 @@ cases = [
     (HEAD.replace('%stack 10\n', '') + 's : _letter ;\n', 'missing %stack'),
     (HEAD + 's : _letter { unclosed ;\n', 'unclosed'),
     (HEAD + 's : eof ;\n', 'eof ends the text'),
+    (HEAD + 's : _letter [t] ;\n', 'which is no rule'),
+    (HEAD.replace('%start s', '%keyword LONG "abcdefghijklmnopqrstuv"\n%start s') + 's : _letter ;\n', '1 to 21'),
+    (HEAD.replace('%start s', '%value double\n%start s') + 's : _letter ;\n', '%value is expr or int'),
+    (HEAD + 's : _letter { x = @nothing; } ;\n', 'no symbol'),
 ]
 for text, message in cases:
     rc, err, _ = run(text)

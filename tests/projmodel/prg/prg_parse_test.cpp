@@ -84,6 +84,23 @@ TEST(PrgParse, ProgramOfStatementsCompilesToItsWords) {
     }
 }
 
+TEST(PrgParse, ProductionChoosesItsTokenBySemantics) {
+    // A name alone on a line reduces to a command when the dictionary says
+    // it is one; the same name in an expression stays a variable, because
+    // the state there takes no command.
+    ParseBench b;
+    const int initiate = b.dict.Allow("Index.2.Initiate");
+    b.dict.SetAttribute(initiate, ATTR_CmdOpcode, 38);
+    EXPECT_TRUE(b.Compile("Index.2.Initiate\nIf Index.2.Initiate Then\nEndIf\n"));
+    EXPECT_EQ(b.Words(), (W{10, 0, 2, 0, 38, 11, IDX, I2, INIT, 31, 0, 0, 56}));
+    EXPECT_TRUE(b.node.compiledWithoutError) << b.node.Message(1);
+    // Without the command attribute the default candidate, a variable, stays
+    // and the line lacks its assignment.
+    ParseBench v;
+    EXPECT_FALSE(v.Compile("Index.2.Dist\n"));
+    EXPECT_EQ(v.node.Message(1), "Unexpected eol");
+}
+
 TEST(PrgParse, LineRecordsMapEachStatementToItsCode) {
     ParseBench b;
     ASSERT_TRUE(b.Compile("Index.2.Dist = 1 + 2\nIf Index.2.Dist < 5 Then\nIndex.2.Dist = 3\nEndIf\n"));
@@ -223,7 +240,9 @@ TEST(PrgParse, ListingsAreWrittenWhenEnabled) {
         EXPECT_EQ(read("Kor3Assy.Txt"), "0000  END\n0001  TERM\n");
         EXPECT_NE(read("Kor3Hex.Txt").find("/* Line(0000): */  0x002B,\n/* Line(0001): */ 0x0038,"), std::string::npos);
         EXPECT_EQ(std::filesystem::exists(folder + "Kor3Instr.Txt"), kind == 0) << kind;
-        if (kind == 0) EXPECT_NE(read("Kor3Instr.Txt").find("   1(   0) Stop\n"), std::string::npos);
+        if (kind == 0) {
+            EXPECT_NE(read("Kor3Instr.Txt").find("   1(   0) Stop\n"), std::string::npos);
+        }
         for (const char* f : {"Kor3Assy.Txt", "Kor3Hex.Txt", "Kor3Instr.Txt"}) std::filesystem::remove(folder + f);
         TqlWinRegistry settings;
         ASSERT_TRUE(settings.Open("UserLevel", FALSE));
