@@ -1,0 +1,68 @@
+// User-program text: a fuzzed program is compiled with the compiler tests'
+// statement language and no variable dictionary, then walked by both
+// listings. Whatever the text, the program ends with TERM when it has room,
+// never grows past 64000 bytes, and every line the parse reached has a
+// record.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "projmodel/prg/IPrgProgramNode.h"
+#include "projmodel/prg/PrgCoding.h"
+#include "projmodel/prg/PrgParserEngine.h"
+
+const PrgParseTables& GetTestPrgTables();
+
+namespace {
+class FuzzNode : public IPrgProgramNode {
+public:
+    std::string text;
+    std::vector<PrgInstrMsg> records;
+    const std::string& GetProgramText() override { return text; }
+    void GetInstrMsg(int line, int position) override {
+        if (!records.empty() && records.back().line == line && records.back().position == position) return;
+        PrgInstrMsg r;
+        r.line = line;
+        r.position = position;
+        records.push_back(r);
+    }
+    void SetLineError(BOOL) override {}
+    void SetLineMessage(const std::string& message) override {
+        if (!records.empty() && records.back().message.empty()) records.back().message = message;
+    }
+    void MarkLineError(int, const std::string&) override {}
+    void SetElseInstr(BOOL flag) override {
+        if (!records.empty()) records.back().elseFlag = flag;
+    }
+    void ShiftPositions(int position, int count) override {
+        for (PrgInstrMsg& r : records)
+            if (r.position >= position) r.position += count;
+    }
+    int GetCurrentLine() override { return records.empty() ? 0 : records.back().line; }
+    const std::vector<PrgInstrMsg>& GetInstrMsgs() override { return records; }
+    int GetTaskNumber() override { return 0; }
+    bool IsCyclicProgram() override { return false; }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzNode node;
+    node.text.assign(reinterpret_cast<const char*>(data), size);  // the parse stops at a zero byte
+    CByteArray code;
+    PrgCoding coding;
+    coding.SetOutput(&code);
+    PrgParserSet parsers;
+    parsers.user = PrgMakeParser(GetTestPrgTables());
+    coding.SetParsers(parsers);
+    coding.Compile(&node, 0);
+    if (code.size() > static_cast<size_t>(PrgCoding::kMaxProgramBytes) || code.size() % 2) std::abort();
+    if (code.size() + 2 <= static_cast<size_t>(PrgCoding::kMaxProgramBytes) &&
+        (code.size() < 2 || code[code.size() - 2] != 0 || code.back() != 56))
+        std::abort();
+    for (const PrgInstrMsg& r : node.records)
+        if (r.position < 0 || r.position > static_cast<int>(code.size() / 2)) std::abort();
+    coding.DumpAssembly();
+    coding.DumpHex();
+    return 0;
+}
