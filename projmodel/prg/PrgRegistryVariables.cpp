@@ -5,6 +5,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "registry/RegistryIds.h"
 #include "registry/VariantInt.h"
 
 PrgRegistryVariables::PrgRegistryVariables(IRegistry* registry) : m_registry(registry) {
@@ -237,13 +238,19 @@ BOOL PrgRegistryVariables::InstanceExists(const char* object, Kor3FLOAT number) 
     if (!m_vars || number.decimals != 0 || number.mantissa < 0) return FALSE;
     const std::string name = std::string(object) + "." + std::to_string(number.mantissa);
     int handle = 0;
-    return m_vars->GetVarHandle(name.c_str(), static_cast<int>(name.size()), handle) == S_OK && handle != 0;
+    if (m_vars->GetVarHandle(name.c_str(), static_cast<int>(name.size()), handle) != S_OK || handle == 0) return FALSE;
+    // A missing instance resolves to its object's description (instance
+    // number 0xFF): only a node of that very instance counts.
+    RegistryIdType address[MAX_REGISTRY_DEPTH + 1] = {};
+    if (m_vars->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH) != S_OK) return FALSE;
+    return (address[1] & 0xF000) >= 0x8000 && (address[1] & 0xFF) == (number.mantissa & 0xFF) &&
+           number.mantissa <= 0xFE;
 }
 
 int PrgRegistryVariables::ProgramTask(int number, bool& known) {
     known = false;
     if (!m_vars) return 0;
-    const std::string name = "Program." + std::to_string(number) + ".TreadNumber";
+    const std::string name = "Program." + std::to_string(number) + ".ThreadNumber";
     int handle = 0;
     if (m_vars->GetVarHandle(name.c_str(), static_cast<int>(name.size()), handle) != S_OK || !handle) return 0;
     TqlVariant v;

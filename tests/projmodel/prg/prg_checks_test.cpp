@@ -288,3 +288,25 @@ TEST(PrgChecks, AssignmentsByDestinationType) {
     invalid.coding.CheckAssignment(0, invalid.coding.MakeNumericValue(0));
     EXPECT_EQ(invalid.FirstMessage(), "Internal Error: varHandle is not valid");
 }
+
+TEST(PrgChecks, InstancesOfCapturesAndPrograms) {
+    PrgBench b;
+    b.dict.Instance(0x5031, 0xCCFF, 1);
+    b.dict.Instance(0x500A, 0x84FF, 1);
+    EXPECT_TRUE(b.coding.IsValidCapture({1, 0}));
+    EXPECT_TRUE(b.node.compiledWithoutError);
+    EXPECT_FALSE(b.coding.IsValidCapture({2, 0}));
+    EXPECT_EQ(b.FirstMessage(), "Error: Capture Instance does not Exist. ");
+    b.node.Line(2, 0);
+    EXPECT_FALSE(b.coding.IsValidCapture({10, 1})) << "1.0 names no instance";
+
+    // The description data give programs no task number: the task check
+    // has nothing to refuse.
+    b.node.task = 2;
+    b.node.Line(3, 0);
+    EXPECT_TRUE(b.coding.IsValidProgram({1, 0}));
+    EXPECT_EQ(b.node.Message(3), "");
+    b.node.Line(5, 0);
+    EXPECT_FALSE(b.coding.IsValidProgram({3, 0}));
+    EXPECT_EQ(b.node.Message(5), "Error: Program Instance does not Exist. ");
+}
