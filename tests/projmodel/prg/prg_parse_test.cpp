@@ -248,6 +248,35 @@ TEST(PrgParse, ListingsAreWrittenWhenEnabled) {
         ASSERT_TRUE(settings.Open("UserLevel", FALSE));
         ASSERT_TRUE(settings.Write("EnPrgTextFiles", 0));
     }
+    // A compiled If block, listed with its inserted jump.
+    {
+        TqlWinRegistry settings;
+        ASSERT_TRUE(settings.Open("UserLevel", FALSE));
+        ASSERT_TRUE(settings.Write("EnPrgTextFiles", 1));
+    }
+    ParseBench b;
+    ASSERT_TRUE(b.Compile("If Index.2.Dist < 5 Then\nIndex.2.Dist = 3\nEndIf\n"));
+    EXPECT_EQ(read("Kor3Assy.Txt"),
+              "0000  PUSHR Index.IndexInstance[2].Dist\n"
+              "0004  PUSHI 5\n"
+              "0008  LT\n"
+              "0009  GOTOIFFALSE 8\n"
+              "0012  PUSHI 3\n"
+              "0016  POPR Index.IndexInstance[2].Dist\n"
+              "0020  TERM\n");
+    EXPECT_NE(read("Kor3Instr.Txt").find("   1(   0) If Index.2.Dist < 5 Then\n"
+                                         "   2(  12) Index.2.Dist = 3\n"
+                                         "   3(  20) EndIf\n"
+                                         "   4(  20) "),
+              std::string::npos)
+        << read("Kor3Instr.Txt");
+    for (const char* f : {"Kor3Assy.Txt", "Kor3Hex.Txt", "Kor3Instr.Txt"}) std::filesystem::remove(folder + f);
+    {
+        TqlWinRegistry settings;
+        ASSERT_TRUE(settings.Open("UserLevel", FALSE));
+        ASSERT_TRUE(settings.Write("EnPrgTextFiles", 0));
+    }
+
     ParseBench off;
     ASSERT_TRUE(off.Compile("Stop\n"));
     EXPECT_FALSE(std::filesystem::exists(folder + "Kor3Assy.Txt"));
