@@ -114,6 +114,13 @@ TEST(PrgParse, KeywordsIgnoreCaseAndNeedANonLetterAfterThem) {
     ParseBench b;
     EXPECT_TRUE(b.Compile("iF Index.2.Initiate tHEN\nSTOP\nendif\n"));
     EXPECT_EQ(b.Words(), (W{11, IDX, I2, INIT, 31, 0, 1, 43, 56}));
+    // Wait For Time exists only with a blank after it.
+    ParseBench t;
+    EXPECT_TRUE(t.Compile("wait for time 1.5\n"));
+    EXPECT_EQ(t.Words(), (W{10, 0, 15, 1, 61, 56}));
+    ParseBench x;
+    EXPECT_TRUE(x.Compile("WAIT FOR TIMEx\n"));
+    EXPECT_EQ(x.node.Message(1).rfind("\"TIMEx\" ", 0), 0u) << "Wait For, then the name TIMEx";
     // A letter right after a keyword makes it a name.
     ParseBench n;
     EXPECT_TRUE(n.Compile("Ifx = 1\n"));
