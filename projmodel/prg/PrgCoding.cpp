@@ -80,7 +80,11 @@ void PrgCoding::Error(const std::string& message) {
     m_node->SetLineMessage(message);
 }
 
-void PrgCoding::DictionaryError() { Error(m_variables ? m_variables->GetErrorMessage() : std::string()); }
+void PrgCoding::DictionaryError() {
+    std::string message = m_variables ? m_variables->GetErrorMessage() : std::string();
+    if (message.empty()) message = "Internal Error: The variable dictionary refused the request. ";
+    Error(message);
+}
 
 void PrgCoding::ReportError(const std::string& text) { Error(text); }
 

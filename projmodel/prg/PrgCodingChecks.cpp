@@ -361,7 +361,10 @@ BOOL PrgCoding::CheckConstForVar(int handle, int32_t mantissa, int decimals) {
     if (InValidVarHandle(handle)) return FALSE;
     if (mantissa < 0) {
         int type = 0;
-        if (!m_variables->GetVarHandleDtaTypeEnum(handle, type)) return FALSE;
+        if (!m_variables->GetVarHandleDtaTypeEnum(handle, type)) {
+            DictionaryError();  // the constant was not checked: the line fails
+            return FALSE;
+        }
         switch (type) {
         case 1: case 2: case 3: case 4: case 16: case 17: break;
         default:

@@ -84,14 +84,23 @@ int PrgCoding::AssignAddress(int source, int destination) {
         EmitAddress(0, source);
     }
     if (!CheckRevision(21)) return 0;
+    // A type that cannot be had fails the line: its words are already out.
     int destType = 0, sourceType = 0;
-    if (InValidVarHandle(destination) || !m_variables->GetVarHandleDtaTypeEnum(destination, destType)) return 0;
+    if (InValidVarHandle(destination)) return 0;
+    if (!m_variables->GetVarHandleDtaTypeEnum(destination, destType)) {
+        DictionaryError();
+        return 0;
+    }
     bool right = true;
     if (destType != 20) {
         Error("Error: The destination variable must accept ADDRESS. ");
         right = false;
     }
-    if (InValidVarHandle(source) || !m_variables->GetVarHandleDtaTypeEnum(source, sourceType)) return 0;
+    if (InValidVarHandle(source)) return 0;
+    if (!m_variables->GetVarHandleDtaTypeEnum(source, sourceType)) {
+        DictionaryError();
+        return 0;
+    }
     switch (sourceType) {
     case 1: case 2: case 3: case 4: case 16: case 17: break;
     default:

@@ -109,6 +109,25 @@ TEST(PrgCoding, AddressAssignmentRequiresAnAddressDestinationAndANumericSource) 
     EXPECT_EQ(old.node.Message(1), "Error: The Kor revision does not support this instruction.\n");
 }
 
+TEST(PrgCoding, FailedTypeQueryIsAnErrorOnItsLine) {
+    // An instance has no data type: the "@=" words are out, and the line
+    // says why they are wrong.
+    IndexBench b;
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(b.dict.registry->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+    int instance = 0;
+    ASSERT_EQ(vars->GetVarHandle("Index.2", 7, instance), S_OK);
+    vars->Release();
+    EXPECT_EQ(b.coding.AssignAddress(b.dist, instance), 0);
+    EXPECT_FALSE(b.node.compiledWithoutError);
+    EXPECT_NE(b.node.Message(1), "");
+    EXPECT_EQ(b.Words(), (W{116, 0x5007, 0x8002, 5, 6, 0x5007, 0x8002, 0x2006}));
+
+    b.node.Line(2, b.coding.GetWordCounter());
+    EXPECT_FALSE(b.coding.CheckConstForVar(instance, -5, 0));
+    EXPECT_NE(b.node.Message(2), "") << "an unchecked constant fails its line";
+}
+
 TEST(PrgCoding, GraphTriggerSequence) {
     IndexBench b;
     EXPECT_EQ(b.coding.EmitGraphTrigger(), 0);
