@@ -11,7 +11,8 @@ resource modules from the page data in data/pages/.
 Page data lines (tab-separated; '#' starts a comment line):
   template  table id page-class "caption" place types revisions
             place: page | tab:<templates> | pane:<templates> | dialog, or
-            several of them separated by ';' (a tab page shared by pages)
+            several of them separated by ';' (a tab page shared by pages);
+            a template that no control line places is named but not generated
             types: all | registry types, comma-separated
             revisions: all | N- | -N | N-M (module interface revision)
   control   table templates ids kind role ["text"]
@@ -367,6 +368,10 @@ class Pages:
             if key not in self.records:
                 raise DataError(f"phantom {key[1]} of table {key[0]} has no record")
 
+    def states_controls(self, table, tid):
+        """A template is generated only when the pages state controls for it."""
+        return any(t == table and tpl == tid for (t, tpl, _) in self.controls)
+
     def table_records(self, table):
         out = []
         for (t, cid), recs in sorted(self.records.items()):
@@ -648,7 +653,7 @@ def emit_rc(pages, table, out):
     lines = ["// Generated from projmodel/data/pages by gen_pages.py: do not edit.",
              f"// Page templates of the {TABLE_MODULE[table]} resource module.", ""]
     for (t, tid), tpl in sorted(pages.templates.items()):
-        if t != table:
+        if t != table or not pages.states_controls(t, tid):
             continue
         items, width, height = layout(pages, table, tid)
         style = "DS_SETFONT | WS_CHILD | DS_CONTROL"
@@ -669,7 +674,10 @@ def emit_manifest(pages, out):
     """One line per placed control and per record, for the tests."""
     lines = ["# kind\ttable\ttemplate\tid\tcontrol kind\trole\tfirst template line"]
     for (t, tid), tpl in sorted(pages.templates.items()):
-        lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{tpl['types']}\t{tpl['revs']}")
+        if pages.states_controls(t, tid):
+            lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{tpl['types']}\t{tpl['revs']}")
+        else:
+            lines.append(f"unstated\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}")
     for (t, tpl, cid), c in sorted(pages.controls.items()):
         lines.append(f"control\t{t}\t{tpl}\t{cid}\t{pages.kind_of(t, cid, c['kind'])}\t{c['role']}")
     for (t, cid), reason in sorted(pages.phantoms.items()):

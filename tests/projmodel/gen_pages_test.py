@@ -52,6 +52,8 @@ GOOD = (
     "label\t0\t4002\t44111\t=cvxMaxLossTimeout\n"
     "label\t0\t4002\t44112\t\"Words reserved\"\n"
     "label\t0\t4002\t44103\t=IPAddress\n"
+    # a template the pages name without stating its controls
+    "template\t0\t4005\tvmA\t\"Online\"\ttab:4001\tall\tall\n"
 )
 
 
@@ -117,6 +119,11 @@ with tempfile.TemporaryDirectory() as tmp:
         check(text in labels and cid in edits and labels[text][1] == edits[cid][1] and labels[text][0] < edits[cid][0],
               f"label {text!r} beside {cid}: {labels} {edits}")
     check('LTEXT "IP Address", 44103' in rc_text, "a row's title control takes the label as its text")
+    check("4005 DIALOGEX" not in rc_text and "4001 DIALOGEX" in rc_text, "a template without stated controls is not written")
+    rc, err = run(d, "manifest", str(pg), str(reg), "m.tsv")
+    manifest = (d / "m.tsv").read_text()
+    check(rc == 0 and "unstated\t0\t4005\t" in manifest and "template\t0\t4005\t" not in manifest
+          and "template\t0\t4001\t" in manifest, f"the manifest lists the template as unstated: {err}")
     rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
     check(rc != 0, "an unknown module is refused")
     # the module's own .rc files keep their templates; its generated file is not one of them

@@ -31,6 +31,7 @@ struct Control {
 struct Manifest {
     std::map<std::pair<int, int>, std::string> templates;  // (table, id) -> place
     std::map<std::pair<int, int>, std::string> classes;    // (table, id) -> page class
+    std::set<std::pair<int, int>> unstated;                 // named by the pages without controls
     std::vector<Control> controls;
     std::set<std::pair<int, UINT>> phantoms;
 };
@@ -52,6 +53,7 @@ const Manifest& Data() {
             }
             if (c[0] == "control")
                 out.controls.push_back({std::stoi(c[1]), std::stoi(c[2]), static_cast<UINT>(std::stoul(c[3])), c[4], c[5]});
+            if (c[0] == "unstated") out.unstated.insert({std::stoi(c[1]), std::stoi(c[2])});
             if (c[0] == "phantom") out.phantoms.insert({std::stoi(c[1]), static_cast<UINT>(std::stoul(c[2]))});
         }
         return out;
@@ -143,6 +145,18 @@ TEST(PageData, TemplatesReadBackWithTheControlsTheDataPlaces) {
                 bool apart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + ah <= b.y || b.y + bh <= a.y;
                 EXPECT_TRUE(apart) << "template " << key.second << ": " << a.id << " overlaps " << b.id;
             }
+    }
+}
+
+// A template whose controls the pages do not state is not generated: the
+// page that loads it gets the blank page instead of an empty template.
+TEST(PageData, TemplatesWithoutStatedControlsAreNotGenerated) {
+    ASSERT_FALSE(Data().unstated.empty());
+    for (const auto& [table, id] : Data().unstated) {
+        auto module = plat::ResModule::Load(ModuleOf(table));
+        ASSERT_NE(module, nullptr);
+        EXPECT_FALSE(module->LoadDialog(static_cast<WORD>(id)).has_value()) << "template " << id;
+        EXPECT_EQ(Data().templates.count({table, id}), 0u) << id;
     }
 }
 
