@@ -14,6 +14,7 @@
 #include "projmodel/prg/IPrgProgramNode.h"
 #include "projmodel/prg/PrgCoding.h"
 #include "projmodel/prg/PrgParseContext.h"
+#include "projmodel/prg/PrgParserEngine.h"
 #include "projmodel/prg/PrgRegistryVariables.h"
 #include "projmodel/prg/PrgWords.h"
 #include "registry/CoRegistry.h"
@@ -150,5 +151,45 @@ struct PrgBench {
         for (const PrgInstrMsg& r : node.records)
             if (!r.message.empty()) return r.message;
         return "";
+    }
+};
+
+const PrgParseTables& GetTestPrgTables();
+
+// A generator with the compiler tests' statement language as the parser
+// of every program kind (the system kinds counted), over a dictionary with
+// Index instance 2.
+struct ParseBench {
+    PrgDictionary dict;
+    CByteArray code;
+    TestProgramNode node;
+    PrgCoding coding;
+    int systemRuns = 0;
+
+    explicit ParseBench(int rev = 36) : dict(REG_KOR3, rev) {
+        dict.Instance(0x5007, 0x80FF, 2);
+        dict.Allow("Index.2.Dist");
+        dict.Allow("Index.2.Initiate");
+        coding.SetVariables(dict.variables.get());
+        coding.SetOutput(&code);
+        PrgParserSet parsers;
+        parsers.user = parsers.servo = parsers.cyclic = PrgMakeParser(GetTestPrgTables());
+        parsers.system = [this, run = parsers.user](PrgParseContext& context) {
+            ++systemRuns;
+            run(context);
+        };
+        coding.SetParsers(parsers);
+    }
+    BOOL Compile(const std::string& text, int kind = 0) {
+        node.text = text;
+        node.records.clear();
+        node.current = -1;
+        node.compiledWithoutError = true;
+        return coding.Compile(&node, kind);
+    }
+    std::vector<uint16_t> Words() const {
+        std::vector<uint16_t> out;
+        for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
+        return out;
     }
 };

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "../../registry/PrivateHome.h"
 #include "PrgFixture.h"
@@ -12,48 +11,12 @@
 #include "projmodel/prg/PrgOpcodes.h"
 #include "projmodel/prg/PrgParserEngine.h"
 
-const PrgParseTables& GetTestPrgTables();
-
 namespace {
 PrivateHome g_home("prg_parse_home");
 
 using W = std::vector<uint16_t>;
 constexpr uint16_t IDX = 0x5007, I2 = 0x8002, INIT = 0x200A, DIST = 0x2006;
 
-struct ParseBench {
-    PrgDictionary dict;
-    CByteArray code;
-    TestProgramNode node;
-    PrgCoding coding;
-    int systemRuns = 0;
-
-    explicit ParseBench(int rev = 36) : dict(REG_KOR3, rev) {
-        dict.Instance(0x5007, 0x80FF, 2);
-        dict.Allow("Index.2.Dist");
-        dict.Allow("Index.2.Initiate");
-        coding.SetVariables(dict.variables.get());
-        coding.SetOutput(&code);
-        PrgParserSet parsers;
-        parsers.user = parsers.servo = parsers.cyclic = PrgMakeParser(GetTestPrgTables());
-        parsers.system = [this, run = parsers.user](PrgParseContext& context) {
-            ++systemRuns;
-            run(context);
-        };
-        coding.SetParsers(parsers);
-    }
-    BOOL Compile(const std::string& text, int kind = 0) {
-        node.text = text;
-        node.records.clear();
-        node.current = -1;
-        node.compiledWithoutError = true;
-        return coding.Compile(&node, kind);
-    }
-    W Words() const {
-        W out;
-        for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
-        return out;
-    }
-};
 }  // namespace
 
 TEST(PrgParse, ProgramOfStatementsCompilesToItsWords) {
@@ -287,24 +250,4 @@ TEST(PrgParse, ListingsAreWrittenWhenEnabled) {
     ParseBench off;
     ASSERT_TRUE(off.Compile("Stop\n"));
     EXPECT_FALSE(std::filesystem::exists(folder + "Kor3Assy.Txt"));
-}
-
-TEST(PrgParse, TwoCompilesOnTwoThreadsDoNotMeet) {
-    const std::string a = "Index.2.Dist = 1 + 2\nIf Index.2.Dist < 5 Then\nStop\nEndIf\n";
-    const std::string c = "Do While Index.2.Initiate\nIndex.2.Dist = 7\nLoop\n";
-    ParseBench refA, refC;
-    ASSERT_TRUE(refA.Compile(a));
-    ASSERT_TRUE(refC.Compile(c));
-    ParseBench one, two;
-    bool sameA = true, sameC = true;
-    std::thread t1([&] {
-        for (int i = 0; i < 50; ++i) sameA = sameA && one.Compile(a) && one.code == refA.code;
-    });
-    std::thread t2([&] {
-        for (int i = 0; i < 50; ++i) sameC = sameC && two.Compile(c) && two.code == refC.code;
-    });
-    t1.join();
-    t2.join();
-    EXPECT_TRUE(sameA);
-    EXPECT_TRUE(sameC);
 }
