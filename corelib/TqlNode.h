@@ -9,7 +9,8 @@
 //
 // The one instantiation used for model trees is TqlNode<> over a row of
 // display columns (column 0 is the caption), which the tree list shows.
-// Header-only: each deliverable that builds trees compiles its own copy.
+// Header-only: the one definition lives here, for the tree list below the
+// user-application deliverable as for the model trees above it.
 #pragma once
 #include "corelib/TqlArray.h"
 #include "corelib/TqlRes.h"
@@ -122,7 +123,41 @@ public:
         while (m_child) delete m_child;
     }
 
+    // Insertion sort of the chain that holds node, and of every chain below
+    // it, by the text of display column 0 (plain character-code compare).
+    // A node whose text equals an earlier one's moves in front of it, so a
+    // run of equal texts comes out reversed. The receiver only recurses; a
+    // node without columns throws CInvalidArgException.
+    void SortNodeAndSiblings(TqlNode* node) {
+        if (!node) return;
+        TqlNode* first = node->FindHead();
+        TqlNode* current = first;
+        SortNodeAndSiblings(first->m_child);
+        while (TqlNode* candidate = current->m_next) {
+            const auto& key = Caption(candidate);
+            TqlNode* stop = candidate->m_prev;
+            bool passed = false;
+            while (stop && Caption(stop) >= key) {
+                passed = true;
+                stop = stop->m_prev;
+            }
+            SortNodeAndSiblings(candidate->m_child);
+            if (!passed) {
+                current = candidate;
+                continue;
+            }
+            candidate->Detach();  // a parent's link that named it moves to its prev
+            if (stop) {
+                stop->InsertAfter(candidate);
+            } else {
+                first->InsertBefore(candidate);
+                first = candidate;
+            }
+        }
+    }
+
 private:
+    static const auto& Caption(TqlNode* n) { return n->ElementAt(0).GetValue(); }
     static TqlNode* Swap(TqlNode*& link, TqlNode* n) {
         TqlNode* old = link;
         link = n;

@@ -1,6 +1,7 @@
 // Window geometry, colour and key types that the soft controls' interfaces
 // carry, and the message numbers they post.
 #pragma once
+#include "platform/rect.h"
 #include "platform/resmodule.h"
 #include "platform/winmsg.h"
 #include "platform/wintypes.h"
@@ -8,9 +9,7 @@
 // A resource module handed to views and controls; not owned.
 using HINSTANCE = const plat::ResModule*;
 
-struct RECT {
-    LONG left = 0, top = 0, right = 0, bottom = 0;
-};
+// RECT is the platform's own (platform/rect.h), one type for every library.
 struct SIZE {
     LONG cx = 0, cy = 0;
 };

@@ -128,6 +128,44 @@ TEST_F(TqlNodeTree, InsertMovesAWholeChainAndReparentsIt) {
     EXPECT_EQ(root->GetChild(), a);  // splicing never moves the parent's link
 }
 
+// Column-0 sort of a chain and of every chain below it. Equal texts come
+// out in the reverse of their input order; tags tell the two "a" apart.
+TEST(TqlNodeSort, SortsEveryChainAndReversesEqualTexts) {
+    Node* root = Make("r");
+    Node* b = Make("b");
+    Node* a1 = Make("a");
+    Node* c = Make("c");
+    Node* a2 = Make("a");
+    for (Node* n : {b, a1, c, a2}) root->AddChild(n);
+    Node* z = Make("z");
+    Node* m = Make("m");
+    Node* B = Make("B");  // upper case sorts before lower case
+    for (Node* n : {z, m, B}) c->AddChild(n);
+    root->SortNodeAndSiblings(a1);  // any member of the chain will do
+    EXPECT_EQ(Chain(root->GetChild()), "aabc");
+    Node* head = root->GetChild()->FindHead();
+    EXPECT_EQ(head, a2);
+    EXPECT_EQ(head->GetNext(), a1);
+    EXPECT_EQ(head->GetPrev(), nullptr);
+    EXPECT_EQ(Chain(c->GetChild()), "Bmz");
+    for (Node* n = head; n; n = n->GetNext()) EXPECT_EQ(n->GetParent(), root);
+    UINT count = 0;
+    root->CountAllNodes(count);
+    EXPECT_EQ(count, 8u);
+
+    // A null node and an already sorted chain are left alone.
+    root->SortNodeAndSiblings(nullptr);
+    root->SortNodeAndSiblings(head);
+    EXPECT_EQ(Chain(root->GetChild()), "aabc");
+    EXPECT_EQ(root->GetChild()->FindHead(), a1);  // equal texts swap again
+
+    // A node without columns cannot be compared.
+    Node* bare = new Node;
+    c->AddChild(bare);
+    EXPECT_THROW(root->SortNodeAndSiblings(c->GetChild()), CInvalidArgException);
+    delete root;
+}
+
 TEST(TqlTreeTest, EntriesChainAndCount) {
     TqlTree<> tree;
     TqlArray<TqlRes<std::string>> row;

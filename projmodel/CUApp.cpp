@@ -1,0 +1,311 @@
+// The container's lifecycle, page switching and online status. The choice
+// tree and the commands are in CUAppTree.cpp, the nested interfaces in
+// CUAppInterfaces.cpp.
+#include "projmodel/CUApp.h"
+
+#include "appframe/MainFrame.h"
+#include "corelib/CProgressBar.h"
+#include "corelib/IRegistry.h"
+#include "corelib/KorBaseCalculationObject.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/profile.h"
+#include "platform/winmsg.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CProjmodelApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/ITreeList.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+// Shows the wait cursor while it lives (only where a GUI application runs).
+class WaitCursor {
+public:
+    WaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (m_on) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+std::string IniFile() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+}  // namespace
+
+CUApp::CUApp() {
+    const UINT show = GetPrivateProfileInt("General", "DISPLAY_ASSIGNMENTS", 99, IniFile().c_str());
+    m_bShowAssignments = show == 99 || show == 0 ? 0 : 1;
+    m_nStatusMsg = ::RegisterWindowMessage("CUApp::OnlineStatus");
+    m_pStatusWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == m_nStatusMsg) ApplyOnlineStatus(static_cast<UINT>(w));
+        return 0;
+    });
+}
+
+CUApp::~CUApp() {
+    m_pStatusWnd.reset();  // statuses still queued are dropped with the window
+    _ShutdownCom();
+    delete m_pCalcOnline;
+    delete m_pUnitsAssistant;
+    m_pCalcOnline = nullptr;
+    m_pUnitsAssistant = nullptr;
+}
+
+UAppNodeBase* CUApp::_CreateRootNode() { return nullptr; }
+void CUApp::_PostInitializeRootTree() {}
+void CUApp::_PreDeleteRootTree() {}
+
+int CUApp::SetMotionStopped(int stopped) {
+    m_bMotionStopped = stopped;
+    return 1;
+}
+
+int CUApp::InitializeDerived() { return 0; }
+
+HRESULT CUApp::GetStatusBarProfilerString(std::string& text, UINT) {
+    text.clear();
+    return S_OK;
+}
+
+int CUApp::UpdateStatusBarWithProgramControllerAndMotionProfile() { return 1; }
+int CUApp::_DoTick(UINT) { return 1; }
+
+int CUApp::Initialize(IRegistry* registry, CoSvcTreeCtrl* tree, CSoftView* view, HINSTANCE resources) {
+    if (!m_bInitialized) {
+        if (registry) registry->SuspendPolling(1, "CUApp::Initialize");
+        const std::string ini = IniFile();
+        m_bAllowAdvancedViews =
+            static_cast<int>(GetPrivateProfileInt("PreferencesCaldrOperation", "ShowAdvancedViews", 0, ini.c_str()));
+        m_bDisplayOnlineViews = static_cast<int>(GetPrivateProfileInt("General", "DISPLAY_ONLINE", 0, ini.c_str()));
+        m_pMainWindow = view;
+        m_pRegistry = registry;
+        if (m_pRegistry) m_pRegistry->AddRef();
+        m_hResources = resources;
+        CProjmodelApp::Get().SetResourceModule(resources);
+        InitializeDerived();
+        m_pSoftView = view;
+        if (view) {
+            view->SetModuleInstance(resources);
+            view->SetUApp(this);
+        }
+        m_pTreeCtrl = tree;
+        m_pTreeInterface = tree ? tree->GetViewkitInterface() : nullptr;
+        InitializeMainTree();
+        ChangeView(m_pRoot);
+        for (KorBaseCalculationObject* calc : {m_pCalcOnline, m_pUnitsAssistant})
+            if (calc) {
+                calc->SetRegistry(registry);
+                calc->Invoke();
+            }
+        if (view) view->CreateTimer(kTimerId, kTimerPeriodMs);
+        m_bInitialized = 1;
+        ShowAdvanceTab(m_bAllowAdvancedViews);
+        if (registry) registry->SuspendPolling(0, "CUApp::Initialize");
+    }
+    if (CWinApp* app = CWinApp::Get())
+        if (auto* frame = dynamic_cast<MainFrame*>(app->GetMainWidget())) frame->OnChangeFileMenu();
+    if (m_pRegistry) m_pRegistry->SetTargetModified(0);
+    return 1;
+}
+
+HRESULT CUApp::SetProgressBar(CProgressBar* bar) {
+    m_pProgressBar = bar;
+    return S_OK;
+}
+
+HRESULT CUApp::SetSize(UINT dialogId, RECT& viewRect) {
+    if (m_pBvmCurrent) m_pBvmCurrent->SetSize(dialogId, viewRect);
+    return S_OK;
+}
+
+HRESULT CUApp::SupportControl(IViewkit* control) {
+    if (m_pBvmCurrent) m_pBvmCurrent->SupportControl(control);
+    return S_OK;
+}
+
+HRESULT CUApp::UnsupportControl(IViewkit* control) {
+    if (m_pBvmCurrent) m_pBvmCurrent->UnsupportControl(control);
+    return S_OK;
+}
+
+HRESULT CUApp::DialogLoaded(UINT dialogId) {
+    if (!m_pBvmCurrent) return E_NOTIMPL;
+    m_pBvmCurrent->DialogLoaded(dialogId);
+    return S_OK;
+}
+
+HRESULT CUApp::GetResourceDllName(std::string&) { return E_FAIL; }
+
+HRESULT CUApp::GetStatusBarRangeString(std::string& text) {
+    if (m_bPollingStopped) {
+        text = "Polling Stopped (<cntrl><Alt>P)";
+        return S_OK;
+    }
+    // The position and velocity texts come from the family's online
+    // calculation; without one the text stays empty.
+    text.clear();
+    return S_OK;
+}
+
+HRESULT CUApp::F1Help() {
+    if (!m_bInitialized) return E_FAIL;
+    if (m_pCurrent && m_pCurrent->F1Help()) return S_OK;
+    CProjmodelApp::Get().WinHelp(kBlankHelpContext, CProjmodelApp::kHelpContext);
+    return E_NOTIMPL;
+}
+
+HRESULT CUApp::RefreshView() {
+    if (!m_bInitialized) return E_FAIL;
+    WaitCursor wait;
+    if (m_pBvmCurrent) m_pBvmCurrent->RefreshView();
+    return S_OK;
+}
+
+HRESULT CUApp::DoTick(UINT timerId) { return _DoTick(timerId) ? S_OK : E_FAIL; }
+
+void CUApp::ChangeView(UAppNodeBase* node) {
+    m_pPendingNode = node;
+    m_bChangePending = 1;
+}
+
+void CUApp::_ChangeView(UAppNodeBase* node) {
+    if (node == m_pCurrent) {
+        m_bChangePending = 0;
+        return;
+    }
+    // The page being loaded is not left half built: the change waits.
+    if (m_pBvmCurrent && !m_pBvmCurrent->IsDialogLoaded()) return;
+    WaitCursor wait;
+    const std::string caption = node ? node->GetCaption() : std::string();
+    tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s...", caption.c_str());
+    m_bChangePending = 0;
+
+    int valid = 1;
+    std::string message = "MUST_CHANGE_ME\n!!!Cannot change view!!!";
+    if (m_pCurrent) m_pCurrent->AmIValid(valid, 1, message, 0);
+    if (!valid) {
+        tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - AmIValid failed %s", message.substr(0, 200).c_str());
+        AppErrorBox(("Unable to change view - " + message).c_str(), 0);
+        return;
+    }
+    if (m_pBvmCurrent && !m_pBvmCurrent->CleanUp()) return;
+    if (m_pCurrent) m_pCurrent->CleanUp();
+    m_pCurrent = node;
+    m_pBvmCurrent = node ? node->GetViewManager() : nullptr;
+    if (node) {
+        node->RenderNode();
+        const UINT status = GetOnlineStatus();
+        if (m_pBvmCurrent) m_pBvmCurrent->ChangeOnlineStatus(status);
+        node->ChangeOnlineStatus(status);
+    }
+    tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s - Done", caption.c_str());
+}
+
+void CUApp::_SelUpdate(ULONG item) {
+    if (!m_bInitialized) return;
+    if (UAppNodeBase* node = NodeOfItem(item)) ChangeView(node);
+}
+
+UAppNodeBase* CUApp::NodeOfItem(ULONG item) { return dynamic_cast<UAppNodeBase*>(CoSvcTreeCtrl::FindNode(item)); }
+
+UINT CUApp::GetOnlineStatus() const { return m_bSimulateOnline ? 1 : m_fLastOnlineStatus; }
+
+void CUApp::ChangeOnlineStatus(UINT status) {
+    if (m_pStatusWnd && plat::CurrentThreadId() != m_pStatusWnd->OwnerThreadId()) {
+        ::PostMessage(m_pStatusWnd->Handle(), m_nStatusMsg, status, 0);
+        return;
+    }
+    ApplyOnlineStatus(status);
+}
+
+void CUApp::ApplyOnlineStatus(UINT status) {
+    if (status != 1 && m_pProgressBar) m_pProgressBar->Clear();
+    m_fLastOnlineStatus = status;
+    if (m_pBvmCurrent) m_pBvmCurrent->ChangeOnlineStatus(status);
+    if (m_pRoot) m_pRoot->ChangeOnlineStatus(status);
+}
+
+void CUApp::SimulateOnline(int simulate) {
+    m_bSimulateOnline = simulate;
+    ChangeOnlineStatus(static_cast<UINT>(simulate));
+}
+
+int CUApp::Is90MHz() const {
+    if (GetOnlineStatus() == 1) return m_nOptionId1 & 1;
+    return 1;
+}
+
+int CUApp::DoesAddressExist(const RegistryIdType* address) const {
+    if (!m_pRegistry || !address) return 0;
+    IDataPublisher* publisher = nullptr;
+    return SUCCEEDED(m_pRegistry->GetPublisher(address, publisher)) && publisher ? 1 : 0;
+}
+
+QWidget* CUApp::GetDocumentFrameWnd() const {
+    QWidget* view = m_pSoftView ? m_pSoftView->GetWindow() : nullptr;
+    QWidget* parent = view ? view->parentWidget() : nullptr;
+    return parent ? parent->parentWidget() : nullptr;
+}
+
+HRESULT CUApp::ShutDown() {
+    _ShutdownCom();
+    return S_OK;
+}
+
+void CUApp::_ShutdownCom() {
+    for (KorBaseCalculationObject* calc : {m_pCalcOnline, m_pUnitsAssistant})
+        if (calc) calc->ReleaseRegistry();
+    if (m_pSoftView) {
+        if (m_pBvmCurrent) m_pBvmCurrent->CleanUp();
+        if (m_pCurrent) m_pCurrent->CleanUp();
+        m_pSoftView->ChangeDialog(CSoftView::kBlankPage, 0, 1);
+        // The view outlives the container: it must not tick it any more.
+        m_pSoftView->DestroyTimer(kTimerId);
+        m_pSoftView->SetUApp(nullptr);
+    }
+    if (m_pTreeInterface) {
+        if (ITreeList* list = TreeList()) {
+            list->RemoveAllData();
+            list->Release();
+        }
+        m_pTreeCtrl = nullptr;
+        m_pTreeInterface = nullptr;
+    }
+    if (m_pSubscriber) m_pSubscriber->Release();
+    m_pSubscriber = nullptr;
+    _DeleteNodeTree();
+    if (m_pRegistry) m_pRegistry->Release();
+    m_pRegistry = nullptr;
+    m_bInitialized = 0;
+    m_pSoftView = nullptr;
+    m_pMainWindow = nullptr;
+    m_pCurrent = nullptr;
+    m_pBvmCurrent = nullptr;
+    m_pPendingNode = nullptr;
+    m_bChangePending = 0;
+    m_pProgressBar = nullptr;
+    m_bFaultDialogOpen = 0;
+    m_bRegistryDisabled = 0;
+}
+
+void CUApp::_DeleteNodeTree() {
+    _PreDeleteRootTree();
+    delete m_pRoot;
+    m_pRoot = nullptr;
+}

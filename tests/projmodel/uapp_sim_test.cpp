@@ -1,0 +1,167 @@
+// The user-application container end to end: a module-family registry
+// online to the simulated device, its project tree built from the root, the
+// main page and a setup page shown from the family module's generated
+// templates and bound through the control table; pages switched from the
+// tree; a value typed on the page reaches the device, and a value changed
+// on the device shows on the page. The main page is kept as a PNG.
+#include "UAppFixture.h"
+#include "platform/gui/dialogbuilder.h"
+#include "registry/CoRegistry.h"
+#include "registry/IRegistryIO.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace uapptest;
+
+constexpr RegistryIdType kUnits = 0x5001, kDecimal = 0x2018;
+constexpr UINT kUserUnitsPage = 4011;
+constexpr int kDecimalEdit = 40786;  // DistUnits.Decimal in the family's control table
+
+// The family's online calculation as far as these tests need it: it keeps
+// the parameter polled and, told of a change on the registry's thread,
+// reports the device online from there.
+class OnlineWatcher : public IDataSubscriber {
+public:
+    explicit OnlineWatcher(CUApp& uapp) : m_uapp(uapp) {}
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override {
+        thread = std::this_thread::get_id();
+        m_uapp.ChangeOnlineStatus(1);
+        return S_OK;
+    }
+    HRESULT OnClose(ULONG) override { return S_OK; }
+    std::atomic<std::thread::id> thread{};
+
+private:
+    CUApp& m_uapp;
+};
+
+class UAppSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_NE(pv.module, nullptr);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        Store("0002");
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(Link::Tcp, 1, true);
+        ASSERT_FALSE(HasFatalFailure());
+        ir = conn.reg->GetRegistryInterface();
+        uapp.SetModuleName("Axis 1");
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        uapp.ShutDown();  // the controls let go of the registry before it goes offline
+        conn.Close();
+    }
+    void Store(const std::string& hex) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20481,8216],"value":")" + hex + "\"}"));
+    }
+    std::string Held() { return sim.Command(R"({"cmd":"regdev_get","path":[20481,8216]})"); }
+    // Runs the view's ticks (and the messages they wait on) until done.
+    bool Until(const std::function<bool()>& done, int ms = 10000) { return vkt::PumpUntil(done, ms); }
+    QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), id)); }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
+    IRegistry* ir = nullptr;
+    UAppNodeFactory::Scoped setup{"UApp3Setup", BranchMaker(UAppNodeBase::idSetup, "Setup", kUserUnitsPage)};
+    UAppNodeFactory::Scoped status{"UApp3Status", BranchMaker(UAppNodeBase::idStatus, "Status", 4012)};
+    ProjectView pv;
+    TestContainer uapp;
+};
+
+TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
+    // The tree from the root: the branches whose classes exist, in the
+    // root's order, and the "Devices / Vars" node.
+    UAppNodeBase* root = uapp.GetUappRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Setup", "Devices / Vars"}));
+
+    // The root's main page comes at the first tick.
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), 4044u);
+    const char* dir = std::getenv("CALDX_SHOT_DIR");
+    if (dir) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(pv.frame.grab().save(QString("%1/uapp_main_page.png").arg(dir)));
+    }
+
+    // A click on the setup node in the tree shows its page, bound through
+    // the control table to the registry's parameter.
+    auto* setupNode = static_cast<BranchNode*>(root->FindNode(UAppNodeBase::idSetup));
+    ASSERT_NE(setupNode, nullptr);
+    pv.Click(setupNode);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == setupNode && setupNode->page->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), kUserUnitsPage);
+    QLineEdit* edit = Edit(kDecimalEdit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isEnabled());
+    // Controls the table does not name are disabled, and still kept.
+    ASSERT_NE(setupNode->page->GetControl(40001), nullptr);
+    EXPECT_EQ(Edit(40001)->isEnabled(), uapp.GetControlTable().DoesControlExist(40001) == 1);
+
+    // The registry thread polls the parameter; its change notices reach the
+    // container's online status only through the GUI thread.
+    OnlineWatcher watcher(uapp);
+    RegistryIdType address[5] = {kUnits, kDecimal, 0, 0, 0};
+    IDataPublisher* publisher = nullptr;
+    ASSERT_EQ(ir->GetPublisher(address, publisher), S_OK);
+    ASSERT_EQ(publisher->Subscribe(&watcher, ATTR_cvxValue, 1, 0), S_OK);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    ASSERT_TRUE(Until([&] { return edit->text() == "2"; }));
+
+    // A value changed on the device shows on the page.
+    Store("0005");
+    ASSERT_TRUE(Until([&] { return edit->text() == "5"; }));
+    if (dir) EXPECT_TRUE(pv.frame.grab().save(QString("%1/uapp_setup_page.png").arg(dir)));
+    ASSERT_TRUE(Until([&] { return !setupNode->statuses.empty() && setupNode->statuses.back() == 1; }));
+    EXPECT_NE(watcher.thread.load(), std::this_thread::get_id());
+    for (auto t : setupNode->threads) EXPECT_EQ(t, std::this_thread::get_id());
+    for (auto t : setupNode->page->threads) EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_EQ(uapp.GetOnlineStatus(), 1u);
+
+    // A value typed on the page reaches the device with the module update.
+    ASSERT_EQ(publisher->Unsubscribe(&watcher, ATTR_cvxValue), S_OK);
+    ir->SuspendPolling(1, "test");  // no late poll answer overwrites the entry
+    ASSERT_EQ(ir->WaitForPollToFinish(5000), S_OK);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "3");
+    QTest::keyClick(edit, Qt::Key_Return);
+    TqlVariant v;
+    ASSERT_EQ(ir->GetAttribute(address, ATTR_cvxValue, v), S_OK);
+    EXPECT_EQ(static_cast<int>(v), 3);
+    if (ir->IsUpdateToRamPending() != S_OK) {
+        ASSERT_EQ(ir->SetUpdateToRam(address, 0), S_OK);
+    }
+    ASSERT_EQ(ir->UpdateModule(), S_OK);
+    EXPECT_NE(Held().find("\"0003\""), std::string::npos) << Held();
+
+    // Back to the main page through the tree.
+    pv.Click(root);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), 4044u);
+}
+
+}  // namespace

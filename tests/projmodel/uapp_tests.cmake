@@ -1,0 +1,14 @@
+# The user-application container: its tree, pages and interfaces offscreen,
+# and end to end with a registry online to the simulated device.
+if(TARGET platform_gui)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  caldx_test(projmodel_uapp_tests
+    SOURCES uapp_core_test.cpp uapp_node_test.cpp uapp_program_test.cpp
+    LIBS projmodel registry Qt6::Test)
+  add_dependencies(projmodel_uapp_tests res_Kor3RZ res_QdRZ)
+  caldx_test(projmodel_uapp_sim_tests
+    SOURCES uapp_sim_test.cpp
+    LIBS projmodel registry zentar drivelink netbus Qt6::Test
+    ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
+  add_dependencies(projmodel_uapp_sim_tests res_Kor3RZ res_QdRZ)
+endif()
