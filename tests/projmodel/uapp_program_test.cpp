@@ -148,16 +148,16 @@ TEST(ProjmodelLibrary, RegistersItsClassInTheSettingsStoreAndSaysSo) {
     EXPECT_EQ(read("Software\\Classes\\CLSID\\" + clsid + "\\ProgID"), "CoUApp3Program");
     EXPECT_EQ(read("Software\\Classes\\CoUApp3Program\\CLSID"), clsid);
 
-    // A store that cannot be written is reported, not passed off as done.
-    const std::string store = plat::SettingsFilePath();
-    const auto folder = std::filesystem::path(store).parent_path();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    std::filesystem::permissions(store, std::filesystem::perms::owner_read);
-    const bool writable = std::ofstream(store, std::ios::app).good();  // root ignores permissions
+    // A store that cannot be written is reported, not passed off as done:
+    // its folder would have to be made below a plain file.
+    const std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    const std::string blocker = config + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    setenv("XDG_CONFIG_HOME", (blocker + "/config").c_str(), 1);
     const HRESULT hr = projmodel::DllRegisterServer();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    std::filesystem::permissions(store, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    if (!writable) EXPECT_TRUE(FAILED(hr));
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::filesystem::remove(blocker);
+    EXPECT_TRUE(FAILED(hr));
 }
 
 TEST(ProjmodelLibrary, RegisteredMessagesAreThePlatformsOwn) {
