@@ -1,4 +1,7 @@
 // The node base and the owning object list, headless.
+#include "appframe/PrintJob.h"
+#include "appframe/Text.h"
+#include "platform/gui/CDC.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CCopyList.h"
 #include "projmodel/CUApp.h"
@@ -7,6 +10,9 @@
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include "tests/viewkit/ViewkitFakes.h"
 
 namespace {
 
@@ -125,6 +131,41 @@ TEST(UAppNodeStrings, ResourceStringsAndRegistryTexts) {
     EXPECT_EQ(node.GetRegistryString(0x5001, 0x2017, 0, 0, ATTR_Title, 0), expected);
     EXPECT_EQ(node.GetRegistryString(0x5001, 0x2FFF, 0, 0, ATTR_Title, 0), "");
     uapp.ShutDown();
+}
+
+// Print tables: entries at the node's column positions, the line kept or
+// ended as each entry says, a table ended by index -1.
+TEST(UAppNodePrint, TablesPlaceTextsAtTheirColumnsAndLines) {
+    vkt::AppInit init;
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3937);
+    image.setDotsPerMeterY(3937);
+    CDC dc(nullptr, &image);
+    PrintJob job(&dc);
+    Node node("n", UAppNodeBase::idNone);
+    node.ColumnPositions() = {10, 300};
+    const tagPrintColumn empty[] = {{-1, nullptr, {}, ATTR_Title, 0}};
+    node.PrintGroup(&job, empty, 0);
+    EXPECT_TRUE(job.Objects().empty());
+    const tagPrintColumn table[] = {{0, "Distance", {}, ATTR_Title, 1},
+                                    {-2, "skipped", {}, ATTR_Title, 0},
+                                    {1, "12 revs", {}, ATTR_Title, 0},
+                                    {0, "", {}, ATTR_Title, 0},  // nothing, not even a line
+                                    {-1, "after the end", {}, ATTR_Title, 0}};
+    const int top = job.GetY();
+    node.PrintGroup(&job, table, 0);
+    std::vector<const Text*> texts;
+    for (const auto& o : job.Objects())
+        if (auto* t = dynamic_cast<const Text*>(o.get())) texts.push_back(t);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->GetText(), "Distance");
+    EXPECT_EQ(texts[0]->GetX(), 10);
+    EXPECT_EQ(texts[1]->GetText(), "12 revs");
+    EXPECT_EQ(texts[1]->GetX(), 300);
+    EXPECT_EQ(texts[0]->GetY(), texts[1]->GetY());  // one line
+    EXPECT_GT(job.GetY(), top);                      // then the next
+    const tagPrintColumn outside[] = {{5, "x", {}, ATTR_Title, 0}, {-1, nullptr, {}, ATTR_Title, 0}};
+    EXPECT_THROW(node.PrintGroup(&job, outside, 0), CInvalidArgException);
 }
 
 struct Item : CObject {
