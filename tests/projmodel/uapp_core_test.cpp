@@ -194,16 +194,6 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
     uapp.ShowAdvanceTab(0);
     EXPECT_EQ(uapp.GetUappRoot()->FindNode(UAppNodeBase::idAdvance), nullptr);
     EXPECT_EQ(uapp.GetUappCurrent(), uapp.GetUappRoot());
-
-    // A kept drive-initialise node comes back only when none is in the tree.
-    auto* init = new BranchNode(&uapp, &pv.view, pv.module.get(), UAppNodeBase::idRkInitialize, "Init", 4012);
-    uapp.KeepDriveInitNode(init);
-    uapp.ShowAdvanceTab(0);
-    uapp.ShowAdvanceTab(1);
-    uapp.ShowAdvanceTab(1);
-    EXPECT_EQ(init->GetParent(), nullptr);  // no hardware branch for this type
-    uapp.KeepDriveInitNode(nullptr);
-    delete init;
 }
 
 TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
@@ -290,6 +280,47 @@ TEST_F(Container, OnlineStatusFromAnotherThreadIsAppliedOnTheGuiThread) {
     EXPECT_EQ(uapp.GetOnlineStatus(), 1u);
     EXPECT_EQ(setupNode->statuses.back(), 1u);
     EXPECT_EQ(uapp.Is90MHz(), 0);
+}
+
+// The tree's own requests: a page asked for by node selects it in the tree,
+// whose click then asks for the page; a disabled registry collapses the
+// tree onto the root's page; the module name captions the root.
+TEST_F(Container, TreeRequestsRegistryDisabledAndModuleName) {
+    Start();
+    BranchNode* setupNode = Branch(UAppNodeBase::idSetup);
+    UAppNodeBase* root = uapp.GetUappRoot();
+    EXPECT_EQ(uapp.RequestNodePage(setupNode), 1);
+    ASSERT_TRUE(Shown(setupNode));
+
+    EXPECT_EQ(uapp.RegistryEnabled(0), S_OK);
+    EXPECT_EQ(uapp.IsRegistryDisabled(), 1);
+    EXPECT_EQ(root->GetAt(0).GetAttribute(UAppNodeBase::kAttrExpanded), 0u);
+    ASSERT_TRUE(Shown(root));
+    EXPECT_EQ(uapp.RegistryEnabled(1), S_OK);
+    EXPECT_EQ(uapp.IsRegistryDisabled(), 0);
+    EXPECT_EQ(root->GetAt(0).GetAttribute(UAppNodeBase::kAttrExpanded), 1u);
+
+    uapp.SetModuleName("Axis 7");
+    ASSERT_TRUE(vkt::PumpUntil([&] { return !pv.Rows().empty() && pv.Rows().front() == "Axis 7"; }));
+
+    // A kept drive-initialise node joins the hardware branch once, and is
+    // detached (not deleted) when the advanced views go.
+    uapp.ShutDown();
+    Start(REG_XOL4, 28);
+    auto* init = new BranchNode(&uapp, &pv.view, pv.module.get(), UAppNodeBase::idRkInitialize, "Init", 4012);
+    uapp.KeepDriveInitNode(init);
+    uapp.ShowAdvanceTab(1);
+    uapp.ShowAdvanceTab(1);
+    UAppNodeBase* hardware = uapp.GetUappRoot()->FindNode(UAppNodeBase::idHardware);
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(init->GetParent(), hardware);
+    EXPECT_EQ(init->GetNext(), nullptr);
+    EXPECT_EQ(init->GetPrev() ? init->GetPrev()->GetPrev() : nullptr, nullptr);  // the menu node, then init
+    uapp.ShowAdvanceTab(0);
+    EXPECT_EQ(init->GetParent(), nullptr);
+    EXPECT_EQ(hardware->FindNode(UAppNodeBase::idRkInitialize), nullptr);
+    uapp.KeepDriveInitNode(nullptr);
+    delete init;
 }
 
 TEST_F(Container, HelpGoesToTheMainWindowByContext) {
