@@ -12,3 +12,9 @@ if(TARGET platform_gui)
     ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
   add_dependencies(projmodel_uapp_sim_tests res_Kor3RZ res_QdRZ)
 endif()
+
+# The container's online status reported from other threads, also under
+# the thread sanitizer.
+caldx_test(projmodel_uapp_thread_tests TSAN
+  SOURCES uapp_thread_test.cpp
+  LIBS projmodel)
