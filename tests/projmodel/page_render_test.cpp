@@ -143,6 +143,9 @@ bool IsValueItem(const plat::DialogItem& item) {
 
 bool IsStatic(const plat::DialogItem& item) { return item.classAtom == 0x82; }
 
+// The integer, event and Boolean atomic types, whose value always has a text.
+bool IsNumber(long type) { return (type >= 1 && type <= 7) || type == 16 || type == 17; }
+
 // Push buttons, check boxes and radio buttons (not group boxes).
 bool IsButton(const plat::DialogItem& item) {
     return (item.classAtom == 0x80 && (item.style & 0xF) != 7) ||
@@ -272,12 +275,20 @@ void RenderFamily(int table) {
             }
             EXPECT_TRUE(labelled) << d.item->id << " has no label";
         }
-        // A title or units text bound to its parameter shows it.
+        // A title bound to its parameter shows it; an edit bound to the value of
+        // a number shows the number.
         for (int id : container.bound) {
             const SvcDbItemStruct* r = lookup.GetItem(static_cast<UINT>(id));
-            if (r->attribute != ATTR_Title) continue;
-            auto* label = qobject_cast<QLabel*>(plat::FindControl(page, id));
-            if (label) EXPECT_FALSE(label->text().isEmpty()) << id << " shows no title";
+            QWidget* w = plat::FindControl(page, id);
+            if (r->attribute == ATTR_Title) {
+                if (auto* label = qobject_cast<QLabel*>(w)) EXPECT_FALSE(label->text().isEmpty()) << id << " shows no title";
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && r->attribute == ATTR_cvxValue) {
+                RegistryIdType address[5];
+                TqlVariant type;
+                ASSERT_TRUE(InstanceZero(*reg, *r, address));
+                if (SUCCEEDED(reg->GetAttribute(address, ATTR_AtomicDataType, type)) && IsNumber(static_cast<long>(type)))
+                    EXPECT_FALSE(edit->text().isEmpty()) << id << " shows no value";
+            }
         }
         if (dir) page->grab().save(QString("%1/%2_%3.png").arg(dir, ModuleOf(table)).arg(tpl.id));
         view.CleanUp();
