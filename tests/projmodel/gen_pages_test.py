@@ -15,14 +15,26 @@ REGISTRY = {
     "registry_ids.txt": "0x2001\tName\tName\tstated\n0x2010\tAtVel\tAtVel\tstated\n"
                         "0x2011\tBrake\tBrakeEnable\tstated\n0x5006\tAxis\tMotorAxis\tstated\n"
                         "0x5007\tIndex\tIndex\tstated\n0x80FF\tIndexInstance\tIndexInstance\tstated\n"
+                        "0x2012\tSpeed\tSpeed\tstated\n0x2013\tAccel\tAccel\tstated\n"
+                        "0x5100\tcvxUnits\tcvxUnits\tstated\n0x5074\tUnitsRPM\tUnitsRPM\tstated\n"
+                        "0x5102\tUvelocity\tUvelocity\tstated\n"
                         "0xFFFF\tRoot\t-\tstated\n",
     "main_variants.txt": "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1FFF\tstated\tRoot.MotorAxis\n"
                          "2\t0x5006\t0x2010\t1\t0\t32000\t0x1FFF\tstated\tMotorAxis.AtVel\n"
                          "3\t0x5006\t0x2011\t2\t0\t32000\t0x1FFF\tstated\tMotorAxis.BrakeEnable\n"
                          "4\t0xFFFF\t0x5007\t2\t0\t32000\t0x1FFF\tstated\tRoot.Index\n"
                          "5\t0x5007\t0x80FF\t1\t0\t32000\t0x1FFF\tstated\tIndex.IndexInstance\n"
-                         "6\t0x80FF\t0x2001\t1\t0\t32000\t0x1FFF\tstated\tIndexInstance.Name\n",
-    "main_attributes.txt": "2\tTitle\t\"At Velocity\"\tchosen\n3\tAtomicDataType\t7\tchosen\n",
+                         "6\t0x80FF\t0x2001\t1\t0\t32000\t0x1FFF\tstated\tIndexInstance.Name\n"
+                         # fixed and computed units items, and two parameters that use them
+                         "7\t0xFFFF\t0x5100\t3\t0\t32000\t0x1FFF\tstated\tRoot.cvxUnits\n"
+                         "8\t0x5100\t0x5074\t1\t0\t32000\t0x1FFF\tstated\tcvxUnits.UnitsRPM\n"
+                         "9\t0x5100\t0x5102\t2\t0\t32000\t0x1FFF\tstated\tcvxUnits.Uvelocity\n"
+                         "10\t0x5006\t0x2012\t3\t0\t32000\t0x1FFF\tstated\tMotorAxis.Speed\n"
+                         "11\t0x5006\t0x2013\t4\t0\t32000\t0x1FFF\tstated\tMotorAxis.Accel\n",
+    "main_attributes.txt": "2\tTitle\t\"At Velocity\"\tchosen\n3\tAtomicDataType\t7\tchosen\n"
+                           "8\tSupportClass\t11\tstated\n8\tUnitString\t\"rpm\"\tstated\n"
+                           "9\tSupportClass\t4\tstated\n"
+                           "10\tUnitsSelection\t0x5074\tchosen\n11\tUnitsSelection\t0x5102\tchosen\n",
     "second_variants.txt": "",
     "second_attributes.txt": "",
     # a part of the data in a file of its own, read after the main files
@@ -52,6 +64,9 @@ GOOD = (
     "label\t0\t4002\t44111\t=cvxMaxLossTimeout\n"
     "label\t0\t4002\t44112\t\"Words reserved\"\n"
     "label\t0\t4002\t44103\t=IPAddress\n"
+    # values whose units the description data gives as a fixed text, and as computed units
+    "param\t0\t4001\tMotorAxis.Speed\t40040\t-\t-\n"
+    "param\t0\t4001\tMotorAxis.Accel\t40044\t-\t-\n"
     # a template the pages name without stating its controls
     "template\t0\t4005\tvmA\t\"Online\"\ttab:4001\tall\tall\n"
 )
@@ -86,7 +101,7 @@ with tempfile.TemporaryDirectory() as tmp:
         sys.exit(f"good data fails: {err}")
     src = (d / "out.cpp").read_text()
     rows = [l.strip() for l in src.splitlines() if l.strip().startswith("{4")]
-    check([r.split("u,")[0] for r in rows] == ["{40005", "{40010", "{40011", "{40012", "{40020", "{40030", "{40031"],
+    check([r.split("u,")[0] for r in rows] == ["{40005", "{40010", "{40011", "{40012", "{40020", "{40030", "{40031", "{40040", "{40044"],
           f"records not in id order: {rows}")
     check("{40011u, 1, static_cast<AttributeIdEnum>(0x3008), {0x5006, 0x2010, 0x0000" in src, "units record")
     check("{40020u, 1, static_cast<AttributeIdEnum>(0x3017), {0x5007, 0x80FF, 0x2001, 0x0000, 0x0000}}" in src,
@@ -119,6 +134,11 @@ with tempfile.TemporaryDirectory() as tmp:
         check(text in labels and cid in edits and labels[text][1] == edits[cid][1] and labels[text][0] < edits[cid][0],
               f"label {text!r} beside {cid}: {labels} {edits}")
     check('LTEXT "IP Address", 44103' in rc_text, "a row's title control takes the label as its text")
+    speed = re.search(r"EDITTEXT 40040, (\d+), (\d+),", rc_text)
+    units = re.search(r'LTEXT "rpm", -1, (\d+), (\d+),', rc_text)
+    check(speed and units and units.group(2) == speed.group(2) and int(units.group(1)) > int(speed.group(1))
+          and 'LTEXT "Speed", -1' in rc_text, "a fixed units text stands right of its value, the name left of it")
+    check(rc_text.count('", -1,') == 6, f"computed units give no fixed text: {rc_text.count(chr(34) + ', -1,')} labels")
     check("4005 DIALOGEX" not in rc_text and "4001 DIALOGEX" in rc_text, "a template without stated controls is not written")
     rc, err = run(d, "manifest", str(pg), str(reg), "m.tsv")
     manifest = (d / "m.tsv").read_text()
