@@ -105,6 +105,18 @@ public:
     CONNECT_STATE _ConnectToTheDevice(DWORD address, BOOL flag);
     WORD _GetReasonCode(FshDevInfo& device);
 
+    // Further operations of the class (no flow of the dialog calls them).
+    void DestroyDlg();
+    void DoUpgrade() {}
+    void OnVerify() {}
+    // The number of addresses picked for the upgrade by the last Upgrade.
+    int GetDeviceListCount() const;
+    // MaxNode + 1 entries, a record at the index of every picked address.
+    void GetSelections(std::vector<std::unique_ptr<FshDevInfo>>& out);
+    // Writes the baud-rate code (flash key 12) to every ready device.
+    void _SetBaudRate(std::list<FshDevInfo*>& devices, WORD code);
+    CommChannel* GetLink() const { return m_pLink; }
+
     // What the dialog shows and holds, for tests.
     CTreeListCtrl& GetTree() { return m_frame.GetTree(); }
     QTreeWidgetItem* GetDeviceItem(UINT address) const;
@@ -168,4 +180,5 @@ private:
     BOOL m_bListUpdateRunning = FALSE;
     BOOL m_bUpgradeAllWanted = FALSE;
     UpdateDlg* m_pProgress = nullptr;
+    std::vector<UINT> m_picked;
 };

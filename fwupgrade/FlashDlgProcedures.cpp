@@ -11,6 +11,7 @@
 #include "fwupgrade/CTreeListCtrl.h"
 #include "fwupgrade/Exception.h"
 #include "fwupgrade/ExceptDlg.h"
+#include "fwupgrade/FlashMessages.h"
 #include "fwupgrade/UpdateDlg.h"
 #include "platform/gui/dataexchange.h"
 #include "platform/winmsg.h"
@@ -496,6 +497,8 @@ void FlashDlg::OnUpgrade() {
     _UpdateSelections(picked);
     std::list<FshDevInfo> list;
     _BuildMasterDeviceList(picked, list);
+    m_picked.clear();
+    for (const FshDevInfo& d : list) m_picked.push_back(d.m_nAddress);
     if (list.empty()) {
         WarningBox(14111, 14112);
         m_bIdle = TRUE;
@@ -630,7 +633,14 @@ void FlashDlg::OnUpgradeAll() {
     std::list<FshDevInfo*> all;
     for (FshDevInfo& d : list) all.push_back(&d);
     m_pCurrentApp = &m_apps.front();
-    if (!m_pLink) ForceConnectToDevice(0, FALSE);
+    // The whole bus on one channel: the steps ask each device on it and the
+    // data goes to the broadcast address.
+    auto open = [this] {
+        if (m_pLink) return;
+        if (ForceConnectToDevice(0, FALSE) == CS_CONNECTED && m_pLink && m_nProgRev)
+            m_pLink->SetFshProgrammingRev(m_nProgRev, m_pCurrentApp->pApp->GetAppShortSignature());
+    };
+    open();
     if (_VerifyInterfaceRevOption(all) == 1) {
         DisconnectFromDevice();
         m_bIdle = TRUE;
@@ -639,7 +649,6 @@ void FlashDlg::OnUpgradeAll() {
     if (Window()) Window()->hide();
     m_pProgress = new UpdateDlg(Window(), ValidDevCount(all));
     m_pProgress->SetCurrentDevice(0, 0, "all");
-    DisconnectFromDevice();
     try {
         _DisableDrives(all);
         _VerifyProtoRevs(all);
@@ -661,16 +670,24 @@ void FlashDlg::OnUpgradeAll() {
             _SetStartBootCommand(all);
         }
         if (ValidDevCount(all) > 0) {
+            DWORD words = 0, sectors = 0;
+            for (auto& app : m_apps) {
+                words += static_cast<DWORD>(app.pApp->GetBlob().size() / 2);
+                if (app.pApp->GetSectorSize()) sectors += static_cast<DWORD>(app.pApp->GetBlob().size() / app.pApp->GetSectorSize());
+            }
+            m_pProgress->SetTotals(2 * words, static_cast<WORD>(sectors / 2), ValidDevCount(all));
+            m_pProgress->SetRange(static_cast<int32_t>(sectors / 2), 1);
+            m_pProgress->StartTimer();
             for (auto& app : m_apps) {
                 m_pCurrentApp = &app;
                 _SetSelectedAppType(all, app.pApp->GetAppType());
                 _SetProgramKeys(all, TRUE, FALSE);
                 _SetUpdateCommand(all, 1);
-                DisconnectFromDevice();
+                open();
                 ClearDiagCounts(all);
                 _BcastUpgrade(all);
                 VerifyDiagCounts(all);
-                DisconnectFromDevice();
+                open();
                 _SetUpdateCommand(all, 4);
             }
         }
@@ -792,4 +809,27 @@ HRESULT FlashDlg::_PlaybackScript(UINT address, size_t index) {
     }
     InfoBox(result == S_OK ? 14529 : 14102);
     return result;
+}
+
+void FlashDlg::DestroyDlg() { PostMessage(GetSafeHwnd(), FlashMsg::FLASH_CLOSE(), 0, 0); }
+
+int FlashDlg::GetDeviceListCount() const { return static_cast<int>(m_picked.size()); }
+
+void FlashDlg::GetSelections(std::vector<std::unique_ptr<FshDevInfo>>& out) {
+    out.clear();
+    out.resize(m_nMaxNode + 1);
+    std::vector<UINT> picked;
+    _UpdateSelections(picked);
+    for (UINT a : picked)
+        if (a <= m_nMaxNode) out[a] = std::make_unique<FshDevInfo>(static_cast<WORD>(a));
+}
+
+void FlashDlg::_SetBaudRate(std::list<FshDevInfo*>& devices, WORD code) {
+    _ForDevices(devices, "Switching baud rate...", 14110, 0, [&](FshDevInfo& device) {
+        auto item = FlashWrite(12, {code});
+        item->SetCommand(MSG_WRITE);
+        WriteDirect(item.get(), device.m_nAddress);
+        device.m_nStatus = item->GetStatus();
+        if (device.m_nStatus == 0) _Wait(m_seams.bootWaitMs);
+    });
 }

@@ -84,6 +84,7 @@ public:
     cKor3Transport& GetTransport() { return m_transport; }
     void SetCurrentDevice(FshDevInfo* record, DevInfo* identity, DWORD address);
     FshDevInfo* GetCurrentDeviceRecord() const { return m_pDevRecord; }
+    const DevInfo* GetCurrentDeviceIdentity() const { return m_pDevInfo; }
     DWORD GetDeviceAddress() const { return m_nDeviceAddress; }
     tagAppList* GetCurrentApp() const { return m_pCurrentApp; }
     WORD GetProtocolRevision() const { return m_nProtoRev; }

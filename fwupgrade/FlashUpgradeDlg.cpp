@@ -448,10 +448,20 @@ void FlashUpgradeDlg::_SetRowState(int row, enumFlashState state) {
     }
 }
 
+bool FlashUpgradeDlg::_DisplayLock() {
+    ++m_nLocks;
+    return m_displayMutex.Lock(m_nLockTimeOut);
+}
+
+void FlashUpgradeDlg::_DisplayUnlock() {
+    ++m_nUnlocks;
+    m_displayMutex.Unlock();
+}
+
 void FlashUpgradeDlg::UpdateList() {
     m_bListUpdating = TRUE;
     m_strSingleAddress.clear();
-    ++m_nLocks;
+    const bool locked = _DisplayLock();
     m_nUpgradable = 0;
     const int rows = m_list ? m_list->GetItemCount() : 0;
     m_rowStates.assign(rows, FLASH_ISNT_SUPPORTED);
@@ -464,8 +474,8 @@ void FlashUpgradeDlg::UpdateList() {
         if (s == FLASH_OK || s == FLASH_INFO) ++m_nUpgradable;
     }
     if (QWidget* w = plat::FindControl(Window(), IDC_UPGRADE)) w->setEnabled(m_nUpgradable != 0);
-    ++m_nUnlocks;
     m_bListUpdating = FALSE;
+    if (locked) _DisplayUnlock();
     // Rows that can no longer be upgraded do not stay selected.
     _OnSelectionChanged();
 }
@@ -779,3 +789,36 @@ int FlashUpgradeDlg::_GetSubGroup(int code) {
         return 4;
     return 0;
 }
+
+CommChannel* FlashUpgradeDlg::GetLink() {
+    if (!m_pLink) throw CUserException();
+    return m_pLink;
+}
+
+void FlashUpgradeDlg::SuspendPolling(BOOL suspend) {
+    if (suspend)
+        _StopScanner();
+    else
+        _StartScanner();
+}
+
+void FlashUpgradeDlg::SetDeviceStatus(int32_t code) {
+    if (FshDevInfo* d = m_worker.GetCurrentDeviceRecord()) d->m_nStatus = code;
+}
+
+BOOL FlashUpgradeDlg::_IsDeviceCmpCompatible(int) const {
+    const DevInfo* d = m_worker.GetCurrentDeviceIdentity();
+    return d && d->GetProductSubGroup() == 4;
+}
+
+int FlashUpgradeDlg::_TestLink(FshDevInfo* device) {
+    if (m_pLink && m_pLink->IsConnected2()) return 0;
+    const CONNECT_STATE r = ConnectToDevice(device ? m_worker.GetDeviceAddress() : 0, FALSE);
+    if (device && m_worker.GetCurrentDeviceRecord()) {
+        if (r == CS_FAILURE) m_worker.GetCurrentDeviceRecord()->m_nStatus = 1;
+        if (r == CS_ADDRESS_CONFLICT) m_worker.GetCurrentDeviceRecord()->m_nStatus = 26;
+    }
+    return r;
+}
+
+CONNECT_STATE FlashUpgradeDlg::_ConnectToTheDevice(BOOL flag) { return ForceConnectToDevice(m_worker.GetDeviceAddress(), flag); }

@@ -21,6 +21,7 @@
 #include "drivelink/DevInfo.h"
 #include "fwupgrade/ComDlg.h"
 #include "fwupgrade/FlashProcess.h"
+#include "platform/namedmutex.h"
 
 #include <functional>
 #include <memory>
@@ -120,6 +121,21 @@ public:
     BOOL _LimitModbusAddress();
     DWORD _NumOfLocks() const { return m_nLocks; }
     DWORD _NumOfUnlocks() const { return m_nUnlocks; }
+    DWORD _DisplayLockTimeOut() const { return m_nLockTimeOut; }
+    void _DisplayLockTimeOut(DWORD ms) { m_nLockTimeOut = ms; }
+    // Counts and takes (releases) the display lock "MbScanner".
+    bool _DisplayLock();
+    void _DisplayUnlock();
+    // The channel of the dialog base; CUserException when there is none.
+    CommChannel* GetLink();
+    // TRUE stops the scan, FALSE starts it with the current ranges.
+    void SuspendPolling(BOOL suspend);
+    void SetDeviceStatus(int32_t code);
+    BOOL _IsDeviceCmpCompatible(int unused) const;
+    // 0 when the channel is connected; else the base's connect result for the
+    // current device (status 1 or 26 for results 2 and 1).
+    int _TestLink(FshDevInfo* device);
+    CONNECT_STATE _ConnectToTheDevice(BOOL flag);
 
 protected:
     LRESULT OnFlashMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -161,5 +177,7 @@ private:
     BOOL m_bListUpdating = FALSE;
     DWORD m_nLocks = 0;
     DWORD m_nUnlocks = 0;
+    DWORD m_nLockTimeOut = INFINITE;
+    plat::NamedMutex m_displayMutex{"MbScanner"};
     std::vector<enumFlashState> m_rowStates;
 };

@@ -273,6 +273,7 @@ TEST_F(TreeDlgSim, PickedDevicesAreUpgradedOneAfterTheOther) {
     Pick(1);
     Pick(2);
     dlg->OnUpgrade();
+    EXPECT_EQ(dlg->GetDeviceListCount(), 2);
     EXPECT_EQ(Image(1), Expected());
     EXPECT_EQ(Image(2), Expected());
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":1})"), "keys"), "[0, 0]");
@@ -291,6 +292,15 @@ TEST_F(TreeDlgSim, AbortAllAtAFailedStepLeavesTheNextDeviceUntouched) {
     EXPECT_EQ(Image(1), "");
     EXPECT_EQ(Image(2), "");
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":2})"), "key_writes"), "[]");
+}
+
+TEST_F(TreeDlgSim, UpgradeAllSendsTheImageToEveryDeviceAtOnce) {
+    SharedIni().Set("Modbus", "MaxNode", "2");
+    dlg->SetAddresses({1, 2});
+    dlg->OnUpgradeAll();
+    EXPECT_EQ(Image(1), Expected());
+    EXPECT_EQ(Image(2), Expected());
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":2})"), "keys"), "[0, 0]");
 }
 
 }  // namespace

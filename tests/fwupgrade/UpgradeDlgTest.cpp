@@ -177,6 +177,9 @@ TEST_F(UpgradeDlg, OnlyDevicesTheImageFitsCanBeSelected) {
     EXPECT_EQ(dlg->GetRowState(3), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);
     EXPECT_EQ(dlg->GetUpgradableCount(), 2);
     EXPECT_TRUE(Control(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled());
+    // Every refresh took the display lock and gave it back.
+    EXPECT_GT(dlg->_NumOfLocks(), 0u);
+    EXPECT_EQ(dlg->_NumOfLocks(), dlg->_NumOfUnlocks());
 
     MbScanListView* list = dlg->GetListView();
     for (int i = 0; i < 4; ++i) list->topLevelItem(i)->setSelected(true);
