@@ -303,4 +303,78 @@ TEST_F(TreeDlgSim, UpgradeAllSendsTheImageToEveryDeviceAtOnce) {
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":2})"), "keys"), "[0, 0]");
 }
 
+// Drives of the Rk range with the motion option module: the image's
+// applications go to the module as files over the serial line.
+class TreeDlgRk : public testing::Test {
+protected:
+    void SetUp() override {
+        dltest::App();
+        ASSERT_TRUE(sim.Ok());
+        auto& ini = SharedIni();
+        plat::MapComPort(7, sim.RtuPath());
+        ini.Set("Serial", "Port", "7");
+        ini.Set("Serial", "Baud Rate", "38400");
+        ini.Set("Serial", "FlashTimeout", "1000");
+        ini.Set("MODBUS", "MaxNode", "1");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":10,"param":2,"value":0})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":11,"param":26,"value":0})"));
+        records.resize(2);
+        records[1].address = 1;
+        records[1].present = 1;
+        records[1].vireoSlot = 3;
+        records[1].identity = DevInfo(1, 4, 21, 9, 0, 0);
+        FlashDlg::Seams seams;
+        seams.records = [this] { return records; };
+        seams.read = [](BYTE, UINT, BYTE count, std::vector<WORD>& out) -> HRESULT {
+            out.assign(count, 0);
+            return S_OK;
+        };
+        seams.startScanner = [] { return 0; };
+        seams.stopScanner = [] {};
+        seams.chooseFile = [this] { return chosen; };
+        dlg = std::make_unique<FlashDlg>(nullptr, seams);
+        dlg->OnInitDialog();
+        ASSERT_TRUE(dlg->Initialize());
+    }
+    std::string Files() { return Field(sim.Command(R"({"cmd":"files"})"), "files"); }
+
+    SimDevice sim;
+    plat::ScopedMessageBoxAnswer answers{IDOK};
+    std::vector<CDriveScan::tagDeviceInfo> records;
+    std::string chosen;
+    std::unique_ptr<FlashDlg> dlg;
+};
+
+TEST_F(TreeDlgRk, ApplicationsGoToTheOptionModuleAsFiles) {
+    chosen = BuildImage("rk", "[Applications]\nAppCount=1\n[APPLICATION_0]\nInput=@APP\nType=5\nFormat=1\nFileID=66\n"
+                              "SignatureCount=1\n[APPLICATION_0_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=4\n"
+                              "Option1ID=9\nAction=YES\n",
+                        300);
+    dlg->OnInputFile();
+    ASSERT_EQ(dlg->GetDeviceState(1), FlashDlg::FLASH_OK);
+    dlg->GetTree().ClickItem(dlg->GetDeviceItem(1));
+    dlg->OnUpgrade();
+    const CBlob& blob = dlg->GetApps().at(0).pApp->GetBlob();  // as the image holds it
+    EXPECT_EQ(Files(), "{\"B\": \"" + Hex(std::vector<BYTE>(blob.begin(), blob.end())) + "\"}");
+    EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+}
+
+TEST_F(TreeDlgRk, ScriptsArePlayedOnRkDrivesAndUnknownLinesFail) {
+    chosen = BuildImage("rkscript", "[Applications]\nAppCount=1\n[APPLICATION_0]\nInput=@APP\nType=5\nFormat=1\n"
+                                    "FileID=67\n[SCRIPTS]\nScriptCount=2\n[Script_0]\nL0=DPF\nL1=LB 0\nL2=CCF\n"
+                                    "SignatureCount=1\n[Script_0_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=4\n"
+                                    "Option1ID=9\nAction=YES\n[Script_1]\nL0=Q not played here\nSignatureCount=1\n"
+                                    "[Script_1_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=4\nOption1ID=9\nAction=YES\n",
+                        300);
+    dlg->OnInputFile();
+    dlg->GetTree().ClickItem(dlg->GetDeviceItem(1));
+    dlg->OnUpgrade();
+    const CBlob& blob = dlg->GetApps().at(0).pApp->GetBlob();
+    EXPECT_EQ(Files(), "{\"C\": \"" + Hex(std::vector<BYTE>(blob.begin(), blob.end())) + "\"}");
+    // The first script completes; the second holds a prompt, which this player does not know.
+    ASSERT_GE(answers.Shown().size(), 2u);
+    EXPECT_EQ(answers.Shown()[answers.Shown().size() - 2].text, "Upgrade complete.  ");
+    EXPECT_EQ(answers.Shown().back().text, "Operation canceled.");
+}
+
 }  // namespace
