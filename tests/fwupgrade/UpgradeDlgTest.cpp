@@ -5,6 +5,7 @@
 
 #include "appframe/MainFrame.h"
 #include "fwupgrade/CHTMLCtrl.h"
+#include "fwupgrade/ExceptDlg.h"
 #include "platform/gui/CWinApp.h"
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
@@ -300,6 +301,26 @@ TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
     // Pictures come only from the image library.
     EXPECT_FALSE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("res://Fwimage.DLL//GO.GIF")).isNull());
     EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
+}
+
+TEST(ExceptionDialog, TextButtonsAndChoice) {
+    dltest::App();
+    ExceptDlg dlg("Drive at address [3]: Time-out Operation canceled.", 14110, nullptr);
+    EXPECT_EQ(dlg.GetText(), "Drive at address [3]: Time-out Operation canceled.\n\nPossible Solution:\n"
+                             "Check connection, ensure Enable input is inactive and try again. If the problem continues "
+                             "contact your vendor.");
+    ASSERT_TRUE(dlg.Window());
+    dlg.OnInitDialog();
+    dlg.Window()->show();
+    dlg.Window()->grab().save(QString::fromStdString(Folder() + "/exception_dialog.png"));
+    if (const char* keep = std::getenv("FWUP_PNG_DIR"))
+        dlg.Window()->grab().save(QString::fromStdString(std::string(keep) + "/exception_dialog.png"));
+    // Esc counts as Abort (this device only).
+    dlg.OnCancel();
+    EXPECT_EQ(dlg.GetResult(), ExceptDlg::kAbort);
+    plat::ScopedMessageBoxAnswer yes{IDYES};
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetResult(), ExceptDlg::kAbortAll);
 }
 
 TEST(UpgradeDlgHelpers, ItemDataStatusTextsAndTimes) {
