@@ -1,6 +1,12 @@
 #include "fwupgrade/FlashUpgradeDlg.h"
 
 #include "appframe/MainFrame.h"
+#include "commhub/FshItemStruct.h"
+#include "commhub/ModbusDataItem.h"
+#include "commhub/ModbusDesc.h"
+#include "datacell/UInt16.h"
+#include "fwupgrade/ExceptDlg.h"
+#include "fwupgrade/Exception.h"
 #include "appframe/QdMessages.h"
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
@@ -822,3 +828,92 @@ int FlashUpgradeDlg::_TestLink(FshDevInfo* device) {
 }
 
 CONNECT_STATE FlashUpgradeDlg::_ConnectToTheDevice(BOOL flag) { return ForceConnectToDevice(m_worker.GetDeviceAddress(), flag); }
+
+int FlashUpgradeDlg::_GetViewType() const { return m_list && m_list->isHeaderHidden() ? 3 : 1; }
+
+void FlashUpgradeDlg::_SetViewType(int type) {
+    if (m_list) m_list->setHeaderHidden((type & 3) == 3);
+}
+
+std::vector<WORD> FlashUpgradeDlg::_ModbusRead(int16_t key, int count, WORD deviceType, BOOL byKey, DWORD address) {
+    std::unique_ptr<MsgItem> item;
+    if (byKey) {
+        GetMsgItem(key, deviceType, item, m_worker.GetProtocolRevision() ? m_worker.GetProtocolRevision() : 1);
+    } else {
+        item = std::make_unique<MsgItem>();
+        item->SetCount(count);
+        item->SetAtom(std::make_unique<UInt16>(count, nullptr));
+        // A five-digit address (3xxxx input, 4xxxx holding register).
+        item->SetPDI(std::make_unique<ModbusDataItem>(ModbusDesc("", address, count)));
+    }
+    FshDevInfo* device = m_worker.GetCurrentDeviceRecord();
+    std::vector<WORD> words;
+    if (!item) {
+        if (device) device->m_nStatus = kStatusNotFlash;
+        return words;
+    }
+    item->SetCommand(MSG_READ);
+    const BOOL ok = ReadDirect(item.get(), m_worker.GetDeviceAddress());
+    if (device) device->m_nStatus = item->GetStatus();
+    if (ok && item->GetStatus() == 0)
+        if (const auto* atom = dynamic_cast<const UInt16*>(item->GetAtom()))
+            for (int i = 0; i < atom->GetArraySize(); ++i) words.push_back(atom->GetData(i));
+    return words;
+}
+
+WORD FlashUpgradeDlg::_ModbusReadAddress(DWORD address) {
+    const std::vector<WORD> words = _ModbusRead(15, 1, 0, FALSE, address);
+    return words.empty() ? 0 : words[0];
+}
+
+BOOL FlashUpgradeDlg::IsDriveDisabled(FshDevInfo& device) {
+    FshDevInfo* current = m_worker.GetCurrentDeviceRecord();
+    const WORD type = m_worker.GetApps().empty() ? 0 : m_worker.GetApps().front().pApp->GetAppShortSignature();
+    const std::vector<WORD> words = _ModbusRead(0, 1, type, TRUE);
+    device.m_nStatus = current ? current->m_nStatus : device.m_nStatus;
+    return !words.empty() && !(words[0] & 1);
+}
+
+void FlashUpgradeDlg::_DisableDrives() {
+    FshDevInfo* device = m_worker.GetCurrentDeviceRecord();
+    const WORD type = m_worker.GetApps().empty() ? 0 : m_worker.GetApps().front().pApp->GetAppShortSignature();
+    if (!device || type == 0x0102) return;
+    while (!IsDriveDisabled(*device)) {
+        if (device->m_nStatus != 0) {
+            char rc[32];
+            std::snprintf(rc, sizeof rc, " - RC=%d", 0);
+            char text[512];
+            std::snprintf(text, sizeof text, LoadMessageString(14443).c_str(), static_cast<unsigned long>(device->m_nAddress),
+                          StatusText(device->m_nStatus).c_str());
+            m_strMessage = std::string(text) + rc;
+            ExceptDlg dlg(m_strMessage.c_str(), 14110, Window());
+            dlg.DoModal();
+            if (dlg.GetResult() == ExceptDlg::kAbortAll) throw Exception(Exception::kAbortAll);
+            return;
+        }
+        char text[256];
+        std::snprintf(text, sizeof text, LoadMessageString(14090).c_str(), static_cast<int>(device->m_nAddress));
+        if (OkCancelInfoBox(text, 14090) != IDOK) {
+            device->m_nStatus = 25;
+            throw CUserException();
+        }
+    }
+}
+
+BOOL FlashUpgradeDlg::_VerifyInterfaceRevOption() {
+    if (m_worker.GetApps().empty()) return FALSE;
+    CApplicationBase& app = *m_worker.GetApps().front().pApp;
+    FshDevInfo* device = m_worker.GetCurrentDeviceRecord();
+    if (app.GetAppShortSignature() != 0x0105 || !device || device->m_nStatus != 0) return FALSE;
+    if (!m_pLink) throw CUserException();
+    DevInfo info;
+    if (!m_pLink->GetDeviceInfo(device->m_nAddress, info)) {
+        device->m_nStatus = 1;
+        return FALSE;
+    }
+    if (info.GetInterfaceRevOption() == app.GetInterfaceRevOption()) return FALSE;
+    std::string question = LoadMessageString(14460);
+    if (size_t at = question.find("%1"); at != std::string::npos) question.replace(at, 2, std::to_string(device->m_nAddress));
+    question += LoadMessageString(14461) + LoadMessageString(14462);
+    return YesNoBox(question.c_str(), 14460) == IDNO ? TRUE : FALSE;
+}

@@ -136,6 +136,32 @@ public:
     // current device (status 1 or 26 for results 2 and 1).
     int _TestLink(FshDevInfo* device);
     CONNECT_STATE _ConnectToTheDevice(BOOL flag);
+    // The list's view: 1 report (with the column titles), 3 list.
+    int _GetViewType() const;
+    void _SetViewType(int type);
+    void OnViewList() { _SetViewType(3); }
+    void OnViewDetails() { _SetViewType(1); }
+    // Reads the enable word (flash register 0 of the current application's
+    // type) of the worker's current device through the base's channel: TRUE
+    // when it was read and bit 0 is clear; the device's status takes the
+    // request's status.
+    BOOL IsDriveDisabled(FshDevInfo& device);
+    // Asks until the current device's drive is disabled (not for
+    // applications of type 0x102); Cancel of the question is CUserException,
+    // a failed read the exception dialog (Abort ends the wait, Abort All
+    // throws Exception(1)).
+    void _DisableDrives();
+    // For applications of type 0x105: TRUE when the current device's option
+    // interface revision differs from the application's and the user chose
+    // not to go on; FALSE otherwise. No channel: CUserException.
+    BOOL _VerifyInterfaceRevOption();
+    // Reads registers of the worker's current device through the base's
+    // channel: a flash key's registers for the device type (byKey), or count
+    // registers from a register number. The words read, empty when the read
+    // failed (the device's status then tells why). Addresses are five-digit
+    // (3xxxx input, 4xxxx holding register).
+    std::vector<WORD> _ModbusRead(int16_t key, int count, WORD deviceType, BOOL byKey, DWORD address = 0);
+    WORD _ModbusReadAddress(DWORD address);
 
 protected:
     LRESULT OnFlashMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

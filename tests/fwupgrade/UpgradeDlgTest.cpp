@@ -4,6 +4,8 @@
 #include "FlashTestKit.h"
 
 #include "appframe/MainFrame.h"
+#include "commhub/CKernel.h"
+#include "commhub/FlashProtocol.h"
 #include "fwupgrade/CHTMLCtrl.h"
 #include "fwupgrade/ExceptDlg.h"
 #include "platform/gui/CWinApp.h"
@@ -417,6 +419,47 @@ TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
     plat::SetMessageBoxAnswerer({});
     EXPECT_TRUE(guarded);
     EXPECT_FALSE(frame.IsFlashEnabled());
+}
+
+// The readers the dialog offers through the communications server, against
+// a simulated boot loader on the serial line.
+TEST_F(UpgradeDlgSim, DriveEnableAndRegistersThroughTheChannel) {
+    ASSERT_TRUE(sim.Ok());
+    plat::MapComPort(7, sim.RtuPath());
+    SharedIni().Set("Serial", "Port", "7");
+    SharedIni().Set("Serial", "Baud Rate", "19200");
+    SharedIni().Set("Modbus", "MaxNode", "3");
+    SharedIni().Set("Commhub", "ExtraPacketTimeout", "300");
+    SharedIni().Set("Commhub", "ErrorFlushTime", "20");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"unit","value":40})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":41})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":3,"revision":2,"subgroup":2,"option1":1,"base":9500})"));
+    CKernel kernel([] { return std::make_unique<FlashProtocol>(SerialDevice::DefaultSetupRunner(), 1000); });
+    ASSERT_TRUE(kernel.Initiate());
+    ASSERT_TRUE(dlg->OpenFwimage(BuildImage("readers", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"))));
+    FshDevInfo record(3);
+    DevInfo identity(1, 2, 7, 1, 0, 0);
+    dlg->GetWorker().SetCurrentDevice(&record, &identity, 3);
+    ASSERT_EQ(dlg->ForceConnectToDevice(3, FALSE), CS_CONNECTED);
+    EXPECT_TRUE(dlg->IsDriveDisabled(record));
+    EXPECT_EQ(dlg->_ModbusReadAddress(49999), 2);  // the programming revision
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader_set","unit":3,"key":"enable","value":1})"));
+    EXPECT_FALSE(dlg->IsDriveDisabled(record));
+    int asked = 0;
+    plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text.rfind("Please deactivate the drive Enable input", 0) == 0 && ++asked == 1)
+            sim.Cmd(R"({"cmd":"flashloader_set","unit":3,"key":"enable","value":0})");
+        return IDOK;
+    });
+    dlg->_DisableDrives();
+    plat::SetMessageBoxAnswerer({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(record.m_nStatus, 0);
+    dlg->_SetViewType(3);
+    EXPECT_EQ(dlg->_GetViewType(), 3);
+    dlg->OnViewDetails();
+    EXPECT_EQ(dlg->_GetViewType(), 1);
+    dlg->DisconnectFromDevice();
 }
 
 }  // namespace
