@@ -24,6 +24,10 @@
 
 namespace {
 std::mutex g_homeLock;
+// The shared folder found for the documents folder g_homeDocs; the missing
+// box is shown once for it. Another documents folder (HOME changed) is
+// looked at afresh.
+std::string g_homeDocs;
 std::string g_homeCache;
 bool g_missingShown = false;
 std::atomic<short> g_serializeRev{0};
@@ -39,6 +43,12 @@ int GetUserHomeDir(std::string& out, const std::string& fallback) {
     bool showMissing = false;
     {
         std::lock_guard<std::mutex> lk(g_homeLock);
+        const std::string current = plat::CommonDocumentsFolder(false);
+        if (current != g_homeDocs) {
+            g_homeDocs = current;
+            g_homeCache.clear();
+            g_missingShown = false;
+        }
         if (g_homeCache.empty()) {
             std::string docs = plat::CommonDocumentsFolder(true);
             if (!docs.empty()) {

@@ -5,6 +5,7 @@
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/netbus/trace_capture.h"
 #include "trace/TraceFilter.h"
+#include "trace/TraceShared.h"
 #include "zentar/cBaseStream.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ TEST(BaseStreamTest, PacketTraceMasksTheGuardKey) {
     dltest::IniEnv ini;
     TraceCapture trace;
     tqlTraceDlg::SetFilter(TRACE_COMMS_LEVEL1);
+    tracelib::SetCachedMask(-1);  // read again from this test's settings, as the trace window does
     RecordingStream s;
     s.GoOnline();
     IStreamIO* io = s.GetStreamIO();
@@ -152,6 +154,7 @@ TEST(BaseStreamTest, PacketTraceMasksTheGuardKey) {
     ASSERT_EQ(io->WriteArray(&packet), 0);
     EXPECT_EQ(sentLines(), "50 01 20 01 00 05 5a 3c ");
     tqlTraceDlg::ClearFilter(TRACE_COMMS_LEVEL1);
+    tracelib::SetCachedMask(-1);
 }
 
 TEST(BaseStreamTest, FlushOfAnEmptyBufferSendsNothing) {
