@@ -184,6 +184,11 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
     const std::string& cls = item.className;
     if (cls == "SysTabControl32") {
         c = std::make_unique<CoSvcTabCtrl>();
+        // Its pages load only through the container of the page it sits on.
+        void* tab = nullptr;
+        if (FAILED(c->GetViewkitInterface()->QueryInterface(IID_ITab, &tab)) || !tab) return;
+        static_cast<ITab*>(tab)->SetContainer(m_container);
+        static_cast<ITab*>(tab)->Release();
     } else if (cls == "msctls_trackbar32") {
         c = std::make_unique<CoSvcSliderCtrl>();
     } else if (cls == "SysTreeView32" || cls == "SysListView32") {

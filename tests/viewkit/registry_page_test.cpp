@@ -280,7 +280,7 @@ TEST_F(LiveContainers, TabPagesShowAndEditRegistryValues) {
     ASSERT_TRUE(page.Show(4102, QSize(460, 360)));
     auto* tab = Interface<ITab>(page.view.GetControl(0), IID_ITab);
     ASSERT_TRUE(tab);
-    tab->SetContainer(&page.container);
+    // The page gave the tab its own container: the tab loads its pages at once.
     ASSERT_EQ(tab->LoadDialog(4110, "First", 0), S_OK);
     ASSERT_EQ(tab->LoadDialog(4111, "Second", 0), S_OK);
     auto* first = qobject_cast<QLineEdit*>(plat::FindControl(page.view.GetWindow(), 40021));

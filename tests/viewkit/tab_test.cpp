@@ -26,7 +26,9 @@ struct TabFixture : ::testing::Test {
         void* p = nullptr;
         ASSERT_EQ(view.GetControl(0)->QueryInterface(IID_ITab, &p), S_OK);
         itab = static_cast<ITab*>(p);
-        EXPECT_EQ(itab->LoadDialog(4110, "First", 0), E_FAIL);  // no container yet
+        // The page gave its tab the page's container; without one no page loads.
+        ASSERT_EQ(itab->SetContainer(nullptr), S_OK);
+        EXPECT_EQ(itab->LoadDialog(4110, "First", 0), E_FAIL);
         ASSERT_EQ(itab->SetContainer(&container), S_OK);
     }
     void LoadThree() {
