@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace ztest;
 
 namespace {
@@ -235,6 +238,40 @@ TEST_P(QdStreamSim, MalformedRequestsAreRefusedWithoutAnAnswer) {
     stream->Purge();
     ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
     EXPECT_EQ(Ask(Words({kObj, 0x2005, 4})), Words({kObj, 0x2005, 4, 0x3003}));
+}
+
+// A purge (from the GUI thread or an open) while the registry's thread
+// flushes requests: each empties the packet record under the stream's send
+// lock, so neither sees the other's half-done work, and the stream answers
+// the next request whole.
+TEST_P(QdStreamSim, PurgesDuringFlushesLeaveTheStreamWhole) {
+    std::atomic<int> flushed{0};
+    std::atomic<bool> done{false};
+    std::thread purger([&] {
+        int seen = -1;
+        while (!done.load()) {
+            if (flushed.load() == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = flushed.load();
+            stream->Purge();
+        }
+    });
+    std::thread flusher([&] {
+        const std::vector<BYTE> request = Concat(Words({kObj, 0x2001, 4}), Words({kObj, 0x2007, 5, 0x0101}));
+        for (int i = 0; i < 40; ++i) {
+            io->Write(request.data(), static_cast<int>(request.size()));
+            io->Flush();
+            ++flushed;
+        }
+        done = true;
+    });
+    flusher.join();
+    purger.join();
+    Received(io);  // what the last purge left
+    EXPECT_EQ(Ask(Words({kObj, 0x2005, 4})), Words({kObj, 0x2005, 4, 0x3003}));
+    EXPECT_EQ(stream->GetLastStatus(), 0) << stream->GetLastStatusText();
 }
 
 TEST_P(QdStreamSim, OpeningAnOnlineStreamFails) {
