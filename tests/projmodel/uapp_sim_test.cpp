@@ -81,13 +81,15 @@ protected:
     bool Until(const std::function<bool()>& done, int ms = 10000) { return vkt::PumpUntil(done, ms); }
     QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), id)); }
 
+    // The page application first: the test's own home, made after it, is
+    // the one the settings are read from.
+    ProjectView pv;
     dltest::IniEnv ini;
     SimDevice sim;
     SimConnection<cKor3Stream> conn;
     IRegistry* ir = nullptr;
     UAppNodeFactory::Scoped setup{"UApp3Setup", BranchMaker(UAppNodeBase::idSetup, "Setup", kUserUnitsPage)};
     UAppNodeFactory::Scoped status{"UApp3Status", BranchMaker(UAppNodeBase::idStatus, "Status", 4012)};
-    ProjectView pv;
     TestContainer uapp;
 };
 
