@@ -18,3 +18,9 @@ endif()
 caldx_test(projmodel_uapp_thread_tests TSAN
   SOURCES uapp_thread_test.cpp
   LIBS projmodel)
+
+# The variable dictionary over a small registry; its CSV rows are read back
+# by Python's csv module.
+caldx_test(projmodel_uapp_variables_tests
+  SOURCES uapp_variables_test.cpp
+  LIBS projmodel registry)
