@@ -1,6 +1,7 @@
 // Life cycle, word output, the error path and the dictionary access of the
 // code generator.
 #include "projmodel/prg/PrgCoding.h"
+#include "projmodel/prg/PrgLanguageParsers.h"
 
 #include <stdexcept>
 
@@ -10,7 +11,7 @@
 #include "projmodel/prg/PrgParseContext.h"
 #include "projmodel/prg/PrgWords.h"
 
-PrgCoding::PrgCoding() = default;
+PrgCoding::PrgCoding() : m_parsers(PrgLanguageParsers()) {}
 
 PrgCoding::~PrgCoding() {
     if (m_listing) std::fclose(m_listing);

@@ -13,6 +13,7 @@ PrgFormatParser::PrgFormatParser(const PrgParseTables& tables) : m_tables(tables
 void PrgFormatParser::Start(PrgParseContext& context) {
     m_context = &context;
     m_count = 0;
+    m_previous = 0;
     m_state = 0;
     m_stackIndex = 0;
     m_states[0] = 0;
@@ -38,6 +39,8 @@ bool PrgFormatParser::Scan(int& token, int& length) const {
     length = 1;
     const PrgStateInfo& s = m_tables.states[m_state];
     if (s.trie < 0 || m_buffer[0] <= 0 || m_buffer[0] > 255) return true;
+    if (!PrgKeywordMayStart(static_cast<unsigned char>(m_previous), static_cast<unsigned char>(m_buffer[0])))
+        return true;
     const PrgTrieNode* level = &m_tables.trie[s.trie];
     int count = s.trieCount;
     int at = 0;
@@ -63,8 +66,10 @@ bool PrgFormatParser::Scan(int& token, int& length) const {
 }
 
 void PrgFormatParser::Consume(int count) {
-    for (int i = 0; i < count && i < m_count; ++i)
+    for (int i = 0; i < count && i < m_count; ++i) {
         if (m_buffer[i] > 0 && m_buffer[i] < 256) PrgCountCharacter(*m_context, static_cast<char>(m_buffer[i]));
+        m_previous = m_buffer[i] > 0 && m_buffer[i] < 256 ? m_buffer[i] : 0;
+    }
     const int n = count < m_count ? count : m_count;
     for (int i = n; i < m_count; ++i) m_buffer[i - n] = m_buffer[i];
     m_count -= n;

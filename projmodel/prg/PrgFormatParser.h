@@ -40,6 +40,7 @@ private:
     PrgParseContext* m_context = nullptr;
     int m_buffer[kLookaheadSize] = {};
     int m_count = 0;
+    int m_previous = 0;  // the last character consumed (0 at the start)
     int m_state = 0;
     int m_stackIndex = 0;
     std::vector<int> m_states;

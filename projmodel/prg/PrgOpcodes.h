@@ -29,6 +29,18 @@ inline constexpr uint16_t NullInstr = 0, RegCreate = 2, RegDelete = 3, RegWrite 
                           Ne = 47, AddPopR = 48, MulPopR = 50, DivPopR = 51, WaitFor = 55, Term = 56,
                           SubPopR = 59, WaitForTime = 61, Label = 93, GotoLabel = 94, InitiateProgram = 92,
                           Print = 103, ExplicitInitiate = 110, EmailInitiate = 111, NoOp = 116;
+// The instructions of the motion language's statements and operators.
+inline constexpr uint16_t DwellForTime = 35, InitiateIndex = 38, InitiateCompoundIndex = 40, Call = 44, Neg = 49,
+                          DwellForMasterDist = 57, SysCall = 58, InitiateIndexUsingLast = 78,
+                          DwellForMasterDistUsingLast = 87, DwellForMasterDistUsingCapt = 88,
+                          DwellForTimeUsingLast = 89, DwellForTimeUsingCapt = 90, OnProfile = 97, OffProfile = 98,
+                          PrePrint = 104, WriteRkMenu = 106, ReadRkMenu = 107, SpecialCall = 108, Pow = 109,
+                          BitOr = 114, BitAnd = 115, Sine = 117, Cosine = 118, Tangent = 119, ArcSine = 120,
+                          ArcCosine = 121, ArcTangent = 122, SetCamMasterOffset = 126, SetCamFollowerOffset = 127,
+                          Modulus = 129, CamTableInitiate = 130, CamTableInitiateUsingLast = 131,
+                          CamTableInitiateUsingCapt2 = 134, CamWriteTable = 135, CamReadTable = 140,
+                          InitiateIndexUsingCapt2 = 141, MbReadBit = 143, MbReadVar = 144, MbWriteBit = 145,
+                          MbWriteVar = 146, MbWriteValue = 150, Abs = 151;
 inline constexpr int kLast = 151;
 }  // namespace prgop
 

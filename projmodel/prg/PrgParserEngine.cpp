@@ -29,6 +29,7 @@ int PrgParserEngine::Scan() {
     m_lookaheadEnd = c ? m_input + 1 : m_input;
     const PrgStateInfo& s = m_tables.states[m_state];
     if (s.trie < 0 || c == 0) return token;
+    if (!PrgKeywordMayStart(m_input > m_text ? static_cast<unsigned char>(m_input[-1]) : 0, c)) return token;
     const PrgTrieNode* level = &m_tables.trie[s.trie];
     int count = s.trieCount;
     const char* p = m_input;
@@ -119,6 +120,7 @@ void PrgParserEngine::SyntaxError() {
 
 void PrgParserEngine::Parse(PrgParseContext& context, const char* text) {
     m_context = &context;
+    m_text = text;
     m_input = text;
     m_lookaheadEnd = text;
     m_state = 0;

@@ -37,6 +37,7 @@ private:
 
     const PrgParseTables& m_tables;
     PrgParseContext* m_context = nullptr;
+    const char* m_text = nullptr;
     const char* m_input = nullptr;
     const char* m_lookaheadEnd = nullptr;
     int m_state = 0;

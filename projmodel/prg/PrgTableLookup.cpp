@@ -42,6 +42,13 @@ const PrgTrieNode* PrgFindTrieChild(const PrgTrieNode* first, int count, unsigne
     return nullptr;
 }
 
+bool PrgKeywordMayStart(unsigned char previous, unsigned char c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool word = (previous >= 'A' && previous <= 'Z') || (previous >= 'a' && previous <= 'z') ||
+                      (previous >= '0' && previous <= '9') || previous == '_' || previous == '%' || previous == '.';
+    return !(letter && word);
+}
+
 void PrgCountCharacter(PrgParseContext& context, char c) {
     switch (c) {
     case '\t': context.column += 8 - ((context.column - 1) % 8); break;

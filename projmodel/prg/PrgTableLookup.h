@@ -13,6 +13,10 @@ const PrgTermEntry* PrgFindTerm(const PrgParseTables& tables, int state, int tok
 int PrgFindGoto(const PrgParseTables& tables, int state, int token);
 // The node among count trie nodes from first whose character is c, or null.
 const PrgTrieNode* PrgFindTrieChild(const PrgTrieNode* first, int count, unsigned char c);
+// A keyword that begins with a letter starts only at the start of a word:
+// the letters of a name (Motor, Ending) are never read as a keyword inside
+// it. previous is the character before c (0 at the start of the text).
+bool PrgKeywordMayStart(unsigned char previous, unsigned char c);
 // Line and column past one character: a tab moves to the next stop of 8,
 // a line feed starts a new line, carriage return and form feed move nothing.
 void PrgCountCharacter(PrgParseContext& context, char c);

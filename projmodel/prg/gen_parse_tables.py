@@ -40,7 +40,7 @@ def parse_grammar(text):
     if not sep:
         raise GrammarError('no %% line between the declarations and the rules')
     g = {'name': None, 'stack': None, 'includes': [], 'classes': [], 'keywords': [], 'start': None,
-         'value': 'expr'}
+         'value': 'expr', 'display': {}, 'prologue': ''}
     for lineno, line in enumerate(head.splitlines(), 1):
         line = line.strip()
         if not line or line.startswith('#'):
@@ -70,6 +70,17 @@ def parse_grammar(text):
             else:
                 chars = unescape(rest)
             g['classes'].append((name, chars))
+        elif kind == 'prologue':
+            # Code that every action of the grammar begins with.
+            text = (name + ' ' + rest).strip()
+            g['prologue'] = unescape(text[1:-1]) if text.startswith('"') and text.endswith('"') else text
+        elif kind == 'display':
+            # The name a rule shows in the messages, where it differs from
+            # the rule's identifier (names with blanks).
+            rest = rest.strip()
+            if not (rest.startswith('"') and rest.endswith('"')):
+                raise GrammarError('line %d: display text must be quoted' % lineno)
+            g['display'][name] = unescape(rest[1:-1])
         elif kind == 'keyword':
             rest = rest.strip()
             if not (rest.startswith('"') and rest.endswith('"')):
@@ -344,9 +355,13 @@ def build(g, bison, work):
             trie_of[s['keywords']] = build_trie(words)
         s['trie'] = trie_of[s['keywords']]
 
+    for name in g['display']:
+        if name not in nonterminals:
+            raise GrammarError('%%display names %s, which is no rule' % name)
     names = []
     for i, name in enumerate(terminals + nonterminals):
-        names.append('' if name.startswith('_') or i >= len(classes) and i < len(terminals) else name)
+        hidden = name.startswith('_') or i >= len(classes) and i < len(terminals)
+        names.append('' if hidden else g['display'].get(name, name))
     return {'names': names, 'char_class': char_class, 'states': states, 'productions': productions,
             'choices': choice_words, 'token_of': token_of,
             'actions': actions, 'trie': trie_nodes, 'classes': len(classes)}
@@ -410,6 +425,8 @@ def write(g, t, out_path):
           '    (void)v;', '    (void)tok;', '    (void)ctx;', '    switch (action) {']
     for i, code in enumerate(t['actions'], 1):
         o.append('    case %d: {' % i)
+        if g['prologue']:
+            o.append('        ' + g['prologue'])
         o += ['        ' + line for line in translate_action(code, t['token_of']).splitlines()]
         o.append('        break;')
         o.append('    }')

@@ -1,0 +1,16 @@
+// The parsers of the program kinds over the generated tables of their
+// languages: motion, real-time and cyclic programs share the motion
+// language's automaton and differ in their actions by the parse's kind.
+#pragma once
+#include "projmodel/prg/PrgParse.h"
+
+struct PrgParseTables;
+
+const PrgParseTables& GetPrgMotionTables();
+
+void PrgParseUser(PrgParseContext& context);    // kind 0
+void PrgParseServo(PrgParseContext& context);   // kind 3
+void PrgParseCyclic(PrgParseContext& context);  // kind 4
+
+// The parsers a code generator compiles with unless it is given others.
+PrgParserSet PrgLanguageParsers();
