@@ -1,5 +1,6 @@
 // User-program text: a fuzzed program is compiled with the compiler tests'
-// statement language and no variable dictionary, then walked by both
+// statement language and with the motion language (as a motion, real-time
+// or cyclic program), without a variable dictionary, then walked by both
 // listings. Whatever the text, the program ends with TERM when it has room,
 // never grows past 64000 bytes, and every line the parse reached has a
 // record.
@@ -46,16 +47,15 @@ public:
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+void CompileAndCheck(const std::string& text, const PrgParserSet* parsers, int kind) {
     FuzzNode node;
-    node.text.assign(reinterpret_cast<const char*>(data), size);  // the parse stops at a zero byte
+    node.text = text;  // the parse stops at a zero byte
     CByteArray code;
     PrgCoding coding;
     coding.SetOutput(&code);
-    PrgParserSet parsers;
-    parsers.user = PrgMakeParser(GetTestPrgTables());
-    coding.SetParsers(parsers);
-    coding.Compile(&node, 0);
+    if (parsers) coding.SetParsers(*parsers);
+    coding.Compile(&node, kind);
     if (code.size() > static_cast<size_t>(PrgCoding::kMaxProgramBytes) || code.size() % 2) std::abort();
     if (code.size() + 2 <= static_cast<size_t>(PrgCoding::kMaxProgramBytes) &&
         (code.size() < 2 || code[code.size() - 2] != 0 || code.back() != 56))
@@ -64,5 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.position < 0 || r.position > static_cast<int>(code.size() / 2)) std::abort();
     coding.DumpAssembly();
     coding.DumpHex();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    PrgParserSet test;
+    test.user = PrgMakeParser(GetTestPrgTables());
+    CompileAndCheck(text, &test, 0);
+    // The system's own parsers; the length picks the program kind.
+    static const int kinds[] = {0, 3, 4};
+    CompileAndCheck(text, nullptr, kinds[size % 3]);
     return 0;
 }

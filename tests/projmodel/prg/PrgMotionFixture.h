@@ -16,7 +16,7 @@ struct MotionBench {
     PrgCoding coding;
     int dist = 0, initiate = 0;
 
-    explicit MotionBench(int rev = 36) : dict(REG_KOR3, rev) {
+    explicit MotionBench(int rev = 36, RegTypeEnum type = REG_KOR3) : dict(type, rev) {
         dict.Instance(0x5007, 0x80FF, 2);
         dict.Instance(0x5031, 0xCCFF, 1);
         dict.Instance(0x500A, 0x84FF, 1);
