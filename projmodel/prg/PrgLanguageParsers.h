@@ -7,10 +7,12 @@
 struct PrgParseTables;
 
 const PrgParseTables& GetPrgMotionTables();
+const PrgParseTables& GetPrgSystemTables();
 
 void PrgParseUser(PrgParseContext& context);    // kind 0
 void PrgParseServo(PrgParseContext& context);   // kind 3
 void PrgParseCyclic(PrgParseContext& context);  // kind 4
+void PrgParseSystem(PrgParseContext& context);  // kinds 1 and 2
 
 // The parsers a code generator compiles with unless it is given others.
 PrgParserSet PrgLanguageParsers();

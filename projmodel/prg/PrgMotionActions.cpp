@@ -30,6 +30,7 @@ int PrgMotionActions::Op(int opcode) { return m_coding.EmitOp(opcode); }
 void PrgMotionActions::Hook() { m_context.LineHook(Here()); }
 bool PrgMotionActions::RealTime() const { return m_context.GetKind() == kRealTimeKind; }
 bool PrgMotionActions::Cyclic() const { return m_context.GetKind() == kCyclicKind; }
+bool PrgMotionActions::System() const { return m_context.GetKind() == 1 || m_context.GetKind() == 2; }
 
 void PrgMotionActions::NotRealTime() {
     if (RealTime()) m_coding.NotSupported(kRealTimeSelector);
@@ -59,7 +60,7 @@ prgmotion::NameKind PrgMotionActions::Classify(PrgExprValue& value) {
     } else {
         result = m_coding.GetVarHandleAtomic(length);
         if (result == -1) kind = NameKind::Unknown;
-        else if (m_coding.IsSelector(result)) kind = NameKind::Selector;
+        else if (!System() && m_coding.IsSelector(result)) kind = NameKind::Selector;
         else if (RealTime() ? m_coding.IsServoVariableCommand(result)
                  : Cyclic() ? m_coding.IsCyclicVariableCommand(result)
                             : m_coding.IsVariableCommand(result))
@@ -274,6 +275,17 @@ int PrgMotionActions::PrePrint(const PrgExprValue& factor) {
     m_coding.CheckRevision(17);
     Op(prgop::PrePrint);
     return factor.position;
+}
+
+int PrgMotionActions::MenuOnly() {
+    m_coding.ReportError("Only Menu items can be acessed in this file");
+    return Here();
+}
+
+int PrgMotionActions::SystemPrePrint() {
+    m_coding.CheckSystemLevel();
+    m_coding.CheckRevision(17);
+    return Op(prgop::PrePrint);
 }
 
 int PrgMotionActions::Push(const PrgExprValue& expr) {

@@ -55,6 +55,11 @@ public:
     int Command(int handle, const PrgExprValue& use, const PrgExprValue& profile);
     int Blend(int handle, const PrgExprValue& expr, const PrgExprValue& use, const PrgExprValue& profile);
     int PrePrint(const PrgExprValue& factor);
+    // System programs: a variable of the dictionary is reported (the menu
+    // parameters are all they may use); the current position.
+    int MenuOnly();
+    // System programs: PrePrint's position is its own word.
+    int SystemPrePrint();
     int Push(const PrgExprValue& expr);
     int Initiate(prgmotion::InitiateKind kind, const PrgExprValue& expr, const PrgExprValue& use,
                  const PrgExprValue& profile);
@@ -91,6 +96,7 @@ public:
 private:
     bool RealTime() const;
     bool Cyclic() const;
+    bool System() const;
     // The kind's check of a variable (real-time and cyclic programs).
     void CheckVariable(int handle, int use);
     int PushI(const PrgExprValue& number);
