@@ -155,19 +155,23 @@ void CoRegistry::_Thread_ProcessRequest() {
                     m_requests.pop_front();
                     m_nRemainingRequests = static_cast<unsigned>(m_requests.size());
                 }
-                Guard guard = Lock();
-                // A node deleted since it was queued is not written.
-                if (DescNode::FromLiveHandle(node, serial) != node) continue;
                 CByteArray request;
-                BlobStream one(&request);
-                if (!node->EncodeNode(one, node->GetCmdPending())) {
-                    node->CompleteCmd(node->GetCmdPending());
-                    tqlTraceDlg::PostMsg(
-                        "[CoRegistry::_Thread_ProcessRequest] - ERROR, failed load request into OutBuffer. Node = %s",
-                        node->GetTraceName());
-                    refused = true;
-                    break;
+                {
+                    Guard guard = Lock();
+                    // A node deleted since it was queued is not written.
+                    if (DescNode::FromLiveHandle(node, serial) != node) continue;
+                    BlobStream one(&request);
+                    if (!node->EncodeNode(one, node->GetCmdPending())) {
+                        node->CompleteCmd(node->GetCmdPending());
+                        tqlTraceDlg::PostMsg(
+                            "[CoRegistry::_Thread_ProcessRequest] - ERROR, failed load request into OutBuffer. Node = %s",
+                            node->GetTraceName());
+                        refused = true;
+                        break;
+                    }
                 }
+                // Handed to the stream after the lock is released: the stream
+                // may send (and wait for the device) on the way.
                 if (!request.empty()) m_regStream.Put(request);
                 written += request.empty() ? 1 : static_cast<int>(request.size());
             }
@@ -187,10 +191,17 @@ void CoRegistry::_Thread_Poll() {
         RefreshStreamStatistics();
         m_bPollInProgress = true;
         m_pollFinishedEvent.Reset();
+        // The cycle's reads are built under the lock and written to the
+        // stream after it is released: a full out buffer makes the stream
+        // send, and the getters of the GUI thread must not wait for the
+        // device's answer.
+        CByteArray reads;
         {
             Guard guard = Lock();
-            if (RegNode* root = GetDataRoot()) root->Poll(m_regStream);
+            BlobStream built(&reads);
+            if (RegNode* root = GetDataRoot()) root->Poll(built);
         }
+        if (!reads.empty()) m_regStream.PutUChar(reads.data(), static_cast<int>(reads.size()));
         m_regStream.Flush();
         m_bPollInProgress = false;
         m_bPollFlushed = true;

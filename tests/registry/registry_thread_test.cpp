@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -115,6 +116,80 @@ TEST_F(RegistryThread, AStreamErrorTakesItOfflineAtTheNextHeartbeat) {
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     EXPECT_TRUE(reg->IsOnline());
     EXPECT_EQ(IntOf(*reg, Addr{0x5023, 0x2150}), 1);
+}
+
+// Sends like the document's device stream: a packet whenever its 246-byte
+// out buffer fills, and on a flush. Each packet waits in the "device" until
+// the test opens the gate.
+class SlowDeviceStream : public MemoryStreamIO {
+public:
+    static constexpr int kPacketBytes = 246;
+    SlowDeviceStream() {
+        SetAnswerer([this](const std::vector<BYTE>&) {
+            inDevice.Set();
+            gate.Wait(10000);
+        });
+    }
+    HRESULT Write(const BYTE* data, int n) override {
+        while (n > 0) {
+            const int take = std::min(n, kPacketBytes - m_pending);
+            MemoryStreamIO::Write(data, take);
+            m_pending += take;
+            data += take;
+            n -= take;
+            if (m_pending == kPacketBytes) Flush();
+        }
+        return S_OK;
+    }
+    HRESULT WriteArray(const std::vector<BYTE>* data) override {
+        return Write(data->data(), static_cast<int>(data->size()));
+    }
+    HRESULT Flush() override {
+        m_pending = 0;
+        return MemoryStreamIO::Flush();
+    }
+    plat::Event inDevice{true, false};
+    plat::Event gate{true, false};
+
+private:
+    int m_pending = 0;  // the registry thread's only
+};
+
+void CollectLeaves(RegNode* node, std::vector<RegNode*>& leaves) {
+    if (node->Children().empty()) {
+        leaves.push_back(node);
+        return;
+    }
+    for (const auto& child : node->Children()) CollectLeaves(static_cast<RegNode*>(child.get()), leaves);
+}
+
+TEST_F(RegistryThread, APollCycleLargerThanAPacketNeverHoldsTheLockWhileTheDeviceAnswers) {
+    SlowDeviceStream slow;
+    reg->SetStreamIO(&slow);
+    std::vector<RegNode*> polled;
+    CollectLeaves(reg->GetDataRoot(), polled);
+    // Enough reads for more than one packet (a read takes at least 6 bytes).
+    ASSERT_GT(polled.size(), 100u);
+    polled.resize(100);
+    RecordingSubscriber sub;
+    for (RegNode* node : polled) node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_EQ(slow.inDevice.Wait(5000), WAIT_OBJECT_0);
+    // The device is answering the first packet; a getter on another thread
+    // takes the registry lock meanwhile.
+    plat::Event took(true, false);
+    std::thread getter([&] {
+        auto guard = reg->Lock();
+        took.Set();
+    });
+    const bool tookIt = took.Wait(3000) == WAIT_OBJECT_0;
+    slow.gate.Set();
+    getter.join();
+    EXPECT_TRUE(tookIt) << "the registry lock was held while the device answered";
+    reg->_SetOnlineStatus(0);
+    for (RegNode* node : polled) node->_UnSubscribe(&sub, ATTR_cvxValue);
+    reg.reset();
 }
 
 TEST_F(RegistryThread, DestroyingWhileOnlineJoinsTheThread) {
