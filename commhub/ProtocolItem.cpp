@@ -165,16 +165,21 @@ void ProtocolItem::Acknowledge() {
     UpdateMsgAtoms();
     AnswerAll([this](CommChannel* channel, std::unique_ptr<MsgItem> item) {
         item->SetStreamComplete(m_bComplete);
-        channel->OnResponse(item.release());
+        if (HWND client = channel->GetClientWnd()) {
+            if (PostMessage(client, Qd_CC_EVENT, 0, reinterpret_cast<LPARAM>(item.get())))
+                (void)item.release();  // the client owns it now
+        }
     });
 }
 
 void ProtocolItem::RejectDisconnect(const std::string& reason) {
     UpdateMsgAtoms();
     AnswerAll([&reason](CommChannel* channel, std::unique_ptr<MsgItem> item) {
+        // Posted like every answer: a client that drops its channel on a
+        // failed answer does so after the channel is done here.
         if (HWND client = channel->GetClientWnd()) {
-            if (SendMessage(client, Qd_CC_EVENT, 0, reinterpret_cast<LPARAM>(item.get())) != 0)
-                (void)item.release();  // the client keeps it
+            if (PostMessage(client, Qd_CC_EVENT, 0, reinterpret_cast<LPARAM>(item.get())))
+                (void)item.release();  // the client owns it now
         }
         channel->SetReasonForDisconnect(reason);
         CKernel::Get()->DeleteChannel(channel);

@@ -198,6 +198,39 @@ TEST_F(Server, ADeviceThatStopsAnsweringDropsTheChannelWithTheTimeOut) {
     channel->DestroyWindow();
 }
 
+TEST_F(Server, AClientThatDropsItsChannelOnAFailedAnswerLeavesTheServerSound) {
+    // As a document does: a failed answer makes the client destroy its
+    // channel at once, from inside its handler.
+    CommChannel* channel = nullptr;
+    std::vector<std::unique_ptr<MsgItem>> answers;
+    int disconnects = 0;
+    plat::FunctionWindow client{[&](UINT msg, WPARAM, LPARAM l) -> LRESULT {
+        if (msg == Qd_CC_EVENT) {
+            answers.emplace_back(reinterpret_cast<MsgItem*>(l));
+            if (answers.back()->GetStatus() != ER_OK && channel) {
+                channel->DestroyWindow();
+                channel = nullptr;
+            }
+            return 1;
+        }
+        if (msg == Qd_CC_DISCONNECT) ++disconnects;
+        return 0;
+    }};
+    channel = new CommChannel("Modbus");
+    channel->SetClientWnd(client.Handle());
+    ASSERT_EQ(channel->Connect({kUnit}, nullptr, FALSE), CS_CONNECTED);
+    Device().Slave().Pause();
+    MsgItem* read = Item(MSG_READ, 1, {0}, 1);
+    read->GetPDI()->m_nPacketTimeout = 100;
+    channel->OnRequest(read);
+    const bool answered = chtest::PumpUntil([&] { return answers.size() == 1 && disconnects == 1; }, 15000);
+    Device().Slave().Resume();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answers[0]->GetStatus(), ER_TIMEOUT);
+    EXPECT_EQ(channel, nullptr);
+    ASSERT_TRUE(chtest::PumpUntil([&] { return kernel->GetEngineCount() == 0; }));
+}
+
 TEST_F(Server, ThePacketLogNeverShowsTheProgramKeyWords) {
     kernel.reset();
     chtest::Home().Set("Serial", "Trace", "1");
