@@ -135,11 +135,17 @@ CTransportLayer::TransferBusy::TransferBusy(CTransportLayer& t, const char* wait
     const auto me = std::this_thread::get_id();
     std::unique_lock<std::mutex> l(s.m);
     auto free = [&] { return s.depth == 0 || s.owner == me; };
-    if (!s.cv.wait_for(l, std::chrono::seconds(5), free)) {
+    if (!s.cv.wait_for(l, std::chrono::milliseconds(kTransferTraceMs), free)) {
         l.unlock();
         tqlTraceDlg::PostMsg("%s", waitTrace);
         l.lock();
-        s.cv.wait(l, free);
+        if (!s.cv.wait_for(l, std::chrono::milliseconds(kTransferWaitMs - kTransferTraceMs), free)) {
+            l.unlock();
+            const char* source = "[CTransportLayer::TransferBusy]";
+            tqlTraceDlg::PostMsg("%s Error: the transfer lock was not released", source);
+            throw CDisconnectException3("The link is held by another operation that does not end", source,
+                                        "Cycle power and try again");
+        }
     }
     s.owner = me;
     ++s.depth;

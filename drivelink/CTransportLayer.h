@@ -8,7 +8,8 @@
 // no other thread holds a use and keeps new uses out while it closes and
 // deletes the master, so the master is never deleted under an exchange.
 // Multi-message operations (registry messages, the identity read) also hold
-// the transfer lock for their whole run, so two of them never interleave.
+// the transfer lock for their whole run, so two of them never interleave;
+// they take their use of the master first and the transfer lock second.
 #pragma once
 #include "netbus/MbModbus.h"
 #include "netbus/MbThinThread.h"
@@ -94,8 +95,13 @@ protected:
     void _ReportError(const std::string& code, DWORD sleepMs, int& triesLeft);
     void _ResetLastError() { m_eLastError = 0; }
 
-    // Holds the transfer lock for a multi-message operation; after 5 s of
-    // waiting it traces the caller's text once and goes on waiting.
+    // Holds the transfer lock for a multi-message operation; after
+    // kTransferTraceMs of waiting it traces the caller's text once, and after
+    // kTransferWaitMs it gives up with the disconnect exception. Taken only
+    // while the thread holds a use of the master (ModbusUse): every thread
+    // takes the two in that one order.
+    static constexpr DWORD kTransferTraceMs = 5000;
+    static constexpr DWORD kTransferWaitMs = 60000;
     class TransferBusy {
     public:
         TransferBusy(CTransportLayer& t, const char* waitTrace);

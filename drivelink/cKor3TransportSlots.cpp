@@ -288,8 +288,11 @@ CTransportLayer::enumStatus cKor3Transport::_PostConnect() {
 
 DevInfo* cKor3Transport::GetDeviceInfo(UINT modbusId) {
     if (!m_bUseCmp) return CTransportLayer::GetDeviceInfo(modbusId);
-    // The guard waits for another multi-message operation and is released on
-    // every way out, a failed read included.
+    // A use of the master first, then the transfer lock, in the order every
+    // multi-message operation takes them: a disconnect that waits for the
+    // uses to end can then never stand between the two. Both guards are
+    // released on every way out, a failed read included.
+    ModbusUse use(*this);
     TransferBusy busy(*this, "[cKor3Transport::GetDeviceInfo]Error: m_bTransferBusy flag set after 5 seconds, continue anyway");
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::GetDeviceInfo] using CMP");
     UINT dt = 0;

@@ -382,6 +382,53 @@ TEST_P(SimTransport, DisconnectDuringAMultiBlockMessageWaitsForIt) {
     EXPECT_FALSE(t.IsConnected());
 }
 
+TEST_P(SimTransport, IdentityReadRegistryMessageAndDisconnectNeverWaitForEachOther) {
+    Open(TRUE);  // through CMP the identity is read as several drive parameters
+    ASSERT_TRUE(t.ResetStreamIds());
+    // The motion module's interface revision, which the identity ends with.
+    sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":5})");
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    // The identity's first parameter read is answered late, within the
+    // link's time-out.
+    sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":600,"fn":64,"count":1})");
+    auto identity = std::async(std::launch::async, [&] {
+        try {
+            std::unique_ptr<DevInfo> info(t.GetDeviceInfo(1));
+            return info != nullptr;
+        } catch (const CDisconnectExceptionBase& e) {
+            ADD_FAILURE() << e.what();
+            return false;
+        }
+    });
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         sim.CountFrames("0140") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    // The stream thread holds a use of the master around its registry
+    // message, which waits for the identity read to end.
+    plat::Event holding(true, false);
+    auto message = std::async(std::launch::async, [&] {
+        CTransportLayer::ModbusUse use(t);
+        holding.Set();
+        std::vector<BYTE> reply;
+        try {
+            return t.SendRegistryPacket(Pattern(20), reply);
+        } catch (const CDisconnectExceptionBase&) {
+            return E_FAIL;
+        }
+    });
+    ASSERT_EQ(holding.Wait(5000), WAIT_OBJECT_0);
+    DisconnectAfterFrame(sim, "0140", t, identity, std::chrono::seconds(20),
+                         "the identity read, the registry message and the disconnect wait for each other");
+    if (message.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the registry message never ended";
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(identity.get());  // the disconnect let the identity read finish
+    EXPECT_EQ(message.get(), S_OK);
+    EXPECT_FALSE(t.IsConnected());
+    EXPECT_EQ(t.m_bTransferBusy, 0);
+}
+
 TEST_P(SimTransport, DisconnectClosesAndReconnectWorks) {
     Open();
     t.Disconnect();
