@@ -399,17 +399,59 @@ void cBaseStream::OnResync(WPARAM, LPARAM) {
     _SetEvent(WM_STREAM_RESYNC);
 }
 
-void cBaseStream::OnReadParameter(WPARAM, LPARAM) {
+cBaseStream::ParameterRead::ParameterRead(cKor3Transport* transport, BYTE menu, BYTE parameter) : item(transport) {
+    item.RequestReadParameter(menu, parameter);
+}
+
+std::shared_ptr<cBaseStream::ParameterRead> cBaseStream::_ReadOnStreamThread(BYTE menu, BYTE parameter,
+                                                                             DWORD waitMs) {
     auto* t = dynamic_cast<cKor3Transport*>(m_pTransport.get());
-    CTransportLayerItem* item = t ? t->GetCCmpItem() : nullptr;
-    if (item && item->IsRequested()) {
+    if (!t) return nullptr;
+    auto read = std::make_shared<ParameterRead>(t, menu, parameter);
+    auto forget = [&] {
+        read->abandoned = true;
+        std::lock_guard<std::mutex> lock(m_readsLock);
+        for (auto it = m_reads.begin(); it != m_reads.end(); ++it)
+            if (*it == read) {
+                m_reads.erase(it);
+                break;
+            }
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_readsLock);
+        m_reads.push_back(read);
+    }
+    // Without a stream thread nobody would do the read: fail at once.
+    if (!_Post(WM_STREAM_READ_PARAMETER)) {
+        forget();
+        return nullptr;
+    }
+    if (plat::Event::WaitForMultiple({&read->done, &m_cancel}, false, waitMs) != WAIT_OBJECT_0) {
+        // Given up: its late answer stays with it.
+        forget();
+        return nullptr;
+    }
+    return read;
+}
+
+void cBaseStream::OnReadParameter(WPARAM, LPARAM) {
+    std::shared_ptr<ParameterRead> read;
+    {
+        std::lock_guard<std::mutex> lock(m_readsLock);
+        if (!m_reads.empty()) {
+            read = m_reads.front();
+            m_reads.pop_front();
+        }
+    }
+    if (read && !read->abandoned) {
         try {
-            item->ReadParameter(t->GetDeviceId());
+            read->item.ReadParameter(m_pTransport->GetDeviceId());
         } catch (const CDisconnectExceptionBase& e) {
             // The item stays pending; the waiting reader reports the failure.
             tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cBaseStream::OnReadParameter] %s", e.what());
         }
     }
+    if (read) read->done.Set();
     _SetEvent(WM_STREAM_READ_PARAMETER);
 }
 

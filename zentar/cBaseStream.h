@@ -14,6 +14,7 @@
 // while a request is in flight.
 #pragma once
 #include "drivelink/CTransportLayer.h"
+#include "drivelink/CTransportLayerItem.h"
 #include "platform/event.h"
 #include "platform/wintypes.h"
 #include "zentar/ICmp.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,7 @@
 #include <vector>
 
 class IRegistryIO;
+class cKor3Transport;
 
 class cBaseStream {
 public:
@@ -203,6 +206,20 @@ protected:
     // True while the owner is ending the stream; long loops give up early.
     bool _IsEnding() const { return m_ending.load(); }
     IRegistryIO* _RegistryIO() const { return m_pRegistryIO.load(); }
+    // A drive-parameter read handed to the stream thread. Each read carries
+    // its own result and completion event, so that a read whose caller gave
+    // up can never complete a later one; an abandoned read that has not
+    // started yet is skipped.
+    struct ParameterRead {
+        ParameterRead(cKor3Transport* transport, BYTE menu, BYTE parameter);
+        CTransportLayerItem item;
+        plat::Event done{true, false};
+        std::atomic<bool> abandoned{false};
+    };
+    // Queues the read for the stream thread and waits for it up to waitMs;
+    // null when the stream is ending, has no thread or the wait ran out
+    // (the read is then abandoned).
+    std::shared_ptr<ParameterRead> _ReadOnStreamThread(BYTE menu, BYTE parameter, DWORD waitMs);
     // Serialises the transmission of a packet with a purge of what it uses.
     std::recursive_mutex& _SendLock() { return m_sendLock; }
     DWORD _ConnectionState() const { return m_state.load() & 0xFF; }
@@ -284,6 +301,8 @@ private:
     std::thread m_thread;
     std::atomic<DWORD> m_threadId{0};
     bool m_quit = false;
+    std::mutex m_readsLock;
+    std::deque<std::shared_ptr<ParameterRead>> m_reads;
     XStreamIOCls m_xStreamIO{*this};
     XCmpCls m_xCmp{*this};
 };

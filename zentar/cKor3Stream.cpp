@@ -17,7 +17,8 @@ std::string Replace(std::string text, const std::string& what, const std::string
 
 }  // namespace
 
-cKor3Stream::cKor3Stream(std::unique_ptr<cKor3Transport> transport) : cBaseStream(std::move(transport)) {}
+cKor3Stream::cKor3Stream(std::unique_ptr<cKor3Transport> transport, DWORD readWaitMs)
+    : cBaseStream(std::move(transport)), m_readWaitMs(readWaitMs) {}
 
 cKor3Stream::~cKor3Stream() { EndThread(); }
 
@@ -105,14 +106,15 @@ int cKor3Stream::_ReadParameterWithThread(BYTE menu, BYTE parameter, int* type, 
     if (!use) return -1;
     tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[cKor3Stream::_ReadParameterWithThread] - Enter Menu.%d.%d ",
                                    menu, parameter);
+    // The transport's item shows the last read's status to GetLastError:
+    // pending until this read is done.
     _Transport().RequestReadParameter(menu, parameter);
-    CTransportLayerItem* item = _Transport().GetCCmpItem();
-    if (!item) return -1;
-    _ResetEvent(WM_STREAM_READ_PARAMETER);
-    // Without a stream thread nobody would do the read: fail at once.
-    if (!_Post(WM_STREAM_READ_PARAMETER)) return -1;
-    if (!WaitForEvent(WM_STREAM_READ_PARAMETER, kEventWaitMs)) return -1;
-    return item->GetReadParameter(*type, *value) == S_OK ? 0 : -1;
+    CTransportLayerItem* last = _Transport().GetCCmpItem();
+    if (!last) return -1;
+    std::shared_ptr<ParameterRead> read = _ReadOnStreamThread(menu, parameter, m_readWaitMs);
+    if (!read) return -1;
+    *last = read->item;
+    return read->item.GetReadParameter(*type, *value) == S_OK ? 0 : -1;
 }
 
 int cKor3Stream::WriteParameter(BYTE menu, BYTE parameter, int, UINT value) {

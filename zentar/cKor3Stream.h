@@ -12,7 +12,9 @@
 
 class cKor3Stream : public cBaseStream {
 public:
-    explicit cKor3Stream(std::unique_ptr<cKor3Transport> transport = std::make_unique<cKor3Transport>());
+    // A parameter read is given up after readWaitMs.
+    explicit cKor3Stream(std::unique_ptr<cKor3Transport> transport = std::make_unique<cKor3Transport>(),
+                         DWORD readWaitMs = kEventWaitMs);
     ~cKor3Stream() override;
 
     // -1 when the transport says the device lacks the registry protocol,
@@ -23,7 +25,8 @@ public:
     void OnResync(WPARAM, LPARAM) override;
     int TransmitMsg(const std::vector<BYTE>& packet, int* status) override { return _TransmitMsg(packet, status); }
     // With the CMP flag and a connection only; -1 otherwise or when the read
-    // is not done within kEventWaitMs.
+    // is not done within the read wait (the read is then abandoned: its late
+    // answer completes no other read).
     int ReadParameter(BYTE menu, BYTE parameter, int* type, int* value) override;
     // Written on the caller's thread; a lost connection is thrown as the
     // transport's disconnect exception.
@@ -39,4 +42,7 @@ protected:
     int _TransmitMsg(const std::vector<BYTE>& packet, int* status);
     cKor3Transport& _Transport() { return static_cast<cKor3Transport&>(*m_pTransport); }
     bool _CmpUsable() { return m_open.useCmp && m_pTransport->IsConnected(); }
+
+private:
+    const DWORD m_readWaitMs;
 };

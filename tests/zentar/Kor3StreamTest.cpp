@@ -22,7 +22,8 @@ std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == 
 // Tells the test when the stream thread starts a parameter read.
 class SignallingStream : public cKor3Stream {
 public:
-    SignallingStream() : cKor3Stream(std::make_unique<dltest::TestTransport>()) {}
+    explicit SignallingStream(DWORD readWaitMs = kEventWaitMs)
+        : cKor3Stream(std::make_unique<dltest::TestTransport>(), readWaitMs) {}
     ~SignallingStream() override { EndThread(); }
     void OnReadParameter(WPARAM w, LPARAM l) override {
         reading.Set();
@@ -152,6 +153,33 @@ TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
     // The stream thread survived the failed read and still serves requests.
     stream->Purge();
     EXPECT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+}
+
+TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
+    // Reads are given up after 300 ms; the stream thread's transport waits
+    // long enough for the device's late answer.
+    stream = cBaseStream::BeginThread<SignallingStream>(DWORD{300});
+    stream->m_pRegistryIO = &registry;
+    Open(TRUE);
+    stream->m_pTransport->SetTimeout(5000);
+    sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})");
+    sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");
+    ICmp* cmp = stream->GetICmp();
+    int type = 0, value = 0;
+    EXPECT_EQ(cmp->ReadParameter(11, 29, &type, &value), E_FAIL);
+    // The given-up read of 11.29 (106) is still running: a later read gives
+    // up too or answers with its own parameter, never with 106.
+    bool answered = false;
+    for (int i = 0; i < 30 && !answered; ++i) {
+        value = 0;
+        if (cmp->ReadParameter(6, 1, &type, &value) == S_OK) {
+            answered = true;
+            EXPECT_EQ(value, 4321);
+        }
+    }
+    EXPECT_TRUE(answered);
+    std::string text = "x";
+    EXPECT_EQ(stream->GetLastErrorText(&text), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Kor3StreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
