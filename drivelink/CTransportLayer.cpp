@@ -369,7 +369,7 @@ void CTransportLayer::_ReportError(const std::string& code, DWORD sleepMs, int& 
     char text[512];
     std::snprintf(text, sizeof text,
                   "[CTransportLayer::_ReportError] Error code (%s), Retries left:%d, (Total retries executed: %d)",
-                  code.c_str(), triesLeft, m_nRetriesExecuted);
+                  code.c_str(), triesLeft, m_nRetriesExecuted.Get());
     if (triesLeft > 0) ++m_nRetriesExecuted;
     if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
     tqlTraceDlg::PostMsg("%s", text);

@@ -13,6 +13,7 @@
 #pragma once
 #include "netbus/MbModbus.h"
 #include "netbus/MbThinThread.h"
+#include "platform/perthread.h"
 #include "platform/wintypes.h"
 
 #include <atomic>
@@ -69,6 +70,8 @@ public:
     // a ModbusUse around their exchanges, so it stays while they use it.
     MbModbus* GetModbus() const;
 
+    // The outcome of the calling thread's last exchange: the registry thread
+    // and the stream thread share the transport, and each sees its own.
     std::string GetLastReportError() const { return m_strLastReportError; }
     void ClearRetriesExecuted() { m_nRetriesExecuted = 0; }
     int GetRetriesExecuted_CTransportLayer() const { return m_nRetriesExecuted; }
@@ -114,7 +117,8 @@ protected:
     };
 
     CTransferProgress2* m_pProgressDlg = nullptr;
-    int m_eLastError = 0;
+    // Per thread: see GetLastReportError.
+    plat::PerThread<int> m_eLastError;
     UINT m_nDeviceId = 0;
     std::atomic<int> m_bTransferBusy{0};
     enumMode m_eMode = MODE_SERIAL;
@@ -122,9 +126,9 @@ protected:
     // bytes, and masters refuse a capacity that leaves no room for their own
     // header in their 1024-byte buffers.
     int m_nRxBufferSize = 512;
-    int m_nRetriesExecuted = 0;
+    plat::PerThread<int> m_nRetriesExecuted;
     std::atomic<int> m_bModbusLocked{0};
-    std::string m_strLastReportError;
+    plat::PerThread<std::string> m_strLastReportError;
     std::atomic<int> m_bInDisconnect{0};
     std::atomic<int> m_eDisconnectPhase{eNeverConnected};
     UINT m_nCmpSlot = 0;
@@ -143,9 +147,9 @@ protected:
     DWORD m_nFlashEraseTimeout = 0;
     // The pause of a TCP master before it reconnects after a socket error.
     DWORD m_nRecoverPauseMs = 2000;
-    // Set when the last failed parameter read was refused by the device
-    // (it answered, with a bad status or length) rather than lost.
-    bool m_bLastFailureWasRefusal = false;
+    // Set when the thread's last failed parameter read was refused by the
+    // device (it answered, with a bad status or length) rather than lost.
+    plat::PerThread<bool> m_bLastFailureWasRefusal;
 
 private:
     struct UseState;

@@ -82,7 +82,7 @@ bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries
         }
         tries = 0;
         _ReportError(text, pause, tries);
-        detail = m_strLastReportError;
+        detail = m_strLastReportError.Get();
         return false;
     };
     switch (code) {
@@ -138,8 +138,8 @@ bool cKor3Transport::_RunWithRetries(RetryContext& ctx, std::string& detail,
         if (!_RetryPolicy(code, last, tries, ctx, detail)) break;
     }
     if (detail.empty())
-        detail = ddf::Printf("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.c_str(),
-                     m_nRetriesExecuted);
+        detail = ddf::Printf("%s\n - Retries exhausted(total retries executed %d)", m_strLastReportError.Get().c_str(),
+                     m_nRetriesExecuted.Get());
     return false;
 }
 
@@ -164,12 +164,12 @@ UINT cKor3Transport::ReadParameterMB(UINT modbusId, BYTE menu, BYTE parameter, i
                          tqlTraceDlg::PostMsgWithFilter(
                              TRACE_MODBUS,
                              "[cKor3Transport::ReadParameterMB]Modbus Protocol, Menu.%d.%d, Timeout. Retries left = %d(total retries executed %d)",
-                             menu, parameter, left, m_nRetriesExecuted);
+                             menu, parameter, left, m_nRetriesExecuted.Get());
                      },
                      [&](WORD code, int left) {
                          tqlTraceDlg::PostMsg(
                              "[cKor3Transport::ReadParameterMB]Menu.%d.%d failed, Error code(%x) not handled. Retries left = %d(total retries executed %d)",
-                             menu, parameter, code, left, m_nRetriesExecuted);
+                             menu, parameter, code, left, m_nRetriesExecuted.Get());
                      }};
     std::string detail;
     std::vector<WORD> values(1, 0);
@@ -200,12 +200,12 @@ void cKor3Transport::WriteParameterMB(UINT modbusId, BYTE menu, BYTE parameter, 
                          tqlTraceDlg::PostMsgWithFilter(
                              TRACE_MODBUS,
                              "[cKor3Transport::WriteParameter]Modbus Protocol, Menu.%d.%d, Timeout. Retries left = %d(total retries executed %d)",
-                             menu, parameter, left, m_nRetriesExecuted);
+                             menu, parameter, left, m_nRetriesExecuted.Get());
                      },
                      [&](WORD code, int left) {
                          tqlTraceDlg::PostMsg(
                              "[cKor3Transport::WriteParameter]Menu.%d.%d, Error code(%x) not handled. Retries left = %d(total retries executed %d)",
-                             menu, parameter, code, left, m_nRetriesExecuted);
+                             menu, parameter, code, left, m_nRetriesExecuted.Get());
                      },
                      &freeRecoveries};
     std::string detail;
@@ -241,12 +241,12 @@ UINT cKor3Transport::ReadParameter(UINT modbusId, UINT slot, BYTE menu, BYTE par
                          tqlTraceDlg::PostMsgWithFilter(
                              TRACE_MODBUS,
                              "[cKor3Transport::ReadParameter]CMP Protocol,Slot%d Menu.%d.%d Timeout. Retries left = %d(total retries executed %d)",
-                             slot, menu, parameter, left, m_nRetriesExecuted);
+                             slot, menu, parameter, left, m_nRetriesExecuted.Get());
                      },
                      [&](WORD code, int left) {
                          tqlTraceDlg::PostMsg(
                              "[cKor3Transport::ReadParameter]CMP Protocol,Menu.%d.%d Error code(%x) not handled. Retries left = %d(total retries executed %d)",
-                             menu, parameter, code, left, m_nRetriesExecuted);
+                             menu, parameter, code, left, m_nRetriesExecuted.Get());
                      }};
     std::string detail;
     std::vector<BYTE> reply;
@@ -310,12 +310,12 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
                          tqlTraceDlg::PostMsgWithFilter(
                              TRACE_MODBUS,
                              "[cKor3Transport::WriteParameter]CMP Protocol,Slot%d Menu.%d.%d Timeout. Retries left = %d(total retries executed %d)",
-                             slot, menu, parameter, left, m_nRetriesExecuted);
+                             slot, menu, parameter, left, m_nRetriesExecuted.Get());
                      },
                      [&](WORD code, int left) {
                          tqlTraceDlg::PostMsg(
                              "[cKor3Transport::WriteParameter]CMP Protocol,Menu.%d.%d Error code(%x) not handled. Retries left = %d(total retries executed %d)",
-                             menu, parameter, code, left, m_nRetriesExecuted);
+                             menu, parameter, code, left, m_nRetriesExecuted.Get());
                      },
                      &freeRecoveries};
     std::string detail;
@@ -366,7 +366,7 @@ CTransportLayer::enumStatus cKor3Transport::DoesDeviceExist(UINT modbusId) {
         // Whatever the reason (no answer included), the device was not found.
         m_eLastError = STATUS_FAILED;
     }
-    return static_cast<enumStatus>(m_eLastError);
+    return static_cast<enumStatus>(m_eLastError.Get());
 }
 
 // ----- registry stream -----
@@ -498,12 +498,12 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
                          tqlTraceDlg::PostMsgWithFilter(
                              TRACE_MODBUS,
                              "[cKor3Transport::_SendRegistryPacket]TCP Timeout. Retries left = %d(total retries executed %d)",
-                             left, m_nRetriesExecuted);
+                             left, m_nRetriesExecuted.Get());
                      },
                      [&](WORD code, int left) {
                          tqlTraceDlg::PostMsg(
                              "[cKor3Transport::_SendRegistryPacket]Unknown TCP Error code(%x) not handled. Retries left = %d(total retries executed %d)",
-                             code, left, m_nRetriesExecuted);
+                             code, left, m_nRetriesExecuted.Get());
                      }};
     WORD code = 0;
     std::string detail;
@@ -558,7 +558,7 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
     if (code != 0 && tries == 0)
         tqlTraceDlg::PostMsg(
             "[cKor3Transport::_SendRegistryPacket]Error: Invalid transfer of Registry Packet\n - Retries exhausted(total retires executed %d)",
-            m_nRetriesExecuted);
+            m_nRetriesExecuted.Get());
     return E_FAIL;
 }
 
@@ -591,7 +591,7 @@ BOOL cKor3Transport::WarmStart() {
     std::vector<BYTE> reply;
     if (SendRegistryPacket(kWarmStartCommand, reply) != S_OK) {
         tqlTraceDlg::PostMsg("[CTransportLayer::WarmStart] Error: the Warm Start Command failed (%s).",
-                             m_strLastReportError.c_str());
+                             m_strLastReportError.Get().c_str());
         return FALSE;
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CTransportLayer::WarmStart] Warm Start Command sent.");
@@ -600,7 +600,7 @@ BOOL cKor3Transport::WarmStart() {
         std::vector<BYTE> status;
         if (SendRegistryPacket(kWarmStartPoll, status) != S_OK) {
             tqlTraceDlg::PostMsg("[CTransportLayer::WarmStart] Error: poll %d for Axis.Startup failed (%s).", poll,
-                                 m_strLastReportError.c_str());
+                                 m_strLastReportError.Get().c_str());
             return FALSE;
         }
         if (status.size() > 7 && status[7] != 0) return TRUE;

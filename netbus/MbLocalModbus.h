@@ -2,6 +2,7 @@
 // (hexadecimal characters, LRC) framing.
 #pragma once
 #include "netbus/MbModbus.h"
+#include "platform/perthread.h"
 #include "platform/serialport.h"
 
 #include <chrono>
@@ -94,7 +95,8 @@ private:
     BYTE m_stopBits = 0;
     WORD m_mode = 0;
     std::vector<BYTE> m_work;
-    std::string m_lastErrorText;
+    // Per thread: the outcome of an exchange stays with the thread that made it.
+    plat::PerThread<std::string> m_lastErrorText;
     DWORD m_turnaround = 100;
     // The last moment the line carried a byte, either way.
     std::chrono::steady_clock::time_point m_lineActive{};

@@ -6,6 +6,7 @@
 #include "platform/archive.h"
 #include "platform/wintypes.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -175,7 +176,7 @@ private:
     BOOL m_useLocks = TRUE;
     BOOL m_scanning = FALSE;
     int m_retriesExecuted = 0;
-    int m_recoverLevel = 0;
+    std::atomic<int> m_recoverLevel{0};
     WORD m_retries = 1;
     DWORD m_lockTimeout = 1000;
     BOOL m_exceptionEnabled = FALSE;

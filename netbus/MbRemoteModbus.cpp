@@ -34,7 +34,10 @@ BOOL MbRemoteModbus::IsActive() { return m_peer.sin_addr.s_addr != INADDR_NONE ?
 
 std::string MbRemoteModbus::WhoAmI() {
     char buf[320];
+    // The socket and host change under the master's lock.
+    Lock();
     snprintf(buf, sizeof buf, " (Socket Handle: %d, IP %s)", m_socket.Handle(), m_host.c_str());
+    Unlock();
     return buf;
 }
 
@@ -84,7 +87,7 @@ BOOL MbRemoteModbus::_Open(BOOL traceErrors, const std::string& host, WORD port,
         m_lastErrorText = e.GetErrorMessage();
         if (traceErrors)
             tqlTraceDlg::PostMsg("[MbRemoteModbus::openConnection] MbBlockingSocketException - %s ( Error: %d) ",
-                                 m_lastErrorText.c_str(), m_lastError);
+                                 m_lastErrorText.Get().c_str(), m_lastError.Get());
         socket.Cleanup();
         return FALSE;
     }
@@ -132,7 +135,7 @@ BOOL MbRemoteModbus::_Close(BOOL silent) {
     } catch (const MbBlockingSocketException& e) {
         m_lastError = e.GetErrorNumber();
         m_lastErrorText = e.GetErrorMessage();
-        tqlTraceDlg::PostMsg("[MbRemoteModbus::CloseConnection] MbBlockingSocketException - %s\n", m_lastErrorText.c_str());
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::CloseConnection] MbBlockingSocketException - %s\n", m_lastErrorText.Get().c_str());
         m_socket.Cleanup();
         Unlock();
         return FALSE;
@@ -149,13 +152,12 @@ WORD MbRemoteModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std
 WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
                               WORD responseLength, WORD* actualLength) {
     _ResetLastError();
-    m_responseTime.Start();
     if (response.size() < responseLength) response.assign(responseLength, 0);
     if (!Lock()) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Lock Failed");
-        m_responseTime.End();
         return MB_RESULT_LOCK;
     }
+    m_responseTime.Start();
     if (!IsActive()) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Not Connected, TCP Ip address not defined.");
         Unlock();
@@ -295,7 +297,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         m_lastErrorText = e.GetErrorMessage();
         if (!IsScanning()) {
             tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s Ethernet MbBlockingSocketException detected - [%s] after %.1f msec(timeout %d sec).",
-                                 WhoAmI().c_str(), m_lastErrorText.c_str(), static_cast<double>(ResponseTime()),
+                                 WhoAmI().c_str(), m_lastErrorText.Get().c_str(), static_cast<double>(ResponseTime()),
                                  static_cast<int>(m_timeout / 1000));
             _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
             _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
@@ -329,8 +331,25 @@ BOOL MbRemoteModbus::Recover() {
             return FALSE;
         }
     }
+    // Under the master's lock: another thread's transaction on the old
+    // socket ends before it is closed, and none starts until the new one is
+    // in place.
+    Lock();
+    struct Release {
+        MbRemoteModbus* self;
+        ~Release() { self->Unlock(); }
+    } release{this};
+    {
+        // A close or a stop that came meanwhile keeps the master closed.
+        std::lock_guard<std::mutex> l(m_recoverMutex);
+        if (m_recoverStopped) {
+            IncRecoverLevel();
+            return FALSE;
+        }
+    }
     m_socket.Cleanup();
-    BOOL ok = _Open(TRUE, m_host, m_port, m_timeout);
+    const std::string host = m_host;
+    BOOL ok = _Open(TRUE, host, m_port, m_timeout);
     if (m_socket.Handle() != 0) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Restarted Socket %s",
                                        GetRecoverLevel(), WhoAmI().c_str());

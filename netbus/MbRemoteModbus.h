@@ -3,6 +3,7 @@
 #pragma once
 #include "netbus/MbBlockingSocket.h"
 #include "netbus/MbModbus.h"
+#include "platform/perthread.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,14 +27,16 @@ public:
                      WORD* actualLength) override;
     WORD TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
                   WORD* actualLength);
-    // Waits the recover pause, then reconnects; FALSE at once when a stop or
-    // a close comes during the pause.
+    // Waits the recover pause, then reconnects under the master's lock (a
+    // transaction of another thread on the old socket ends first); FALSE at
+    // once when a stop or a close comes during the pause.
     BOOL Recover() override;
     void InterruptRecover() override;
     DWORD RecoverPause() const { return m_recoverPauseMs; }
     void RecoverPause(DWORD ms) { m_recoverPauseMs = ms; }
     BOOL IsActive() override;
     std::string ErrorMessage(WORD result) override;
+    // The error of the calling thread's last exchange.
     std::string GetLastErrorMsg() override { return m_lastErrorText; }
     std::string WhoAmI() override;
 
@@ -63,7 +66,7 @@ public:
     void Serialize(CArchive& ar) override;
 
 protected:
-    void _ResetLastError() { m_lastError = 0; m_lastErrorText.clear(); }
+    void _ResetLastError() { m_lastError = 0; m_lastErrorText = std::string(); }
     void _DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, WORD length, BOOL request, BOOL filtered);
 
 private:
@@ -72,8 +75,9 @@ private:
     // The result of an exception reply with this code (see ComExceptionEnabled).
     WORD ExceptionResult(BYTE code) const;
 
-    int m_lastError = 0;
-    std::string m_lastErrorText;
+    // Per thread: the master is shared, the outcome of an exchange is not.
+    plat::PerThread<int> m_lastError;
+    plat::PerThread<std::string> m_lastErrorText;
     BOOL m_reconnect = FALSE;
     std::string m_host;
     WORD m_port = 502;

@@ -12,7 +12,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -429,6 +431,48 @@ TEST_P(SimTransport, IdentityReadRegistryMessageAndDisconnectNeverWaitForEachOth
     EXPECT_EQ(t.m_bTransferBusy, 0);
 }
 
+TEST_P(SimTransport, TheTwoThreadsOfOneMasterEachSeeTheirOwnFailures) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    // The device refuses every registry message and every CMP read, each
+    // with an exception of its own.
+    sim.Cmd(R"({"cmd":"fault","kind":"exception","code":4,"fn":90,"count":-1})");
+    sim.Cmd(R"({"cmd":"fault","kind":"exception","code":1,"fn":64,"count":-1})");
+    constexpr int kRounds = 40;
+    // The registry thread's messages.
+    auto registry = std::async(std::launch::async, [&] {
+        std::vector<std::string> seen;
+        for (int i = 0; i < kRounds; ++i) {
+            std::vector<BYTE> reply;
+            if (t.SendRegistryPacket(Pattern(20), reply) != S_OK) seen.push_back(t.GetLastReportError());
+        }
+        return seen;
+    });
+    // The stream thread's parameter reads.
+    auto stream = std::async(std::launch::async, [&] {
+        std::vector<std::string> seen;
+        for (int i = 0; i < kRounds; ++i) {
+            UINT type = 0;
+            try {
+                t.ReadParameter(1, 11, 29, type);
+            } catch (const CDisconnectExceptionBase&) {
+                seen.push_back(t.GetLastReportError() + (t.LastReadWasRefused() ? " refused" : ""));
+            }
+        }
+        return seen;
+    });
+    const auto registryFailures = registry.get();
+    const auto streamFailures = stream.get();
+    EXPECT_EQ(registryFailures.size(), static_cast<size_t>(kRounds));
+    for (const std::string& text : registryFailures) EXPECT_EQ(text, "ERR_SERVER_FAILURE");
+    EXPECT_EQ(streamFailures.size(), static_cast<size_t>(kRounds));
+    for (const std::string& text : streamFailures) EXPECT_EQ(text, "ERR_ILLEGAL_FUNCTION_CODE");
+    sim.Cmd(R"({"cmd":"clear_faults"})");
+    std::vector<BYTE> reply;
+    EXPECT_EQ(t.SendRegistryPacket(Pattern(20), reply), S_OK);
+    EXPECT_EQ(reply, Pattern(20));
+}
+
 TEST_P(SimTransport, DisconnectClosesAndReconnectWorks) {
     Open();
     t.Disconnect();
@@ -463,6 +507,68 @@ TEST(TransportConnect, FailedTcpOpenIsNotConnected) {
     EXPECT_EQ(t.GetModbus(), kept);
     EXPECT_TRUE(t.IsConnected());
     EXPECT_EQ(t.GetTimeout(), 2000u);
+}
+
+// Both threads of one TCP master lose the connection the device drops: each
+// recovers the socket under the master's lock and goes on.
+TEST(TransportConnect, ADroppedConnectionIsRecoveredUnderTwoThreads) {
+    IniEnv ini;
+    SimDevice sim(false);
+    ASSERT_TRUE(sim.Ok());
+    ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    ini.Set("TCP", "NormalTimeout", "1000");
+    TestTransport t;
+    t.SetDeviceId(1);
+    t.SetMode(CTransportLayer::MODE_TCP, FALSE);
+    t.SetIpAddress("127.0.0.1");
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    ASSERT_TRUE(t.ResetStreamIds());
+    std::atomic<int> started{0};
+    std::atomic<bool> dropped{false};
+    // Each thread goes on until it has had five exchanges after the drop
+    // (at most 20 s); it counts its failures.
+    auto run = [&](const std::function<bool()>& exchange) {
+        int failures = 0, afterDrop = 0, rounds = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (afterDrop < 5 && std::chrono::steady_clock::now() < until) {
+            const bool wasDropped = dropped.load();
+            if (!exchange()) ++failures;
+            else if (wasDropped) ++afterDrop;
+            if (++rounds == 5) ++started;
+        }
+        return std::make_pair(failures, afterDrop);
+    };
+    auto registry = std::async(std::launch::async, [&] {
+        return run([&] {
+            std::vector<BYTE> reply;
+            return t.SendRegistryPacket(Pattern(20), reply) == S_OK && reply == Pattern(20);
+        });
+    });
+    auto stream = std::async(std::launch::async, [&] {
+        return run([&] {
+            UINT type = 0;
+            try {
+                return t.ReadParameter(1, 11, 29, type) == 106u;
+            } catch (const CDisconnectExceptionBase&) {
+                return false;
+            }
+        });
+    });
+    // Once both are under way, the device drops the connection.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         started.load() < 2 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    sim.Cmd(R"({"cmd":"drop"})");
+    dropped = true;
+    const auto [registryFailures, registryAfter] = registry.get();
+    const auto [streamFailures, streamAfter] = stream.get();
+    // An exchange caught in the drop may fail; the others recover.
+    EXPECT_LE(registryFailures, 1);
+    EXPECT_LE(streamFailures, 1);
+    EXPECT_EQ(registryAfter, 5);
+    EXPECT_EQ(streamAfter, 5);
+    UINT type = 0;
+    EXPECT_EQ(t.ReadParameter(1, 11, 29, type), 106u);
 }
 
 // A read whose connection the device dropped waits to reconnect; a
