@@ -116,7 +116,10 @@ public:
     CMutex& GetUserMutex() { return m_userMutex; }
 
     // The registry-wide lock (see the top of this file).
-    Guard Lock() const { return Guard(m_mutex); }
+    Guard Lock() const { return Guard(*m_mutex); }
+    // The lock itself, for the node publishers that pages hold: they outlive
+    // their node and may outlive the registry.
+    std::shared_ptr<std::recursive_mutex> SharedLock() const { return m_mutex; }
 
     // Lifecycle. Create builds both trees and leaves the registry not yet
     // created: the caller finishes with _SetCreated.
@@ -548,7 +551,7 @@ private:
     HRESULT _WriteInt(std::initializer_list<RegistryIdType> path, int64_t value);
     // The option-module family's drive mode (3 when it can't be read).
     int _DriveModeOr(int fallback);
-    mutable std::recursive_mutex m_mutex;
+    std::shared_ptr<std::recursive_mutex> m_mutex = std::make_shared<std::recursive_mutex>();
     const CalcClassFactory* m_pFactory;
     std::map<int, CalcEntry> m_calcs;
     // Objects awaiting their first run: units objects at the head.

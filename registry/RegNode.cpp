@@ -1,4 +1,5 @@
 #include "registry/RegNode.h"
+#include "registry/NodePublisher.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,6 +82,9 @@ RegNode::~RegNode() {
         if (rec->m_hWnd) TellWindow(rec->m_hWnd, CoRegistryCloseAttributeMsg(), 0, static_cast<LPARAM>(rec->m_ulCookie));
         else if (rec->m_pSubscriber) rec->m_pSubscriber->OnClose(rec->m_ulCookie);
     }
+    // Subscribers told of the close may still release the publisher; a page
+    // that holds it reads failures from now on.
+    if (m_pPublisher) m_pPublisher->CutFromNode();
 }
 
 // ---- attributes ----
@@ -219,8 +223,14 @@ RegistryIdType RegNode::Initialize(RegistryIdType id, int instanceNumber) {
 }
 
 HRESULT RegNode::GetPublisherPart(IDataPublisher*& publisher) {
-    publisher = &m_xDataPublisher;
+    publisher = GetIDataPublisher();
     return S_OK;
+}
+
+IDataPublisher* RegNode::GetIDataPublisher() {
+    auto guard = GetOwner() ? GetOwner()->Lock() : CoRegistry::Guard();
+    if (!m_pPublisher) m_pPublisher = new NodePublisher(this, GetOwner() ? GetOwner()->SharedLock() : nullptr);
+    return m_pPublisher;
 }
 
 BOOL RegNode::BindUnitsObject() {
@@ -717,43 +727,9 @@ void RegNode::Dump(CDumpContext& dc) {
 
 // ---- interface parts ----
 
-HRESULT RegNode::XDataPublisherCls::QueryInterface(const GUID& iid, void** out) {
-    return m_pOuter->m_xDataSubscriber.QueryInterface(iid, out);
-}
-HRESULT RegNode::XDataPublisherCls::GetAttribute(HWND, AttributeIdEnum attribute, TqlVariant& value) {
-    return m_pOuter->GetAttribute(attribute, value) ? S_OK : E_FAIL;
-}
-HRESULT RegNode::XDataPublisherCls::GetAttribute(IDataSubscriber*, AttributeIdEnum attribute, TqlVariant& value) {
-    return m_pOuter->GetAttribute(attribute, value) ? S_OK : E_FAIL;
-}
-HRESULT RegNode::XDataPublisherCls::SetAttribute(HWND originator, AttributeIdEnum attribute, TqlVariant& value) {
-    return m_pOuter->SetAttribute(attribute, value, originator, FALSE);
-}
-HRESULT RegNode::XDataPublisherCls::SetAttribute(IDataSubscriber* originator, AttributeIdEnum attribute,
-                                                 TqlVariant& value) {
-    return m_pOuter->SetAttribute(attribute, value, originator, FALSE);
-}
-HRESULT RegNode::XDataPublisherCls::Subscribe(HWND window, AttributeIdEnum attribute, int poll, ULONG cookie) {
-    return m_pOuter->Subscribe(window, attribute, poll, cookie);
-}
-HRESULT RegNode::XDataPublisherCls::Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int poll,
-                                              ULONG cookie) {
-    return m_pOuter->Subscribe(subscriber, attribute, poll, cookie);
-}
-HRESULT RegNode::XDataPublisherCls::Unsubscribe(HWND window, AttributeIdEnum attribute) {
-    return m_pOuter->_UnSubscribe(window, attribute);
-}
-HRESULT RegNode::XDataPublisherCls::Unsubscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute) {
-    return m_pOuter->_UnSubscribe(subscriber, attribute);
-}
-HRESULT RegNode::XDataPublisherCls::Reserved(void*& out) {
-    out = nullptr;
-    return E_FAIL;
-}
-
 HRESULT RegNode::XDataSubscriberCls::QueryInterface(const GUID& iid, void** out) {
     if (!out) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IDataPublisher)) *out = static_cast<IDataPublisher*>(&m_pOuter->m_xDataPublisher);
+    if (IsEqualGUID(iid, IID_IDataPublisher)) *out = m_pOuter->GetIDataPublisher();
     else if (IsEqualGUID(iid, IID_IDataSubscriber)) *out = static_cast<IDataSubscriber*>(this);
     else *out = nullptr;
     return *out ? S_OK : E_NOINTERFACE;

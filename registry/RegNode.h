@@ -16,6 +16,7 @@
 #include "registry/SubscriberInfo.h"
 
 class TqlStream;
+class NodePublisher;
 
 // Success, but the text had to be corrected (a name's illegal characters, a
 // text longer than its maximum): the corrected text was stored, subscribers
@@ -150,32 +151,14 @@ public:
     RegistryIdType GetCmdPending() const { return m_eCmdPending; }
     int GetCalcKey() const { return m_nCalcKey; }
     void SetCalcKey(int key) { m_nCalcKey = key; }
-    IDataPublisher* GetIDataPublisher() { return &m_xDataPublisher; }
+    // The publisher that pages hold (see NodePublisher.h); made on first use.
+    IDataPublisher* GetIDataPublisher();
     IDataSubscriber* GetIDataSubscriber() { return &m_xDataSubscriber; }
 
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }
 
 private:
-    class XDataPublisherCls : public IDataPublisher {
-    public:
-        explicit XDataPublisherCls(RegNode* outer) : m_pOuter(outer) {}
-        HRESULT QueryInterface(const GUID& iid, void** out) override;
-        ULONG AddRef() override { return 1; }
-        ULONG Release() override { return 1; }
-        HRESULT GetAttribute(HWND requester, AttributeIdEnum attribute, TqlVariant& value) override;
-        HRESULT GetAttribute(IDataSubscriber* requester, AttributeIdEnum attribute, TqlVariant& value) override;
-        HRESULT SetAttribute(HWND originator, AttributeIdEnum attribute, TqlVariant& value) override;
-        HRESULT SetAttribute(IDataSubscriber* originator, AttributeIdEnum attribute, TqlVariant& value) override;
-        HRESULT Subscribe(HWND window, AttributeIdEnum attribute, int poll, ULONG cookie) override;
-        HRESULT Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int poll, ULONG cookie) override;
-        HRESULT Unsubscribe(HWND window, AttributeIdEnum attribute) override;
-        HRESULT Unsubscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute) override;
-        HRESULT Reserved(void*& out) override;
-
-    private:
-        RegNode* m_pOuter;
-    };
     class XDataSubscriberCls : public IDataSubscriber {
     public:
         explicit XDataSubscriberCls(RegNode* outer) : m_pOuter(outer) {}
@@ -228,6 +211,6 @@ private:
     std::vector<std::shared_ptr<SubscriberInfo>> m_subscribers;
     // Byte arrays that the stored attributes borrow (VT_TQLBYTEARRAY).
     std::vector<std::unique_ptr<CByteArray>> m_byteArrays;
-    XDataPublisherCls m_xDataPublisher{this};
+    NodePublisher* m_pPublisher = nullptr;  // cut from the node (not deleted) when the node goes
     XDataSubscriberCls m_xDataSubscriber{this};
 };

@@ -90,6 +90,7 @@ HRESULT CoSvcActionButtonCtrl::SetDataSource(IDataPublisher* publisher, UINT att
     OnLButtonUp();
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (publisher) {
         void* p = nullptr;

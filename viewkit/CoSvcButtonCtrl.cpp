@@ -32,6 +32,7 @@ HRESULT CoSvcButtonCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute
     if (!m_attached) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (publisher && attribute != 0) {
         SubscribeTo(attribute);

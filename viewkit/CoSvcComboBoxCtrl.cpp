@@ -72,6 +72,7 @@ HRESULT CoSvcComboBoxCtrl::SetDataSource(IDataPublisher* publisher, UINT attribu
     if (!m_attached) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     _Initialize();
     if (publisher && attribute != 0) SubscribeTo(attribute);

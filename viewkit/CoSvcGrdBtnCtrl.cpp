@@ -81,6 +81,7 @@ HRESULT CoSvcGrdBtnCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute
     if (!IsAttached()) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (publisher && attribute != 0) SubscribeTo(attribute);
     return S_OK;

@@ -75,6 +75,7 @@ HRESULT CoSvcIpAddressCtrl::SetDataSource(IDataPublisher* publisher, UINT attrib
     DropBinding();
     m_sourceFailed = FALSE;
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (!publisher) return S_OK;
     UpdateAddress();

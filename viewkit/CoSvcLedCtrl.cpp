@@ -121,6 +121,7 @@ HRESULT CoSvcLedCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
     m_sourceFailed = FALSE;
     m_attribute = attribute;
     m_publisher = publisher;
+    HoldPublisher(publisher);
     // A publisher the lamp does not subscribe to is not kept: nothing would
     // tell the lamp when it goes.
     long type = 0;

@@ -121,6 +121,7 @@ HRESULT CoSvcListBox::SetDataSource(IDataPublisher* publisher, UINT attribute) {
     DropBinding();
     m_sourceFailed = FALSE;
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     UpdateList();
     if (attribute == 0 || SUCCEEDED(SubscribeTo(attribute))) return S_OK;

@@ -43,6 +43,7 @@ HRESULT CoSvcMaskCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) 
     DropBinding();
     m_sourceFailed = FALSE;
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;  // the mask reads and writes the value whatever it is bound to
     return S_OK;
 }

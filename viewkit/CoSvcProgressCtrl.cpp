@@ -19,6 +19,7 @@ HRESULT CoSvcProgressCtrl::SetDataSource(IDataPublisher* publisher, UINT attribu
     if (!m_attached) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (publisher) SubscribeTo(attribute);
     return S_OK;

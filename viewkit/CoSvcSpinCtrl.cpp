@@ -166,6 +166,7 @@ HRESULT CoSvcSpinCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) 
     if (!m_attached) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     _Initialize();
     if (publisher && attribute != 0) {

@@ -184,6 +184,7 @@ HRESULT CoSvcTreeCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) 
     if (!IsAttached()) return E_FAIL;
     DropBinding();
     m_publisher = publisher;
+    HoldPublisher(publisher);
     m_attribute = attribute;
     if (publisher) {
         void* n = nullptr;

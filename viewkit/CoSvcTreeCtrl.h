@@ -146,6 +146,9 @@ private:
         int column;
         IDataPublisher* publisher;
         AttributeIdEnum attribute;
+        // Held while subscribed when the publisher can go on another thread:
+        // a change message queued before its close still finds it.
+        IPublisherHold* hold = nullptr;
     };
 
     bool LoadBranch(TqlNode<>* first, SvcTreeItem* parent);

@@ -3,6 +3,7 @@
 #include "viewkit/CoSvcTreeCtrl.h"
 
 #include "corelib/IKor3Variables.h"
+#include "corelib/IPublisherHold.h"
 #include "corelib/IRegistry.h"
 #include "viewkit/SvcTreeListCtrl.h"
 
@@ -18,7 +19,13 @@ void CoSvcTreeCtrl::_SubscribeItem(const tagTreeControl& binding, SvcTreeItem* i
     if (m_nextCookie == 0) m_nextCookie = 1;  // 0 is the control's own binding
     if (FAILED(publisher->Subscribe(GetSafeHwnd(), binding.eAttribute, 0, cookie))) return;
     item->GrowCell(column).publisher = publisher;
-    m_subs[cookie] = Subscription{item->Serial(), column, publisher, binding.eAttribute};
+    Subscription sub{item->Serial(), column, publisher, binding.eAttribute};
+    void* hold = nullptr;
+    if (SUCCEEDED(publisher->QueryInterface(IID_IPublisherHold, &hold)) && hold) {
+        sub.hold = static_cast<IPublisherHold*>(hold);
+        sub.hold->Hold();
+    }
+    m_subs[cookie] = sub;
 }
 
 LRESULT CoSvcTreeCtrl::OnDataSourceAttributeChange(WPARAM attribute, LPARAM cookie) {
@@ -45,6 +52,7 @@ LRESULT CoSvcTreeCtrl::OnDataSourceClose(WPARAM wParam, LPARAM cookie) {
     if (s == m_subs.end()) return 0;
     auto it = m_liveItems.find(s->second.serial);
     if (it != m_liveItems.end()) it->second->GrowCell(s->second.column).publisher = nullptr;
+    if (s->second.hold) s->second.hold->Let();
     m_subs.erase(s);
     return 0;
 }
@@ -55,6 +63,7 @@ void CoSvcTreeCtrl::_CloseAttribute(ULONG cookie) {
     s->second.publisher->Unsubscribe(GetSafeHwnd(), s->second.attribute);
     auto it = m_liveItems.find(s->second.serial);
     if (it != m_liveItems.end()) it->second->GrowCell(s->second.column).publisher = nullptr;
+    if (s->second.hold) s->second.hold->Let();
     m_subs.erase(s);
 }
 

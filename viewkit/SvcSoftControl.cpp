@@ -1,6 +1,7 @@
 #include "viewkit/SvcSoftControl.h"
 #include "viewkit/VariantAs.h"
 
+#include "corelib/IPublisherHold.h"
 #include "corelib/RegistryMessages.h"
 #include "registry/AttributeIds.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace {
 HWND g_mainWindow = nullptr;
@@ -389,12 +391,27 @@ void SvcSoftControl::DropBinding() {
     if (m_notification) m_notification->Release();
     m_notification = nullptr;
     m_publisher = nullptr;
+    LetPublisher();
 }
 
 void SvcSoftControl::ForgetBinding() {
     m_subscribed.clear();
     m_notification = nullptr;
     m_publisher = nullptr;
+    LetPublisher();
+}
+
+void SvcSoftControl::HoldPublisher(IDataPublisher* publisher) {
+    LetPublisher();
+    void* p = nullptr;
+    if (publisher && SUCCEEDED(publisher->QueryInterface(IID_IPublisherHold, &p)) && p) {
+        m_hold = static_cast<IPublisherHold*>(p);
+        m_hold->Hold();
+    }
+}
+
+void SvcSoftControl::LetPublisher() {
+    if (IPublisherHold* hold = std::exchange(m_hold, nullptr)) hold->Let();
 }
 
 HRESULT SvcSoftControl::BindReference(IDataPublisher* publisher, UINT attribute, bool askNotification,
@@ -405,6 +422,7 @@ HRESULT SvcSoftControl::BindReference(IDataPublisher* publisher, UINT attribute,
     m_publisher = publisher;
     m_attribute = attribute;
     if (!publisher) return S_OK;
+    HoldPublisher(publisher);
     if (askNotification) {
         void* p = nullptr;
         if (SUCCEEDED(publisher->QueryInterface(IID_INotification, &p))) m_notification = static_cast<INotification*>(p);

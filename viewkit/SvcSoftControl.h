@@ -8,8 +8,11 @@
 // The interfaces count no references: AddRef and Release answer 1 and the
 // owner (the soft view) deletes the control. The publisher handed to
 // SetDataSource is held without a new reference and released when the
-// binding is dropped.
+// binding is dropped. A publisher whose source can go on another thread
+// (IPublisherHold) is also held for the binding, so that a change message
+// queued before its close never reaches freed memory.
 #pragma once
+#include "corelib/IPublisherHold.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/INotification.h"
@@ -129,8 +132,12 @@ protected:
     void DropBinding();
     // Forgets the publisher without asking anything of it: it is closing and
     // has already let go of its subscribers (and may be gone when the close
-    // arrives by posted message).
+    // arrives by posted message). A held publisher is let go.
     void ForgetBinding();
+    // Holds a publisher that answers IPublisherHold for the binding; lets
+    // go of the one held before.
+    void HoldPublisher(IDataPublisher* publisher);
+    void LetPublisher();
     // The reference sequence: drop the old binding, keep the new one, ask for
     // INotification when wanted, refresh, subscribe the attribute and the
     // decimals (either refused: source failed, disabled, E_FAIL), then the
@@ -164,6 +171,7 @@ private:
     std::unique_ptr<plat::Window> m_msgWnd;
     std::vector<UINT> m_subscribed;
     INotification* m_notification = nullptr;
+    IPublisherHold* m_hold = nullptr;
 };
 
 // "%d" and "%f" texts of the SetValue forms.
