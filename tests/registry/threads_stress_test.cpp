@@ -1,0 +1,218 @@
+// Every thread of a document at once, against the simulated device: the
+// registry thread polls the parameters a page shows (and, as the device's
+// selector lines go up and down, creates and deletes the selection instances
+// the page is bound to), the stream thread reads drive parameters through
+// the CMP channel for another page, the page (this thread) reads on every
+// change message, and the connection is dropped by the device and then
+// closed by the user while all of it runs. Bounded in time; it must end
+// with every thread stopped, every read answered by its own parameter and
+// nothing reached after it was deleted.
+#include "RegistryFixture.h"
+#include "RegistryLink.h"
+#include "corelib/IPublisherHold.h"
+#include "corelib/RegistryMessages.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Address = std::array<RegistryIdType, MAX_REGISTRY_DEPTH>;
+constexpr RegistryIdType kSelector = 0x500C, kLinesUsed = 0x2546, kSelection = 0x2094;
+const Address kLines = {kSelector, kLinesUsed};
+const Address kDecimal = {0x5001, 0x2018};
+const Address kLength = {0x5001, 0x2017};
+Address SelectionOf(int n) { return {kSelector, static_cast<RegistryIdType>(0xB000 + n), kSelection}; }
+
+std::string Path(const Address& a) {
+    std::string ids;
+    for (RegistryIdType id : a)
+        if (id) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    return ids;
+}
+
+// A page as the registry sees it: a window on this thread bound to polled
+// parameters, holding each publisher while bound and reading it again on
+// every change message, as a control does. A closed binding is made again
+// once its node is back.
+class Page {
+public:
+    Page(CoRegistry& reg, std::vector<Address> shown) : m_reg(reg), m_shown(std::move(shown)) {
+        for (size_t i = 0; i < m_shown.size(); ++i) Bind(i);
+    }
+    ~Page() {
+        for (size_t i = 0; i < m_shown.size(); ++i) Unbind(i);
+    }
+    void Rebind() {
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            if (!m_bound.count(i)) Bind(i);
+    }
+    int reads = 0, failedReads = 0, closes = 0;
+
+private:
+    struct Binding {
+        IDataPublisher* publisher;
+        IPublisherHold* hold;
+    };
+    void Bind(size_t i) {
+        IDataPublisher* publisher = nullptr;
+        if (FAILED(m_reg.GetPublisher(m_shown[i].data(), publisher)) || !publisher) return;
+        void* hold = nullptr;
+        if (FAILED(publisher->QueryInterface(IID_IPublisherHold, &hold)) || !hold) return;
+        static_cast<IPublisherHold*>(hold)->Hold();
+        // The node may have gone between the two calls: then the hold is let go.
+        if (FAILED(publisher->Subscribe(m_wnd.Handle(), ATTR_cvxValue, 1, static_cast<ULONG>(i)))) {
+            static_cast<IPublisherHold*>(hold)->Let();
+            return;
+        }
+        m_bound[i] = {publisher, static_cast<IPublisherHold*>(hold)};
+    }
+    void Unbind(size_t i) {
+        auto it = m_bound.find(i);
+        if (it == m_bound.end()) return;
+        it->second.publisher->Unsubscribe(m_wnd.Handle(), ATTR_cvxValue);
+        it->second.hold->Let();
+        m_bound.erase(it);
+    }
+    LRESULT OnMessage(UINT msg, WPARAM, LPARAM cookie) {
+        auto it = m_bound.find(static_cast<size_t>(cookie));
+        if (it == m_bound.end()) return 0;
+        if (msg == CoRegistryAttributeChangedMsg()) {
+            TqlVariant v;
+            ++(SUCCEEDED(it->second.publisher->GetAttribute(m_wnd.Handle(), ATTR_cvxValue, v)) ? reads : failedReads);
+        } else if (msg == CoRegistryCloseAttributeMsg()) {
+            ++closes;
+            it->second.hold->Let();
+            m_bound.erase(it);
+        }
+        return 0;
+    }
+
+    CoRegistry& m_reg;
+    std::vector<Address> m_shown;
+    std::map<size_t, Binding> m_bound;
+    plat::FunctionWindow m_wnd{[this](UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); }};
+};
+
+class ThreadsStress : public testing::TestWithParam<Link> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        ini.Set("General", "POLL_RATE", "20");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})"));
+        Store(kLines, "00000002");
+        Store(kDecimal, "0003");
+        Store(kLength, "00000004");
+        for (int n = 0; n < 4; ++n) Store(SelectionOf(n), "00000001");
+        reg = MakeRegistry(REG_KOR3, 28);
+        OpenLimits(*reg, kDecimal.data());
+        OpenLimits(*reg, kLength.data());
+        TqlVariant two(2L);
+        ASSERT_EQ(reg->SetAttribute(kLines.data(), ATTR_cvxValue, two), S_OK);
+        for (int n = 0; n < 4; ++n) OpenLimits(*reg, SelectionOf(n).data());
+    }
+    void Store(const Address& a, const std::string& hex) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + Path(a) + R"(],"value":")" + hex + "\"}"));
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::unique_ptr<CoRegistry> reg;
+};
+
+TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
+    using Clock = std::chrono::steady_clock;
+    auto stream = cBaseStream::BeginThread<cKor3Stream>(std::make_unique<dltest::TestTransport>(), DWORD{2000});
+    stream->m_pRegistryIO = RegistryLinkOf(*reg);
+    const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", TRUE)
+                                               : stream->OpenSerial(1, 7, 38400, TRUE);
+    ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    RegistryLinkOf(*reg)->SetStreamIO(stream->GetStreamIO());
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+
+    std::vector<Address> shown = {kLines, kDecimal, kLength};
+    for (int n = 0; n < 4; ++n) shown.push_back(SelectionOf(n));
+    auto page = std::make_unique<Page>(*reg, shown);
+    reg->SuspendPolling(0, "Release polling");
+
+    // Another page reads drive parameters on its own thread, two in turn:
+    // each answer must be its own parameter's.
+    std::atomic<bool> stop{false};
+    std::atomic<int> cmpAnswered{0};
+    auto reader = std::async(std::launch::async, [&] {
+        int wrong = 0;
+        ICmp* cmp = stream->GetICmp();
+        for (int i = 0; !stop.load(); ++i) {
+            int type = 0, value = 0;
+            const bool first = i % 2 == 0;
+            if (cmp->ReadParameter(first ? 11 : 6, first ? 29 : 1, &type, &value) == S_OK) {
+                ++cmpAnswered;
+                if (value != (first ? 106 : 4321)) ++wrong;
+            }
+        }
+        return wrong;
+    });
+
+    // The page runs here: messages are handled, the selector's lines go up
+    // and down, then the device drops the connection (TCP) and at last the
+    // user closes it, while everything else goes on.
+    const auto start = Clock::now();
+    const auto phase = std::chrono::milliseconds(1500);
+    int lines = 2, toggles = 0;
+    bool dropped = false;
+    auto lastToggle = start;
+    while (Clock::now() - start < 3 * phase) {
+        plat::WaitForMessage(10);
+        plat::PumpMessages();
+        if (Clock::now() - lastToggle > std::chrono::milliseconds(150)) {
+            lines = lines == 2 ? 1 : 2;
+            Store(kLines, lines == 2 ? "00000002" : "00000001");
+            page->Rebind();
+            lastToggle = Clock::now();
+            ++toggles;
+        }
+        if (!dropped && Clock::now() - start > phase) {
+            if (GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
+            dropped = true;
+        }
+    }
+    const int answeredBeforeClose = cmpAnswered.load();
+    // The user disconnects while the threads still run.
+    reg->_SetOnlineStatus(0);
+    stream->CloseStream();
+    EXPECT_FALSE(stream->m_pTransport->IsConnected());
+    stop = true;
+    if (reader.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a parameter read never ended after the disconnect";
+        std::_Exit(1);
+    }
+    EXPECT_EQ(reader.get(), 0) << "a read was answered with another parameter's value";
+    plat::PumpMessages();
+    EXPECT_GT(answeredBeforeClose, 0);
+    EXPECT_GT(page->reads, 0);
+    EXPECT_GT(toggles, 5);
+    EXPECT_GT(page->closes, 0);  // the registry thread deleted selections the page showed
+    page.reset();
+    RegistryLinkOf(*reg)->SetStreamIO(nullptr);
+    stream->EndThread();
+    stream.reset();
+    reg.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ThreadsStress, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace
