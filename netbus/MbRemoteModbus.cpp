@@ -320,16 +320,22 @@ WORD MbRemoteModbus::ExceptionResult(BYTE code) const {
 }
 
 BOOL MbRemoteModbus::Recover() {
+    // The master's lock is always taken before the recover mutex, never
+    // inside it: the text is made first.
+    const std::string who = WhoAmI();
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Closing Socket %s and opening a new socket",
-                                   GetRecoverLevel(), WhoAmI().c_str());
+                                   GetRecoverLevel(), who.c_str());
+    bool stopped = false;
     {
         std::unique_lock<std::mutex> l(m_recoverMutex);
-        if (m_recoverWake.wait_for(l, std::chrono::milliseconds(m_recoverPauseMs.load()), [this] { return m_recoverStopped; })) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Stopped before reconnecting %s",
-                                           GetRecoverLevel(), WhoAmI().c_str());
-            IncRecoverLevel();
-            return FALSE;
-        }
+        stopped = m_recoverWake.wait_for(l, std::chrono::milliseconds(m_recoverPauseMs.load()),
+                                         [this] { return m_recoverStopped; });
+    }
+    if (stopped) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::Recover] (RecoverLevel=%d) Stopped before reconnecting %s",
+                                       GetRecoverLevel(), who.c_str());
+        IncRecoverLevel();
+        return FALSE;
     }
     // Under the master's lock: another thread's transaction on the old
     // socket ends before it is closed, and none starts until the new one is

@@ -99,14 +99,18 @@ TEST(TcpMaster, ConnectToAPeerThatNeverCompletesEndsAtTheTimeOut) {
     ASSERT_EQ(::poll(&first, 1, 5000), 1);
 
     MbRemoteModbus m;
+    // The error of an exchange is the opening thread's own.
     auto open = std::async(std::launch::async, [&] {
-        return m.openConnection(FALSE, "127.0.0.1", ntohs(a.sin_port), 500);
+        const BOOL opened = m.openConnection(FALSE, "127.0.0.1", ntohs(a.sin_port), 500);
+        return std::make_pair(opened, m.GetLastError());
     });
     // Other users of the master are served while the connect waits.
     EXPECT_GE(m.ResponseTime(), 0.0f);
     ASSERT_EQ(open.wait_for(20s), std::future_status::ready);  // a blocking connect took minutes
-    EXPECT_FALSE(open.get());
-    EXPECT_EQ(m.GetLastError(), WSAETIMEDOUT);
+    const auto [opened, error] = open.get();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, WSAETIMEDOUT);
+    EXPECT_EQ(m.GetLastError(), 0);  // nothing failed on this thread
     EXPECT_FALSE(m.IsConnected());
     for (int f : fillers) ::close(f);
     ::close(listener);
