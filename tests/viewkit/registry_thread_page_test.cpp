@@ -84,13 +84,14 @@ struct PolledPage : testing::TestWithParam<Link> {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + Path(a) + R"(],"value":")" + hex + "\"}"));
     }
 
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
+    // The page's application first: the settings below are then the ones read.
     vkt::Page page;
     QLabel* label = page.Add<QLabel>(2001);
     CoSvcStaticCtrl ctrl;
     IViewkit* vk = ctrl.GetViewkitInterface();
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
 };
 
 TEST_P(PolledPage, AChangeQueuedBeforeTheCloseOfADeletedNodeReadsNothing) {
