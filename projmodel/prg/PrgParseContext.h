@@ -9,6 +9,7 @@
 
 class PrgCoding;
 class IPrgProgramNode;
+class PrgAutoFormatter;
 
 // The parse's outcome: 0 running, 1 success, 2 syntax error, 3 reduction
 // token error, 4 parser stack overflow, 5 semantic error.
@@ -32,6 +33,9 @@ public:
     IPrgProgramNode* GetNode() const { return m_node; }
     int GetKind() const { return m_kind; }
     bool CompilingKind() const { return m_kind >= 0 && m_kind <= 4; }
+    // The auto-formatter whose format run this is (none in a compile).
+    PrgAutoFormatter* GetFormatter() const { return m_formatter; }
+    void SetFormatter(PrgAutoFormatter* formatter) { m_formatter = formatter; }
 
     // Token text: the characters of the name or text being read.
     void ResetToken() { m_tokenLength = 0; }
@@ -55,6 +59,7 @@ private:
     PrgCoding* m_coding;
     IPrgProgramNode* m_node;
     int m_kind;
+    PrgAutoFormatter* m_formatter = nullptr;
     char m_token[kTokenTextSize] = {};
     int m_tokenLength = 0;
 };

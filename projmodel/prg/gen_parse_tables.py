@@ -308,7 +308,10 @@ def build(g, bison, work):
         elif accepts:
             default = ('SHIFT_ACCEPT', 0)
         states.append({'number': number, 'terms': terms, 'gotos': gotos, 'default': default,
-                       'keywords': frozenset(t for t in acceptable if t in keyword_text),
+                       # A state that only reduces needs no keywords: it acts
+                       # without reading (the line-at-a-time parser ends a
+                       # line as soon as its line feed is in).
+                       'keywords': frozenset(t for t in acceptable if t in keyword_text and terms),
                        'only': next(iter(acceptable)) if len(acceptable) == 1 else -1})
     states.sort(key=lambda s: s['number'])
     if [s['number'] for s in states] != list(range(len(states))):

@@ -1,7 +1,7 @@
 // User-program text: a fuzzed program is compiled with the compiler tests'
 // statement language and with the motion language (as a motion, real-time
 // or cyclic program), without a variable dictionary, then walked by both
-// listings. Whatever the text, the program ends with TERM when it has room,
+// listings; the auto-formatter reads it line by line. Whatever the text, the program ends with TERM when it has room,
 // never grows past 64000 bytes, and every line the parse reached has a
 // record.
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "projmodel/prg/IPrgProgramNode.h"
+#include "projmodel/prg/PrgAutoFormatter.h"
 #include "projmodel/prg/PrgCoding.h"
 #include "projmodel/prg/PrgParserEngine.h"
 
@@ -75,5 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The system's own parsers; the length picks the program kind.
     static const int kinds[] = {0, 3, 4};
     CompileAndCheck(text, nullptr, kinds[size % 3]);
+
+    // The auto-formatter, line by line; a failed line fails every later one.
+    FuzzNode node;
+    CByteArray code;
+    PrgCoding coding;
+    coding.SetOutput(&code);
+    PrgAutoFormatter formatter;
+    formatter.PrgAutoFormatInit(&coding, &node);
+    std::string output, message;
+    bool failed = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const BOOL ok = formatter.PrgAutoFormat(text.substr(start, end - start), output, message);
+        if (failed && ok) std::abort();
+        failed = failed || !ok;
+        start = end;
+    }
     return 0;
 }
