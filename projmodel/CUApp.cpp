@@ -52,8 +52,10 @@ CUApp::CUApp() {
     const UINT show = GetPrivateProfileInt("General", "DISPLAY_ASSIGNMENTS", 99, IniFile().c_str());
     m_bShowAssignments = show == 99 || show == 0 ? 0 : 1;
     m_nStatusMsg = ::RegisterWindowMessage("CUApp::OnlineStatus");
+    m_nCommandMsg = ::RegisterWindowMessage("CUApp::Command");
     m_pStatusWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
         if (msg == m_nStatusMsg) ApplyOnlineStatus(static_cast<UINT>(w));
+        if (msg == m_nCommandMsg) OnCmdMsg(static_cast<UINT>(w), 0);
         return 0;
     });
 }
@@ -225,6 +227,10 @@ void CUApp::_SelUpdate(ULONG item) {
 UAppNodeBase* CUApp::NodeOfItem(ULONG item) { return dynamic_cast<UAppNodeBase*>(CoSvcTreeCtrl::FindNode(item)); }
 
 UINT CUApp::GetOnlineStatus() const { return m_bSimulateOnline ? 1 : m_fLastOnlineStatus; }
+
+void CUApp::PostCommand(UINT id) {
+    if (m_pStatusWnd) ::PostMessage(m_pStatusWnd->Handle(), m_nCommandMsg, id, 0);
+}
 
 void CUApp::ChangeOnlineStatus(UINT status) {
     if (m_pStatusWnd && plat::CurrentThreadId() != m_pStatusWnd->OwnerThreadId()) {

@@ -18,6 +18,7 @@
 
 #include <QIcon>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,10 +127,13 @@ public:
     // Distributes a status: at once on the GUI thread, posted there from
     // any other thread.
     void ChangeOnlineStatus(UINT status);
+    // Hands a command to the container's own thread: it arrives there as
+    // OnCmdMsg(id, 0) when that thread takes its messages.
+    void PostCommand(UINT id);
     void SimulateOnline(int simulate);
     int Is90MHz() const;
-    void SetDriveEnableStatus(int enabled) { m_bDriveEnabled = enabled; }
-    int IsDriveEnabled() const { return m_bDriveEnabled; }
+    void SetDriveEnableStatus(int enabled) { m_bDriveEnabled.store(enabled); }  // any thread
+    int IsDriveEnabled() const { return m_bDriveEnabled.load(); }
     void SetOptionIDs(unsigned short option1, unsigned short option2) {
         m_nOptionId1 = option1;
         m_nOptionId2 = option2;
@@ -276,11 +280,12 @@ private:
     int m_bAllowAdvancedViews = 0;
     int m_bDisplayOnlineViews = 0;
     int m_bPollingStopped = 0;
-    int m_bDriveEnabled = 0;
+    std::atomic<int> m_bDriveEnabled{0};
     std::string m_strStatusText;
     int m_bSimulateOnline = 0;
     CSoftView* m_pSoftView = nullptr;
     // Receives the statuses posted from other threads, on the GUI thread.
     std::unique_ptr<plat::Window> m_pStatusWnd;
     UINT m_nStatusMsg = 0;
+    UINT m_nCommandMsg = 0;
 };

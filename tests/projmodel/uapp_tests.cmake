@@ -3,7 +3,7 @@
 if(TARGET platform_gui)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   caldx_test(projmodel_uapp_tests
-    SOURCES uapp_core_test.cpp uapp_node_test.cpp uapp_program_test.cpp
+    SOURCES uapp_core_test.cpp uapp_node_test.cpp uapp_program_test.cpp uapp_kor3_test.cpp
     LIBS projmodel registry Qt6::Test)
   add_dependencies(projmodel_uapp_tests res_Kor3RZ res_QdRZ)
   caldx_test(projmodel_uapp_sim_tests

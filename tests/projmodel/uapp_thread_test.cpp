@@ -34,3 +34,35 @@ TEST(UAppThreads, StatusesFromOtherThreadsAreAppliedOnTheContainersThread) {
 }
 
 }  // namespace
+
+#include "projmodel/CUAppKor3.h"
+
+namespace {
+
+// The online calculation sets the status line from the registry's thread
+// while the GUI thread reads the texts for the status bar.
+TEST(UAppThreads, StatusLineSettersMeetTheStatusBarReader) {
+    CUAppKor3 uapp;
+    std::atomic<bool> done{false};
+    std::thread registry([&] {
+        for (UINT i = 0; i < 2000; ++i) {
+            uapp.SetDriveEnableStatus(static_cast<int>(i & 1));
+            uapp.SetFeedholdStatus(static_cast<int>(i & 2));
+            uapp.SetGlobalWhereAmI(0x04000000 | (i << 16), static_cast<int>(i % 3));
+            uapp.SetMotionState(0x0800 | (i & 0x3FF), static_cast<int>(i % 2));
+        }
+        done = true;
+    });
+    std::string text;
+    while (!done) {
+        uapp.GetStatusBarProfilerString(text, 1);
+        text = uapp.GetStatusText();
+        (void)uapp._GetGlobalWhereAmI(2);
+    }
+    registry.join();
+    uapp.GetStatusBarProfilerString(text, 0);
+    EXPECT_EQ(text, "Index974,");  // 1998 & 0x3FF
+    EXPECT_EQ(uapp._GetGlobalWhereAmI(1), 0x04000000u | (1999u << 16));
+}
+
+}  // namespace

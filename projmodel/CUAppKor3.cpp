@@ -1,0 +1,198 @@
+#include "projmodel/CUAppKor3.h"
+
+#include "corelib/CCmdUI.h"
+#include "corelib/IRegistry.h"
+#include "platform/profile.h"
+#include "projmodel/UApp3Root.h"
+#include "projmodel/UAppNodeBase.h"
+#include "projmodel/calcOnlineKor3.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+namespace {
+
+const RegistryIdType kStopMotion[5] = {20486, 8260, 0, 0, 0};
+const RegistryIdType kFeedhold[5] = {20486, 8226, 0, 0, 0};
+const RegistryIdType kResetFaults[5] = {20505, 8312, 0, 0, 0};
+const RegistryIdType kResetErrors[5] = {20584, 8312, 0, 0, 0};
+const RegistryIdType kFaultReport[5] = {20505, 8348, 0, 0, 0};
+const RegistryIdType kErrorReport[5] = {20584, 8348, 0, 0, 0};
+
+}  // namespace
+
+CUAppKor3::CUAppKor3() {
+    auto* calc = new calcOnlineKor3;
+    calc->SetUApp(this);
+    calc->SetFamily(this);
+    m_pCalcOnline = calc;
+    std::string ini;
+    GetINIFileName(ini);
+    const UINT show = GetPrivateProfileInt("General", "DISPLAY_ASSIGNMENTS", 99, ini.c_str());
+    m_bShowAssignmentsKor3 = show == 99 || show == 0 ? 0 : 1;
+    m_ControlTable.InitializeMap(0);
+}
+
+CUAppKor3::~CUAppKor3() = default;
+
+calcOnlineKor3* CUAppKor3::GetCalcOnlineKor3() const { return static_cast<calcOnlineKor3*>(m_pCalcOnline); }
+
+HRESULT CUAppKor3::GetResourceDllName(std::string& name) {
+    name = "Kor3RZ";
+    return S_OK;
+}
+
+UAppNodeBase* CUAppKor3::_CreateRootNode() {
+    m_Variables.SetupZentarVariables(this);
+    return new UApp3Root(this, GetSoftView(), GetResourceModule());
+}
+
+int CUAppKor3::FamilyClass() const {
+    IRegistry* registry = GetIRegistry();
+    RegTypeEnum type{};
+    if (!registry || registry->GetCurrentRegistryType(type) != S_OK) return 0;
+    const int t = type;
+    if ((t >= 1 && t <= 6) || t == 8 || t == 9 || t == 16 || t == 17 || t == 20) return 1;
+    if (t == 7 || t == 21 || t == 22) return 2;
+    return 0;
+}
+
+// A write the device refused is reported; the caller keeps its old state.
+int CUAppKor3::_WriteFlag(const RegistryIdType* address, int value, const char* what) {
+    IRegistry* registry = GetIRegistry();
+    TqlVariant v(value);
+    const HRESULT r = registry ? registry->WriteDirect(address, v, 1) : E_FAIL;
+    if (r == S_OK) return 1;
+    tqlTraceDlg::PostMsg("[CUAppKor3] %s failed (0x%08x)", what, static_cast<unsigned>(r));
+    return 0;
+}
+
+int CUAppKor3::SetMotionStopped(int stopped) {
+    tqlTraceDlg::PostMsgWithFilter(static_cast<TQLTraceFilter>(0x2000),
+                                   "[CUAppKor3::SetMotionStopped]Send Stop motion command");
+    if (!_WriteFlag(kStopMotion, stopped == 1 ? 1 : 0, "Stop motion")) return 0;
+    CUApp::SetMotionStopped(stopped);
+    return 1;
+}
+
+int CUAppKor3::_ExecuteFeedhold(int feedhold) {
+    if (!_WriteFlag(kFeedhold, feedhold == 1 ? 1 : 0, "Feedhold")) return 0;
+    m_bFeedholdStatus = feedhold;
+    return 1;
+}
+
+int CUAppKor3::_DoTick(UINT) {
+    if (m_bTickBusy || !GetUappRoot()) return 0;
+    m_bTickBusy = 1;
+    if (IsChangePending()) _ChangeView(GetPendingNode());
+    UpdateStatusBarWithProgramControllerAndMotionProfile();
+    m_bTickBusy = 0;
+    return 1;
+}
+
+HRESULT CUAppKor3::OnCmdMsg(UINT id, int code) {
+    if (code == 1) {
+        CCmdUI ui(id);
+        return OnUpdateCommand(&ui) == 1 ? S_OK : E_NOTIMPL;
+    }
+    if (code == 0) return OnCommand(id) == 1 ? S_OK : E_NOTIMPL;
+    return E_NOTIMPL;
+}
+
+int CUAppKor3::_FaultReport() {
+    if (m_bFaultReportOpen) return 1;
+    m_bFaultReportOpen = 1;
+    const int family = FamilyClass();
+    // The report is acknowledged once it has been seen; the fault and error
+    // dialogs are not part of this container, so only a batch run (which
+    // shows no dialog) acknowledges it here.
+    if (family != 0 && GetBatchTestMode()) {
+        TqlVariant zero(0);
+        RegistryIdType address[5];
+        std::copy(family == 1 ? kFaultReport : kErrorReport, (family == 1 ? kFaultReport : kErrorReport) + 5, address);
+        if (IRegistry* registry = GetIRegistry()) registry->SetAttribute(address, ATTR_cvxValue, zero);
+    }
+    m_bFaultReportOpen = 0;
+    return 1;
+}
+
+int CUAppKor3::OnCommand(UINT id) {
+    if (!GetUappCurrent() && !GetUappRoot()) return 0;
+    const int family = FamilyClass();
+    switch (id) {
+    case kCmdViewFaults:
+    case kCmdViewErrors:
+        if (family && GetUappRoot()) {
+            UAppNodeBase* node =
+                GetUappRoot()->FindNode(static_cast<UAppNodeBase::enumTypeID>(family == 1 ? 5 : 49));
+            if (node) RequestNodePage(node);
+        }
+        return 0;
+    case kCmdResetFaults:
+    case kCmdResetErrors:
+        if (family) _WriteFlag(family == 1 ? kResetFaults : kResetErrors, 1, "Reset faults");
+        return 0;
+    case kCmdFeedhold:
+        _ExecuteFeedhold(m_bFeedholdStatus.load() ? 0 : 1);
+        return 1;
+    case kCmdWhereAmI:
+        m_bWhereAmIOn = !m_bWhereAmIOn;
+        m_nLastWhereAmI = 0;
+        if (m_bWhereAmIOn && !_SelectThreadForGlobalWhereAmI()) m_bWhereAmIOn = 0;
+        return 1;
+    case kCmdFaultReport: return _FaultReport();
+    default: return CUApp::OnCommand(id) ? 1 : 0;
+    }
+}
+
+int CUAppKor3::OnUpdateCommand(CCmdUI* ui) {
+    if (!ui || !GetUappCurrent() || !GetUappRoot()) return 0;
+    const bool online = GetOnlineStatus() == 1;
+    switch (ui->m_nID) {
+    case kCmdViewFaults:
+    case kCmdViewErrors: {
+        BOOL enable = FALSE;
+        IRegistry* registry = GetIRegistry();
+        if (online && registry && registry->IsOnline() == S_OK) {
+            RegTypeEnum type{};
+            registry->GetCurrentRegistryType(type);
+            const int t = type;
+            RegistryIdType a[5] = {}, b[5] = {};
+            auto set = [&](RegistryIdType obj, RegistryIdType x, RegistryIdType y) {
+                a[0] = b[0] = obj;
+                a[1] = x;
+                b[1] = y;
+            };
+            if (t >= 1 && t <= 9 && t != 7) set(20505, 8297, 8425);
+            else if (t == 7 || t == 21 || t == 22) set(20584, 8754, 8753);
+            else if (t == 16 || t == 17 || t == 20) set(20505, 9163, 9165);
+            if (a[0]) {
+                TqlVariant va, vb;
+                const int x = registry->GetAttribute(a, ATTR_cvxValue, va) == S_OK ? static_cast<int>(va) : 0;
+                const int y = registry->GetAttribute(b, ATTR_cvxValue, vb) == S_OK ? static_cast<int>(vb) : 0;
+                enable = x != 0 || y != 0;
+            }
+        }
+        ui->Enable(enable);
+        return 1;
+    }
+    case kCmdResetFaults:
+    case kCmdResetErrors: ui->Enable(online); return 1;
+    case kCmdFeedhold:
+        ui->Enable(online);
+        ui->SetCheck(m_bFeedholdStatus.load() == 1);
+        return 1;
+    case kCmdWhereAmI: {
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        if (IRegistry* registry = GetIRegistry()) registry->GetInterfaceRev(rev, base);
+        const bool enable = online && rev >= 6;
+        if (!enable) m_bWhereAmIOn = 0;
+        ui->Enable(enable);
+        ui->SetCheck(m_bWhereAmIOn == 1);
+        return 1;
+    }
+    case 57634:
+    case 57637: ui->Enable(TRUE); return 1;
+    default: return CUApp::OnUpdateCommand(ui) ? 1 : 0;
+    }
+}

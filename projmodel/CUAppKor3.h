@@ -1,0 +1,81 @@
+// The user-application container of the motion-module family: its online
+// calculation, its commands (faults and errors, feedhold, stop motion,
+// where-am-I, the fault report), the tick that makes page changes and the
+// status line that tells what every program task and motion profiler does.
+#pragma once
+#include "projmodel/CUApp.h"
+#include "projmodel/ZentarVariables.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class calcOnlineKor3;
+
+class CUAppKor3 : public CUApp {
+public:
+    static constexpr UINT kCmdViewFaults = 14005;
+    static constexpr UINT kCmdViewErrors = 14528;
+    static constexpr UINT kCmdResetFaults = 14007;
+    static constexpr UINT kCmdResetErrors = 14527;
+    static constexpr UINT kCmdFeedhold = 14083;
+    static constexpr UINT kCmdWhereAmI = 14516;
+    static constexpr UINT kCmdFaultReport = 19255;
+
+    CUAppKor3();
+    ~CUAppKor3() override;
+
+    HRESULT GetResourceDllName(std::string& name) override;
+    UAppNodeBase* _CreateRootNode() override;
+    int SetMotionStopped(int stopped) override;
+    int _DoTick(UINT timerId) override;
+    HRESULT OnCmdMsg(UINT id, int code) override;
+    int OnCommand(UINT id);
+    int OnUpdateCommand(CCmdUI* ui);
+
+    // Family class of the project: 1 faults, 2 errors, 0 neither.
+    int FamilyClass() const;
+    ZentarVariables& GetVariables() { return m_Variables; }
+    calcOnlineKor3* GetCalcOnlineKor3() const;
+    int GetShowAssignments() const { return m_bShowAssignmentsKor3; }
+
+    // Each setter changes only its own state; any thread.
+    void SetFeedholdStatus(int feedhold) { m_bFeedholdStatus.store(feedhold); }
+    int GetFeedholdStatus() const { return m_bFeedholdStatus.load(); }
+    void SetGlobalWhereAmI(UINT state, int task);
+    void SetMotionState(UINT state, int profiler);
+
+    // Status line.
+    HRESULT GetStatusBarProfilerString(std::string& text, UINT profiler) override;
+    int UpdateStatusBarWithProgramControllerAndMotionProfile() override;
+    std::string _GetGlobalProfilerProgControllerStatus();
+    void _ClearStatusBarWithProgramControllerAndMotionProfile();
+    UINT _GetGlobalWhereAmI(unsigned short task);
+    std::string GetStatusText();
+    int _SelectThreadForGlobalWhereAmI();
+    int IsWhereAmIOn() const { return m_bWhereAmIOn; }
+    unsigned short GetSelectedTask() const { return m_nSelectedTask; }
+
+private:
+    int _WriteFlag(const RegistryIdType* address, int value, const char* what);
+    int _ExecuteFeedhold(int feedhold);
+    int _FaultReport();
+    void _RebuildStatusText();  // with the status lock held
+
+    ZentarVariables m_Variables;
+    int m_bTickBusy = 0;
+    int m_bShowAssignmentsKor3 = 0;
+    std::atomic<int> m_bFeedholdStatus{0};
+    int m_bFaultReportOpen = 0;
+
+    int m_bWhereAmIOn = 0;
+    UINT m_nLastWhereAmI = 0;
+    unsigned short m_nSelectedTask = 0;
+    std::mutex m_StatusLock;
+    std::vector<UINT> m_aTaskStates;
+    std::vector<UINT> m_aProfilerStates;
+    std::vector<std::string> m_aTaskTexts;
+    std::vector<std::string> m_aProfilerTexts;
+    std::string m_strStatus;
+};

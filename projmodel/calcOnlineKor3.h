@@ -1,0 +1,46 @@
+// The motion-module family's online calculation: beside the online state it
+// watches drive enable, feedhold, the fault and error reports, the axis
+// metrics and the state of every program task and motion profiler, and
+// hands them to the family container's status operations.
+#pragma once
+#include "projmodel/calcOnline.h"
+
+#include <mutex>
+#include <vector>
+
+class CUAppKor3;
+
+class calcOnlineKor3 : public calcOnline {
+public:
+    static constexpr int kFixedRows = 15;
+    static constexpr UINT kCmdFaultReport = 19255;
+
+    calcOnlineKor3();
+    ~calcOnlineKor3() override;
+    void SetFamily(CUAppKor3* family) { m_pFamily = family; }
+
+    int Invoke() override;
+    std::string GetPosString() override { return _ValueText(3, 4); }
+    std::string GetVelString() override { return _ValueText(5, 6); }
+    void ResetLimit() { m_nMarginLimit = 9999999; }
+    int GetMarginLimit() const { return m_nMarginLimit.load(); }
+    void ReleaseRegistry() override;
+
+protected:
+    virtual void _ReleaseAdditional();
+    virtual void _FirstTimeInit();
+    virtual void _InvokeSpecial();
+
+private:
+    std::string _ValueText(unsigned valueRow, unsigned digitsRow);
+    // Instances n below the count at countAddress that the template accepts.
+    std::vector<int> _Instances(const RegistryIdType* countAddress, const RegistryIdType* templ);
+    void _AquireInstanceRows(const CalcPublisherItem& templ, const std::vector<int>& instances, int firstRow);
+
+    CUAppKor3* m_pFamily = nullptr;
+    std::vector<int> m_aTasks;
+    std::vector<int> m_aProfilers;
+    int m_nFirstTaskRow = kFixedRows;
+    int m_nFirstProfilerRow = kFixedRows;
+    std::atomic<int> m_nMarginLimit{9999999};
+};
