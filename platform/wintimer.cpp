@@ -35,18 +35,14 @@ void StopTimer(const std::shared_ptr<Timer>& t) {
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     DWORD threadId = plat::CurrentThreadId();
-    std::shared_ptr<Timer> old;
-    auto timer = std::make_shared<Timer>();
     {
         std::lock_guard<std::mutex> l(g_lock);
         if (hwnd == nullptr) id = ++g_nextId;
         if (id == 0) return 0;
-        auto key = std::make_pair(hwnd, id);
-        auto it = g_timers.find(key);
-        if (it != g_timers.end()) old = it->second;
-        g_timers[key] = timer;
     }
-    if (old) StopTimer(old);
+    // The timer's thread is running before the timer can be found: a
+    // KillTimer from another thread then always finds a thread to stop.
+    auto timer = std::make_shared<Timer>();
     auto period = std::chrono::milliseconds(elapseMs == 0 ? 1 : elapseMs);
     timer->thread = std::thread([timer, hwnd, id, proc, period, threadId] {
         std::unique_lock<std::mutex> l(timer->m);
@@ -57,6 +53,15 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
                 PostThreadMessage(threadId, WM_TIMER, id, reinterpret_cast<LPARAM>(proc));
         }
     });
+    std::shared_ptr<Timer> old;
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        auto key = std::make_pair(hwnd, id);
+        auto it = g_timers.find(key);
+        if (it != g_timers.end()) old = it->second;
+        g_timers[key] = timer;
+    }
+    if (old) StopTimer(old);
     return id;
 }
 
