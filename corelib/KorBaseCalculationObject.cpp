@@ -424,9 +424,18 @@ void KorBaseCalculationObject::_DeleteAllSubscribers() {
         subscribers[i]->OnClose(cookies[i]);
         subscribers[i]->Release();
     }
+    // A window of this thread hears of the close at once; one of another
+    // thread by posted message: the object may end on the registry thread
+    // inside the registry's lock, and waiting there for a window's thread
+    // could deadlock against a page that waits for that lock.
     UINT msg = CoRegistryCloseAttributeMsg();
-    for (size_t j = 0; j < windows.size(); ++j)
-        ::SendMessage(windows[j], msg, 0, static_cast<LPARAM>(wndCookies[j]));
+    for (size_t j = 0; j < windows.size(); ++j) {
+        plat::Window* w = WindowFromHandle(windows[j]);
+        if (w && w->OwnerThreadId() == plat::CurrentThreadId())
+            ::SendMessage(windows[j], msg, 0, static_cast<LPARAM>(wndCookies[j]));
+        else
+            ::PostMessage(windows[j], msg, 0, static_cast<LPARAM>(wndCookies[j]));
+    }
 }
 
 bool KorBaseCalculationObject::_EnterInvoke() {

@@ -4,6 +4,7 @@
 #include "corelib/RegistryMessages.h"
 #include "corelib/tqlEnumerators.h"
 #include "platform/gui/msgbox.h"
+#include "platform/event.h"
 #include "platform/winmsg.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,33 @@ TEST_F(CalcBase, WindowsOfAnotherThreadAreToldWithoutWaiting) {
     plat::PumpMessages();
     EXPECT_EQ(got, std::vector<UINT>{CoRegistryAttributeChangedMsg()});
     calc.GetIDataPublisher()->Unsubscribe(win.Handle(), ATTR_cvxValue);
+}
+
+// An object that ends on another thread (the registry thread deletes it
+// inside the registry's lock) tells a window of this thread of the close by
+// posted message: waiting for this thread, which may itself wait for that
+// lock, could deadlock.
+TEST_F(CalcBase, AnObjectEndingOnAnotherThreadNeverWaitsForAWindowsThread) {
+    std::vector<UINT> got;
+    plat::FunctionWindow win([&](UINT m, WPARAM, LPARAM) {
+        got.push_back(m);
+        return 0;
+    });
+    ASSERT_EQ(calc.GetIDataPublisher()->Subscribe(win.Handle(), ATTR_cvxValue, 0, 3), S_OK);
+    plat::Event ended(true, false);
+    std::thread registryThread([&] {
+        calc.ReleaseRegistry();
+        ended.Set();
+    });
+    const bool endedAlone = ended.Wait(3000) == WAIT_OBJECT_0;
+    while (!ended.IsSet()) {  // lets a waiting thread go, so that the test ends
+        plat::PumpMessages();
+        ended.Wait(10);
+    }
+    registryThread.join();
+    EXPECT_TRUE(endedAlone) << "the ending object waited for this thread's window";
+    plat::PumpMessages();
+    EXPECT_EQ(got, std::vector<UINT>{CoRegistryCloseAttributeMsg()});
 }
 
 // A subscriber that nothing but the subscription keeps alive: its count
