@@ -12,6 +12,7 @@
 
 #include <QDrag>
 #include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 
 namespace {
@@ -135,18 +136,24 @@ DWORD CoSvcTreeCtrl::OnCommandHelp() {
 
 void CoSvcTreeCtrl::ShowContextMenu(QPoint screenPoint) {
     if (!m_menu || !m_tree) return;
-    QMenu menu(m_tree);
+    // On the heap and watched: the page (and the tree that parents the menu)
+    // may go while the menu is open, taking the menu with it.
+    QPointer<QMenu> menu = new QMenu(m_tree);
     for (int i = 0; i <= m_menu->GetUpperBound(); ++i) {
         DWORD id = 0, style = 0, act = 0;
         std::string text;
         m_menu->GetItem(i, id, text, style, act);
         if (act != 1) continue;
-        if (style == 0x800) menu.addSeparator();
-        else menu.addAction(plat::ToQString(text))->setData(static_cast<uint>(id));
+        if (style == 0x800) menu->addSeparator();
+        else menu->addAction(plat::ToQString(text))->setData(static_cast<uint>(id));
     }
+    QAction* chosen = menu->exec(screenPoint);
+    if (!menu) return;  // gone with its page: nothing of this control is used any more
+    const uint command = chosen ? chosen->data().toUInt() : 0;
+    delete menu.data();
     // The chosen command goes to the main window.
-    if (QAction* chosen = menu.exec(screenPoint))
-        if (HWND main = SvcSoftControl::MainWindow()) ::PostMessage(main, WM_COMMAND_MSG, chosen->data().toUInt(), 0);
+    if (chosen)
+        if (HWND main = SvcSoftControl::MainWindow()) ::PostMessage(main, WM_COMMAND_MSG, command, 0);
 }
 
 int CoSvcTreeCtrl::_NotifyDataChange(TqlArray<TqlRes<std::string>>& node, UINT column, const std::string& text) {

@@ -2,6 +2,7 @@
 // owner, column widths kept in the INI file, drags that never touch the
 // clipboard, and drops that accept only nodes of this process.
 #include "TreeFixture.h"
+#include "corelib/TqlOnCmdItem.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
 #include "viewkit/SvcDragFormats.h"
@@ -12,7 +13,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QContextMenuEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -449,3 +452,22 @@ TEST_F(TreeTest, HelpIdsComeFromTheCellUnderThePoint) {
 }
 
 }  // namespace
+
+// The page goes while the tree's context menu is open: the menu goes with
+// it, once, and the tree uses nothing of itself afterwards.
+TEST(TreeMenu, ThePageGoingWhileTheContextMenuIsOpenLeavesNothingBehind) {
+    auto tp = std::make_unique<vkt::TreePage>();
+    ASSERT_TRUE(tp->Show());
+    TqlOnCmdItem menu;
+    menu.SetItem(0, 100, "Open", 0, 1);
+    menu.SetItem(1, 101, "Close", 0, 1);
+    ASSERT_EQ(tp->tree->SetMenu(&menu), S_OK);
+    QWidget* viewport = tp->List().viewport();
+    QTimer::singleShot(50, [&] {
+        tp->page.view.CleanUp();
+        tp.reset();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(viewport, &event);  // returns once the menu went with its page
+    EXPECT_EQ(tp, nullptr);
+}
