@@ -38,6 +38,13 @@ void Show(StatusWnd* progress, const std::string& text) {
 
 bool Cancelled(StatusWnd* progress) { return progress && progress->IsCanceled(); }
 
+// A milestone of a transfer as a line of the registry trace log, when it is on.
+void LogStep(CoRegistry& reg, const std::string& text) {
+    if (!reg.IsTracing()) return;
+    reg.GetTraceLog().Add(text);
+    reg.GetTraceLog().EndLine();
+}
+
 // A parameter that a parameter-by-parameter transfer moves.
 bool TakesPart(RegNode* node) {
     if (!node->IsAtomic()) return false;
@@ -329,6 +336,7 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
         }
         result = WaitForIdle(progress, "_DownloadQd", true);
         if (SUCCEEDED(result)) {
+            LogStep(*this, "*** Data Download complete ****");
             Show(progress, "Post Operations for Download");
             for (RegistryIdType id : {RegistryIdType{0x2387}, RegistryIdType{0x2388}, RegistryIdType{0x2333}}) {
                 RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x50A9, id, 0, 0, 0};
@@ -345,6 +353,7 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
             }
         }
     }
+    if (m_eRequestOffline.load() == REQ_ONLINE) LogStep(*this, "*** Registry Download complete ****");
     return result;
 }
 
@@ -419,6 +428,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
         plat::MessageBox("Error, Failed Module Flash Memory Erase.", {}, MB_OK);
         return result;
     }
+    LogStep(*this, "*** Erase Command sent, now in Download mode****");
     Show(progress, "Downloading ...");
     if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
     std::vector<std::shared_ptr<plat::Event>> events;
@@ -461,6 +471,11 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     {
         HoldRequests hold(*this);
         for (RegNode* node : creates) {
+            if (IsTracing()) {
+                std::string name;
+                node->GetFullName(name);
+                LogStep(*this, "*** Put into Output stream: " + name + ".Create ****");
+            }
             if (FAILED(_PutCmdDirect(*node, RID_Create, 0))) {
                 std::string name;
                 node->GetFullName(name);
@@ -474,6 +489,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[CoRegistry::_Download] FYI: Request Queues are loaded, start down loading.");
     if (progress) progress->EnableBar(static_cast<int>(events.size()));
+    LogStep(*this, "*** Start Downloading the output stream ****");
     const HRESULT waited = WaitEach(events, progress, [&] { return m_eRequestOffline.load() != REQ_ONLINE; },
                                     [&](size_t done) {
                                         if (!progress) return;
@@ -494,6 +510,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     for (RegNode* node : creates)
         if (node->LastCmdFailed()) result = E_FAIL;
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] FYI: Download is completed.");
+    LogStep(*this, "*** Data Download complete ****");
     return result;
 }
 
@@ -546,6 +563,8 @@ HRESULT CoRegistry::_UploadSubsetQd(StatusWnd* progress, int priority) {
     char text[64];
     std::snprintf(text, sizeof text, "Uploading from drive (Group %d of 3).", priority);
     Show(progress, text);
+    std::snprintf(text, sizeof text, "***  Upload Encode Priority %d ****", priority);
+    LogStep(*this, text);
     std::vector<std::string> skipped;
     {
         HoldRequests hold(*this);
@@ -585,6 +604,7 @@ HRESULT CoRegistry::_UploadQd(StatusWnd* progress) {
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadQd] Error Input/Output threads errored");
         return E_FAIL;
     }
+    LogStep(*this, "*** Data upload complete ****");
     return result;
 }
 
@@ -662,6 +682,7 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     if (FAILED(WaitForIdle(progress, "_UploadKor3", false)))
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadKor3] Error Input/Output threads errored");
     Show(progress, "Decoding data...");
+    LogStep(*this, "*** Decode Programs into Registry ****");
     const HRESULT decoded = Decode();
     if (decoded < 0) {
         tqlTraceDlg::PostMsg("[CoRegistry::Upload] - Failed decoding uploaded data.");

@@ -353,6 +353,18 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
                 m_node->CompleteCmd(RID_Error);
                 Enter(INPUT_STREAM_SOFT_ERROR);
             } else {
+                if (m_registry.IsTracing()) {
+                    // The decoded value's node and the command it answered.
+                    TraceLog& log = m_registry.GetTraceLog();
+                    std::string name;
+                    m_node->GetFullName(name);
+                    DbSource* db = m_registry.GetReader();
+                    const char* commandName = db ? db->RidToName(static_cast<RegistryIdType>(m_command)) : nullptr;
+                    log.Add("Decoded ");
+                    log.Add(name, 1);
+                    log.Add(commandName ? commandName : "");
+                    log.EndLine();
+                }
                 Enter(DG_COMPLETE);
             }
         }

@@ -29,6 +29,8 @@ enum CmdOrigin : int { CMD_OTHER = 0, CMD_POLL = 1, CMD_DIRECT_READ = 2, CMD_DIR
 class CXMLDOMDocument2;
 class CXMLDOMElement;
 
+class TraceLog;
+
 class RegNode : public DescNode {
     CALDX_DECLARE_DYNAMIC(RegNode)
 
@@ -114,6 +116,10 @@ public:
     // Writes one request datagram (create, write or read); FALSE for any
     // other command. A write or create with no data writes nothing.
     BOOL EncodeNode(TqlStream& stream, int command);
+    // Writes the values of the subtree that command carries to the registry
+    // trace log: a parameter its value on a line of its own (masked when it
+    // is guarded), "error! no cvxValue" when it has none.
+    void TraceValues(TraceLog& log, int command);
     // Creates the object, its instances and nested objects in tree order.
     int EncodeObject(TqlStream& stream);
     HRESULT DecodeChildren(TqlStream& stream, int& remaining);

@@ -3,6 +3,7 @@
 // that clear the per-node state of device traffic.
 #include "corelib/TqlStream.h"
 #include "registry/CoRegistry.h"
+#include "registry/DbSource.h"
 #include "registry/GuardedValues.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
@@ -167,11 +168,53 @@ void RegNode::PutValue(CByteArray& out, RegistryIdType command) {
     }
 }
 
+void RegNode::TraceValues(TraceLog& log, int command) {
+    auto guard = LockOf(this);
+    if (IsAtomic()) {
+        log.EndLine();
+        TqlVariant value;
+        if (!GetAttribute(ATTR_cvxValue, value)) {
+            log.Add("error! no cvxValue");
+            return;
+        }
+        RegistryIdType address[MAX_REGISTRY_DEPTH + 1] = {};
+        RegistryIdType* cursor = address;
+        GetRegAddr(cursor, MAX_REGISTRY_DEPTH);
+        log.AddValueOf(address, value);
+        return;
+    }
+    for (const auto& child : Children()) {
+        auto* node = static_cast<RegNode*>(child.get());
+        if (node->SelectedBy(command)) node->TraceValues(log, command);
+    }
+}
+
+namespace {
+// The command, the data length, the node's dotted name and the command's name.
+void TraceEncoded(RegNode& node, int command, size_t length) {
+    CoRegistry* owner = node.GetOwner();
+    if (!owner || !owner->IsTracing()) return;
+    TraceLog& log = owner->GetTraceLog();
+    std::string name;
+    node.GetFullName(name);
+    DbSource* db = owner->GetReader();
+    const char* commandName = db ? db->RidToName(static_cast<RegistryIdType>(command)) : nullptr;
+    log.EndLine();
+    log.Add(static_cast<uint16_t>(command), 1);
+    if (command != RID_Read) log.Add(static_cast<uint32_t>(length), 1);
+    log.Add(name, 1);
+    log.Add(commandName ? commandName : "");
+    if (command != RID_Read) node.TraceValues(log, command);
+    log.EndLine();
+}
+}  // namespace
+
 BOOL RegNode::EncodeNode(TqlStream& stream, int command) {
     auto guard = LockOf(this);
     if (command == RID_Read) {
         PutAddress(stream);
         stream.Put(static_cast<unsigned short>(RID_Read));
+        TraceEncoded(*this, command, 0);
         return TRUE;
     }
     if (command != RID_Create && command != RID_Write) return FALSE;
@@ -182,6 +225,7 @@ BOOL RegNode::EncodeNode(TqlStream& stream, int command) {
         stream.Put(static_cast<unsigned short>(command));
         if (!IsAtomic()) stream.Put(static_cast<unsigned short>(data.size()));
         stream.Put(data);
+        TraceEncoded(*this, command, data.size());
     } else {
         // Nothing to send: no reply will come, the command is done here.
         CompleteCmd(static_cast<RegistryIdType>(command));

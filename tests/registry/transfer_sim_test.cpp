@@ -216,6 +216,39 @@ TEST_P(TransferSim, ADisconnectDuringADownloadShowsItsWarning) {
     EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
 }
 
+// With the registry trace log on, a download writes each value it sends
+// under its parameter's name, and its milestones; an upload its groups and
+// each value it decoded. The guard value is never written.
+TEST_P(TransferSim, TheTraceLogFollowsADownloadAndAnUpload) {
+    CoRegistry& source = Connect();
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    plat::ScopedMessageBoxAnswer boxes;
+    const std::string down = ini.File("download.log"), up = ini.File("upload.log");
+    ASSERT_EQ(source.GetRegistryInterface()->SetTracing(1, down.c_str()), S_OK);
+    StatusWnd progress("Download", nullptr, 10);
+    EXPECT_EQ(source.Download(&progress), S_OK);
+    source.GetRegistryInterface()->SetTracing(0, nullptr);
+    const std::string log = dltest::ReadText(down);
+    EXPECT_NE(log.find("Setup.ShuntResistance. "), std::string::npos) << log;
+    EXPECT_NE(log.find("\n470 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Setup.ModulePrivilegedKey. "), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::to_string(PrivilegedKey::Value())), std::string::npos) << log;
+    const size_t data = log.find("*** Data Download complete ****\n");
+    EXPECT_NE(data, std::string::npos) << log;
+    EXPECT_GT(log.find("*** Registry Download complete ****\n"), data) << log;
+
+    conns.back().Close();
+    CoRegistry& copy = Connect();
+    ASSERT_EQ(copy.GetRegistryInterface()->SetTracing(1, up.c_str()), S_OK);
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.GetRegistryInterface()->Upload(&upload, 7), S_OK);
+    copy.GetRegistryInterface()->SetTracing(0, nullptr);
+    const std::string back = dltest::ReadText(up);
+    for (const char* line : {"***  Upload Encode Priority 1 ****\n", "***  Upload Encode Priority 3 ****\n",
+                             "Decoded Setup.ShuntResistance. ", "*** Data upload complete ****\n"})
+        EXPECT_NE(back.find(line), std::string::npos) << line << " in\n" << back;
+}
+
 TEST_P(TransferSim, ACancelledDownloadSaysTheDriveMayBePartlyConfigured) {
     CoRegistry& source = Connect();
     StatusWnd progress("Download", nullptr, 10);
