@@ -43,10 +43,11 @@ private:
 // A private temporary file for one application, removed when it goes.
 class TempImageFile {
 public:
-    TempImageFile() {
+    explicit TempImageFile(const std::string& folder) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::filesystem::path dir = runtime && *runtime ? std::filesystem::path(runtime)
-                                                        : std::filesystem::temp_directory_path();
+        std::filesystem::path dir = !folder.empty()         ? std::filesystem::path(folder)
+                                    : runtime && *runtime ? std::filesystem::path(runtime)
+                                                          : std::filesystem::temp_directory_path();
         std::string pattern = (dir / "caldris-fsh-XXXXXX.bin").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -460,7 +461,7 @@ void FlashProcess::_ClearKeysAfterRun() {
 HRESULT FlashProcess::_UpgradeRkWithApp(UINT app) {
     _Trace("[FlashProcess::_UpgradeRkWithApp] uiApp = %d", static_cast<int>(app));
     CApplicationBase& application = _App(app);
-    TempImageFile file;
+    TempImageFile file(m_strTempFolder);
     if (file.Path().empty()) {
         _Trace("[FlashProcess::_UpgradeRkWithApp] No temporary file could be made.");
         return kFail;

@@ -95,6 +95,10 @@ public:
     // transport's results 1, 3 and -1 (the transport stays closed then).
     BOOL ConnectCheck();
 
+    // Where the option-module path makes its temporary files (empty: the
+    // user's runtime folder, else the system's temporary folder).
+    void SetTempFolder(const std::string& folder) { m_strTempFolder = folder; }
+
     // Option-module path: loads application app into the module by file
     // transfer, through a private temporary file that is removed afterwards.
     HRESULT _UpgradeRkWithApp(UINT app);
@@ -166,6 +170,7 @@ private:
     Timing m_timing;
     CFwimage m_image;
     std::string m_strPrompt;
+    std::string m_strTempFolder;
     cKor3Transport m_transport;
     FshDevInfo* m_pDevRecord = nullptr;
     DevInfo* m_pDevInfo = nullptr;

@@ -60,16 +60,15 @@ TEST_P(ScriptPlayer, OptionModuleGetsTheFileTheSignalsAndTheRestart) {
     s.AddScriptLine(CScript::LOAD_BINARY, 0);
     s.AddScriptLine(CScript::COMMIT_CURR_FLASH, 0);
     s.AddScriptLine(CScript::REBOOT, 0);
+    dltest::TempDir temp;
+    rig.worker.SetTempFolder(temp.Path());
     EXPECT_EQ(Play({&s}), 0);
     EXPECT_NE(Outcome().find("Upgrade complete."), std::string::npos) << Outcome();
     const std::string files = Field(rig.sim.Command(R"({"cmd":"files"})"), "files");
     EXPECT_EQ(files, "{\"A\": \"" + Hex(image) + "\"}");
     EXPECT_FALSE(rig.worker.GetTransport().IsConnected());
     // The temporary copy of the application is gone.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::filesystem::path dir = runtime && *runtime ? runtime : std::filesystem::temp_directory_path();
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename().string().rfind("caldris-fsh-", 0), std::string::npos) << e.path();
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
 TEST_P(ScriptPlayer, UnacknowledgedSignalFailsTheRun) {
