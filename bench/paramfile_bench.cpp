@@ -62,6 +62,31 @@ double Best(int rounds, F f) {
     return best;
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file of at least the given size: the saved file's sections repeated
+// (each repetition merges the same values again), as a long-lived project
+// whose file gathered many copies would be.
+std::string Grown(const std::string& saved, size_t size) {
+    const size_t first = saved.find("<LoadRegistry");
+    const size_t end = saved.rfind("</CaldrisPro>");
+    if (first == std::string::npos || end == std::string::npos || end < first) return {};
+    const std::string head = saved.substr(0, first);
+    const std::string body = saved.substr(first, end - first);
+    std::string out = head;
+    while (out.size() + body.size() < size || out.size() == head.size()) out += body;
+    out += saved.substr(end);
+    return out;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace
 
 int main() {
@@ -78,11 +103,6 @@ int main() {
     const int rounds = 10;
 
     const double save = Best(rounds, [&] { reg._EncodeFile(path.c_str()); });
-    std::string errors;
-    const double load = Best(rounds, [&] {
-        errors.clear();
-        reg._XMLMergeFile(path.c_str(), errors);
-    });
     const std::string copy = path + ".libxml2";
     if (xmlDocPtr doc = ParseFile(path)) {
         xmlFreeDoc(doc);
@@ -90,18 +110,39 @@ int main() {
         std::printf("libxml2 cannot parse %s\n", path.c_str());
         return 1;
     }
-    const double parse = Best(rounds, [&] { xmlFreeDoc(ParseFile(path)); });
     const double both = Best(rounds, [&] {
         xmlDocPtr doc = ParseFile(path);
         xmlSaveFile(copy.c_str(), doc);
         xmlFreeDoc(doc);
     });
+    const std::string saved = ReadAll(path);
     std::printf("registry type %d at revision %d: %d parameters written (%zu bytes)\n", static_cast<int>(largest),
-                static_cast<int>(rev), k, static_cast<size_t>(std::filesystem::file_size(path)));
+                static_cast<int>(rev), k, saved.size());
     std::printf("save   %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f\n", save, both, save / both);
-    std::printf("load   %8.2f ms   libxml2 parse      %8.2f ms   ratio %5.2f\n", load, parse, load / parse);
+
+    // Loading: the saved file, then files grown to 1, 4 and 10 MB. Ours
+    // reads, parses and merges every parameter; libxml2 alone reads and
+    // parses the same bytes.
+    std::string errors;
+    int status = 0;
+    for (size_t size : {size_t{0}, size_t{1} << 20, size_t{4} << 20, size_t{10} << 20}) {
+        const std::string bytes = size ? Grown(saved, size) : saved;
+        if (bytes.empty()) return 1;
+        Write(path, bytes);
+        const int n = size > (size_t{4} << 20) ? 3 : size ? 5 : rounds;
+        const double load = Best(n, [&] {
+            errors.clear();
+            reg._XMLMergeFile(path.c_str(), errors);
+        });
+        const double parse = Best(n, [&] { xmlFreeDoc(ParseFile(path)); });
+        const double mb = static_cast<double>(bytes.size()) / (1 << 20);
+        std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f\n", mb,
+                    load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse);
+        if (load > 3 * parse) status = 2;
+    }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
     std::remove(path.c_str());
     std::remove(copy.c_str());
-    return 0;
+    if (status) std::printf("loading took more than three times libxml2's time\n");
+    return status;
 }

@@ -276,23 +276,25 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
 HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict) {
     Guard guard = Lock();
     std::string name, text, error;
-    CXMLDOMNamedNodeMap attributes = parm.GetAttributes();
+    // One look at the attributes per parameter: a file holds tens of thousands.
+    CXMLDOMNode nameAttribute = parm.GetAttributes().GetNamedItem("name");
+    const bool named = !!nameAttribute;
     text = parm.GetText();
-    if (attributes.TestNamedItem("name")) name = attributes.GetNamedItem("name").GetText();
+    if (named) name = nameAttribute.GetText();
     // A secret's text goes into no log and no message.
     const std::string shown = GuardedValues::IsGuardedName(name.c_str()) ? GuardedValues::kMask : text;
+    const bool tracing = IsTracing();
     auto log = [&](const std::string& line) {
-        if (!IsTracing()) return;
         m_traceLog.Add(line);
         m_traceLog.EndLine();
     };
-    log("\n<Parm name=\"" + name + "\">" + shown + "</Parm>");
-    if (!attributes.TestNamedItem("name")) error = Printf("Parm without a name: [%s]", shown);
+    if (tracing) log("\n<Parm name=\"" + name + "\">" + shown + "</Parm>");
+    if (!named) error = Printf("Parm without a name: [%s]", shown);
     int handle = 0;
     if (error.empty() && FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
         error = Printf("Can not find variable [%s]", name);
         if (!strict) {
-            log("   " + error);
+            if (tracing) log("   " + error);
             return S_OK;
         }
     }
@@ -359,11 +361,11 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
                 } else if (SUCCEEDED(variables->GetSelectionValue(handle, selection, number))) {
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (_TryToFixEnum(name, selection, number)) {
-                    log(Printf("   Converted: [%s=%s]", name, shown));
+                    if (tracing) log(Printf("   Converted: [%s=%s]", name, shown));
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (strict) {
                     error = Printf("Selection does not match the variable for line: [%s=%s]", name, shown);
-                } else {
+                } else if (tracing) {
                     log("   " + Printf("Selection does not match the variable for line: [%s=%s]", name, shown));
                 }
             }
@@ -372,7 +374,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         }
     }
     if (!error.empty()) {
-        log("   " + error);
+        if (tracing) log("   " + error);
         errors += error + "\n";
         tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]%s", error.c_str());
     }

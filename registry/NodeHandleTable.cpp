@@ -8,14 +8,14 @@ int NodeHandleTable::HandleOf(DescNode* node) {
     auto it = m_bySerial.find(node->GetSerial());
     if (it != m_bySerial.end()) return it->second;
     int handle = ++m_lastHandle;
-    m_byHandle[handle] = {node, node->GetSerial()};
+    m_byHandle.push_back({node, node->GetSerial()});
     m_bySerial[node->GetSerial()] = handle;
     return handle;
 }
 
 DescNode* NodeHandleTable::NodeOf(int handle) const {
     std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_byHandle.find(handle);
-    if (it == m_byHandle.end()) return nullptr;
-    return DescNode::FromLiveHandle(it->second.node, it->second.serial);
+    if (handle <= 0 || static_cast<size_t>(handle) > m_byHandle.size()) return nullptr;
+    const Entry& e = m_byHandle[static_cast<size_t>(handle) - 1];
+    return DescNode::FromLiveHandle(e.node, e.serial);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class DescNode;
 
@@ -22,7 +23,7 @@ private:
         uint64_t serial;
     };
     mutable std::mutex m_lock;
-    std::map<int, Entry> m_byHandle;
+    std::vector<Entry> m_byHandle;  // handle n at n - 1: handles are made in order
     std::unordered_map<uint64_t, int> m_bySerial;
     int m_lastHandle = 0;
 };

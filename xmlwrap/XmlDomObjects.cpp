@@ -152,6 +152,11 @@ void EnsureXmlInit() {
   }
 }
 
+uint64_t XmlDocData::NextGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 XmlDocData::~XmlDocData() {
   for (xmlNodePtr n : orphans) {
     if (n->parent == nullptr) xmlFreeNode(n);
@@ -397,11 +402,13 @@ ULONG XmlNodeObj::Release() {
 
 void XmlNodeObj::Orphan(xmlNodePtr n) {
   if (!n) return;
+  m_data->Changed();
   xmlUnlinkNode(n);
   m_data->orphans.insert(n);
 }
 
 void XmlNodeObj::SetTextContent(xmlNodePtr n, const std::string& text) {
+  m_data->Changed();
   switch (n->type) {
     case XML_ELEMENT_NODE: case XML_ATTRIBUTE_NODE: case XML_DOCUMENT_FRAG_NODE: {
       // Children that node objects may still refer to are kept until the tree goes.
@@ -544,6 +551,7 @@ HRESULT XmlNodeObj::InsertChild(IXMLDOMNode* newChild, xmlNodePtr before, IXMLDO
       xmlDocGetRootElement(m_data->doc) != n)
     return E_FAIL;  // only one document element
   if (before && before->parent != m_node) return E_INVALIDARG;
+  m_data->Changed();
   if (n->type == XML_DOCUMENT_FRAG_NODE) {
     // A fragment hands over its children.
     while (n->children) {
@@ -862,6 +870,7 @@ HRESULT XmlNodeObj::setAttribute(const std::string& name, _variant_t value) {
   if (a) {
     SetTextContent(reinterpret_cast<xmlNodePtr>(a), v);
   } else {
+    m_data->Changed();
     xmlNewProp(m_node, X(name), X(v));
   }
   return S_OK;
@@ -891,6 +900,7 @@ HRESULT XmlNodeObj::setAttributeNode(IXMLDOMAttribute* attr, IXMLDOMAttribute** 
     return S_OK;
   }
   if (old) Orphan(old);
+  m_data->Changed();
   m_data->orphans.erase(a->m_node);
   xmlAttrPtr p = reinterpret_cast<xmlAttrPtr>(a->m_node);
   p->parent = m_node;
@@ -1052,6 +1062,7 @@ HRESULT XmlNodeObj::splitText(long offset, IXMLDOMText** rest) {
   xmlNodePtr t = Type() == XML_TEXT_NODE ? xmlNewDocText(m_data->doc, X(tail))
                                          : xmlNewCDataBlock(m_data->doc, X(tail), static_cast<int>(tail.size()));
   SetCharData(d.substr(0, offset));
+  m_data->Changed();
   if (m_node->parent) {
     t->parent = m_node->parent;
     t->prev = m_node;
@@ -1495,10 +1506,20 @@ HRESULT XmlNodeListObj::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-std::vector<xmlNodePtr> XmlNodeListObj::Items() const { return m_live ? ChildrenOf(m_context->Node()) : m_nodes; }
+const std::vector<xmlNodePtr>& XmlNodeListObj::Items() const {
+  if (!m_live) return m_nodes;
+  const xmlNodePtr parent = m_context->Node();
+  const uint64_t now = m_context->Data()->generation;
+  if (m_childrenOf != parent || m_childrenGeneration != now) {
+    m_children = ChildrenOf(parent);
+    m_childrenOf = parent;
+    m_childrenGeneration = now;
+  }
+  return m_children;
+}
 
 HRESULT XmlNodeListObj::get_item(long index, IXMLDOMNode** node) {
-  auto items = Items();
+  const auto& items = Items();
   if (index < 0 || static_cast<size_t>(index) >= items.size()) {
     *node = nullptr;
     return S_FALSE;
@@ -1590,6 +1611,7 @@ HRESULT XmlNodeListObj::removeNext(IXMLDOMNode** node) {
   xmlNodePtr n = m_nodes[m_pos];
   *node = XmlNodeObj::Wrap(m_context->DocObj(), m_data, n);
   if (n->parent && n->type != XML_ATTRIBUTE_NODE && n->type != XML_DOCUMENT_NODE) {
+    m_data->Changed();
     xmlUnlinkNode(n);
     m_data->orphans.insert(n);
   }
@@ -1600,6 +1622,7 @@ HRESULT XmlNodeListObj::removeAll() {
   if (m_live) return E_FAIL;
   for (xmlNodePtr n : m_nodes) {
     if (n->parent && n->type != XML_ATTRIBUTE_NODE && n->type != XML_DOCUMENT_NODE) {
+      m_data->Changed();
       xmlUnlinkNode(n);
       m_data->orphans.insert(n);
     }
@@ -1642,9 +1665,14 @@ HRESULT XmlNamedNodeMapObj::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-std::vector<xmlNodePtr> XmlNamedNodeMapObj::Items() const {
-  std::vector<xmlNodePtr> r;
+const std::vector<xmlNodePtr>& XmlNamedNodeMapObj::Items() const {
   xmlNodePtr n = m_owner->Node();
+  const uint64_t now = m_owner->Data()->generation;
+  if (m_itemsOf == n && m_itemsGeneration == now) return m_items;
+  m_itemsOf = n;
+  m_itemsGeneration = now;
+  std::vector<xmlNodePtr>& r = m_items;
+  r.clear();
   if (m_kind == Attributes) {
     for (xmlAttrPtr a = n->properties; a; a = a->next) r.push_back(reinterpret_cast<xmlNodePtr>(a));
   } else if (m_kind == Entities) {
@@ -1680,6 +1708,7 @@ HRESULT XmlNamedNodeMapObj::removeNamedItem(const std::string& name, IXMLDOMNode
   for (xmlNodePtr n : Items())
     if (QName(n) == name) {
       *out = XmlNodeObj::Wrap(m_owner->DocObj(), m_owner->Data(), n);
+      m_owner->Data()->Changed();
       xmlUnlinkNode(n);
       m_owner->Data()->orphans.insert(n);
       return S_OK;
@@ -1688,7 +1717,7 @@ HRESULT XmlNamedNodeMapObj::removeNamedItem(const std::string& name, IXMLDOMNode
   return S_FALSE;
 }
 HRESULT XmlNamedNodeMapObj::get_item(long index, IXMLDOMNode** node) {
-  auto items = Items();
+  const auto& items = Items();
   if (index < 0 || static_cast<size_t>(index) >= items.size()) {
     *node = nullptr;
     return S_FALSE;
@@ -1716,6 +1745,7 @@ HRESULT XmlNamedNodeMapObj::removeQualifiedItem(const std::string& baseName, con
   HRESULT hr = getQualifiedItem(baseName, uri, node);
   if (hr == S_OK) {
     xmlNodePtr n = XmlNodeObj::From(*node)->Node();
+    m_owner->Data()->Changed();
     xmlUnlinkNode(n);
     m_owner->Data()->orphans.insert(n);
   }

@@ -28,6 +28,12 @@ struct XmlDocData {
   xmlDocPtr doc = nullptr;
   std::set<xmlNodePtr> orphans;
   std::unordered_map<xmlNodePtr, XmlNodeObj*> objects;
+  // Names this tree as it stands: a value no other tree or state of this tree
+  // ever had. Every change to which nodes hang where takes a new one, so a
+  // node list may keep what it found for as long as the value stays.
+  uint64_t generation = NextGeneration();
+  void Changed() { generation = NextGeneration(); }
+  static uint64_t NextGeneration();
   explicit XmlDocData(xmlDocPtr d) : doc(d) {}
   ~XmlDocData();
   XmlDocData(const XmlDocData&) = delete;
@@ -292,12 +298,17 @@ class XmlNodeListObj : public RefCounted<IXMLDOMSelection> {
   HRESULT setProperty(const std::string& name, _variant_t value) override;
 
  private:
-  std::vector<xmlNodePtr> Items() const;
+  // A fixed list's nodes, or the children as they stand now: found once per
+  // state of the tree, so that walking a list item by item stays linear.
+  const std::vector<xmlNodePtr>& Items() const;
   HRESULT Evaluate();
   XmlNodeObj* m_context;  // counted
   DocDataPtr m_data;      // the tree a fixed list's nodes belong to
   bool m_live;
   std::vector<xmlNodePtr> m_nodes;
+  mutable std::vector<xmlNodePtr> m_children;  // a live list's children
+  mutable xmlNodePtr m_childrenOf = nullptr;
+  mutable uint64_t m_childrenGeneration = 0;
   std::string m_expr;
   long m_pos = 0;
 };
@@ -321,10 +332,14 @@ class XmlNamedNodeMapObj : public RefCounted<IXMLDOMNamedNodeMap> {
   HRESULT get__newEnum(IUnknown** e) override;
 
  private:
-  std::vector<xmlNodePtr> Items() const;
+  // The map's nodes as they stand now, found once per state of the tree.
+  const std::vector<xmlNodePtr>& Items() const;
   XmlNodeObj* m_owner;  // counted
   Kind m_kind;
   long m_pos = 0;
+  mutable std::vector<xmlNodePtr> m_items;
+  mutable xmlNodePtr m_itemsOf = nullptr;
+  mutable uint64_t m_itemsGeneration = 0;
 };
 
 class XmlImplementationObj : public RefCounted<IXMLDOMImplementation> {

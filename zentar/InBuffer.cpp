@@ -4,35 +4,54 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace {
+// Bytes read before the vector is compacted at all.
+constexpr size_t kCompactAt = 4096;
+}  // namespace
+
 void InBuffer::_Check(int n) const {
-    if (n < 0 || static_cast<size_t>(n) > m_bytes.size()) throw std::invalid_argument("stream in buffer underflow");
+    if (n < 0 || static_cast<size_t>(n) > m_bytes.size() - m_head) throw std::invalid_argument("stream in buffer underflow");
 }
 
-void InBuffer::_Resize() { m_size = static_cast<int>(m_bytes.size()); }
+void InBuffer::_Resize() { m_size = static_cast<int>(m_bytes.size() - m_head); }
+
+void InBuffer::_Consume(size_t n) {
+    m_head += n;
+    if (m_head == m_bytes.size()) {
+        m_bytes.clear();
+        m_head = 0;
+    } else if (m_head >= kCompactAt && m_head * 2 >= m_bytes.size()) {
+        // At least half is read: moving the rest costs no more than reading it did.
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
+}
 
 void InBuffer::Read(BYTE* target, int n) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     _Check(n);
-    std::copy_n(m_bytes.begin(), n, target);
-    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + n);
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head), n, target);
+    _Consume(static_cast<size_t>(n));
     _Resize();
 }
 
 void InBuffer::Peek(BYTE* target, int n) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     _Check(n);
-    std::copy_n(m_bytes.begin(), n, target);
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head), n, target);
 }
 
 void InBuffer::ReadArray(std::vector<BYTE>* target, int n) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto front = m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head);
     if (n == -1) {
-        *target = m_bytes;
+        target->assign(front, m_bytes.end());
         m_bytes.clear();
+        m_head = 0;
     } else {
-        const size_t k = std::min(static_cast<size_t>(std::max(n, 0)), m_bytes.size());
-        target->insert(target->end(), m_bytes.begin(), m_bytes.begin() + static_cast<long>(k));
-        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<long>(k));
+        const size_t k = std::min(static_cast<size_t>(std::max(n, 0)), m_bytes.size() - m_head);
+        target->insert(target->end(), front, front + static_cast<std::ptrdiff_t>(k));
+        _Consume(k);
     }
     _Resize();
 }
@@ -66,5 +85,6 @@ void InBuffer::AppendByte(BYTE b) {
 void InBuffer::Clear() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_bytes.clear();
+    m_head = 0;
     _Resize();
 }

@@ -1,5 +1,7 @@
 // Answer bytes queued for the registry, oldest first. Every operation but
 // GetSize holds the buffer's lock, which the same thread may take again.
+// Reading advances an offset; the bytes read leave the vector in large steps,
+// so that taking a long answer a word at a time stays linear in its length.
 #pragma once
 #include "platform/wintypes.h"
 
@@ -33,8 +35,11 @@ public:
 private:
     void _Check(int n) const;
     void _Resize();
+    // Takes n bytes from the front (n <= what is queued).
+    void _Consume(size_t n);
 
     std::vector<BYTE> m_bytes;
+    size_t m_head = 0;  // bytes at the front of m_bytes already read
     std::atomic<int> m_size{0};
     std::recursive_mutex m_mutex;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 TEST(BlobStream, BigEndianValuesRoundTrip) {
@@ -135,6 +137,56 @@ TEST(BlobStream, FailedAppendIsReported) {
     EXPECT_FALSE(b.PutUChar(nullptr, 3));
     EXPECT_FALSE(b.PutUChar(reinterpret_cast<const unsigned char*>("a"), -1));
     EXPECT_EQ(b.GetSize(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlobStream, ReadingInSmallPiecesTakesTimeInProportion) {
+    // Eight megabytes taken a word at a time, with peeks between, as the
+    // datagram readers take them: each step costs the same however much
+    // waits behind it, so this takes well under a second where moving the
+    // rest forward at every step took hours.
+    CByteArray bytes(8u << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i / 2);
+    const auto start = std::chrono::steady_clock::now();
+    BlobStream s(&bytes);
+    size_t words = 0;
+    bool inOrder = true;
+    unsigned short w = 0, peeked = 0;
+    while (s.Peak(peeked) && s.Get(w)) {
+        inOrder = inOrder && w == peeked && w == static_cast<unsigned short>((words & 0xFF) * 0x101);
+        ++words;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(words, 4u << 20);
+    EXPECT_EQ(s.GetSize(), 0);
+}
+
+TEST(BlobStream, TheBorrowedArrayKeepsWhatWasNotRead) {
+    CByteArray bytes(10000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i);
+    {
+        BlobStream s(&bytes);
+        CByteArray taken;
+        for (int i = 0; i < 30; ++i) ASSERT_TRUE(s.GetBArray(taken, 300));
+        EXPECT_EQ(s.GetSize(), 1000);
+        s.Put(CByteArray{1, 2});
+        EXPECT_EQ(s.GetArray()->size(), 1002u);  // handed out holding only what waits
+        EXPECT_EQ((*s.GetArray())[0], static_cast<BYTE>(9000));
+        unsigned char one = 0;
+        ASSERT_TRUE(s.GetUChar(&one, 1));
+        EXPECT_EQ(one, static_cast<BYTE>(9000));
+        // Stored as what waits.
+        CArchive ar;
+        s.Serialize(ar);
+        EXPECT_EQ(ar.Buffer().size(), 4u + 1001u);
+    }
+    ASSERT_EQ(bytes.size(), 1001u);
+    EXPECT_EQ(bytes[0], static_cast<BYTE>(9001));
+    EXPECT_EQ(bytes[1000], 2);
 }
 
 }  // namespace

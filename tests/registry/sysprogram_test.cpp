@@ -2,6 +2,7 @@
 // their encode groups, the auto-start program that calls them, and decoding
 // them back into values.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <map>
 
 #include "RegistryFixture.h"
@@ -210,6 +211,26 @@ TEST_F(SysPrograms, ATruncatedDatagramFailsTheDecode) {
     Set({kUnits, kLength}, 1);
     EXPECT_EQ(reg->Decode(), E_FAIL);
     EXPECT_EQ(Get({kUnits, kLength}), 1);
+}
+
+TEST_F(SysPrograms, AProjectOfAMegabyteOfSmallDatagramsLoadsInProportionToItsSize) {
+    // Half a million two-byte datagrams after the programs: each word read
+    // costs the same however much follows, so the project loads in seconds
+    // where moving the rest of the stream forward at every word took minutes.
+    Set({kUnits, kLength}, 1234);
+    ASSERT_EQ(reg->Encode(), S_OK);
+    CArchive store;
+    ASSERT_EQ(reg->_Serialize(store), S_OK);
+    std::vector<BYTE> bytes = store.Buffer();
+    for (int i = 0; i < (1 << 19); ++i) bytes.insert(bytes.end(), {0x00, 0x38});
+    const uint32_t count = static_cast<uint32_t>(bytes.size() - 4);
+    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<BYTE>(count >> (8 * i));
+    auto fresh = MakeModule();
+    CArchive load(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(fresh->_Serialize(load), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(IntOf(*fresh, Addr{kUnits, kLength}), 1234);
 }
 
 }  // namespace

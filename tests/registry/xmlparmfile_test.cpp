@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -310,4 +311,35 @@ TEST(XmlParmFile, ReadingTracesTheFileAndEveryParmButNoSecret) {
     EXPECT_NE(openedText.find("\nLoading XML data, using file: \"" + path + "\"\nRegistry Type: REG_KOR3"),
               std::string::npos);
     for (const std::string& t : {text, openedText, errors, openErrors}) EXPECT_EQ(t.find("s3cret"), std::string::npos);
+}
+
+TEST(XmlParmFile, AFileOfFortyThousandParametersMergesInProportionToItsSize) {
+    // Every parameter read takes the same time however many follow it: the
+    // file (about 1.5 MB) merges in seconds where walking the section's list
+    // by copying it per parameter took minutes.
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    const std::vector<Picked> picked = PickParameters(*reg);
+    std::string parms, last;
+    int used = 0;
+    for (const Picked& p : picked) {
+        if (p.type != DTA_INT32 && p.type != DTA_INT16) continue;
+        Mark(*reg, p.name, 1);
+        ++used;
+        last = p.name;
+    }
+    ASSERT_GT(used, 0);
+    for (int i = 0; parms.size() < (1u << 20) || i < 40000; ++i) {
+        const Picked& p = picked[static_cast<size_t>(i) % picked.size()];
+        if (p.type == DTA_INT32 || p.type == DTA_INT16) parms += Parm(p.name, "1") + "\n";
+        else parms += Parm(last, "1") + "\n";
+    }
+    const std::string path = dir.File("large.xml");
+    WriteText(path, File("REG_KOR3", 28, parms));
+    std::string errors;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(errors, "");
 }

@@ -2,6 +2,8 @@
 // checked against xmllint on the same files.
 #include "xmlwrap_test_util.h"
 
+#include <chrono>
+
 using namespace xmltest;
 
 TEST(DomDocument, LoadAnswersWithBoolNotThrow) {
@@ -342,4 +344,60 @@ TEST(DomNodes, SelectionsAndMapsIterate) {
   EXPECT_EQ(map.GetLength(), 1);
   EXPECT_EQ(el.GetElementsByTagName("*").GetLength(), 0);
   EXPECT_EQ(doc.GetElementsByTagName("i").GetLength(), 1);
+}
+
+TEST(DomNodes, ChildListsFollowEveryEdit) {
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.LoadXML("<r><a/><b/></r>"), -1);
+  CXMLDOMElement root = doc.GetDocumentElement();
+  CXMLDOMNodeList kids = root.GetChildNodes();
+  CXMLDOMNamedNodeMap attributes = root.GetAttributes();
+  ASSERT_EQ(kids.GetLength(), 2);
+  EXPECT_EQ(attributes.GetLength(), 0);
+  auto names = [&] {
+    std::string s;
+    for (long i = 0; i < kids.GetLength(); ++i) s += kids.GetItem(i).GetNodeName();
+    return s;
+  };
+  root.AppendChild(doc.CreateElement("c"));
+  EXPECT_EQ(names(), "abc");
+  root.InsertBefore(doc.CreateElement("z"), _variant_t(static_cast<IUnknown*>(kids.GetItem(0).P())));
+  EXPECT_EQ(names(), "zabc");
+  root.RemoveChild(kids.GetItem(1));
+  EXPECT_EQ(names(), "zbc");
+  root.ReplaceChild(doc.CreateElement("y"), kids.GetItem(2));
+  EXPECT_EQ(names(), "zby");
+  root.SetText("t");
+  EXPECT_EQ(kids.GetLength(), 1);
+  EXPECT_EQ(kids.GetItem(0).GetNodeType(), NODE_TEXT);
+  root.SetAttribute("k", "1");
+  root.SetAttribute("m", "2");
+  EXPECT_EQ(attributes.GetLength(), 2);
+  root.RemoveAttribute("k");
+  ASSERT_EQ(attributes.GetLength(), 1);
+  EXPECT_EQ(attributes.GetItem(0).GetNodeName(), "m");
+  // A list of the document follows a reload.
+  CXMLDOMNodeList top = doc.GetChildNodes();
+  ASSERT_EQ(top.GetLength(), 1);
+  doc.LoadXML("<?pi x?><x/>");
+  EXPECT_EQ(top.GetLength(), 2);
+}
+
+TEST(DomNodes, WalkingLongListsTakesTimeInProportion) {
+  // 200,000 children read item by item, as a child list and as a
+  // selection: each step costs the same however long the list is, so this
+  // takes well under a second, where copying the list per step took hours.
+  const int n = 200000;
+  std::string xml = "<r>";
+  for (int i = 0; i < n; ++i) xml += "<p/>";
+  xml += "</r>";
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.LoadXML(xml.c_str()), -1);
+  const auto start = std::chrono::steady_clock::now();
+  for (CXMLDOMNodeList list : {doc.GetDocumentElement().GetChildNodes(), doc.SelectNodes("/r/p")}) {
+    long seen = 0;
+    for (long i = 0; i < list.GetLength(); ++i) seen += !!list.GetItem(i);
+    EXPECT_EQ(seen, n);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
