@@ -1,6 +1,7 @@
 #include "appframe/BatchTestRunner.h"
 
 #include "appframe/QdDoc.h"
+#include "platform/folders.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/TraceFilter.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 constexpr const char* kAborted = "== Batch Test Aborted ==";
@@ -39,9 +41,18 @@ BatchTestRunner::BatchTestRunner(Host& host) : m_host(host) {}
 BatchTestRunner::~BatchTestRunner() = default;
 
 std::string BatchTestRunner::LogPath() {
-    std::string dir;
-    GetUserHomeDir_DefaultToExe(dir);
-    return dir + "BatchTest.log";
+    // The log shows the values a script sets: it goes to the user's own log
+    // folder, which nobody else can enter.
+    const std::string dir = plat::PrivateLogFolder();
+    return dir.empty() ? std::string() : dir + "BatchTest.log";
+}
+
+FILE* BatchTestRunner::_OpenLog(bool append) {
+    const int fd = plat::OpenPrivateLog(LogPath(), append);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+    if (!f) ::close(fd);
+    return f;
 }
 
 std::string BatchTestRunner::_Now() {
@@ -59,7 +70,7 @@ void BatchTestRunner::SetBatchTestRunning(BOOL running) {
 }
 
 bool BatchTestRunner::_BatchTestComment(const std::string& text) {
-    std::unique_ptr<FILE, FileCloser> log(std::fopen(LogPath().c_str(), "ab"));
+    std::unique_ptr<FILE, FileCloser> log(_OpenLog(true));
     if (!log) {
         plat::MessageBox("Unable to open BatchTest.log");
         SetBatchTestRunning(FALSE);
@@ -90,7 +101,7 @@ BOOL BatchTestRunner::Start(const std::string& path) {
     _CloseScript();
     SetBatchTestRunning(TRUE);
     {
-        std::unique_ptr<FILE, FileCloser> log(std::fopen(LogPath().c_str(), "wb"));
+        std::unique_ptr<FILE, FileCloser> log(_OpenLog(false));
         if (!log) {
             plat::MessageBox("Unable to open BatchTest.log");
             SetBatchTestRunning(FALSE);

@@ -1,7 +1,8 @@
 // The batch test: a ".tst" script of "Command: argument" lines that opens
 // project files, sets values, downloads, runs and uploads them on connected
 // devices through the active document, one line per tick of the main frame's
-// timer, and records the run in "BatchTest.log" in the user's home folder.
+// timer, and records the run in "BatchTest.log" in the user's own log folder
+// (plat::PrivateLogFolder, mode 0600).
 //
 // Commands are matched without regard to case; the argument is the text
 // after the first colon. Abort ends the run at once: stepping stops, the
@@ -73,6 +74,8 @@ private:
     BOOL _BatchTestSaveFile(const std::string& path);
     void _CloseScript();
     static std::string _Now();
+    // The log, emptied or appended to; null when it cannot be opened.
+    static FILE* _OpenLog(bool append);
 
     Host& m_host;
     BOOL m_bRunning = FALSE;

@@ -5,6 +5,7 @@
 #include "commhub/CommText.h"
 #include "commhub/FlashProtocol.h"
 #include "platform/ChildId.h"
+#include "platform/folders.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
@@ -42,16 +44,18 @@ CKernel::CKernel(std::function<std::unique_ptr<Modbus>()> createModbus)
     g_kernel = this;
     CDefaults defaults;
     if (defaults.GetTraceOption()) {
-        std::string path;
-        GetUserHomeDir_DefaultToExe(path);
-        m_log.open(path + "modbus.log", std::ios::out | std::ios::trunc | std::ios::binary);
-        m_bLogOpen = m_log.is_open() ? TRUE : FALSE;
+        // The packet log shows what travels on the line: it goes to the
+        // user's own log folder, which nobody else can enter.
+        const std::string folder = plat::PrivateLogFolder();
+        m_logFd = folder.empty() ? -1 : plat::OpenPrivateLog(folder + "modbus.log", false);
+        m_bLogOpen = m_logFd >= 0 ? TRUE : FALSE;
     }
     defaults.SetCommhubInt("ActivePort", -1);
 }
 
 CKernel::~CKernel() {
-    if (m_bLogOpen) m_log.close();
+    if (m_logFd >= 0) ::close(m_logFd);
+    m_logFd = -1;
     m_bLogOpen = FALSE;
     m_types.clear();
     if (m_thread.joinable()) {
@@ -219,8 +223,8 @@ int16_t CKernel::GetActiveComPort() const {
 
 void CKernel::Trace(const std::string& text) {
     if (m_bLogOpen) {
-        m_log.write(text.data(), static_cast<std::streamsize>(text.size()));
-        m_log.flush();
+        // A line that cannot be logged is dropped: the log never stops the line.
+        [[maybe_unused]] const ssize_t written = ::write(m_logFd, text.data(), text.size());
     }
     TraceDump(text);
 }

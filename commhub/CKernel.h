@@ -82,7 +82,7 @@ private:
     std::function<std::unique_ptr<Modbus>()> m_createModbus;
     bool m_bBusy = false;
     bool m_bInitiated = false;
-    std::ofstream m_log;
+    int m_logFd = -1;  // "modbus.log" while tracing
     BOOL m_bLogOpen = FALSE;
     std::atomic<int> m_stop{0};
     std::thread m_thread;

@@ -229,8 +229,9 @@ Edit::Edit(const std::string& path) : m_path(path) {
             }
             off += static_cast<size_t>(w);
         }
-        ::fchmod(fd, st.st_mode & 07777);
     }
+    // The user's motor file is the user's alone, whatever mode it had.
+    if (::fchmod(fd, 0600) != 0) m_ok = false;
     if (::close(fd) != 0) m_ok = false;
 }
 

@@ -1,14 +1,16 @@
 #include "platform/atomicfile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
 
 namespace {
+
 // Every byte written, or false (a full disk or a size limit cuts a write short).
 bool WriteAll(int fd, const char* p, size_t size) {
     while (size > 0) {
@@ -20,19 +22,72 @@ bool WriteAll(int fd, const char* p, size_t size) {
     }
     return true;
 }
+
+// Twelve characters from the kernel's random source.
+std::string RandomPart() {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[12];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        got += static_cast<size_t>(n);
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
+    return out;
+}
+
+// Creates the new file beside the target: only when nothing stands at its
+// name, never through a symbolic link. -1 when no name could be had.
+int CreateBeside(const std::string& path, mode_t mode, std::string& created) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string random = RandomPart();
+        if (random.empty()) return -1;
+        created = folder + "." + name + ".new-" + random;
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// The folder of a path, for flushing the rename to the disk.
+void SyncFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size) {
-    static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".new" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, FileAccess access) {
+    // The permission bits the replaced file had; a new file is made with the
+    // mode asked for, less the file-creation mask.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool keepOld = access == FileAccess::Shared && replacing;
+    const mode_t createMode = access == FileAccess::Private || keepOld ? 0600 : 0666;
+    std::string tmp;
+    const int fd = CreateBeside(path, createMode, tmp);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, static_cast<const char*>(data), size);
+    bool ok = true;
+    if (keepOld) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, static_cast<const char*>(data), size);
+    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
+    SyncFolder(path);
     return true;
 }
 

@@ -1,13 +1,29 @@
-// Replacing a file's contents all at once: the new bytes are written beside
-// the file and renamed over it, so a failed write never leaves a half-written
-// file and the old contents stay intact.
+// Replacing a file's contents all at once: the new bytes are written to a
+// file of their own beside the target, flushed to the disk and renamed over
+// it, so a failed write never leaves a half-written file and the old
+// contents stay intact. The file of its own gets a name nobody can guess and
+// is created only if nothing (not even a symbolic link) stands at that name,
+// so another user who can write in the folder cannot redirect the write.
 #pragma once
 #include <cstddef>
 #include <string>
 
 namespace plat {
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size);
-inline bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-    return ReplaceFileContents(path, bytes.data(), bytes.size());
+
+enum class FileAccess {
+    // A new file is readable as the user's file-creation mask allows; a file
+    // that is replaced keeps its permission bits.
+    Shared,
+    // Only the user may read or write the file (mode 0600), new or replaced:
+    // for files that hold secrets.
+    Private,
+};
+
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
+                         FileAccess access = FileAccess::Shared);
+inline bool ReplaceFileContents(const std::string& path, const std::string& bytes,
+                                FileAccess access = FileAccess::Shared) {
+    return ReplaceFileContents(path, bytes.data(), bytes.size(), access);
 }
+
 }  // namespace plat

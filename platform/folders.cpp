@@ -1,7 +1,10 @@
 #include "platform/folders.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -60,6 +63,34 @@ bool CreateFolders(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     return FolderExists(path);
+}
+
+bool CreatePrivateFolder(const std::string& path) {
+    if (path.empty()) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(path.c_str(), st.st_mode & 0700) != 0) return false;
+    return true;
+}
+
+std::string PrivateLogFolder() {
+    std::string data = Env("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') {
+        const std::string home = Env("HOME");
+        if (home.empty() || home[0] != '/') return {};
+        data = home + "/.local/share";
+    }
+    if (!CreateFolders(data)) return {};
+    const std::string own = data + "/caldris";
+    const std::string logs = own + "/logs";
+    if (!CreatePrivateFolder(own) || !CreatePrivateFolder(logs)) return {};
+    return logs + "/";
+}
+
+int OpenPrivateLog(const std::string& path, bool append) {
+    if (path.empty()) return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
 }
 
 }  // namespace plat

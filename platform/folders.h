@@ -15,4 +15,15 @@ std::string ProgramFolder();
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
 bool CreateFolders(const std::string& path);
+// Makes the folder (its parent must exist) or takes the one there: true when
+// it is a real folder (no link) of this user that nobody else can enter; a
+// folder of ours that others could enter is closed to them.
+bool CreatePrivateFolder(const std::string& path);
+// The user's own log folder with a trailing '/' ($XDG_DATA_HOME, else
+// $HOME/.local/share, then "caldris/logs", both private); empty when there is
+// no home or the folder is not private.
+std::string PrivateLogFolder();
+// Opens a log file for writing, created 0600 if missing, never through a
+// symbolic link; appended to or emptied. -1 on failure.
+int OpenPrivateLog(const std::string& path, bool append);
 }  // namespace plat

@@ -108,14 +108,20 @@ std::string FilePath() {
     return folder + "/caldris/HKEY_CURRENT_USER.reg";
 }
 
+// The store may hold secrets: its folder is the user's alone.
+bool MakeStoreFolder(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    return plat::CreateFolders(folder.substr(0, folder.rfind('/'))) && plat::CreatePrivateFolder(folder);
+}
+
 // Holds the store's file lock for the lifetime of the object.
 class FileLock {
 public:
     explicit FileLock(bool exclusive) {
         std::string path = FilePath();
         if (path.empty()) return;
-        plat::CreateFolders(path.substr(0, path.rfind('/')));
-        m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        MakeStoreFolder(path);
+        m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd >= 0 && ::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -190,7 +196,7 @@ bool Load(Tree& tree) {
 bool Save(const Tree& tree) {
     std::string path = FilePath();
     if (path.empty()) return false;
-    if (!plat::CreateFolders(path.substr(0, path.rfind('/')))) return false;
+    if (!MakeStoreFolder(path)) return false;
     std::ostringstream out;
     {
         out << "; per-user settings\n";
@@ -220,7 +226,7 @@ bool Save(const Tree& tree) {
             }
         }
     }
-    return plat::ReplaceFileContents(path, out.str());
+    return plat::ReplaceFileContents(path, out.str(), plat::FileAccess::Private);
 }
 
 bool ValidHandle(HKEY key) { return key != nullptr; }

@@ -12,46 +12,18 @@
 #include "platform/folders.h"
 #include "registry/GuardedValues.h"
 
-namespace {
-
-// The folder exists (made now or before), is a real folder of this user and
-// nobody else can write in it.
-bool IsPrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
-    return true;
-}
-
-}  // namespace
-
 TraceLog::~TraceLog() {
     Guard guard(m_mutex);
     CloseLocked();
 }
 
-std::string TraceLog::UserLogFolder() {
-    std::string data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        data = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        data = std::string(home) + "/.local/share";
-    } else {
-        return {};
-    }
-    if (!plat::CreateFolders(data)) return {};
-    const std::string own = data + "/caldris";
-    const std::string logs = own + "/logs";
-    if (!IsPrivateFolder(own) || !IsPrivateFolder(logs)) return {};
-    return logs + "/";
-}
+std::string TraceLog::UserLogFolder() { return plat::PrivateLogFolder(); }
 
 BOOL TraceLog::Open(const char* path) {
     if (!path || !path[0]) return FALSE;
     Guard guard(m_mutex);
     CloseLocked();
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = plat::OpenPrivateLog(path, false);
     if (fd < 0) return FALSE;
     m_fd = fd;
     m_path = path;

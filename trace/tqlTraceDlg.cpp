@@ -4,6 +4,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/qtext.h"
 #include "platform/resmodule.h"
+#include "platform/folders.h"
 #include "trace/TraceShared.h"
 #include "trace/Utils.h"
 
@@ -19,6 +20,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -112,11 +114,10 @@ void TraceDialogWatcher::Layout(QWidget* dlg) {
 tqlTraceDlg::tqlTraceDlg(QWidget* parent) : m(std::make_unique<Impl>()) {
     m->parent = parent;
     tracelib::SetCachedMask(-1);
-    std::string exe, home;
-    GetExePath(exe);
-    GetUserHomeDir(home, exe);
-    if (!home.empty() && home.back() != '/') home += '/';
-    m->logPath = home + "Zentartemp.txt";
+    // The trace may show anything the program does: it goes to the user's
+    // own log folder, which nobody else can enter.
+    const std::string folder = plat::PrivateLogFolder();
+    if (!folder.empty()) m->logPath = folder + "Zentartemp.txt";
 }
 
 tqlTraceDlg::~tqlTraceDlg() {
@@ -155,7 +156,7 @@ BOOL tqlTraceDlg::DoModeless() {
     PostMessage(m->window->Handle(), MsgFilter(), 0, 0);
     dlg->show();
     dlg->raise();
-    if (FILE* f = std::fopen(m->logPath.c_str(), "wb")) std::fclose(f);
+    if (const int fd = plat::OpenPrivateLog(m->logPath, false); fd >= 0) ::close(fd);
     m->created = 1;
     return TRUE;
 }
@@ -187,10 +188,11 @@ void tqlTraceDlg::Output(const std::string& text) {
         else QMetaObject::invokeMethod(list, add, Qt::QueuedConnection);
     }
     if (m->logToFile == 1) {
-        if (FILE* f = std::fopen(m->logPath.c_str(), "ab")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fwrite("\r\n", 1, 2, f);
-            std::fclose(f);
+        if (const int fd = plat::OpenPrivateLog(m->logPath, true); fd >= 0) {
+            const std::string line = text + "\r\n";
+            // A line that cannot be logged is dropped: the trace never stops the work it traces.
+            [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+            ::close(fd);
         }
     }
 }

@@ -7,7 +7,7 @@
 // Trace resource module: a list of lines (37800), Clear (37801) and
 // Start/Stop (37802). It receives the posted texts on the thread that
 // created it, shows them and can append them to "Zentartemp.txt" in the
-// shared home folder.
+// user's own log folder (plat::PrivateLogFolder, mode 0600).
 #pragma once
 #include "platform/winmsg.h"
 #include "platform/wintypes.h"

@@ -51,6 +51,7 @@ public:
             std::string r = mkdtemp(tmpl);
             setenv("HOME", r.c_str(), 1);
             unsetenv("XDG_DOCUMENTS_DIR");
+            unsetenv("XDG_DATA_HOME");
             std::filesystem::create_directories(r + "/Documents/Coldmere/Caldris Pro");
             static struct Remover {
                 std::string path;
@@ -73,6 +74,7 @@ private:
         std::error_code ec;
         std::filesystem::remove_all(Shared(), ec);
         std::filesystem::create_directories(Shared(), ec);
+        std::filesystem::remove_all(Root() + "/.local/share/caldris", ec);  // the user's logs
     }
 };
 

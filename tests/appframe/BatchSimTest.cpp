@@ -1,6 +1,7 @@
 // A ".tst" script run by the main frame's timer against the simulated
 // device: the document downloads the script's "Set:" lines as drive
 // parameters over Modbus TCP and reads one back for "Get:".
+#include "platform/folders.h"
 #include "AppframeTest.h"
 #include "RecordingHooks.h"
 #include "appframe/MainFrame.h"
@@ -103,7 +104,7 @@ TEST(BatchSim, AScriptDownloadsItsSetsToTheDeviceAndReadsOneBack) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "write 0"), 2);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "read 0 42"), calls.end());
     EXPECT_NE(sim.Command(R"({"cmd":"get_param","menu":1,"param":1})").find("\"value\": 1500"), std::string::npos);
-    const std::string log = ReadFile(home.Shared() + "/BatchTest.log");
+    const std::string log = ReadFile(plat::PrivateLogFolder() + "BatchTest.log");
     EXPECT_NE(log.find("File: " + project + "\r\n"), std::string::npos);
     EXPECT_NE(log.find("Download:\r\n"), std::string::npos);
     EXPECT_NE(log.find(" finished\r\n== Batch Testing Complete ==\r\n"), std::string::npos);

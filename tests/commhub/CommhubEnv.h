@@ -24,6 +24,7 @@ public:
     HomeEnv() {
         setenv("HOME", m_dir.Path().c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
+        unsetenv("XDG_DATA_HOME");
         std::filesystem::create_directories(m_dir.Path() + "/Documents/Coldmere/Caldris Pro");
         GetINIFileName(m_ini);
     }

@@ -1,5 +1,8 @@
 // The server end to end: a kernel with its tick thread, client channels and
 // the engine, against a libmodbus RTU device on a pseudo-terminal.
+#include "platform/folders.h"
+
+#include <filesystem>
 #include "CommhubEnv.h"
 #include "commhub/CKernel.h"
 #include "commhub/CommChannel.h"
@@ -244,7 +247,10 @@ TEST_F(Server, ThePacketLogNeverShowsTheProgramKeyWords) {
     ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 2; }, 10000));
     channel->DestroyWindow();
     kernel.reset();  // closes the log
-    std::ifstream in(chtest::Home().Dir() + "/Documents/Coldmere/Caldris Pro/modbus.log");
+    const std::string path = plat::PrivateLogFolder() + "modbus.log";
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(path);
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find(" sent(queue): "), std::string::npos);
     EXPECT_NE(log.find("0a bc"), std::string::npos);  // other registers are shown

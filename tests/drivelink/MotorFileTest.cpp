@@ -292,6 +292,20 @@ TEST_F(MotorFileTest, FailedStoreLeavesOldFileIntact) {
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+TEST_F(MotorFileTest, TheUsersMotorFileIsTheUsersAlone) {
+    MotorDesc m = GoodMotor();
+    ASSERT_EQ(file.StoreDef(m), 1);
+    const std::string user = MotorFile::GetMotorPath();
+    const auto mode = [&] { return std::filesystem::status(user).permissions() & std::filesystem::perms::all; };
+    const auto privateMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    EXPECT_EQ(mode(), privateMode);
+    // A file left readable by others is made private by the next store.
+    std::filesystem::permissions(user, privateMode | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    MotorDesc second = GoodMotor("X2");
+    ASSERT_EQ(file.StoreDef(second), 1);
+    EXPECT_EQ(mode(), privateMode);
+}
+
 TEST_F(MotorFileTest, HasSameParametersScalesAndRounds) {
     MotorDesc a = GoodMotor(), b = GoodMotor();
     std::vector<std::string> d;

@@ -13,6 +13,7 @@ public:
         m_root = mkdtemp(tmpl);
         setenv("HOME", m_root.c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
+        unsetenv("XDG_DATA_HOME");
         if (withSharedFolder) std::filesystem::create_directories(Shared());
     }
     ~TempHome() {

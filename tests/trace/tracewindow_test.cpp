@@ -1,3 +1,6 @@
+#include "platform/folders.h"
+
+#include <filesystem>
 #include "../platform/qt_app.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -170,8 +173,11 @@ TEST_F(TraceWindowTest, SuspensionNestsAndNeverGoesNegative) {
 TEST_F(TraceWindowTest, StartStopAndLogFile) {
     auto* startStop = qobject_cast<QPushButton*>(plat::FindControl(dlg->Dialog(), 37802));
     ASSERT_TRUE(startStop);
-    EXPECT_EQ(dlg->LogPath(), home.Shared() + "/Zentartemp.txt");
+    // In the user's own log folder, readable by the user alone.
+    EXPECT_EQ(dlg->LogPath(), plat::PrivateLogFolder() + "Zentartemp.txt");
     EXPECT_TRUE(std::filesystem::exists(dlg->LogPath()));
+    EXPECT_EQ(std::filesystem::status(dlg->LogPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(ReadFile(dlg->LogPath()), "");
     startStop->click();  // display off
     EXPECT_EQ(dlg->IsDisplaying(), 0);
