@@ -348,8 +348,14 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
         if (expected && !obj->IsKindOf(expected)) throw CArchiveException(CArchiveException::badClass, m_fileName);
         return obj;
     }
+    if (m_objectDepth >= kMaxObjectDepth) throw CArchiveException(CArchiveException::genericException, m_fileName);
     std::unique_ptr<CObject> obj(cls->CreateObject());
     if (!obj) throw CArchiveException(CArchiveException::badClass, m_fileName);
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_objectDepth);
     // Entered before loading, so that objects inside it may refer to it.
     size_t slot = m_loadArray.size();
     m_loadArray.push_back({nullptr, obj.get(), schema});

@@ -140,7 +140,11 @@ public:
     size_t ReadCount();
 
     // Objects with class tags. Loading creates the object through its
-    // registered class and checks that it is of the expected class.
+    // registered class and checks that it is of the expected class. Objects
+    // read inside objects nest at most kMaxObjectDepth deep (a deeper file
+    // gets CArchiveException::genericException), so that a file cannot exhaust the
+    // stack however it is made.
+    static constexpr int kMaxObjectDepth = 256;
     void WriteObject(const CObject* obj);
     CObject* ReadObject(const CRuntimeClass* expected);
     void WriteClass(const CRuntimeClass* cls);
@@ -162,6 +166,7 @@ private:
     size_t m_pos = 0;
     std::string m_fileName;
     UINT m_objectSchema = 0xFFFFFFFFu;
+    int m_objectDepth = 0;  // objects being read, one inside the other
     // Storing: object or class pointer -> index. Loading: index -> entry.
     DWORD m_mapCount = 1;
     std::map<const void*, DWORD> m_storeMap;

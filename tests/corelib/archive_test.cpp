@@ -131,6 +131,40 @@ TEST(Archive, ObjectsWithClassTagsAndReferences) {
     EXPECT_EQ(lb->next, la.get());
 }
 
+// A chain of objects each read inside the one before, ending in null.
+CByteArray Chain(int length) {
+    CByteArray bytes = Concat({{0xFF, 0xFF, 0x03, 0x00, 0x04, 0x00}, Text("Node"), {0x01, 0x00, 0x00, 0x00}});
+    for (int i = 1; i < length; ++i) bytes.insert(bytes.end(), {0x01, 0x80, 0x01, 0x00, 0x00, 0x00});
+    bytes.insert(bytes.end(), {0x00, 0x00});
+    return bytes;
+}
+
+TEST(Archive, ObjectsNestOnlyToAFixedDepth) {
+    {
+        CArchive in(Chain(CArchive::kMaxObjectDepth));
+        std::unique_ptr<Node> first(static_cast<Node*>(in.ReadObject(RUNTIME_CLASS(Node))));
+        int length = 0;
+        for (Node* n = first.get(); n; ++length) {
+            Node* next = n->next;
+            if (n != first.get()) delete n;
+            n = next;
+        }
+        EXPECT_EQ(length, CArchive::kMaxObjectDepth);
+    }
+    // One deeper, and a file of 20,000 (which once ran out of stack), are
+    // refused as a file of an unexpected format.
+    for (int length : {CArchive::kMaxObjectDepth + 1, 20000}) {
+        SCOPED_TRACE(length);
+        CArchive in(Chain(length));
+        try {
+            std::unique_ptr<CObject>(in.ReadObject(RUNTIME_CLASS(Node)));
+            ADD_FAILURE() << "no exception";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+        }
+    }
+}
+
 TEST(Archive, BadInputGivesArchiveExceptions) {
     struct Case {
         CByteArray bytes;
