@@ -4,11 +4,35 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 namespace {
 constexpr size_t kHeader = 6;
+
+using Clock = std::chrono::steady_clock;
+
+// Errors of accept that pass: the process or the system ran out of
+// descriptors or memory for a moment, a signal came, or the connection
+// being accepted broke. The listening socket itself is still sound.
+bool PassingAcceptError(int number) {
+    switch (number) {
+    case WSAEINTR:
+    case WSAECONNABORTED:
+    case WSAECONNRESET:
+    case WSAETIMEDOUT:
+    case WSAENETDOWN:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+        return true;
+    default:
+        break;
+    }
+    const int e = number - 10000;
+    return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM || e == EPROTO || e == EPERM ||
+           e == ENOSR || e == EAGAIN;
+}
 
 int Seconds(DWORD ms) { return ms == 0 ? 0 : static_cast<int>(ms < 1000 ? 1 : ms / 1000); }
 }  // namespace
@@ -133,8 +157,17 @@ BOOL NetbusServer::StartServer(const std::string& address, USHORT port, MbModbus
     return TRUE;
 }
 
+void NetbusServer::WaitBeforeAccepting() {
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    m_stopWake.wait_for(lock, std::chrono::milliseconds(kAcceptRetryMs), [this] { return m_stopping.load(); });
+}
+
 BOOL NetbusServer::StopServer() {
-    m_stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stopping = true;
+    }
+    m_stopWake.notify_all();
     m_clients.CloseAllClients();
     // Wakes the thread waiting for the next client; the socket itself is
     // closed once no thread uses it any more.
@@ -158,10 +191,20 @@ UINT NetbusServer::ServerThreadProc(NetbusServer* server) {
     auto* peer = new MbSockAddr();
     int record = -1;
     try {
-        // A signal that interrupts the wait for a client is no reason to stop
-        // listening: only a stop (or a failing socket) ends it.
+        // A signal, or a moment without descriptors or memory, is no reason
+        // to stop listening: only a stop (or a listening socket that broke)
+        // ends it.
         BOOL accepted = FALSE;
-        while (!accepted && !server->m_stopping.load()) accepted = server->m_listen.Accept(*client, *peer);
+        while (!accepted && !server->m_stopping.load()) {
+            try {
+                accepted = server->m_listen.Accept(*client, *peer);
+            } catch (const MbBlockingSocketException& e) {
+                if (server->m_stopping.load() || !PassingAcceptError(e.GetErrorNumber())) throw;
+                tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[NetbusServer::ServerThreadProc] %s; accepting again shortly",
+                                               e.what());
+                server->WaitBeforeAccepting();
+            }
+        }
         if (accepted) {
             server->CreateThread();  // the next client is awaited at once
             record = server->m_stopping.load() ? -1 : server->m_clients.AddClient(client, peer);
@@ -203,11 +246,22 @@ void NetbusServer::_Serve(MbBlockingSocket& client, int record) {
     const int idle = Seconds(m_idleTimeout);
     const int seconds = Seconds(m_timeout);
     const bool serial = dynamic_cast<MbLocalModbus*>(m_pMaster) != nullptr;
+    // A request arrives whole within the time-out from its first byte: a
+    // client that sends a byte now and then holds its slot no longer.
+    const auto limit = std::chrono::milliseconds(m_timeout > 0 ? m_timeout : 1000);
+    Clock::time_point deadline{};
+    auto receiveBy = [&](char* at, size_t wanted) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) throw MbBlockingSocketException("Request not complete within the time-out", WSAETIMEDOUT);
+        return client.ReceiveMs(at, static_cast<int>(wanted), static_cast<DWORD>(left));
+    };
     for (;;) {
         size_t got = 0;
         while (got < kHeader) {
-            const int n = client.Receive(header + got, static_cast<int>(kHeader - got), got == 0 ? idle : seconds);
+            const int n = got == 0 ? client.Receive(header, static_cast<int>(kHeader), idle)
+                                   : receiveBy(header + got, kHeader - got);
             if (n <= 0) return;  // the client closed
+            if (got == 0) deadline = Clock::now() + limit;
             got += static_cast<size_t>(n);
         }
         const BYTE tid0 = static_cast<BYTE>(header[0]), tid1 = static_cast<BYTE>(header[1]);
@@ -221,8 +275,7 @@ void NetbusServer::_Serve(MbBlockingSocket& client, int record) {
         std::fill(request.begin(), request.end(), 0);
         got = 0;
         while (got < length) {
-            const int n = client.Receive(reinterpret_cast<char*>(request.data()) + got, static_cast<int>(length - got),
-                                         seconds > 0 ? seconds : 1);
+            const int n = receiveBy(reinterpret_cast<char*>(request.data()) + got, length - got);
             if (n <= 0) return;
             got += static_cast<size_t>(n);
         }

@@ -8,6 +8,7 @@
 #include "netbus/MbModbus.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ public:
     DWORD TxBufferSize() const { return m_txSize; }
     void RxBufferSize(DWORD size) { m_rxSize = size; }
     DWORD RxBufferSize() const { return m_rxSize; }
+    // The time a request has to arrive whole from its first byte (and a
+    // reply to go out).
     void TimeOut(DWORD ms) { m_timeout = ms; }
     DWORD TimeOut() const { return m_timeout; }
     // A client that sends nothing for this long is dropped, so idle
@@ -117,7 +120,11 @@ private:
     void _Serve(MbBlockingSocket& client, int record);
     // The exception code that reports a failure result of the master.
     BYTE FailureCode(WORD result) const;
+    // After an accept that failed for a passing reason: a short wait that a
+    // stop ends at once.
+    void WaitBeforeAccepting();
     static constexpr BYTE kSlaveDeviceFailure = 4;
+    static constexpr int kAcceptRetryMs = 100;
 
     MbClientArray m_clients;
     BOOL m_exceptionCodes = TRUE;
@@ -130,6 +137,8 @@ private:
     DWORD m_idleTimeout = 60000;
     std::atomic<BOOL> m_active{FALSE};
     std::atomic<bool> m_stopping{false};
+    std::mutex m_stopLock;
+    std::condition_variable m_stopWake;
     USHORT m_port = 502;
     std::string m_address = "127.0.0.1";
     MbModbus* m_pMaster = nullptr;

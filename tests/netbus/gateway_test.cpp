@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <vector>
@@ -205,6 +208,98 @@ TEST_F(Gateway, IdleClientIsDropped) {
     ::send(fd, req.data(), req.size(), 0);
     ASSERT_EQ(ReadReply(fd).size(), 11u);
     EXPECT_TRUE(ClosedByPeer(fd, 4000));
+    ::close(fd);
+}
+
+TEST_F(Gateway, ClientsThatTrickleBytesLoseTheirSlotsAtTheRequestDeadline) {
+    // Every slot taken by a client that sends a byte every 200 ms of a
+    // request that would take close to a minute: each is dropped once its
+    // request is not whole a second after its first byte, though no single
+    // wait for a byte ever runs out. Then the gateway serves again.
+    server.TimeOut(1000);
+    std::vector<int> fds;
+    for (int i = 0; i < MbClientArray::kServed; ++i) {
+        const int fd = Connect(port);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+    }
+    const std::vector<uint8_t> start = {0, 1, 0, 0, 0, 254, 1, 16};  // a body of 254 bytes announced
+    std::vector<size_t> sent(fds.size(), 0);
+    std::vector<bool> open(fds.size(), true);
+    size_t stillOpen = fds.size();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (stillOpen > 0 && std::chrono::steady_clock::now() < giveUp) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!open[i]) continue;
+            const uint8_t byte = sent[i] < start.size() ? start[sent[i]] : 0;
+            if (::send(fds[i], &byte, 1, MSG_NOSIGNAL) == 1) ++sent[i];
+        }
+        // The pace of the trickle: whatever the gateway closes meanwhile.
+        std::vector<pollfd> watch;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (open[i]) watch.push_back({fds[i], POLLIN, 0});
+        if (::poll(watch.data(), watch.size(), 200) <= 0) continue;
+        for (const pollfd& p : watch) {
+            if (!p.revents) continue;
+            char c;
+            if (::recv(p.fd, &c, 1, MSG_DONTWAIT) <= 0) {
+                const size_t i = static_cast<size_t>(std::find(fds.begin(), fds.end(), p.fd) - fds.begin());
+                open[i] = false;
+                --stillOpen;
+            }
+        }
+    }
+    EXPECT_EQ(stillOpen, 0u);
+    for (size_t i = 0; i < fds.size(); ++i) EXPECT_LT(sent[i], 60u) << i;  // dropped well before the request could end
+    for (int fd : fds) ::close(fd);
+
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    auto req = ReadHolding(9, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    EXPECT_EQ(ReadReply(fd).size(), 11u);
+    ::close(fd);
+}
+
+TEST_F(Gateway, RunningOutOfDescriptorsDoesNotEndTheListening) {
+    pid_t waiting = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(waiting = ThreadWaitingForAClient()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_NE(waiting, 0);
+    // The client's socket is made first; then the process has no descriptor
+    // left, so the gateway's accept fails with EMFILE until some are freed.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    // Opened now: without descriptors nothing more can be opened to watch it.
+    const std::string task = "/proc/self/task/" + std::to_string(waiting) + "/syscall";
+    const int syscallFile = ::open(task.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(syscallFile, 0);
+    auto inAccept = [&] {
+        char text[32] = {};
+        return ::pread(syscallFile, text, sizeof text - 1, 0) > 0 && std::atol(text) == SYS_accept4;
+    };
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(fd) + 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> spare;
+    for (int d; (d = ::dup(fd)) >= 0;) spare.push_back(d);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    // The gateway's thread leaves accept: it has tried and failed.
+    while (connected && inAccept() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    for (int d : spare) ::close(d);
+    ::close(syscallFile);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(connected);
+    auto req = ReadHolding(4, 1, 40, 1);
+    ::send(fd, req.data(), req.size(), 0);
+    EXPECT_EQ(ReadReply(fd).size(), 11u);
     ::close(fd);
 }
 
