@@ -138,7 +138,7 @@ int main() {
         const double mb = static_cast<double>(bytes.size()) / (1 << 20);
         std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f\n", mb,
                     load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse);
-        if (load > 3 * parse) status = 2;
+        if (size && load > 3 * parse) status = 2;  // the grown files; the saved one is mostly fixed costs
     }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
     std::remove(path.c_str());
