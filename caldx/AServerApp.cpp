@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
+#include "zentar/InitZentarDLL.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -140,6 +141,10 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
         reg.CallSetSyntaxColoringWithCurrentRegistryValues();
         reg.CallSetZentarDefaultsWithCurrentRegistryValues();
     }
+
+    // The device kinds File > New offers and File > Open recognises, and
+    // the devices the Upload All dialog may find.
+    InitZentarDLL(&m_SupportedDevices);
 
     if (!IsClockRunning(m_env.clock, startTime)) {
         WarningBox(14476, 14477);
