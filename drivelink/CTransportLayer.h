@@ -29,6 +29,8 @@ class CTransferProgress2;
 
 class CTransportLayer : public MbThinThread {
 public:
+    // The device address used until a path names another.
+    static constexpr const char* kDefaultIpAddress = "192.168.1.100";
     enum enumMode : int { MODE_UNKNOWN = 0, MODE_SERIAL = 1, MODE_TCP = 2 };
     enum enumStatus : int { STATUS_OK = 0, STATUS_NO_SERIAL_SETTINGS = 1, STATUS_FAILED = 4, STATUS_CONNECT_FAILED = -1 };
     enum { eNeverConnected = 0, eConnected = 1, eDisconnectPhase1 = 2, eDisconnected = 3 };
@@ -134,7 +136,7 @@ protected:
     UINT m_nCmpSlot = 0;
     BYTE m_nRxBlockId = 0;
     BYTE m_nBlockId = 0;
-    std::string m_strIpAddress = "192.168.1.100";
+    std::string m_strIpAddress = kDefaultIpAddress;
     // Written by the transfer worker while the caller's thread watches them.
     std::atomic<DWORD> m_nTransferTotal{0};
     std::atomic<DWORD> m_nTransferDone{0};

@@ -81,6 +81,11 @@ public:
     void SetFilename(const std::string& name) { m_strFilename = name; }
     const std::string& GetFilename() const { return m_strFilename; }
     void SetModified(int modified) { m_bModified = modified; }
+    int IsModified() const { return m_bModified; }
+    void ClearModified() { m_bModified = 0; }
+    // The fieldbus options of the document's template.
+    void SetDeviceNetAvailable(int available) { m_bDeviceNetAvailable = available; }
+    void SetProfibusAvailable(int available) { m_bProfibusAvailable = available; }
 
     // Container interface (the soft view calls these).
     HRESULT SetSize(UINT dialogId, RECT& viewRect) override;

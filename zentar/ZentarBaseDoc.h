@@ -1,13 +1,168 @@
-// The base document of every device family: the project's registry, user
-// application and stream, project files, and the family switches.
+// The base document of every device family. One document holds the whole
+// configuration of one axis: it embeds the device's parameter registry, owns
+// the user application that shows the registry as pages, and owns the stream
+// through which the registry talks to the device. The families derive from
+// it, set the device code and registry type, and start the stream.
+//
+// Threads: everything here runs on the GUI thread; the registry's polling
+// thread and the stream thread are reached only through the registry's
+// interface, the stream's idle flag and the stream's operations.
 #pragma once
 #include "appframe/QdDoc.h"
+#include "corelib/RegistryEnums.h"
 #include "platform/wintypes.h"
+#include "registry/CoRegistry.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class CCmdUI;
+class CUApp;
+class CWatch;
+class CSelectWatchQdDlg;
+class CMenuWatchDlg;
+class IRegistry;
+class IRegistryIO;
+class IStreamIO;
+class ICmp;
+class StatusWnd;
+class TqlSplitterView;
+class cBaseStream;
 
 class ZentarBaseDoc : public QdDoc {
+    CALDX_DECLARE_DYNAMIC(ZentarBaseDoc)
 public:
+    // View hints around a registry rebuild, re-attachment or going online.
+    static constexpr LPARAM kHintRegistryChanging = 0xDD01;  // 56577
+    static constexpr LPARAM kHintRegistryChanged = 0xDD02;   // 56578
+
+    // Commands the document answers.
+    enum : UINT {
+        ID_DEVICE_CHANGEADDRESS = 14002,
+        ID_DEVICE_CHANGEBAUDRATE = 14003,
+        ID_DEVICE_REBOOT = 14004,
+        ID_GLOBAL_DEVICE_UPLOAD = 14011,
+        ID_GLOBAL_DISCONNECT = 14012,
+        ID_GLOBAL_DOWNLOAD = 14014,
+        ID_UNHOOK_WATCH = 14020,
+        ID_UNHOOK_WATCH_DLG = 14021,
+        ID_DEVICE_UPLOADDRIVE = 14440,
+        ID_UPDATE_KOR3 = 14478,
+        ID_SECURE_DOWNLOAD = 14483,
+        ID_TOOLS_WATCHDRIVEPARAMETERS = 14514,
+        ID_TOOLS_WATCH_RKMENU = 14535,
+        ID_UNHOOK_RKMENU_WATCH_DLG = 14536,
+        ID_UPDATE_FROM_NVM = 14566,
+        ID_MENU_OPTIONS_PREFERENCES_KOR3 = 16851,
+        ID_MENU_OPTIONS_GENERAL_KOR3 = 16852,
+        ID_CONVERT = 16854,
+        ID_RECONNECT = 16855,
+        ID_PATH_CHANGE = 16856,
+        ID_SCANNER = 16857,
+    };
+
+    ZentarBaseDoc();
+    ~ZentarBaseDoc() override;
+
+    // Framework operations.
+    void SetTitle(const std::string& title) override;                  // 22
+    BOOL OnNewDocument() override;                                      // 30
+    BOOL OnOpenDocument(const char* path) override;                     // 31
+    BOOL OnSaveDocument(const char* path) override;                     // 32
+    void OnCloseDocument() override;                                    // 33
+    virtual BOOL DoSave(const char* path, BOOL replace = TRUE);         // 40
+    // The command map: ui null runs the command, else answers its update.
+    // FALSE when the document has no handler for the id.
+    virtual BOOL OnCmdMsg(UINT id, CCmdUI* ui);
+
+    // The framework document's operations as the base document answers them.
+    LRESULT OnResponse(MsgItem* item) override;                         // 48
+    BOOL IsConnected() override;                                        // 50
+    LRESULT OnSysTimer(WPARAM wParam, LPARAM lParam) override;          // 52: the 100 ms heartbeat
+    BOOL GetDeviceRevision(WORD* revision) override;                    // 56
+    std::string GetAxisName() override;                                 // 57
+    BOOL IsSupportedDev(const DevInfo& device) override;                // 58
+    void UpdateControls() override;                                     // 61
+    void GetHelpFileName(std::string& name) override;                   // 62
+    BOOL GetProductRevInfoFileName(std::string& name) override;         // 63
+    BOOL GetProductRevInfoFilePath(std::string& path) override;         // 64
+    void SetBatchTestRunning(BOOL running) override;                    // 66
+
+    // The base document's own operations, in slot order.
+    virtual WORD GetOption1ID();                                        // 77
+    virtual WORD GetOption1IDAlternative();                             // 78
+    virtual WORD GetMatchingOption1ID(WORD option1);                    // 79
+    virtual void OnSecureDownload();                                    // 83
+    virtual BOOL TestOption1ID(WORD option1);                           // 84
+    virtual std::string GetFileNameFormat();                            // 85
+    virtual int SetDriveOperatingMode(StatusWnd* progress, UINT mode);  // 86
+    virtual void SecureDownload(std::string text);                      // 87
+    virtual std::string GetModuleName();                                // 88
+    virtual RegTypeEnum GetRegistryType(WORD subgroup, WORD optionId);  // 89
+    virtual std::string _GetEthernetAddresFromRegistry();               // 90
+    virtual std::string _GetEthernetAddresFromDrive();                  // 91
+    virtual BOOL _IsEthernetChangeAddressEnabled();                     // 92
+    virtual void _SetEthernetAddress(std::string address);              // 93
+    virtual BOOL _IsEthernetAvailableInRegistry();                      // 94
+    virtual int DoMemorize(StatusWnd* progress);                        // 97
+    virtual TqlSplitterView* GetMainDocWnd();                           // 98
+    virtual BOOL IsTemplateDn();                                        // 99
+    virtual BOOL IsTemplatePb();                                        // 100
+    virtual BOOL IsTemplateEip();                                       // 101
+    virtual void _GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list);  // 102
+    virtual void _PostNew();                                            // 103
+    virtual void _CreateUApp();                                         // 104
+
+    // Accessors.
+    IRegistry* GetRegistry() const { return m_pRegistry; }
+    CoRegistry& GetCoRegistry() { return m_registry; }
+    CUApp* GetUApp() const { return m_pUApp; }
+    IStreamIO* GetStreamIO() const { return m_pStreamIO; }
+    ICmp* GetICmp() const;
+    cBaseStream* GetStream() const { return m_pStream; }
+    RegTypeEnum GetRegistryType() const { return m_regType; }
+    DWORD GetDriveType() const { return m_driveType; }
+    BOOL IsInSecureMode() const { return m_secureMode; }
+    void SetIgnoreSecureTest(BOOL ignore) { m_secureMode = ignore; }
+    BOOL IsBatchTestRunning() const { return m_batchTestRunning; }
+    void SetBatchTestTimeout(int ms) { m_batchTestTimeout = ms; }
+    BOOL VerifyNVM() { return FALSE; }
+    void GetCurrentMode(std::string&) {}
+    void SetSaveSecure(BOOL secure) { m_saveSecure = secure; }
+
+    // Device operations. A transfer (download, upload, reconnect) holds a
+    // TransferScope for as long as it runs: a second one is refused, and
+    // the document is not closed under it; a close asked for meanwhile is
+    // made once the transfer has ended.
+    class TransferScope {
+    public:
+        explicit TransferScope(ZentarBaseDoc& doc);
+        ~TransferScope();
+        TransferScope(const TransferScope&) = delete;
+        TransferScope& operator=(const TransferScope&) = delete;
+        // FALSE when another transfer of the document was already running.
+        bool Acquired() const { return m_acquired; }
+
+    private:
+        ZentarBaseDoc& m_doc;
+        bool m_acquired;
+    };
+    BOOL IsTransferring() const { return m_transferring; }
+    // Set when the user asked to close the document during a transfer;
+    // transfers check it between steps and end early.
+    BOOL IsTransferCancelRequested() const { return m_cancelTransfer; }
+    BOOL IsClosePending() const { return m_closeAfterTransfer; }
+
+    // Communication set-up.
+    BOOL _InitCom();
+    void _CleanUpCom();
+    void _HandleError(UINT firstId, UINT secondId);
+    BOOL _CanCloseOnMotionStop();
+    void UpdateDocumentResources();
+    // The counter that numbers new documents of this run ("AXIS_1", "AXIS_2", ...).
+    static int NextNewFileNumber();
+
     // Project files.
     // TRUE when the file at path is a project of the kind with this module
     // id and registry type. Never shows a box and never throws: a missing,
@@ -20,6 +175,25 @@ public:
     // TRUE when the path names an XML project (".ex" or ".vyx", any case).
     static BOOL _IsXmlPath(const char* path);
     static std::string GetStringRegTypeEnum(int regType);
+    // The registry type of a device code, when its module id suits its
+    // product subgroup; else 0.
+    RegTypeEnum _GetRegTypeEnum(DWORD code) const;
+    BOOL _OpenFile(const char* path);
+    BOOL _SetUserFileName(const std::string& path);
+    // The bytes of ProductRevInfo.FileName.
+    BOOL _GetBlobUserFileName(std::vector<BYTE>& bytes);
+    BOOL _InformSubscribersBlobUserFileName();
+
+    // Interface revisions of a new registry of the type, from "tql_irevs.ini".
+    static int _GetRegistryInterfaceRev(int regType);
+    static WORD _GetQuadrelInterfaceRev(int regType);
+    // The same, from the given file.
+    static int _GetRegistryInterfaceRev(int regType, const std::string& irevsFile);
+    static WORD _GetQuadrelInterfaceRev(int regType, const std::string& irevsFile);
+    // The registry revision paired with an architecture revision and back;
+    // 0xFFFF when the pair table has none.
+    static WORD GetRegRev(WORD architectureRev);
+    static WORD GetIRev(WORD registryRev);
 
     // Family switches: [General] key of the INI file; non-zero hides a kind.
     static int _Hide_Key(const char* key, int defaultValue);
@@ -45,4 +219,47 @@ public:
     static int Hide_Ovm();
     static int Hide_PELLOR_B();
     static int Hide_PELLOR_VRZ();
+
+    // Command handlers of this document's map.
+    void OnUnhookWatch() { m_pWatch = nullptr; }
+    void OnUnhookWatchDlg() { m_pSelectWatchDlg = nullptr; }
+    void OnUnhookRkMenuWatchDlg() { m_pMenuWatchDlg = nullptr; }
+
+protected:
+    // Hands the stream the registry's I/O part and the registry the stream's.
+    void _WireStream();
+    // Runs the close once no transfer holds the document any more.
+    void _CloseWhenTransferEnds();
+
+    // Members, in the family's order of use.
+    int m_scanDeviceType = 0;
+    DWORD m_altDriveType = 0;
+    CUApp* m_pUApp = nullptr;  // owned
+    DWORD m_driveType = 0;
+    BOOL m_deviceNetAvailable = FALSE;
+    BOOL m_ethernetAvailable = FALSE;
+    BOOL m_profibusAvailable = FALSE;
+    BOOL m_saveSecure = FALSE;
+    IRegistry* m_pRegistry = nullptr;
+    CoRegistry m_registry;
+    IRegistryIO* m_pRegistryIO = nullptr;
+    RegTypeEnum m_regType = REG_INVALID;
+    IStreamIO* m_pStreamIO = nullptr;
+    cBaseStream* m_pStream = nullptr;  // owned; set by the family
+    int m_pathState = 0;
+    std::string m_ipPath;
+    int m_comPort = -1;
+    CWatch* m_pWatch = nullptr;
+    CSelectWatchQdDlg* m_pSelectWatchDlg = nullptr;
+    CMenuWatchDlg* m_pMenuWatchDlg = nullptr;
+    BOOL m_batchTestRunning = FALSE;
+    int m_batchTestTimeout = 3600000;
+    std::string m_batchTestFault;
+    BOOL m_secureMode = FALSE;
+    BOOL m_transferring = FALSE;
+    BOOL m_connecting = FALSE;
+    BOOL m_cancelTransfer = FALSE;
+    BOOL m_closeAfterTransfer = FALSE;
+    // Shared with queued calls so that they can tell whether the document still lives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,0 +1,304 @@
+// The base document: new and open, the heartbeat's modified mark, saving
+// both project forms and the secured copy, failures that must leave no
+// registry behind, and closing while a device operation runs.
+#include "../platform/qt_app.h"
+#include "PrivateHome.h"
+#include "TestFamilyDoc.h"
+#include "corelib/CCmdUI.h"
+#include "drivelink/CTransportLayer.h"
+#include "platform/gui/msgbox.h"
+#include "zentar/CZentarFileSave.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+
+PrivateHome g_home("zentar_doc");
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What an XML project says: its root's attributes and every parameter with
+// its value, in order (layout and the time of saving aside).
+std::string XmlContent(const std::string& text) {
+    std::string out;
+    const std::regex item("<CaldrisPro[^>]*>|<Parm[^>]*>[^<]*</Parm>");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator(); ++it)
+        out += it->str() + "\n";
+    return out;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        // The motor files a new registry reads, empty.
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
+            std::ofstream(g_home.shared + f) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        // A box no case expects fails the case instead of waiting for a user.
+        // The registry's complaints about the motor and script files of
+        // an installation, which these tests do not carry, are let through.
+        m_previous = plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) {
+            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+                if (r.text.find(installation) != std::string::npos) return IDOK;
+            ADD_FAILURE() << "unexpected box: " << r.text;
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        for (auto& p : m_files) {
+            std::remove(p.c_str());
+            std::remove((p + "s").c_str());
+            std::remove((p + ".log").c_str());
+        }
+    }
+    std::string File(const std::string& name) {
+        m_files.push_back(g_home.dir + "/" + name);
+        return m_files.back();
+    }
+    std::vector<std::string> m_files;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+struct Kind {
+    const char* name;
+    RegTypeEnum type;
+    DWORD code;
+    const char* ext;
+    bool binary;
+};
+
+// One kind of each module family, in both project forms.
+const Kind kKinds[] = {
+    {"Kor3", REG_KOR3, 0x10305, ".KOR3", true},        {"Kor4", REG_KOR4, 0x10306, ".KOR4", true},
+    {"Xol4", REG_XOL4, 0x10309, ".VRO", true},         {"VyxP", REG_VYXP, 0x50306, ".vyxp", true},
+    {"Wyb", REG_KORWYB, 0x20101, ".ex", false},         {"VyxB", REG_VYXB, 0x50101, ".vyx", false},
+    {"Ovm", REG_OVM, 0x20101, ".ex", false},            {"Kor2", REG_KOR2OVD, 0x20104, ".ex", false},
+};
+
+TEST_F(DocumentTest, EachFamilyKindIsCreatedSavedClosedAndReopenedEqual) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const std::string path = File(std::string("project_") + k.name + k.ext);
+        std::string first;
+        {
+            auto doc = std::make_unique<TestFamilyDoc>(k.type, k.code);
+            ASSERT_TRUE(doc->OnNewDocument());
+            EXPECT_FALSE(doc->IsModified());
+            ASSERT_NE(doc->GetRegistry(), nullptr);
+            ASSERT_TRUE(doc->DoSave(path.c_str()));
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_EQ(doc->GetPathName(), path);
+            first = ReadAll(path);
+            ASSERT_FALSE(first.empty());
+        }
+        EXPECT_TRUE(ZentarBaseDoc::TestFile(path.c_str(), static_cast<WORD>(k.code & 0xFF), static_cast<WORD>(k.type)));
+        auto doc = std::make_unique<TestFamilyDoc>(k.type, k.code);
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->GetRegistryType(), k.type);
+        ASSERT_TRUE(doc->DoSave(path.c_str()));
+        if (k.binary)
+            EXPECT_EQ(ReadAll(path), first);
+        else
+            EXPECT_EQ(XmlContent(ReadAll(path)), XmlContent(first));
+        EXPECT_FALSE(std::filesystem::exists(path + "s"));
+    }
+}
+
+TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
+    // The registry keeps the name as fixed-width text: what follows the
+    // path is padding.
+    auto holds = [](const std::string& stored, const std::string& path) {
+        return stored.compare(0, path.size(), path) == 0 &&
+               stored.find_first_not_of(' ', path.size()) == std::string::npos;
+    };
+    const std::string odd = File("odd.KOR3");
+    const std::string even = File("even.KOR3");
+    ASSERT_NE(odd.size() % 2, even.size() % 2);
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    std::string stored, name;
+    ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
+    EXPECT_TRUE(holds(stored, doc->GetPathName())) << stored;
+    for (const std::string& p : {odd, even}) {
+        ASSERT_TRUE(doc->DoSave(p.c_str()));
+        ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
+        EXPECT_TRUE(holds(stored, p)) << stored;
+        EXPECT_EQ(stored.size() % 2, 0u);
+        ASSERT_TRUE(doc->GetProductRevInfoFileName(name));
+        EXPECT_EQ(name, stored);  // no '\\' or ':' in the path: the whole text
+    }
+    auto reopened = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(reopened->OnOpenDocument(odd.c_str()));
+    ASSERT_TRUE(reopened->GetProductRevInfoFilePath(stored));
+    EXPECT_TRUE(holds(stored, odd)) << stored;
+}
+
+TEST_F(DocumentTest, SecuredCopyIsWrittenOnlyWhenAskedAndOnlyForBinaryProjects) {
+    const std::string bin = File("secure.KOR3");
+    const std::string xml = File("secure.ex");
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    // Through the save dialog, with its box ticked.
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& d) {
+        EXPECT_TRUE(d.HasSecureBox());
+        d.Answer(bin, TRUE);
+        return true;
+    });
+    ASSERT_TRUE(doc->DoSave(nullptr));
+    CZentarFileSave::SetAnswerer({});
+    ASSERT_TRUE(std::filesystem::exists(bin + "s"));
+    EXPECT_NE(ReadAll(bin + "s").find("Secured Test"), std::string::npos);
+    EXPECT_EQ(ReadAll(bin).find("Secured Test"), std::string::npos);
+    EXPECT_FALSE(doc->IsInSecureMode());
+    std::remove((bin + "s").c_str());
+    ASSERT_TRUE(doc->DoSave(bin.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(bin + "s"));
+
+    auto xdoc = std::make_unique<TestFamilyDoc>(REG_KORWYB, 0x20101);
+    ASSERT_TRUE(xdoc->OnNewDocument());
+    xdoc->SetSaveSecure(TRUE);
+    ASSERT_TRUE(xdoc->DoSave(xml.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(xml + "s"));
+}
+
+TEST_F(DocumentTest, CancelledSaveDialogWritesNothing) {
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    const std::string before = doc->GetPathName();
+    CZentarFileSave::SetAnswerer([](CZentarFileSave&) { return false; });
+    EXPECT_FALSE(doc->DoSave(nullptr));
+    CZentarFileSave::SetAnswerer({});
+    EXPECT_EQ(doc->GetPathName(), before);
+    EXPECT_FALSE(std::filesystem::exists(before));
+}
+
+TEST_F(DocumentTest, FailedSecuredCopyIsReportedAndKeepsTheModifiedMark) {
+    const std::string bin = File("blocked.KOR3");
+    std::filesystem::create_directory(bin + "s");  // a folder where the copy would go
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SetSaveSecure(TRUE);
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    EXPECT_TRUE(doc->DoSave(bin.c_str()));
+    std::filesystem::remove(bin + "s");
+    EXPECT_TRUE(std::filesystem::exists(bin));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DocumentTest, NewDocumentsAreNumberedAcrossFamiliesAndStartUnmodified) {
+    auto a = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    auto b = std::make_unique<TestFamilyDoc>(REG_KORWYB, 0x20101);
+    ASSERT_TRUE(a->OnNewDocument());
+    ASSERT_TRUE(b->OnNewDocument());
+    int na = 0, nb = 0;
+    ASSERT_EQ(std::sscanf(a->GetPathName().c_str(), "AXIS_%d.KOR3", &na), 1) << a->GetPathName();
+    ASSERT_EQ(std::sscanf(b->GetPathName().c_str(), "AXIS_%d.KOR3", &nb), 1) << b->GetPathName();
+    EXPECT_EQ(nb, na + 1);
+    EXPECT_FALSE(a->IsModified());
+    a->OnSysTimer(0, 0);
+    EXPECT_FALSE(a->IsModified());
+    // The first heartbeat after a registry change marks the document.
+    a->GetRegistry()->SetTargetModified(1);
+    a->OnSysTimer(0, 0);
+    EXPECT_TRUE(a->IsModified());
+}
+
+TEST_F(DocumentTest, FailedOpenIsReportedAndLeavesNoRegistryToRunOn) {
+    const std::string broken = File("broken.KOR3");
+    std::ofstream(broken, std::ios::binary) << "\x03" "abc";
+    const std::string brokenXml = File("broken.ex");
+    std::ofstream(brokenXml) << "<CaldrisPro RegType=\"REG_KORWYB\"><";
+    for (const std::string& p : {broken, brokenXml, g_home.dir + "/missing.KOR3"}) {
+        SCOPED_TRACE(p);
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        auto doc = std::make_unique<TestFamilyDoc>(p.find(".ex") != std::string::npos ? REG_KORWYB : REG_KOR3, 0x10305);
+        EXPECT_FALSE(doc->OnOpenDocument(p.c_str()));
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(doc->GetRegistry(), nullptr);
+        EXPECT_EQ(doc->OnSysTimer(0, 0), 0);  // a heartbeat touches nothing
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
+TEST_F(DocumentTest, MissingUserApplicationIsReportedOnceAndNewFails) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305, /*failUApp=*/true);
+    EXPECT_FALSE(doc->OnNewDocument());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(doc->GetRegistry(), nullptr);
+    EXPECT_EQ(doc->GetUApp(), nullptr);
+}
+
+TEST_F(DocumentTest, CloseDuringATransferWaitsForItOrLeavesTheDocumentOpen) {
+    bool destroyed = false;
+    auto* doc = new TestFamilyDoc(REG_KOR3, 0x10305);
+    doc->destroyed = &destroyed;
+    ASSERT_TRUE(doc->OnNewDocument());
+    {
+        ZentarBaseDoc::TransferScope transfer(*doc);
+        ASSERT_TRUE(transfer.Acquired());
+        ZentarBaseDoc::TransferScope second(*doc);
+        EXPECT_FALSE(second.Acquired());
+        {
+            plat::ScopedMessageBoxAnswer no(IDNO);
+            doc->OnCloseDocument();
+            EXPECT_EQ(no.Shown().size(), 1u);
+        }
+        EXPECT_FALSE(destroyed);
+        EXPECT_FALSE(doc->IsTransferCancelRequested());
+        {
+            plat::ScopedMessageBoxAnswer yes(IDYES);
+            doc->OnCloseDocument();
+            doc->OnCloseDocument();  // asked once
+            EXPECT_EQ(yes.Shown().size(), 1u);
+        }
+        EXPECT_TRUE(doc->IsTransferCancelRequested());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(destroyed);
+        EXPECT_TRUE(doc->IsTransferring());
+    }
+    EXPECT_FALSE(destroyed);  // not inside the transfer's caller
+    EXPECT_TRUE(ProcessUntil([&] { return destroyed; }));
+}
+
+TEST_F(DocumentTest, CommandMapRunsItsHandlersAndPassesOthersOn) {
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, nullptr));
+    EXPECT_EQ(doc->downloads, 1);
+    EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_UNHOOK_WATCH, nullptr));
+    CCmdUI ui(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD);
+    EXPECT_FALSE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, &ui));
+    EXPECT_FALSE(doc->OnCmdMsg(99999, nullptr));
+}
+
+TEST_F(DocumentTest, EthernetAddressIsReadAndWrittenForEthernetTypesOnly) {
+    auto eth = std::make_unique<TestFamilyDoc>(REG_KOR3EIP, 0x1030A);
+    ASSERT_TRUE(eth->OnNewDocument());
+    eth->_SetEthernetAddress("10.1.2.5");
+    EXPECT_EQ(eth->_GetEthernetAddresFromRegistry(), "10.1.2.5");
+    eth->_SetEthernetAddress("");
+    EXPECT_EQ(eth->_GetEthernetAddresFromRegistry(), "10.1.2.5");
+    eth->_SetEthernetAddress("0.0.0.0");
+    EXPECT_EQ(eth->_GetEthernetAddresFromRegistry(), CTransportLayer::kDefaultIpAddress);
+
+    auto plain = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(plain->OnNewDocument());
+    EXPECT_EQ(plain->_GetEthernetAddresFromRegistry(), CTransportLayer::kDefaultIpAddress);
+    EXPECT_EQ(plain->_GetEthernetAddresFromDrive(), CTransportLayer::kDefaultIpAddress);
+    EXPECT_FALSE(plain->_IsEthernetChangeAddressEnabled());
+}
+
+}  // namespace

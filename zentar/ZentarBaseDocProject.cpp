@@ -1,0 +1,232 @@
+// ZentarBaseDoc: opening and saving projects (binary archive or XML
+// parameter file), the secured copy, and the project path kept in the
+// registry for the device.
+#include "corelib/IRegistry.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/CMultiDocTemplate.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "registry/IRegistryIO.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/CZentarFileSave.h"
+
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+// Named as the registry names them, so that its tables alone say where they are.
+const char* const kFileNameAddress = "ProductRevInfo.FileName";
+const char* const kPreventUploadAddress = "ProductRevInfo.PreventUpload";
+
+std::string DateText() {
+    std::time_t t = std::time(nullptr);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", std::localtime(&t));
+    return buf;
+}
+
+}  // namespace
+
+RegTypeEnum ZentarBaseDoc::_GetRegTypeEnum(DWORD code) const {
+    const WORD subgroup = static_cast<WORD>(code >> 16);
+    const BYTE module = static_cast<BYTE>(code & 0xFF);
+    auto in = [module](std::initializer_list<int> ids) {
+        for (int id : ids)
+            if (id == module) return true;
+        return false;
+    };
+    bool ok = false;
+    if (subgroup == 1 || subgroup == 3 || subgroup == 4) ok = in({5, 6, 9, 10, 11});
+    else if (subgroup == 2) ok = in({1, 3, 4});
+    else if (subgroup == 5) ok = in({1, 3, 4, 11});
+    return ok ? m_regType : REG_INVALID;
+}
+
+BOOL ZentarBaseDoc::_OpenFile(const char* path) {
+    const std::string p = path ? path : "";
+    _SetUserFileName(p);
+    _WireStream();
+    if (!_IsXmlPath(p.c_str())) {
+        if (!QdDoc::OnOpenDocument(p.c_str())) return FALSE;
+    } else {
+        std::string errors;
+        const HRESULT hr = m_pRegistry->DecodeFile(p.c_str(), errors);
+        if (hr != S_OK) {
+            // The registry could not be built from the file: report it once
+            // and fail, so that nothing runs on a registry that does not exist.
+            plat::MessageBox("Unable to open the project " + p + (errors.empty() ? std::string(".") : ":\n\n" + errors), {},
+                             MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
+        if (!errors.empty()) {
+            const std::string log = p + ".log";
+            std::ofstream out(log, std::ios::trunc);
+            if (!out) {
+                plat::MessageBox("Unable to create or open for writing file \"" + log + "\"", {}, MB_OK);
+                return FALSE;
+            }
+            out << "Date: " << DateText() << "\n" << errors;
+            out.close();
+            plat::MessageBox("Errors reported in decoding \"" + p + "\"\n See errors in file: \"" + log + "\"", {}, MB_OK);
+        }
+        CreateProxy();
+    }
+    // Loading rebuilds the registry, which then holds the path of no file:
+    // keep this one for the device again.
+    _SetUserFileName(p);
+    SetModifiedFlag(FALSE);
+    m_pRegistry->SetTargetModified(0);
+    if (m_pUApp) m_pUApp->ClearModified();
+    ProxyConnect();
+    RegTypeEnum type = m_regType;
+    if (m_pRegistry->GetCurrentRegistryType(type) == S_OK) m_regType = type;
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
+    if (!m_pRegistry) return FALSE;
+    const std::string p = path ? path : "";
+    UAppNodeBase* root = m_pUApp ? m_pUApp->GetUappRoot() : nullptr;
+    if (root) {
+        int valid = 1;
+        std::string text = "Error: Your Application is not valid to save,\n";
+        root->AmIValid(valid, 1, text, 1);
+        if (!valid) {
+            plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+            throw CDisconnectException2();
+        }
+        int sent = 1;
+        std::string info = "FYI: Your Application has,\n";
+        root->SendToRegistry(sent, info, 1);
+        if (!sent) plat::MessageBox(info, {}, MB_OK | MB_ICONINFORMATION);
+    }
+    unsigned short driveType = 0;
+    if (m_pRegistry->GetDriveType(driveType) != S_OK) return FALSE;
+    m_driveType = 0x10000 + (static_cast<DWORD>(driveType) << 8) + GetOption1ID();
+
+    int category = 0;
+    m_pRegistry->GetRegistryCategory(category);
+    if (category == 1 || category == 2) {
+        m_pRegistry->Encode();
+        if (!QdDoc::OnSaveDocument(p.c_str())) return FALSE;
+    } else if (category >= 3 && category <= 5) {
+        if (m_pRegistry->EncodeFile(p.c_str()) != S_OK) {
+            plat::MessageBox("Unable to write the file " + p + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    } else {
+        return FALSE;
+    }
+
+    BOOL secured = TRUE;
+    if ((category == 1 || category == 2) && m_saveSecure) {
+        m_secureMode = TRUE;
+        TqlVariant on(1);
+        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, on);
+        m_pRegistry->Encode();
+        // The framework reports a copy it cannot write.
+        secured = QdDoc::OnSaveDocument((p + "s").c_str());
+        m_secureMode = FALSE;
+        TqlVariant off(0);
+        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, off);
+    }
+    m_saveSecure = FALSE;
+    if (m_pUApp) m_pUApp->SetFilename(p);
+    if (!secured) {
+        // The project is written but the save is not complete: keep the marks.
+        SetModifiedFlag(TRUE);
+        return TRUE;
+    }
+    m_pRegistry->SetTargetModified(0);
+    if (m_pUApp) m_pUApp->ClearModified();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::DoSave(const char* path, BOOL replace) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::DoSave] Start to save File.");
+    int category = 0;
+    if (m_pRegistry) m_pRegistry->GetRegistryCategory(category);
+    std::string name = path ? path : "";
+    if (!path) {
+        name = GetPathName();
+        std::string ext;
+        if (GetDocTemplate()) GetDocTemplate()->GetDocString(ext, CMultiDocTemplate::filterExt);
+        if (name.empty() && replace) {
+            name = GetTitle().substr(0, GetTitle().find_first_of(" #%;/\\"));
+            name += ext;
+        }
+        std::string filterName;
+        if (GetDocTemplate()) GetDocTemplate()->GetDocString(filterName, CMultiDocTemplate::filterName);
+        m_saveSecure = FALSE;
+        CZentarFileSave dlg(category == 1 || category == 2, name, filterName, ext);
+        if (!dlg.DoModal()) return FALSE;
+        name = dlg.GetPath();
+        m_saveSecure = dlg.IsSecureChecked() ? TRUE : FALSE;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::DoSave] Save to file: %s", name.c_str());
+    _SetUserFileName(name);
+    if (!OnSaveDocument(name.c_str())) return FALSE;
+    if (replace) SetPathName(name, TRUE);
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::_GetBlobUserFileName(std::vector<BYTE>& bytes) {
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v;
+    if (m_pRegistry->GetAttribute(kFileNameAddress, ATTR_cvxValue, v) != S_OK) return FALSE;
+    // Held as a byte array or as text, as the registry's tables declare it.
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) bytes = *v.pTqlBytes;
+    else if (v.vt == VT_BSTR) bytes.assign(v.bstrVal.begin(), v.bstrVal.end());
+    else return FALSE;
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::_SetUserFileName(const std::string& path) {
+    std::string stored;
+    if (GetProductRevInfoFilePath(stored) && stored == path) return TRUE;
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v;
+    if (m_pRegistry->GetAttribute(kFileNameAddress, ATTR_cvxValue, v) != S_OK) return FALSE;
+    std::string padded = path;
+    if (padded.size() % 2) padded += ' ';
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) {
+        // The registry's own array: changed in place.
+        v.pTqlBytes->assign(padded.begin(), padded.end());
+    } else if (v.vt == VT_BSTR) {
+        v.bstrVal = padded;
+        if (m_pRegistry->SetAttribute(kFileNameAddress, ATTR_cvxValue, v) != S_OK) return FALSE;
+    } else {
+        return FALSE;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::_SetUserFileName] - FYI, Set ProductRevInfo.FileName.");
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", padded.c_str());
+    return _InformSubscribersBlobUserFileName();
+}
+
+BOOL ZentarBaseDoc::_InformSubscribersBlobUserFileName() {
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v;
+    if (m_pRegistry->GetAttribute(kFileNameAddress, ATTR_cvxValue, v) != S_OK) return FALSE;
+    m_pRegistry->SetAttribute(kFileNameAddress, ATTR_cvxValue, v);
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::GetProductRevInfoFilePath(std::string& path) {
+    std::vector<BYTE> bytes;
+    if (!_GetBlobUserFileName(bytes) || bytes.empty()) return FALSE;
+    path.assign(bytes.begin(), bytes.end());
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::GetProductRevInfoFileName(std::string& name) {
+    std::string path;
+    if (!GetProductRevInfoFilePath(path)) return FALSE;
+    const size_t cut = path.find_last_of("\\:");
+    name = (cut == std::string::npos || cut == 0) ? path : path.substr(cut + 1);
+    return TRUE;
+}
