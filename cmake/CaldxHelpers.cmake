@@ -10,7 +10,10 @@ function(caldx_library name)
 endfunction()
 
 # caldx_test(<name> [TSAN] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
-# A GoogleTest program whose cases are registered one by one in CTest.
+# A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
+# that runs the suite's cases in one process; a failing case is named in the
+# output ("[  FAILED  ] Suite.Case"). One case alone:
+# <program> --gtest_filter=Suite.Case.
 # TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
 # in the ThreadSanitizer build (label "tsan"), which builds nothing else.
 function(caldx_test name)
@@ -32,9 +35,28 @@ function(caldx_test name)
       LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
       TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
       CALDX_SOURCE_DIR=${CMAKE_SOURCE_DIR} CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${A_ENV})
-  # The environment goes in through a launcher: a list in the ENVIRONMENT
-  # property of discovered tests loses all but its first entry.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${props})
+  # CTest reads the include file at each run; it lists the program's suites
+  # again whenever the program was rebuilt (cmake/CaldxSuites.cmake).
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  set(text)
+  foreach(v IN ITEMS
+      "caldx_exe;$<TARGET_FILE:${name}>"
+      "caldx_name;${name}"
+      "caldx_list;${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake"
+      "caldx_include;${include}"
+      "caldx_workdir;${CMAKE_CURRENT_BINARY_DIR}")
+    list(POP_FRONT v var)
+    string(APPEND text "set(${var} [==[${v}]==])\n")
+  endforeach()
+  string(APPEND text "set(caldx_launcher)\n")
+  foreach(a IN ITEMS ${CMAKE_COMMAND} -E env ${env})
+    string(APPEND text "list(APPEND caldx_launcher [==[${a}]==])\n")
+  endforeach()
+  string(APPEND text "set(caldx_props)\n")
+  foreach(a IN LISTS props)
+    string(APPEND text "list(APPEND caldx_props [==[${a}]==])\n")
+  endforeach()
+  string(APPEND text "include([==[${CMAKE_SOURCE_DIR}/cmake/CaldxSuites.cmake]==])\n")
+  file(GENERATE OUTPUT ${include} CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

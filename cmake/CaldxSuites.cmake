@@ -1,0 +1,76 @@
+# Read by CTest (not at configure time): registers one test per GoogleTest
+# suite of a test program, each running that suite's cases in one process
+# (--gtest_filter=<Suite>.*). The suites are listed from the program itself
+# whenever it is newer than the list written last time, so a case or suite
+# added to a program joins without a configure step.
+#
+# Variables set by the caller (the include file caldx_test writes):
+#   caldx_exe      the test program
+#   caldx_name     its target name (the prefix of every test name)
+#   caldx_list     the file the registrations are written to
+#   caldx_include  the include file itself (a change of it rewrites the list)
+#   caldx_launcher the command that starts it with its environment (a list)
+#   caldx_workdir  the working folder of its tests
+#   caldx_props    the properties of each test (a list of name/value pairs)
+
+function(_caldx_quote out_var)
+  set(text)
+  foreach(a IN LISTS ARGN)
+    string(APPEND text " [==[${a}]==]")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(caldx_suites_write)
+  execute_process(
+    COMMAND ${caldx_launcher} ${caldx_exe} --gtest_list_tests
+    WORKING_DIRECTORY ${caldx_workdir}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
+  _caldx_quote(props ${caldx_props})
+  if(NOT rc EQUAL 0)
+    # The program cannot even list its cases: one test that fails and says so.
+    string(REPLACE "\n" " " err "${err}")
+    _caldx_quote(cmd ${caldx_launcher} ${caldx_exe} --gtest_list_tests)
+    file(WRITE ${caldx_list}
+      "add_test([==[${caldx_name}:LIST_FAILED]==]${cmd})\n"
+      "set_tests_properties([==[${caldx_name}:LIST_FAILED]==] PROPERTIES${props})\n")
+    return()
+  endif()
+  string(REPLACE ";" "\\;" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+  set(suites)
+  foreach(line IN LISTS lines)
+    # A suite line ends its name with "." (parameterised and typed suites
+    # follow it with a comment); case lines are indented.
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite ${CMAKE_MATCH_1})
+      if(NOT suite MATCHES "(^|/)DISABLED_")
+        list(APPEND suites ${suite})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(text)
+  foreach(suite IN LISTS suites)
+    set(test "${caldx_name}:${suite}")
+    _caldx_quote(cmd ${caldx_launcher} ${caldx_exe} "--gtest_filter=${suite}.*")
+    string(APPEND text
+      "add_test([==[${test}]==]${cmd})\n"
+      "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${caldx_workdir}]==]${props})\n")
+  endforeach()
+  if(NOT suites)
+    string(APPEND text "# ${caldx_name} has no suite\n")
+  endif()
+  file(WRITE ${caldx_list} "${text}")
+endfunction()
+
+if(EXISTS "${caldx_exe}")
+  if(NOT EXISTS "${caldx_list}" OR "${caldx_exe}" IS_NEWER_THAN "${caldx_list}"
+     OR "${caldx_include}" IS_NEWER_THAN "${caldx_list}")
+    caldx_suites_write()
+  endif()
+  include("${caldx_list}")
+else()
+  # Not built: listed so that running it shows what is missing.
+  add_test("${caldx_name}:NOT_BUILT" "${caldx_exe}")
+endif()
