@@ -9,15 +9,18 @@ function(caldx_library name)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
 endfunction()
 
-# caldx_test(<name> [TSAN] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
+# caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
 # A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
 # that runs the suite's cases in one process; a failing case is named in the
 # output ("[  FAILED  ] Suite.Case"). One case alone:
 # <program> --gtest_filter=Suite.Case.
+# PER_CASE: each case is a CTest test "<name>:<Suite>.<Case>" in a process of
+# its own, for a program whose cases do not yet pass in one process (they
+# leave state behind in the process: cached folders, single instances).
 # TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
 # in the ThreadSanitizer build (label "tsan"), which builds nothing else.
 function(caldx_test name)
-  cmake_parse_arguments(A "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "TSAN;PER_CASE" "" "SOURCES;LIBS;ENV" ${ARGN})
   if(CALDX_TSAN AND NOT A_TSAN)
     # Defined (so that the folder's own lines about it still hold) but
     # neither built nor run.
@@ -48,6 +51,11 @@ function(caldx_test name)
     list(POP_FRONT v var)
     string(APPEND text "set(${var} [==[${v}]==])\n")
   endforeach()
+  if(A_PER_CASE)
+    string(APPEND text "set(caldx_per_case ON)\n")
+  else()
+    string(APPEND text "set(caldx_per_case OFF)\n")
+  endif()
   string(APPEND text "set(caldx_launcher)\n")
   foreach(a IN ITEMS ${CMAKE_COMMAND} -E env ${env})
     string(APPEND text "list(APPEND caldx_launcher [==[${a}]==])\n")
