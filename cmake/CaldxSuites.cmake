@@ -43,17 +43,21 @@ function(caldx_suites_write)
   set(suite)
   foreach(line IN LISTS lines)
     # A suite line ends its name with "." (parameterised and typed suites
-    # follow it with a comment); case lines are indented.
+    # follow it with a comment); its case lines follow, indented. Disabled
+    # suites and cases are left out.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite ${CMAKE_MATCH_1})
       if(suite MATCHES "(^|/)DISABLED_")
         set(suite)
-      elseif(NOT caldx_per_case)
-        list(APPEND suites ${suite})
       endif()
-    elseif(caldx_per_case AND suite AND line MATCHES "^  ([^ ]+)")
-      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
-        list(APPEND suites "${suite}.${CMAKE_MATCH_1}")
+    elseif(suite AND line MATCHES "^  ([^ ]+)")
+      set(case ${CMAKE_MATCH_1})
+      if(NOT case MATCHES "^DISABLED_")
+        if(caldx_per_case)
+          list(APPEND suites "${suite}.${case}")
+        else()
+          list(APPEND suites "${suite}")
+        endif()
       endif()
     endif()
   endforeach()
@@ -68,7 +72,8 @@ function(caldx_suites_write)
     _caldx_quote(cmd ${caldx_launcher} ${caldx_exe} "--gtest_filter=${filter}")
     string(APPEND text
       "add_test([==[${test}]==]${cmd})\n"
-      "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${caldx_workdir}]==]${props})\n")
+      "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${caldx_workdir}]==]"
+      " FAIL_REGULAR_EXPRESSION [==[\\[==========\\] 0 tests from]==]${props})\n")
   endforeach()
   if(NOT suites)
     string(APPEND text "# ${caldx_name} has no suite\n")
