@@ -83,7 +83,8 @@ endfunction()
 
 if(EXISTS "${caldx_exe}")
   if(NOT EXISTS "${caldx_list}" OR "${caldx_exe}" IS_NEWER_THAN "${caldx_list}"
-     OR "${caldx_include}" IS_NEWER_THAN "${caldx_list}")
+     OR "${caldx_include}" IS_NEWER_THAN "${caldx_list}"
+     OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${caldx_list}")
     caldx_suites_write()
   endif()
   include("${caldx_list}")
