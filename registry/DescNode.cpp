@@ -445,12 +445,21 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
     auto digit = [&](const char* q) { return q < end && std::isdigit(static_cast<unsigned char>(*q)); };
     std::string token;
     int number = -1;
+    // An instance number no table can hold names nothing (and never overflows).
+    constexpr int kLargestNumber = 0xFFFF;
+    auto readNumber = [&]() -> bool {
+        number = 0;
+        while (digit(p)) {
+            number = number * 10 + (*p++ - '0');
+            if (number > kLargestNumber) return false;
+        }
+        return true;
+    };
     auto readBracket = [&]() -> bool {
         if (p >= end || *p != '[') return true;
         ++p;
         if (!digit(p)) return false;
-        number = 0;
-        while (digit(p)) number = number * 10 + (*p++ - '0');
+        if (!readNumber()) return false;
         if (p >= end || *p != ']') return false;
         ++p;
         return true;
@@ -464,8 +473,7 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
         if (!readBracket()) return nullptr;
     } else if (digit(p)) {
         token = "#";
-        number = 0;
-        while (digit(p)) number = number * 10 + (*p++ - '0');
+        if (!readNumber()) return nullptr;
     } else {
         return nullptr;
     }
