@@ -29,7 +29,7 @@ public:
     static constexpr const char* kWindowClass = "CaldrisKor3Class";
     static constexpr const char* kHelpFile = "Caldx.chm";
 
-    // What start-up takes from the machine; tests replace the parts they drive.
+    // What start-up takes from the machine; a test replaces what it drives.
     struct Environment {
         // Milliseconds of a clock that only moves forward.
         std::function<uint64_t()> clock;
