@@ -2,7 +2,7 @@
 // both project forms and the secured copy, failures that must leave no
 // registry behind, and closing while a device operation runs.
 #include "../platform/qt_app.h"
-#include "PrivateHome.h"
+#include "tests/registry/PrivateHome.h"
 #include "TestFamilyDoc.h"
 #include "corelib/CCmdUI.h"
 #include "drivelink/CTransportLayer.h"

@@ -1,5 +1,5 @@
 // Interface revisions of new projects and the revision pair table.
-#include "PrivateHome.h"
+#include "tests/registry/PrivateHome.h"
 #include "platform/profile.h"
 #include "zentar/ZentarBaseDoc.h"
 

@@ -1,6 +1,6 @@
 // Document templates, their INI switches, the supported-device lists and
 // the file test every template runs during File > Open.
-#include "PrivateHome.h"
+#include "tests/registry/PrivateHome.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "drivelink/DevInfo.h"
 #include "platform/archive.h"
