@@ -2,6 +2,7 @@
 // applications go to the drive's motion option module as files, and scripts
 // are played over the device transport.
 #include "fwupgrade/FlashDlg.h"
+#include "fwupgrade/TempImageFile.h"
 
 #include "drivelink/cKor3Transport.h"
 #include "fwimage/ApplicationFmt5.h"
@@ -15,27 +16,6 @@
 #include <unistd.h>
 
 namespace {
-// A private temporary copy of an application, removed when it goes.
-class TempFile {
-public:
-    TempFile() {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::string pattern = std::string(runtime && *runtime ? runtime : "/tmp") + "/caldris-fsh-XXXXXX.bin";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemps(name.data(), 4);
-        if (fd >= 0) close(fd), m_path = name.data();
-    }
-    ~TempFile() {
-        if (!m_path.empty()) std::remove(m_path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // Connects the transport on the serial line with the parameter channel and
 // closes it on every way out.
@@ -53,7 +33,7 @@ private:
 
 HRESULT FlashDlg::_UpgradeRkWithApp(cKor3Transport& transport, UINT address, UINT app) {
     if (app >= m_apps.size()) return E_FAIL;
-    TempFile file;
+    TempImageFile file;
     if (file.Path().empty()) return E_FAIL;
     const CBlob& blob = m_apps[app].pApp->GetBlob();
     std::ofstream(file.Path(), std::ios::binary | std::ios::trunc)

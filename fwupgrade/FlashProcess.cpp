@@ -1,4 +1,5 @@
 #include "fwupgrade/FlashProcess.h"
+#include "fwupgrade/TempImageFile.h"
 
 #include "fwimage/ApplicationFmt5.h"
 #include "platform/gui/dataexchange.h"
@@ -40,33 +41,6 @@ private:
     cKor3Transport& m_t;
 };
 
-// A private temporary file for one application, removed when it goes.
-class TempImageFile {
-public:
-    explicit TempImageFile(const std::string& folder) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::filesystem::path dir = !folder.empty()         ? std::filesystem::path(folder)
-                                    : runtime && *runtime ? std::filesystem::path(runtime)
-                                                          : std::filesystem::temp_directory_path();
-        std::string pattern = (dir / "caldris-fsh-XXXXXX.bin").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemps(name.data(), 4);  // created for this user only (0600)
-        if (fd >= 0) {
-            close(fd);
-            m_path = name.data();
-        }
-    }
-    ~TempImageFile() {
-        if (!m_path.empty()) std::remove(m_path.c_str());
-    }
-    TempImageFile(const TempImageFile&) = delete;
-    TempImageFile& operator=(const TempImageFile&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 }  // namespace
 
