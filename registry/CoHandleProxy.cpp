@@ -5,7 +5,7 @@
 
 #include "corelib/CoreInterfaceIds.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "registry/VariantInt.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "corelib/CoreInterfaceIds.h"
 #include "drivelink/DevInfo.h"
-#include "registry/CalcEncoderCounts.h"
-#include "registry/DbSource.h"
+#include "registry/calc/CalcEncoderCounts.h"
+#include "registry/db/DbSource.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"

@@ -29,7 +29,7 @@
 #include "drivelink/MotorFile.h"
 #include "drivelink/MotorFileXol4.h"
 #include "platform/archive.h"
-#include "registry/CalcClassFactory.h"
+#include "registry/calc/CalcClassFactory.h"
 #include "registry/DescNode.h"
 #include "registry/NodeHandleTable.h"
 #include "registry/NodeHistory.h"

@@ -3,7 +3,7 @@
 #include "corelib/BlobStream.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "registry/IRegistryIO.h"
 #include "registry/RegNode.h"
 #include "trace/TraceFilter.h"

@@ -11,7 +11,7 @@
 #include "corelib/ICalculationObject.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "registry/GuardedValues.h"
 #include "registry/VariantInt.h"
 #include "trace/Utils.h"

@@ -9,7 +9,7 @@
 #include "corelib/COleException.h"
 #include "corelib/RegistryMessages.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "registry/GuardedValues.h"
 #include "registry/TellWindow.h"
 #include "registry/VariantInt.h"

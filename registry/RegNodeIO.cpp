@@ -3,7 +3,7 @@
 // that clear the per-node state of device traffic.
 #include "corelib/TqlStream.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "registry/GuardedValues.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"

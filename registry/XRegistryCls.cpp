@@ -5,7 +5,7 @@
 #include "drivelink/DlMessages.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"

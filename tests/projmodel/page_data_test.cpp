@@ -16,7 +16,7 @@
 
 #include "platform/resmodule.h"
 #include "projmodel/ZentarViewkitLookup.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "tests/registry/SeekChild.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Walks the valid children of a parent in a description reader: true, with
 // the reader's cursor on that child, when id is among them.
 #pragma once
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 
 inline bool SeekChild(DbSource& src, RegistryIdType parent, RegistryIdType id) {
     RegistryIdType child = 0;

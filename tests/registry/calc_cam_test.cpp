@@ -2,7 +2,7 @@
 // data, and the units of a cam's time.
 #include <gtest/gtest.h>
 
-#include "registry/CalcCam.h"
+#include "registry/calc/CalcCam.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 TEST(CalcCam, ModelSplitsTheCamBetweenItsSegments) {

@@ -2,7 +2,7 @@
 // registries built from the shipped description data.
 #include <gtest/gtest.h>
 
-#include "registry/CalcEncoderCounts.h"
+#include "registry/calc/CalcEncoderCounts.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 TEST(CalcEncoders, MotorCountsFromTheFeedbackEncoder) {

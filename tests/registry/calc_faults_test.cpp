@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "registry/CalcError.h"
-#include "registry/CalcKorFaults.h"
+#include "registry/calc/CalcError.h"
+#include "registry/calc/CalcKorFaults.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 namespace {

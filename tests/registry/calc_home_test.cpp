@@ -2,8 +2,8 @@
 // built from the shipped description data.
 #include <gtest/gtest.h>
 
-#include "registry/CalcHome.h"
-#include "registry/CalcIndexQd.h"
+#include "registry/calc/CalcHome.h"
+#include "registry/calc/CalcIndexQd.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 TEST(CalcHome, StoppingOffsetOfTheDrives) {

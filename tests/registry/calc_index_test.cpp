@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "registry/CalcIndex.h"
+#include "registry/calc/CalcIndex.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 namespace {

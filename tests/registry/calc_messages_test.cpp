@@ -2,8 +2,8 @@
 // shipped description data.
 #include <gtest/gtest.h>
 
-#include "registry/CalcEthernetExplicit.h"
-#include "registry/CalcExplicitMessage.h"
+#include "registry/calc/CalcEthernetExplicit.h"
+#include "registry/calc/CalcExplicitMessage.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drivelink/DevInfo.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "tests/netbus/trace_capture.h"
 #include "tests/registry/RegistryFixture.h"
 

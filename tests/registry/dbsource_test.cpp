@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "registry/DbSource.h"
-#include "registry/DbSourceKor3.h"
-#include "registry/DbSourceVyxx.h"
-#include "registry/DbSourceWyb.h"
-#include "registry/DbSourceWyx.h"
+#include "registry/db/DbSource.h"
+#include "registry/db/DbSourceKor3.h"
+#include "registry/db/DbSourceVyxx.h"
+#include "registry/db/DbSourceWyb.h"
+#include "registry/db/DbSourceWyx.h"
 #include "registry/DescTables.h"
 #include "tests/registry/VariantNum.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "tests/registry/SeekChild.h"
-#include "registry/DbSourceKor3.h"
+#include "registry/db/DbSourceKor3.h"
 #include "registry/DescTables.h"
 #include "tests/registry/VariantNum.h"
 

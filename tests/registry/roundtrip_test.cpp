@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "RegFilesFixture.h"
-#include "registry/DbSource.h"
+#include "registry/db/DbSource.h"
 #include "corelib/BlobStream.h"
 #include "platform/archive.h"
 #include "platform/gui/msgbox.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "corelib/TqlWinRegistry.h"
-#include "registry/CalcQdAnalOutSelect.h"
+#include "registry/calc/CalcQdAnalOutSelect.h"
 #include "tests/registry/UnitsFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "registry/UnitsBase.h"
+#include "registry/units/UnitsBase.h"
 #include "tests/registry/UnitsFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // offers.
 #include "MotorFixture.h"
 #include "UnitsFixture.h"
-#include "registry/UnitsEnumMotor.h"
+#include "registry/units/UnitsEnumMotor.h"
 
 using namespace motortest;
 

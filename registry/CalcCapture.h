@@ -1,9 +1,0 @@
-// Instance counter of the capture collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcCapture : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcCapture)
-public:
-    CalcCapture();
-};

@@ -1,9 +1,0 @@
-// Instance counter of the PLS collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcPls : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcPls)
-public:
-    CalcPls();
-};

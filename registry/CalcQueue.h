@@ -1,9 +1,0 @@
-// Instance counter of the queue collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcQueue : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcQueue)
-public:
-    CalcQueue();
-};

@@ -1,9 +1,0 @@
-// Instance counter of the user-program thread collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcThread : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcThread)
-public:
-    CalcThread();
-};

@@ -1,9 +1,0 @@
-// Instance counter of the timer collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcTimer : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcTimer)
-public:
-    CalcTimer();
-};

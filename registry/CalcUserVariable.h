@@ -1,9 +1,0 @@
-// Instance counter of the user-variable collection.
-#pragma once
-#include "registry/CalcInstanceCounter.h"
-
-class CalcUserVariable : public CalcInstanceCounter {
-    CALDX_DECLARE_SERIAL(CalcUserVariable)
-public:
-    CalcUserVariable();
-};

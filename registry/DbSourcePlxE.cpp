@@ -1,9 +1,0 @@
-#include "registry/DbSourcePlxE.h"
-
-CALDX_IMPLEMENT_DYNAMIC(DbSourcePlxE, DbSourceKor3)
-
-DbSourcePlxE::DbSourcePlxE() = default;
-
-RegTypeEnum DbSourcePlxE::GetRegistryType() {
-    return REG_XOL4_PELLOR_VRZ;  // answers for both Pellor types
-}

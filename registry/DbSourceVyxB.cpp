@@ -1,9 +1,0 @@
-#include "registry/DbSourceVyxB.h"
-
-CALDX_IMPLEMENT_DYNAMIC(DbSourceVyxB, DbSourceVyxx)
-
-DbSourceVyxB::DbSourceVyxB() = default;
-
-RegTypeEnum DbSourceVyxB::GetRegistryType() {
-    return REG_VYXB;
-}

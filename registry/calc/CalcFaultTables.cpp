@@ -1,0 +1,24 @@
+#include "registry/calc/CalcFaultTables.h"
+
+namespace {
+#include "registry/calc/CalcFaultTables.inc"
+}  // namespace
+
+namespace CalcFaultTables {
+
+const CalcIoInstanceRow* VyxPFaults(size_t& count) {
+    count = sizeof(kVyxPFaults) / sizeof(kVyxPFaults[0]);
+    return kVyxPFaults;
+}
+
+const CalcIoInstanceRow* DriveFaults(size_t& count) {
+    count = sizeof(kDriveFaults) / sizeof(kDriveFaults[0]);
+    return kDriveFaults;
+}
+
+const char* TripName(int code) {
+    constexpr int kCount = static_cast<int>(sizeof(kTripNames) / sizeof(kTripNames[0]));
+    return code >= 0 && code < kCount ? kTripNames[code] : nullptr;
+}
+
+}  // namespace CalcFaultTables

@@ -1,0 +1,13 @@
+#include "registry/calc/CalcKorOutputFunctions.h"
+
+#include "registry/calc/CalcMaker.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcKorOutputFunctions, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcKorOutputFunctions>(55);
+}
+
+CalcKorOutputFunctions::CalcKorOutputFunctions()
+    : CalcIoFunctions("CalcKorOutputFunctions", {0x50A3 /* OutputFunction */, 0x9BFF, &CalcIoInstances::OutputFunctions},
+                      {0x50A4 /* OutputLine */, 0x9DFF, &CalcIoInstances::OutputLines}) {}

@@ -1,0 +1,12 @@
+#include "registry/calc/CalcPls.h"
+
+#include "registry/calc/CalcMaker.h"
+#include "registry/calc/CalcRids.h"
+
+CALDX_IMPLEMENT_SERIAL(CalcPls, KorBaseCalculationObject, 0xFFFF)
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcPls>(23);
+}
+
+CalcPls::CalcPls() : CalcInstanceCounter("CalcPls", {calc_rid::PLS}, calc_rid::PLSInstance, 0) {}

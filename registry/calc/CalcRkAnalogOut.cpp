@@ -1,0 +1,10 @@
+#include "registry/calc/CalcRkAnalogOut.h"
+
+#include "registry/calc/CalcMaker.h"
+
+namespace {
+const bool kRegistered = RegisterCalcClass<CalcRkAnalogOut>(44);
+}
+
+CalcRkAnalogOut::CalcRkAnalogOut()
+    : CalcRkAnalogChannel("CalcRkAnalogOut", {0x5088, 0x91FF, 0x21BC /* ModuleSource */, {0x5180, 0x5181}}) {}

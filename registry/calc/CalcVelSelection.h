@@ -1,0 +1,12 @@
+// A velocity in master units on the master's time base (1), in user units on time (2).
+#pragma once
+#include "registry/calc/CalcUnitsSelector.h"
+
+class CalcVelSelection : public CalcUnitsSelector {
+    CALDX_DECLARE_SERIAL(CalcVelSelection)
+public:
+    CalcVelSelection();
+
+protected:
+    RegistryIdType _UnitsFor(int value) const override;
+};
