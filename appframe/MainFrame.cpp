@@ -7,6 +7,7 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
+#include "platform/gui/menubuilder.h"
 #include "platform/profile.h"
 #include "platform/resmodule.h"
 #include "trace/MessageBoxes.h"
@@ -80,6 +81,15 @@ BOOL MainFrame::LoadFrame() {
     setCentralWidget(m_pMdiArea);
     if (cs.positioned && cs.cx > 0 && cs.cy > 0) setGeometry(cs.x, cs.y, cs.cx, cs.cy);
     if (CWinApp* app = CWinApp::Get()) app->SetMainWnd(this, this, m_pMdiArea);
+    // The menu of the frame without documents, from the program's resources.
+    if (auto menu = plat::LoadChainMenu(IDR_MAINFRAME)) {
+        plat::FillMenuBar(
+            menuBar(), *menu, [this](UINT id) { SendCommand(id); }, [this](UINT id) { return IsCommandEnabled(id); });
+    }
+    SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
+        if (m_pToolBar) m_pToolBar->setVisible(!m_pToolBar->isVisible());
+    });
+    SetCommandHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     return OnCreate() == -1 ? FALSE : TRUE;
 }
 
@@ -263,11 +273,23 @@ void MainFrame::CloseAllApplications() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_BATCH_TEST, "%s", " == BatchTest - All applications Closed: ");
 }
 
-void MainFrame::SetCommandHandler(UINT id, std::function<void()> handler) { m_commands[id] = std::move(handler); }
+void MainFrame::SetCommandHandler(UINT id, std::function<void()> handler, std::function<bool()> update) {
+    m_commands[id] = std::move(handler);
+    if (update) m_updates[id] = std::move(update);
+    else m_updates.erase(id);
+}
 
 void MainFrame::SendCommand(UINT id) {
+    if (!IsCommandEnabled(id)) return;
     auto it = m_commands.find(id);
     if (it != m_commands.end() && it->second) it->second();
+}
+
+bool MainFrame::IsCommandEnabled(UINT id) const {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end() || !it->second) return false;
+    auto u = m_updates.find(id);
+    return u == m_updates.end() || u->second();
 }
 
 QdDoc* MainFrame::GetActiveQdDoc() {

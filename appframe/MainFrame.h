@@ -46,6 +46,9 @@ constexpr UINT ID_BATCH_TEST = 14532;
 constexpr UINT ID_ABORT_BATCH_TEST = 14533;
 constexpr UINT ID_DEFINITION_PANE = 14009;
 constexpr UINT IDR_APPFRAME_TOOLBAR = 4;
+constexpr UINT IDR_MAINFRAME = 2800;
+constexpr UINT ID_VIEW_TOOLBAR = 59392;
+constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT WM_COMMANDHELP = 0x0365;
 constexpr UINT WM_HELPHITTEST = 0x0366;
 
@@ -84,8 +87,11 @@ public:
     void CloseAllApplications();
 
     // Commands: the frame's own and those the program routes through it.
-    void SetCommandHandler(UINT id, std::function<void()> handler);
+    // update: whether the command may be chosen now (its menu entry is
+    // greyed otherwise); a command without a handler is always greyed.
+    void SetCommandHandler(UINT id, std::function<void()> handler, std::function<bool()> update = {});
     void SendCommand(UINT id);
+    bool IsCommandEnabled(UINT id) const;
 
     // Help routing.
     void SetCurrentDocument(QdDoc* doc);
@@ -155,6 +161,7 @@ private:
     BOOL m_bHelpMode = FALSE;
     std::string m_strSavedPrompt;
     std::map<UINT, std::function<void()>> m_commands;
+    std::map<UINT, std::function<bool()>> m_updates;
     std::unique_ptr<MbScannerManager> m_pScannerManager;
     BatchTestRunner m_batch;
 };

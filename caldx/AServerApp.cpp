@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resmodule.h"
 #include "platform/settings.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
@@ -152,10 +153,13 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
         return FALSE;
     }
 
-    auto frame = std::make_unique<MainFrame>();
+    // The program's own resources (its menu, title, dialogs) come first.
+    plat::AddModuleToChain("Caldx");
+    auto frame = std::make_unique<MainFrame>(m_env.frameHooks ? m_env.frameHooks() : nullptr);
     frame->setWindowTitle(QString::fromLatin1(kAppName));
     if (!frame->LoadFrame()) return FALSE;
     m_pFrame = frame.release();
+    _InstallCommands();
 
     m_pKernel = new CKernel();
     if (!m_pKernel->Initiate()) {

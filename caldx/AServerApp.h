@@ -16,6 +16,7 @@
 
 class CKernel;
 class DevInfo;
+class FrameHooks;
 class MainFrame;
 
 namespace caldx {
@@ -39,6 +40,9 @@ public:
         std::string instanceName = kWindowClass;
         // The show command the program was started with (1 normal).
         int startShowCmd = 1;
+        // What the main frame asks of the desktop (help pages, the batch
+        // script); null: the desktop's own.
+        std::function<std::unique_ptr<FrameHooks>()> frameHooks;
     };
 
     AServerApp();
@@ -58,6 +62,30 @@ public:
     // TRUE when the clock moves within the two reads of the start-up check.
     static bool IsClockRunning(const std::function<uint64_t()>& clock, uint64_t startTime);
 
+    // The program's help entry: every help request (dialogs, F1, the help
+    // menu) ends here. command: 1 context, 3 contents, 4 help on help,
+    // 8 context pop-up, 11 finder; others do nothing.
+    void WinHelp(DWORD helpData, UINT command);
+
+    // The application's commands (those that work with or without a
+    // document); the main frame routes its menu and accelerators to them.
+    void OnProgramFlash();
+    void OnCommsSetup();
+    void OnPreferences();
+    void OnViewManuals();
+    void OnAppAbout();
+    void OnBatchTest();
+    void OnAbortBatchTest();
+    void OnHelpIndex();
+    void OnContextHelp();
+    void OnHelpFile(UINT command);
+    void OnIgnoredCommand() {}
+    // Upload All and Program Flash: enabled while no firmware upgrade holds the frame.
+    bool OnUpdateFlashCommands() const;
+    // The help file a help command opens ("Caldx.chm" …); empty for another command.
+    static std::string HelpFileOfCommand(UINT command);
+    BOOL IsHelpMode() const { return m_bHelpMode; }
+
     CKernel* Kernel() const { return m_pKernel; }
     MainFrame* Frame() const { return m_pFrame; }
     tqlTraceDlg& Trace() { return m_Trace; }
@@ -72,6 +100,7 @@ private:
     void _ApplyShowCommand();
     void _KeepWindowOnScreen();
     void _RaiseMainWindow();
+    void _InstallCommands();
 
     Environment m_env;
     CKernel* m_pKernel = nullptr;  // owned; deleted by ExitInstance
@@ -82,5 +111,6 @@ private:
     std::string m_strProgramFolder;
     MainFrame* m_pFrame = nullptr;  // the main window; deleted by Qt when it closes, or by us
     int m_nShowCmd = 1;
+    BOOL m_bHelpMode = FALSE;
     std::unique_ptr<caldx::InstanceGuard> m_pGuard;
 };

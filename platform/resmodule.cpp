@@ -324,6 +324,47 @@ std::optional<DialogTemplate> ResModule::LoadDialog(WORD id) const {
     return DecodeDialogTemplate(d->data(), d->size());
 }
 
+std::optional<MenuTemplate> ResModule::LoadMenu(WORD id) const {
+    const std::vector<BYTE>* d = Find(RT_MENU, id);
+    if (!d) return std::nullopt;
+    return DecodeMenuTemplate(d->data(), d->size());
+}
+
+namespace {
+
+constexpr WORD MF_POPUP_FLAG = 0x10;
+constexpr WORD MF_END_FLAG = 0x80;
+
+// Entries up to and including the one marked as the last of its level.
+bool ReadMenuItems(Reader& r, int depth, std::vector<MenuItem>& out) {
+    if (depth > kMaxMenuDepth) return false;
+    for (;;) {
+        MenuItem item;
+        item.flags = r.u16();
+        if (!(item.flags & MF_POPUP_FLAG)) item.id = r.u16();
+        item.text = Utf16ToCp1252(r.wstr());
+        if (!r.ok()) return false;
+        const bool last = (item.flags & MF_END_FLAG) != 0;
+        item.flags = static_cast<WORD>(item.flags & ~MF_END_FLAG);
+        if (item.IsPopup() && !ReadMenuItems(r, depth + 1, item.items)) return false;
+        out.push_back(std::move(item));
+        if (last) return true;
+    }
+}
+
+}  // namespace
+
+std::optional<MenuTemplate> DecodeMenuTemplate(const BYTE* data, size_t size) {
+    Reader r(data, size);
+    const WORD version = r.u16();
+    const WORD offset = r.u16();
+    if (!r.ok() || version != 0) return std::nullopt;
+    r.seek(r.pos() + offset);
+    MenuTemplate t;
+    if (!r.ok() || !ReadMenuItems(r, 1, t.items)) return std::nullopt;
+    return t;
+}
+
 std::optional<std::string> ResModule::VersionValue(const std::string& key) const {
     const std::vector<BYTE>* d = Find(RT_VERSION, 1);
     if (!d) return std::nullopt;
@@ -400,6 +441,17 @@ std::optional<DialogTemplate> LoadChainDialog(WORD id) {
     }
     for (const auto& m : chain)
         if (auto t = m->LoadDialog(id)) return t;
+    return std::nullopt;
+}
+
+std::optional<MenuTemplate> LoadChainMenu(WORD id) {
+    std::vector<std::shared_ptr<ResModule>> chain;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        chain = Chain();
+    }
+    for (const auto& m : chain)
+        if (auto t = m->LoadMenu(id)) return t;
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 
 namespace plat {
 
+constexpr WORD RT_MENU = 4;
 constexpr WORD RT_DIALOG = 5;
 constexpr WORD RT_STRING = 6;
 constexpr WORD RT_VERSION = 16;
@@ -57,6 +58,28 @@ struct DialogTemplate {
 // Decodes a template; std::nullopt when the bytes are truncated or malformed.
 std::optional<DialogTemplate> DecodeDialogTemplate(const BYTE* data, size_t size);
 
+// One entry of a menu template: a command, a separator (id 0, no text) or a
+// pop-up with entries of its own.
+struct MenuItem {
+    WORD flags = 0;  // the template's MF_* flags (0x01 grayed, 0x08 checked, 0x10 pop-up)
+    UINT id = 0;
+    std::string text;  // as the template gives it: "&New\tCtrl+N"
+    std::vector<MenuItem> items;
+    bool IsPopup() const { return (flags & 0x10) != 0; }
+    bool IsSeparator() const { return !IsPopup() && id == 0 && text.empty(); }
+};
+
+// A classic menu template (MENU, header version 0).
+struct MenuTemplate {
+    std::vector<MenuItem> items;
+};
+
+// Pop-ups nest at most this deep in a template we accept.
+constexpr int kMaxMenuDepth = 16;
+// Decodes a menu; std::nullopt when the bytes are truncated, malformed,
+// of another header version or nested deeper than kMaxMenuDepth.
+std::optional<MenuTemplate> DecodeMenuTemplate(const BYTE* data, size_t size);
+
 class ResModule {
 public:
     // Parses a .res image; std::nullopt when it is malformed.
@@ -76,6 +99,7 @@ public:
     // Like Win32 LoadString: true when the id has a non-empty string.
     bool LoadString(UINT id, std::string& out) const;
     std::optional<DialogTemplate> LoadDialog(WORD id) const;
+    std::optional<MenuTemplate> LoadMenu(WORD id) const;
     // A value of the version block's StringFileInfo (first translation);
     // std::nullopt when the module has no version block or no such value.
     std::optional<std::string> VersionValue(const std::string& key) const;
@@ -96,5 +120,6 @@ int LoadString(const ResModule* module, UINT id, char* out, int size);
 bool AddModuleToChain(const std::string& name);
 std::string LoadChainString(UINT id);
 std::optional<DialogTemplate> LoadChainDialog(WORD id);
+std::optional<MenuTemplate> LoadChainMenu(WORD id);
 
 }  // namespace plat

@@ -23,10 +23,14 @@ QdCommonDlgWithKorBaseHelp::QdCommonDlgWithKorBaseHelp(UINT templateId, QWidget*
 
 void QdCommonDlgWithKorBaseHelp::OnHelp() {
     SetHelpFile(Window());
+    CallHelpHandler(TemplateId());
+}
+
+void QdCommonDlgWithKorBaseHelp::CallHelpHandler(UINT helpId) {
     HelpHandler help;
     {
         std::lock_guard<std::mutex> guard(g_helpLock);
         help = g_help;
     }
-    if (help) help(TemplateId());
+    if (help) help(helpId);
 }

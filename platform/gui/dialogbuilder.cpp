@@ -3,6 +3,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/winstyles.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -228,8 +229,17 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
     QFont font = TemplateFont(t);
     container->setFont(font);
     QSize base = DialogBaseUnits(font);
+    // Radio buttons answer to each other from an item marked WS_GROUP up to
+    // the next one, not across the whole window.
+    QButtonGroup* radios = nullptr;
     for (const DialogItem& item : t.items) {
         QWidget* w = CreateItemWidget(item, container);
+        if (item.style & WS_GROUP) radios = nullptr;
+        auto* radio = qobject_cast<QRadioButton*>(w);
+        if (radio && (item.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+            if (!radios) radios = new QButtonGroup(container);
+            radios->addButton(radio);
+        }
         QRect r = DialogUnitsToPixels(QRect(item.x, item.y, item.cx, item.cy), base);
         // A combo box's template height includes its drop-down list.
         if (qobject_cast<QComboBox*>(w)) r.setHeight(std::min(r.height(), w->sizeHint().height()));

@@ -1,7 +1,8 @@
 // Resource modules: a ".res" image is parsed, then every string of its string
-// tables, every dialog template (classic and extended) and the values of its
-// version block are read. The input is also decoded as a bare dialog
-// template, the form in which templates reach the dialog builder.
+// tables, every dialog template (classic and extended), every menu and the
+// values of its version block are read. The input is also decoded as a bare
+// dialog template and a bare menu, the forms in which they reach the
+// builders.
 #include "platform/resmodule.h"
 
 #include <utility>
@@ -31,6 +32,7 @@ std::vector<std::pair<WORD, WORD>> Entries(const uint8_t* d, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::DecodeDialogTemplate(data, size);
+    plat::DecodeMenuTemplate(data, size);
     auto module = plat::ResModule::FromBytes(std::vector<BYTE>(data, data + size), "Fuzz");
     if (!module) return 0;
     for (const auto& [type, id] : Entries(data, size)) {
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         } else if (type == plat::RT_DIALOG) {
             module->LoadDialog(id);
+        } else if (type == plat::RT_MENU) {
+            module->LoadMenu(id);
         }
     }
     for (const char* key : {"FileVersion", "ProductVersion", "CompanyName", "FileDescription", ""})

@@ -145,3 +145,44 @@ TEST(ResModule, ChainFindsStringsInModuleOrder) {
     EXPECT_TRUE(LoadChainDialog(100));
     EXPECT_FALSE(LoadChainDialog(4242));
 }
+
+TEST(ResModule, DecodesMenusAndRefusesBrokenOrTooDeepOnes) {
+    auto m = TestModule();
+    ASSERT_TRUE(m);
+    auto menu = m->LoadMenu(300);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items.size(), 2u);
+    const MenuItem& file = menu->items[0];
+    EXPECT_TRUE(file.IsPopup());
+    EXPECT_EQ(file.text, "&File");
+    ASSERT_EQ(file.items.size(), 3u);
+    EXPECT_EQ(file.items[0].id, 57600u);
+    EXPECT_EQ(file.items[0].text, "&New\tCtrl+N");
+    EXPECT_TRUE(file.items[1].IsSeparator());
+    EXPECT_EQ(file.items[2].flags & 0x01, 0x01);  // greyed
+    const MenuItem& prefs = menu->items[1].items.at(0);
+    ASSERT_TRUE(prefs.IsPopup());
+    ASSERT_EQ(prefs.items.size(), 1u);
+    EXPECT_EQ(prefs.items[0].id, 15608u);
+    EXPECT_EQ(prefs.items[0].text, "Caf\xE9");
+    EXPECT_EQ(prefs.items[0].flags & 0x08, 0x08);  // checked
+    EXPECT_FALSE(m->LoadMenu(301));
+
+    const std::vector<BYTE>* d = m->Find(RT_MENU, 300);
+    ASSERT_TRUE(d);
+    for (size_t n = 0; n < d->size() - 1; ++n) EXPECT_FALSE(DecodeMenuTemplate(d->data(), n)) << n;
+
+    // A header of another version, and pop-ups nested past the limit (each
+    // the last of its level, so that the bytes are otherwise well formed).
+    const std::vector<BYTE> menuEx = {1, 0, 4, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(DecodeMenuTemplate(menuEx.data(), menuEx.size()));
+    auto nested = [](int depth) {
+        std::vector<BYTE> b = {0, 0, 0, 0};
+        for (int i = 0; i < depth; ++i) b.insert(b.end(), {0x90, 0, 'P', 0, 0, 0});
+        b.insert(b.end(), {0x80, 0, 1, 0, 'x', 0, 0, 0});
+        return b;
+    };
+    const auto ok = nested(kMaxMenuDepth - 1), deep = nested(kMaxMenuDepth + 1);
+    EXPECT_TRUE(DecodeMenuTemplate(ok.data(), ok.size()));
+    EXPECT_FALSE(DecodeMenuTemplate(deep.data(), deep.size()));
+}

@@ -1,0 +1,188 @@
+// The application's command map and its help routing.
+#include "caldx/AServerApp.h"
+#include "caldx/AboutDlg.h"
+#include "caldx/CPDFViewer.h"
+#include "caldx/CPreferencesSheet.h"
+
+#include "appframe/MainFrame.h"
+#include "commhub/CommChannel.h"
+#include "fwupgrade/FlashUpgradeDlg.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+namespace {
+
+constexpr UINT HELP_CONTEXT = 1;
+constexpr UINT HELP_CONTENTS = 3;
+constexpr UINT HELP_HELPONHELP = 4;
+constexpr UINT HELP_CONTEXTPOPUP = 8;
+constexpr UINT HELP_FINDER = 11;
+// Help ids of windows made from a resource: this base plus the resource id.
+constexpr DWORD HID_BASE_RESOURCE = 0x20000;
+
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_PROGRAM_FLASH = 14019;
+constexpr UINT ID_COMMS_SETUP = 14015;
+constexpr UINT ID_PREFERENCES = 15608;
+constexpr UINT ID_VIEW_MANUALS = 14562;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_HELP_FINDER = 57671;
+constexpr UINT ID_HELP_USING = 57668;
+constexpr UINT ID_HELP = 57670;
+
+struct HelpCommand {
+    UINT command;
+    const char* file;
+};
+constexpr HelpCommand kHelpCommands[] = {
+    {15611, "Caldx.chm"},          {15604, "cvxp_kor3.chm"},       {15624, "cvxp_kor3e.chm"},
+    {15612, "cvxp_vireo.chm"},     {15623, "cvxp_vyxelprog.chm"},  {15617, "cvxp_vyxelbase.chm"},
+    {15618, "cvxp_vyxelindex.chm"}, {15600, "cvxp_kor2.chm"},      {15606, "cvxp_ovm.chm"},
+    {15613, "cvxkor_nyr.chm"},     {15601, "cvxkor_kor1.chm"},     {15602, "cvxkor_wyb.chm"},
+    {15603, "cvxkor_wyi.chm"},
+};
+
+}  // namespace
+
+std::string AServerApp::HelpFileOfCommand(UINT command) {
+    for (const HelpCommand& h : kHelpCommands)
+        if (h.command == command) return h.file;
+    return {};
+}
+
+void AServerApp::_InstallCommands() {
+    MainFrame* f = m_pFrame;
+    auto flashRule = [this] { return OnUpdateFlashCommands(); };
+    f->SetCommandHandler(ID_PROGRAM_FLASH, [this] { OnProgramFlash(); }, flashRule);
+    f->SetCommandHandler(ID_COMMS_SETUP, [this] { OnCommsSetup(); });
+    f->SetCommandHandler(ID_PREFERENCES, [this] { OnPreferences(); });
+    f->SetCommandHandler(ID_VIEW_MANUALS, [this] { OnViewManuals(); });
+    f->SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    f->SetCommandHandler(ID_BATCH_TEST, [this] { OnBatchTest(); }, [this] { return m_pFrame && m_pFrame->OnUpdateBatchTest(); });
+    f->SetCommandHandler(ID_ABORT_BATCH_TEST, [this] { OnAbortBatchTest(); },
+                         [this] { return m_pFrame && m_pFrame->OnUpdateAbortBatchTest(); });
+    f->SetCommandHandler(ID_HELP_INDEX, [this] { OnHelpIndex(); });
+    f->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpIndex(); });
+    f->SetCommandHandler(ID_HELP_USING, [this] { WinHelp(0, HELP_HELPONHELP); });
+    f->SetCommandHandler(ID_HELP, [this] { WinHelp(HID_BASE_RESOURCE + IDR_MAINFRAME, HELP_CONTEXT); });
+    f->SetCommandHandler(ID_CONTEXT_HELP, [this] { OnContextHelp(); });
+    for (const HelpCommand& h : kHelpCommands) {
+        const UINT id = h.command;
+        f->SetCommandHandler(id, [this, id] { OnHelpFile(id); });
+    }
+    f->SetCommandHandler(14016, [this] { OnIgnoredCommand(); });
+    f->SetCommandHandler(15605, [this] { OnIgnoredCommand(); });
+    f->SetCommandHandler(ID_APP_EXIT, [this] {
+        if (m_pFrame) m_pFrame->OnClose();
+    });
+
+    // The accelerators that no menu entry carries.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), f);
+    QObject::connect(f1, &QShortcut::activated, f, [f] { f->SendCommand(ID_HELP); });
+    auto* shiftF1 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), f);
+    QObject::connect(shiftF1, &QShortcut::activated, f, [f] { f->SendCommand(ID_CONTEXT_HELP); });
+
+    // Help of the program's dialogs (their Help buttons) comes here.
+    QdCommonDlgWithKorBaseHelp::SetHelpHandler(
+        [this](UINT templateId) { WinHelp(HID_BASE_RESOURCE + templateId, HELP_CONTEXT); });
+}
+
+bool AServerApp::OnUpdateFlashCommands() const { return m_pFrame && !m_pFrame->IsFlashEnabled(); }
+
+void AServerApp::OnProgramFlash() { FlashUpgradeDlg::DisplayDlg(); }
+
+void AServerApp::OnCommsSetup() {
+    auto* channel = new CommChannel();
+    channel->Configure(m_pFrame);
+    channel->DestroyWindow();
+}
+
+void AServerApp::OnPreferences() {
+    CPreferencesSheet sheet(m_pFrame, 0);
+    sheet.DoModal();
+}
+
+void AServerApp::OnViewManuals() {
+    CPDFViewer viewer(m_pFrame);
+    viewer.DoModal();
+}
+
+void AServerApp::OnAppAbout() {
+    AboutDlg about(m_pFrame);
+    about.DoModal();
+}
+
+void AServerApp::OnBatchTest() {
+    if (m_pFrame) m_pFrame->OnBatchTest();
+}
+
+void AServerApp::OnAbortBatchTest() {
+    if (m_pFrame) m_pFrame->OnAbortBatchTest();
+}
+
+void AServerApp::OnHelpIndex() {
+    if (m_pFrame) m_pFrame->OnHelpIndex();
+}
+
+void AServerApp::OnContextHelp() {
+    m_bHelpMode = TRUE;
+    if (m_pFrame) {
+        m_pFrame->OnMyContextHelp();
+        m_bHelpMode = m_pFrame->IsHelpMode();
+    }
+}
+
+void AServerApp::OnHelpFile(UINT command) {
+    const std::string file = HelpFileOfCommand(command);
+    if (m_pFrame && !file.empty()) m_pFrame->HtmlHelpTopic(file, "Direct Menu call");
+}
+
+void AServerApp::WinHelp(DWORD helpData, UINT command) {
+    m_bHelpMode = FALSE;
+    if (command == HELP_CONTENTS || command == HELP_FINDER) {
+        std::string folder;
+        GetExePath(folder);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        SetHelpFilePath(folder + m_strHelpFile);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[AServerApp::WinHelp] set HelpFile to: %s", GetHelpFile().c_str());
+    }
+    const std::string path = GetHelpFile();
+    tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[AServerApp::WinHelp] - Calling HtmlHelp(%s))", path.c_str());
+    const auto hex = static_cast<unsigned>(helpData);
+    const int dec = static_cast<int>(helpData);
+    const int ctrl = static_cast<int>(helpData & 0xFFFF);
+    switch (command) {
+    case HELP_CONTEXT:
+        tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS,
+                                       "[AServerApp::WinHelp] - HelpID= 0x%08x(decimal=%d,Ctrl Id= %d), Cmd=HELP_CONTEXT",
+                                       hex, dec, ctrl);
+        break;
+    case HELP_CONTENTS:
+        tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS,
+                                       "[AServerApp::WinHelp] -  HelpID= 0x%08x(decimal=%d,Ctrl Id= %d), Cmd=HELP_INDEX",
+                                       hex, dec, ctrl);
+        break;
+    case HELP_HELPONHELP:
+        tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS,
+                                       "[AServerApp::WinHelp] -  HelpID= 0x%08x(decimal=%d,Ctrl Id= %d), Cmd=HELP_HELPONHELP",
+                                       hex, dec, ctrl);
+        if (m_pFrame) m_pFrame->HtmlHelpTopic("nthelp.chm", "AServerApp::WinHelp call");
+        return;
+    case HELP_CONTEXTPOPUP:
+        tqlTraceDlg::PostMsgWithFilter(
+            TRACE_HELP_IDS, "[AServerApp::WinHelp] - HelpID= 0x%08x(decimal=%d,Ctrl Id= %d), Cmd=HELP_CONTEXTPOPUP", hex,
+            dec, ctrl);
+        break;
+    case HELP_FINDER:
+        tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS,
+                                       "[AServerApp::WinHelp] -  HelpID= 0x%08x(decimal=%d,Ctrl Id= %d), Cmd=HELP_FINDER",
+                                       hex, dec, ctrl);
+        break;
+    default: return;
+    }
+    if (m_pFrame) m_pFrame->HtmlHelpF1(path, helpData);
+}

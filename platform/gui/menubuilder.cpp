@@ -1,0 +1,61 @@
+#include "platform/gui/menubuilder.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace plat {
+
+namespace {
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand& onCommand, const MenuUpdate& update) {
+    for (const MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item.IsPopup()) {
+            QMenu* sub = menu->addMenu(Latin1(item.text));
+            FillMenu(sub, item.items, onCommand, update);
+            continue;
+        }
+        const size_t tab = item.text.find('\t');
+        QAction* a = menu->addAction(Latin1(item.text.substr(0, tab)));
+        if (tab != std::string::npos) {
+            a->setShortcut(QKeySequence(Latin1(item.text.substr(tab + 1))));
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        a->setProperty("cmdId", item.id);
+        a->setEnabled((item.flags & 0x01) == 0);
+        a->setCheckable((item.flags & 0x08) != 0);
+        a->setChecked((item.flags & 0x08) != 0);
+        const UINT id = item.id;
+        QObject::connect(a, &QAction::triggered, menu, [onCommand, id] {
+            if (onCommand) onCommand(id);
+        });
+    }
+    if (update) {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, update] {
+            for (QAction* a : menu->actions()) {
+                const QVariant id = a->property("cmdId");
+                if (id.isValid()) a->setEnabled(update(id.toUInt()));
+            }
+        });
+    }
+}
+
+void FillMenuBar(QMenuBar* bar, const MenuTemplate& t, MenuCommand onCommand, MenuUpdate update) {
+    bar->clear();
+    for (const MenuItem& item : t.items) {
+        if (!item.IsPopup()) continue;  // a bar holds pop-ups only
+        QMenu* popup = bar->addMenu(Latin1(item.text));
+        FillMenu(popup, item.items, onCommand, update);
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,124 @@
+// The program's menu and commands offscreen: the menu of the frame without
+// documents, where each help command leads, the flash rule of Upload All
+// and Program Flash, and the commands that do nothing.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "appframe/RecordingHooks.h"
+#include "caldx/AServerApp.h"
+#include "platform/gui/msgbox.h"
+#include "trace/Utils.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        AServerApp::Environment env;
+        env.instanceName = "CaldxCommandsTest-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        env.frameHooks = [log = log] { return std::make_unique<RecordingHooks>(log); };
+        app = std::make_unique<AServerApp>(env);
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->Frame();
+        log->help.clear();
+    }
+    void TearDown() override {
+        if (app) app->ExitInstance();
+        delete frame;
+        app.reset();
+    }
+    // The texts of a menu's entries ("-" for a separator, "<text> >" for a pop-up).
+    static std::vector<std::string> Entries(QMenu* menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) out.push_back("-");
+            else out.push_back(a->text().toStdString() + (a->menu() ? " >" : ""));
+        }
+        return out;
+    }
+    QMenu* Popup(const char* title) {
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == QString::fromLatin1(title)) return a->menu();
+        return nullptr;
+    }
+
+    TempHome home;
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    std::shared_ptr<HookLog> log = std::make_shared<HookLog>();
+    std::unique_ptr<AServerApp> app;
+    MainFrame* frame = nullptr;
+};
+
+TEST_F(CommandsTest, TheFrameWithoutDocumentsHasTheProgramsMenu) {
+    std::vector<std::string> bar;
+    for (QAction* a : frame->menuBar()->actions()) bar.push_back(a->text().toStdString());
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Device", "&Options", "&Tools", "&View", "&Help"}));
+    EXPECT_EQ(Entries(Popup("&File")), (std::vector<std::string>{"&New", "&Open...", "-", "P&rint Setup...", "-",
+                                                                  "R&ecent File", "-", "E&xit"}));
+    EXPECT_EQ(Popup("&File")->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(Entries(Popup("&Device")), (std::vector<std::string>{"&Upload All...", "-", "Secure Down&load"}));
+    EXPECT_EQ(Entries(Popup("&Options")), (std::vector<std::string>{"&Preferences... >"}));
+    EXPECT_EQ(Entries(Popup("&Help")),
+              (std::vector<std::string>{"&Using Help", "-", "Kor-&3 / Kor-4 Help", "Kor-3&E / Kor-4E Help",
+                                        "Xol-&Vireo Help", "Vyx-P &Help", "Vyx-B / Wy&b Help",
+                                        "Vyx-I / Vyx-IDN / Wy&i / WyiDn Help", "Kor-&2 Help", "O&vm Help",
+                                        "&Caldris Help", "-", "&About Caldris..."}));
+}
+
+TEST_F(CommandsTest, HelpCommandsOpenTheirFilesOfTheProgramFolder) {
+    const std::string folder = app->ProgramFolder();
+    struct Case {
+        UINT command;
+        const char* file;
+        UINT how;
+    } cases[] = {
+        {15611, "Caldx.chm", HH_DISPLAY_TOPIC},         {15604, "cvxp_kor3.chm", HH_DISPLAY_TOPIC},
+        {15618, "cvxp_vyxelindex.chm", HH_DISPLAY_TOPIC}, {15603, "cvxkor_wyi.chm", HH_DISPLAY_TOPIC},
+        {57668, "nthelp.chm", HH_DISPLAY_TOPIC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        log->help.clear();
+        frame->SendCommand(c.command);
+        ASSERT_FALSE(log->help.empty());
+        EXPECT_EQ(log->help.back().path, folder + c.file);
+        EXPECT_EQ(log->help.back().command, c.how);
+    }
+    // F1 on the frame: the topic of the frame's resource in the program's help.
+    log->help.clear();
+    frame->SendCommand(57670);
+    ASSERT_FALSE(log->help.empty());
+    EXPECT_EQ(log->help.back().command, HH_HELP_CONTEXT);
+    EXPECT_EQ(log->help.back().data, 0x20000u + 2800u);
+    EXPECT_NE(log->help.back().path.find("Caldx.chm"), std::string::npos);
+    // The contents set the program's own help file, whatever a document set.
+    app->WinHelp(0, 3);
+    EXPECT_EQ(GetHelpFile().substr(GetHelpFile().rfind('/') + 1), "Caldx.chm");
+}
+
+TEST_F(CommandsTest, UploadAllAndProgramFlashFollowTheFramesFlashFlag) {
+    EXPECT_TRUE(app->OnUpdateFlashCommands());
+    EXPECT_TRUE(frame->IsCommandEnabled(14019));
+    frame->SetFlashEnabled();
+    EXPECT_FALSE(app->OnUpdateFlashCommands());
+    EXPECT_FALSE(frame->IsCommandEnabled(14019));
+    // The ignored commands are enabled and do nothing.
+    for (UINT id : {14016u, 15605u}) {
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+        frame->SendCommand(id);
+    }
+    EXPECT_TRUE(log->help.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+}  // namespace
