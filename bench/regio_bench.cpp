@@ -4,7 +4,8 @@
 // encode group, so this program gives each one). Prints, for each
 // direction, the registry packets and the round trips on the wire next to
 // the least that the same bytes need when every block is filled, and the
-// time. Not a test.
+// time, and each parameter that comes back different (then it exits 2).
+// Not a test.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "tests/drivelink/Env.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
@@ -29,68 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 // Payload bytes of one block of the plain registry stream.
 constexpr long kBlock = 240;
-constexpr RegistryIdType kProgramObjects[] = {0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA};
-
-bool IsProgramObject(RegistryIdType id) {
-    for (RegistryIdType p : kProgramObjects)
-        if (p == id) return true;
-    return false;
-}
-
-void MarkFlags(RegNode* node, bool read) {
-    for (DescNode* n : {static_cast<DescNode*>(node), node->GetDesc()}) {
-        if (!n) continue;
-        n->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-        if (read) n->SetAttribute(ATTR_FnRead, TqlVariant(1));
-    }
-}
-
-void MarkParameters(RegNode* node, int& count) {
-    for (const auto& c : node->Children()) {
-        auto* child = static_cast<RegNode*>(c.get());
-        if (IsAtomicId(child->GetId())) {
-            // A plain byte array takes the rest of its object's data when
-            // read back, so only the program items carry one.
-            TqlVariant v;
-            if (child->GetAttribute(ATTR_cvxValue, v) && v.vt == VT_TQLBYTEARRAY) continue;
-            MarkFlags(child, false);
-            ++count;
-        } else {
-            MarkParameters(child, count);
-        }
-    }
-}
-
-// Every parameter object into a system program of its own group; the
-// program items travel as the device keeps them. Returns the parameters
-// marked.
-int MarkForTransfer(CoRegistry& reg) {
-    int count = 0, group = 0;
-    for (const auto& c : reg.GetDataRoot()->Children()) {
-        auto* object = static_cast<RegNode*>(c.get());
-        const RegistryIdType id = object->GetId();
-        if (IsProgramObject(id) || id == RID_cvxUnits || id == RID_cvxData) continue;
-        object->SetAttribute(ATTR_EncodeGroup, TqlVariant(1 + group++ % 9));
-        MarkParameters(object, count);
-    }
-    for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)}) {
-        for (RegistryIdType item : {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset,
-                                    RID_CompressionType}) {
-            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, RID_ProgramInstance, item, 0, 0};
-            if (RegNode* node = reg.GetRegNode(at)) MarkFlags(node, true);
-            if (DescNode* desc = reg.GetDescNode(at)) {
-                desc->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                desc->SetAttribute(ATTR_FnRead, TqlVariant(1));
-            }
-        }
-    }
-    const RegistryIdType sysRev[MAX_REGISTRY_DEPTH] = {RID_SysProgram, 0x21C3, 0, 0, 0};
-    const RegistryIdType userSize[MAX_REGISTRY_DEPTH] = {RID_Program, RID_TableSize, 0, 0, 0};
-    for (const RegistryIdType* at : {sysRev, userSize})
-        if (RegNode* node = reg.GetRegNode(at)) MarkFlags(node, true);
-    return count;
-}
-
 // What the device saw of one transfer, from its log.
 struct Traffic {
     long roundTrips = 0;    // registry blocks exchanged
@@ -166,28 +106,6 @@ void DeviceZero(SimDevice& sim, CoRegistry& reg, RegistryIdType object, Registry
             R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}");
 }
 
-// Parameters of the encoded objects whose values differ (the program
-// objects carry the packed programs themselves).
-int CountDiffering(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path) {
-    int n = 0;
-    for (const auto& c : a->Children()) {
-        auto* child = static_cast<RegNode*>(c.get());
-        if (path.empty() && IsProgramObject(child->GetId())) continue;
-        path.push_back(child->GetId());
-        if (IsAtomicId(child->GetId()) && (child->GetFunctionFlags() & FUNCTION_CREATE)) {
-            std::vector<RegistryIdType> at(path);
-            at.resize(MAX_REGISTRY_DEPTH, 0);
-            TqlVariant mine, theirs;
-            child->GetAttribute(ATTR_cvxValue, mine);
-            if (FAILED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs)) || !(mine == theirs)) ++n;
-        } else if (path.size() + 1 < MAX_REGISTRY_DEPTH) {
-            n += CountDiffering(child, other, path);
-        }
-        path.pop_back();
-    }
-    return n;
-}
-
 }  // namespace
 
 int main() {
@@ -215,7 +133,7 @@ int main() {
     CoRegistry source;
     if (FAILED(source.Create(largest, rev))) return 1;
     source._SetCreated();
-    const int marked = MarkForTransfer(source);
+    const int marked = wholetransfer::MarkForTransfer(source);
     // A project carries a user program, and an option module's project its
     // special programs too: the download creates at least one of each.
     source._CreateProgramInstances(RID_Program, 1);
@@ -243,7 +161,7 @@ int main() {
     CoRegistry copy;
     if (FAILED(copy.Create(largest, rev))) return 1;
     copy._SetCreated();
-    MarkForTransfer(copy);
+    wholetransfer::MarkForTransfer(copy);
     unsigned short driveType = 0;
     source.GetDriveType(driveType);
     if (!link.Open(copy)) {
@@ -260,9 +178,9 @@ int main() {
 
     Print("download", downTraffic, downMs);
     Print("upload", upTraffic, upMs);
-    std::vector<RegistryIdType> path;
-    std::printf("download 0x%08X, upload 0x%08X, %d parameters differ after the round trip\n",
-                static_cast<unsigned>(down), static_cast<unsigned>(up),
-                CountDiffering(source.GetDataRoot(), copy, path));
-    return SUCCEEDED(down) && SUCCEEDED(up) ? 0 : 2;
+    const std::vector<std::string> differing = wholetransfer::Differences(source, copy);
+    for (const std::string& d : differing) std::printf("differs: %s\n", d.c_str());
+    std::printf("download 0x%08X, upload 0x%08X, %zu parameters differ after the round trip\n",
+                static_cast<unsigned>(down), static_cast<unsigned>(up), differing.size());
+    return SUCCEEDED(down) && SUCCEEDED(up) && differing.empty() ? 0 : 2;
 }

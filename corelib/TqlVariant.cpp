@@ -532,7 +532,10 @@ int TqlVariant::operator==(const TqlVariantValue& other) const {
     if (vt != other.vt) return 0;
     switch (vt) {
     case VT_EMPTY: case VT_NULL: return 1;
-    case VT_I2: case VT_BOOL: case VT_UI2: return uiVal == other.uiVal;
+    case VT_I2: case VT_UI2: return uiVal == other.uiVal;
+    // True is held as 1 by this kind's own assignments and by the stream
+    // reader, and as -1 by the platform's conversion: both are one value.
+    case VT_BOOL: return (boolVal != 0) == (other.boolVal != 0);
     case VT_I4: case VT_ERROR: case VT_UI4: return ulVal == other.ulVal;
     case VT_DISPATCH: case VT_UNKNOWN: return punkVal == other.punkVal;
     case VT_R4: return fltVal == other.fltVal;

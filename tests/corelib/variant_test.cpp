@@ -185,6 +185,14 @@ TEST(TqlVariant, Equality) {
     EXPECT_FALSE(TqlVariant("ab") == TqlVariant("abc"));
     EXPECT_TRUE(TqlVariant() == TqlVariant());
     EXPECT_TRUE(TqlVariant(1.25) == TqlVariant(1.25));
+    // True in this kind's own form (1) and in the platform's (-1) is one value.
+    TqlVariant own, platform, no;
+    own = true;
+    platform.ChangeType(VT_BOOL, &own);
+    no = false;
+    EXPECT_TRUE(own == platform);
+    EXPECT_FALSE(own != platform);
+    EXPECT_FALSE(no == platform);
 }
 
 class CountedUnknown : public IUnknown {

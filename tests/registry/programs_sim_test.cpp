@@ -9,6 +9,7 @@
 #include "registry/MotorFields.h"
 #include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
+#include "tests/registry/WholeTransfer.h"
 #include "zentar/cKor3Stream.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,44 @@ TEST_P(ProgramsSim, AnUploadedCustomMotorJoinsTheMotorFiles) {
     ASSERT_TRUE(copy._FindCustomServoMotorInstance(motor.m_name, found));
     EXPECT_EQ(IntOf(copy, Addr{RID_MotorAxis, RID_cvxMotorType}), found);
     EXPECT_NE(dltest::ReadText(ini.File("motor.ddf")).find("Uploaded9"), std::string::npos);
+}
+
+// The option module's registry, every parameter object encoded, downloaded
+// and uploaded into a fresh registry: every parameter comes back as it went,
+// the true flags among them.
+TEST_P(ProgramsSim, AWholeModuleRegistryComesBackEqual) {
+    const auto rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
+    auto made = std::make_unique<CoRegistry>();
+    ASSERT_EQ(made->Create(REG_XOL4, rev), S_OK);
+    made->_SetCreated();
+    EXPECT_GT(wholetransfer::MarkForTransfer(*made), 500);
+    // A project carries a user program and, for this module, its special programs.
+    ASSERT_EQ(made->_CreateProgramInstances(RID_Program, 1), S_OK);
+    ASSERT_EQ(made->_CreateProgramInstances(0x5063, 1), S_OK);
+    CoRegistry& source = Open(std::move(made), 1, true);
+    DeviceZero(source, kCommandingMotion, 2);
+    DeviceZero(source, kAnyActive, 2);
+    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
+    DeviceZero(source, erase, 2);
+    unsigned short driveType = 0;
+    source.GetDriveType(driveType);
+
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    StatusWnd progress("Download", nullptr, 10);
+    ASSERT_EQ(source.GetRegistryInterface()->Download(&progress), S_OK);
+    conns.back().Close();  // one line, one master at a time
+
+    auto fresh = std::make_unique<CoRegistry>();
+    ASSERT_EQ(fresh->Create(REG_XOL4, rev), S_OK);
+    fresh->_SetCreated();
+    wholetransfer::MarkForTransfer(*fresh);
+    CoRegistry& copy = Open(std::move(fresh), 1, true);
+    StatusWnd upload("Upload", nullptr, 10);
+    ASSERT_EQ(copy.GetRegistryInterface()->Upload(&upload, driveType), S_OK);
+    const std::vector<std::string> differing = wholetransfer::Differences(source, copy);
+    std::string shown;
+    for (const std::string& d : differing) shown += d + "\n";
+    EXPECT_TRUE(differing.empty()) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramsSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
