@@ -31,6 +31,7 @@ class CSoftView;
 class ICmp;
 class IRegistry;
 class ITreeList;
+class IUAppWiring;
 class KorBaseCalculationObject;
 class QMimeData;
 class QWidget;
@@ -116,6 +117,10 @@ public:
     int RefreshChoiceTreeView();
     int UpdateNode(UAppNodeBase* node);
     int RequestNodePage(UAppNodeBase* node);
+    // Before a node goes: when it or a node below it is shown, the
+    // fallback's page is shown first, and a pending change to it is
+    // dropped. 0 when the shown page refused to be left (the node must stay).
+    int LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback);
     void SetModuleName(const std::string& name);
     const std::string& GetModuleName() const { return m_strModuleName; }
     void SetModeSecure(int secure);
@@ -143,6 +148,10 @@ public:
         m_nOptionId1 = option1;
         m_nOptionId2 = option2;
     }
+
+    // The project's wiring, handed over by the family container, which owns it.
+    void SetWiring(IUAppWiring* wiring) { m_pWiring = wiring; }
+    IUAppWiring* GetWiring() const { return m_pWiring; }
 
     // Registry questions the nodes and pages ask.
     int DoesAddressExist(const RegistryIdType* address) const;
@@ -251,6 +260,7 @@ private:
     void ReloadTree();
 
     UAppNodeBase* m_pRoot = nullptr;
+    IUAppWiring* m_pWiring = nullptr;
     XDataPublisherCls m_xDataPublisher{*this};
     XNotificationCls m_xNotification{*this};
     HINSTANCE m_hResources = nullptr;

@@ -3,7 +3,9 @@
 #include "corelib/CCmdUI.h"
 #include "corelib/IRegistry.h"
 #include "platform/profile.h"
+#include "projmodel/UApp3CommonInstances.h"
 #include "projmodel/UApp3Root.h"
+#include "projmodel/UAppCommonInstance.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "trace/Utils.h"
@@ -17,6 +19,20 @@ const RegistryIdType kResetFaults[5] = {20505, 8312, 0, 0, 0};
 const RegistryIdType kResetErrors[5] = {20584, 8312, 0, 0, 0};
 const RegistryIdType kFaultReport[5] = {20505, 8348, 0, 0, 0};
 const RegistryIdType kErrorReport[5] = {20584, 8348, 0, 0, 0};
+
+// The instance kinds whose collections take New and Delete: instance node
+// type, collection node type, the collection's New and Delete commands.
+struct InstanceKind {
+    UAppNodeBase::enumTypeID instance;
+    UAppNodeBase::enumTypeID collection;
+    UINT newCommand;
+    UINT deleteCommand;
+};
+const InstanceKind kInstanceKinds[] = {
+    {UAppNodeBase::idIndex, UAppNodeBase::idIndexes, CUAppKor3::kCmdNewIndex, CUAppKor3::kCmdDeleteIndex},
+    {UAppNodeBase::idProgram, UAppNodeBase::idPrograms, CUAppKor3::kCmdNewProgram, CUAppKor3::kCmdDeleteProgram},
+    {UAppNodeBase::idCamming, UAppNodeBase::idCams, CUAppKor3::kCmdNewCamTable, CUAppKor3::kCmdDeleteCamTable},
+};
 
 }  // namespace
 
@@ -115,6 +131,43 @@ int CUAppKor3::_FaultReport() {
     return 1;
 }
 
+int CUAppKor3::_NewInstance() {
+    UAppNodeBase* current = GetUappCurrent();
+    if (!current) return 1;
+    for (const InstanceKind& k : kInstanceKinds) {
+        UAppNodeBase* target = current->GetNodeID() == k.collection ? current
+                               : current->GetNodeID() == k.instance ? dynamic_cast<UAppNodeBase*>(current->GetParent())
+                                                                    : nullptr;
+        if (target) {
+            target->OnCommand(k.newCommand, 0);
+            break;
+        }
+    }
+    return 1;
+}
+
+int CUAppKor3::_DeleteInstance(UINT command) {
+    UAppNodeBase* current = GetUappCurrent();
+    if (!current) return command == kCmdDelete ? 1 : 0;
+    for (const InstanceKind& k : kInstanceKinds) {
+        if (command != kCmdDelete && command != k.deleteCommand) continue;
+        if (current->GetNodeID() == k.instance) {
+            auto* instance = dynamic_cast<UAppCommonInstance*>(current);
+            auto* collection = instance ? instance->GetCollection() : nullptr;
+            if (!collection) return 1;
+            _ChangeView(collection);
+            collection->SetCurrentInstance(instance);
+            collection->OnCommand(k.deleteCommand, 0);
+            return 1;
+        }
+        if (command != kCmdDelete && current->GetNodeID() == k.collection) {
+            current->OnCommand(k.deleteCommand, 0);
+            return 1;
+        }
+    }
+    return command == kCmdDelete ? 1 : 0;
+}
+
 int CUAppKor3::OnCommand(UINT id) {
     if (!GetUappCurrent() && !GetUappRoot()) return 0;
     const int family = FamilyClass();
@@ -140,6 +193,12 @@ int CUAppKor3::OnCommand(UINT id) {
         if (m_bWhereAmIOn && !_SelectThreadForGlobalWhereAmI()) m_bWhereAmIOn = 0;
         return 1;
     case kCmdFaultReport: return _FaultReport();
+    // In secure mode the project's instances are not changed.
+    case kCmdNew: return IsModeSecure() ? 0 : _NewInstance();
+    case kCmdDelete:
+    case kCmdDeleteIndex:
+    case kCmdDeleteProgram:
+    case kCmdDeleteCamTable: return IsModeSecure() ? 0 : _DeleteInstance(id);
     default: return CUApp::OnCommand(id) ? 1 : 0;
     }
 }

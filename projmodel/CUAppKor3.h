@@ -22,6 +22,13 @@ public:
     static constexpr UINT kCmdFeedhold = 14083;
     static constexpr UINT kCmdWhereAmI = 14516;
     static constexpr UINT kCmdFaultReport = 19255;
+    // The collections' own New and Delete commands (index, program, cam table).
+    static constexpr UINT kCmdNewIndex = 19268;
+    static constexpr UINT kCmdNewProgram = 19272;
+    static constexpr UINT kCmdNewCamTable = 19351;
+    static constexpr UINT kCmdDeleteIndex = 19275;
+    static constexpr UINT kCmdDeleteProgram = 19283;
+    static constexpr UINT kCmdDeleteCamTable = 19350;
 
     CUAppKor3();
     ~CUAppKor3() override;
@@ -61,6 +68,12 @@ private:
     int _WriteFlag(const RegistryIdType* address, int value, const char* what);
     int _ExecuteFeedhold(int feedhold);
     int _FaultReport();
+    // The tree menu's New: the current instance's collection, or the
+    // current collection, gets its own New command.
+    int _NewInstance();
+    // Delete of the current instance: its collection is shown, the
+    // instance made current there, and the collection gets its command.
+    int _DeleteInstance(UINT command);
     void _RebuildStatusText();  // with the status lock held
 
     ZentarVariables m_Variables;

@@ -109,6 +109,22 @@ int CUApp::RequestNodePage(UAppNodeBase* node) {
     return 1;
 }
 
+int CUApp::LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback) {
+    if (!node) return 1;
+    auto within = [node](const UAppNodeBase* n) {
+        for (const TqlNode<>* p = n; p; p = p->GetParent())
+            if (p == node) return true;
+        return false;
+    };
+    if (within(m_pCurrent)) _ChangeView(fallback);
+    if (within(m_pCurrent)) return 0;
+    if (m_bChangePending && within(m_pPendingNode)) {
+        m_pPendingNode = nullptr;
+        m_bChangePending = 0;
+    }
+    return 1;
+}
+
 void CUApp::SetModuleName(const std::string& name) {
     m_strModuleName = name;
     if (m_pRoot) {
@@ -162,15 +178,7 @@ void CUApp::ShowAdvanceTab(int show) {
     bool changed = false;
     // A node that is shown is left first; it goes only when its page was
     // really left (a page or node may refuse), never while it is current.
-    auto leave = [this](UAppNodeBase* node) {
-        if (node == m_pCurrent) _ChangeView(m_pRoot);
-        if (node == m_pCurrent) return false;
-        if (m_pPendingNode == node) {
-            m_pPendingNode = nullptr;
-            m_bChangePending = 0;
-        }
-        return true;
-    };
+    auto leave = [this](UAppNodeBase* node) { return LeaveSubtree(node, m_pRoot) == 1; };
     struct Optional {
         UAppNodeBase::enumTypeID id;
         const char* className;

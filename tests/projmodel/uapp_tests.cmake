@@ -24,3 +24,13 @@ caldx_test(projmodel_uapp_thread_tests TSAN
 caldx_test(projmodel_uapp_variables_tests
   SOURCES uapp_variables_test.cpp
   LIBS projmodel registry)
+
+# Instance collections: New and Delete with the registry and the wiring,
+# rebuilding, the instance table in print and the collection page.
+if(TARGET platform_gui)
+  caldx_test(projmodel_uapp_instances_tests
+    SOURCES uapp_instances_test.cpp
+    LIBS projmodel registry Qt6::Test
+    ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
+  add_dependencies(projmodel_uapp_instances_tests res_Kor3RZ res_QdRZ)
+endif()
