@@ -34,3 +34,14 @@ if(TARGET platform_gui)
     ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
   add_dependencies(projmodel_uapp_instances_tests res_Kor3RZ res_QdRZ)
 endif()
+
+# The non-volatile-memory parameters and snapshot over a registry with a
+# simulated device side, and the download question offscreen.
+if(TARGET platform_gui)
+  caldx_test(projmodel_uapp_nvm_tests
+    SOURCES uapp_nvm_test.cpp
+    LIBS projmodel registry drivelink
+    ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
+  add_dependencies(projmodel_uapp_nvm_tests res_Kor3RZ)
+endif()
+
