@@ -120,6 +120,8 @@ void PrintJob::CreateNewPage() {
     m_x = 0;
 }
 
+std::string PrintJob::CompanyName() { return kCompanyInfo[0]; }
+
 void PrintJob::AddCompanyInfoAtCP(int x) {
     for (const char* line : kCompanyInfo) AddLineAtCP(line, x, nullptr);
 }

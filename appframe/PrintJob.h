@@ -53,6 +53,8 @@ public:
     // Lays out a plain text of tab-indented lines, wrapping long ones.
     void ConvertTextToObjects(std::string& text);
     void AddCompanyInfoAtCP(int x);
+    // The maker's name, the first line of the contact block.
+    static std::string CompanyName();
 
     UINT GetPage() const { return m_nPage; }
     const std::vector<std::unique_ptr<PrintObject>>& Objects() const { return m_objects; }

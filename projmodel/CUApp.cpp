@@ -5,6 +5,7 @@
 
 #include "appframe/MainFrame.h"
 #include "corelib/CProgressBar.h"
+#include "drivelink/DisconnectException.h"
 #include "corelib/IRegistry.h"
 #include "corelib/KorBaseCalculationObject.h"
 #include "platform/gui/CWinApp.h"
@@ -13,6 +14,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/ZentarNvm.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -101,6 +103,7 @@ int CUApp::Initialize(IRegistry* registry, CoSvcTreeCtrl* tree, CSoftView* view,
         m_hResources = resources;
         CProjmodelApp::Get().SetResourceModule(resources);
         InitializeDerived();
+        if (m_pNvm) m_pNvm->SetRegistryPointer(m_pRegistry);
         m_pSoftView = view;
         if (view) {
             view->SetModuleInstance(resources);
@@ -243,6 +246,15 @@ void CUApp::ChangeOnlineStatus(UINT status) {
 void CUApp::ApplyOnlineStatus(UINT status) {
     if (status != 1 && m_pProgressBar) m_pProgressBar->Clear();
     m_fLastOnlineStatus = status;
+    if (m_pNvm) {
+        // An update asked for while offline runs now; a device that fails
+        // it is reported in the trace, the status still goes on.
+        try {
+            m_pNvm->SetOnlineStatus(status == 1 ? 1 : 0);
+        } catch (const CDisconnectExceptionBase& e) {
+            tqlTraceDlg::PostMsg("[CUApp::ChangeOnlineStatus] NVM update failed: %s", e.what());
+        }
+    }
     if (m_pBvmCurrent) m_pBvmCurrent->ChangeOnlineStatus(status);
     if (m_pRoot) m_pRoot->ChangeOnlineStatus(status);
 }

@@ -32,6 +32,8 @@ class ICmp;
 class IRegistry;
 class ITreeList;
 class IUAppWiring;
+class PrintJob;
+class ZentarNvm;
 class KorBaseCalculationObject;
 class QMimeData;
 class QWidget;
@@ -82,11 +84,58 @@ public:
     void SetFilename(const std::string& name) { m_strFilename = name; }
     const std::string& GetFilename() const { return m_strFilename; }
     void SetModified(int modified) { m_bModified = modified; }
-    int IsModified() const { return m_bModified; }
-    void ClearModified() { m_bModified = 0; }
-    // The fieldbus options of the document's template.
+    // 0 without a root; 1 when the container, the wiring or a node of the
+    // tree holds a change.
+    int IsModified() const;
+    // Clears the container's, the wiring's and the node tree's marks.
+    void ClearModified();
+    // The fieldbus options of the document's template; each sets only its
+    // own flag (the documents set all three, one after the other).
     void SetDeviceNetAvailable(int available) { m_bDeviceNetAvailable = available; }
     void SetProfibusAvailable(int available) { m_bProfibusAvailable = available; }
+    void SetEthernetAvailable(int available) { m_bEthernetAvailable = available; }
+    int GetDeviceNetFlag() const { return m_bDeviceNetAvailable; }
+    int GetProfibusFlag() const { return m_bProfibusAvailable; }
+    int GetEthernetFlag() const { return m_bEthernetAvailable; }
+    // Whether the registry has the fieldbus module's object; 0 without a registry.
+    int IsDeviceNetAvailable() const;
+    int IsEthernetAvailable() const;
+    int IsProfibusAvailable() const;
+
+    // Document hooks around transfers and file operations.
+    static constexpr RegistryIdType kSerialEETimeStamp[2] = {20523, 8310};
+    int PreDownload();
+    int PostDownload();
+    int PreUpload();
+    int PostUpload(IRegistry* uploaded);
+    int UpdateFromNvm();
+    void DeviceRestarted();
+    int NotifyNewRegistry();
+    void SetSerialEETimeStamp();
+    void LoadFromRegistry(int& ok, std::string& errors, int continueOnFailure);
+    void SendToRegistry(int& ok, std::string& errors, int continueOnFailure);
+    void CreateUappFromRegistry(int& ok, std::string& errors, int continueOnFailure);
+    void AmIValid(int& ok, int flags, std::string& message, int continueOnFailure);
+    // The non-volatile-memory snapshot, owned by the container (the family
+    // container makes it); null where the family has none.
+    ZentarNvm* GetNvm() const { return m_pNvm.get(); }
+
+    // The status-bar progress control; each does nothing without one.
+    void SetupProgressBar(const std::string& text, int low, int high);
+    void SetProgressBarText(const std::string& text);
+    void StepProgressBar();
+    void HideProgressBar();
+    void SetProgressBarSmooth(int smooth);
+
+    // The project report: asks which sections to print (the print options,
+    // bits 0-5), then the title page and every node's sections into the
+    // job. 0 when the user cancelled: nothing is printed and the options
+    // stay as they were.
+    int Print(PrintJob* job);
+    void SetPrintOptions(DWORD options) { m_nPrintOptions = options; }
+    // The device's name in the report, by registry type ("Kor-?" for a type
+    // without one).
+    static std::string DeviceNameOfType(int registryType);
 
     // Container interface (the soft view calls these).
     HRESULT SetSize(UINT dialogId, RECT& viewRect) override;
@@ -198,6 +247,7 @@ protected:
     std::vector<QIcon> m_StandardImages;
     std::vector<QIcon> m_ProgramImages;
     IDataSubscriber* m_pSubscriber = nullptr;  // released at shutdown
+    std::unique_ptr<ZentarNvm> m_pNvm;
 
     void _DeleteNodeTree();
     void _ShutdownCom();

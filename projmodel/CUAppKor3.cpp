@@ -6,6 +6,7 @@
 #include "projmodel/UApp3CommonInstances.h"
 #include "projmodel/UApp3Root.h"
 #include "projmodel/UAppCommonInstance.h"
+#include "projmodel/ZentarNvm.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "trace/Utils.h"
@@ -37,6 +38,7 @@ const InstanceKind kInstanceKinds[] = {
 }  // namespace
 
 CUAppKor3::CUAppKor3() {
+    m_pNvm = std::make_unique<ZentarNvm>();
     auto* calc = new calcOnlineKor3;
     calc->SetUApp(this);
     calc->SetFamily(this);

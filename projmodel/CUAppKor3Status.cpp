@@ -4,7 +4,9 @@
 
 #include "corelib/CProgressBar.h"
 #include "corelib/IRegistry.h"
+#include "projmodel/SelectGlobalWhereAmI.h"
 #include "projmodel/calcOnlineKor3.h"
+#include "registry/VariantInt.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <cstdio>
@@ -137,5 +139,15 @@ int CUAppKor3::_SelectThreadForGlobalWhereAmI() {
         m_nSelectedTask = 0;
         return 1;
     }
+    const RegistryIdType count[5] = {20501, 8213, 0, 0, 0};
+    TqlVariant v;
+    int64_t tasks = 0;
+    if (SUCCEEDED(registry->GetAttribute(count, ATTR_cvxValue, v))) VariantToInt64(v, tasks);
+    if (tasks <= 1) return 1;
+    SelectGlobalWhereAmI dlg(nullptr);
+    dlg.SetIRegistry(registry);
+    dlg.SetSelectedTask(m_nSelectedTask);
+    if (dlg.DoModal() != IDOK) return 0;
+    m_nSelectedTask = static_cast<unsigned short>(dlg.GetSelectedTask());
     return 1;
 }

@@ -45,3 +45,12 @@ if(TARGET platform_gui)
   add_dependencies(projmodel_uapp_nvm_tests res_Kor3RZ)
 endif()
 
+# The document hooks, the project state, the project report (printed to PDF
+# and read back with pdftotext), the print options and task selection.
+if(TARGET platform_gui)
+  caldx_test(projmodel_uapp_hooks_tests
+    SOURCES uapp_hooks_test.cpp
+    LIBS projmodel registry drivelink Qt6::Test
+    ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
+  add_dependencies(projmodel_uapp_hooks_tests res_Kor3RZ res_QdRZ)
+endif()
