@@ -7,6 +7,7 @@
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "tests/corelib/FakeRegistry.h"
+#include "tests/netbus/trace_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,21 @@ TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {
     EXPECT_EQ(uapp.IsWhereAmIOn(), 0);
     uapp.SimulateOnline(0);
     EXPECT_FALSE(Update(CUAppKor3::kCmdFeedhold).m_bEnabled);
+}
+
+// A write the device refuses is reported in the trace, each with what failed.
+TEST_F(Kor3Commands, RefusedWritesAreReported) {
+    TraceCapture trace;
+    uapp.SimulateOnline(1);
+    reg.refuseWrites = true;
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdResetFaults), 0);
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    EXPECT_EQ(uapp.SetMotionStopped(1), 0);
+    EXPECT_EQ(trace.Count("Reset faults failed"), 1);
+    EXPECT_EQ(trace.Count("Feedhold failed"), 1);
+    EXPECT_EQ(trace.Count("Stop motion failed"), 1);
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 0);
+    EXPECT_EQ(uapp.IsMotionStopped(), 0);
 }
 
 }  // namespace
