@@ -54,3 +54,8 @@ if(TARGET platform_gui)
     ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
   add_dependencies(projmodel_uapp_hooks_tests res_Kor3RZ res_QdRZ)
 endif()
+
+# Instance collections over the real registry of a module.
+caldx_test(projmodel_uapp_instances_registry_tests
+  SOURCES uapp_instances_registry_test.cpp
+  LIBS projmodel registry)
