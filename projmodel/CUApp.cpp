@@ -308,6 +308,9 @@ void CUApp::_ShutdownCom() {
     if (m_pSubscriber) m_pSubscriber->Release();
     m_pSubscriber = nullptr;
     _DeleteNodeTree();
+    // The snapshot forgets the registry with the container: a hook called
+    // after the shutdown finds none and does nothing.
+    if (m_pNvm) m_pNvm->SetRegistryPointer(nullptr);
     if (m_pRegistry) m_pRegistry->Release();
     m_pRegistry = nullptr;
     m_bInitialized = 0;

@@ -144,6 +144,12 @@ TEST_F(Hooks, PollingSuspensionAlwaysReturnsToWhereItWas) {
     EXPECT_THROW(uapp.UpdateFromNvm(), CDisconnectException3);
     EXPECT_EQ(reg.suspended, 0);
     SetIni("PreferencesCaldrOperation", "UploadNVMOptions", nullptr);
+
+    // After the shutdown the snapshot holds no registry: a late hook does nothing.
+    uapp.ShutDown();
+    EXPECT_EQ(uapp.GetNvm()->GetRegistry(), nullptr);
+    EXPECT_EQ(uapp.NotifyNewRegistry(), 0);
+    EXPECT_EQ(uapp.UpdateFromNvm(), 0);
 }
 
 TEST_F(Hooks, EachFieldbusSetterSetsOnlyItsFlag) {
