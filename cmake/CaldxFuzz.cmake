@@ -8,9 +8,11 @@
 # tests/fixtures/fuzz/<name>/ after a crash was fixed.
 #
 # Fuzz configuration (CALDX_FUZZ): the program fuzz_<name>, listed with its
-# seeds in ${CMAKE_BINARY_DIR}/fuzz/targets.txt for scripts/fuzz.
-# Test build: the CTest fuzz_replay_<name>, which runs every seed and kept
-# input once through the same entry point under the test build's sanitizers.
+# seeds in ${CMAKE_BINARY_DIR}/fuzz/targets.txt for scripts/fuzz; the target
+# caldx_fuzz_targets builds every one of them and nothing else.
+# Test build (CALDX_TESTS, alone or with CALDX_FUZZ): the CTest
+# fuzz_replay_<name>, which runs every seed and kept input once through the
+# same entry point under the test build's sanitizers.
 function(caldx_fuzz_target name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
   if(CALDX_TSAN)
@@ -26,28 +28,41 @@ function(caldx_fuzz_target name)
     list(APPEND seeds ${kept})
   endif()
 
+  # The entry point's sources are compiled once for both programs.
+  set(objs fuzz_src_${name})
+  add_library(${objs} OBJECT EXCLUDE_FROM_ALL ${A_SOURCES})
+  target_include_directories(${objs} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/fuzz)
+  target_link_libraries(${objs} PUBLIC ${A_LIBS})
+  set(exes)
   if(CALDX_FUZZ)
     set(exe fuzz_${name})
-    add_executable(${exe} ${A_SOURCES})
+    add_executable(${exe} $<TARGET_OBJECTS:${objs}>)
+    target_link_libraries(${exe} PRIVATE ${A_LIBS})
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
-  else()
-    set(exe fuzz_replay_${name})
-    add_executable(${exe} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
-  endif()
-  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/fuzz)
-  target_link_libraries(${exe} PRIVATE ${A_LIBS})
-  if(A_DEPENDS)
-    add_dependencies(${exe} ${A_DEPENDS})
-  endif()
-
-  if(CALDX_FUZZ)
+    if(NOT TARGET caldx_fuzz_targets)
+      add_custom_target(caldx_fuzz_targets)
+    endif()
+    add_dependencies(caldx_fuzz_targets ${exe})
+    list(APPEND exes ${exe})
     string(REPLACE ";" "," seed_text "${seeds}")
     set_property(GLOBAL APPEND PROPERTY CALDX_FUZZ_MANIFEST "${name}\t${CMAKE_BINARY_DIR}/bin/${exe}\t${seed_text}")
-  else()
+  endif()
+  if(CALDX_TESTS)
+    set(exe fuzz_replay_${name})
+    add_executable(${exe} $<TARGET_OBJECTS:${objs}> ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    target_link_libraries(${exe} PRIVATE ${A_LIBS})
+    list(APPEND exes ${exe})
     add_test(NAME ${exe} COMMAND ${exe} ${seeds})
     set_tests_properties(${exe} PROPERTIES TIMEOUT 300 ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   endif()
+  foreach(exe IN LISTS exes)
+    # Their own sources declare no Qt objects.
+    set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
+    if(A_DEPENDS)
+      add_dependencies(${exe} ${A_DEPENDS})
+    endif()
+  endforeach()
 endfunction()
 
 # Writes the list of fuzz targets once every directory has added its own.

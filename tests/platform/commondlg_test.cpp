@@ -84,7 +84,7 @@ TEST(QdCommonDlg, CancelButtonEscapeAndCloseBoxAllCancel) {
     };
     for (const auto& [name, leave] : ways) {
         NumberDlg dlg;
-        WhenShown([&leave](QWidget* w) {
+        WhenShown([&leave = leave](QWidget* w) {
             Edit(w)->setText("7");
             leave(w);
         });
