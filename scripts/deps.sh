@@ -1,5 +1,5 @@
 # Debian packages the project needs; sourced by scripts/test and scripts/run.
-CALDX_PACKAGES="cmake ninja-build g++ ccache pkg-config llvm-14 clang-14 libclang-rt-14-dev
+CALDX_PACKAGES="cmake ninja-build g++ ccache pkg-config llvm-14 clang-14 libclang-rt-14-dev lld
  zlib1g-dev libxml2-dev libxslt1-dev
  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqscintilla2-qt6-dev
  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
