@@ -302,6 +302,9 @@ void CUApp::_ShutdownCom() {
             list->RemoveAllData();
             list->Release();
         }
+        // The tree outlives the container too: it lets go of the container's
+        // publisher while that still exists.
+        m_pTreeInterface->SetDataSource(nullptr, 0);
         m_pTreeCtrl = nullptr;
         m_pTreeInterface = nullptr;
     }
