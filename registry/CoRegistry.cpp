@@ -73,6 +73,10 @@ HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
     }
     HRESULT hr = BuildTrees(type, interfaceRev);
     if (FAILED(hr)) return hr;
+    // The description data holds the option slots as some module left them:
+    // each is rebuilt for the module type the registry keeps for it.
+    if (m_nCategory == REGCAT_XOL4)
+        for (int slot = 1; slot <= 3; ++slot) _SwapXol4SlotType(slot);
     if (type == REG_XOL4_PELLOR_VRZ) {
         SetValueAt({RID_Hardware, RID_Slot1ModuleType}, TqlVariant(1));
         SetValueAt({RID_Hardware, RID_Slot3ModuleType}, TqlVariant(2));

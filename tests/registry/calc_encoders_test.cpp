@@ -5,6 +5,15 @@
 #include "registry/calc/CalcEncoderCounts.h"
 #include "tests/registry/CalcTestHelpers.h"
 
+namespace {
+// Fits a module of that type into an option slot: the slot's parameters
+// become the module's.
+void FitModule(CoRegistry& reg, int slot, int type) {
+    ASSERT_TRUE(reg.SetXol4SlotType(slot, type));
+    ASSERT_EQ(reg._SwapXol4SlotType(slot), S_OK);
+}
+}  // namespace
+
 TEST(CalcEncoders, MotorCountsFromTheFeedbackEncoder) {
     struct Case {
         const char* what;
@@ -24,8 +33,9 @@ TEST(CalcEncoders, MotorCountsFromTheFeedbackEncoder) {
         SCOPED_TRACE(c.what);
         auto reg = MakeRegistry(REG_XOL4, 33);
         if (c.slot2Module) {
+            FitModule(*reg, 2, 4);
+            EXPECT_EQ(IntByName(*reg, "Xol4Slot2.SlotModuleType"), 4);
             SetByName(*reg, "Hardware.Slot2ModuleType", 4);
-            SetByName(*reg, "Xol4Slot2.SlotModuleType", 4);
             SetByName(*reg, "Xol4Slot2.EncoderLinesPerRev", 600);
             SetByName(*reg, "Xol4Slot2.EncoderType", 2);
             ASSERT_EQ(reg->_InvokeAllCalcs(1), S_OK);  // as after an option-slot swap
@@ -92,6 +102,8 @@ TEST(CalcEncoders, EncoderOutputSimulatesTheMarkedSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rev);
         auto reg = MakeRegistry(REG_XOL4, c.rev);
+        FitModule(*reg, 2, 4);
+        FitModule(*reg, 3, 4);
         SetByName(*reg, "Xol4Slot2.EncoderSimulationSource", 99);
         SetByName(*reg, "Xol4Slot3.EncoderSimulationSource", 99);
         SetByName(*reg, "Xol4Slot2.EncoderOutputSource", c.output2);

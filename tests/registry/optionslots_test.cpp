@@ -92,3 +92,32 @@ TEST(OptionSlots, ASwapIsAnnouncedToWhoeverListens) {
     EXPECT_EQ(IntOf(*reg, Addr{0x5042, 0x2400}), 1);
     done->_UnSubscribe(listener.Handle(), ATTR_cvxValue);
 }
+
+// A new registry of the family has each slot built for the module type it
+// keeps for the slot, not the slot subtrees of the description data; an
+// encoder module fitted later brings its encoder parameters.
+TEST(OptionSlots, CreationBuildsEachSlotForItsModuleType) {
+    struct Case {
+        RegTypeEnum type;
+        int functional[3];
+    };
+    const Case cases[] = {{REG_XOL4, {2, 1, 1}}, {REG_XOL4_PELLOR_VRZ, {1, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto reg = MakeRegistry(c.type, 30);
+        for (int slot = 1; slot <= 3; ++slot) {
+            EnumXol4SlotType functional;
+            ASSERT_EQ(reg->_GetXol4SlotFunctionalType(slot, functional), S_OK);
+            EXPECT_EQ(static_cast<int>(functional), c.functional[slot - 1]) << slot;
+            // Only an encoder module has encoder parameters.
+            EXPECT_FALSE(reg->GetRegNode(Addr{static_cast<RegistryIdType>(kSlot1 + slot - 1), 0x2134})) << slot;
+        }
+        ASSERT_TRUE(reg->SetXol4SlotType(2, 4));
+        ASSERT_EQ(reg->_SwapXol4SlotType(2), S_OK);
+        EnumXol4SlotType functional;
+        ASSERT_EQ(reg->_GetXol4SlotFunctionalType(2, functional), S_OK);
+        EXPECT_EQ(static_cast<int>(functional), 4);
+        EXPECT_TRUE(reg->GetRegNode(Addr{0x5065, 0x2134}));  // EncoderLinesPerRev
+        EXPECT_TRUE(reg->GetRegNode(Addr{0x5065, 0x2265}));  // EncoderSimulationSource
+    }
+}
