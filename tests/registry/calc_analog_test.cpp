@@ -2,6 +2,7 @@
 // data.
 #include <gtest/gtest.h>
 
+#include "corelib/IKor3Variables.h"
 #include "tests/registry/CalcTestHelpers.h"
 
 namespace {
@@ -99,6 +100,84 @@ TEST(CalcAnalog, ModuleChannelsAttachTheirLimits) {
         EXPECT_EQ(IntByName(*reg, name + "MaxUserValue", ATTR_UnitsSelection), c.units ? c.units : 0x1234);
         if (c.units) {
             EXPECT_EQ(IntByName(*reg, name + "MinUserValue", ATTR_UnitsSelection), c.units);
+        }
+    }
+}
+
+// The module's analog channels and the alternate-master scaling describe
+// their units items from the parameter that their address item points to,
+// read through the variables proxy: its units, decimal places and limits
+// (a scaling never below one); the user's limits of a channel are clamped to
+// the parameter's.
+TEST(CalcAnalog, UnitsComeFromThePointedToParameter) {
+    struct Case {
+        const char* what;
+        RegTypeEnum type;
+        int rev;
+        RegistryIdType collection, placeholder;  // 0: no channel instance to make
+        const char* item;                        // the address item
+        const char* unitsItem;
+        int min;                                 // the units item's minimum
+    };
+    const Case cases[] = {
+        {"module analog output", REG_KOR4, 25, 0x501C, 0xA0FF, "DriveAnalogOutput.1.ModuleSource",
+         nullptr, -5000},
+        {"option-module analog input", REG_XOL4, 25, 0x5089, 0x92FF, "RkAnalogInput.1.ModuleDestination", nullptr,
+         -5000},
+        {"alternate master", REG_KOR3, 32, 0, 0, "MasterEncoder.ModuleSource", "cvxUnits.UnitsAlternateMasterScaling",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = MakeRegistry(c.type, c.rev);
+        if (c.collection) {
+            ASSERT_EQ(reg->CreateSpecificInstance(Addr{c.collection}, c.placeholder, 1), S_OK);
+        }
+        const char* target = "MotorAxis.FollowingError";
+        SetAttr(*reg, target, ATTR_UnitString, TqlVariant("mm"));
+        SetAttr(*reg, target, ATTR_LSBDigits, TqlVariant(3));
+        SetAttr(*reg, target, ATTR_Min, TqlVariant(-5000));
+        SetAttr(*reg, target, ATTR_Max, TqlVariant(5000));
+        // The description data gives no parameter to user programs; a
+        // device's description does, and only such a parameter can be pointed to.
+        SetAttr(*reg, target, ATTR_UserLevelPgm, TqlVariant(0xF));
+
+        IKor3Variables* vars = nullptr;
+        ASSERT_EQ(reg->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+        int handle = 0;
+        const std::string item = c.item;
+        EXPECT_EQ(vars->GetVarHandle(item.c_str(), static_cast<int>(item.size()), handle), S_OK);
+        EXPECT_EQ(vars->AssignAddressVariable(handle, TqlVariant(target), FALSE, TRUE, FALSE, FALSE), S_OK)
+            << [&] {
+                   std::string error;
+                   vars->GetErrorMessage(error);
+                   return error;
+               }();
+        int pointed = 0;
+        TqlVariant name;
+        std::string units;
+        int decimals = 0;
+        EXPECT_EQ(vars->GetAddressVariable(handle, pointed, name, units, decimals), S_OK);
+        EXPECT_EQ(name.GetText(), target);
+        vars->Release();
+
+        // The units item the channel's limits are attached to.
+        std::string unitsItem = c.unitsItem ? c.unitsItem : "";
+        if (unitsItem.empty()) {
+            const std::string limit = item.substr(0, item.rfind('.') + 1) + "MaxUserValue";
+            const int64_t id = IntByName(*reg, limit, ATTR_UnitsSelection);
+            RegNode* node = reg->GetRegNode(Addr{0x5100, static_cast<RegistryIdType>(id)});
+            ASSERT_TRUE(node) << std::hex << id;
+            node->GetFullName(unitsItem);
+        }
+        EXPECT_EQ(TextByName(*reg, unitsItem, ATTR_UnitString), "mm");
+        EXPECT_EQ(IntByName(*reg, unitsItem, ATTR_LSBDigits), 3);
+        EXPECT_EQ(IntByName(*reg, unitsItem, ATTR_Max), 5000);
+        EXPECT_EQ(IntByName(*reg, unitsItem, ATTR_Min), c.min);
+        if (c.collection) {
+            const std::string channel = item.substr(0, item.rfind('.') + 1);
+            EXPECT_LE(IntByName(*reg, channel + "MaxUserValue"), 5000);
+            EXPECT_GE(IntByName(*reg, channel + "MinUserValue"), -5000);
         }
     }
 }
