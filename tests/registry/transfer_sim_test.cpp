@@ -300,6 +300,63 @@ TEST_P(TransferSim, ARefusedParameterIsReportedAndFailsTheDownload) {
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
 
+// A parameter that another command holds when the download reaches it (a
+// direct read asked for while the download waits on the drive) is not sent:
+// the download still sends the others and runs to its end, names the
+// parameter in its box and fails.
+TEST_P(TransferSim, AParameterMadeBusyDuringADownloadIsNamedAndFailsIt) {
+    CoRegistry& source = Connect();
+    SetValue(source, 0x50A9, 0x2045, 0x00012345);
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    SetValue(source, 0x50A9, 0x20F6, -3);
+    const std::vector<int> before = Holding(22, 2);
+    RegNode* busy = source.GetRegNode(Addr{0x50A9, 0x20F8});  // Setup.ShuntResistance
+    ASSERT_NE(busy, nullptr);
+    StatusWnd progress("Download", nullptr, 10);
+    bool madeBusy = false, answered = false;
+    std::unique_ptr<plat::FunctionWindow> window;
+    window = std::make_unique<plat::FunctionWindow>([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != WM_USER) return 0;
+        auto guard = source.Lock();
+        if (!madeBusy) {
+            // A read of its own, as a direct read holds it until the answer.
+            busy->SetCmdPending(RID_Read, 2);
+            madeBusy = true;
+        } else if (progress.GetMessage() == "Downloading") {
+            // Its answer arrives once the download has queued its writes.
+            busy->CompleteCmd(RID_Read);
+            answered = true;
+            return 0;
+        }
+        ::PostMessage(window->Handle(), WM_USER, 0, 0);
+        return 0;
+    });
+    // The drive takes its time over the guard value: the message comes during that wait.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":300,"fn":16,"count":1})"));
+    ASSERT_TRUE(::PostMessage(window->Handle(), WM_USER, 0, 0));
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    const HRESULT hr = source.Download(&progress);
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_TRUE(madeBusy);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(hr, E_FAIL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("These parameters were not sent (busy):\nSetup.ShuntResistance"), std::string::npos)
+        << boxes[0];
+    // The others reached the drive; the busy one was not sent. The sequence
+    // ran to its end: the drive saved and is closed again.
+    EXPECT_EQ(Holding(20, 2), (std::vector<int>{1, 0x2345}));
+    EXPECT_EQ(Holding(22, 2), before);
+    EXPECT_EQ(Holding(24, 2), (std::vector<int>{0xFFFF, 0xFFFD}));
+    EXPECT_NE(sim.Command(R"({"cmd":"regmap_state"})").find(R"("saved": true)"), std::string::npos);
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
+
+
 TEST_P(TransferSim, DeviceValuesOutsideTheLimitsAreListedAfterTheUpload) {
     CoRegistry& reg = Connect();
     // The drive holds 470 and 5; this registry takes at most 100 of the first.
