@@ -1,4 +1,5 @@
 #include "caldx/AServerApp.h"
+#include "caldx/CCvxDocManager.h"
 
 #include "appframe/MainFrame.h"
 #include "appframe/QdDefaults.h"
@@ -10,6 +11,7 @@
 #include "drivelink/DevInfo.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/folders.h"
+#include "platform/gui/CRecentFileList.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resmodule.h"
@@ -127,6 +129,9 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 
     if (!IsOnlyInstance()) return FALSE;
 
+    // Before any template is registered: it decides which opens a file.
+    SetDocManager(std::make_unique<CCvxDocManager>());
+
     const std::string module = plat::ModuleFileName();
     const size_t slash = module.rfind('/');
     m_strProgramFolder = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
@@ -142,6 +147,10 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
         reg.CallSetSyntaxColoringWithCurrentRegistryValues();
         reg.CallSetZentarDefaultsWithCurrentRegistryValues();
     }
+
+    // The last four projects, shown in the File menu.
+    LoadStdProfileSettings(4);
+    if (GetRecentFileList()) GetRecentFileList()->SetMaxDisplayLength(260);
 
     // The device kinds File > New offers and File > Open recognises, and
     // the devices the Upload All dialog may find.
@@ -200,6 +209,7 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 int AServerApp::ExitInstance() {
+    SaveStdProfileSettings();
     m_bClassRegistered = FALSE;
     m_pGuard.reset();
     delete m_pKernel;

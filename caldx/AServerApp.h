@@ -17,6 +17,7 @@
 class CKernel;
 class DevInfo;
 class FrameHooks;
+class QWidget;
 class MainFrame;
 
 namespace caldx {
@@ -43,6 +44,8 @@ public:
         // What the main frame asks of the desktop (help pages, the batch
         // script); null: the desktop's own.
         std::function<std::unique_ptr<FrameHooks>()> frameHooks;
+        // The file-open dialog: filters as "Name (*.a *.b)"; false when cancelled.
+        std::function<bool(QWidget* parent, const std::vector<std::string>& filters, std::string& path)> askOpenFile;
     };
 
     AServerApp();
@@ -69,6 +72,11 @@ public:
 
     // The application's commands (those that work with or without a
     // document); the main frame routes its menu and accelerators to them.
+    // File > Open: a project file chosen in the open dialog.
+    void OnFileOpen();
+    // The open dialog's filters: the project kinds together, each
+    // template's own, then every file.
+    std::vector<std::string> OpenFilters() const;
     void OnProgramFlash();
     void OnCommsSetup();
     void OnPreferences();

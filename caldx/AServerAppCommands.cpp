@@ -7,12 +7,20 @@
 #include "appframe/MainFrame.h"
 #include "commhub/CommChannel.h"
 #include "fwupgrade/FlashUpgradeDlg.h"
+#include "platform/gui/CMultiDocTemplate.h"
+#include "platform/gui/CRecentFileList.h"
 #include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +65,8 @@ std::string AServerApp::HelpFileOfCommand(UINT command) {
 void AServerApp::_InstallCommands() {
     MainFrame* f = m_pFrame;
     auto flashRule = [this] { return OnUpdateFlashCommands(); };
+    f->SetCommandHandler(ID_FILE_NEW, [this] { OnFileNew(); });
+    f->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     f->SetCommandHandler(ID_PROGRAM_FLASH, [this] { OnProgramFlash(); }, flashRule);
     f->SetCommandHandler(ID_COMMS_SETUP, [this] { OnCommsSetup(); });
     f->SetCommandHandler(ID_PREFERENCES, [this] { OnPreferences(); });
@@ -80,6 +90,23 @@ void AServerApp::_InstallCommands() {
         if (m_pFrame) m_pFrame->OnClose();
     });
 
+    // The recent files of the File menu, brought up to date as it opens.
+    for (int i = 0; i < 4; ++i) {
+        f->SetCommandHandler(
+            CRecentFileList::ID_FILE_MRU_FILE1 + static_cast<UINT>(i), [this, i] { OpenRecentFile(i); },
+            [this, i] { return GetRecentFileList() && i < static_cast<int>(GetRecentFileList()->Files().size()); });
+    }
+    for (QAction* a : f->menuBar()->actions()) {
+        if (a->text() != QStringLiteral("&File") || !a->menu()) continue;
+        QMenu* file = a->menu();
+        auto update = [this, file, f] {
+            if (CRecentFileList* list = GetRecentFileList())
+                list->UpdateMenu(file, [f](UINT id) { f->SendCommand(id); });
+        };
+        update();
+        QObject::connect(file, &QMenu::aboutToShow, file, update);
+    }
+
     // The accelerators that no menu entry carries.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), f);
     QObject::connect(f1, &QShortcut::activated, f, [f] { f->SendCommand(ID_HELP); });
@@ -89,6 +116,37 @@ void AServerApp::_InstallCommands() {
     // Help of the program's dialogs (their Help buttons) comes here.
     QdCommonDlgWithKorBaseHelp::SetHelpHandler(
         [this](UINT templateId) { WinHelp(HID_BASE_RESOURCE + templateId, HELP_CONTEXT); });
+}
+
+std::vector<std::string> AServerApp::OpenFilters() const {
+    std::vector<std::string> filters = {
+        "Project Files (*.nyr *.wyb *.wyi *.kor1 *.kor2 *.ovd *.kor3 *.kor4 *.vro *.vrob *.vroe *.vyxp *.ex *.vyx)"};
+    for (const auto& t : GetTemplates()) {
+        std::string name, ext;
+        if (!t->GetDocString(name, CMultiDocTemplate::filterName) || name.empty()) continue;
+        t->GetDocString(ext, CMultiDocTemplate::filterExt);
+        if (name.find('(') == std::string::npos && !ext.empty()) name += " (*" + ext + ")";
+        if (std::find(filters.begin(), filters.end(), name) == filters.end()) filters.push_back(name);
+    }
+    filters.emplace_back("All Files (*)");
+    return filters;
+}
+
+void AServerApp::OnFileOpen() {
+    std::string path;
+    const std::vector<std::string> filters = OpenFilters();
+    bool chosen = false;
+    if (m_env.askOpenFile) {
+        chosen = m_env.askOpenFile(m_pFrame, filters, path);
+    } else {
+        QStringList list;
+        for (const std::string& f : filters) list << QString::fromLatin1(f.c_str());
+        const QString file = QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), QString(),
+                                                          list.join(QStringLiteral(";;")));
+        path = file.toLocal8Bit().toStdString();
+        chosen = !file.isEmpty();
+    }
+    if (chosen && !path.empty()) OpenDocumentFile(path.c_str());
 }
 
 bool AServerApp::OnUpdateFlashCommands() const { return m_pFrame && !m_pFrame->IsFlashEnabled(); }

@@ -141,6 +141,10 @@
 #define TCS_VERTICAL 0x0080
 #define LVS_REPORT 0x0001
 #define LVS_TYPEMASK 0x0003
+#define TVS_HASBUTTONS 0x0001
+#define TVS_HASLINES 0x0002
+#define TVS_LINESATROOT 0x0004
+#define TVS_SHOWSELALWAYS 0x0020
 
 // Class atoms of the standard controls in dialog templates.
 #define CTRL_ATOM_BUTTON 0x0080

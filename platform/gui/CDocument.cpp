@@ -3,6 +3,7 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CView.h"
+#include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 
 #include <algorithm>
@@ -69,10 +70,12 @@ void CDocument::OnCloseDocument() {
     if (m_bAutoDelete) delete this;
 }
 
-void CDocument::SetPathName(const std::string& path, BOOL) {
+void CDocument::SetPathName(const std::string& path, BOOL addToMRU) {
     m_strPathName = path;
     const size_t slash = path.find_last_of('/');
     SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (addToMRU)
+        if (CWinApp* app = CWinApp::Get()) app->AddToRecentFileList(path);
 }
 
 void CDocument::AddView(CView* view) {

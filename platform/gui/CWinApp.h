@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CDocManager;
+class CRecentFileList;
 class CDocument;
 class CMultiDocTemplate;
 class QMdiArea;
@@ -32,9 +34,23 @@ public:
     void AddDocTemplate(std::unique_ptr<CMultiDocTemplate> tmpl);
     const std::vector<std::unique_ptr<CMultiDocTemplate>>& GetTemplates() const { return m_templates; }
 
-    // Opens a file with the first template that claims it; null (after a
-    // message box) when none does or the file cannot be read.
+    // The document manager decides which template opens a file and which
+    // makes a new document; the default one takes the first that fits.
+    void SetDocManager(std::unique_ptr<CDocManager> manager);
+    CDocManager* GetDocManager() const { return m_pDocManager.get(); }
+    // Opens a file through the document manager; null when it is not opened.
     virtual CDocument* OpenDocumentFile(const char* path);
+    // File > New through the document manager.
+    void OnFileNew();
+
+    // The recent-file list of maxMRU entries, read from the profile (none
+    // when maxMRU is 0); SaveStdProfileSettings writes it back.
+    void LoadStdProfileSettings(int maxMRU);
+    void SaveStdProfileSettings();
+    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+    virtual void AddToRecentFileList(const std::string& path);
+    // Opens the index-th recent file; one that does not open leaves the list.
+    CDocument* OpenRecentFile(int index);
     // Closes every document of every template without asking to save.
     void CloseAllDocuments(BOOL endSession);
     // TRUE when every modified document agrees to close.
@@ -45,4 +61,6 @@ private:
     QWidget* m_pMainWidget = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;
+    std::unique_ptr<CDocManager> m_pDocManager;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
 };

@@ -1,0 +1,107 @@
+#include "platform/gui/CRecentFileList.h"
+
+#include "platform/settings.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <cstdio>
+
+CRecentFileList::CRecentFileList(UINT firstId, std::string section, std::string entryFormat, int size,
+                                 int maxDisplayLength)
+    : m_firstId(firstId), m_section(std::move(section)), m_entryFormat(std::move(entryFormat)),
+      m_size(std::max(1, size)), m_maxDisplay(maxDisplayLength) {}
+
+namespace {
+std::string Entry(const std::string& format, int n) {
+    char key[64];
+    std::snprintf(key, sizeof key, format.c_str(), n);
+    return key;
+}
+}  // namespace
+
+void CRecentFileList::ReadList() {
+    m_files.clear();
+    for (int i = 0; i < m_size; ++i) {
+        const std::string f = plat::GetProfileString(m_section.c_str(), Entry(m_entryFormat, i + 1).c_str(), "");
+        if (!f.empty()) m_files.push_back(f);
+    }
+}
+
+void CRecentFileList::WriteList() const {
+    for (int i = 0; i < m_size; ++i) {
+        const std::string key = Entry(m_entryFormat, i + 1);
+        if (i < static_cast<int>(m_files.size())) plat::WriteProfileString(m_section.c_str(), key.c_str(), m_files[i].c_str());
+        else plat::WriteProfileString(m_section.c_str(), key.c_str(), nullptr);
+    }
+}
+
+void CRecentFileList::Add(const std::string& path) {
+    if (path.empty()) return;
+    m_files.erase(std::remove(m_files.begin(), m_files.end(), path), m_files.end());
+    m_files.insert(m_files.begin(), path);
+    if (static_cast<int>(m_files.size()) > m_size) m_files.resize(static_cast<size_t>(m_size));
+}
+
+void CRecentFileList::Remove(int index) {
+    if (index >= 0 && index < static_cast<int>(m_files.size())) m_files.erase(m_files.begin() + index);
+}
+
+std::string CRecentFileList::GetDisplayName(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_files.size())) return {};
+    std::string name = m_files[static_cast<size_t>(index)];
+    const size_t limit = static_cast<size_t>(std::max(m_maxDisplay, 8));
+    if (name.size() > limit) {
+        const size_t slash = name.find_last_of('/');
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (file.size() + 4 >= limit) name = "..." + file.substr(file.size() - (limit - 3));
+        else {
+            // The start, cut after a whole folder name.
+            std::string start = name.substr(0, limit - file.size() - 5);
+            if (const size_t cut = start.rfind('/'); cut != std::string::npos && cut > 0) start.resize(cut);
+            name = start + "/.../" + file;
+        }
+    }
+    // An ampersand in a name is shown, not taken for a mnemonic.
+    std::string shown;
+    for (char c : name) {
+        if (c == '&') shown += '&';
+        shown += c;
+    }
+    return "&" + std::to_string(index + 1) + " " + shown;
+}
+
+void CRecentFileList::UpdateMenu(QMenu* menu, const std::function<void(UINT)>& onCommand) const {
+    if (!menu) return;
+    // The entries from firstId on (the placeholder the first time) make room.
+    std::vector<QAction*> old;
+    for (QAction* a : menu->actions()) {
+        const QVariant id = a->property("cmdId");
+        if (id.isValid() && id.toUInt() >= m_firstId && id.toUInt() < m_firstId + static_cast<UINT>(m_size)) old.push_back(a);
+    }
+    if (old.empty()) return;
+    const QList<QAction*> all = menu->actions();
+    const qsizetype last = all.indexOf(old.back());
+    QAction* before = last + 1 < all.size() ? all[last + 1] : nullptr;
+    for (QAction* a : old) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    if (m_files.empty()) {
+        auto* a = new QAction(QStringLiteral("Recent File"), menu);
+        a->setProperty("cmdId", m_firstId);
+        a->setEnabled(false);
+        menu->insertAction(before, a);
+        return;
+    }
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const UINT id = m_firstId + static_cast<UINT>(i);
+        auto* a = new QAction(QString::fromLocal8Bit(GetDisplayName(static_cast<int>(i)).c_str()), menu);
+        a->setProperty("cmdId", id);
+        QObject::connect(a, &QAction::triggered, menu, [onCommand, id] {
+            if (onCommand) onCommand(id);
+        });
+        menu->insertAction(before, a);
+    }
+}
