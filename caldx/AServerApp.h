@@ -6,6 +6,7 @@
 #pragma once
 #include "platform/gui/CWinApp.h"
 #include "platform/rect.h"
+#include "drivelink/DevInfo.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <cstdint>
@@ -15,8 +16,10 @@
 #include <vector>
 
 class CKernel;
-class DevInfo;
+class CDriveScan;
+class CMultiDocTemplate;
 class FrameHooks;
+class StatusWnd;
 class QWidget;
 class MainFrame;
 
@@ -30,8 +33,17 @@ public:
     static constexpr const char* kRegistryKey = "Coldmere";
     static constexpr const char* kWindowClass = "CaldrisKor3Class";
     static constexpr const char* kHelpFile = "Caldx.chm";
+    static constexpr UINT ID_SECURE_DOWNLOAD = 14483;
 
     // What start-up takes from the machine; a test replaces what it drives.
+    // One device chosen in the Upload All dialog.
+    struct UploadChoice {
+        std::string path;        // "COMn=address~…" or "ip=address~…"
+        DWORD deviceWord = 0;    // the device's packed identity
+        bool identified = false; // the dialog filled identity
+        DevInfo identity;
+    };
+
     struct Environment {
         // Milliseconds of a clock that only moves forward.
         std::function<uint64_t()> clock;
@@ -44,6 +56,15 @@ public:
         // What the main frame asks of the desktop (help pages, the batch
         // script); null: the desktop's own.
         std::function<std::unique_ptr<FrameHooks>()> frameHooks;
+        // The Upload All dialog over the supported devices: IDOK with the
+        // chosen devices, anything else when cancelled.
+        std::function<int(QWidget* parent, const std::vector<std::unique_ptr<DevInfo>>& supported,
+                          std::vector<UploadChoice>& chosen)>
+            uploadAllDialog;
+        // The bus scan of a batch Upload All.
+        std::function<std::unique_ptr<CDriveScan>()> makeBusScan;
+        // How long a batch Upload All waits for the scan's first pass.
+        int batchScanLimitMs = 120000;
         // The file-open dialog: filters as "Name (*.a *.b)"; false when cancelled.
         std::function<bool(QWidget* parent, const std::vector<std::string>& filters, std::string& path)> askOpenFile;
     };
@@ -72,6 +93,22 @@ public:
 
     // The application's commands (those that work with or without a
     // document); the main frame routes its menu and accelerators to them.
+    // Device > Upload All: the devices found (one at the batch address in a
+    // batch test) uploaded into new documents of the templates that take them.
+    void OnDeviceUpload();
+    // The batch form: one bus scan (its first pass, within the batch scan
+    // limit), then the device at address, when one is there and lies in the
+    // scanned range, uploaded into a document of the first kind that takes it.
+    void OnDeviceUploadBatch(int address);
+    // Device > Secure Download: a protected project file handed to a new,
+    // minimised document of its kind, which downloads it.
+    void OnSecureDownload();
+    // The open dialog's filters of protected copies, each extension once
+    // ("KOR-3 [Secured files] (*.KOR3S)").
+    std::vector<std::string> SecuredFilters() const;
+    // The template that takes an uploaded device (the Kor-3E/Kor-4E rule
+    // applied); null when none.
+    CMultiDocTemplate* UploadTemplateFor(const DevInfo& device);
     // File > Open: a project file chosen in the open dialog.
     void OnFileOpen();
     // The open dialog's filters: the project kinds together, each
@@ -109,6 +146,7 @@ private:
     void _KeepWindowOnScreen();
     void _RaiseMainWindow();
     void _InstallCommands();
+    void _UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& progress);
 
     Environment m_env;
     CKernel* m_pKernel = nullptr;  // owned; deleted by ExitInstance

@@ -66,6 +66,8 @@ void AServerApp::_InstallCommands() {
     MainFrame* f = m_pFrame;
     auto flashRule = [this] { return OnUpdateFlashCommands(); };
     f->SetCommandHandler(ID_FILE_NEW, [this] { OnFileNew(); });
+    f->SetCommandHandler(ID_UPLOAD_ALL, [this] { OnDeviceUpload(); }, flashRule);
+    f->SetCommandHandler(ID_SECURE_DOWNLOAD, [this] { OnSecureDownload(); });
     f->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     f->SetCommandHandler(ID_PROGRAM_FLASH, [this] { OnProgramFlash(); }, flashRule);
     f->SetCommandHandler(ID_COMMS_SETUP, [this] { OnCommsSetup(); });

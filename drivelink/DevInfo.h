@@ -29,6 +29,7 @@ public:
     WORD GetProductID() const { return m_nProductId; }
     void SetProductID(WORD v) { m_nProductId = v; }
     WORD GetOption1ID() const { return m_nOption1Id; }
+    void SetOption1ID(WORD v) { m_nOption1Id = v; }
     WORD GetOption2ID() const { return m_nOption2Id; }
     void SetOption2ID(WORD v) { m_nOption2Id = v; }
     WORD GetOption3ID() const { return m_nOption3Id; }
