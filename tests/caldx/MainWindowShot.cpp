@@ -1,0 +1,97 @@
+// The program's main window on a real X server (a private Xvfb display):
+// it comes up with its title, menu, tool bar and status bar inside the
+// screen, and a screenshot of the whole screen is kept.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "caldx/AServerApp.h"
+#include "platform/gui/msgbox.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+// An X server of our own for this process, on the first free display.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+    ~XServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
+    static XServer x;  // lives as long as the process's Qt application
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    App();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    TempHome home;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxMainWindowShot-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1024, 700);
+    frame->move(40, 40);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Coldmere - Caldris Pro"));
+    EXPECT_EQ(frame->menuBar()->actions().size(), 6);
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+    const QRect screen = frame->screen()->geometry();
+    EXPECT_TRUE(screen.contains(frame->frameGeometry())) << "window outside the screen";
+    const QPixmap shot = frame->screen()->grabWindow(0);
+    EXPECT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(shot.save(QString("%1/main_window_xvfb.png").arg(dir)));
+    }
+    app.ExitInstance();
+    delete frame;
+}
+
+}  // namespace
