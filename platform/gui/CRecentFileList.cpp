@@ -81,6 +81,9 @@ void CRecentFileList::UpdateMenu(QMenu* menu, const std::function<void(UINT)>& o
         if (id.isValid() && id.toUInt() >= m_firstId && id.toUInt() < m_firstId + static_cast<UINT>(m_size)) old.push_back(a);
     }
     if (old.empty()) return;
+    // The menu's own text of the entry shown while the list is empty.
+    const QVariant kept = old.front()->property("placeholderText");
+    const QString placeholder = kept.isValid() ? kept.toString() : old.front()->text();
     const QList<QAction*> all = menu->actions();
     const qsizetype last = all.indexOf(old.back());
     QAction* before = last + 1 < all.size() ? all[last + 1] : nullptr;
@@ -89,8 +92,9 @@ void CRecentFileList::UpdateMenu(QMenu* menu, const std::function<void(UINT)>& o
         a->deleteLater();
     }
     if (m_files.empty()) {
-        auto* a = new QAction(QStringLiteral("Recent File"), menu);
+        auto* a = new QAction(placeholder, menu);
         a->setProperty("cmdId", m_firstId);
+        a->setProperty("placeholderText", placeholder);
         a->setEnabled(false);
         menu->insertAction(before, a);
         return;
@@ -99,6 +103,7 @@ void CRecentFileList::UpdateMenu(QMenu* menu, const std::function<void(UINT)>& o
         const UINT id = m_firstId + static_cast<UINT>(i);
         auto* a = new QAction(QString::fromLocal8Bit(GetDisplayName(static_cast<int>(i)).c_str()), menu);
         a->setProperty("cmdId", id);
+        a->setProperty("placeholderText", placeholder);
         QObject::connect(a, &QAction::triggered, menu, [onCommand, id] {
             if (onCommand) onCommand(id);
         });

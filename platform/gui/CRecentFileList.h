@@ -29,7 +29,7 @@ public:
     std::string GetDisplayName(int index) const;
     // Replaces the menu's entries from firstId on (the first time, the
     // placeholder entry of firstId) by one per file, each sending its
-    // command to onCommand; a greyed "Recent File" while the list is empty.
+    // command to onCommand; the placeholder, greyed, while the list is empty.
     void UpdateMenu(QMenu* menu, const std::function<void(UINT)>& onCommand) const;
 
 private:
