@@ -146,6 +146,8 @@ private:
     void _KeepWindowOnScreen();
     void _RaiseMainWindow();
     void _InstallCommands();
+    // The file-open dialog (or the environment's); false when nothing was chosen.
+    bool _AskOpenFile(const std::vector<std::string>& filters, std::string& path);
     void _UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& progress);
 
     Environment m_env;

@@ -134,21 +134,20 @@ std::vector<std::string> AServerApp::OpenFilters() const {
     return filters;
 }
 
+bool AServerApp::_AskOpenFile(const std::vector<std::string>& filters, std::string& path) {
+    path.clear();
+    if (m_env.askOpenFile) return m_env.askOpenFile(m_pFrame, filters, path) && !path.empty();
+    QStringList list;
+    for (const std::string& f : filters) list << QString::fromLatin1(f.c_str());
+    const QString file =
+        QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), QString(), list.join(QStringLiteral(";;")));
+    path = file.toLocal8Bit().toStdString();
+    return !path.empty();
+}
+
 void AServerApp::OnFileOpen() {
     std::string path;
-    const std::vector<std::string> filters = OpenFilters();
-    bool chosen = false;
-    if (m_env.askOpenFile) {
-        chosen = m_env.askOpenFile(m_pFrame, filters, path);
-    } else {
-        QStringList list;
-        for (const std::string& f : filters) list << QString::fromLatin1(f.c_str());
-        const QString file = QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), QString(),
-                                                          list.join(QStringLiteral(";;")));
-        path = file.toLocal8Bit().toStdString();
-        chosen = !file.isEmpty();
-    }
-    if (chosen && !path.empty()) OpenDocumentFile(path.c_str());
+    if (_AskOpenFile(OpenFilters(), path)) OpenDocumentFile(path.c_str());
 }
 
 bool AServerApp::OnUpdateFlashCommands() const { return m_pFrame && !m_pFrame->IsFlashEnabled(); }

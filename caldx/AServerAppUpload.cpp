@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -209,19 +208,7 @@ void AServerApp::OnSecureDownload() {
         return;
     }
     std::string path;
-    bool chosen = false;
-    const std::vector<std::string> filters = SecuredFilters();
-    if (m_env.askOpenFile) {
-        chosen = m_env.askOpenFile(m_pFrame, filters, path);
-    } else {
-        QStringList list;
-        for (const std::string& f : filters) list << QString::fromLatin1(f.c_str());
-        const QString file = QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), QString(),
-                                                          list.join(QStringLiteral(";;")));
-        path = file.toLocal8Bit().toStdString();
-        chosen = !file.isEmpty();
-    }
-    if (!chosen || path.empty()) return;
+    if (!_AskOpenFile(SecuredFilters(), path)) return;
     const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
     const std::string ext = Upper(info.suffix().toStdString());
     for (const auto& t : GetTemplates()) {
