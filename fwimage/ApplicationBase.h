@@ -68,8 +68,9 @@ public:
     virtual void SetSectorSize(WORD words);
     using CBaseObject::ReadIni;
     using CBaseObject::WriteIni;
-    // TRUE when the last ReadIni could not read the input binary or the last
-    // WriteIni could not write the binary (each with an ERROR report line).
+    // TRUE when the last ReadIni could not read the input binary or found it
+    // unfit for its application type, or the last WriteIni could not write
+    // the binary (each with an ERROR report line).
     BOOL HasFileError() const { return m_bFileError; }
 
 protected:

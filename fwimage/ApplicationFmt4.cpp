@@ -29,13 +29,13 @@ void CApplicationFmt4::Serialize(CArchive& ar) {
     m_blob.assign(m_headerSize, 0);
     if (m_headerSize) ar.ReadExact(m_blob.data(), static_cast<UINT>(m_headerSize));
     m_blob.SwapWords16();
-    if (m_wType != 5) return;
+    if (m_wType != kModuleType) return;
     // A module image names its device and its revision itself.
-    if (m_blob.size() < 24)
+    if (m_blob.size() < kModuleIdentitySize)
         throw CFshFileException(CArchiveException::badIndex,
                                 Format("The module application %d is %zu bytes long, too short to hold its "
-                                       "identity (24 bytes).",
-                                       m_wAppId, m_blob.size()),
+                                       "identity (%zu bytes).",
+                                       m_wAppId, m_blob.size(), kModuleIdentitySize),
                                 ar.GetFileName());
     CSignature s;
     s.SetSignature(1, m_blob[10], 0, m_blob[11], m_blob[12], m_blob[13]);
@@ -70,6 +70,13 @@ void CApplicationFmt4::_LoadApplicationInfo() {
     ReadIniInputFormatType();
     ReadIniInt("Swap", 0, m_iSwap);
     LoadInputFile();
+    // The loader would refuse the image this application goes into.
+    if (!m_bFileError && m_wType == kModuleType && m_blob.size() < kModuleIdentitySize) {
+        m_bFileError = TRUE;
+        AddReportLine("  ERROR: the module application \"%s\" is %zu bytes long, too short to hold its identity "
+                      "(%zu bytes)",
+                      m_strInputFile.c_str(), m_blob.size(), kModuleIdentitySize);
+    }
     size_t n = ReadIniCount("SignatureCount", "SignatureCount");
     AddReportLine("  Signature count = %d", static_cast<int>(n));
     m_signatures.assign(n, CSignature());

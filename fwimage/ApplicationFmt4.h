@@ -18,6 +18,11 @@ public:
 
     // Size of one header record in the file.
     static constexpr size_t kHeaderSize = 8;
+    // A module application (type 5) starts with its identity: the signature
+    // bytes at 10..13 and the revision at 20..23. A shorter image is refused
+    // both when it is built and when it is loaded.
+    static constexpr WORD kModuleType = 5;
+    static constexpr size_t kModuleIdentitySize = 24;
 
 protected:
     void _SaveApplicationInfo() override;

@@ -276,4 +276,42 @@ TEST_F(BuilderTest, Format4BuildAndExtract) {
     EXPECT_EQ(plat::ProfileString("Output", "deviceOptionID", "", Path("x4.ini")), "10");
 }
 
+// A module application carries its own identity at the front of its image:
+// the builder refuses one too short for it instead of writing an image the
+// loader refuses.
+TEST_F(BuilderTest, Format4ModuleApplicationTooShortForItsIdentityIsRefused) {
+    const struct {
+        size_t bytes;  // the input file (read padded to 4 bytes)
+        bool builds;
+    } cases[] = {
+        {13, false},
+        {CApplicationFmt4::kModuleIdentitySize - 4, false},
+        {CApplicationFmt4::kModuleIdentitySize - 3, true},  // padded to the full identity
+        {CApplicationFmt4::kModuleIdentitySize, true},
+        {64, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        fwtest::WriteFile(Path("mod.bin"), Bytes(c.bytes, 5));
+        std::remove(Path("m4.fsh").c_str());
+        std::string ini = Path("m4.ini");
+        fwtest::WriteText(ini, "[Output]\nFilename=" + Path("m4.fsh") +
+                                   "\nRevision=B1\nFormat=4\n[Applications]\nAppCount=1\n[APPLICATION_0]\nInput=" +
+                                   Path("mod.bin") + "\nType=5\nFormat=4\n");
+        CFwimage img;
+        EXPECT_EQ(img.LoadConfigurationFile(ini) != FALSE, c.builds);
+        const auto& report = img.GetReport();
+        const bool reported = std::any_of(report.begin(), report.end(), [](const std::string& l) {
+            return l.find("ERROR: the module application") != std::string::npos &&
+                   l.find("too short to hold its identity") != std::string::npos;
+        });
+        EXPECT_EQ(reported, !c.builds);
+        if (!c.builds) continue;
+        ASSERT_TRUE(img.CreateFwimage(0)) << img.GetError();
+        CFwimage loaded;
+        loaded.LoadFshFile(Path("m4.fsh"));
+        EXPECT_TRUE(loaded.IsLoaded()) << loaded.GetLoadError();
+    }
+}
+
 }  // namespace
