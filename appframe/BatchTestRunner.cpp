@@ -1,6 +1,7 @@
 #include "appframe/BatchTestRunner.h"
 
 #include "appframe/QdDoc.h"
+#include "drivelink/GuardedParameters.h"
 #include "platform/folders.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -218,7 +219,8 @@ void BatchTestRunner::_Dispatch(const std::string& raw) {
         _BatchTestComment(line);
     } else if (IEquals(cmd, "Set:") || IEquals(cmd, "Drive:") || IEquals(cmd, "Motor:") || IEquals(cmd, "Timeout:")) {
         m_sets.push_back(line);
-        _BatchTestComment(line);
+        // The document gets the value; the log and the trace never show a secret.
+        _BatchTestComment(GuardedParameters::ShownAssignment(line));
     } else if (IEquals(cmd, "Get:")) {
         if (doc) doc->GetBatchTestParameter(line);
         else _BatchTestComment("Error: File is not open for the Get:");

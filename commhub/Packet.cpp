@@ -1,6 +1,7 @@
 #include "commhub/Packet.h"
 
 #include "drivelink/DisconnectException.h"
+#include "drivelink/GuardedParameters.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -62,8 +63,12 @@ std::string Packet::Dump() const {
 std::string Packet::HexBytes(const BYTE* bytes, int size, BOOL secret) {
     std::string text;
     char buf[8];
+    // Registry datagrams travel inside frames: the value of a guarded
+    // parameter's write is hidden from where it starts to the frame's end.
+    const size_t guarded =
+        bytes && size > 0 ? GuardedParameters::GuardedDataStart(bytes, static_cast<size_t>(size)) : std::string::npos;
     for (int i = 0; i < size; ++i) {
-        bool hidden = secret && i >= 2 && i < size - 2;
+        bool hidden = (secret && i >= 2 && i < size - 2) || static_cast<size_t>(i) >= guarded;
         std::snprintf(buf, sizeof buf, "%.2x ", bytes[i]);
         text += hidden ? "xx " : buf;
     }

@@ -36,7 +36,8 @@ public:
     // data bytes as "xx ").
     std::string Dump() const;
     void DumpFullPacket() const;
-    // The frame bytes as "%.2x " each; data bytes "xx " when secret.
+    // The frame bytes as "%.2x " each; data bytes "xx " when secret, and
+    // every byte from the value of a guarded parameter's registry write on.
     static std::string HexBytes(const BYTE* bytes, int size, BOOL secret);
 
     DWORD m_nInterPacketDelay = 0;  // ms, 0 = none

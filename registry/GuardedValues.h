@@ -1,11 +1,12 @@
-// Parameters whose values are secrets: the module's privileged key and the
-// HTTP password settings. Their values never appear in the registry trace
-// log, in dumps or in messages; whoever writes a value or a datagram of one
-// of them to any text asks here first and shows kMask instead.
+// Parameters whose values are secrets, as the registry's nodes, addresses
+// and attributes meet them: the rule itself is GuardedParameters (the
+// module's privileged key and the HTTP password settings). Their values never
+// appear in the registry trace log, in dumps or in messages.
 #pragma once
 #include <string>
 
 #include "corelib/TqlVariant.h"
+#include "drivelink/GuardedParameters.h"
 #include "registry/AttributeIds.h"
 #include "registry/RegistryTypes.h"
 
@@ -14,7 +15,7 @@ class DescNode;
 class GuardedValues {
 public:
     // What is shown in place of a guarded value.
-    static constexpr const char* kMask = "********";
+    static constexpr const char* kMask = GuardedParameters::kMask;
 
     // The parameter parameterId of object objectId.
     static bool IsGuarded(RegistryIdType objectId, RegistryIdType parameterId);

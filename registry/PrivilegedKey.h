@@ -4,13 +4,14 @@
 // devices; a setting may override it. It is never traced, logged or shown
 // (GuardedValues masks it).
 #pragma once
+#include "drivelink/GuardedParameters.h"
 #include "platform/wintypes.h"
 #include "registry/RegistryIds.h"
 
 class PrivilegedKey {
 public:
-    static constexpr RegistryIdType kObject = 0x50A9;     // Setup
-    static constexpr RegistryIdType kParameter = 0x2383;  // ModulePrivilegedKey
+    static constexpr RegistryIdType kObject = GuardedParameters::kPrivilegedKeyObject;        // Setup
+    static constexpr RegistryIdType kParameter = GuardedParameters::kPrivilegedKeyParameter;  // ModulePrivilegedKey
     static constexpr WORD kDefault = 0x5A3C;
 
     // The value to write: the setting "PrivilegedKey" of section "Registry"

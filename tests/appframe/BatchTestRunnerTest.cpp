@@ -127,6 +127,28 @@ TEST_F(RunnerTest, SetsRecreateAndConvertReachTheOpenedDocument) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "File: axis.kor3"), lines.end());
 }
 
+// The document gets every value as the script gives it; the log shows a
+// guarded parameter's value only as the mask.
+TEST_F(RunnerTest, GuardedValuesOfSetLinesAreMaskedInTheLog) {
+    Run("Set: Setup.ModulePrivilegedKey = 23100\n"
+        "set:drive.ethernet.ethernethttp.password=hunter2\n"
+        "Set: 11.23 = 42\n"
+        "Set: Setup.ModulePrivilegedKeyX = 7\n"
+        "RunOpen: axis.kor3\n");
+    const std::string sets = "Sets [Set: Setup.ModulePrivilegedKey = 23100] [set:drive.ethernet.ethernethttp.password=hunter2] "
+                             "[Set: 11.23 = 42] [Set: Setup.ModulePrivilegedKeyX = 7]";
+    EXPECT_NE(std::find(DocCalls().begin(), DocCalls().end(), sets), DocCalls().end());
+    const auto lines = LogLines();
+    for (const char* shown : {"Set: Setup.ModulePrivilegedKey = ********",
+                              "set:drive.ethernet.ethernethttp.password= ********", "Set: 11.23 = 42",
+                              "Set: Setup.ModulePrivilegedKeyX = 7"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), shown), lines.end()) << shown;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("23100"), std::string::npos) << line;
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    }
+}
+
 TEST_F(RunnerTest, AFileThatDoesNotOpenIsNotRunButRunStillClosesAll) {
     Run("Run: missing.kor3\n");
     EXPECT_TRUE(DocCalls().empty());

@@ -1,6 +1,7 @@
 #include "CommhubEnv.h"
 #include "commhub/CRC16.h"
 #include "commhub/FlashProtocol.h"
+#include "commhub/Packet.h"
 #include "commhub/ModbusDataItem.h"
 #include "datacell/Bit.h"
 #include "datacell/UInt16.h"
@@ -201,6 +202,35 @@ TEST(Replies, ValidationAndDecoding) {
     EXPECT_EQ(decoded->GetBuffer()[1], 1);
     EXPECT_EQ(decoded->GetBuffer()[3], 0);
     EXPECT_EQ(decoded->GetBuffer()[5], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Registry datagrams travel inside frames: a dump hides the value of a
+// guarded parameter's write from where it starts, however the frame aligns it.
+TEST(Frames, DumpsHideTheValueOfAGuardedRegistryWrite) {
+    struct Case {
+        std::vector<BYTE> frame;
+        std::string shown;
+    } cases[] = {
+        // Setup.ModulePrivilegedKey written with 0x5A3C
+        {{0x01, 0x5A, 0x50, 0xA9, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34},
+         "01 5a 50 a9 23 83 00 05 xx xx xx xx "},
+        // the same one byte later (an odd-length value before it)
+        {{0x01, 0x5A, 0x07, 0x50, 0xA9, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C}, "01 5a 07 50 a9 23 83 00 05 xx xx "},
+        // EthernetHTTP.Password
+        {{0x51, 0x66, 0x25, 0x17, 0x00, 0x05, 0x61}, "51 66 25 17 00 05 xx "},
+        // a read of the key (command 4), a write of another parameter, and a header without its value
+        {{0x50, 0xA9, 0x23, 0x83, 0x00, 0x04, 0x5A, 0x3C}, "50 a9 23 83 00 04 5a 3c "},
+        {{0x50, 0xA9, 0x23, 0x84, 0x00, 0x05, 0x5A, 0x3C}, "50 a9 23 84 00 05 5a 3c "},
+        {{0x50, 0xA9, 0x23, 0x83, 0x00, 0x05}, "50 a9 23 83 00 05 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Packet::HexBytes(c.frame.data(), static_cast<int>(c.frame.size()), FALSE), c.shown);
+    Packet packet(static_cast<int>(cases[0].frame.size()), cases[0].frame.data(), 7, 1000);
+    EXPECT_EQ(packet.Dump().find("5a 3c"), std::string::npos);
 }
 
 }  // namespace
