@@ -90,6 +90,25 @@ TEST(DomDocument, ExternalEntitiesAndDtdsAreNeverRead) {
   EXPECT_EQ(asked.GetXml().find("SECRET"), std::string::npos);
 }
 
+// Every walker of a loaded tree recurses along its depth: a document nested
+// deeper than the parser's limit is refused when it is read, and one within
+// it loads whole.
+TEST(DomDocument, NestingBeyondTheParsersLimitIsRefused) {
+  const struct {
+    int depth;
+    bool loads;
+  } cases[] = {{200, true}, {100000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string text;
+    for (int i = 0; i < c.depth; ++i) text += "<a>";
+    for (int i = 0; i < c.depth; ++i) text += "</a>";
+    CXMLDOMDocument2 doc = NewDocument();
+    EXPECT_EQ(doc.LoadXML(text.c_str()) != 0, c.loads);
+    if (!c.loads) EXPECT_FALSE(doc.GetParseError().GetReason().empty());
+  }
+}
+
 TEST(DomDocument, InlineDtdParsesWithItsEntitiesAndDefaults) {
   CXMLDOMDocument2 doc = NewDocument();
   ASSERT_EQ(doc.Load(Fixture("parameters_dtd.xml").c_str()), -1) << doc.GetParseError().GetReason();
