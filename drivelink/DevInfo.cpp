@@ -60,6 +60,7 @@ DevInfo DevInfo::FromIdentity(const MbDeviceIdentity& block) {
     info.SetFirmwareRevOption(block.optionFirmware);
     info.SetInterfaceRevBase(block.baseIntfRev);
     info.SetInterfaceRevOption(block.optionIntfRev);
+    info.SetBrissenUniqueID(block.vendorId);
     return info;
 }
 

@@ -7,6 +7,7 @@
 bool MbDeviceIdentity::Decode(const std::vector<WORD>& block, MbDeviceIdentity& out) {
     if (block.size() < static_cast<size_t>(MbCatalog::kIdentityWords)) return false;
     MbDeviceIdentity d;
+    d.vendorId = block[0];
     d.productGroup = block[1];
     d.productSubGroup = block[2];
     d.productId = block[3];

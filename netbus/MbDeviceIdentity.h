@@ -11,6 +11,7 @@
 struct MbDeviceIdentity {
     // The words as the device holds them (ids and revisions are 16-bit words;
     // readers that show them signed convert them).
+    WORD vendorId = 0;  // the maker's unique id, the block's first word
     WORD productGroup = 0;
     WORD productSubGroup = 0;
     WORD productId = 0;

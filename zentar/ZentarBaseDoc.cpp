@@ -56,9 +56,7 @@ ZentarBaseDoc::~ZentarBaseDoc() {
     *m_alive = false;
     if (m_pRegistry) {
         m_pRegistry->SuspendPolling(1, "Destroy");
-        if (m_pStream)
-            for (int i = 0; i < 50 && !m_pStream->m_idle.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (m_pStream) _WaitForIdleStream(nullptr);
     }
     m_registry.SetStreamError("Destroy", 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -360,6 +358,33 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
         case ID_CONVERT:
             if (ui) return FALSE;
             OnConvert();
+            return TRUE;
+        case ID_RECONNECT:
+            if (ui) ui->Enable(!IsConnected() && m_pathState != 0);
+            else OnReconnect();
+            return TRUE;
+        case ID_GLOBAL_DISCONNECT:
+            if (ui) ui->Enable(!m_transferring && IsConnected());
+            else OnDisconnect();
+            return TRUE;
+        case ID_DEVICE_UPLOADDRIVE:
+            if (ui) ui->Enable(!IsConnected());
+            else OnUpload();
+            return TRUE;
+        case ID_GLOBAL_DEVICE_UPLOAD:
+            if (ui) ui->Enable(FALSE);
+            return ui ? TRUE : FALSE;
+        case ID_DEVICE_REBOOT:
+            if (ui) ui->Enable(IsConnected());
+            else OnDeviceReboot();
+            return TRUE;
+        case ID_PATH_CHANGE:
+            if (ui) {
+                ui->SetCheck(m_pathState != 0);
+                ui->Enable(!IsConnected());
+            } else {
+                OnPathChange();
+            }
             return TRUE;
         default:
             return FALSE;

@@ -13,11 +13,14 @@
 #include "platform/wintypes.h"
 #include "registry/CoRegistry.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CCmdUI;
+class DevInfo;
 class CUApp;
 class CWatch;
 class CSelectWatchQdDlg;
@@ -220,6 +223,78 @@ public:
     static int Hide_PELLOR_B();
     static int Hide_PELLOR_VRZ();
 
+    // ---- Device operations: download, upload, identity, path, online, reboot.
+    // Each runs on the GUI thread behind a progress window; a failure has
+    // been shown to the user and has disconnected the document when the
+    // operation returns FALSE.
+    virtual BOOL Download();                                            // 76
+    void OnDownload() override;                                         // 60
+    // The device path of an upload is handed over in memory by its caller
+    // (the upload command, Upload All) before Upload runs: ip empty for the
+    // serial path, else the device's IPv4 address.
+    struct DevicePath {
+        std::string ip;
+        int deviceType = 0;
+        int comPort = -1;
+    };
+    void SetUploadPath(const DevicePath& path) { m_uploadPath = path; }
+    BOOL Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) override;  // 59
+    virtual void OnUpload();                                            // 81
+
+    // Identity of the attached devices, read through the stream's transport.
+    // FALSE when the device's identity block cannot be read.
+    BOOL GetDeviceInfo(DWORD address, DevInfo& info);
+    virtual BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses);  // 80
+    BOOL GetDriveTypeA(DWORD& code, const CDWordArray& addresses);
+    DWORD GetDriveTypeA() const { return m_driveType; }
+    DWORD GetOption2ID(const CDWordArray& addresses);
+    DWORD GetOption3ID(const CDWordArray& addresses);
+    BOOL GetDeviceOption2ID(DWORD address, WORD& option2);
+    std::string GetDriveTypeString();
+    virtual std::string GetMotorTypeString() { return {}; }
+    DWORD GetRegistryOption3ID();
+    virtual WORD GetProductSubGroupFromRegistry();                      // 96
+    void _SetBaseDocDriveType();
+    virtual bool IsDriveEnabled();                                      // 74
+    BOOL _IsLessThanIRev26(WORD revision);
+    BOOL IsCompatibleDevice() override;                                 // 55
+    // The interface revision the registry needs to hold the application
+    // stored in the device, from the identity's option revision M; throws
+    // CDisconnectException2 when that application is newer than this
+    // program supports. A revision read that failed never counts as a value.
+    WORD _DeviceApplicationRevision(const char* prefix, WORD option);
+
+    // Communication path: 0 not set, 1 serial, 2 TCP.
+    int GetPathState() const { return m_pathState; }
+    virtual BOOL _GetAddresses(CDWordArray& addresses);                 // 107
+    virtual BOOL _SetAddress(DWORD id);                                 // 108
+    DWORD GetAddress();
+    // Makes sure a usable path is set and loaded into the stream; ends with
+    // a UserAbort when none can be used (the user has been told, if at all).
+    void SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType);
+    void OnPathChange();
+    std::string GetCurrentPath();
+    std::string GetStringPathState() const;
+    void SetModbusInStrTcpPath(int id);
+    // The silent end of an operation that the user or a refusal stopped.
+    struct UserAbort {};
+
+    // Online and offline.
+    virtual void ReconnectAction();                                     // 75
+    void OnReconnect() { ReconnectAction(); }
+    BOOL _ReconnectActionAdditionalTests();
+    BOOL ConnectToDevice(const CDWordArray& addresses) override;        // 73
+    void DisconnectFromDevice(BOOL warn) override;                      // 54
+    virtual void OnDisconnect();                                        // 82
+
+    // Reboot: every device of the address list, each reconnected and
+    // proved by a test read. FALSE when any device did not come back.
+    virtual BOOL Reboot();                                              // 105
+    virtual BOOL RebootSingle();                                        // 106
+    void OnDeviceReboot();
+    // Closes the watch windows of the document (before its registry is rebuilt).
+    void CloseWatchWindows();
+
     // Command handlers of this document's map.
     void OnUnhookWatch() { m_pWatch = nullptr; }
     void OnUnhookWatchDlg() { m_pSelectWatchDlg = nullptr; }
@@ -230,6 +305,26 @@ protected:
     void _WireStream();
     // Runs the close once no transfer holds the document any more.
     void _CloseWhenTransferEnds();
+    // The scanner's choice of a device: the path text ("COMn" or an IPv4
+    // address, empty when the user cancelled), the chosen device id in
+    // deviceId and its type word in deviceType.
+    virtual std::string _ChooseDevicePath(const char* title, const std::string& ip, DWORD& deviceId,
+                                          DWORD& deviceType);
+    // Waits until the registry's poll has ended and the stream is idle;
+    // FALSE when it is still busy after 5 s.
+    BOOL _WaitForIdleStream(StatusWnd* progress);
+    // Runs an operation's steps and handles the disconnect exceptions and
+    // the user abort as every device operation does; FALSE when one ended it.
+    BOOL _RunProtected(const char* who, const std::function<void()>& steps);
+    // The reboot dialog's time limits (s) and first delay (ms).
+    int m_rebootSeconds = 30;
+    int m_rebootDelayMs = 2000;
+    std::optional<DevicePath> m_uploadPath;
+    // Asks whether to save before the registry is converted for the device
+    // and saves on Yes; FALSE when the user cancelled or the save failed.
+    BOOL _ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who);
+    // m_regType and the fieldbus flags from the registry's current type.
+    void _SetFieldbusFromRegistryType();
 
     // Members, in the family's order of use.
     int m_scanDeviceType = 0;

@@ -20,8 +20,9 @@ Commands (field "cmd"):
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
-  regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...]}
-  regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk
+  regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
+  regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk,
+                                         reboot_ms (a warm start takes the drive off the line)
   bus        devices [, alone]           devices at units of their own (see bus.py); with
                                          alone only they answer
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
@@ -165,8 +166,9 @@ class ControlServer:
             r.set_error(c["path"], c["code"], c.get("count", 1))
             return {"ok": True}
         if cmd == "regdev_dump":
-            return {"ok": True, "store": r.dump(), "handshakes": list(r.handshakes_done)}
-        if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk"):
+            return {"ok": True, "store": r.dump(), "handshakes": list(r.handshakes_done),
+                    "warm_starts": r.warm_starts}
+        if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk", "reboot_ms"):
             setattr(r, c["key"], int(c["value"]))
             return {"ok": True}
         return {"ok": False, "error": "unknown command"}

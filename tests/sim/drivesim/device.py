@@ -130,6 +130,9 @@ class Device:
             drive = not self.bus.alone and adu[0] in (self.unit, self.regmap.unit)
             if not drive and not self.boot.serves(adu[0]):
                 return Reply()
+            if drive and self.regdev.is_rebooting():
+                # Restarting after a warm start: the line goes, nothing answers.
+                return Reply(drop=True)
             f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
             if f:
                 kind = f["kind"]

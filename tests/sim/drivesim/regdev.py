@@ -38,6 +38,7 @@ the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
 answers into smaller stream blocks so that datagrams arrive split.
 """
 import threading
+import time
 
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
 TABLE_SIZE = 0x2015
@@ -46,6 +47,7 @@ ERASE = (0x5012, 0x2025)
 UPDATE_PREDEFINED = (0x50A2, 0x23B2)
 RAM_TO_NVM = (0x50A2, 0x23B5)
 HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
+WARM_STARTS = ((0x5012, 0x200B), (0x50A2, 0x200B))
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 
 
@@ -67,6 +69,9 @@ class RegistryDevice:
         self.jobs = {}  # handshake path -> reads left
         self.handshakes_done = []  # names of the jobs finished, in order
         self.partial = b""  # the unfinished datagram a message ended with
+        self.reboot_ms = 0  # a warm start takes the drive off the line this long
+        self.rebooting_until = 0.0
+        self.warm_starts = 0
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
 
@@ -174,6 +179,9 @@ class RegistryDevice:
                 held[0] = data[2:] if held[1] else data
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
+                if path in WARM_STARTS and int.from_bytes(data, "big") != 0:
+                    self.warm_starts += 1
+                    self.rebooting_until = time.monotonic() + self.reboot_ms / 1000.0
             else:
                 self.store[path] = [data[2:], False]
             return words(*path, cmd)
@@ -182,6 +190,10 @@ class RegistryDevice:
                 del self.store[p]
             return words(*path, DELETE)
         return words(*path, ERROR, 0x7101)
+
+    def is_rebooting(self):
+        with self.lock:
+            return time.monotonic() < self.rebooting_until
 
     def _step_job(self, path):
         if path not in self.jobs:

@@ -1,0 +1,172 @@
+// Download, upload, reconnect and reboot of the base document end to end
+// against the simulated device, over Modbus TCP and a pseudo-terminal, with
+// a fault injected at each step.
+#include "DocSimFixture.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+class DownloadSim : public DocSimTest {};
+
+TEST_P(DownloadSim, ADownloadRebootsAndComesBackOnline) {
+    SimFamilyDoc& doc = NewDoc();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":600})"));
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+    EXPECT_TRUE(doc.IsConnected());
+    EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
+    EXPECT_EQ(WarmStarts(), 1);
+    EXPECT_EQ(doc.GetPathState(), GetParam() == DocLink::Tcp ? 2 : 1);
+    EXPECT_FALSE(doc.IsTransferring());
+    // The path is kept: a second download needs no scanner.
+    const int scans = doc.scannerRuns;
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    EXPECT_EQ(doc.scannerRuns, scans);
+}
+
+// Several target devices: each is rebooted on a connection of its own and
+// proved by its test read; the document then says it disconnects.
+TEST_P(DownloadSim, EveryTargetIsRebootedOnItsOwnConnection) {
+    SimFamilyDoc& doc = NewDoc();
+    doc.targets = {1, 1};
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":300})"));
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), 2);
+    EXPECT_TRUE(Shown("The Multicasting download is complete")) << AllBoxes();
+    EXPECT_FALSE(doc.IsConnected());
+}
+
+// The reboot dialog while it waits for the device, drawn to a picture.
+TEST_P(DownloadSim, TheRebootDialogCountsDown) {
+    if (GetParam() != DocLink::Tcp) GTEST_SKIP() << "one drawing is enough";
+    SimFamilyDoc& doc = NewDoc();
+    CDWordArray one{1};
+    doc.SetPathState("test", "none", one, 0);
+    ASSERT_TRUE(doc.ConnectToDevice(one));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":1500})"));
+    doc.m_rebootDelayMs = 1000;
+    std::string text;
+    bool drawn = false;
+    QTimer::singleShot(400, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) return;
+        const char* bin = std::getenv("CALDX_BIN_DIR");
+        const std::string path = (bin ? std::string(bin) : std::filesystem::temp_directory_path().string()) + "/reboot_dialog.png";
+        drawn = dlg->grab().save(QString::fromStdString(path));
+        if (auto* label = dlg->findChild<QLabel*>()) text = label->text().toStdString();
+    });
+    EXPECT_TRUE(doc.RebootSingle()) << AllBoxes();
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(text, "Please wait while the connection is re-established (timeout in 3 secs)...");
+    EXPECT_TRUE(doc.IsConnected());
+}
+
+// A fault at each step of a download: the download fails with the step's
+// message, nothing after the step reaches the device, the document ends
+// offline and the project is kept.
+TEST_P(DownloadSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
+    struct Case {
+        const char* step;
+        std::function<void(DownloadSim&, SimFamilyDoc&)> inject;
+        const char* message;
+        int erased;  // the program flash was erased (the download had begun); -1: either
+        int warmStarts;
+    };
+    const Case cases[] = {
+        {"the revision read is lost", [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4)"); },
+         "do not have valid revisions", false, 0},
+        {"the identity read of the fieldbus check is refused",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"exception","fn":4,"skip":2,"code":4)"); },
+         "disconnected during the download", false, 0},
+        {"a device of another product",
+         [](DownloadSim& t, SimFamilyDoc& d) { t.SetIdentity(0x010402, t.base, static_cast<WORD>(t.Rev(d))); },
+         "does not match the actual drive type", false, 0},
+        {"the drive is enabled", [](DownloadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5006, 0x20A8, 1); },
+         "while the drive is enabled", false, 0},
+        {"the line drops during the transfer and stays down",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":5,"count":-1)"); }, "not completed", -1, 0},
+        {"the replies of the transfer are lost",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":90,"skip":5,"count":-1)"); }, "not completed", -1, 0},
+        {"the warm start is refused",
+         [](DownloadSim& t, SimFamilyDoc&) {
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})"));
+         },
+         "Reboot Failed to Write", true, 0},
+        {"the device does not come back",
+         [](DownloadSim& t, SimFamilyDoc& d) {
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":30000})"));
+             d.m_rebootSeconds = 1;
+         },
+         "Reboot failed", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        SimFamilyDoc& doc = NewDoc();
+        const int rev = Rev(doc);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        c.inject(*this, doc);
+        boxes.clear();
+        const int before = WarmStarts();
+        EXPECT_FALSE(doc.Download());
+        EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        if (c.erased >= 0) EXPECT_EQ(Erased(), c.erased != 0) << Dump();
+        EXPECT_EQ(WarmStarts() - before, c.warmStarts);
+        ExpectOfflineAndKept(doc, rev);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        docs.clear();
+        // The device forgets what this case did to it.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[20486,8360]})"));
+    }
+}
+
+// A device at another interface revision converts the project, after the
+// user was asked whether to save it first; a cancel or a save that fails
+// converts nothing.
+TEST_P(DownloadSim, AConversionIsAskedForAndStopsWhenTheSaveDoesNot) {
+    struct Case {
+        const char* what;
+        int answer;
+        bool ignoreSave;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"cancel", IDCANCEL, false, false},
+        {"yes, but the project cannot be saved", IDYES, false, false},
+        {"no", IDNO, false, true},
+        {"the preference skips the question", IDOK, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        const int rev = Rev(doc);
+        SetIdentity(SimFamilyDoc::kCode, base, 30);
+        Ini("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", c.ignoreSave ? "1" : "0");
+        // A project that cannot be written where it lives.
+        doc.SetPathName("/nonexistent-folder/project.kor3", FALSE);
+        boxes.clear();
+        answerFor = [&](const std::string& text) {
+            return text.find("save the current configuration") != std::string::npos ? c.answer : IDOK;
+        };
+        EXPECT_EQ(doc.Download(), c.converted) << AllBoxes();
+        EXPECT_EQ(Shown("Converting from Release Revision"), !c.ignoreSave) << AllBoxes();
+        EXPECT_EQ(Rev(doc), c.converted ? 30 : rev);
+        EXPECT_EQ(Erased(), c.converted);
+        answerFor = nullptr;
+        docs.clear();
+        sim.Command(R"({"cmd":"regdev_dump"})");
+    }
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Links, DownloadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);

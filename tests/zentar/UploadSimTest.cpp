@@ -1,0 +1,202 @@
+// Upload, identity checks and reconnect of the base document end to end
+// against the simulated device, over Modbus TCP and a pseudo-terminal.
+#include "DocSimFixture.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/StatusWnd.h"
+
+namespace {
+
+class UploadSim : public DocSimTest {
+public:
+    // The project a download left in the device, uploaded into a new document.
+    SimFamilyDoc& Downloaded() {
+        SimFamilyDoc& source = NewDoc();
+        EXPECT_TRUE(source.Download()) << AllBoxes();
+        source.DisconnectFromDevice(0);
+        // The device keeps the stamp of the application it received.
+        RegistryIdType sequence[] = {0x5022, 0x22E2, 0};
+        TqlVariant v;
+        EXPECT_EQ(source.GetRegistry()->GetAttribute(sequence, ATTR_cvxValue, v), S_OK);
+        DeviceValue(source, 0x5022, 0x22E2, static_cast<unsigned>(static_cast<unsigned long>(v)));
+        return source;
+    }
+    BOOL UploadInto(SimFamilyDoc& doc) {
+        ZentarBaseDoc::DevicePath path;
+        if (GetParam() == DocLink::Tcp) path.ip = "127.0.0.1";
+        else path.comPort = 7;
+        doc.SetUploadPath(path);
+        StatusWnd progress("", nullptr, 0);
+        return doc.Upload(progress, CDWordArray{1}, 1);
+    }
+};
+
+TEST_P(UploadSim, ADownloadedProjectUploadsIntoANewDocument) {
+    Downloaded();
+    SimFamilyDoc& copy = NewDoc();
+    boxes.clear();
+    EXPECT_TRUE(UploadInto(copy)) << AllBoxes();
+    EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+    EXPECT_TRUE(copy.IsConnected());
+    EXPECT_EQ(copy.GetRegistry()->IsOnline(), S_OK);
+    EXPECT_EQ(copy.GetPathState(), GetParam() == DocLink::Tcp ? 2 : 1);
+    EXPECT_FALSE(copy.IsTransferring());
+    EXPECT_FALSE(copy.GetRegistry()->IsTargetModified() == S_OK);
+}
+
+// Each refusal of an upload: its message, FALSE, the document offline and
+// its project kept.
+TEST_P(UploadSim, ARefusedUploadKeepsTheProject) {
+    Downloaded();
+    struct Case {
+        const char* what;
+        std::function<void(UploadSim&, SimFamilyDoc&)> inject;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the application is protected by its author",
+         [](UploadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5022, 0x2192, 1); }, "protected by the author"},
+        {"the application is newer than this program",
+         [](UploadSim& t, SimFamilyDoc& d) {
+             t.DeviceValue(d, 0x5022, 0x2145, 20);  // ModuleInterfaceRevision
+             t.DeviceValue(d, 0x5022, 0x21C3, 30);  // RegistryRevision
+         },
+         "because it is newer than what Caldris(IRev 20)"},
+        {"a device of another module",
+         [](UploadSim& t, SimFamilyDoc& d) { t.SetIdentity(0x010305, t.base, static_cast<WORD>(t.Rev(d))); },
+         "does not match the actual drive type"},
+        {"the identity cannot be read", [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
+         "do not have valid revisions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        const int rev = Rev(doc);
+        c.inject(*this, doc);
+        boxes.clear();
+        EXPECT_FALSE(UploadInto(doc));
+        EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        ExpectOfflineAndKept(doc, rev);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        for (auto [o, i] : {std::pair<unsigned, unsigned>{0x5022, 0x2192}, {0x5022, 0x2145}, {0x5022, 0x21C3}})
+            sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + std::to_string(o) + "," + std::to_string(i) + "]}");
+        docs.pop_back();
+    }
+}
+
+TEST_P(UploadSim, AModifiedProjectIsOnlyOverwrittenOnYes) {
+    SimFamilyDoc& doc = NewDoc();
+    doc.SetModifiedFlag(TRUE);
+    answer = IDNO;
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    EXPECT_FALSE(UploadInto(doc));
+    EXPECT_TRUE(Shown("will be lost")) << AllBoxes();
+    EXPECT_EQ(sim.CountFrames("01"), 0);
+    EXPECT_FALSE(doc.IsConnected());
+}
+
+// The interface revision of the application a device holds, from the
+// revisions it reports: a read that failed never counts as a revision.
+TEST_P(UploadSim, TheDeviceApplicationRevisionIgnoresFailedReads) {
+    SimFamilyDoc& doc = NewDoc();
+    doc.chosenPath = GetParam() == DocLink::Tcp ? "127.0.0.1" : "COM7";
+    CDWordArray one{1};
+    doc.SetPathState("test", "none", one, 0);
+    ASSERT_TRUE(doc.ConnectToDevice(one));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+    constexpr int kNone = -1;
+    struct Case {
+        int module, database, application;  // device values; kNone: the device lacks it
+        int identity, expected;
+        bool newer;
+    };
+    const Case cases[] = {
+        {kNone, kNone, kNone, 20, 20, false},  // nothing read: the identity's revision stands
+        {10, kNone, 9, 7, 9, false},           // the stored application's revision
+        {10, kNone, 20, 7, 0, true},           // a failed read is no revision: 20 is newer than 10
+        {10, 14, 0, 7, 8, false},              // an application of an older program
+        {12, 40, kNone, 7, 36, false},         // above what this program supports
+        {9, kNone, 30, 7, 9, false},           // no stored revision below 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.module << "/" << c.database << "/" << c.application);
+        for (auto [item, value] : {std::pair<RegistryIdType, int>{0x2145, c.module}, {0x2208, c.database}, {0x21C3, c.application}}) {
+            if (value == kNone)
+                sim.Cmd(R"({"cmd":"regdev_remove","path":[20514,)" + std::to_string(item) + "]}");
+            else
+                DeviceValue(doc, 0x5022, item, static_cast<unsigned>(value));
+        }
+        boxes.clear();
+        if (c.newer) {
+            EXPECT_THROW(doc._DeviceApplicationRevision("[test]", static_cast<WORD>(c.identity)), CDisconnectException2);
+            EXPECT_TRUE(Shown("newer")) << AllBoxes();
+        } else {
+            EXPECT_EQ(doc._DeviceApplicationRevision("[test]", static_cast<WORD>(c.identity)), c.expected);
+            EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+        }
+    }
+}
+
+// The devices at the target addresses, read through the stream: known
+// devices of the family only, all of one product.
+TEST_P(UploadSim, CompatibilityUsesTheStreamsIdentityReads) {
+    SimFamilyDoc& doc = NewDoc();
+    CDWordArray one{1};
+    doc.SetPathState("test", "none", one, 0);
+    ASSERT_TRUE(doc.ConnectToDevice(one));
+    struct Case {
+        WORD vendor;
+        DWORD code;
+        const char* message;  // null: compatible
+    };
+    const Case cases[] = {
+        {0x0B15, SimFamilyDoc::kCode, nullptr},
+        {0x1234, SimFamilyDoc::kCode, "An unknown device attached (address 1)"},
+        {0x0B15, 0x010305, "Incompatible device attached (address 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SetIdentity(c.code, base, static_cast<WORD>(Rev(doc)), c.vendor);
+        boxes.clear();
+        EXPECT_EQ(doc.IsCompatibleDevice(), c.message == nullptr);
+        if (c.message) EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+    }
+    // A device that does not answer is not taken for a compatible one's kin.
+    Fault(R"("kind":"timeout","fn":4,"count":-1)");
+    DevInfo info;
+    EXPECT_FALSE(doc.GetDeviceInfo(1, info));
+    WORD b = 1, m = 1;
+    EXPECT_FALSE(doc.GetDeviceRevision(b, m, one));
+    DWORD code = 7;
+    EXPECT_TRUE(doc.GetDriveTypeA(code, one));
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_P(UploadSim, AReconnectGoesOnlineOnlyWithTheSameApplication) {
+    SimFamilyDoc& doc = Downloaded();
+    boxes.clear();
+    doc.ReconnectAction();
+    EXPECT_TRUE(doc.IsConnected()) << AllBoxes();
+    EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
+    EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+    doc.OnDisconnect();
+    EXPECT_FALSE(doc.IsConnected());
+    EXPECT_NE(doc.GetRegistry()->IsOnline(), S_OK);
+
+    // The device now holds an application of another revision.
+    SetIdentity(SimFamilyDoc::kCode, base, 30);
+    doc.ReconnectAction();
+    EXPECT_TRUE(Shown("Interface Revisions do not match")) << AllBoxes();
+    ExpectOfflineAndKept(doc, 36);
+
+    // Without a path nothing is tried.
+    doc.m_pathState = 0;
+    boxes.clear();
+    doc.ReconnectAction();
+    EXPECT_TRUE(Shown("has not been defined")) << AllBoxes();
+    EXPECT_FALSE(doc.IsConnected());
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Links, UploadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);

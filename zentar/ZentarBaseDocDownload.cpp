@@ -1,0 +1,491 @@
+// ZentarBaseDoc: the download of the project to its device, and the
+// protected frame that every device operation of the document runs in.
+#include "appframe/MainFrame.h"
+#include "commhub/CDefaults.h"
+#include "corelib/IRegistry.h"
+#include "corelib/ZentarRevisionInfo.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/PollingSuspension.h"
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/cBaseStream.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
+RegistryIdType kModuleInterfaceRev[] = {0x5022, 0x2145, 0};
+RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
+
+constexpr const char* P = "[ZentarBaseDoc::Download]";
+
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* fmt, ...) {
+    char buf[600];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
+}
+
+std::string Ini() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+
+MainFrame* Frame() {
+    CWinApp* app = CWinApp::Get();
+    return app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
+}
+
+QWidget* MainWidget() {
+    CWinApp* app = CWinApp::Get();
+    return app ? app->GetMainWidget() : nullptr;
+}
+
+// Suppresses the registry's go-offline while the device restarts, for as
+// long as the scope lasts.
+struct SuppressGoOffline {
+    IRegistry* r;
+    explicit SuppressGoOffline(IRegistry* reg) : r(reg) { r->SetSuppressGoOffline(1); }
+    ~SuppressGoOffline() { r->SetSuppressGoOffline(0); }
+};
+
+std::string Text(UINT id) { return LoadMessageString(id); }
+
+}  // namespace
+
+BOOL ZentarBaseDoc::_RunProtected(const char* who, const std::function<void()>& steps) {
+    try {
+        steps();
+        return TRUE;
+    } catch (const CDisconnectException& e) {
+        WarningBox(e.m_nProblemId, e.m_nSolutionId);
+    } catch (const CDisconnectException2&) {
+    } catch (const CDisconnectException3& e) {
+        char text[1200];
+        std::snprintf(text, sizeof text, "Disconnecting\n\nProblem: %s \n\nSolution: %s", e.m_strProblem.c_str(),
+                      e.m_strSolution.c_str());
+        plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+        tqlTraceDlg::PostMsg("%s DisconnectException3 caught - %s", who, e.m_strProblem.c_str());
+    } catch (const UserAbort&) {
+    } catch (const std::exception& e) {
+        tqlTraceDlg::PostMsg("%s Exception caught - %s", who, e.what());
+    } catch (...) {
+        // Any other failure of the framework ends the operation the same way.
+        tqlTraceDlg::PostMsg("%s Exception caught", who);
+    }
+    DisconnectFromDevice(0);
+    return FALSE;
+}
+
+BOOL ZentarBaseDoc::_WaitForIdleStream(StatusWnd* progress) {
+    if (progress) progress->SetMessage("Waiting for comms to be idle.");
+    if (!m_pStream) return FALSE;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // A poll that runs still sends: wait for its end.
+    if (m_pRegistry && m_pRegistry->HasPollFinished() != S_OK) m_pRegistry->WaitForPollToFinish(5000);
+    // The stream thread marks itself idle once its queue is empty; a send
+    // on another thread leaves the mark clear until the thread wakes, so
+    // wake it. A fresh connection purges the line first: its end is the
+    // purge event.
+    m_pStream->NotifyIdle();
+    while (!m_pStream->m_idle.load() && std::chrono::steady_clock::now() < until)
+        m_pStream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 20);
+    if (!m_pStream->m_idle.load())
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::_WaitForIdleStream] the stream is still busy after 5 s");
+    return m_pStream->m_idle.load() ? TRUE : FALSE;
+}
+
+void ZentarBaseDoc::OnDownload() { Download(); }
+
+BOOL ZentarBaseDoc::Download() {
+    Trace("%s - Enter", P);
+    TransferScope transfer(*this);
+    if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    m_pRegistry->SetSuppressGoOffline(0);
+    BOOL result = FALSE;
+    CDWordArray addresses;
+    std::unique_ptr<StatusWnd> progress;
+    std::unique_ptr<PollingSuspension> polling;
+    const auto show = [&](const std::string& text) {
+        if (progress) progress->SetMessage(text);
+    };
+
+    _RunProtected(P, [&] {
+        if (!_GetAddresses(addresses) || addresses.empty()) {
+            WarningBox(14142, 14143);
+            throw UserAbort{};
+        }
+        // Path.
+        MainFrame* frame = m_batchTestRunning ? Frame() : nullptr;
+        if (frame && frame->IsBatchTestRunning()) {
+            m_comPort = frame->GetBatchCOMPort();
+            if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+            const int mode = frame->GetBatchCommMode();
+            if (mode >= 0 && mode <= 2) {
+                m_pathState = 1;
+                WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+            } else if (mode == 3) {
+                m_pathState = 2;
+                std::string batchIp;
+                GetPrivateProfileCString("TCP", "BatchIP", "192.168.1.10=1", batchIp, Ini().c_str());
+                batchIp = batchIp.substr(0, 20);
+                m_ipPath = batchIp;
+                if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+                const size_t eq = batchIp.find('=');
+                WritePrivateProfileString("TCP", "IP", eq == std::string::npos ? "192.168.1.10" : batchIp.substr(0, eq).c_str(),
+                                          Ini().c_str());
+            } else {
+                m_pathState = 1;
+            }
+        } else {
+            char title[64];
+            std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
+            SetPathState(title, _GetEthernetAddresFromRegistry(), addresses, static_cast<DWORD>(m_scanDeviceType));
+        }
+        progress = std::make_unique<StatusWnd>("", MainWidget(), 0, 0, 1);
+        show(Text(14392));
+
+        Trace("%s - Are we connected?", P);
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
+            Trace("%s - Error: Unable to connect to device", P);
+            throw CDisconnectException(14584, 14585);
+        }
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
+        // Nothing may be sent while the line still carries other traffic.
+        if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+
+        // Device checks.
+        Trace("%s - Verify drive interface", P);
+        show(Text(14393));
+        WORD B = 0, M = 0;
+        if (!GetDeviceRevision(B, M, addresses)) {
+            Trace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+                  static_cast<int>(addresses.size()));
+            throw CDisconnectException(14054, 14055);
+        }
+        Trace("%s - verify device type", P);
+        show(Text(14394));
+        if (!IsConnected()) {
+            Trace("%s Exception thrown - not connected", P);
+            throw CDisconnectException(14182, 14183);
+        }
+        Trace("%s - get drive type", P);
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses)) {
+            Trace("%s Exception thrown - Of %d devices, not all are the same Drive Type", P, static_cast<int>(addresses.size()));
+            throw CDisconnectException(14056, 14057);
+        }
+        Trace("%s - get registry type", P);
+        RegTypeEnum appType = REG_INVALID;
+        if (m_pRegistry->GetCurrentRegistryType(appType) != S_OK || static_cast<int>(appType) < 0) {
+            Trace("%sUnable to get Registry Type from registry.", P);
+            throw CDisconnectException(14056, 14057);
+        }
+        const WORD subgroup = ::GetSubgroup(code);
+        if (!(subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5) || !TestOption1ID(::GetOption1ID(code))) {
+            Trace("%s - device not Kor3/4 or Xol4", P);
+            throw CDisconnectException(14056, 14057);
+        }
+        Trace("%s - validate ProductID", P);
+        unsigned short dt = 0;
+        if (FAILED(m_pRegistry->GetDriveType(dt))) {
+            Trace("%sException Thrown- Drive type not found in registry.", P);
+            throw CDisconnectException(14056, 14057);
+        }
+        m_driveType = m_altDriveType = static_cast<DWORD>(dt) << 8;
+        m_driveType |= static_cast<DWORD>(GetProductSubGroupFromRegistry()) << 16;
+        m_altDriveType |= static_cast<DWORD>(GetProductSubGroupFromRegistry()) << 16;
+        const int at = static_cast<int>(appType);
+        if (at == 7 || at == 21 || at == 22) {
+            m_driveType |= 9;
+            m_altDriveType |= 9;
+        } else {
+            m_driveType |= GetMatchingOption1ID(::GetOption1ID(code));
+            m_altDriveType |= GetOption1IDAlternative();
+            const bool listed = (at >= 1 && at <= 6) || at == 8 || at == 9;
+            if (listed && GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreDriveType", 0, Ini().c_str()) != 0)
+                code = (code & ~0x00FFFF00u) | (m_driveType & 0x00FFFF00u);
+        }
+        if (code != m_driveType && code != m_altDriveType) {
+            Trace("%s - verify registry matches drive", P);
+            std::string a, d;
+            GetDeviceTypeString(m_driveType, a, 0, 0);
+            GetDeviceTypeString(code, d, 0, 0);
+            if (::GetOption1ID(code) != (m_driveType & 0xFF) && ::GetOption1ID(code) != (m_altDriveType & 0xFF)) {
+                std::string oa, od;
+                GetOption1IDString(m_driveType, oa);
+                GetOption1IDString(code, od);
+                a += " " + oa;
+                d += " " + od;
+            }
+            std::string text = Text(14091);
+            if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+            if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
+            WarningBox(text.c_str(), 14091, 14092);
+            Trace("%sException Thrown - Drive Mismatch.", P);
+            throw CDisconnectException2();
+        }
+        Trace("%s - verify the registry", P);
+        show("Verifying Registry...");
+        RevEnum appM = REV_0;
+        unsigned short appB = 0;
+        m_pRegistry->GetInterfaceRev(appM, appB);
+        if (m_secureMode == 1 && M < 6) {
+            plat::MessageBox("Secure Downloads are not supported by this module.  Please upgrade the module.", {},
+                             MB_OK | MB_ICONWARNING);
+            throw CDisconnectException2();
+        }
+        // The identity of the device decides its fieldbus and registry type;
+        // a device that cannot say who it is takes nothing.
+        DevInfo info;
+        if (!GetDeviceInfo(addresses.front(), info)) {
+            Trace("%s Exception thrown - the device identity could not be read", P);
+            throw CDisconnectException(14182, 14183);
+        }
+        const WORD o2 = info.GetOption2ID(), o3 = info.GetOption3ID();
+        const BOOL DN = (o2 & 0x02) && (o3 & 0x01);
+        const BOOL PB = !DN && (o2 & 0x04) && (o3 & 0x02);
+        const BOOL EIP = !DN && !PB && (o2 & 0x10) && (o3 & 0x04);
+        m_regType = GetRegistryType(o2, o3);
+
+        // Module revision cross-check.
+        {
+            TqlVariant saved;
+            m_pRegistry->GetAttribute(kOnlineStatus, ATTR_cvxValue, saved);
+            if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+            Trace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", P, M);
+            Trace("%s - validate registry revision", P);
+            TqlVariant v;
+            bool readModule = m_pRegistry->ReadDirect(kModuleInterfaceRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK;
+            int64_t g = 0;
+            readModule = readModule && VariantToInt64(v, g);
+            if (readModule && g != M) {
+                M = static_cast<WORD>(g);
+                Trace("%sFYI: (2nd IRev)Kor3/4  ProductRevInfo.ModuleInterfaceRevision = %d", P, M);
+            }
+            if (!readModule || g <= 11) {
+                Trace("%s - validate registry revision", P);
+                v.Clear();
+                if (m_pRegistry->ReadDirect(kRegistryDatabaseRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK) {
+                    const int64_t h = IntOr(v, 0);
+                    if (h >= 12 && h != M) {
+                        M = static_cast<WORD>(h);
+                        Trace("%sFYI (3rd IRev) Kor3/4 ProductRevInfo.RegistryDatabaseRevision = %d", P, M);
+                    }
+                }
+            }
+            if (M > 36) {
+                Trace("%s - Registry revision (%d) cannot be supported, downgrading to %d", P, M, 36);
+                M = 36;
+            }
+            // The drive's enable state is read while the registry is online.
+            const bool enabled = !m_batchTestRunning && IsDriveEnabled();
+            if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
+            if (enabled) {
+                Trace("%sDrive is enabled - stop", P);
+                throw CDisconnectException(14652, 14653);
+            }
+        }
+
+        // Conversion of the registry.
+        Trace("%s - determine whether registry needs conversion.", P);
+        if (static_cast<int>(appM) == M && appB == B && appType == m_regType) {
+            Trace("%sFYI Registry conversion not required.", P);
+        } else {
+            std::string appText, devText;
+            Trace("%s - Registry is converting:", P);
+            Trace("%s   - Slave Irev, App's registry at %d, Device at %d", P, appB, B);
+            Trace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", P, static_cast<int>(appM), M);
+            Trace("%s   - Registry Type, App's registry at %s, Device at %s", P, GetStringRegTypeEnum(appType).c_str(),
+                  GetStringRegTypeEnum(m_regType).c_str());
+            if (!_ConvertForDevice(appM, appB, appType, M, B, P)) throw UserAbort{};
+            if ((at == 7 || at == 21 || at == 22) && M < 18) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
+                Trace("%s%s", P, text);
+                plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+                throw CDisconnectException(14182, 14183);
+            }
+            Trace("%s - recreating registry", P);
+            if (FAILED(m_pRegistry->Recreate(m_regType, static_cast<RevEnum>(M), B, 1))) {
+                UpdateAllViews(nullptr, kHintRegistryChanged);
+                Trace("%s Exception Thrown - Registry failed to convert to new interface rev.", P);
+                throw CDisconnectException(14182, 14183);
+            }
+            UpdateAllViews(nullptr, kHintRegistryChanged);
+            Trace("%sFYI Registry conversion completed.", P);
+        }
+
+        // User application and registry download.
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        if (m_pUApp) {
+            m_pUApp->SetDeviceNetAvailable(DN);
+            m_pUApp->SetProfibusAvailable(PB);
+        }
+        m_ethernetAvailable = EIP;
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        Trace("%sFYI - validate each View for download", P);
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
+            Trace("%sException Thrown- failed to re-establish the connection to Kor3/4.", P);
+            throw CDisconnectException(14182, 14183);
+        }
+        m_pRegistry->SetOnlineStatus(1);
+        Trace("%s - UApp pre download", P);
+        const BOOL tracing = CDefaults().GetTraceOption();
+        if (tracing) m_pRegistry->SetTracing(1, "Download.log");
+        show("Encoding...");
+        if (!DN) m_pRegistry->AddSysProgramInstance(12);
+        if (!PB) m_pRegistry->AddSysProgramInstance(19);
+        if (!EIP) m_pRegistry->AddSysProgramInstance(24);
+        {
+            // The probes above may fail on a device that lacks a parameter;
+            // that is an answer, not a failure of the download.
+            RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
+            std::string probes;
+            m_pRegistry->ClearAllCommunicationErrorCodes(all, probes);
+        }
+        show("Downloading...");
+        Trace("%s - calling CoRegistry::Download", P);
+        if (FAILED(m_pRegistry->Download(progress.get()))) {
+            if (tracing) m_pRegistry->SetTracing(0, "");
+            WarningBox(14182, 14183);
+            Trace("%sException Thrown - Download failed", P);
+            throw CDisconnectException2();
+        }
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        show(Text(14371));
+        UpdateAllViews(nullptr, 0);
+        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+
+        // Reboot and reconnect.
+        Trace("%s - REBOOT", P);
+        BOOL rebooted = FALSE;
+        {
+            tqlTraceDlg::PostTqlTraceOn(FALSE);
+            SuppressGoOffline quiet(m_pRegistry);
+            try {
+                rebooted = Reboot();
+            } catch (...) {
+                tqlTraceDlg::PostTqlTraceOn(TRUE);
+                throw;
+            }
+            tqlTraceDlg::PostTqlTraceOn(TRUE);
+        }
+        CDWordArray rebooted_targets;
+        _GetAddresses(rebooted_targets);
+        if (rebooted && !IsSingleAddress(rebooted_targets)) {
+            // Several devices: each was rebooted and proved on its own
+            // connection, and the document has said it now disconnects.
+            result = TRUE;
+            Trace("%s - every device rebooted, download completed", P);
+            return;
+        }
+        if (!rebooted || IsConnected() != 1) {
+            m_pRegistry->SetOnlineStatus(0);
+            tqlTraceDlg::PostMsg("%s Error, Reboot did not reconnect", P);
+            throw CDisconnectException2();
+        }
+        Trace("%s Reboot has reconnected", P);
+        show(Text(14343));
+        _SetFieldbusFromRegistryType();
+        m_pRegistry->SetOnlineStatus(1);
+        if (m_pUApp) m_pUApp->SetOptionIDs(o2, o3);
+        show(Text(14344));
+        UpdateAllViews(nullptr, 0);
+        UpdateDocumentResources();
+        result = TRUE;
+        Trace("%s - reconnected, download completed", P);
+    });
+
+    if (progress) progress->DestroyWindow();
+    addresses.clear();
+    Trace("%s - Post download calls", P);
+    m_pRegistry->InvokeAllCalcs();
+    polling.reset();
+    m_pRegistry->SetTargetModified(0);
+    if (m_pUApp) m_pUApp->ClearModified();
+    Trace("%s - Exit", P);
+    return result;
+}
+
+void ZentarBaseDoc::_SetFieldbusFromRegistryType() {
+    RegTypeEnum t = REG_INVALID;
+    m_pRegistry->GetCurrentRegistryType(t);
+    m_regType = t;
+    const int v = static_cast<int>(t);
+    m_deviceNetAvailable = v == 2 || v == 4 || v == 17;
+    m_profibusAvailable = v == 5 || v == 6 || v == 20;
+    m_ethernetAvailable = v == 8 || v == 9 || v == 16 || v == 17 || v == 20;
+    if (m_pUApp) {
+        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
+        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
+    }
+}
+
+BOOL ZentarBaseDoc::_ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who) {
+    CloseWatchWindows();
+    std::string p1, p2, p3, p4;
+    char buf[600];
+    if (appM != M) {
+        std::snprintf(buf, sizeof buf,
+                      "Your application is being converted to match the %s Module flashed firmware.\nSome setup features may be "
+                      "different.  You should recheck the setup views.\n",
+                      GetModuleName().c_str());
+        p1 = buf;
+        const bool ethernetModule = m_regType == 8 || m_regType == 9;
+        const auto release = [&](int rev) {
+            return ethernetModule ? ZentarRevisionInfo::GetKoreFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(rev))
+                                  : ZentarRevisionInfo::GetKorFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(rev));
+        };
+        std::snprintf(buf, sizeof buf, "Converting from Release Revision (%s) to (%s).\n", release(appM).c_str(),
+                      release(M).c_str());
+        p2 = buf;
+    } else if (appB != B) {
+        p3 = "Warning:  Your configuration is being converted to match the Base firmware revision.\n";
+        std::snprintf(buf, sizeof buf, "Converting from Base (IRev %d) to (IRev %d).\n", appB, B);
+        p4 = buf;
+    }
+    if (appType != m_regType) {
+        std::string from, to;
+        RegTypeEnum a = appType, b = m_regType;
+        m_pRegistry->GetRegistryTypeString(a, from);
+        m_pRegistry->GetRegistryTypeString(b, to);
+        p3 = "Your application type is being converted to match the module type.\nThe connectivity features will be different.\n";
+        p4 = "Converting from Type " + from + " to " + to + "\n";
+    }
+    const std::string question =
+        p1 + p2 + p3 + p4 + "\nDo you want to save the current configuration before it is converted?";
+    if (GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, Ini().c_str()) == 0) {
+        const int answer = plat::MessageBox(question, {}, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return FALSE;
+        // A save that was cancelled or failed keeps the project as it is:
+        // nothing is converted.
+        if (answer == IDYES && !DoSave(GetPathName().c_str())) {
+            tqlTraceDlg::PostMsg("%s the save before the conversion did not complete; nothing converted", who);
+            return FALSE;
+        }
+    }
+    UpdateAllViews(nullptr, kHintRegistryChanging);
+    return TRUE;
+}

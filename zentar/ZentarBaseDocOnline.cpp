@@ -1,0 +1,328 @@
+// ZentarBaseDoc: going online with the device (reconnect), going offline,
+// and the reboot of the device or devices of the document.
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/Kor3RebootDlg.h"
+#include "zentar/PollingSuspension.h"
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/cBaseStream.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
+
+constexpr const char* P = "[ZentarBaseDoc::ReconnectAction]";
+
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* fmt, ...) {
+    char buf[600];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
+}
+
+std::string Ini() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+
+// Shows a refusal of the reconnect, traces it and ends the reconnect.
+[[noreturn]] void Refuse(const std::string& text) {
+    tqlTraceDlg::PostMsg("%s %s", P, text.c_str());
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+    throw CDisconnectException2();
+}
+
+}  // namespace
+
+void ZentarBaseDoc::CloseWatchWindows() {
+    // The watch windows tell the document themselves when they go (the
+    // unhook commands); without a view none is open.
+}
+
+BOOL ZentarBaseDoc::ConnectToDevice(const CDWordArray&) {
+    if (!m_pStream) return FALSE;
+    m_connecting = TRUE;
+    BOOL ok = FALSE;
+    try {
+        ok = m_pStream->OpenStream() == 0;
+    } catch (const std::exception& e) {
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::ConnectToDevice] %s", e.what());
+    }
+    m_connecting = FALSE;
+    return ok;
+}
+
+void ZentarBaseDoc::DisconnectFromDevice(BOOL) {
+    if (!m_pRegistry) {
+        if (m_pStream) m_pStream->CloseStream();
+        return;
+    }
+    PollingSuspension polling(m_pRegistry, "ZentarBaseDoc::DisconnectFromDevice");
+    // A poll in flight ends before the line goes.
+    if (m_pRegistry->HasPollFinished() != S_OK) m_pRegistry->WaitForPollToFinish(1000);
+    m_pRegistry->SetOnlineStatus(0);
+    if (m_pStream) {
+        m_pStream->CloseStream();
+        if (IsConnected() && m_pStream->m_pTransport) m_pStream->m_pTransport->Disconnect();
+    }
+    CloseWatchWindows();
+}
+
+void ZentarBaseDoc::OnDisconnect() {
+    if (m_transferring) return;
+    _CanCloseOnMotionStop();
+    std::unique_ptr<PollingSuspension> polling;
+    if (m_pRegistry) {
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "OnDisconnect");
+        m_pRegistry->SetOnlineStatus(0);
+    }
+    DisconnectFromDevice(0);
+}
+
+void ZentarBaseDoc::ReconnectAction() {
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty() || !m_pRegistry) return;
+    Trace("%s - enter", P);
+    TransferScope transfer(*this);
+    if (!transfer.Acquired()) return;
+    std::unique_ptr<PollingSuspension> polling;
+    _RunProtected(P, [&] {
+        const RegTypeEnum keep = m_regType;
+        _SetBaseDocDriveType();
+        m_regType = keep;
+        const int rt = static_cast<int>(m_regType);
+        if (rt >= 1 && rt <= 6) {
+            const int active = GetPrivateProfileLong("Commhub", "ActivePort", -1, Ini().c_str());
+            if (active != -1 && active != m_comPort) {
+                char text[128];
+                std::snprintf(text, sizeof text, "The communications package for this device is active for COM%d", active);
+                plat::MessageBox(text, {}, MB_OK);
+                throw UserAbort{};
+            }
+        }
+        char title[64];
+        std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
+        switch (m_pathState) {
+            case 0:
+                plat::MessageBox("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.",
+                                 {}, MB_OK | MB_ICONWARNING);
+                throw CDisconnectException2();
+            case 1:
+                WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+                SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
+                break;
+            case 2:
+                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+                if (m_pStream) {
+                    m_pStream->SetTcpPath(m_ipPath.c_str());
+                    m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
+                    m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+                }
+                break;
+            default:
+                throw CDisconnectException2();
+        }
+        Trace("%s - Checking connection", P);
+        if (!IsConnected()) {
+            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            if (!m_pStream || m_pStream->OpenStream() != 0) {
+                char text[400];
+                std::snprintf(text, sizeof text, "Communications Channel reports - %s",
+                              m_pStream ? m_pStream->GetLastStatusText().c_str() : "no stream");
+                tqlTraceDlg::PostMsg("%s%s", P, text);
+                plat::MessageBox(std::string(text) +
+                                     "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.",
+                                 {}, MB_OK | MB_ICONWARNING);
+                Trace("[ZentarBaseDoc::ReconnectAction] Exception thrown - could not connect to device.");
+                throw CDisconnectException2();
+            }
+        }
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Reconnect");
+        if (!_WaitForIdleStream(nullptr)) Refuse("Communications failure, the line did not become idle");
+
+        Trace("%s - Checking device interface rev", P);
+        WORD B = 0, M = 0;
+        if (!GetDeviceRevision(B, M, addresses)) Refuse("Communications failure, Failed to get the Drive's Interface Revision");
+        Trace("%s - Checking device type", P);
+        if (!IsConnected()) Refuse("Communications failure, Lost Connection");
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses)) Refuse("Communications failure, Failed to get the Drive's Type");
+        Trace("%s - Checking for device type match", P);
+        const WORD subgroup = ::GetSubgroup(code);
+        const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
+        if (!kind || ((code & 0x00FF00FF) != (m_driveType & 0x00FF00FF) && (code & 0x00FF00FF) != (m_altDriveType & 0x00FF00FF))) {
+            std::string a, d;
+            GetDeviceTypeString(m_driveType, a, 0, GetRegistryOption3ID());
+            GetDeviceTypeString(code, d, 0, GetOption3ID(addresses));
+            tqlTraceDlg::PostMsg("[ZentarBaseDoc::ReconnectAction] Exception thrown - device not an Kor3/4\n");
+            std::string text = LoadMessageString(14091);
+            if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+            if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
+            WarningBox(text.c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+        const RegTypeEnum devType =
+            GetRegistryType(static_cast<WORD>(GetOption2ID(addresses)), static_cast<WORD>(GetOption3ID(addresses)));
+        if (devType != m_regType) {
+            std::string mine, theirs;
+            RegTypeEnum a = m_regType, b = devType;
+            m_pRegistry->GetRegistryTypeString(a, mine);
+            m_pRegistry->GetRegistryTypeString(b, theirs);
+            Refuse("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application Registry type (" + mine +
+                   ") does not match the device (" + theirs + ").\n\nPossible Solution:\nPerform download or upload.");
+        }
+        if (!IsConnected()) Refuse("Lost Connection during reconnect");
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        Trace("%s - Checking registry revision", P);
+        RevEnum appM = REV_0;
+        unsigned short appB = 0;
+        m_pRegistry->GetInterfaceRev(appM, appB);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+        M = _DeviceApplicationRevision(P, M);
+        RegTypeEnum current = REG_INVALID;
+        m_pRegistry->GetCurrentRegistryType(current);
+        const int ct = static_cast<int>(current);
+        if ((ct == 7 || ct == 21 || ct == 22) && M < 18) {
+            char text[160];
+            std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
+            Refuse(text);
+        }
+        Trace("%s - Attach registry to stream", P);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
+        if (M != static_cast<int>(appM) || B != appB) {
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          "Caldris Pro cannot reconnect the current user application\nbecause Interface Revisions do not match.\nCaldris's "
+                          "user application IRev = %d(Base = %d) , Drives user application IRev = %d (Base = %d).\n\nPossible "
+                          "Solution:\nPerform download or upload to convert the user application to match the Drive.",
+                          static_cast<int>(appM), appB, M, B);
+            Refuse(text);
+        }
+        if (IsConnected() != 1) Refuse("Lost Connection during reconnect.");
+        m_pRegistry->SetOnlineStatus(1);
+        m_pRegistry->SetOnlineStatus(1);
+        if (M > 5) {
+            Trace("%s - checking for a secured file", P);
+            TqlVariant v;
+            if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
+                Refuse("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
+            if (IntOr(v, 0) == 1) {
+                plat::MessageBox("Caldris Pro cannot reconnect to the current application because it is protected by the author.", {},
+                                 MB_OK | MB_ICONWARNING);
+                Trace("[ZentarBaseDoc::ReconnectAction] Exception thrown -  PreventUpload set.");
+                throw CDisconnectException2();
+            }
+            Trace("%s - file not secured", P);
+        }
+        if (!_ReconnectActionAdditionalTests()) {
+            plat::MessageBox("Caldris Pro cannot reconnect the current application because it does not match the application "
+                             "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
+                             "the parameter data.",
+                             {}, MB_OK | MB_ICONWARNING);
+            throw CDisconnectException2();
+        }
+        polling.reset();
+        if (m_pUApp)
+            m_pUApp->SetOptionIDs(static_cast<WORD>(GetOption2ID(addresses)), static_cast<WORD>(GetOption3ID(addresses)));
+    });
+    UpdateAllViews(nullptr, kHintRegistryChanged);
+    m_pRegistry->InvokeAllCalcs();
+    polling.reset();
+    Trace("%s - exit", P);
+}
+
+// ---------------------------------------------------------------------------
+// Reboot
+
+BOOL ZentarBaseDoc::Reboot() {
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses)) return FALSE;
+    Trace("[ZentarBaseDoc::Reboot] Will attempt to reboot %d targets", static_cast<int>(addresses.size()));
+    BOOL all = TRUE;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const DWORD a = addresses[i];
+        if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(a);
+        // Every device after the first is reached on a connection of its own.
+        if (!IsConnected() && i > 0 && m_pStream && m_pStream->OpenStream() == 0) {
+            _WaitForIdleStream(nullptr);
+            m_pRegistry->SetOnlineStatus(1);
+        }
+        if (!IsConnected()) {
+            tqlTraceDlg::PostMsg("[ZentarBaseDoc::Reboot] Error: We lost connection");
+            throw CDisconnectException3("We lost connection", "[ZentarBaseDoc::Reboot]", "Check your Connections. Try again");
+        }
+        if (m_pStream && m_pStream->m_pTransport) m_pStream->m_pTransport->SetDeviceId(a);
+        Trace("[ZentarBaseDoc::Reboot] Will attempt to reboot Device %d", static_cast<int>(a));
+        if (!RebootSingle()) {
+            all = FALSE;
+            tqlTraceDlg::PostMsg("[ZentarBaseDoc::Reboot] Device %d did not come back", static_cast<int>(a));
+        }
+        if (i + 1 < addresses.size()) DisconnectFromDevice(0);
+    }
+    if (!IsSingleAddress(addresses)) {
+        OkBox(IsBroadcasting(addresses) ? 14135 : 14136);
+        DisconnectFromDevice(0);
+    }
+    return all;
+}
+
+BOOL ZentarBaseDoc::RebootSingle() {
+    SetQuiet(1);
+    if (m_pathState == 2 && m_pStream) {
+        const int t = static_cast<int>(m_regType);
+        if ((t == 8 || t == 9 || t == 16 || t == 17 || t == 20) && _GetEthernetAddresFromDrive() == m_pStream->m_open.ipAddress) {
+            m_pStream->m_open.ipAddress = _GetEthernetAddresFromRegistry();
+            m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
+            m_ipPath = m_pStream->GetPath();
+        }
+    }
+    CWinApp* app = CWinApp::Get();
+    Kor3RebootDlg dlg(this, app ? app->GetMainWidget() : nullptr, m_pStream ? m_pStream->m_open.deviceId : 0, m_rebootSeconds,
+                      m_rebootDelayMs);
+    const int result = dlg.DoModal();
+    SetQuiet(0);
+    return result == IDOK;
+}
+
+void ZentarBaseDoc::OnDeviceReboot() {
+    if (!m_pRegistry) return;
+    {
+        PollingSuspension polling(m_pRegistry, "OnDeviceReboot");
+        _WaitForIdleStream(nullptr);
+        try {
+            m_pRegistry->SetSuppressGoOffline(1);
+            struct Release {
+                IRegistry* r;
+                ~Release() { r->SetSuppressGoOffline(0); }
+            } release{m_pRegistry};
+            Reboot();
+        } catch (const CDisconnectException3& e) {
+            char text[800];
+            std::snprintf(text, sizeof text, "Communications Error\n\nProblem: %s \n\nSolution: %s", e.m_strProblem.c_str(),
+                          e.m_strSolution.c_str());
+            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+            tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnDeviceReboot] DisconnectException3 caught- %s.", e.m_strProblem.c_str());
+            return;
+        }
+    }
+    OnUpload();
+}

@@ -1,0 +1,251 @@
+// ZentarBaseDoc: the communication path (serial port or TCP address and the
+// device id) that download, upload and reconnect use, and the project's
+// Modbus address.
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/cBaseStream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+RegistryIdType kModbusId[] = {0x500D, 0x20DF, 0};
+RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+
+std::string Ini() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+
+bool IsEthernetType(RegTypeEnum t) {
+    const int v = static_cast<int>(t);
+    return v == 8 || v == 9 || v == 16 || v == 17 || v == 20;
+}
+
+bool IsSerialPath(const std::string& path) { return path.rfind("COM", 0) == 0; }
+
+// The port of a "COMn" or "COM n" text, as a signed 16-bit number.
+int PortOf(const std::string& path) {
+    return static_cast<int16_t>(path.size() > 3 ? std::atoi(path.c_str() + 3) : 0);
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The serial communications server holds another port with an active Modbus
+// protocol: the device cannot be reached there.
+void CheckCommsServer(DWORD deviceType, int port) {
+    if (deviceType & 0x1000) return;
+    const int active = static_cast<int16_t>(GetPrivateProfileLong("Commhub", "ActivePort", -1, Ini().c_str()) & 0xFFFF);
+    if (active == -1 || active == port) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "The communications package for this device is active for COM%d", active);
+    plat::MessageBox(text, {}, MB_OK);
+    throw ZentarBaseDoc::UserAbort{};
+}
+
+}  // namespace
+
+BOOL ZentarBaseDoc::_GetAddresses(CDWordArray& addresses) {
+    addresses.clear();
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v;
+    if (m_pRegistry->GetAttribute(kModbusId, ATTR_cvxValue, v) != S_OK) return FALSE;
+    int64_t id = 0;
+    if (!VariantToInt64(v, id)) return FALSE;
+    addresses.push_back(static_cast<DWORD>(id));
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::_SetAddress(DWORD id) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::_SetAddress] - Set Modbus ID in registry,  Modbus.Id = %d",
+                                   static_cast<int>(id));
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v(static_cast<int>(id));
+    return m_pRegistry->SetAttribute(kModbusId, ATTR_cvxValue, v) == S_OK;
+}
+
+DWORD ZentarBaseDoc::GetAddress() {
+    CDWordArray addresses;
+    _GetAddresses(addresses);
+    if (addresses.empty()) throw std::invalid_argument("no device address");
+    return addresses.front();
+}
+
+std::string ZentarBaseDoc::_ChooseDevicePath(const char*, const std::string&, DWORD&, DWORD&) {
+    // No scanner dialog in this document: nothing is chosen.
+    return {};
+}
+
+void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType) {
+    if (addresses.empty()) throw std::invalid_argument("no device address");
+    DWORD working = addresses.front();
+    for (;;) {
+        if (m_pathState == 2) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] FYI Enter EIP_PATH_USE_TCP");
+            char candidate[128];
+            std::snprintf(candidate, sizeof candidate, "%s=%d", ip.c_str(), static_cast<int>(addresses.front()));
+            if (m_ipPath == candidate || IsConnected()) {
+                if (m_pStream) {
+                    m_pStream->SetTcpPath(m_ipPath.c_str());
+                    m_pStream->m_open.method = (m_pStream->m_open.method & ~0xFFu) | StreamOpenRecord::METHOD_TCP;
+                }
+                return;
+            }
+            if (m_pStream) m_pStream->m_open.method &= ~0xFFu;
+            m_pathState = 0;
+            continue;
+        }
+        if (m_pathState == 1) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] FYI Enter EIP_PATH_USE_SERIAL");
+            CheckCommsServer(static_cast<DWORD>(m_scanDeviceType), static_cast<int16_t>(m_comPort & 0xFFFF));
+            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            if (m_pStream) {
+                m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+                m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
+            }
+            return;
+        }
+        if (m_pathState != 0) return;
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] FYI Enter EIP_PATH_UNKNOWN");
+        const BOOL single = _IsEthernetChangeAddressEnabled();
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] - Start Scanner");
+        DWORD chosenType = deviceType;
+        const std::string path = Upper(_ChooseDevicePath(title, ip, working, chosenType));
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] End Scanner, Path: (%s), ModbusId=%d ",
+                                       path.c_str(), static_cast<int>(working));
+        // A serial path names no IP address: the project's address stays.
+        if (!single && !IsSerialPath(path)) _SetEthernetAddress(path);
+        if (path.empty()) throw UserAbort{};
+        if (path.size() < 4) {
+            plat::MessageBox("You need to select a communications path", {}, MB_OK);
+            throw UserAbort{};
+        }
+        if (working != addresses.front()) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                           "[ZentarBaseDoc::SetPathState] FYI User selected a different ModbusId, Device=%d, Registry=%d ",
+                                           static_cast<int>(working), static_cast<int>(addresses.front()));
+            char text[700];
+            std::snprintf(text, sizeof text,
+                          "In order to download, the Modbus Node Address in the Caldris Pro configuration file (Current Value: %d) must "
+                          "match the Modbus Node Address of the drive (Current Value: %d).\n\nEither change the Node Address in the "
+                          "configuration (found on the Setup view) to match the drive, or change the drive Node Address to match the "
+                          "configuration by first going online with the drive and using the Device | Change Address feature from the "
+                          "Caldx Menu bar.",
+                          static_cast<int>(addresses.front()), static_cast<int>(working));
+            plat::MessageBox(text, {}, MB_OK);
+            throw UserAbort{};
+        }
+        addresses.assign(1, working);
+        if (IsSerialPath(path)) {
+            m_pathState = 1;
+            m_comPort = PortOf(path);
+            CheckCommsServer(chosenType, m_comPort);
+            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            if (m_pStream) {
+                m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
+                m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+                m_pStream->m_open.method &= ~0xFFu;
+            }
+        } else {
+            m_pathState = 2;
+            char text[128];
+            std::snprintf(text, sizeof text, "%s=%d", path.c_str(), static_cast<int>(addresses.front()));
+            m_ipPath = text;
+            if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+            WritePrivateProfileString("TCP", "IP", path.c_str(), Ini().c_str());
+        }
+        return;
+    }
+}
+
+void ZentarBaseDoc::OnPathChange() {
+    if (m_pathState != 0) {
+        m_pathState = 0;
+        return;
+    }
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty()) {
+        WarningBox(14142, 14143);
+        return;
+    }
+    std::string ip = "none";
+    if (IsEthernetType(m_regType) && m_pRegistry) {
+        TqlVariant v;
+        if (m_pRegistry->GetAttribute(kIpAddress, ATTR_cvxValue, v) == S_OK) {
+            const auto a = static_cast<DWORD>(IntOr(v, 0));
+            char text[32];
+            std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF), static_cast<int>(a >> 16 & 0xFF),
+                          static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
+            ip = text;
+        }
+    }
+    const BOOL single = _IsEthernetChangeAddressEnabled();
+    DWORD working = addresses.front();
+    DWORD type = static_cast<DWORD>(m_scanDeviceType);
+    const std::string path = Upper(_ChooseDevicePath("Change Path", ip, working, type));
+    m_scanDeviceType = static_cast<int>(type);
+    if (!single && !IsSerialPath(path)) _SetEthernetAddress(path);
+    if (path.empty()) return;
+    if (path.size() < 4) {
+        m_pathState = 1;
+        return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "%s=%d", path.c_str(), static_cast<int>(working));
+    m_ipPath = text;
+    if (IsSerialPath(path)) {
+        m_pathState = 1;
+        m_comPort = PortOf(path);
+        WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+    } else {
+        m_pathState = 2;
+        if (m_pStream) m_pStream->m_open.ipAddress = path;
+    }
+}
+
+std::string ZentarBaseDoc::GetCurrentPath() {
+    std::string text = "Path not set";
+    if (m_pathState == 1) {
+        if (m_comPort != -1) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "COM %d: #%d", m_comPort, static_cast<int>(GetAddress()));
+            text = buf;
+        }
+    } else if (m_pathState == 2) {
+        text = m_ipPath;
+    }
+    std::string out;
+    for (char c : text) out += c == '=' ? std::string(" #") : std::string(1, c);
+    return out;
+}
+
+std::string ZentarBaseDoc::GetStringPathState() const {
+    switch (m_pathState) {
+        case 0: return "Path not set";
+        case 1: return "Serial";
+        case 2: return "TCP";
+        default: return {};
+    }
+}
+
+void ZentarBaseDoc::SetModbusInStrTcpPath(int id) {
+    const size_t eq = m_ipPath.find('=');
+    if (eq == std::string::npos || eq == 0) return;
+    m_ipPath = m_ipPath.substr(0, eq + 1) + std::to_string(id);
+}

@@ -1,0 +1,308 @@
+// ZentarBaseDoc: the upload of a device's configuration into the document.
+#include "commhub/CDefaults.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/PollingSuspension.h"
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/cBaseStream.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+RegistryIdType kSubnetMask[] = {0x506F, 0x5164, 0x2251, 0};
+RegistryIdType kGateway[] = {0x506F, 0x5164, 0x2252, 0};
+RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
+RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
+RegistryIdType kPbBaudRate[] = {0x503B, 0x5150, 0x202C, 0};
+
+constexpr const char* P = "[ZentarBaseDoc::Upload]";
+
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* fmt, ...) {
+    char buf[600];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
+}
+
+bool IsEthernetType(RegTypeEnum t) {
+    const int v = static_cast<int>(t);
+    return v == 8 || v == 9 || v == 16 || v == 17 || v == 20;
+}
+
+// The four bytes of a dotted address, most significant first.
+DWORD Dotted(const std::string& text) {
+    DWORD out = 0;
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        out = out << 8 | (static_cast<DWORD>(std::atoi(text.c_str() + at)) & 0xFF);
+        at = text.find('.', at);
+        if (at == std::string::npos) {
+            out <<= 8 * (3 - i);
+            break;
+        }
+        ++at;
+    }
+    return out;
+}
+
+int ValueOf(IRegistry* r, RegistryIdType* at) {
+    TqlVariant v;
+    return r->GetAttribute(at, ATTR_cvxValue, v) == S_OK ? static_cast<int>(IntOr(v, 0)) : 0;
+}
+
+QWidget* MainWidget() {
+    CWinApp* app = CWinApp::Get();
+    return app ? app->GetMainWidget() : nullptr;
+}
+
+}  // namespace
+
+void ZentarBaseDoc::OnUpload() {
+    TransferScope transfer(*this);
+    if (!transfer.Acquired()) return;
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnUpload] - Starting upload");
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty()) {
+        WarningBox(14142, 14143);
+        return;
+    }
+    std::unique_ptr<StatusWnd> progress;
+    try {
+        std::string ip = "none";
+        if (m_batchTestRunning) {
+            m_scanDeviceType = 0;
+            m_pathState = 1;
+        } else {
+            if (IsEthernetType(m_regType) && m_pRegistry) {
+                const auto a = static_cast<DWORD>(ValueOf(m_pRegistry, kIpAddress));
+                char text[32];
+                std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF),
+                              static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
+                ip = text;
+            }
+            char title[64];
+            std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
+            SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
+        }
+        progress = std::make_unique<StatusWnd>(LoadMessageString(14347), MainWidget(), 0, 0, 1);
+        DevicePath path;
+        path.deviceType = m_scanDeviceType;
+        path.comPort = m_comPort;
+        if (m_pathState == 2) {
+            const size_t eq = m_ipPath.find('=');
+            path.ip = eq == std::string::npos || eq == 0 ? m_ipPath : m_ipPath.substr(0, eq);
+        }
+        SetUploadPath(path);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnUpload] - calling ZentarBaseDoc::Upload");
+        // The transfer scope of this command covers the upload.
+        m_transferring = FALSE;
+        const BOOL ok = Upload(*progress, addresses, 1);
+        m_transferring = TRUE;
+        if (ok) {
+            progress->SetMessage(LoadMessageString(14371));
+            UpdateAllViews(nullptr, 0);
+        }
+    } catch (const UserAbort&) {
+    } catch (const std::exception& e) {
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnUpload] %s", e.what());
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnUpload] - Upload complete");
+    if (progress) progress->DestroyWindow();
+}
+
+BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
+    if (!m_pRegistry || addresses.empty()) return FALSE;
+    // The path comes in memory from the caller; it is used once.
+    const DevicePath path = m_uploadPath.value_or(DevicePath{});
+    m_uploadPath.reset();
+    if (path.deviceType != 0) m_scanDeviceType = path.deviceType;
+    if (path.ip.empty()) {
+        m_pathState = 1;
+        if (m_pStream) {
+            m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+            m_pStream->LoadDefaultPort();
+            m_pStream->LoadDefaultBaudRate();
+            if (path.comPort >= 0) m_pStream->m_open.comPort = static_cast<WORD>(path.comPort);
+            m_pStream->m_open.method &= ~0xFFu;
+            m_comPort = m_pStream->m_open.comPort;
+        }
+    } else {
+        m_pathState = 2;
+        char text[128];
+        std::snprintf(text, sizeof text, "%s=%d", path.ip.c_str(), static_cast<int>(addresses.front()));
+        m_ipPath = text;
+        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+    }
+    BOOL result = FALSE;
+    Trace("%s - enter", P);
+    if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
+    TransferScope transfer(*this);
+    if (!transfer.Acquired()) return FALSE;
+    std::unique_ptr<PollingSuspension> polling;
+    bool tracing = false;
+    const auto show = [&](const std::string& text) { progress.SetMessage(text); };
+
+    _RunProtected(P, [&] {
+        Trace("%s - Checking connection", P);
+        show(LoadMessageString(14392));
+        if (IsConnected()) {
+            polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
+        } else if (!m_pStream || m_pStream->OpenStream() != 0) {
+            Trace("%s Exception thrown - could not connect to device.", P);
+            throw CDisconnectException(14150, 14151);
+        } else {
+            polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
+        }
+        if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
+
+        Trace("%s - Checking device interface rev", P);
+        show(LoadMessageString(14393));
+        WORD B = 0, M = 0;
+        if (!GetDeviceRevision(B, M, addresses)) {
+            Trace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+                  static_cast<int>(addresses.size()));
+            throw CDisconnectException(14054, 14055);
+        }
+        Trace("%s - Checking device type", P);
+        show(LoadMessageString(14394));
+        if (!IsConnected()) {
+            Trace("%s Exception thrown - device not connected", P);
+            throw CDisconnectException(14184, 14185);
+        }
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses)) {
+            Trace("%s Exception thrown - drive type not found", P);
+            throw CDisconnectException(14056, 14057);
+        }
+        Trace("%s - Checking for device type match", P);
+        const WORD subgroup = ::GetSubgroup(code), option1 = ::GetOption1ID(code);
+        const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
+        if (!kind || !(option1 == (m_driveType & 0xFF) || option1 == (m_altDriveType & 0xFF) || GetMatchingOption1ID(option1) != 0)) {
+            std::string a, d;
+            GetDeviceTypeString(m_driveType, a, 0, 0);
+            GetDeviceTypeString(code, d, 0, 0);
+            std::string text = LoadMessageString(14091);
+            if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+            if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
+            WarningBox(text.c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        if (restoreViews) UpdateAllViews(nullptr, kHintRegistryChanging);
+
+        Trace("%s - Checking registry revision", P);
+        RevEnum appM = REV_0;
+        unsigned short appB = 0;
+        m_pRegistry->GetInterfaceRev(appM, appB);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+        M = _DeviceApplicationRevision(P, M);
+        RegTypeEnum appType = REG_INVALID;
+        m_pRegistry->GetCurrentRegistryType(appType);
+        const int at = static_cast<int>(appType);
+        if ((at == 7 || at == 21 || at == 22) && M < 18) {
+            char text[160];
+            std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
+            Trace("%s%s", P, text);
+            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+            throw CDisconnectException(14184, 14185);
+        }
+        Trace("%s - Attach registry to stream", P);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
+        const WORD o2 = static_cast<WORD>(GetOption2ID(addresses)), o3 = static_cast<WORD>(GetOption3ID(addresses));
+        const RegTypeEnum devType = GetRegistryType(o2, o3);
+        if (M != static_cast<int>(appM) || B != appB || devType != m_regType) {
+            show("Reloading Registry...");
+            Trace("%s - Converting the registry", P);
+            if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) throw CDisconnectException(14184, 14185);
+        }
+        if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
+        if (IsConnected() != 1 && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14184, 14185);
+        m_pRegistry->SetOnlineStatus(1);
+        m_pRegistry->SetOnlineStatus(1);
+        if (M > 5) {
+            Trace("%s - checking for a secured file", P);
+            TqlVariant v;
+            if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
+                Trace("%s - cannot read RID_PreventUpload for REV_5 registry", P);
+                throw CDisconnectException(14184, 14185);
+            }
+            if (IntOr(v, 0) == 1) {
+                const char* text = "Caldris Pro cannot upload the current application because it is protected by the author.";
+                plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+                Trace("%s%s", P, text);
+                throw CDisconnectException2();
+            }
+            Trace("%s - file not secured", P);
+        }
+        tracing = CDefaults().GetTraceOption();
+        if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
+        show("Uploading from drive...");
+        Trace("%s - Calling CoRegistry::Upload", P);
+        const HRESULT r = m_pRegistry->Upload(&progress, ::GetProductID(code));
+        if (r == 1) {
+            WarningBox(14446, 14447);
+            if (restoreViews) {
+                show("Restoring the view ...");
+                UpdateAllViews(nullptr, kHintRegistryChanged);
+            }
+            throw CDisconnectException2();
+        }
+        if (r == E_FAIL) throw CDisconnectException(14184, 14185);
+        Trace("%s - returned from CoRegistry::Upload", P);
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        tracing = false;
+
+        Trace("%s - Check the devicenet options", P);
+        const BOOL DN = ((o2 & 0x02) && (o3 & 0x01)) || ValueOf(m_pRegistry, kDnTableSize) != 0;
+        if (m_pUApp) m_pUApp->SetDeviceNetAvailable(DN);
+        m_deviceNetAvailable = DN;
+        Trace("%s - Check the Profibus options", P);
+        const BOOL PB = ((o2 & 0x04) && (o3 & 0x02)) || ValueOf(m_pRegistry, kPbBaudRate) != 0;
+        if (m_pUApp) m_pUApp->SetProfibusAvailable(PB);
+        m_profibusAvailable = PB;
+        m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || ValueOf(m_pRegistry, kIpAddress) != 0;
+        polling.reset();
+        if (m_pUApp) m_pUApp->SetOptionIDs(o2, o3);
+        if (m_pathState == 2) {
+            // The project keeps the address it was uploaded from.
+            TqlVariant v(static_cast<unsigned long>(Dotted(m_ipPath.substr(0, m_ipPath.find('=')))));
+            m_pRegistry->SetAttribute(kIpAddress, ATTR_cvxValue, v);
+        }
+        result = TRUE;
+    });
+    if (tracing) m_pRegistry->SetTracing(0, "");
+
+    _SetFieldbusFromRegistryType();
+    if (m_ethernetAvailable && IsConnected()) {
+        TqlVariant v;
+        for (RegistryIdType* at : {kIpAddress, kSubnetMask, kGateway})
+            m_pRegistry->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0);
+    }
+    if (restoreViews) {
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        UpdateDocumentResources();
+    }
+    m_pRegistry->InvokeAllCalcs();
+    m_pRegistry->SetTargetModified(0);
+    if (m_pUApp) m_pUApp->ClearModified();
+    polling.reset();
+    Trace("%s - exit", P);
+    return result;
+}
