@@ -356,8 +356,12 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             if (!ui) OnSecureDownload();
             return ui ? FALSE : TRUE;
         case ID_CONVERT:
-            if (ui) return FALSE;
-            OnConvert();
+            if (ui) ui->Enable(CanConvert());
+            else OnConvert();
+            return TRUE;
+        case ID_UPDATE_KOR3:
+            if (ui) ui->Enable(IsConnected() && m_pRegistry && m_pRegistry->IsUpdateToRamPending() == S_OK);
+            else OnUpdateKor3();
             return TRUE;
         case ID_RECONNECT:
             if (ui) ui->Enable(!IsConnected() && m_pathState != 0);
@@ -377,6 +381,14 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
         case ID_DEVICE_REBOOT:
             if (ui) ui->Enable(IsConnected());
             else OnDeviceReboot();
+            return TRUE;
+        case ID_DEVICE_CHANGEADDRESS:
+            if (ui) ui->Enable(IsConnected());
+            else OnDeviceChangeaddress();
+            return TRUE;
+        case ID_DEVICE_CHANGEBAUDRATE:
+            if (ui) ui->Enable(IsConnected());
+            else OnDeviceChangebaudrate();
             return TRUE;
         case ID_PATH_CHANGE:
             if (ui) {

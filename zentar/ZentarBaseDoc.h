@@ -292,6 +292,18 @@ public:
     virtual BOOL Reboot();                                              // 105
     virtual BOOL RebootSingle();                                        // 106
     void OnDeviceReboot();
+    // Upgrade of the project to the newest registry revisions; a failed
+    // save before it, or a failed rebuild, leaves the project unchanged.
+    void OnConvert() override;                                          // 72
+    BOOL CanConvert();
+    // Writes the values that wait for an update of the device's RAM.
+    void OnUpdateKor3();
+    // This registry's system program takes the source document's code.
+    BOOL CopySysProgram(WORD program, ZentarBaseDoc& source);
+    // A new Modbus address or baud rate for the connected device; the
+    // document reconnects with it.
+    void OnDeviceChangeaddress();
+    void OnDeviceChangebaudrate();
     // Closes the watch windows of the document (before its registry is rebuilt).
     void CloseWatchWindows();
 
@@ -323,6 +335,12 @@ protected:
     // Asks whether to save before the registry is converted for the device
     // and saves on Yes; FALSE when the user cancelled or the save failed.
     BOOL _ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who);
+    // Asks whether to save first and saves on Yes; FALSE on Cancel or when
+    // the save did not complete.
+    BOOL _SaveFirst(const char* question);
+    // Reopens the stream at the project's address and goes online; FALSE
+    // (the user told) when the device cannot be reached.
+    BOOL _ReopenAtProjectAddress(const char* who);
     // m_regType and the fieldbus flags from the registry's current type.
     void _SetFieldbusFromRegistryType();
 

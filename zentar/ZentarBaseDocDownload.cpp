@@ -477,12 +477,8 @@ BOOL ZentarBaseDoc::_ConvertForDevice(int appM, int appB, RegTypeEnum appType, i
     const std::string question =
         p1 + p2 + p3 + p4 + "\nDo you want to save the current configuration before it is converted?";
     if (GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, Ini().c_str()) == 0) {
-        const int answer = plat::MessageBox(question, {}, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return FALSE;
-        // A save that was cancelled or failed keeps the project as it is:
-        // nothing is converted.
-        if (answer == IDYES && !DoSave(GetPathName().c_str())) {
-            tqlTraceDlg::PostMsg("%s the save before the conversion did not complete; nothing converted", who);
+        if (!_SaveFirst(question.c_str())) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s nothing converted", who);
             return FALSE;
         }
     }

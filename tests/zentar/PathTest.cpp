@@ -9,7 +9,10 @@
 #include "projmodel/CUApp.h"
 #include "tests/registry/PrivateHome.h"
 #include "trace/Utils.h"
+#include "zentar/ZentarAddressDlg.h"
 #include "zentar/ZentarBaseDoc.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,8 @@ protected:
             for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
                 if (r.text.find(installation) != std::string::npos) return IDOK;
             boxes.push_back(r.text);
-            return IDOK;
+            if (r.text.find("Options/Preferences/Communications") != std::string::npos) return rangeAnswer;
+            return r.text.find("save the current configuration") != std::string::npos ? answer : IDOK;
         });
     }
     void TearDown() override { plat::SetMessageBoxAnswerer(m_previous); }
@@ -78,6 +82,8 @@ protected:
     }
     std::string m_ini;
     std::vector<std::string> boxes;
+    int answer = IDOK;
+    int rangeAnswer = IDOK;
     plat::MessageBoxAnswerer m_previous;
 };
 
@@ -210,6 +216,90 @@ TEST_F(PathTest, PathChangeForgetsThePathOrChoosesOne) {
     CCmdUI disconnect;
     EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DISCONNECT, &disconnect));
     EXPECT_FALSE(disconnect.m_bEnabled);
+}
+
+// Convert: the project goes to the newest revisions only when nothing
+// stops it; a save that is cancelled or fails stops it.
+TEST_F(PathTest, ConvertUpgradesOnlyAfterTheSaveQuestion) {
+    struct Case {
+        const char* what;
+        int answer;
+        const char* savePath;
+        bool converted;
+    };
+    const std::string writable = g_home.dir + "/saved.kor3";
+    const Case cases[] = {
+        {"cancel", IDCANCEL, nullptr, false},
+        {"yes, and the save fails", IDYES, "/nonexistent-folder/project.kor3", false},
+        {"no", IDNO, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = New();
+        RegTypeEnum type = REG_INVALID;
+        doc->GetRegistry()->GetCurrentRegistryType(type);
+        ASSERT_TRUE(SUCCEEDED(doc->GetRegistry()->Recreate(type, static_cast<RevEnum>(30), 30, 1)));
+        doc->GetRegistry()->SetTargetModified(0);
+        if (c.savePath) doc->SetPathName(c.savePath, FALSE);
+        CCmdUI ui;
+        ASSERT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_CONVERT, &ui));
+        EXPECT_TRUE(ui.m_bEnabled);
+        boxes.clear();
+        answer = c.answer;
+        doc->OnCmdMsg(ZentarBaseDoc::ID_CONVERT, nullptr);
+        answer = IDOK;
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        doc->GetRegistry()->GetInterfaceRev(rev, base);
+        EXPECT_EQ(static_cast<int>(rev), c.converted ? 36 : 30);
+        EXPECT_EQ(base, c.converted ? 34 : 30);
+        EXPECT_EQ(doc->GetRegistry()->IsTargetModified() == S_OK, c.converted);
+        CCmdUI after;
+        doc->OnCmdMsg(ZentarBaseDoc::ID_CONVERT, &after);
+        EXPECT_EQ(after.m_bEnabled, !c.converted);
+    }
+}
+
+// The address entry: digits only, a Modbus device address 1 to 247, and a
+// question outside the scanned range.
+TEST_F(PathTest, AnAddressEntryIsAModbusDeviceAddress) {
+    auto doc = New();
+    struct Case {
+        const char* text;
+        int answer;       // to the range question
+        bool taken;
+        WORD address;
+        const char* box;  // part of the message shown, or null
+    };
+    const Case cases[] = {
+        {"7", IDOK, true, 7, nullptr},
+        {"247", IDYES, true, 247, "greater than the maximum"},
+        {"1", IDYES, true, 1, "less than the minimum"},
+        {"", IDOK, false, 0, "allowable characters"},
+        {"12a", IDOK, false, 0, "allowable characters"},
+        {"-3", IDOK, false, 0, "allowable characters"},
+        {"0", IDOK, false, 0, "'0' is not a valid"},
+        {"248", IDOK, false, 0, "not a valid modbus address"},
+        {"65536", IDOK, false, 0, "not a valid modbus address"},
+        {"65537", IDOK, false, 0, "not a valid modbus address"},
+        {"99999999999999999999", IDOK, false, 0, "not a valid modbus address"},
+        {"3", IDNO, false, 0, "less than the minimum"},
+        {"3", IDYES, true, 3, "less than the minimum"},
+        {"200", IDNO, false, 0, "greater than the maximum"},
+    };
+    ZentarAddressDlg dlg(doc.get(), 4, 100, nullptr);
+    EXPECT_EQ(dlg.GetCurrent(), 3);
+    EXPECT_EQ(dlg.Edit()->text().toStdString(), "3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        rangeAnswer = c.answer;
+        WORD address = 0;
+        EXPECT_EQ(dlg.Validate(c.text, address), c.taken);
+        if (c.taken) EXPECT_EQ(address, c.address);
+        EXPECT_EQ(!boxes.empty(), c.box != nullptr);
+        if (c.box && !boxes.empty()) EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    }
 }
 
 }  // namespace

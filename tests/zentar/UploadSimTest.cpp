@@ -4,6 +4,8 @@
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/StatusWnd.h"
 
+#include <QTimer>
+
 namespace {
 
 class UploadSim : public DocSimTest {
@@ -195,6 +197,34 @@ TEST_P(UploadSim, AReconnectGoesOnlineOnlyWithTheSameApplication) {
     doc.ReconnectAction();
     EXPECT_TRUE(Shown("has not been defined")) << AllBoxes();
     EXPECT_FALSE(doc.IsConnected());
+}
+
+// A conversion asked for while the registry waits for its device is
+// refused by the registry: the user is told and the project is unchanged.
+TEST_P(UploadSim, AConversionTheRegistryRefusesIsReported) {
+    if (GetParam() != DocLink::Tcp) GTEST_SKIP() << "the link plays no part";
+    SimFamilyDoc& doc = NewDoc();
+    RegTypeEnum type = REG_INVALID;
+    doc.GetRegistry()->GetCurrentRegistryType(type);
+    ASSERT_TRUE(SUCCEEDED(doc.GetRegistry()->Recreate(type, static_cast<RevEnum>(30), base, 1)));
+    CDWordArray one{1};
+    doc.SetPathState("test", "none", one, 0);
+    ASSERT_TRUE(doc.ConnectToDevice(one));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+    Fault(R"("kind":"delay","fn":90,"ms":1500)");
+    answerFor = [](const std::string& text) { return text.find("save the current") != std::string::npos ? IDNO : IDOK; };
+    bool converted = false;
+    QTimer::singleShot(300, [&] {
+        doc.OnConvert();
+        converted = true;
+    });
+    RegistryIdType atVel[] = {0x5006, 0x2010, 0};
+    TqlVariant v;
+    doc.GetRegistry()->ReadDirect(atVel, v, static_cast<OnlineValueStorageEnum>(0), 0);
+    ASSERT_TRUE(ProcessUntil([&] { return converted; }));
+    EXPECT_TRUE(Shown("could not be upgraded")) << AllBoxes();
+    EXPECT_EQ(Rev(doc), 30);
 }
 
 }  // namespace

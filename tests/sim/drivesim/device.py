@@ -143,6 +143,10 @@ class Device:
                 if kind == "exception":
                     return Reply(bytes([adu[0], adu[1] | 0x80, f.get("code", 4)]))
             reply = self._dispatch(adu)
+            if self.regdev.new_unit is not None:
+                # The drive answers this request, then only at its new address.
+                self.unit = self.regdev.new_unit
+                self.regdev.new_unit = None
             if reply is not None:
                 g = self._take_fault(adu, {"short", "long"})
                 if g and g["kind"] == "short":

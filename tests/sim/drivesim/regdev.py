@@ -48,6 +48,7 @@ UPDATE_PREDEFINED = (0x50A2, 0x23B2)
 RAM_TO_NVM = (0x50A2, 0x23B5)
 HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
 WARM_STARTS = ((0x5012, 0x200B), (0x50A2, 0x200B))
+MODBUS_ID = (0x500D, 0x20DF)
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 
 
@@ -72,6 +73,7 @@ class RegistryDevice:
         self.reboot_ms = 0  # a warm start takes the drive off the line this long
         self.rebooting_until = 0.0
         self.warm_starts = 0
+        self.new_unit = None  # a written Modbus id, taken after the answer
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
 
@@ -179,6 +181,8 @@ class RegistryDevice:
                 held[0] = data[2:] if held[1] else data
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
+                if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
+                    self.new_unit = int.from_bytes(held[0], "big")
                 if path in WARM_STARTS and int.from_bytes(data, "big") != 0:
                     self.warm_starts += 1
                     self.rebooting_until = time.monotonic() + self.reboot_ms / 1000.0
