@@ -159,7 +159,7 @@ TEST_P(SimTransport, IdentityBlock) {
     EXPECT_EQ(info->GetOption1ID(), 9);
     EXPECT_EQ(info->GetFirmwareRevBase(), 0x41312020u);
     EXPECT_EQ(info->GetInterfaceRevOption(), 6);
-    EXPECT_EQ(info->GetBrissenUniqueID(), 0xFFFF);  // the block's vendor id is not used
+    EXPECT_EQ(info->GetBrissenUniqueID(), 0x0B15);  // the block's vendor id tells the maker's devices
     sim.Cmd(R"({"cmd":"fault","kind":"exception","code":2,"fn":4})");
     std::string problem = ProblemOf([&] { delete t.GetDeviceInfo(1); });
     EXPECT_EQ(problem, "[ModbusID:1, Modbus 39981-39995] Failed read - Drive Identification information");
