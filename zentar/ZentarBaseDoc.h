@@ -230,8 +230,9 @@ public:
     virtual BOOL Download();                                            // 76
     void OnDownload() override;                                         // 60
     // The device path of an upload is handed over in memory by its caller
-    // (the upload command, Upload All) before Upload runs: ip empty for the
-    // serial path, else the device's IPv4 address.
+    // before Upload runs: ip empty for the serial path, else the device's
+    // IPv4 address. Without it Upload takes the path from the settings'
+    // hand-over keys ([TCP] IP and DeviceType) and clears them.
     struct DevicePath {
         std::string ip;
         int deviceType = 0;

@@ -9,7 +9,9 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "trace/MessageBoxes.h"
+#include "platform/profile.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
@@ -129,9 +131,22 @@ void ZentarBaseDoc::OnUpload() {
 
 BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
     if (!m_pRegistry || addresses.empty()) return FALSE;
-    // The path comes in memory from the caller; it is used once.
-    const DevicePath path = m_uploadPath.value_or(DevicePath{});
-    m_uploadPath.reset();
+    // The path comes in memory from the caller and is used once. A caller
+    // that has no document yet (Upload All creates it) still hands it over
+    // through the settings, which are cleared again at once.
+    DevicePath path;
+    if (m_uploadPath) {
+        path = *m_uploadPath;
+        m_uploadPath.reset();
+    } else {
+        std::string ini;
+        GetINIFileName(ini);
+        GetPrivateProfileCString("TCP", "IP", "", path.ip, ini.c_str());
+        path.ip = path.ip.substr(0, 20);
+        path.deviceType = GetPrivateProfileLong("TCP", "DeviceType", 0, ini.c_str());
+        if (path.deviceType != 0) WritePrivateProfileInt("TCP", "DeviceType", 0, ini.c_str());
+        if (!path.ip.empty()) WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+    }
     if (path.deviceType != 0) m_scanDeviceType = path.deviceType;
     if (path.ip.empty()) {
         m_pathState = 1;
