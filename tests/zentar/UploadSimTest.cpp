@@ -45,6 +45,24 @@ TEST_P(UploadSim, ADownloadedProjectUploadsIntoANewDocument) {
     EXPECT_FALSE(copy.GetRegistry()->IsTargetModified() == S_OK);
 }
 
+// Upload All creates the document and hands the path over through the
+// settings: the upload takes it and clears the keys.
+TEST_P(UploadSim, APathHandedOverInTheSettingsIsTakenOnce) {
+    Downloaded();
+    SimFamilyDoc& copy = NewDoc();
+    Ini("TCP", "IP", GetParam() == DocLink::Tcp ? "127.0.0.1" : "");
+    Ini("TCP", "DeviceType", "4660");
+    StatusWnd progress("", nullptr, 0);
+    boxes.clear();
+    EXPECT_TRUE(copy.Upload(progress, CDWordArray{1}, 0)) << AllBoxes();
+    EXPECT_EQ(copy.GetPathState(), GetParam() == DocLink::Tcp ? 2 : 1);
+    std::string ip;
+    GetPrivateProfileCString("TCP", "IP", "none", ip, m_ini.c_str());
+    EXPECT_EQ(ip, "");
+    EXPECT_EQ(GetPrivateProfileLong("TCP", "DeviceType", -1, m_ini.c_str()), 0);
+    EXPECT_EQ(copy.m_scanDeviceType, 4660);
+}
+
 // Each refusal of an upload: its message, FALSE, the document offline and
 // its project kept.
 TEST_P(UploadSim, ARefusedUploadKeepsTheProject) {
