@@ -187,6 +187,13 @@ public:
     BOOL _GetBlobUserFileName(std::vector<BYTE>& bytes);
     BOOL _InformSubscribersBlobUserFileName();
 
+    // Imports: opens a project in this (temporary) document of the source
+    // family; FALSE when the registry could not be made or the file not read.
+    BOOL OpenImportFile(const char* path);
+    // After an import: widens the master's decimal places until the
+    // characteristic distance is no shorter than the counts.
+    void _fixMasterDecimalOnImport();
+
     // Interface revisions of a new registry of the type, from "tql_irevs.ini".
     static int _GetRegistryInterfaceRev(int regType);
     static WORD _GetQuadrelInterfaceRev(int regType);

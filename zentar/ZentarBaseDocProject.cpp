@@ -124,15 +124,25 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
 
     BOOL secured = TRUE;
     if ((category == 1 || category == 2) && m_saveSecure) {
-        m_secureMode = TRUE;
-        TqlVariant on(1);
-        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, on);
+        // Secure mode and the upload lock last only while the copy is
+        // written, however the writing ends.
+        struct SecuredCopyScope {
+            ZentarBaseDoc& doc;
+            explicit SecuredCopyScope(ZentarBaseDoc& d) : doc(d) {
+                doc.m_secureMode = TRUE;
+                TqlVariant on(1);
+                doc.m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, on);
+            }
+            ~SecuredCopyScope() {
+                doc.m_secureMode = FALSE;
+                doc.m_saveSecure = FALSE;
+                TqlVariant off(0);
+                doc.m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, off);
+            }
+        } scope(*this);
         m_pRegistry->Encode();
         // The framework reports a copy it cannot write.
         secured = QdDoc::OnSaveDocument((p + "s").c_str());
-        m_secureMode = FALSE;
-        TqlVariant off(0);
-        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, off);
     }
     m_saveSecure = FALSE;
     if (m_pUApp) m_pUApp->SetFilename(p);

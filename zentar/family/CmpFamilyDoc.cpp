@@ -1,0 +1,367 @@
+// CmpFamilyDoc: the programmable families' commands, the communication path
+// and the frame of their imports. The device procedures are in
+// CmpFamilyDocTransfer.cpp.
+#include "zentar/family/CmpFamilyDoc.h"
+
+#include "corelib/CCmdUI.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/CUAppKor3.h"
+#include "registry/RegNode.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/cBaseStream.h"
+#include "zentar/cKor3Stream.h"
+#include "zentar/family/Kor3Doc.h"
+#include "zentar/family/Kor4Doc.h"
+#include "zentar/family/VyxProgDoc.h"
+#include "zentar/family/Xol4Doc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+CALDX_IMPLEMENT_DYNAMIC(CmpFamilyDoc, RegistryFamilyDoc)
+
+namespace {
+
+std::mutex g_hookLock;
+CmpFamilyDoc::DeviceChooser g_chooser;
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::string IniFile() {
+    std::string ini;
+    GetINIFileName(ini);
+    return ini;
+}
+
+void WriteIni(const char* section, const char* key, const std::string& value) {
+    WritePrivateProfileString(section, key, value.c_str(), IniFile().c_str());
+}
+
+std::string PathText(const std::string& ip, DWORD id) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s=%d", ip.c_str(), static_cast<int>(id));
+    return buf;
+}
+
+// "COMn" with a port number n.
+bool SerialChoice(const std::string& choice, int& port) {
+    if (choice.size() < 4 || choice.compare(0, 3, "COM") != 0) return false;
+    port = std::atoi(choice.c_str() + 3);
+    return true;
+}
+
+}  // namespace
+
+void CmpFamilyDoc::SetDeviceChooser(DeviceChooser chooser) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    g_chooser = std::move(chooser);
+}
+
+CmpFamilyDoc::CmpFamilyDoc(const ProjectArchiveRules& rules, int rebootSeconds)
+    : RegistryFamilyDoc(rules), m_rebootSeconds(rebootSeconds) {
+    m_pStream = cBaseStream::BeginThread<cKor3Stream>().release();
+}
+
+CmpFamilyDoc::~CmpFamilyDoc() = default;
+
+void CmpFamilyDoc::_CreateUApp() { m_pUApp = new CUAppKor3(); }
+
+BOOL CmpFamilyDoc::ConnectToDevice(const CDWordArray&) {
+    _SetStreamTcp(m_pathState == EIP_PATH_USE_TCP);
+    return FALSE;
+}
+
+void CmpFamilyDoc::DisconnectFromDevice(BOOL warn) {
+    if (_IsXol4()) tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[Xol4Doc::DisconnectFromDevice] Close the stream");
+    if (m_pRegistry) m_pRegistry->SetOnlineStatus(0);
+    if (m_pStream) m_pStream->CloseStream();
+    ZentarBaseDoc::DisconnectFromDevice(warn);
+}
+
+void CmpFamilyDoc::_SetStreamTcp(BOOL tcp) {
+    if (!m_pStream) return;
+    m_pStream->m_open.method = (m_pStream->m_open.method & StreamOpenRecord::METHOD_CMP) |
+                               (tcp ? StreamOpenRecord::METHOD_TCP : StreamOpenRecord::METHOD_SERIAL);
+}
+
+std::unique_ptr<DevInfo> CmpFamilyDoc::_Identity(DWORD address) {
+    if (!m_pStream || !m_pStream->m_pTransport) return nullptr;
+    try {
+        DevInfo* info = m_pStream->m_pTransport->GetDeviceInfo(address);
+        return info ? std::make_unique<DevInfo>(*info) : nullptr;
+    } catch (const CDisconnectExceptionBase&) {
+        // A device that cannot be asked has no identity.
+        return nullptr;
+    }
+}
+
+BOOL CmpFamilyDoc::_ReadDirect(const char* dottedName, TqlVariant& value) {
+    RegNode* node = m_pRegistry ? m_registry.GetRegNode(dottedName, -1) : nullptr;
+    if (!node) return FALSE;
+    // The node's address: its ids from the top of the tree down.
+    std::vector<RegistryIdType> ids;
+    for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) ids.push_back(n->GetId());
+    if (ids.empty() || ids.size() > MAX_REGISTRY_DEPTH) return FALSE;
+    RegistryIdType address[MAX_REGISTRY_DEPTH + 1] = {};
+    std::reverse_copy(ids.begin(), ids.end(), address);
+    return m_pRegistry->ReadDirect(address, value, static_cast<OnlineValueStorageEnum>(1), 0) == S_OK ? TRUE : FALSE;
+}
+
+void CmpFamilyDoc::_WaitStreamIdle(int tries, int stepMs) {
+    for (int i = 0; i < tries && m_pStream && !m_pStream->m_idle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+}
+
+BOOL CmpFamilyDoc::_PreDownload() { return TRUE; }
+
+// ---------------------------------------------------------------------------
+// Communication path
+
+std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbusId) {
+    std::vector<std::unique_ptr<DevInfo>> supported;
+    _GetSupportedDevs(&supported);
+    const BOOL changeAddress = _IsEthernetChangeAddressEnabled();
+    ScanRequest request{title, _GetEthernetAddresFromRegistry(), modbusId, changeAddress, supported, m_pathDeviceType};
+    DeviceChooser chooser;
+    {
+        std::lock_guard<std::mutex> g(g_hookLock);
+        chooser = g_chooser;
+    }
+    std::string result = chooser ? Upper(chooser(request)) : std::string();
+    if (!changeAddress) _SetEthernetAddress(result);
+    return result;
+}
+
+BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
+    const DWORD first = project.front();
+    if (m_batchTestRunning) {
+        // Batch runs go over the serial port of the run.
+        m_pathState = EIP_PATH_USE_SERIAL;
+        _SetStreamTcp(FALSE);
+        WriteIni("Serial", "Port", std::to_string(m_comPort));
+        WriteIni("TCP", "IP", "");
+        return TRUE;
+    }
+    for (;;) {
+        if (m_pathState == EIP_PATH_USE_TCP) {
+            const std::string expected = PathText(_GetEthernetAddresFromRegistry(), first);
+            if (expected == m_ipPath || IsConnected()) {
+                if (!_IsXol4() && m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+                _SetStreamTcp(TRUE);
+                return TRUE;
+            }
+            _SetStreamTcp(FALSE);
+            m_pathState = EIP_PATH_UNKNOWN;
+            continue;
+        }
+        if (m_pathState == EIP_PATH_USE_SERIAL && !_IsXol4()) {
+            if (m_pStream && m_pStream->m_open.deviceId == first) return TRUE;
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                           "[%s::_CmpDownload] Device ModbusId=%d not the same as selected=%d, handle as unknown",
+                                           _ClassName(), m_pStream ? m_pStream->m_open.deviceId : 0, static_cast<int>(first));
+            m_pathState = EIP_PATH_UNKNOWN;
+            continue;
+        }
+        if (m_pathState != EIP_PATH_UNKNOWN) {
+            _SetStreamTcp(FALSE);
+            return TRUE;
+        }
+        char title[64];
+        std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(first));
+        DWORD picked = device;
+        const std::string choice = _ScannerChoice(title, picked);
+        if (choice.empty()) return FALSE;
+        if (choice.size() < 4) {
+            plat::MessageBox("You need to select a path to download to", {}, MB_OK);
+            return FALSE;
+        }
+        if (picked != first) {
+            char text[1024];
+            std::snprintf(text, sizeof text,
+                          "In order to download (over Ethernet or RS485), the Modbus Node Address in the Caldris Pro "
+                          "configuration file (Current Value: %d) must match the Modbus Node Address of the drive "
+                          "(Current Value: %d).\n\nEither change the Node Address in the configuration (found on the "
+                          "Setup view) to match the drive, or change the drive Node Address to match the configuration "
+                          "by first going online with the drive and using the Device | Change Address feature from the "
+                          "Caldx Menu bar.",
+                          static_cast<int>(first), static_cast<int>(picked));
+            plat::MessageBox(text, {}, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        int port = 0;
+        if (SerialChoice(choice, port)) {
+            m_pathState = EIP_PATH_USE_SERIAL;
+            m_comPort = port;
+            WriteIni("Serial", "Port", std::to_string(port));
+            _SetStreamTcp(FALSE);
+            if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+        } else {
+            m_pathState = EIP_PATH_USE_TCP;
+            m_ipPath = PathText(choice, picked);
+            if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+            if (!_IsXol4()) WriteIni("TCP", "IP", m_ipPath);
+        }
+        device = picked;
+        return TRUE;
+    }
+}
+
+BOOL CmpFamilyDoc::_UploadPath(const CDWordArray& project, DWORD& device) {
+    const DWORD first = project.front();
+    if (m_batchTestRunning) {
+        m_pathState = EIP_PATH_USE_SERIAL;
+        _SetStreamTcp(FALSE);
+        return TRUE;
+    }
+    for (;;) {
+        if (m_pathState == EIP_PATH_USE_TCP) {
+            if (PathText(_GetEthernetAddresFromRegistry(), first) == m_ipPath) return TRUE;
+            m_pathState = EIP_PATH_UNKNOWN;
+            continue;
+        }
+        if (m_pathState != EIP_PATH_UNKNOWN) return TRUE;
+        char title[64];
+        std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(first));
+        DWORD picked = first;
+        const std::string choice = _ScannerChoice(title, picked);
+        if (choice.empty()) return FALSE;
+        if (choice.size() < 4) {
+            plat::MessageBox("You need to select a path to download to", {}, MB_OK);
+            return FALSE;
+        }
+        int port = 0;
+        if (SerialChoice(choice, port)) {
+            m_pathState = EIP_PATH_USE_SERIAL;
+            m_comPort = port;
+            WriteIni("Serial", "Port", std::to_string(port));
+            WriteIni("TCP", "IP", "");
+            _SetStreamTcp(FALSE);
+            if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+        } else {
+            m_pathState = EIP_PATH_USE_TCP;
+            m_ipPath = PathText(choice, first);
+            if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+        }
+        device = picked;
+        return TRUE;
+    }
+}
+
+void CmpFamilyDoc::OnPathChange() {
+    if (m_pathState != EIP_PATH_UNKNOWN) {
+        m_pathState = EIP_PATH_UNKNOWN;
+        return;
+    }
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty()) {
+        WarningBox(14142, 14143);
+        return;
+    }
+    DWORD picked = addresses.front();
+    const std::string choice = _ScannerChoice("Change Path", picked);
+    if (choice.size() <= 3) return;
+    const bool tcpOpen = IsConnected() && m_pStream && (m_pStream->m_open.method & StreamOpenRecord::METHOD_TCP);
+    int port = 0;
+    if (SerialChoice(choice, port)) {
+        if (tcpOpen) DisconnectFromDevice(FALSE);
+        m_pathState = EIP_PATH_USE_SERIAL;
+        m_comPort = port;
+        WriteIni("Serial", "Port", std::to_string(port));
+        _SetStreamTcp(FALSE);
+        if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+    } else {
+        if (IsConnected() && !tcpOpen) DisconnectFromDevice(FALSE);
+        m_pathState = EIP_PATH_USE_TCP;
+        m_ipPath = PathText(choice, addresses.front());
+        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+BOOL CmpFamilyDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
+    switch (id) {
+        case ID_PATH_CHANGE:
+            if (ui) {
+                ui->SetCheck(m_pathState != EIP_PATH_UNKNOWN ? 1 : 0);
+                ui->Enable(IsPathChangeEnabled());
+            } else {
+                OnPathChange();
+            }
+            return TRUE;
+        case ID_DEVICE_UPLOADDRIVE:
+        case ID_GLOBAL_DEVICE_UPLOAD:
+            if (ui) ui->Enable(TRUE);
+            else OnUpload();
+            return TRUE;
+        case ID_RECONNECT:
+            if (ui) ui->Enable(!IsConnected());
+            else ReconnectAction();
+            return TRUE;
+        case ID_DEVICE_REBOOT:
+            if (ui) ui->Enable(IsConnected());
+            else Reboot();
+            return TRUE;
+        case ID_FILE_IMPORT_KOR3:
+        case ID_FILE_IMPORT_KOR4:
+        case ID_FILE_IMPORT_XOL4:
+        case ID_FILE_IMPORT_VYXP:
+        case ID_FILE_IMPORT_PELLOR_B:
+        case ID_FILE_IMPORT_PELLOR_VRZ: {
+            const bool offered = _IsXol4() ? true : id != ID_FILE_IMPORT_VYXP && id < ID_FILE_IMPORT_PELLOR_B;
+            if (!offered) break;
+            if (ui) ui->Enable(TRUE);
+            else _Import(id);
+            return TRUE;
+        }
+        default:
+            break;
+    }
+    return ZentarBaseDoc::OnCmdMsg(id, ui);
+}
+
+std::unique_ptr<ZentarBaseDoc> CmpFamilyDoc::_OpenImport(UINT command, const char* filter) {
+    std::unique_ptr<ZentarBaseDoc> source;
+    switch (command) {
+        case ID_FILE_IMPORT_KOR3:
+            source = std::make_unique<Kor3Doc>();
+            break;
+        case ID_FILE_IMPORT_KOR4:
+            source = std::make_unique<Kor4Doc>();
+            break;
+        case ID_FILE_IMPORT_VYXP:
+            source = std::make_unique<VyxProgDoc>();
+            break;
+        default:
+            source = std::make_unique<Xol4Doc>();
+            break;
+    }
+    source->m_bAutoDelete = FALSE;
+    const std::string path = _ChooseImportFile(filter);
+    if (path.empty() || !m_pRegistry) return nullptr;  // cancelled: nothing changes
+    m_importInProgress = TRUE;
+    UpdateAllViews(nullptr, kHintRegistryChanging);
+    if (!_OpenImportSource(*source, path)) {
+        m_importInProgress = FALSE;
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        return nullptr;
+    }
+    source->ProxyDisconnect();
+    return source;
+}

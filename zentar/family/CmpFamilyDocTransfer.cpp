@@ -1,0 +1,824 @@
+// CmpFamilyDoc: download, upload, secure download, going online and the
+// reboot after a download. Each procedure throws its failures as the
+// disconnect exceptions and handles them once at its end.
+#include "zentar/family/CmpFamilyDoc.h"
+
+#include "commhub/CDefaults.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "drivelink/cKor3Transport.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/cBaseStream.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex g_questionLock;
+CmpFamilyDoc::ConversionQuestion g_question;
+
+// A step the user cancelled: ends the procedure without a further message.
+struct Cancelled {};
+
+std::string Format(const char* format, ...) {
+    char buf[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return buf;
+}
+
+std::string IniFile() {
+    std::string ini;
+    GetINIFileName(ini);
+    return ini;
+}
+
+void Warn(const std::string& text) { plat::MessageBox(text, {}, MB_OK | MB_ICONEXCLAMATION); }
+
+int AskConversion(const std::string& text) {
+    CmpFamilyDoc::ConversionQuestion q;
+    {
+        std::lock_guard<std::mutex> g(g_questionLock);
+        q = g_question;
+    }
+    if (q) return q(text);
+    return plat::MessageBox(text, {}, MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+const char* VyxTypeText(int t, bool forDocument) {
+    switch (t) {
+        case 16: return forDocument ? "VyxP" : "Vyx-P";
+        case 17: return "Vyx-PDN";
+        case 20: return "Vyx-PPB";
+        default: return forDocument ? "unknown" : "Vyx-P";
+    }
+}
+
+}  // namespace
+
+void CmpFamilyDoc::SetConversionQuestion(ConversionQuestion question) {
+    std::lock_guard<std::mutex> g(g_questionLock);
+    g_question = std::move(question);
+}
+
+// ---------------------------------------------------------------------------
+// Download
+
+void CmpFamilyDoc::OnDownload() {
+    try {
+        _CmpDownload();
+    } catch (const CDisconnectException& e) {
+        WarningBox(e.m_nProblemId, e.m_nSolutionId);
+    }
+}
+
+void CmpFamilyDoc::_CmpDownload() {
+    const std::string cls = std::string("[") + _ClassName() + "::_CmpDownload]";
+    auto trace = [&](const std::string& text) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s %s", cls.c_str(), text.c_str());
+    };
+    TransferScope scope(*this);
+    if (!scope.Acquired() || !m_pRegistry) return;
+    trace("- Enter");
+    m_pRegistry->SetSuppressGoOffline(0);
+    std::unique_ptr<StatusWnd> window;
+    std::unique_ptr<DevInfo> identity;
+    bool succeeded = false;
+    auto message = [&](const std::string& text) {
+        if (window) window->SetMessage(text);
+    };
+    try {
+        CDWordArray project;
+        if (!_GetAddresses(project)) {
+            WarningBox(14142, 14143);
+            throw Cancelled{};
+        }
+        if (project.empty()) throw Cancelled{};
+        DWORD device = project.front();
+        if (!_DownloadPath(project, device)) throw Cancelled{};
+        CDWordArray devices{device};
+
+        window = std::make_unique<StatusWnd>("", GetSafeOwner(nullptr), 0);
+        message(LoadMessageString(14392));
+        if (!IsConnected()) {
+            trace("- Open the stream");
+            m_pStream->m_open.deviceId = static_cast<WORD>(device);
+            if (m_pStream->OpenStream() != 0) {
+                trace("- Error: Unable to connect to device");
+                throw CDisconnectException(14584, 14585);
+            }
+        } else {
+            trace("- We are already connected");
+        }
+        trace("- Suspend any polling");
+        m_pRegistry->SuspendPolling(1, "Download");
+        message("Waiting for comms to be idle.");
+        _WaitStreamIdle(50, 100);
+
+        WORD deviceBase = 0, deviceOption = 0;
+        if (!_IsXol4()) {
+            message(LoadMessageString(14393));
+            if (!GetDeviceRevision(deviceBase, deviceOption, devices)) {
+                trace(Format("Excpetion Thrown, failed to get GetDeviceInfo from the device ( %d devices defined)",
+                             static_cast<int>(devices.size())));
+                throw CDisconnectException(14054, 14055);
+            }
+        }
+        message("Verify Drive Configuration.");
+        identity = _Identity(device);
+        const WORD moduleId = _IsXol4() ? 9 : 6;
+        if (!identity || identity->GetOption1ID() != moduleId) {
+            if (!_IsXol4()) throw CDisconnectException(14056, 14057);
+            const std::string problem =
+                identity ? Format("The Drive does not contain an Vireo Module\n - (option1ID=%d) device is not an Vireo(%d)",
+                                  identity->GetOption1ID(), 9)
+                         : std::string("Failed to read the Vireo Device information.");
+            trace(std::string(" Error: ") + problem);
+            throw CDisconnectException3(problem, cls, "Check your Vireo Module");
+        }
+        if (_IsXol4()) {
+            deviceBase = identity->GetInterfaceRevBase();
+            deviceOption = identity->GetInterfaceRevOption();
+            trace("- Got Ethernet Address From the Drive [" + _GetEthernetAddresFromDrive() + "]");
+        }
+
+        RegTypeEnum regType = REG_INVALID;
+        unsigned short driveType = 0;
+        if (m_pRegistry->GetCurrentRegistryType(regType) != S_OK) throw CDisconnectException(14056, 14057);
+        if (m_pRegistry->GetDriveType(driveType) != S_OK) throw CDisconnectException(14056, 14057);
+        DWORD option = 5;
+        const int rt = static_cast<int>(regType);
+        if (_IsXol4()) {
+            if (rt >= 1 && rt <= 6) option = 0;
+            else if (rt == 7) option = 9;
+            else if (rt == 21 || rt == 22) {
+                _SetValue("RkDrive.DriveMode", TqlVariant(3));
+                option = 9;
+            }
+        } else {
+            if ((rt >= 1 && rt <= 7) || rt == 21 || rt == 22) option = 0;
+            else if (rt == 16 || rt == 17 || rt == 20) option = 6;
+        }
+        const DWORD subgroup = _IsXol4() ? 4 : 5;
+        m_driveType = subgroup << 16 | static_cast<DWORD>(driveType) << 8 | option;
+        const DWORD deviceCode = static_cast<DWORD>(identity->GetProductSubGroup()) << 16 |
+                                 static_cast<DWORD>(identity->GetProductID()) << 8 | identity->GetOption1ID();
+        if (!_IsXol4() && deviceCode != m_driveType) {
+            std::string mine, theirs;
+            GetDeviceTypeString(m_driveType, mine, 0);
+            GetDeviceTypeString(deviceCode, theirs, 0);
+            if ((deviceCode & 0xFF) != (m_driveType & 0xFF)) {
+                std::string a, b;
+                GetOption1IDString(m_driveType, a);
+                GetOption1IDString(deviceCode, b);
+                mine += " " + a;
+                theirs += " " + b;
+            }
+            std::string text = LoadMessageString(14091);
+            for (auto [key, value] : {std::pair<const char*, std::string*>{"%1", &mine}, {"%2", &theirs}}) {
+                const size_t at = text.find(key);
+                if (at != std::string::npos) text.replace(at, 2, *value);
+            }
+            WarningBox(text.c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+
+        message("Verifying Registry...");
+        RevEnum moduleRev = REV_0;
+        unsigned short baseRev = 0;
+        m_pRegistry->GetInterfaceRev(moduleRev, baseRev);
+        RegTypeEnum target = _IsXol4() ? regType : GetRegistryType(identity->GetOption2ID(), identity->GetOption3ID());
+        if (_IsXol4()) m_regType = regType;
+        // A device newer than this program is refused, as an upload refuses it.
+        if (deviceOption > kHighestInterfaceRev) {
+            Warn(Format("Caldris Pro cannot download to the device (IRev %d) because it is newer than what Caldris Pro "
+                        "can support (IRev %d).",
+                        deviceOption, kHighestInterfaceRev));
+            throw CDisconnectException2();
+        }
+        const WORD r = deviceOption;
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+        if (IsDriveEnabled()) {
+            trace("Drive is enabled - stop");
+            throw CDisconnectException(14652, 14653);
+        }
+        if (!_IsXol4()) {
+            const char* key = target == 17 ? "M17" : target == 20 ? "M18" : "M13";
+            if (_Hide_Key(key, 0) != 0) {
+                plat::MessageBox(Format("The Drive Type \"%s\" is not supported by this version of Caldris.",
+                                        VyxTypeText(target, false)),
+                                 {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+        }
+        const bool revDiffers = r != moduleRev;
+        const bool baseDiffers = !_IsXol4() && deviceBase != baseRev;
+        const bool typeDiffers = !_IsXol4() && target != m_regType;
+        if (!revDiffers && !baseDiffers && !typeDiffers) {
+            trace("- FYI Registry conversion not required.");
+        } else {
+            message("Converting Registry to match new Interface revisions.");
+            std::string text;
+            std::string from, to;
+            if (_IsXol4()) {
+                text = "Your application is being converted to match the Vireo module flashed firmware.\nSome setup "
+                       "features may be different.  You should recheck the setup views.\n";
+                text += Format("Converting from Release Revision (IRev %d) to (IRev %d).\n", moduleRev, r);
+            } else {
+                if (revDiffers) {
+                    text += "Your application is being converted to match the Vyxel Vyx's firmware revision.\nSome "
+                            "setup features may be different.  You should recheck the setup views.\n";
+                    text += Format("Converting from Release Revision (IRev %d) to (IRev %d).\n", moduleRev, r);
+                } else if (baseDiffers) {
+                    text += "Warning:  Your configuration is being converted to match the Base firmware revision.\n";
+                    text += Format("Converting from Base (IRev %d) to (IRev %d).\n", baseRev, deviceBase);
+                }
+                if (typeDiffers) {
+                    text += "Your application type is being converted to match the module type.\nThe connectivity "
+                            "features will be different.\n";
+                    text += Format("Converting from type %s to %s\n", VyxTypeText(m_regType, true),
+                                   VyxTypeText(target, false));
+                }
+            }
+            text += "\nDo you want to save the current configuration before it is converted?";
+            if (GetPrivateProfileInt("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, IniFile().c_str()) == 0) {
+                const int answer = AskConversion(text);
+                if (answer == IDCANCEL) throw Cancelled{};
+                if (answer == IDYES && !DoSave(GetPathName().empty() ? nullptr : GetPathName().c_str()))
+                    throw Cancelled{};
+            }
+            UpdateAllViews(nullptr, kHintRegistryChanging);
+            trace("- recreating registry");
+            const HRESULT hr = _IsXol4() ? m_pRegistry->Recreate(m_regType, static_cast<RevEnum>(r), 21, 1)
+                                         : m_pRegistry->Recreate(target, static_cast<RevEnum>(r), deviceBase, 1);
+            if (FAILED(hr)) throw CDisconnectException(14182, 14183);
+            if (!_IsXol4()) m_regType = target;
+            UpdateAllViews(nullptr, kHintRegistryChanged);
+        }
+
+        message("Verify Application is valid to Download.");
+        if (UAppNodeBase* root = m_pUApp ? m_pUApp->GetUappRoot() : nullptr) {
+            int ok = 1;
+            std::string text = "Error: Your Application is not valid to download,\n";
+            root->AmIValid(ok, 2, text, 1);
+            if (!ok) {
+                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+            std::string sendText = "Internal Error: download fails SendToRegistry,\n";
+            root->SendToRegistry(ok, sendText, 1);
+            if (!ok) {
+                plat::MessageBox(sendText, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+        }
+        message("Get Application NVM Data from the Drive.");
+        m_pRegistry->SetOnlineStatus(1);
+        if (!_PreDownload())
+            throw CDisconnectException3("Failed PreDownload which includes NVM upload", cls, "Check your Connections. Try again");
+        if (!IsConnected()) {
+            trace("- Disconnecting, No longer connected after PreDownload");
+            throw CDisconnectException2();
+        }
+        const bool tracing = CDefaults().GetTraceOption() != FALSE;
+        if (tracing) m_pRegistry->SetTracing(1, "Download.log");
+        message("Downloading...");
+        if (FAILED(m_pRegistry->Download(window.get()))) {
+            WarningBox(14182, 14183);
+            trace("Exception Thrown - Download failed");
+            throw CDisconnectException2();
+        }
+        _AfterTransfer(device);
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        message(LoadMessageString(14371));
+        UpdateAllViews(nullptr, 0);
+        message("Rebooting");
+        m_pRegistry->SetSuppressGoOffline(1);
+        Reboot();
+        m_pRegistry->SetSuppressGoOffline(0);
+        if (!IsConnected()) {
+            m_pRegistry->SetOnlineStatus(0);
+            trace("Error, Reboot did not reconnect");
+            throw CDisconnectException2();
+        }
+        message(LoadMessageString(14343));
+        if (!_IsXol4()) {
+            RegTypeEnum now = m_regType;
+            m_pRegistry->GetCurrentRegistryType(now);
+            m_regType = now;
+            m_deviceNetAvailable = now == 17;
+            m_profibusAvailable = now == 20;
+            m_ethernetAvailable = TRUE;
+            _HandFlagsToUApp();
+        }
+        m_pRegistry->SetOnlineStatus(1);
+        if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
+        message(LoadMessageString(14344));
+        UpdateAllViews(nullptr, 0);
+        UpdateDocumentResources();
+        succeeded = true;
+    } catch (const CDisconnectException& e) {
+        WarningBox(e.m_nProblemId, e.m_nSolutionId);
+        trace("DisconnectException caught.");
+        DisconnectFromDevice(FALSE);
+    } catch (const CDisconnectException2&) {
+        trace("DisconnectException2 caught.");
+        DisconnectFromDevice(FALSE);
+    } catch (const CDisconnectException3& e) {
+        Warn(e.GetBoxText());
+        trace(e.what());
+        DisconnectFromDevice(FALSE);
+    } catch (...) {
+        trace(_IsXol4() ? "Exception detected, Catch All." : "Catch All Exception caught.");
+        DisconnectFromDevice(FALSE);
+    }
+    if (window) window->DestroyWindow();
+    trace("- Post download calls");
+    m_pRegistry->InvokeAllCalcs();
+    // The marks say the project differs from the device: only a download
+    // that reached the device clears them.
+    if (succeeded) m_pRegistry->SetTargetModified(0);
+    m_pRegistry->SuspendPolling(0, "Download");
+    if (succeeded && m_pUApp) m_pUApp->ClearModified();
+    trace("- Exit");
+}
+
+// ---------------------------------------------------------------------------
+// Upload
+
+void CmpFamilyDoc::OnUpload() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::OnUpload] - Starting upload", _ClassName());
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty()) {
+        WarningBox(14142, 14143);
+        return;
+    }
+    DWORD device = addresses.front();
+    if (!_UploadPath(addresses, device)) return;
+    addresses.front() = device;
+    StatusWnd window(LoadMessageString(14347), GetSafeOwner(nullptr), 0);
+    Upload(window, addresses, TRUE);
+    window.DestroyWindow();
+}
+
+BOOL CmpFamilyDoc::Upload(StatusWnd& window, const CDWordArray& addresses, BOOL updateViews) {
+    return _CmpUpload(window, addresses, updateViews);
+}
+
+BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, BOOL updateViews) {
+    const std::string cls = std::string("[") + _ClassName() + "::_CmpUpload]";
+    auto trace = [&](const std::string& text) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s %s", cls.c_str(), text.c_str());
+    };
+    if (!m_pRegistry || addresses.empty()) return FALSE;
+    const std::string ini = IniFile();
+    // A pending Upload All choice.
+    char ip[32] = "";
+    GetPrivateProfileString("TCP", "IP", "", ip, 21, ini.c_str());
+    const int deviceType = static_cast<int>(GetPrivateProfileInt("TCP", "DeviceType", 0, ini.c_str()));
+    if (deviceType != 0) {
+        m_pathDeviceType = deviceType;
+        WritePrivateProfileString("TCP", "DeviceType", "0", ini.c_str());
+    }
+    if (ip[0]) {
+        m_pathState = EIP_PATH_USE_TCP;
+        WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+        m_ipPath = Format("%s=%d", ip, static_cast<int>(addresses.front()));
+        m_pStream->SetTcpPath(m_ipPath.c_str());
+    } else if (m_pathState == EIP_PATH_UNKNOWN) {
+        m_pathState = EIP_PATH_USE_SERIAL;
+        m_comPort = static_cast<int>(GetPrivateProfileInt("Serial", "Port", m_comPort, ini.c_str()));
+        m_pStream->LoadDefaultPort();
+        _SetStreamTcp(FALSE);
+    }
+    trace("- enter");
+    if ((IsModified() || (m_pUApp && m_pUApp->IsModified())) && YesNoBox(14188) != IDYES) return FALSE;
+
+    TransferScope scope(*this);
+    if (!scope.Acquired()) return FALSE;
+    const DWORD first = addresses.front();
+    if (!_IsXol4()) _SetAddress(first);
+    std::unique_ptr<DevInfo> identity;
+    BOOL result = FALSE;
+    try {
+        window.SetMessage("Checking connection");
+        if (!IsConnected()) {
+            m_pStream->m_open.deviceId = static_cast<WORD>(first);
+            if (m_pStream->OpenStream() != 0) throw CDisconnectException(14584, 14585);
+        }
+        window.SetMessage("Suspend any polling");
+        if (m_pRegistry->IsPoll()) m_pRegistry->SuspendPolling(1, "Upload");
+        _WaitStreamIdle(10, 50);
+        RegTypeEnum docType = m_regType;
+        window.SetMessage(!_IsXol4()           ? "Validate we are connected to a Vyxel Vyx"
+                          : docType == 7       ? "Validate we are connected to a Ostrel"
+                                               : "Validate we are connected to a Pellor ST");
+        identity = _Identity(first);
+        if (!identity || identity->GetOption1ID() != (_IsXol4() ? 9 : 6)) {
+            trace(_IsXol4() ? "- device not Xol-Vireo" : "- device not Vyx-P or Vyx-PDN");
+            throw CDisconnectException(14056, 14057);
+        }
+        const DWORD deviceCode = static_cast<DWORD>(identity->GetProductSubGroup()) << 16 |
+                                 static_cast<DWORD>(identity->GetProductID()) << 8 | identity->GetOption1ID();
+        if (updateViews) UpdateAllViews(nullptr, kHintRegistryChanging);
+
+        window.SetMessage("Checking registry revision");
+        RevEnum moduleRev = REV_0;
+        unsigned short baseRev = 0;
+        m_pRegistry->GetInterfaceRev(moduleRev, baseRev);
+        m_pRegistry->SetOnlineStatus(1);
+        TqlVariant value;
+        if (_IsXol4() && !_ReadDirect("ProductRevInfo.FWMaxRegRev", value)) throw CDisconnectException(14184, 14185);
+        if (!_ReadDirect(_IsXol4() ? "ProductRevInfo.UserAppRegRev" : "ProductRevInfo.RegistryRevision", value))
+            throw CDisconnectException(14184, 14185);
+        const int v = static_cast<int>(value);
+        if (v > kHighestInterfaceRev) {
+            Warn(_IsXol4() ? Format("Caldris Pro cannot upload the current application(IRev %d) because it is newer than "
+                                    "what Caldris Pro (IRev %d) can support.",
+                                    v, kHighestInterfaceRev)
+                           : Format("The current application(IRev %d) cannot be uploaded because it is newer than what "
+                                    "Caldris-%s(IRev %d) can support.",
+                                    v, GetModuleName().c_str(), kHighestInterfaceRev));
+            throw CDisconnectException2();
+        }
+        if (!_IsXol4() && v < 28) {
+            Warn(Format("The current application cannot be uploaded because it either does not exist or its Interface "
+                        "Revision (%d) is older than 28.",
+                        v));
+            throw CDisconnectException2();
+        }
+        // What would make the upload fail is asked before the project is
+        // converted, so that a refused upload leaves the project as it was.
+        if (_IsXol4()) {
+            TqlVariant size;
+            if (!_ReadDirect("SysProgram.TableSize", size) || static_cast<int>(size) == 0) {
+                Warn("The current application cannot be uploaded because it does not exist.");
+                throw CDisconnectException2();
+            }
+        }
+        window.SetMessage("Check Secure File upload");
+        m_pRegistry->SetOnlineStatus(1);
+        trace("- checking for a secured file");
+        TqlVariant prevent;
+        if (!_ReadDirect("ProductRevInfo.PreventUpload", prevent)) {
+            trace("- cannot read RID_PreventUpload for REV_5 registry");
+            throw CDisconnectException(14184, 14185);
+        }
+        if (static_cast<int>(prevent) == 1) {
+            Warn(_IsXol4() ? "Caldris Pro cannot upload the current application because it is protected by the author."
+                           : "The current application cannot be uploaded because it is protected by the author.");
+            throw CDisconnectException2();
+        }
+        trace("- file not secured");
+
+        const RegTypeEnum t = _IsXol4() ? docType : GetRegistryType(identity->GetOption2ID(), identity->GetOption3ID());
+        if (v != moduleRev || t != docType) {
+            window.SetMessage("Reloading Registry...");
+            trace("- converting the registry");
+            const HRESULT hr = _IsXol4() ? m_pRegistry->Recreate(docType, static_cast<RevEnum>(v), 21, 1)
+                                         : m_pRegistry->Recreate(t, static_cast<RevEnum>(v), identity->GetInterfaceRevBase(), 1);
+            if (FAILED(hr)) throw CDisconnectException(14184, 14185);
+            if (!_IsXol4()) m_regType = t;
+        }
+        const bool tracing = CDefaults().GetTraceOption() != FALSE;
+        if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
+        window.SetMessage("Uploading from drive...");
+        const HRESULT hr = m_pRegistry->Upload(&window, static_cast<unsigned short>((deviceCode >> 8) & 0xFF));
+        if (hr == 1) {
+            WarningBox(14446, 14447);
+            window.SetMessage("Restoring the view ...");
+            if (updateViews) UpdateAllViews(nullptr, kHintRegistryChanged);
+            throw CDisconnectException2();
+        }
+        if (FAILED(hr)) throw CDisconnectException(14184, 14185);
+        trace("- returned from CoRegistry::Upload");
+        _AfterTransfer(first);
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        _SetAddress(first);
+        if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
+        result = TRUE;
+    } catch (const CDisconnectException& e) {
+        WarningBox(e.m_nProblemId, e.m_nSolutionId);
+        DisconnectFromDevice(FALSE);
+    } catch (const CDisconnectException2&) {
+        DisconnectFromDevice(FALSE);
+    } catch (const CDisconnectException3& e) {
+        Warn(e.GetBoxText());
+        trace(e.what());
+        DisconnectFromDevice(FALSE);
+    } catch (...) {
+        DisconnectFromDevice(FALSE);
+    }
+    if (updateViews) UpdateAllViews(nullptr, kHintRegistryChanged);
+    m_pRegistry->InvokeAllCalcs();
+    // Only an uploaded project equals the device's.
+    if (result) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+        SetModifiedFlag(FALSE);
+    }
+    m_pRegistry->SuspendPolling(0, "Upload");
+    trace("- exit");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Reboot and reconnect
+
+BOOL CmpFamilyDoc::Reboot() {
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty()) return FALSE;
+    const std::string source = std::string("[") + _ClassName() + "::Reboot]";
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Will attempt to reboot %d targets", source.c_str(),
+                                   static_cast<int>(addresses.size()));
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (!IsConnected()) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Error: We lost connection", source.c_str());
+            throw CDisconnectException3("We lost connection", source, "Check your Connections. Try again");
+        }
+        m_pStream->m_open.deviceId = static_cast<WORD>(addresses[i]);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Will attempt to reboot Device %d", source.c_str(),
+                                       static_cast<int>(addresses[i]));
+        RebootSingle();
+        if (i + 1 < addresses.size()) DisconnectFromDevice(FALSE);
+    }
+    return IsConnected();
+}
+
+BOOL CmpFamilyDoc::RebootSingle() {
+    SetQuiet(TRUE);
+    if (m_pathState == EIP_PATH_USE_TCP) {
+        // A download may have given the drive another address: it comes back there.
+        const std::string driveAddress = _GetEthernetAddresFromDrive();
+        if (m_pStream->m_open.ipAddress == driveAddress) {
+            const size_t eq = m_ipPath.find('=');
+            m_ipPath = _GetEthernetAddresFromRegistry() + (eq == std::string::npos ? std::string() : m_ipPath.substr(eq));
+            m_pStream->SetTcpPath(m_ipPath.c_str());
+        }
+    }
+    const BOOL ok = _WarmStartAndReconnect(m_pStream->m_open.deviceId);
+    if (!ok) {
+        tqlTraceDlg::PostMsgWithFilter(static_cast<TQLTraceFilter>(4096), "[%s::RebootSingle] Error: Reboot timed out or was cancelled", _ClassName());
+        DisconnectFromDevice(FALSE);
+    }
+    SetQuiet(FALSE);
+    return ok;
+}
+
+BOOL CmpFamilyDoc::_WarmStartAndReconnect(DWORD address) {
+    if (IsDriveEnabled()) {
+        Warn("The drive is enabled. Disable the drive before it is restarted.");
+        return FALSE;
+    }
+    auto* transport = dynamic_cast<cKor3Transport*>(m_pStream->m_pTransport.get());
+    if (!transport || !transport->WarmStart()) return FALSE;
+    m_pStream->CloseStream();
+    m_pStream->m_open.deviceId = static_cast<WORD>(address);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_rebootSeconds);
+    // The device takes a while to come back: ask it again until it answers.
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (m_pStream->OpenStream() == 0 && IsConnected()) return TRUE;
+        PauseMs(500);
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Secure download
+
+namespace {
+std::mutex g_selectorLock;
+CmpFamilyDoc::SecureSelector g_selector;
+}  // namespace
+
+void CmpFamilyDoc::SetSecureSelector(SecureSelector selector) {
+    std::lock_guard<std::mutex> g(g_selectorLock);
+    g_selector = std::move(selector);
+}
+
+void CmpFamilyDoc::SecureDownload(std::string path) {
+    const RegTypeEnum familyType = static_cast<RegTypeEnum>(_IsXol4() ? 7 : 16);
+    SetSecureMode(TRUE, familyType);
+    if (m_pUApp) m_pUApp->SetModeSecure(1);
+    ProxyDisconnect();
+    DestroyProxy();
+    UpdateAllViews(nullptr, kHintRegistryChanging);
+    const BOOL opened = m_pRegistry != nullptr && _OpenFile(path.c_str());
+    if (opened) {
+        m_pRegistry->InvokeAllCalcs();
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        SetTitle("Secure Download");
+        // The device list follows the family whatever the secured file's type.
+        m_secureRegType = familyType;
+        m_regType = familyType;
+        std::vector<std::unique_ptr<DevInfo>> supported;
+        _GetSupportedDevs(&supported);
+        SecureSelector selector;
+        {
+            std::lock_guard<std::mutex> g(g_selectorLock);
+            selector = g_selector;
+        }
+        std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>> chosen;
+        if (selector && selector(supported, chosen)) {
+            if (chosen.empty()) WarningBox(14113, 14114);
+            const WORD moduleId = _IsXol4() ? 9 : 6;
+            const std::string ini = IniFile();
+            for (auto& [rawPath, device] : chosen) {
+                if (!device || device->GetOption1ID() != moduleId) continue;
+                const DWORD code = static_cast<DWORD>(device->GetProductSubGroup()) << 16 |
+                                   static_cast<DWORD>(device->GetProductID()) << 8 | device->GetOption1ID();
+                WritePrivateProfileString("TCP", "DeviceType", std::to_string(code).c_str(), ini.c_str());
+                m_pathDeviceType = static_cast<int>(code);
+                std::string p = rawPath;
+                for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                const std::string upToTilde = p.substr(0, p.find('~'));
+                if (p.compare(0, 3, "COM") == 0) {
+                    const int port = std::atoi(p.c_str() + 3);
+                    WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
+                    WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+                    m_comPort = port;
+                    m_pStream->m_open.comPort = static_cast<WORD>(port);
+                    m_ipPath = upToTilde;
+                    m_pathState = EIP_PATH_USE_SERIAL;
+                    _SetStreamTcp(FALSE);
+                } else {
+                    const std::string ip = p.substr(0, p.find('='));
+                    WritePrivateProfileString("TCP", "IP", ip.c_str(), ini.c_str());
+                    m_ipPath = upToTilde;
+                    m_pathState = EIP_PATH_USE_TCP;
+                    m_pStream->SetTcpPath(m_ipPath.c_str());
+                }
+                _SetAddress(device->m_nAddress);
+                m_pStream->m_open.deviceId = static_cast<WORD>(device->m_nAddress);
+                OnDownload();
+                DisconnectFromDevice(FALSE);
+            }
+        }
+    }
+    SetSecureMode(FALSE, REG_INVALID);
+    OnCloseDocument();
+}
+
+// ---------------------------------------------------------------------------
+// Going online
+
+void CmpFamilyDoc::ReconnectAction() {
+    const std::string cls = std::string("[") + _ClassName() + "::ReconnectAction]";
+    auto trace = [&](const std::string& text) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s %s", cls.c_str(), text.c_str());
+    };
+    CDWordArray addresses;
+    if (!m_pRegistry || !_GetAddresses(addresses) || addresses.empty()) return;
+    TransferScope scope(*this);
+    if (!scope.Acquired()) return;
+    trace("- Checking connection");
+    const DWORD first = addresses.front();
+    int suspensions = 0;
+    std::unique_ptr<DevInfo> identity;
+    const std::string advice = "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.";
+    try {
+        if (!_IsXol4()) {
+            if (m_pathState == EIP_PATH_UNKNOWN) {
+                Warn("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.");
+                throw CDisconnectException2();
+            }
+            const std::string ini = IniFile();
+            if (m_pathState == EIP_PATH_USE_SERIAL) {
+                WritePrivateProfileString("Serial", "Port", std::to_string(m_comPort).c_str(), ini.c_str());
+                WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+                _SetStreamTcp(FALSE);
+                m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
+            } else if (m_pathState == EIP_PATH_USE_TCP) {
+                WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+                m_pStream->SetTcpPath(m_ipPath.c_str());
+                _SetStreamTcp(TRUE);
+            } else {
+                throw CDisconnectException2();
+            }
+        }
+        m_pStream->m_open.deviceId = static_cast<WORD>(first);
+        if (m_pStream->OpenStream() != 0) {
+            Warn("Communications Channel reports - " + m_pStream->GetLastStatusText() + advice);
+            throw CDisconnectException2();
+        }
+        if (m_pRegistry->IsPoll()) {
+            m_pRegistry->SuspendPolling(1, "ReconnectAction - one");
+            suspensions = 1;
+        }
+        _WaitStreamIdle(10, 50);
+        identity = _Identity(first);
+        if (!identity || identity->GetOption1ID() != (_IsXol4() ? 9 : 6)) {
+            trace(_IsXol4() ? "- device not Vireo" : "- device not VyxP");
+            throw CDisconnectException(14056, 14057);
+        }
+        auto typeText = [this](RegTypeEnum t) {
+            std::string text;
+            m_pRegistry->GetRegistryTypeString(t, text);
+            return text;
+        };
+        if (!_IsXol4()) {
+            const RegTypeEnum t = GetRegistryType(identity->GetOption2ID(), identity->GetOption3ID());
+            if (t != m_regType) {
+                Warn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
+                            "Registry type (%s) does not match the device (%s).",
+                            typeText(m_regType).c_str(), typeText(t).c_str()));
+                throw CDisconnectException2();
+            }
+        }
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        trace("- Checking registry revision");
+        RevEnum moduleRev = REV_0;
+        unsigned short baseRev = 0;
+        m_pRegistry->GetInterfaceRev(moduleRev, baseRev);
+        m_pRegistry->SetOnlineStatus(1);
+        TqlVariant value;
+        if (_IsXol4()) _ReadDirect("ProductRevInfo.FWMaxRegRev", value);
+        if (!_ReadDirect(_IsXol4() ? "ProductRevInfo.UserAppRegRev" : "ProductRevInfo.RegistryRevision", value)) {
+            // Said as what it is: no revision could be read.
+            Warn("Caldris Pro cannot reconnect because the application revision of the device could not be read." + advice);
+            throw CDisconnectException2();
+        }
+        const int v = static_cast<int>(value);
+        if (v > kHighestInterfaceRev) {
+            Warn(_IsXol4() ? Format("Caldris Pro cannot reconnect the current application (IRev %d) because it is newer "
+                                    "than what Caldris Pro can support (IRev %d).",
+                                    v, kHighestInterfaceRev)
+                           : Format("Caldris Pro cannot reconnect to the current application(IRev%d) because it is newer "
+                                    "than what the Caldris revision(IRev %d) supports.",
+                                    v, kHighestInterfaceRev));
+            throw CDisconnectException2();
+        }
+        if (_IsXol4()) {
+            const RegTypeEnum t = GetRegistryType(0, 0);
+            if (t != m_regType) {
+                Warn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
+                            "Registry type (%s) does not match the device (%s).\n\nPossible Solution:\nPerform download "
+                            "or upload.",
+                            typeText(m_regType).c_str(), typeText(t).c_str()));
+                throw CDisconnectException2();
+            }
+        }
+        if (v != moduleRev) {
+            Warn(Format("Caldris Pro cannot reconnect the current user application\nbecause Interface Revisions do not "
+                        "match.\nCaldris's user application IRev = %d , Drives user application IRev = %d.",
+                        moduleRev, v) +
+                 advice);
+            throw CDisconnectException2();
+        }
+        m_pRegistry->SetOnlineStatus(1);
+        m_pRegistry->SuspendPolling(1, "ReconnectAction - TWO");
+        ++suspensions;
+        trace("- checking for a secured file");
+        TqlVariant prevent;
+        if (!_ReadDirect("ProductRevInfo.PreventUpload", prevent)) {
+            Warn("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
+            throw CDisconnectException2();
+        }
+        if (static_cast<int>(prevent) == 1) {
+            Warn("Caldris Pro cannot reconnect to the current application because it is protected by the author.");
+            throw CDisconnectException2();
+        }
+        if (!_ReconnectActionAdditionalTests()) {
+            Warn("Caldris Pro cannot reconnect the current application because it does not match the application "
+                 "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
+                 "the parameter data.");
+            throw CDisconnectException2();
+        }
+        m_pRegistry->SuspendPolling(0, "ReconnectAction - TWO");
+        --suspensions;
+        if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
+    } catch (const CDisconnectException& e) {
+        WarningBox(e.m_nProblemId, e.m_nSolutionId);
+        DisconnectFromDevice(FALSE);
+    } catch (const CDisconnectException3& e) {
+        Warn(e.GetBoxText());
+        DisconnectFromDevice(FALSE);
+    } catch (...) {
+        DisconnectFromDevice(FALSE);
+    }
+    UpdateAllViews(nullptr, kHintRegistryChanged);
+    m_pRegistry->InvokeAllCalcs();
+    if (suspensions > 0) m_pRegistry->SuspendPolling(0, "ReconnectAction - one");
+    for (int i = 1; i < suspensions; ++i) m_pRegistry->SuspendPolling(0, "ReconnectAction - cleanup");
+    trace("- exit");
+}
