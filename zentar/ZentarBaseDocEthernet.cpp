@@ -1,4 +1,5 @@
 // ZentarBaseDoc: the device's Ethernet address kept in the project.
+#include "corelib/COleException.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -39,13 +40,30 @@ DWORD ParseDotted(const std::string& text) {
     return fields[0] << 24 | fields[1] << 16 | fields[2] << 8 | fields[3];
 }
 
+// The text of an address value: held as a number, or as the dotted text itself.
+std::string AddressText(const TqlVariant& v) {
+    if (v.vt == VT_BSTR) {
+        // Text: the dotted form itself, or the 32-bit value in decimal
+        // (padded to the parameter's width).
+        const std::string text = v.bstrVal.substr(0, v.bstrVal.find_last_not_of(' ') + 1);
+        if (text.empty()) return CTransportLayer::kDefaultIpAddress;
+        if (text.find('.') != std::string::npos) return text;
+        return Dotted(static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)));
+    }
+    try {
+        return Dotted(static_cast<DWORD>(static_cast<unsigned long>(v)));
+    } catch (const COleException&) {
+        return CTransportLayer::kDefaultIpAddress;
+    }
+}
+
 }  // namespace
 
 std::string ZentarBaseDoc::_GetEthernetAddresFromRegistry() {
     if (!m_pRegistry || !HasEthernetParameters(m_regType)) return CTransportLayer::kDefaultIpAddress;
     TqlVariant v;
     if (m_pRegistry->GetAttribute(kIpAddress, ATTR_cvxValue, v) != S_OK) return CTransportLayer::kDefaultIpAddress;
-    return Dotted(static_cast<DWORD>(static_cast<unsigned long>(v)));
+    return AddressText(v);
 }
 
 std::string ZentarBaseDoc::_GetEthernetAddresFromDrive() {
@@ -53,7 +71,7 @@ std::string ZentarBaseDoc::_GetEthernetAddresFromDrive() {
     TqlVariant v;
     if (m_pRegistry->ReadDirect(kIpAddress, v, static_cast<OnlineValueStorageEnum>(1), 0) != S_OK)
         return CTransportLayer::kDefaultIpAddress;
-    return Dotted(static_cast<DWORD>(static_cast<unsigned long>(v)));
+    return AddressText(v);
 }
 
 BOOL ZentarBaseDoc::_IsEthernetChangeAddressEnabled() {

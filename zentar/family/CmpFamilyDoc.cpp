@@ -103,8 +103,8 @@ void CmpFamilyDoc::_SetStreamTcp(BOOL tcp) {
 std::unique_ptr<DevInfo> CmpFamilyDoc::_Identity(DWORD address) {
     if (!m_pStream || !m_pStream->m_pTransport) return nullptr;
     try {
-        DevInfo* info = m_pStream->m_pTransport->GetDeviceInfo(address);
-        return info ? std::make_unique<DevInfo>(*info) : nullptr;
+        // The transport's record is the caller's.
+        return std::unique_ptr<DevInfo>(m_pStream->m_pTransport->GetDeviceInfo(address));
     } catch (const CDisconnectExceptionBase&) {
         // A device that cannot be asked has no identity.
         return nullptr;

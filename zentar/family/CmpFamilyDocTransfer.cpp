@@ -348,6 +348,9 @@ void CmpFamilyDoc::_CmpDownload() {
         Warn(e.GetBoxText());
         trace(e.what());
         DisconnectFromDevice(FALSE);
+    } catch (const Cancelled&) {
+        trace("- cancelled");
+        DisconnectFromDevice(FALSE);
     } catch (...) {
         trace(_IsXol4() ? "Exception detected, Catch All." : "Catch All Exception caught.");
         DisconnectFromDevice(FALSE);

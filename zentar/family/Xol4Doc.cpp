@@ -1,5 +1,6 @@
 #include "zentar/family/Xol4Doc.h"
 
+#include "corelib/COleException.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
@@ -241,8 +242,20 @@ std::string Xol4Doc::_GetEthernetAddresFromRegistry() {
     TqlVariant v;
     const std::string name = slot ? SlotName(slot, "IpAddress") : "SlotTmplEthernet.IpAddress";
     if (!_GetValue(name.c_str(), v)) return CTransportLayer::kDefaultIpAddress;
-    const DWORD a = static_cast<DWORD>(static_cast<unsigned long>(v));
-    return Dotted(a >> 24, a >> 16, a >> 8, a);
+    if (v.vt == VT_BSTR) {
+        // Text: the dotted form itself, or the 32-bit value in decimal.
+        const std::string text = v.bstrVal.substr(0, v.bstrVal.find_last_not_of(' ') + 1);
+        if (text.empty()) return CTransportLayer::kDefaultIpAddress;
+        if (text.find('.') != std::string::npos) return text;
+        const DWORD a = static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+        return Dotted(a >> 24, a >> 16, a >> 8, a);
+    }
+    try {
+        const DWORD a = static_cast<DWORD>(static_cast<unsigned long>(v));
+        return Dotted(a >> 24, a >> 16, a >> 8, a);
+    } catch (const COleException&) {
+        return CTransportLayer::kDefaultIpAddress;
+    }
 }
 
 std::string Xol4Doc::_GetEthernetAddresFromDrive() {
