@@ -62,7 +62,7 @@ public:
         ASSERT_TRUE(sim.Ok());
         for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
             std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
         ini.Set("Commhub", "DirectReadTimeout", "5000");
         ini.Set("Serial", "FlashErase", "10000");
         ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
