@@ -37,7 +37,6 @@ public:
     // The highest application interface revision this program handles.
     static constexpr WORD kHighestInterfaceRev = 36;
 
-    BOOL IsCompatibleDevice() override { return TRUE; }
     BOOL ConnectToDevice(const CDWordArray& addresses) override;
     void DisconnectFromDevice(BOOL warn) override;
     void OnDownload() override;

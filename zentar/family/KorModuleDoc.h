@@ -33,9 +33,6 @@ public:
 
     void SetTitle(const std::string& name) override;
     BOOL IsSupportedDev(const DevInfo& device) override;
-    BOOL IsCompatibleDevice() override { return TRUE; }
-    BOOL Upload(StatusWnd&, const CDWordArray&, BOOL) override { return FALSE; }
-    void OnDownload() override {}
     void OnSecureDownload() override;
     WORD GetMatchingOption1ID(WORD option1) override;
     BOOL TestOption1ID(WORD option1) override;
