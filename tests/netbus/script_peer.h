@@ -41,7 +41,11 @@ public:
         socklen_t len = sizeof sin;
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
         m_port = ntohs(sin.sin_port);
-        ::listen(m_listen, 4);
+        // Connections are served one at a time; a master that reconnects
+        // several times in a row queues them faster than a loaded machine
+        // lets this thread accept them, and a full queue drops the next
+        // connect until the client's time-out.
+        ::listen(m_listen, 64);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptPeer() {
