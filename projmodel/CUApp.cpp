@@ -14,7 +14,9 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/IUAppWiring.h"
 #include "projmodel/ZentarNvm.h"
+#include "projmodel/wiring/AssignmentsCalcObject.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -103,6 +105,7 @@ int CUApp::Initialize(IRegistry* registry, CoSvcTreeCtrl* tree, CSoftView* view,
         m_hResources = resources;
         CProjmodelApp::Get().SetResourceModule(resources);
         InitializeDerived();
+        if (m_pWiring) m_pWiring->SetRegistryPointer(m_pRegistry);
         if (m_pNvm) m_pNvm->SetRegistryPointer(m_pRegistry);
         m_pSoftView = view;
         if (view) {
@@ -178,7 +181,12 @@ HRESULT CUApp::F1Help() {
 HRESULT CUApp::RefreshView() {
     if (!m_bInitialized) return E_FAIL;
     WaitCursor wait;
+    // A change of the assignment level rebuilds the wiring's trees: the poller lets go of them first.
+    AssignmentsCalcObject* poller = m_pWiring ? m_pWiring->GetAssignmentsCalcObject() : nullptr;
+    if (poller) poller->SuspendOnline(1);
+    if (m_pWiring) m_pWiring->UserLevelChanged();
     if (m_pBvmCurrent) m_pBvmCurrent->RefreshView();
+    if (poller) poller->SuspendOnline(0);
     return S_OK;
 }
 
@@ -209,7 +217,13 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
         AppErrorBox(("Unable to change view - " + message).c_str(), 0);
         return;
     }
-    if (m_pBvmCurrent && !m_pBvmCurrent->CleanUp()) return;
+    // The assignments poller lets go of the old page's points while it changes.
+    AssignmentsCalcObject* poller = m_pWiring ? m_pWiring->GetAssignmentsCalcObject() : nullptr;
+    if (poller) poller->SuspendOnline(1);
+    if (m_pBvmCurrent && !m_pBvmCurrent->CleanUp()) {
+        if (poller) poller->SuspendOnline(0);
+        return;
+    }
     if (m_pCurrent) m_pCurrent->CleanUp();
     m_pCurrent = node;
     m_pBvmCurrent = node ? node->GetViewManager() : nullptr;
@@ -220,6 +234,7 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
         node->ChangeOnlineStatus(status);
     }
     tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s - Done", caption.c_str());
+    if (poller) poller->SuspendOnline(0);
 }
 
 void CUApp::_SelUpdate(ULONG item) {
@@ -246,6 +261,8 @@ void CUApp::ChangeOnlineStatus(UINT status) {
 void CUApp::ApplyOnlineStatus(UINT status) {
     if (status != 1 && m_pProgressBar) m_pProgressBar->Clear();
     m_fLastOnlineStatus = status;
+    if (AssignmentsCalcObject* poller = m_pWiring ? m_pWiring->GetAssignmentsCalcObject() : nullptr)
+        poller->SetOnlineStatus(status == 1 ? 1 : 0);
     if (m_pNvm) {
         // An update asked for while offline runs now; a device that fails
         // it is reported in the trace, the status still goes on.
@@ -297,6 +314,7 @@ void CUApp::_ShutdownCom() {
         m_pSoftView->DestroyTimer(kTimerId);
         m_pSoftView->SetUApp(nullptr);
     }
+    if (m_pWiring) m_pWiring->DisconnectFromRegistry();
     if (m_pTreeInterface) {
         if (ITreeList* list = TreeList()) {
             list->RemoveAllData();

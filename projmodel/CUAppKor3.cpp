@@ -7,6 +7,7 @@
 #include "projmodel/UApp3Root.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "projmodel/ZentarNvm.h"
+#include "projmodel/wiring/ZentarWireing.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "trace/Utils.h"
@@ -39,6 +40,8 @@ const InstanceKind kInstanceKinds[] = {
 
 CUAppKor3::CUAppKor3() {
     m_pNvm = std::make_unique<ZentarNvm>();
+    m_pWireing = std::make_unique<ZentarWireing>();
+    SetWiring(m_pWireing.get());
     auto* calc = new calcOnlineKor3;
     calc->SetUApp(this);
     calc->SetFamily(this);
@@ -50,7 +53,12 @@ CUAppKor3::CUAppKor3() {
     m_ControlTable.InitializeMap(0);
 }
 
-CUAppKor3::~CUAppKor3() = default;
+CUAppKor3::~CUAppKor3() {
+    // The base's shutdown runs after this object's members are gone: the
+    // wiring lets go of the registry now and the base no longer sees it.
+    if (m_pWireing) m_pWireing->DisconnectFromRegistry();
+    SetWiring(nullptr);
+}
 
 calcOnlineKor3* CUAppKor3::GetCalcOnlineKor3() const { return static_cast<calcOnlineKor3*>(m_pCalcOnline); }
 

@@ -7,11 +7,13 @@
 #include "projmodel/ZentarVariables.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class calcOnlineKor3;
+class ZentarWireing;
 
 class CUAppKor3 : public CUApp {
 public:
@@ -46,6 +48,7 @@ public:
     ZentarVariables& GetVariables() { return m_Variables; }
     calcOnlineKor3* GetCalcOnlineKor3() const;
     int GetShowAssignments() const { return m_bShowAssignmentsKor3; }
+    ZentarWireing* GetWireing() const { return m_pWireing.get(); }
 
     // Each setter changes only its own state; any thread.
     void SetFeedholdStatus(int feedhold) { m_bFeedholdStatus.store(feedhold); }
@@ -79,6 +82,7 @@ private:
     ZentarVariables m_Variables;
     int m_bTickBusy = 0;
     int m_bShowAssignmentsKor3 = 0;
+    std::unique_ptr<ZentarWireing> m_pWireing;  // the project's wiring, handed to the base as its IUAppWiring
     std::atomic<int> m_bFeedholdStatus{0};
     int m_bFaultReportOpen = 0;
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class AssignmentsCalcObject;
 class IRegistry;
 
 class IUAppWiring {
@@ -36,4 +37,13 @@ public:
     // Replaces every occurrence of the old address in the wire program with
     // the new one (same number of ids) and reloads; 1.
     virtual int Rewire(const RegistryIdType* oldAddress, const RegistryIdType* newAddress) = 0;
+
+    // The assignments poller, which follows the online state and is
+    // suspended while a page changes; null when there is none.
+    virtual AssignmentsCalcObject* GetAssignmentsCalcObject() { return nullptr; }
+    // Re-reads the user's assignment level and shows the trees at it; 0
+    // without a wire program.
+    virtual int UserLevelChanged() { return 0; }
+    // Lets go of the registry, the trees and the poller's subscriptions.
+    virtual void DisconnectFromRegistry() {}
 };

@@ -59,3 +59,23 @@ endif()
 caldx_test(projmodel_uapp_instances_registry_tests
   SOURCES uapp_instances_registry_test.cpp
   LIBS projmodel registry)
+
+# The wiring: its model and wire programs (checked against programs written
+# by wire_vectors.py), its trees, the assignments poller and the
+# wire-properties dialog.
+caldx_test(projmodel_wiring_tests
+  SOURCES wiring/wire_model_test.cpp wiring/wire_trees_test.cpp wiring/wire_poll_test.cpp
+  LIBS projmodel registry)
+if(TARGET platform_gui)
+  caldx_test(projmodel_wiring_dialog_tests
+    SOURCES wiring/wire_dialog_test.cpp
+    LIBS projmodel registry
+    ENV CALDX_SHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots)
+  add_dependencies(projmodel_wiring_dialog_tests res_Kor3RZ)
+endif()
+
+# The assignments poller with the registry's notifying thread, also under the
+# thread sanitizer.
+caldx_test(projmodel_wiring_thread_tests TSAN
+  SOURCES wiring/wire_thread_test.cpp
+  LIBS projmodel registry)
