@@ -29,6 +29,9 @@ protected:
         reg.Hold(kIndexes, kIndexTemplate, {});
         uapp.SetWiring(&wiring);
         ASSERT_EQ(uapp.Initialize(&reg, &pv.tree, &pv.view, pv.module.get()), 1);
+        // The container binds the wiring to the registry; the cases look at what follows.
+        ASSERT_EQ(wiring.calls, std::vector<std::string>{"bind"});
+        wiring.calls.clear();
         indexes = dynamic_cast<TestIndexes*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idIndexes));
         ASSERT_NE(indexes, nullptr);
     }
