@@ -36,6 +36,7 @@ public:
     AssignmentsCalcObject();
     ~AssignmentsCalcObject() override;
 
+    using KorBaseCalculationObject::Initialize;
     void Initialize(IRegistry* registry);
     void Connect(ITreeList* sources, ITreeList* destinations);
     void Disconnect();

@@ -133,15 +133,13 @@ public:
     }
     HRESULT GetVarHandlePublisher(int handle, IDataPublisher** publisher) override {
         if (!vars.count(handle) || refusePublisher.count(handle)) return E_FAIL;
-        auto& p = publishers[handle];
-        if (!p) p = std::make_unique<FakeNode>();
-        *publisher = p.get();
+        *publisher = &publishers[handle];
         return S_OK;
     }
 
     std::map<int, int> kinds;
     std::map<Address, int> byAddress;
-    std::map<int, std::unique_ptr<FakeNode>> publishers;
+    std::map<int, FakeNode> publishers;
     std::set<int> refusePublisher;
     std::function<void(EnumUserLevel)> onLevel;
 

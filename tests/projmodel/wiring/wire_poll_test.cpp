@@ -44,7 +44,7 @@ public:
     static DWORD Image(WireNode* n) { return n->Attr(0, WireNode::kAttrImage); }
     size_t Subscriptions() {
         size_t n = 0;
-        for (auto& [h, p] : model.reg.vars.publishers) n += p->subs.size();
+        for (auto& [h, p] : model.reg.vars.publishers) n += p.subs.size();
         return n;
     }
 

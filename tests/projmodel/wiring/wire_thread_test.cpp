@@ -18,7 +18,7 @@ namespace {
 
 // A publisher as the registry's: its value and subscribers under one lock,
 // subscribers told on the thread that changed the value.
-class LockedPublisher : public FakeNode {
+class LockedPublisher final : public FakeNode {
 public:
     HRESULT GetAttribute(IDataSubscriber*, AttributeIdEnum a, TqlVariant& v) override {
         std::lock_guard<std::recursive_mutex> lock(mutex);
