@@ -39,10 +39,25 @@ const char* CommandText(UINT id) {
     switch (id) {
     case ID_FILE_NEW: return "New";
     case ID_FILE_OPEN: return "Open";
+    case 0xE103: return "Save";
+    case 0xE107: return "Print";
+    case ID_CONTEXT_HELP: return "What's This";
     case ID_UPLOAD_ALL: return "Upload All";
     case ID_HELP_INDEX: return "Help";
     default: return nullptr;
     }
+}
+
+// A button's text: the frame's own, else the tip of the command's message
+// string (the text after its line feed), else its number.
+QString ButtonText(UINT id) {
+    if (const char* t = CommandText(id)) return QString::fromLatin1(t);
+    std::string s = LoadMessageString(id);
+    if (s.empty()) s = plat::LoadChainString(id);
+    const size_t nl = s.rfind('\n');
+    s = nl == std::string::npos ? std::string() : s.substr(nl + 1);
+    s.erase(0, s.find_first_not_of(' '));
+    return s.empty() ? QString::number(id) : QString::fromLatin1(s.c_str());
 }
 }  // namespace
 
@@ -195,6 +210,9 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
         res = own.get();
     }
     const std::vector<BYTE>* data = res ? res->Find(RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF)) : nullptr;
+    // Without a module named, a toolbar the frame's own module lacks is
+    // looked for along the resource chain (the document kinds' toolbars).
+    if (!data && !module) data = plat::FindChainResource(RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF));
     if (!data || data->size() < 8) return false;
     auto word = [&](size_t i) {
         WORD w;
@@ -212,8 +230,7 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
             m_pToolBar->addSeparator();
             continue;
         }
-        const char* text = CommandText(cmd);
-        QAction* a = m_pToolBar->addAction(text ? QString::fromLatin1(text) : QString::number(cmd));
+        QAction* a = m_pToolBar->addAction(ButtonText(cmd));
         a->setData(cmd);
         connect(a, &QAction::triggered, this, [this, cmd] { SendCommand(cmd); });
     }
@@ -282,7 +299,14 @@ void MainFrame::SetCommandHandler(UINT id, std::function<void()> handler, std::f
 void MainFrame::SendCommand(UINT id) {
     if (!IsCommandEnabled(id)) return;
     auto it = m_commands.find(id);
-    if (it != m_commands.end() && it->second) it->second();
+    if (it != m_commands.end() && it->second) {
+        it->second();
+        return;
+    }
+    // Commands the frame does not handle go to the active document's view,
+    // which passes them on to its document.
+    if (QdDoc* doc = GetActiveQdDoc())
+        if (CView* view = doc->GetFirstView()) view->OnCmdMsg(id, nullptr);
 }
 
 bool MainFrame::IsCommandEnabled(UINT id) const {

@@ -455,4 +455,15 @@ std::optional<MenuTemplate> LoadChainMenu(WORD id) {
     return std::nullopt;
 }
 
+const std::vector<BYTE>* FindChainResource(WORD type, WORD id) {
+    std::vector<std::shared_ptr<ResModule>> chain;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        chain = Chain();
+    }
+    for (const auto& m : chain)
+        if (const std::vector<BYTE>* d = m->Find(type, id)) return d;
+    return nullptr;
+}
+
 }  // namespace plat

@@ -121,5 +121,8 @@ bool AddModuleToChain(const std::string& name);
 std::string LoadChainString(UINT id);
 std::optional<DialogTemplate> LoadChainDialog(WORD id);
 std::optional<MenuTemplate> LoadChainMenu(WORD id);
+// The first module of the chain that holds a resource of that type and id
+// gives its data (modules stay loaded for the process); null when none does.
+const std::vector<BYTE>* FindChainResource(WORD type, WORD id);
 
 }  // namespace plat

@@ -3,8 +3,12 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "platform/archive.h"
 #include "platform/gui/CWinApp.h"
+#include "platform/gui/TqlSplitterMDIChildWnd.h"
+#include "platform/resmodule.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarMessages.h"
 #include "zentar/ZentarTemplates.h"
+#include "zentar/ZentarView.h"
 
 #include <array>
 #include <utility>
@@ -39,6 +43,9 @@ QdMultiDocTemplate::FileTest ZentarTemplateFileTest(size_t row) {
 }
 
 void InitZentarDLL(DevInfoList* supportedDevices) {
+    ZentarMsg::RegisterAll();
+    // The kinds' toolbars and the documents' dialogs.
+    plat::AddModuleToChain("Zentar");
     CWinApp* app = CWinApp::Get();
     for (size_t i = 0; i < kZentarTemplateCount; ++i) {
         const ZentarTemplateRow& r = kZentarTemplates[i];
@@ -48,8 +55,9 @@ void InitZentarDLL(DevInfoList* supportedDevices) {
         // build on this one, so a kind whose family is not present gets a
         // template that can test and list its files but makes no documents.
         const CRuntimeClass* docClass = CRuntimeClass::FromName(r.docClass);
-        app->AddDocTemplate(std::make_unique<QdMultiDocTemplate>(r.resourceId, docClass, nullptr, nullptr,
-                                                                 kFileTests[i], DocStrings(r)));
+        app->AddDocTemplate(std::make_unique<QdMultiDocTemplate>(
+            r.resourceId, docClass, &TqlSplitterMDIChildWnd::classTqlSplitterMDIChildWnd, &ZentarView::classZentarView,
+            kFileTests[i], DocStrings(r)));
     }
     if (!supportedDevices) return;
     for (const ZentarFamilyDevicesRow& f : kZentarFamilyDevices) {

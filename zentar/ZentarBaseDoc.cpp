@@ -8,6 +8,7 @@
 #include "drivelink/DevInfo.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
+#include "platform/gui/TqlSplitterView.h"
 #include "platform/gui/msgbox.h"
 #include "platform/winmsg.h"
 #include "projmodel/CUApp.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -206,6 +208,13 @@ BOOL ZentarBaseDoc::_CanCloseOnMotionStop() {
 }
 
 void ZentarBaseDoc::OnCloseDocument() {
+    if (!m_transferring && m_registry.IsWaiting()) {
+        // A device command of the registry waits for its answer further up
+        // this thread's stack: the registry must outlive it. Close once the
+        // wait has ended.
+        _CloseWhenRegistryIdle();
+        return;
+    }
     if (m_transferring) {
         // The transfer runs on this thread behind its progress window; the
         // document and its registry must outlive it.
@@ -241,6 +250,15 @@ ZentarBaseDoc::TransferScope::~TransferScope() {
     m_doc.m_transferring = FALSE;
     m_doc.m_cancelTransfer = FALSE;
     if (m_doc.m_closeAfterTransfer) m_doc._CloseWhenTransferEnds();
+}
+
+void ZentarBaseDoc::_CloseWhenRegistryIdle() {
+    std::weak_ptr<bool> alive = m_alive;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this, alive] {
+        auto a = alive.lock();
+        if (!a || !*a) return;
+        OnCloseDocument();
+    });
 }
 
 void ZentarBaseDoc::_CloseWhenTransferEnds() {
@@ -279,16 +297,25 @@ LRESULT ZentarBaseDoc::OnSysTimer(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+UINT ZentarBaseDoc::TemplateIdOfRegistryType(int type) {
+    static const UINT kTemplateOfType[23] = {0,    3290, 3301, 3296, 3297, 3298, 3299, 3303, 3305, 3306, 3314, 3315,
+                                             3316, 3318, 3319, 3320, 3321, 3322, 3323, 3324, 3325, 3326, 3327};
+    return type >= 1 && type <= 22 ? kTemplateOfType[type] : 0;
+}
+
+bool ZentarBaseDoc::IsModuleToolbarType(int type) {
+    return (type >= 1 && type <= 9) || type == 16 || type == 17 || (type >= 20 && type <= 22);
+}
+
 void ZentarBaseDoc::UpdateDocumentResources() {
     if (!m_pRegistry) return;
-    static const UINT kToolbarOfType[23] = {0,    3290, 3301, 3296, 3297, 3298, 3299, 3303, 3305, 3306, 3314, 3315,
-                                            3316, 3318, 3319, 3320, 3321, 3322, 3323, 3324, 3325, 3326, 3327};
     RegTypeEnum type = REG_INVALID;
     if (m_pRegistry->GetCurrentRegistryType(type) != S_OK) return;
-    if (type < 1 || type > 22) return;
+    const UINT id = TemplateIdOfRegistryType(type);
+    if (id == 0) return;
     CWinApp* app = CWinApp::Get();
     if (!app || !app->GetMainHwnd()) return;
-    ::PostMessage(app->GetMainHwnd(), QdMsg::CHANGE_TOOLBAR(), kToolbarOfType[type], 0);
+    ::PostMessage(app->GetMainHwnd(), QdMsg::CHANGE_TOOLBAR(), id, 0);
 }
 
 void ZentarBaseDoc::GetHelpFileName(std::string& name) {
@@ -299,7 +326,7 @@ void ZentarBaseDoc::GetHelpFileName(std::string& name) {
     name = LoadMessageString(14438);
 }
 
-TqlSplitterView* ZentarBaseDoc::GetMainDocWnd() { return nullptr; }
+TqlSplitterView* ZentarBaseDoc::GetMainDocWnd() { return dynamic_cast<TqlSplitterView*>(GetFirstView()); }
 
 void ZentarBaseDoc::SetTitle(const std::string& title) { QdDoc::SetTitle(title); }
 
@@ -397,6 +424,14 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             } else {
                 OnPathChange();
             }
+            return TRUE;
+        case ID_MENU_OPTIONS_PREFERENCES_KOR3:
+            if (ui) return FALSE;
+            OnMenuOptionsPreferencesKor3();
+            return TRUE;
+        case ID_MENU_OPTIONS_GENERAL_KOR3:
+            if (ui) return FALSE;
+            OnMenuOptionsGeneralKor3();
             return TRUE;
         default:
             return FALSE;

@@ -108,6 +108,7 @@ public:
     virtual BOOL _IsEthernetChangeAddressEnabled();                     // 92
     virtual void _SetEthernetAddress(std::string address);              // 93
     virtual BOOL _IsEthernetAvailableInRegistry();                      // 94
+    virtual void _fixMasterDecimalOnImport();                           // 95
     virtual int DoMemorize(StatusWnd* progress);                        // 97
     virtual TqlSplitterView* GetMainDocWnd();                           // 98
     virtual BOOL IsTemplateDn();                                        // 99
@@ -163,6 +164,10 @@ public:
     void _HandleError(UINT firstId, UINT secondId);
     BOOL _CanCloseOnMotionStop();
     void UpdateDocumentResources();
+    // The template (and toolbar) resource id of a registry type; 0 for none.
+    static UINT TemplateIdOfRegistryType(int type);
+    // The registry types whose toolbars the document module carries itself.
+    static bool IsModuleToolbarType(int type);
     // The counter that numbers new documents of this run ("AXIS_1", "AXIS_2", ...).
     static int NextNewFileNumber();
 
@@ -187,12 +192,21 @@ public:
     BOOL _GetBlobUserFileName(std::vector<BYTE>& bytes);
     BOOL _InformSubscribersBlobUserFileName();
 
-    // Imports: opens a project in this (temporary) document of the source
-    // family; FALSE when the registry could not be made or the file not read.
+    // Import and merge. The document made only as an import source opens a
+    // project without a user application (FALSE, with nothing left to run
+    // on, when it cannot be read); a merge reads an XML parameter file into
+    // this document's registry and leaves the document marked as changed:
+    // it never clears the marks that make the program ask to save.
     BOOL OpenImportFile(const char* path);
-    // After an import: widens the master's decimal places until the
-    // characteristic distance is no shorter than the counts.
-    void _fixMasterDecimalOnImport();
+    BOOL OpenXMLImportFile(const char* path);
+    BOOL _XMLMergeFile(const char* path);
+    // The register-mapped families' import command: asks for the file with
+    // the family's filter, merges it, keeps the drive type and offers to
+    // restore the motor type.
+    void OnImportXMLfile(const std::string& filter);
+    // Writes the errors of reading path to "<path>.log" and says so; FALSE
+    // (after saying so) when the log cannot be written.
+    BOOL _ReportFileErrors(const std::string& path, const std::string& errors);
 
     // Interface revisions of a new registry of the type, from "tql_irevs.ini".
     static int _GetRegistryInterfaceRev(int regType);
@@ -319,6 +333,8 @@ public:
     void OnUnhookWatch() { m_pWatch = nullptr; }
     void OnUnhookWatchDlg() { m_pSelectWatchDlg = nullptr; }
     void OnUnhookRkMenuWatchDlg() { m_pMenuWatchDlg = nullptr; }
+    void OnMenuOptionsPreferencesKor3();
+    void OnMenuOptionsGeneralKor3();
 
 protected:
     // Hands the stream the registry's I/O part and the registry the stream's.
@@ -351,6 +367,8 @@ protected:
     BOOL _ReopenAtProjectAddress(const char* who);
     // m_regType and the fieldbus flags from the registry's current type.
     void _SetFieldbusFromRegistryType();
+    // Runs the close once the registry no longer waits for a device answer.
+    void _CloseWhenRegistryIdle();
 
     // Members, in the family's order of use.
     int m_scanDeviceType = 0;

@@ -1,45 +1,153 @@
-// ZentarBaseDoc: the pieces that the family documents' imports share
-// (opening the source, the master's decimal places).
+// ZentarBaseDoc: opening another project as an import source, merging an
+// XML parameter file into the document, the register-mapped families'
+// import command and the decimal places of the master axis after an import.
+//
+// A merge changes the document against its file: it never clears the marks
+// that make the program ask to save it.
+#include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
+#include "platform/gui/CMultiDocTemplate.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
-#include "registry/ProgramBlob.h"
-#include "trace/TraceFilter.h"
-#include "trace/tqlTraceDlg.h"
+#include "registry/IRegistryIO.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarImportFileDlg.h"
+
+#include <QApplication>
+
+#include <cctype>
+
+namespace {
+
+RegistryIdType kDriveType[] = {20649, 8432, 0};
+RegistryIdType kMotorType[] = {20606, 8433, 0};
+RegistryIdType kCvxMotorType[] = {20606, 8239, 0};
+RegistryIdType kCharacteristicDistance[] = {20518, 8495, 0};
+RegistryIdType kCounts[] = {20518, 8354, 0};
+RegistryIdType kDecimal[] = {20518, 8216, 0};
+
+struct WaitCursor {
+    bool on = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    WaitCursor() {
+        if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on) QApplication::restoreOverrideCursor();
+    }
+};
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+    const std::string t = tail;
+    if (s.size() < t.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - t.size() + i])) != std::tolower(static_cast<unsigned char>(t[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 BOOL ZentarBaseDoc::OpenImportFile(const char* path) {
+    WaitCursor cursor;
+    // The families read a binary source through their archive, which holds
+    // the user application too: the source gets its container.
     if (!_InitCom()) return FALSE;
-    const BOOL opened = _OpenFile(path);
-    if (!opened) return FALSE;
+    if (!_OpenFile(path)) {
+        // The source was not read: nothing runs on its registry.
+        _CleanUpCom();
+        return FALSE;
+    }
     m_pRegistry->InvokeAllCalcs();
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) {
         m_pUApp->ClearModified();
         m_pUApp->SetFilename(path ? path : "");
     }
-    return opened;
+    return TRUE;
+}
+
+BOOL ZentarBaseDoc::OpenXMLImportFile(const char* path) {
+    WaitCursor cursor;
+    RegTypeEnum type = REG_INVALID;
+    if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(type) != S_OK || type == REG_INVALID) {
+        // A merge needs the project it goes into.
+        plat::MessageBox(std::string("There is no project to merge \"") + (path ? path : "") + "\" into.", {},
+                         MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    const BOOL result = _XMLMergeFile(path);
+    m_pRegistry->InvokeAllCalcs();
+    // Whatever the merge took in is not in the document's file yet.
+    if (result) SetModifiedFlag(TRUE);
+    return result;
+}
+
+BOOL ZentarBaseDoc::_XMLMergeFile(const char* path) {
+    const std::string p = path ? path : "";
+    if (!m_pRegistry) return FALSE;
+    const bool tracing = CDefaults().GetTraceOption() != FALSE;
+    if (tracing) m_pRegistry->SetTracing(1, "Merge.log");
+    BOOL result = TRUE;
+    if (!EndsWithNoCase(p, ".ex") && !EndsWithNoCase(p, ".vyx")) {
+        plat::MessageBox("to Import an XML file the file extension must be .vyx or .ex", {}, MB_OK);
+        result = FALSE;  // nothing was merged
+    } else {
+        std::string errors;
+        const HRESULT hr = m_pRegistry->XMLMergeFile(p.c_str(), errors);
+        if (!errors.empty() && !_ReportFileErrors(p, errors)) result = FALSE;
+        if (hr != S_OK) result = FALSE;  // the registry has said why
+    }
+    if (tracing) m_pRegistry->SetTracing(0, "");
+    return result;
+}
+
+void ZentarBaseDoc::OnImportXMLfile(const std::string& filter) {
+    std::string ext;
+    if (CMultiDocTemplate* t = GetDocTemplate()) t->GetDocString(ext, CMultiDocTemplate::filterExt);
+    ZentarImportFileDlg dlg(filter, ext + "s");
+    CWinApp* app = CWinApp::Get();
+    if (dlg.DoModal(app ? app->GetMainWidget() : nullptr) && m_pRegistry) {
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        TqlVariant driveType, motorType;
+        const bool haveDrive = m_pRegistry->GetAttribute(kDriveType, ATTR_cvxValue, driveType) == S_OK;
+        const bool haveMotor = m_pRegistry->GetAttribute(kCvxMotorType, ATTR_cvxValue, motorType) == S_OK;
+        OpenXMLImportFile(dlg.GetPath().c_str());
+        // The project stays for the drive it was made for.
+        if (haveDrive) m_pRegistry->SetAttribute(kDriveType, ATTR_cvxValue, driveType);
+        const int answer = plat::MessageBox("Do you wish to Restore the original Motor Type?", {}, MB_YESNO | MB_ICONQUESTION);
+        if (answer == IDYES && haveMotor) {
+            TqlVariant motor = motorType;
+            m_pRegistry->SetAttribute(kMotorType, ATTR_cvxValue, motor);
+            m_pRegistry->SetAttribute(kCvxMotorType, ATTR_cvxValue, motorType);
+        }
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+    }
+    if (m_pRegistry) m_pRegistry->InvokeAllCalcs();
 }
 
 void ZentarBaseDoc::_fixMasterDecimalOnImport() {
     if (!m_pRegistry) return;
     RevEnum rev = REV_0;
     unsigned short base = 0;
-    if (m_pRegistry->GetInterfaceRev(rev, base) != S_OK || rev < 4) return;
-    TqlVariant distance, counts, decimal;
-    if (m_pRegistry->GetAttribute("MasterDistUnits.CharacteristicDistance", ATTR_cvxValue, distance) != S_OK ||
-        m_pRegistry->GetAttribute("MasterDistUnits.Counts", ATTR_cvxValue, counts) != S_OK ||
-        m_pRegistry->GetAttribute("MasterDistUnits.Decimal", ATTR_cvxValue, decimal) != S_OK)
+    if (m_pRegistry->GetInterfaceRev(rev, base) != S_OK || static_cast<int>(rev) < 4) return;
+    TqlVariant distanceValue, countsValue, decimalValue;
+    // Without all three values there is nothing to adjust.
+    if (m_pRegistry->GetAttribute(kCharacteristicDistance, ATTR_cvxValue, distanceValue) != S_OK ||
+        m_pRegistry->GetAttribute(kCounts, ATTR_cvxValue, countsValue) != S_OK ||
+        m_pRegistry->GetAttribute(kDecimal, ATTR_cvxValue, decimalValue) != S_OK)
         return;
-    long d = static_cast<long>(distance);
-    const long c = static_cast<long>(counts);
-    int places = static_cast<int>(decimal);
+    long distance = static_cast<long>(distanceValue);
+    const long counts = static_cast<long>(countsValue);
+    long decimals = static_cast<long>(decimalValue);
     // Stops at seven places, and before the distance would leave its range.
-    while (d < c && places < 7 && d <= 0x7FFFFFFF / 10) {
-        d *= 10;
-        ++places;
+    while (distance < counts && decimals < 7 && distance <= 0x7FFFFFFF / 10) {
+        distance *= 10;
+        ++decimals;
     }
-    TqlVariant newPlaces(static_cast<unsigned short>(places));
-    TqlVariant newDistance(d);
-    m_pRegistry->SetAttribute("MasterDistUnits.Decimal", ATTR_cvxValue, newPlaces);
-    m_pRegistry->SetAttribute("MasterDistUnits.CharacteristicDistance", ATTR_cvxValue, newDistance);
+    TqlVariant newDecimals(decimals), newDistance(distance);
+    // A distance scaled for decimal places the registry refused would be
+    // read with the old ones: both stay as they were.
+    if (m_pRegistry->SetAttribute(kDecimal, ATTR_cvxValue, newDecimals) != S_OK) return;
+    m_pRegistry->SetAttribute(kCharacteristicDistance, ATTR_cvxValue, newDistance);
 }

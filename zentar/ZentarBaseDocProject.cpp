@@ -46,6 +46,19 @@ RegTypeEnum ZentarBaseDoc::_GetRegTypeEnum(DWORD code) const {
     return ok ? m_regType : REG_INVALID;
 }
 
+BOOL ZentarBaseDoc::_ReportFileErrors(const std::string& p, const std::string& errors) {
+    const std::string log = p + ".log";
+    std::ofstream out(log, std::ios::trunc);
+    if (!out) {
+        plat::MessageBox("Unable to create or open for writing file \"" + log + "\"", {}, MB_OK);
+        return FALSE;
+    }
+    out << "Date: " << DateText() << "\n" << errors;
+    out.close();
+    plat::MessageBox("Errors reported in decoding \"" + p + "\"\n See errors in file: \"" + log + "\"", {}, MB_OK);
+    return TRUE;
+}
+
 BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     const std::string p = path ? path : "";
     _SetUserFileName(p);
@@ -62,17 +75,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
                              MB_OK | MB_ICONSTOP);
             return FALSE;
         }
-        if (!errors.empty()) {
-            const std::string log = p + ".log";
-            std::ofstream out(log, std::ios::trunc);
-            if (!out) {
-                plat::MessageBox("Unable to create or open for writing file \"" + log + "\"", {}, MB_OK);
-                return FALSE;
-            }
-            out << "Date: " << DateText() << "\n" << errors;
-            out.close();
-            plat::MessageBox("Errors reported in decoding \"" + p + "\"\n See errors in file: \"" + log + "\"", {}, MB_OK);
-        }
+        if (!errors.empty() && !_ReportFileErrors(p, errors)) return FALSE;
         CreateProxy();
     }
     // Loading rebuilds the registry, which then holds the path of no file:

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class CCmdUI;
 class CDocument;
 class CMDIChildWnd;
 
@@ -24,6 +25,9 @@ public:
     // Once, after the frame is built: the base calls OnUpdate(nullptr, 0).
     virtual void OnInitialUpdate();
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The view's command map: ui null runs the command, else answers its
+    // update request. FALSE when the view has no handler for the id.
+    virtual BOOL OnCmdMsg(UINT, CCmdUI*) { return FALSE; }
 
 private:
     friend class CDocument;

@@ -1,9 +1,7 @@
 // The base document: new and open, the heartbeat's modified mark, saving
 // both project forms and the secured copy, failures that must leave no
 // registry behind, and closing while a device operation runs.
-#include "../platform/qt_app.h"
-#include "tests/registry/PrivateHome.h"
-#include "TestFamilyDoc.h"
+#include "DocumentFixture.h"
 #include "corelib/CCmdUI.h"
 #include "drivelink/CTransportLayer.h"
 #include "platform/gui/msgbox.h"
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -19,56 +18,6 @@
 #include <regex>
 
 namespace {
-
-PrivateHome g_home("zentar_doc");
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// What an XML project says: its root's attributes and every parameter with
-// its value, in order (layout and the time of saving aside).
-std::string XmlContent(const std::string& text) {
-    std::string out;
-    const std::regex item("<CaldrisPro[^>]*>|<Parm[^>]*>[^<]*</Parm>");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator(); ++it)
-        out += it->str() + "\n";
-    return out;
-}
-
-class DocumentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TestApp();
-        // The motor files a new registry reads, empty.
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-            std::ofstream(g_home.shared + f) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        // A box no case expects fails the case instead of waiting for a user.
-        // The registry's complaints about the motor and script files of
-        // an installation, which these tests do not carry, are let through.
-        m_previous = plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) {
-            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
-                if (r.text.find(installation) != std::string::npos) return IDOK;
-            ADD_FAILURE() << "unexpected box: " << r.text;
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        for (auto& p : m_files) {
-            std::remove(p.c_str());
-            std::remove((p + "s").c_str());
-            std::remove((p + ".log").c_str());
-        }
-    }
-    std::string File(const std::string& name) {
-        m_files.push_back(g_home.dir + "/" + name);
-        return m_files.back();
-    }
-    std::vector<std::string> m_files;
-    plat::MessageBoxAnswerer m_previous;
-};
 
 struct Kind {
     const char* name;
@@ -271,6 +220,28 @@ TEST_F(DocumentTest, CloseDuringATransferWaitsForItOrLeavesTheDocumentOpen) {
         EXPECT_TRUE(doc->IsTransferring());
     }
     EXPECT_FALSE(destroyed);  // not inside the transfer's caller
+    EXPECT_TRUE(ProcessUntil([&] { return destroyed; }));
+}
+
+// A direct command of the registry that waits for its device keeps the
+// event loop running: a close asked for meanwhile is made after the wait.
+TEST_F(DocumentTest, CloseWhileTheRegistryWaitsForItsDeviceHappensAfterTheWait) {
+    bool destroyed = false;
+    auto* doc = new TestFamilyDoc(REG_KOR3, 0x10305);
+    doc->destroyed = &destroyed;
+    ASSERT_TRUE(doc->OnNewDocument());
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(doc->GetCoRegistry().IsWaiting());
+        doc->OnCloseDocument();
+        asked = true;
+        EXPECT_FALSE(destroyed);
+        // Nor may the registry be taken down under the wait.
+        EXPECT_EQ(doc->GetCoRegistry().Destroy(), CoRegistry::E_REG_BUSY);
+    });
+    for (int i = 0; i < 500 && !asked; ++i) doc->GetCoRegistry()._PumpMessages();
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(destroyed);
     EXPECT_TRUE(ProcessUntil([&] { return destroyed; }));
 }
 

@@ -1,0 +1,288 @@
+#include "zentar/ZentarView.h"
+
+#include "appframe/MainFrame.h"
+#include "appframe/QdMessages.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "corelib/CCmdUI.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/CMDIChildWnd.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/msgbox.h"
+#include "platform/resmodule.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/IViewkit.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <stdexcept>
+
+CALDX_IMPLEMENT_DYNCREATE(ZentarView, TqlSplitterView)
+
+namespace {
+
+// A pane's update request that keeps the text it is given.
+class PaneCmdUI : public CCmdUI {
+public:
+    explicit PaneCmdUI(UINT id) : CCmdUI(id) {}
+    void SetText(const char* text) override { m_text = text ? text : ""; }
+    std::string m_text;
+};
+
+MainFrame* TheMainFrame() {
+    CWinApp* app = CWinApp::Get();
+    return app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
+}
+
+}  // namespace
+
+ZentarView::ZentarView() {
+    AddStatusPane(ID_PANE_CONNECTION, LoadMessageString(ID_PANE_CONNECTION));
+    AddStatusPane(ID_PANE_RANGE, LoadMessageString(ID_PANE_RANGE));
+    AddStatusPane(ID_PANE_PROFILER1, LoadMessageString(ID_PANE_PROFILER1));
+    AddStatusPane(ID_PANE_PROFILER2, LoadMessageString(ID_PANE_PROFILER2));
+    AddStatusPane(ID_PANE_PATH, LoadMessageString(ID_PANE_PATH));
+}
+
+ZentarView::~ZentarView() {
+    // The container points at this view's tree and pages: it lets go of
+    // them before they go (the document deletes the container later).
+    if (m_pUApp && GetDocument()) m_pUApp->ShutDown();
+    m_pUApp = nullptr;
+}
+
+ZentarBaseDoc* ZentarView::GetDocument() const { return dynamic_cast<ZentarBaseDoc*>(CView::GetDocument()); }
+
+IRegistry* ZentarView::GetRegistry() {
+    ZentarBaseDoc* doc = GetDocument();
+    return doc ? doc->GetRegistry() : nullptr;
+}
+
+CUApp* ZentarView::GetUApp() {
+    ZentarBaseDoc* doc = GetDocument();
+    return doc ? doc->GetUApp() : nullptr;
+}
+
+ICmp* ZentarView::GetICmp() {
+    ZentarBaseDoc* doc = GetDocument();
+    return doc ? doc->GetICmp() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Tree and pages
+
+void ZentarView::_BuildPanes() {
+    CUApp* uapp = GetUApp();
+    IRegistry* registry = GetRegistry();
+    if (!uapp || !registry) return;
+    std::string module;
+    if (FAILED(uapp->GetResourceDllName(module)) || module.empty()) return;
+    m_resources = plat::ResModule::Load(module);
+    if (!m_resources) return;
+
+    auto* treeLayout = new QVBoxLayout(TreePane());
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* treeSlot = new QWidget(TreePane());
+    treeSlot->setProperty("ctrlId", static_cast<int>(CUApp::kTreeControlId));
+    treeLayout->addWidget(treeSlot);
+    m_pTree = std::make_unique<CoSvcTreeCtrl>();
+    m_pTree->GetViewkitInterface()->AttachWindow(treeSlot);
+
+    m_pPages = std::make_unique<CSoftView>();
+    m_pPages->Create(PagePane(), QRect(0, 0, std::max(PagePane()->width(), 1), std::max(PagePane()->height(), 1)));
+    uapp->SetICmp(GetICmp());
+    if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) m_pUApp = uapp;
+}
+
+void ZentarView::OnPagePaneResized(int width, int height) {
+    if (m_pPages && m_pPages->GetWindow()) m_pPages->SetWindowPos(0, 0, width, height);
+}
+
+// ---------------------------------------------------------------------------
+// Activation and toolbar
+
+void ZentarView::UpdateToolbar() {
+    CWinApp* app = CWinApp::Get();
+    if (!app || !app->GetMainHwnd()) return;
+    ZentarBaseDoc* doc = GetDocument();
+    RegTypeEnum type = REG_INVALID;
+    IRegistry* registry = GetRegistry();
+    if (registry && registry->GetCurrentRegistryType(type) == S_OK && ZentarBaseDoc::IsModuleToolbarType(type)) {
+        // The module kinds' toolbars come from this deliverable's module.
+        const auto module = plat::ResModule::Load("Zentar");
+        ::PostMessage(app->GetMainHwnd(), QdMsg::CHANGE_TOOLBAR(), ZentarBaseDoc::TemplateIdOfRegistryType(type),
+                      reinterpret_cast<LPARAM>(module.get()));
+        return;
+    }
+    UINT own = 0;
+    if (doc) {
+        if (auto* t = dynamic_cast<QdMultiDocTemplate*>(doc->GetDocTemplate())) own = t->GetResourceID();
+        else own = ZentarBaseDoc::TemplateIdOfRegistryType(doc->GetRegistryType());
+    }
+    ::PostMessage(app->GetMainHwnd(), QdMsg::CHANGE_TOOLBAR(), own, 0);
+}
+
+void ZentarView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+    TqlSplitterView::OnActivateView(activate, activated, deactivated);
+    MainFrame* frame = TheMainFrame();
+    if (activate) {
+        UpdateToolbar();
+        ZentarBaseDoc* doc = GetDocument();
+        if (frame && doc && !frame->IsCurrentDocument(doc)) {
+            frame->SetCurrentDocument(doc);
+            doc->SetLostFocus(TRUE);
+        }
+        return;
+    }
+    if (!frame) return;
+    QMdiSubWindow* active = frame->MdiArea() ? frame->MdiArea()->activeSubWindow() : nullptr;
+    if (active && active != static_cast<QMdiSubWindow*>(GetParentFrame())) return;
+    frame->SetCurrentDocument(nullptr);
+    ::PostMessage(frame->Handle(), QdMsg::RESTORE_TOOLBAR(), 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+BOOL ZentarView::OnCmdMsg(UINT id, CCmdUI* ui) {
+    switch (id) {
+        case ID_SHOW_SPLITTER:
+            if (ui) OnUpdateShowSplitter(ui);
+            else OnShowSplitter();
+            return TRUE;
+        case ID_RESET_CALDRIS_SETTINGS:
+            if (ui) ui->Enable(TRUE);
+            else OnResetCaldrisSettings();
+            return TRUE;
+        case ID_PANE_CONNECTION:
+            if (!ui) return FALSE;
+            UpdateConnectionPane(ui);
+            return TRUE;
+        case ID_PANE_RANGE:
+            if (!ui) return FALSE;
+            UpdateRangePane(ui);
+            return TRUE;
+        case ID_PANE_PROFILER1:
+            if (!ui) return FALSE;
+            UpdateProfiler1Pane(ui);
+            return TRUE;
+        case ID_PANE_PROFILER2:
+            if (!ui) return FALSE;
+            UpdateProfiler2Pane(ui);
+            return TRUE;
+        case ID_PANE_PATH:
+            if (!ui) return FALSE;
+            UpdatePathPane(ui);
+            return TRUE;
+        default:
+            break;
+    }
+    if (ZentarBaseDoc* doc = GetDocument(); doc && doc->OnCmdMsg(id, ui)) return TRUE;
+    if (m_pUApp) return m_pUApp->OnCmdMsg(id, ui ? -1 : 0, ui, nullptr) == S_OK ? TRUE : FALSE;
+    return FALSE;
+}
+
+LRESULT ZentarView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The frame passes the advanced-views switch on to the active view.
+    if (msg == QdMsg::SHOW_ADVANCED_TAB()) {
+        if (m_pUApp) m_pUApp->ShowAdvanceTab(static_cast<int>(wParam));
+        return 0;
+    }
+    return TqlSplitterView::WindowProc(msg, wParam, lParam);
+}
+
+void ZentarView::OnShowSplitter() { ShowSplitter(IsSplitterShown() ? FALSE : TRUE); }
+
+void ZentarView::OnUpdateShowSplitter(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(IsSplitterShown() ? 1 : 0);
+}
+
+void ZentarView::OnResetCaldrisSettings() {
+    const int answer = plat::MessageBox(
+        "This deletes all your Caldris settings by deleting tql_kor3.ini file.\n"
+        "The tql_kor3.ini file you are using will be renamed OLD_tql_kor3.ini.\n"
+        "Do you wish to continue?\n",
+        {}, MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) return;
+    std::string ini;
+    GetINIFileName(ini);
+    const size_t slash = ini.find_last_of('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = ini.substr(0, slash + 1);
+    const std::string old = folder + "old_tql_kor3.ini";
+    std::remove(old.c_str());                                 // none there is fine
+    std::rename((folder + "tql_kor3.ini").c_str(), old.c_str());  // no INI file is fine
+}
+
+// ---------------------------------------------------------------------------
+// Status panes
+
+void ZentarView::UpdateConnectionPane(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ZentarBaseDoc* doc = GetDocument();
+    const bool connected = doc && doc->IsConnected();
+    std::string text = LoadMessageString(connected ? 14329 : 14323);
+    if (text.empty()) text = connected ? "Connected" : "Disconnected";
+    ui->SetText(text.c_str());
+}
+
+void ZentarView::UpdateRangePane(CCmdUI* ui) {
+    ZentarBaseDoc* doc = GetDocument();
+    if (!m_pUApp || !doc || !doc->IsConnected()) {
+        ui->Enable(FALSE);
+        return;
+    }
+    ui->Enable(TRUE);
+    std::string text;
+    m_pUApp->GetStatusBarRangeString(text);
+    ui->SetText(text.c_str());
+}
+
+void ZentarView::_UpdateProfilerPane(CCmdUI* ui, UINT index) {
+    ZentarBaseDoc* doc = GetDocument();
+    if (!m_pUApp || !doc || !doc->IsConnected()) {
+        ui->Enable(FALSE);
+        return;
+    }
+    ui->Enable(TRUE);
+    std::string text;
+    m_pUApp->GetStatusBarProfilerString(text, index);
+    ui->SetText(text.c_str());
+}
+
+void ZentarView::UpdateProfiler1Pane(CCmdUI* ui) { _UpdateProfilerPane(ui, 0); }
+void ZentarView::UpdateProfiler2Pane(CCmdUI* ui) { _UpdateProfilerPane(ui, 1); }
+
+void ZentarView::UpdatePathPane(CCmdUI* ui) {
+    ZentarBaseDoc* doc = GetDocument();
+    if (!m_pUApp || !doc) {
+        ui->Enable(FALSE);
+        return;
+    }
+    ui->Enable(TRUE);
+    // A serial path whose project holds no address has no text of its own;
+    // the idle update must not end on it.
+    std::string text;
+    try {
+        text = doc->GetCurrentPath();
+    } catch (const std::exception&) {
+        text = "Path not set";
+    }
+    ui->SetText(text.c_str());
+}
+
+void ZentarView::OnUpdatePane(UINT id, PaneState& state) {
+    PaneCmdUI ui(id);
+    ui.m_text = state.text;
+    if (!OnCmdMsg(id, &ui)) return;
+    state.enabled = ui.m_bEnabled;
+    state.text = ui.m_text;
+}

@@ -1,0 +1,78 @@
+// The view of every device document: the navigation tree and the pages of
+// the document's user application in the splitter view, the status panes
+// (connection, range, the two profiler texts, the communication path), the
+// main frame's toolbar following the active document, the navigation-tree
+// toggle and the command that resets the program's settings.
+//
+// Commands reach the view first, then its document, then the user
+// application.
+#pragma once
+#include "platform/gui/TqlSplitterView.h"
+
+#include <memory>
+
+class CCmdUI;
+class CSoftView;
+class CoSvcTreeCtrl;
+class ZentarBaseDoc;
+namespace plat {
+class ResModule;
+}
+
+class ZentarView : public TqlSplitterView {
+    CALDX_DECLARE_DYNCREATE(ZentarView)
+public:
+    enum : UINT {
+        ID_SHOW_SPLITTER = 14479,
+        ID_RESET_CALDRIS_SETTINGS = 14647,
+        ID_PANE_CONNECTION = 14008,
+        ID_PANE_RANGE = 14018,
+        ID_PANE_PROFILER1 = 14510,
+        ID_PANE_PROFILER2 = 14511,
+        ID_PANE_PATH = 14573,
+    };
+
+    ZentarView();
+    ~ZentarView() override;  // the user application lets go of the tree and the pages first
+
+    ZentarBaseDoc* GetDocument() const;
+
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+    IRegistry* GetRegistry() override;
+    CUApp* GetUApp() override;
+    ICmp* GetICmp() override;
+    BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    // Posts the toolbar of the document's current registry type to the main window.
+    void UpdateToolbar();
+
+    void OnShowSplitter();
+    void OnUpdateShowSplitter(CCmdUI* ui);
+    // Asks, then moves the INI file aside as "old_tql_kor3.ini" (an older
+    // one is deleted first); the program then runs on its defaults.
+    void OnResetCaldrisSettings();
+    void UpdateConnectionPane(CCmdUI* ui);
+    void UpdateRangePane(CCmdUI* ui);
+    void UpdateProfiler1Pane(CCmdUI* ui);
+    void UpdateProfiler2Pane(CCmdUI* ui);
+    void UpdatePathPane(CCmdUI* ui);
+
+    // The tree and page controls the user application is built on (null
+    // before the panes are built).
+    CoSvcTreeCtrl* GetTreeCtrl() const { return m_pTree.get(); }
+    CSoftView* GetSoftView() const { return m_pPages.get(); }
+
+protected:
+    void _BuildPanes() override;
+    void OnPagePaneResized(int width, int height) override;
+    void OnUpdatePane(UINT id, PaneState& state) override;
+
+private:
+    void _UpdateProfilerPane(CCmdUI* ui, UINT index);
+
+    // The page controls live with the view; the document owns the container.
+    std::shared_ptr<plat::ResModule> m_resources;
+    std::unique_ptr<CoSvcTreeCtrl> m_pTree;
+    std::unique_ptr<CSoftView> m_pPages;
+};
