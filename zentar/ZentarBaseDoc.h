@@ -193,8 +193,8 @@ public:
     BOOL _InformSubscribersBlobUserFileName();
 
     // Import and merge. The document made only as an import source opens a
-    // project without a user application (FALSE, with nothing left to run
-    // on, when it cannot be read); a merge reads an XML parameter file into
+    // project (FALSE, with nothing left to run on, when it cannot be read);
+    // a merge reads an XML parameter file into
     // this document's registry and leaves the document marked as changed:
     // it never clears the marks that make the program ask to save.
     BOOL OpenImportFile(const char* path);

@@ -5,6 +5,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
+#include "platform/gui/dlgcommon.h"
 #include "zentar/CGeneralOptionsDlg.h"
 
 #include <QCheckBox>
@@ -72,7 +73,15 @@ TEST_F(ViewTest, UserLevelListsStopAtTheHighestLevelAndOkStoresEachList) {
             EXPECT_FALSE(List(w, 39044)->isVisible());  // the watch list is hidden, yet filled
             EXPECT_EQ(List(w, 39045)->currentText().toStdString(), "Detailed Mode");
             EXPECT_EQ(List(w, 39046)->currentIndex(), c.max == USER_LEVEL_DETAILED ? -1 : 2);
-            if (c.max == USER_LEVEL_SYSTEM) Shot(w, "zentar_preferences");
+            if (c.max == USER_LEVEL_SYSTEM) {
+                Shot(w, "zentar_preferences");
+                // Context help names the help file of the document's family.
+                std::string family;
+                doc->GetHelpFileName(family);
+                SetHelpFileToString("none.chm");
+                EXPECT_NE(SendMessage(plat::MessageWindowOf(w), RegisterWindowMessage("Qd_FIND_HELP"), 0, 0), 0);
+                EXPECT_NE(GetHelpFile().find(family), std::string::npos);
+            }
             List(w, 39045)->setCurrentIndex(0);
             Click(w, IDOK);
         });
@@ -105,7 +114,13 @@ TEST_F(ViewTest, OptionModuleLevelsHaveTheirOwnDialogAndCancelStoresNothing) {
             }
             for (int absent : {39048, 39050, 39064}) EXPECT_EQ(plat::FindControl(w, absent), nullptr) << absent;
             EXPECT_FALSE(List(w, 39044)->isVisible());
-            if (button == IDOK) Shot(w, "zentar_xol4_preferences");
+            if (button == IDOK) {
+                Shot(w, "zentar_xol4_preferences");
+                // The option module's own help file.
+                SetHelpFileToString("none.chm");
+                EXPECT_EQ(SendMessage(plat::MessageWindowOf(w), RegisterWindowMessage("Qd_FIND_HELP"), 0, 0), 1);
+                EXPECT_NE(GetHelpFile().find("cvxp_vireo.chm"), std::string::npos);
+            }
             List(w, 39044)->setCurrentIndex(0);
             Click(w, button);
         });
