@@ -297,10 +297,9 @@ void MainFrame::SetCommandHandler(UINT id, std::function<void()> handler, std::f
 }
 
 void MainFrame::SendCommand(UINT id) {
-    if (!IsCommandEnabled(id)) return;
     auto it = m_commands.find(id);
     if (it != m_commands.end() && it->second) {
-        it->second();
+        if (IsCommandEnabled(id)) it->second();
         return;
     }
     // Commands the frame does not handle go to the active document's view,
