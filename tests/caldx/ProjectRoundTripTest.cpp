@@ -1,0 +1,101 @@
+// The program makes a project as a user does: File > New picks the Kor-3
+// kind in the tree of families, the project is saved, closed, opened again
+// through File > Open's document manager, and comes back equal.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "platform/gui/CRecentFileList.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Picks the row of the File > New tree with this text once the dialog shows.
+void ChooseInNewDialog(const QString& kind) {
+    QTimer::singleShot(0, [kind] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto* tree = qobject_cast<QTreeWidget*>(plat::FindControl(dlg, 37028));
+        ASSERT_NE(tree, nullptr);
+        const QList<QTreeWidgetItem*> rows = tree->findItems(kind, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(rows.isEmpty()) << kind.toStdString();
+        tree->setCurrentItem(rows.front());
+        qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))->click();
+    });
+}
+
+TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
+    App();
+    TempHome home;
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxProjectRoundTrip-" + std::to_string(getpid());
+    std::string chosen;
+    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
+        path = chosen;
+        return true;
+    };
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = nullptr;
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == 3290) kor3 = q;
+    ASSERT_NE(kor3, nullptr);
+
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+    app.Frame()->SendCommand(0xE100);  // File > New
+    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
+    auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(made, nullptr);
+    const std::string path = home.File("axis1.kor3");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(made->DoSave(path.c_str()));
+    const std::string written = ReadAll(path);
+    ASSERT_FALSE(written.empty());
+    made->OnCloseDocument();
+    EXPECT_TRUE(kor3->GetDocuments().empty());
+
+    chosen = path;
+    app.Frame()->SendCommand(0xE101);  // File > Open
+    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetPathName(), path);
+    EXPECT_FALSE(reopened->IsModified());
+    const std::string again = home.File("axis1-again.kor3");
+    ASSERT_TRUE(reopened->DoSave(again.c_str()));
+    EXPECT_TRUE(ReadAll(again) == written);
+    // The project is now the newest of the recent files.
+    ASSERT_NE(app.GetRecentFileList(), nullptr);
+    EXPECT_FALSE(app.GetRecentFileList()->Files().empty());
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+    std::filesystem::remove(path);
+    std::filesystem::remove(again);
+}
+
+}  // namespace
