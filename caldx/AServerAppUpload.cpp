@@ -35,11 +35,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-std::string Ini() {
-    std::string ini;
-    GetINIFileName(ini);
-    return ini;
-}
 
 std::string PleaseWait() { return LoadMessageString(kPleaseWait); }
 
@@ -96,7 +91,7 @@ void AServerApp::OnDeviceUpload() {
 }
 
 void AServerApp::_UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& progress) {
-    const std::string ini = Ini();
+    const std::string ini = GetINIFileName();
     for (size_t i = 0; i < chosen.size(); ++i) {
         UploadChoice& c = chosen[i];
         if (GetTemplates().empty()) {

@@ -67,11 +67,6 @@ std::string UserAddress(IRegistry* registry, const ZentarNvm::Address& address, 
     return ok ? v.GetText() : std::string();
 }
 
-std::string Ini() {
-    std::string path;
-    GetINIFileName(path);
-    return path;
-}
 
 uint32_t Now() { return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu); }
 
@@ -204,7 +199,7 @@ int ZentarNvm::UpdateFromNvm() {
 }
 
 int ZentarNvm::PreDownload() {
-    const UINT option = GetPrivateProfileInt(nvm_detail::kSection, "DownloadOptions", 0, nvm_detail::Ini().c_str());
+    const UINT option = GetPrivateProfileInt(nvm_detail::kSection, "DownloadOptions", 0, GetINIFileName().c_str());
     m_bKeep = 0;
     switch (option) {
     case 0: return 1;
@@ -233,7 +228,7 @@ int ZentarNvm::PreDownload() {
 }
 
 int ZentarNvm::PostUpload() {
-    const UINT option = GetPrivateProfileInt(nvm_detail::kSection, "UploadNVMOptions", 2, nvm_detail::Ini().c_str());
+    const UINT option = GetPrivateProfileInt(nvm_detail::kSection, "UploadNVMOptions", 2, GetINIFileName().c_str());
     bool update = option == 0;
     if (option != 0 && option != 1)
         update = plat::MessageBox("Do you want to upload the NVM values?", "Upload NVM",

@@ -96,6 +96,12 @@ int GetINIFileName(std::string& out) {
     return 1;
 }
 
+std::string GetINIFileName() {
+    std::string path;
+    GetINIFileName(path);
+    return path;
+}
+
 int GetIRevsINIFileName(std::string& out) {
     out = "TQL_IREVS.INI";
     std::string exe;

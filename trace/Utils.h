@@ -12,6 +12,8 @@ int GetUserHomeDir(std::string& out, const std::string& fallback);
 int GetUserHomeDir_DefaultToExe(std::string& out);
 int GetExePath(std::string& out);
 int GetINIFileName(std::string& out);
+// The INI file's path (empty when it cannot be found).
+std::string GetINIFileName();
 int GetIRevsINIFileName(std::string& out);
 
 BOOL WritePrivateProfileInt(const char* section, const char* key, int value, const char* file);

@@ -19,6 +19,7 @@
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
 #include <chrono>
@@ -34,21 +35,7 @@ RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
 
 constexpr const char* P = "[ZentarBaseDoc::Download]";
 
-void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* fmt, ...) {
-    char buf[600];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
-}
 
-std::string Ini() {
-    std::string path;
-    GetINIFileName(path);
-    return path;
-}
 
 MainFrame* Frame() {
     CWinApp* app = CWinApp::Get();
@@ -117,7 +104,7 @@ BOOL ZentarBaseDoc::_WaitForIdleStream(StatusWnd* progress) {
 void ZentarBaseDoc::OnDownload() { Download(); }
 
 BOOL ZentarBaseDoc::Download() {
-    Trace("%s - Enter", P);
+    TransferTrace("%s - Enter", P);
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
     m_pRegistry->SetSuppressGoOffline(0);
@@ -142,18 +129,18 @@ BOOL ZentarBaseDoc::Download() {
             const int mode = frame->GetBatchCommMode();
             if (mode >= 0 && mode <= 2) {
                 m_pathState = 1;
-                WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
-                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
+                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
             } else if (mode == 3) {
                 m_pathState = 2;
                 std::string batchIp;
-                GetPrivateProfileCString("TCP", "BatchIP", "192.168.1.10=1", batchIp, Ini().c_str());
+                GetPrivateProfileCString("TCP", "BatchIP", "192.168.1.10=1", batchIp, GetINIFileName().c_str());
                 batchIp = batchIp.substr(0, 20);
                 m_ipPath = batchIp;
                 if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
                 const size_t eq = batchIp.find('=');
                 WritePrivateProfileString("TCP", "IP", eq == std::string::npos ? "192.168.1.10" : batchIp.substr(0, eq).c_str(),
-                                          Ini().c_str());
+                                          GetINIFileName().c_str());
             } else {
                 m_pathState = 1;
             }
@@ -165,9 +152,9 @@ BOOL ZentarBaseDoc::Download() {
         progress = std::make_unique<StatusWnd>("", MainWidget(), 0, 0, 1);
         show(Text(14392));
 
-        Trace("%s - Are we connected?", P);
+        TransferTrace("%s - Are we connected?", P);
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            Trace("%s - Error: Unable to connect to device", P);
+            TransferTrace("%s - Error: Unable to connect to device", P);
             throw CDisconnectException(14584, 14585);
         }
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
@@ -175,41 +162,41 @@ BOOL ZentarBaseDoc::Download() {
         if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
 
         // Device checks.
-        Trace("%s - Verify drive interface", P);
+        TransferTrace("%s - Verify drive interface", P);
         show(Text(14393));
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) {
-            Trace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
                   static_cast<int>(addresses.size()));
             throw CDisconnectException(14054, 14055);
         }
-        Trace("%s - verify device type", P);
+        TransferTrace("%s - verify device type", P);
         show(Text(14394));
         if (!IsConnected()) {
-            Trace("%s Exception thrown - not connected", P);
+            TransferTrace("%s Exception thrown - not connected", P);
             throw CDisconnectException(14182, 14183);
         }
-        Trace("%s - get drive type", P);
+        TransferTrace("%s - get drive type", P);
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) {
-            Trace("%s Exception thrown - Of %d devices, not all are the same Drive Type", P, static_cast<int>(addresses.size()));
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same Drive Type", P, static_cast<int>(addresses.size()));
             throw CDisconnectException(14056, 14057);
         }
-        Trace("%s - get registry type", P);
+        TransferTrace("%s - get registry type", P);
         RegTypeEnum appType = REG_INVALID;
         if (m_pRegistry->GetCurrentRegistryType(appType) != S_OK || static_cast<int>(appType) < 0) {
-            Trace("%sUnable to get Registry Type from registry.", P);
+            TransferTrace("%sUnable to get Registry Type from registry.", P);
             throw CDisconnectException(14056, 14057);
         }
         const WORD subgroup = ::GetSubgroup(code);
         if (!(subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5) || !TestOption1ID(::GetOption1ID(code))) {
-            Trace("%s - device not Kor3/4 or Xol4", P);
+            TransferTrace("%s - device not Kor3/4 or Xol4", P);
             throw CDisconnectException(14056, 14057);
         }
-        Trace("%s - validate ProductID", P);
+        TransferTrace("%s - validate ProductID", P);
         unsigned short dt = 0;
         if (FAILED(m_pRegistry->GetDriveType(dt))) {
-            Trace("%sException Thrown- Drive type not found in registry.", P);
+            TransferTrace("%sException Thrown- Drive type not found in registry.", P);
             throw CDisconnectException(14056, 14057);
         }
         m_driveType = m_altDriveType = static_cast<DWORD>(dt) << 8;
@@ -223,11 +210,11 @@ BOOL ZentarBaseDoc::Download() {
             m_driveType |= GetMatchingOption1ID(::GetOption1ID(code));
             m_altDriveType |= GetOption1IDAlternative();
             const bool listed = (at >= 1 && at <= 6) || at == 8 || at == 9;
-            if (listed && GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreDriveType", 0, Ini().c_str()) != 0)
+            if (listed && GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreDriveType", 0, GetINIFileName().c_str()) != 0)
                 code = (code & ~0x00FFFF00u) | (m_driveType & 0x00FFFF00u);
         }
         if (code != m_driveType && code != m_altDriveType) {
-            Trace("%s - verify registry matches drive", P);
+            TransferTrace("%s - verify registry matches drive", P);
             std::string a, d;
             GetDeviceTypeString(m_driveType, a, 0, 0);
             GetDeviceTypeString(code, d, 0, 0);
@@ -242,10 +229,10 @@ BOOL ZentarBaseDoc::Download() {
             if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
             if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
             WarningBox(text.c_str(), 14091, 14092);
-            Trace("%sException Thrown - Drive Mismatch.", P);
+            TransferTrace("%sException Thrown - Drive Mismatch.", P);
             throw CDisconnectException2();
         }
-        Trace("%s - verify the registry", P);
+        TransferTrace("%s - verify the registry", P);
         show("Verifying Registry...");
         RevEnum appM = REV_0;
         unsigned short appB = 0;
@@ -259,7 +246,7 @@ BOOL ZentarBaseDoc::Download() {
         // a device that cannot say who it is takes nothing.
         DevInfo info;
         if (!GetDeviceInfo(addresses.front(), info)) {
-            Trace("%s Exception thrown - the device identity could not be read", P);
+            TransferTrace("%s Exception thrown - the device identity could not be read", P);
             throw CDisconnectException(14182, 14183);
         }
         const WORD o2 = info.GetOption2ID(), o3 = info.GetOption3ID();
@@ -273,68 +260,68 @@ BOOL ZentarBaseDoc::Download() {
             TqlVariant saved;
             m_pRegistry->GetAttribute(kOnlineStatus, ATTR_cvxValue, saved);
             if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-            Trace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", P, M);
-            Trace("%s - validate registry revision", P);
+            TransferTrace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", P, M);
+            TransferTrace("%s - validate registry revision", P);
             TqlVariant v;
             bool readModule = m_pRegistry->ReadDirect(kModuleInterfaceRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK;
             int64_t g = 0;
             readModule = readModule && VariantToInt64(v, g);
             if (readModule && g != M) {
                 M = static_cast<WORD>(g);
-                Trace("%sFYI: (2nd IRev)Kor3/4  ProductRevInfo.ModuleInterfaceRevision = %d", P, M);
+                TransferTrace("%sFYI: (2nd IRev)Kor3/4  ProductRevInfo.ModuleInterfaceRevision = %d", P, M);
             }
             if (!readModule || g <= 11) {
-                Trace("%s - validate registry revision", P);
+                TransferTrace("%s - validate registry revision", P);
                 v.Clear();
                 if (m_pRegistry->ReadDirect(kRegistryDatabaseRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK) {
                     const int64_t h = IntOr(v, 0);
                     if (h >= 12 && h != M) {
                         M = static_cast<WORD>(h);
-                        Trace("%sFYI (3rd IRev) Kor3/4 ProductRevInfo.RegistryDatabaseRevision = %d", P, M);
+                        TransferTrace("%sFYI (3rd IRev) Kor3/4 ProductRevInfo.RegistryDatabaseRevision = %d", P, M);
                     }
                 }
             }
             if (M > 36) {
-                Trace("%s - Registry revision (%d) cannot be supported, downgrading to %d", P, M, 36);
+                TransferTrace("%s - Registry revision (%d) cannot be supported, downgrading to %d", P, M, 36);
                 M = 36;
             }
             // The drive's enable state is read while the registry is online.
             const bool enabled = !m_batchTestRunning && IsDriveEnabled();
             if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
             if (enabled) {
-                Trace("%sDrive is enabled - stop", P);
+                TransferTrace("%sDrive is enabled - stop", P);
                 throw CDisconnectException(14652, 14653);
             }
         }
 
         // Conversion of the registry.
-        Trace("%s - determine whether registry needs conversion.", P);
+        TransferTrace("%s - determine whether registry needs conversion.", P);
         if (static_cast<int>(appM) == M && appB == B && appType == m_regType) {
-            Trace("%sFYI Registry conversion not required.", P);
+            TransferTrace("%sFYI Registry conversion not required.", P);
         } else {
             std::string appText, devText;
-            Trace("%s - Registry is converting:", P);
-            Trace("%s   - Slave Irev, App's registry at %d, Device at %d", P, appB, B);
-            Trace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", P, static_cast<int>(appM), M);
-            Trace("%s   - Registry Type, App's registry at %s, Device at %s", P, GetStringRegTypeEnum(appType).c_str(),
+            TransferTrace("%s - Registry is converting:", P);
+            TransferTrace("%s   - Slave Irev, App's registry at %d, Device at %d", P, appB, B);
+            TransferTrace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", P, static_cast<int>(appM), M);
+            TransferTrace("%s   - Registry Type, App's registry at %s, Device at %s", P, GetStringRegTypeEnum(appType).c_str(),
                   GetStringRegTypeEnum(m_regType).c_str());
             if (!_ConvertForDevice(appM, appB, appType, M, B, P)) throw UserAbort{};
             if ((at == 7 || at == 21 || at == 22) && M < 18) {
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
-                Trace("%s%s", P, text);
+                TransferTrace("%s%s", P, text);
                 plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
                 throw CDisconnectException(14182, 14183);
             }
-            Trace("%s - recreating registry", P);
+            TransferTrace("%s - recreating registry", P);
             if (FAILED(m_pRegistry->Recreate(m_regType, static_cast<RevEnum>(M), B, 1))) {
                 UpdateAllViews(nullptr, kHintRegistryChanged);
-                Trace("%s Exception Thrown - Registry failed to convert to new interface rev.", P);
+                TransferTrace("%s Exception Thrown - Registry failed to convert to new interface rev.", P);
                 throw CDisconnectException(14182, 14183);
             }
             UpdateAllViews(nullptr, kHintRegistryChanged);
-            Trace("%sFYI Registry conversion completed.", P);
+            TransferTrace("%sFYI Registry conversion completed.", P);
         }
 
         // User application and registry download.
@@ -345,13 +332,13 @@ BOOL ZentarBaseDoc::Download() {
         }
         m_ethernetAvailable = EIP;
         UpdateAllViews(nullptr, kHintRegistryChanged);
-        Trace("%sFYI - validate each View for download", P);
+        TransferTrace("%sFYI - validate each View for download", P);
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            Trace("%sException Thrown- failed to re-establish the connection to Kor3/4.", P);
+            TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", P);
             throw CDisconnectException(14182, 14183);
         }
         m_pRegistry->SetOnlineStatus(1);
-        Trace("%s - UApp pre download", P);
+        TransferTrace("%s - UApp pre download", P);
         const BOOL tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Download.log");
         show("Encoding...");
@@ -366,11 +353,11 @@ BOOL ZentarBaseDoc::Download() {
             m_pRegistry->ClearAllCommunicationErrorCodes(all, probes);
         }
         show("Downloading...");
-        Trace("%s - calling CoRegistry::Download", P);
+        TransferTrace("%s - calling CoRegistry::Download", P);
         if (FAILED(m_pRegistry->Download(progress.get()))) {
             if (tracing) m_pRegistry->SetTracing(0, "");
             WarningBox(14182, 14183);
-            Trace("%sException Thrown - Download failed", P);
+            TransferTrace("%sException Thrown - Download failed", P);
             throw CDisconnectException2();
         }
         if (tracing) m_pRegistry->SetTracing(0, "");
@@ -379,7 +366,7 @@ BOOL ZentarBaseDoc::Download() {
         if (!IsConnected()) throw CDisconnectException(14182, 14183);
 
         // Reboot and reconnect.
-        Trace("%s - REBOOT", P);
+        TransferTrace("%s - REBOOT", P);
         BOOL rebooted = FALSE;
         {
             tqlTraceDlg::PostTqlTraceOn(FALSE);
@@ -398,7 +385,7 @@ BOOL ZentarBaseDoc::Download() {
             // Several devices: each was rebooted and proved on its own
             // connection, and the document has said it now disconnects.
             result = TRUE;
-            Trace("%s - every device rebooted, download completed", P);
+            TransferTrace("%s - every device rebooted, download completed", P);
             return;
         }
         if (!rebooted || IsConnected() != 1) {
@@ -406,7 +393,7 @@ BOOL ZentarBaseDoc::Download() {
             tqlTraceDlg::PostMsg("%s Error, Reboot did not reconnect", P);
             throw CDisconnectException2();
         }
-        Trace("%s Reboot has reconnected", P);
+        TransferTrace("%s Reboot has reconnected", P);
         show(Text(14343));
         _SetFieldbusFromRegistryType();
         m_pRegistry->SetOnlineStatus(1);
@@ -415,17 +402,17 @@ BOOL ZentarBaseDoc::Download() {
         UpdateAllViews(nullptr, 0);
         UpdateDocumentResources();
         result = TRUE;
-        Trace("%s - reconnected, download completed", P);
+        TransferTrace("%s - reconnected, download completed", P);
     });
 
     if (progress) progress->DestroyWindow();
     addresses.clear();
-    Trace("%s - Post download calls", P);
+    TransferTrace("%s - Post download calls", P);
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) m_pUApp->ClearModified();
-    Trace("%s - Exit", P);
+    TransferTrace("%s - Exit", P);
     return result;
 }
 
@@ -476,7 +463,7 @@ BOOL ZentarBaseDoc::_ConvertForDevice(int appM, int appB, RegTypeEnum appType, i
     }
     const std::string question =
         p1 + p2 + p3 + p4 + "\nDo you want to save the current configuration before it is converted?";
-    if (GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, Ini().c_str()) == 0) {
+    if (GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, GetINIFileName().c_str()) == 0) {
         if (!_SaveFirst(question.c_str())) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s nothing converted", who);
             return FALSE;

@@ -16,6 +16,7 @@
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
 #include <cstdarg>
@@ -27,21 +28,7 @@ RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
 
 constexpr const char* P = "[ZentarBaseDoc::ReconnectAction]";
 
-void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* fmt, ...) {
-    char buf[600];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
-}
 
-std::string Ini() {
-    std::string path;
-    GetINIFileName(path);
-    return path;
-}
 
 // Shows a refusal of the reconnect, traces it and ends the reconnect.
 [[noreturn]] void Refuse(const std::string& text) {
@@ -100,7 +87,7 @@ void ZentarBaseDoc::OnDisconnect() {
 void ZentarBaseDoc::ReconnectAction() {
     CDWordArray addresses;
     if (!_GetAddresses(addresses) || addresses.empty() || !m_pRegistry) return;
-    Trace("%s - enter", P);
+    TransferTrace("%s - enter", P);
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return;
     std::unique_ptr<PollingSuspension> polling;
@@ -110,7 +97,7 @@ void ZentarBaseDoc::ReconnectAction() {
         m_regType = keep;
         const int rt = static_cast<int>(m_regType);
         if (rt >= 1 && rt <= 6) {
-            const int active = GetPrivateProfileLong("Commhub", "ActivePort", -1, Ini().c_str());
+            const int active = GetPrivateProfileLong("Commhub", "ActivePort", -1, GetINIFileName().c_str());
             if (active != -1 && active != m_comPort) {
                 char text[128];
                 std::snprintf(text, sizeof text, "The communications package for this device is active for COM%d", active);
@@ -126,12 +113,12 @@ void ZentarBaseDoc::ReconnectAction() {
                                  {}, MB_OK | MB_ICONWARNING);
                 throw CDisconnectException2();
             case 1:
-                WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
-                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
+                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
                 SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
                 break;
             case 2:
-                WritePrivateProfileString("TCP", "IP", "", Ini().c_str());
+                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
                 if (m_pStream) {
                     m_pStream->SetTcpPath(m_ipPath.c_str());
                     m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
@@ -141,9 +128,9 @@ void ZentarBaseDoc::ReconnectAction() {
             default:
                 throw CDisconnectException2();
         }
-        Trace("%s - Checking connection", P);
+        TransferTrace("%s - Checking connection", P);
         if (!IsConnected()) {
-            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
             if (!m_pStream || m_pStream->OpenStream() != 0) {
                 char text[400];
                 std::snprintf(text, sizeof text, "Communications Channel reports - %s",
@@ -152,21 +139,21 @@ void ZentarBaseDoc::ReconnectAction() {
                 plat::MessageBox(std::string(text) +
                                      "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.",
                                  {}, MB_OK | MB_ICONWARNING);
-                Trace("[ZentarBaseDoc::ReconnectAction] Exception thrown - could not connect to device.");
+                TransferTrace("[ZentarBaseDoc::ReconnectAction] Exception thrown - could not connect to device.");
                 throw CDisconnectException2();
             }
         }
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Reconnect");
         if (!_WaitForIdleStream(nullptr)) Refuse("Communications failure, the line did not become idle");
 
-        Trace("%s - Checking device interface rev", P);
+        TransferTrace("%s - Checking device interface rev", P);
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) Refuse("Communications failure, Failed to get the Drive's Interface Revision");
-        Trace("%s - Checking device type", P);
+        TransferTrace("%s - Checking device type", P);
         if (!IsConnected()) Refuse("Communications failure, Lost Connection");
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) Refuse("Communications failure, Failed to get the Drive's Type");
-        Trace("%s - Checking for device type match", P);
+        TransferTrace("%s - Checking for device type match", P);
         const WORD subgroup = ::GetSubgroup(code);
         const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
         if (!kind || ((code & 0x00FF00FF) != (m_driveType & 0x00FF00FF) && (code & 0x00FF00FF) != (m_altDriveType & 0x00FF00FF))) {
@@ -192,7 +179,7 @@ void ZentarBaseDoc::ReconnectAction() {
         }
         if (!IsConnected()) Refuse("Lost Connection during reconnect");
         UpdateAllViews(nullptr, kHintRegistryChanging);
-        Trace("%s - Checking registry revision", P);
+        TransferTrace("%s - Checking registry revision", P);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
         m_pRegistry->GetInterfaceRev(appM, appB);
@@ -206,7 +193,7 @@ void ZentarBaseDoc::ReconnectAction() {
             std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
             Refuse(text);
         }
-        Trace("%s - Attach registry to stream", P);
+        TransferTrace("%s - Attach registry to stream", P);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         if (M != static_cast<int>(appM) || B != appB) {
             char text[600];
@@ -221,17 +208,17 @@ void ZentarBaseDoc::ReconnectAction() {
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
         if (M > 5) {
-            Trace("%s - checking for a secured file", P);
+            TransferTrace("%s - checking for a secured file", P);
             TqlVariant v;
             if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
                 Refuse("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
             if (IntOr(v, 0) == 1) {
                 plat::MessageBox("Caldris Pro cannot reconnect to the current application because it is protected by the author.", {},
                                  MB_OK | MB_ICONWARNING);
-                Trace("[ZentarBaseDoc::ReconnectAction] Exception thrown -  PreventUpload set.");
+                TransferTrace("[ZentarBaseDoc::ReconnectAction] Exception thrown -  PreventUpload set.");
                 throw CDisconnectException2();
             }
-            Trace("%s - file not secured", P);
+            TransferTrace("%s - file not secured", P);
         }
         if (!_ReconnectActionAdditionalTests()) {
             plat::MessageBox("Caldris Pro cannot reconnect the current application because it does not match the application "
@@ -247,7 +234,7 @@ void ZentarBaseDoc::ReconnectAction() {
     UpdateAllViews(nullptr, kHintRegistryChanged);
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
-    Trace("%s - exit", P);
+    TransferTrace("%s - exit", P);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +243,7 @@ void ZentarBaseDoc::ReconnectAction() {
 BOOL ZentarBaseDoc::Reboot() {
     CDWordArray addresses;
     if (!_GetAddresses(addresses)) return FALSE;
-    Trace("[ZentarBaseDoc::Reboot] Will attempt to reboot %d targets", static_cast<int>(addresses.size()));
+    TransferTrace("[ZentarBaseDoc::Reboot] Will attempt to reboot %d targets", static_cast<int>(addresses.size()));
     BOOL all = TRUE;
     for (size_t i = 0; i < addresses.size(); ++i) {
         const DWORD a = addresses[i];
@@ -271,7 +258,7 @@ BOOL ZentarBaseDoc::Reboot() {
             throw CDisconnectException3("We lost connection", "[ZentarBaseDoc::Reboot]", "Check your Connections. Try again");
         }
         if (m_pStream && m_pStream->m_pTransport) m_pStream->m_pTransport->SetDeviceId(a);
-        Trace("[ZentarBaseDoc::Reboot] Will attempt to reboot Device %d", static_cast<int>(a));
+        TransferTrace("[ZentarBaseDoc::Reboot] Will attempt to reboot Device %d", static_cast<int>(a));
         if (!RebootSingle()) {
             all = FALSE;
             tqlTraceDlg::PostMsg("[ZentarBaseDoc::Reboot] Device %d did not come back", static_cast<int>(a));

@@ -24,11 +24,6 @@ namespace {
 RegistryIdType kModbusId[] = {0x500D, 0x20DF, 0};
 RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 
-std::string Ini() {
-    std::string path;
-    GetINIFileName(path);
-    return path;
-}
 
 bool IsEthernetType(RegTypeEnum t) {
     const int v = static_cast<int>(t);
@@ -51,7 +46,7 @@ std::string Upper(std::string s) {
 // protocol: the device cannot be reached there.
 void CheckCommsServer(DWORD deviceType, int port) {
     if (deviceType & 0x1000) return;
-    const int active = static_cast<int16_t>(GetPrivateProfileLong("Commhub", "ActivePort", -1, Ini().c_str()) & 0xFFFF);
+    const int active = static_cast<int16_t>(GetPrivateProfileLong("Commhub", "ActivePort", -1, GetINIFileName().c_str()) & 0xFFFF);
     if (active == -1 || active == port) return;
     char text[128];
     std::snprintf(text, sizeof text, "The communications package for this device is active for COM%d", active);
@@ -114,7 +109,7 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
         if (m_pathState == 1) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] FYI Enter EIP_PATH_USE_SERIAL");
             CheckCommsServer(static_cast<DWORD>(m_scanDeviceType), static_cast<int16_t>(m_comPort & 0xFFFF));
-            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
             if (m_pStream) {
                 m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
                 m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
@@ -156,7 +151,7 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
             m_pathState = 1;
             m_comPort = PortOf(path);
             CheckCommsServer(chosenType, m_comPort);
-            WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+            WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
             if (m_pStream) {
                 m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
                 m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
@@ -168,7 +163,7 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
             std::snprintf(text, sizeof text, "%s=%d", path.c_str(), static_cast<int>(addresses.front()));
             m_ipPath = text;
             if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
-            WritePrivateProfileString("TCP", "IP", path.c_str(), Ini().c_str());
+            WritePrivateProfileString("TCP", "IP", path.c_str(), GetINIFileName().c_str());
         }
         return;
     }
@@ -212,7 +207,7 @@ void ZentarBaseDoc::OnPathChange() {
     if (IsSerialPath(path)) {
         m_pathState = 1;
         m_comPort = PortOf(path);
-        WritePrivateProfileInt("Serial", "Port", m_comPort, Ini().c_str());
+        WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
     } else {
         m_pathState = 2;
         if (m_pStream) m_pStream->m_open.ipAddress = path;

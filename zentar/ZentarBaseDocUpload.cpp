@@ -16,6 +16,7 @@
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
 #include <cstdarg>
@@ -33,15 +34,6 @@ RegistryIdType kPbBaudRate[] = {0x503B, 0x5150, 0x202C, 0};
 
 constexpr const char* P = "[ZentarBaseDoc::Upload]";
 
-void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* fmt, ...) {
-    char buf[600];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", buf);
-}
 
 bool IsEthernetType(RegTypeEnum t) {
     const int v = static_cast<int>(t);
@@ -166,7 +158,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
     }
     BOOL result = FALSE;
-    Trace("%s - enter", P);
+    TransferTrace("%s - enter", P);
     if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
@@ -175,38 +167,38 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     const auto show = [&](const std::string& text) { progress.SetMessage(text); };
 
     _RunProtected(P, [&] {
-        Trace("%s - Checking connection", P);
+        TransferTrace("%s - Checking connection", P);
         show(LoadMessageString(14392));
         if (IsConnected()) {
             polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
         } else if (!m_pStream || m_pStream->OpenStream() != 0) {
-            Trace("%s Exception thrown - could not connect to device.", P);
+            TransferTrace("%s Exception thrown - could not connect to device.", P);
             throw CDisconnectException(14150, 14151);
         } else {
             polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
         }
         if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
 
-        Trace("%s - Checking device interface rev", P);
+        TransferTrace("%s - Checking device interface rev", P);
         show(LoadMessageString(14393));
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) {
-            Trace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
                   static_cast<int>(addresses.size()));
             throw CDisconnectException(14054, 14055);
         }
-        Trace("%s - Checking device type", P);
+        TransferTrace("%s - Checking device type", P);
         show(LoadMessageString(14394));
         if (!IsConnected()) {
-            Trace("%s Exception thrown - device not connected", P);
+            TransferTrace("%s Exception thrown - device not connected", P);
             throw CDisconnectException(14184, 14185);
         }
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) {
-            Trace("%s Exception thrown - drive type not found", P);
+            TransferTrace("%s Exception thrown - drive type not found", P);
             throw CDisconnectException(14056, 14057);
         }
-        Trace("%s - Checking for device type match", P);
+        TransferTrace("%s - Checking for device type match", P);
         const WORD subgroup = ::GetSubgroup(code), option1 = ::GetOption1ID(code);
         const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
         if (!kind || !(option1 == (m_driveType & 0xFF) || option1 == (m_altDriveType & 0xFF) || GetMatchingOption1ID(option1) != 0)) {
@@ -222,7 +214,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (!IsConnected()) throw CDisconnectException(14184, 14185);
         if (restoreViews) UpdateAllViews(nullptr, kHintRegistryChanging);
 
-        Trace("%s - Checking registry revision", P);
+        TransferTrace("%s - Checking registry revision", P);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
         m_pRegistry->GetInterfaceRev(appM, appB);
@@ -234,17 +226,17 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if ((at == 7 || at == 21 || at == 22) && M < 18) {
             char text[160];
             std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
-            Trace("%s%s", P, text);
+            TransferTrace("%s%s", P, text);
             plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
             throw CDisconnectException(14184, 14185);
         }
-        Trace("%s - Attach registry to stream", P);
+        TransferTrace("%s - Attach registry to stream", P);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         const WORD o2 = static_cast<WORD>(GetOption2ID(addresses)), o3 = static_cast<WORD>(GetOption3ID(addresses));
         const RegTypeEnum devType = GetRegistryType(o2, o3);
         if (M != static_cast<int>(appM) || B != appB || devType != m_regType) {
             show("Reloading Registry...");
-            Trace("%s - Converting the registry", P);
+            TransferTrace("%s - Converting the registry", P);
             if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) throw CDisconnectException(14184, 14185);
         }
         if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
@@ -252,24 +244,24 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
         if (M > 5) {
-            Trace("%s - checking for a secured file", P);
+            TransferTrace("%s - checking for a secured file", P);
             TqlVariant v;
             if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
-                Trace("%s - cannot read RID_PreventUpload for REV_5 registry", P);
+                TransferTrace("%s - cannot read RID_PreventUpload for REV_5 registry", P);
                 throw CDisconnectException(14184, 14185);
             }
             if (IntOr(v, 0) == 1) {
                 const char* text = "Caldris Pro cannot upload the current application because it is protected by the author.";
                 plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
-                Trace("%s%s", P, text);
+                TransferTrace("%s%s", P, text);
                 throw CDisconnectException2();
             }
-            Trace("%s - file not secured", P);
+            TransferTrace("%s - file not secured", P);
         }
         tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
         show("Uploading from drive...");
-        Trace("%s - Calling CoRegistry::Upload", P);
+        TransferTrace("%s - Calling CoRegistry::Upload", P);
         const HRESULT r = m_pRegistry->Upload(&progress, ::GetProductID(code));
         if (r == 1) {
             WarningBox(14446, 14447);
@@ -280,15 +272,15 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
             throw CDisconnectException2();
         }
         if (r == E_FAIL) throw CDisconnectException(14184, 14185);
-        Trace("%s - returned from CoRegistry::Upload", P);
+        TransferTrace("%s - returned from CoRegistry::Upload", P);
         if (tracing) m_pRegistry->SetTracing(0, "");
         tracing = false;
 
-        Trace("%s - Check the devicenet options", P);
+        TransferTrace("%s - Check the devicenet options", P);
         const BOOL DN = ((o2 & 0x02) && (o3 & 0x01)) || ValueOf(m_pRegistry, kDnTableSize) != 0;
         if (m_pUApp) m_pUApp->SetDeviceNetAvailable(DN);
         m_deviceNetAvailable = DN;
-        Trace("%s - Check the Profibus options", P);
+        TransferTrace("%s - Check the Profibus options", P);
         const BOOL PB = ((o2 & 0x04) && (o3 & 0x02)) || ValueOf(m_pRegistry, kPbBaudRate) != 0;
         if (m_pUApp) m_pUApp->SetProfibusAvailable(PB);
         m_profibusAvailable = PB;
@@ -318,6 +310,6 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) m_pUApp->ClearModified();
     polling.reset();
-    Trace("%s - exit", P);
+    TransferTrace("%s - exit", P);
     return result;
 }
