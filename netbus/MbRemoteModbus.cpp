@@ -160,8 +160,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
     m_responseTime.Start();
     if (!IsActive()) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Not Connected, TCP Ip address not defined.");
-        Unlock();
         m_responseTime.End();
+        Unlock();
         return MB_RESULT_NOT_CONNECTED;
     }
     m_request.assign(kBufferSize, 0);
@@ -169,8 +169,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
     if (queryLength + kHeader > m_request.size() || responseLength > m_reply.size() ||
         queryLength > query.size() || queryLength == 0) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Error requested size to large for buffers");
-        Unlock();
         m_responseTime.End();
+        Unlock();
         return MB_RESULT_BUFFER_OVERFLOW;
     }
     // Every request carries a transaction id of its own, so that a late reply
@@ -202,8 +202,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Error failed to write request(%s) Expected to send(%d bytes) did not match actual bytes sent(%d).",
                                  WhoAmI().c_str(), frameLength, sent);
             _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
-            Unlock();
             m_responseTime.End();
+            Unlock();
             return MB_RESULT_WRITE_SOCKET;
         }
         // Reads exactly n bytes at offset, in as many pieces as the peer sends.
@@ -224,8 +224,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                                      WhoAmI().c_str(), static_cast<int>(got), static_cast<int>(kHeader));
                 _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
                 _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(got), FALSE, FALSE);
-                Unlock();
                 m_responseTime.End();
+                Unlock();
                 return MB_RESULT_READ_SOCKET;
             }
             const size_t dataLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
@@ -233,8 +233,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                 tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Ethernet Header indicates data quantity(%d) this will overflow our buffer(%d).",
                                      WhoAmI().c_str(), static_cast<int>(dataLength),
                                      static_cast<int>(m_reply.size() - kHeader));
-                Unlock();
                 m_responseTime.End();
+                Unlock();
                 return MB_RESULT_BUFFER_OVERFLOW;
             }
             size_t data = readFully(kHeader, dataLength);
