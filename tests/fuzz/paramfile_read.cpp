@@ -2,6 +2,7 @@
 // merges or fails with a reason, and nothing it holds reaches outside files
 // or runs away with memory.
 #include "FuzzFiles.h"
+#include "FuzzRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 
@@ -10,27 +11,8 @@
 
 namespace {
 
-// Every parameter becomes a program variable with whole-number values, so
-// that each conversion of the reader is reached.
-void OpenAll(DescNode* node) {
-    if (IsAtomicId(node->GetId())) {
-        node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
-        if (RegNode* data = dynamic_cast<RegNode*>(node); data && data->GetDesc()) {
-            TqlVariant digits;
-            if (!data->GetAttribute(ATTR_LSBDigits, digits)) data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(1));
-        }
-    }
-    for (const auto& c : node->Children()) OpenAll(c.get());
-}
-
 CoRegistry& Registry() {
-    static CoRegistry* reg = [] {
-        auto* r = new CoRegistry;
-        if (FAILED(r->Create(REG_KOR3, static_cast<RevEnum>(28)))) std::abort();
-        r->_SetCreated();
-        OpenAll(r->GetDataRoot());
-        return r;
-    }();
+    static CoRegistry* reg = fuzz::OpenRegistry(REG_KOR3, 28);
     return *reg;
 }
 

@@ -3,6 +3,7 @@
 // the program text a new project of that family takes. Every line is set or
 // refused with its error line; the program text is stored as it was read.
 #include "FuzzFiles.h"
+#include "FuzzRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 #include "trace/Utils.h"
@@ -14,27 +15,8 @@
 
 namespace {
 
-// Every parameter can be set from scripts, with one decimal place where
-// the description gives none.
-void OpenAll(DescNode* node) {
-    if (IsAtomicId(node->GetId())) {
-        node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
-        if (RegNode* data = dynamic_cast<RegNode*>(node); data && data->GetDesc()) {
-            TqlVariant digits;
-            if (!data->GetAttribute(ATTR_LSBDigits, digits)) data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(1));
-        }
-    }
-    for (const auto& c : node->Children()) OpenAll(c.get());
-}
-
 CoRegistry& Registry() {
-    static CoRegistry* reg = [] {
-        auto* r = new CoRegistry;
-        if (FAILED(r->Create(REG_XOL4, static_cast<RevEnum>(30)))) std::abort();
-        r->_SetCreated();
-        OpenAll(r->GetDataRoot());
-        return r;
-    }();
+    static CoRegistry* reg = fuzz::OpenRegistry(REG_XOL4, 30);
     return *reg;
 }
 
