@@ -4,6 +4,7 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
+#include "platform/gui/msgbox.h"
 
 #include <QMdiArea>
 
@@ -91,14 +92,21 @@ void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, 
 }
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
+    // A kind that cannot make its document or its window says so: the user
+    // asked for a document and must not be left with nothing and no word.
+    auto cannotCreate = [] { plat::MessageBox("Failed to create empty document.", {}, MB_OK | MB_ICONEXCLAMATION); };
     CDocument* doc = CreateNewDocument();
-    if (!doc) return nullptr;
+    if (!doc) {
+        cannotCreate();
+        return nullptr;
+    }
     const BOOL autoDelete = doc->m_bAutoDelete;
     doc->m_bAutoDelete = FALSE;  // a failed frame must not take the document with it
     CMDIChildWnd* frame = CreateNewFrame(doc);
     doc->m_bAutoDelete = autoDelete;
     if (!frame) {
         delete doc;
+        cannotCreate();
         return nullptr;
     }
     if (!path) {

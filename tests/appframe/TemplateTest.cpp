@@ -66,6 +66,20 @@ TEST_F(TemplateTest, AKindWithoutADocumentClassSaysSo) {
     EXPECT_EQ(answers.Shown()[0].text, "Failed to create empty document.");
 }
 
+TEST_F(TemplateTest, OpeningAKindThatCannotMakeItsDocumentOrWindowSaysSo) {
+    QdMultiDocTemplate noDocument(3292, nullptr, nullptr, RUNTIME_CLASS(TestView), nullptr);
+    QdMultiDocTemplate noView(3293, RUNTIME_CLASS(TestDoc), nullptr, nullptr, nullptr);
+    for (CMultiDocTemplate* broken : {static_cast<CMultiDocTemplate*>(&noDocument), static_cast<CMultiDocTemplate*>(&noView)}) {
+        plat::ScopedMessageBoxAnswer answers;
+        EXPECT_EQ(broken->OpenDocumentFile(nullptr, TRUE), nullptr);
+        EXPECT_EQ(broken->OpenDocumentFile("/p/axis.kor3", TRUE), nullptr);
+        ASSERT_EQ(answers.Shown().size(), 2u);
+        EXPECT_EQ(answers.Shown()[0].text, "Failed to create empty document.");
+        EXPECT_TRUE(broken->GetDocuments().empty());
+    }
+    EXPECT_TRUE(m_mdi.subWindowList().empty());
+}
+
 TEST_F(TemplateTest, UploadsAreTitledWithConsecutiveNumbersUnlessTheDocumentNamesThem) {
     StatusWnd progress("Uploading", nullptr, 0);
     CDocument* first = m_tmpl->UploadDocumentFile(5, progress);
