@@ -2,23 +2,14 @@
 // 16851, for the option-module registry types): the five areas its pages
 // use, stored in the user's settings; the pages are refreshed after OK.
 #pragma once
-#include "platform/gui/QdCommonDlg.h"
-#include "zentar/UserLevelLists.h"
+#include "zentar/UserLevelsDlg.h"
 
-class ZentarBaseDoc;
-
-class Xol4Preferences : public QdCommonDlg {
+class Xol4Preferences : public UserLevelsDlg {
 public:
     static constexpr UINT IDD = 3307;
 
     Xol4Preferences(ZentarBaseDoc* doc, QWidget* parent);
 
-    void OnInitDialog() override;
-    void OnOK() override;
     // The option module's help file (message 14537) becomes the application's.
     LRESULT FindHelp(WPARAM helpId, LPARAM) override;
-
-private:
-    ZentarBaseDoc* m_pDoc;
-    UserLevelLists m_levels;
 };

@@ -3,53 +3,25 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "trace/MessageBoxes.h"
+#include "zentar/DeviceSettingDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
-namespace {
-
-// The registry-protocol families keep the id in Modbus, the register-mapped
-// ones in Setup.
-void AddressOf(IRegistry* r, RegistryIdType out[3]) {
-    int category = 1;
-    if (r) r->GetRegistryCategory(category);
-    out[0] = category >= 3 && category <= 5 ? 0x50A9 : 0x500D;
-    out[1] = 0x20DF;
-    out[2] = 0;
-}
-
-}  // namespace
-
 ZentarAddressDlg::ZentarAddressDlg(ZentarBaseDoc* doc, WORD minimum, WORD maximum, QWidget* parent)
     : m_doc(doc), m_minimum(minimum), m_maximum(maximum) {
-    AddressOf(doc->GetRegistry(), m_address);
+    devsetting::SettingId(doc->GetRegistry(), 0x20DF, m_address);
     m_dlg = new QDialog(parent);
-    m_dlg->setWindowTitle("Change Device Address");
-    auto* layout = new QVBoxLayout(m_dlg);
-    layout->addWidget(new QLabel("Please enter the address you wish to change the device to..", m_dlg));
     m_edit = new QLineEdit(m_dlg);
     m_edit->setObjectName("39041");
-    layout->addWidget(m_edit);
-    auto* note = new QLabel(
-        "When you exit this dialog, the device will be programmed with the new address and the view will be automatically "
-        "disconnected.",
-        m_dlg);
-    note->setWordWrap(true);
-    note->setMinimumWidth(360);
-    layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, m_dlg);
-    buttons->button(QDialogButtonBox::Help)->setText("&Help");
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, m_dlg, &QDialog::reject);
+    QDialogButtonBox* buttons = devsetting::LayOut(m_dlg, "Change Device Address",
+                                                   "Please enter the address you wish to change the device to..", m_edit,
+                                                   "address");
     QObject::connect(buttons, &QDialogButtonBox::accepted, m_dlg, [this] {
         if (Validate(m_edit->text().toStdString(), m_accepted)) m_dlg->accept();
         else m_edit->setFocus();

@@ -6,6 +6,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/DeviceSettingDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
 
@@ -13,36 +14,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 ZentarBaudRateDlg::ZentarBaudRateDlg(ZentarBaseDoc* doc, QWidget* parent) : m_doc(doc) {
     IRegistry* r = doc->GetRegistry();
-    int category = 1;
-    if (r) r->GetRegistryCategory(category);
-    m_address[0] = category >= 3 && category <= 5 ? 0x50A9 : 0x500D;
-    m_address[1] = 0x202C;
-    m_address[2] = 0;
+    devsetting::SettingId(r, 0x202C, m_address);
     m_dlg = new QDialog(parent);
-    m_dlg->setWindowTitle("Change Baud Rate");
-    auto* layout = new QVBoxLayout(m_dlg);
-    layout->addWidget(new QLabel("Please select the baud rate you wish to change the device to..", m_dlg));
     m_list = new QComboBox(m_dlg);
     m_list->setObjectName("39042");
-    layout->addWidget(m_list);
-    auto* note = new QLabel(
-        "When you exit this dialog, the device will be programmed with the new baud rate and the view will be automatically "
-        "disconnected.",
-        m_dlg);
-    note->setWordWrap(true);
-    note->setMinimumWidth(360);
-    layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, m_dlg);
-    buttons->button(QDialogButtonBox::Help)->setText("&Help");
-    layout->addWidget(buttons);
+    QDialogButtonBox* buttons = devsetting::LayOut(m_dlg, "Change Baud Rate",
+                                                   "Please select the baud rate you wish to change the device to..", m_list,
+                                                   "baud rate");
     QObject::connect(buttons, &QDialogButtonBox::accepted, m_dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, m_dlg, &QDialog::reject);
     if (!r) return;
     TqlVariant units;
     IUnitsObject* list = nullptr;
@@ -65,7 +47,7 @@ ZentarBaudRateDlg::ZentarBaudRateDlg(ZentarBaseDoc* doc, QWidget* parent) : m_do
     if (m_values.empty()) {
         // The selections the device families have, where the description
         // data lists none.
-        const bool mapped = category >= 3 && category <= 5;
+        const bool mapped = devsetting::IsRegisterMapped(r);
         for (int rate : {9600, 19200}) {
             const int value = mapped ? rate : (rate == 9600 ? 6 : 7);
             m_values.push_back(value);

@@ -2,23 +2,14 @@
 // one list per area of the application, stored in the user's settings; the
 // document's pages are refreshed after OK.
 #pragma once
-#include "platform/gui/QdCommonDlg.h"
-#include "zentar/UserLevelLists.h"
+#include "zentar/UserLevelsDlg.h"
 
-class ZentarBaseDoc;
-
-class ZentarPreferences : public QdCommonDlg {
+class ZentarPreferences : public UserLevelsDlg {
 public:
     static constexpr UINT IDD = 3294;
 
     ZentarPreferences(ZentarBaseDoc* doc, QWidget* parent);
 
-    void OnInitDialog() override;
-    void OnOK() override;
     // The help file of the document's family becomes the application's.
     LRESULT FindHelp(WPARAM helpId, LPARAM) override;
-
-private:
-    ZentarBaseDoc* m_pDoc;
-    UserLevelLists m_levels;
 };
