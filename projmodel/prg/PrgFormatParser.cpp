@@ -5,19 +5,14 @@
 #include "projmodel/prg/PrgParseContext.h"
 #include "projmodel/prg/PrgTableLookup.h"
 
-PrgFormatParser::PrgFormatParser(const PrgParseTables& tables) : m_tables(tables) {
-    m_states.resize(static_cast<size_t>(tables.stackLimit) + 1);
-    m_values.resize(static_cast<size_t>(tables.stackLimit) + 1);
-}
+PrgFormatParser::PrgFormatParser(const PrgParseTables& tables) : m_tables(tables), m_stack(tables, tables.intActions) {}
 
 void PrgFormatParser::Start(PrgParseContext& context) {
     m_context = &context;
     m_count = 0;
     m_previous = 0;
     m_state = 0;
-    m_stackIndex = 0;
-    m_states[0] = 0;
-    m_savedToken = m_savedIndex = m_savedState = -1;
+    m_stack.Reset();
     m_message.clear();
     context.exitCode = PRG_RUNNING;
     context.line = 1;
@@ -75,56 +70,8 @@ void PrgFormatParser::Consume(int count) {
     m_count -= n;
 }
 
-bool PrgFormatParser::Push(int state, int32_t value) {
-    if (m_stackIndex >= m_tables.stackLimit) {
-        m_context->exitCode = PRG_STACK_OVERFLOW;
-        std::fprintf(stderr, "\nParser stack overflow, line %d, column %d\n", m_context->line, m_context->column);
-        return false;
-    }
-    m_states[static_cast<size_t>(m_stackIndex)] = state;
-    m_values[static_cast<size_t>(m_stackIndex)] = value;
-    ++m_stackIndex;
-    return true;
-}
-
-void PrgFormatParser::Reduce(int production) {
-    const PrgProduction& p = m_tables.productions[production];
-    if (p.length == 0) {
-        if (!Push(m_state, 0)) return;
-        --m_stackIndex;
-    } else {
-        m_stackIndex -= p.length;
-    }
-    const int uncovered = m_states[static_cast<size_t>(m_stackIndex)];
-    int token = p.lhs;
-    if (p.firstChoice)
-        for (const uint16_t* c = &m_tables.choices[p.firstChoice]; *c; ++c)
-            if (PrgFindGoto(m_tables, uncovered, *c) >= 0) {
-                token = *c;
-                break;
-            }
-    if (p.action && m_tables.intActions) {
-        int changed = token;
-        m_tables.intActions(p.action, &m_values[static_cast<size_t>(m_stackIndex)], changed, *m_context);
-        if (changed != token && PrgFindGoto(m_tables, uncovered, changed) >= 0) token = changed;
-    }
-    const int next = PrgFindGoto(m_tables, uncovered, token);
-    if (next < 0) {
-        m_context->exitCode = PRG_REDUCTION_ERROR;
-        std::fprintf(stderr, "\nReduction token error, line %d, column %d\n", m_context->line, m_context->column);
-        return;
-    }
-    m_states[static_cast<size_t>(m_stackIndex)] = uncovered;
-    ++m_stackIndex;
-    m_state = next;
-}
-
 void PrgFormatParser::SyntaxError() {
-    if (m_savedToken >= 0) {
-        m_lookahead = m_savedToken;
-        m_stackIndex = m_savedIndex;
-        m_state = m_savedState;
-    }
+    m_stack.Restore(m_lookahead, m_state);
     m_context->exitCode = PRG_SYNTAX_ERROR;
     const int c = m_count ? m_buffer[0] : 0;
     m_message = PrgDiagnose(m_tables, m_state, m_lookahead, c > 0 && c < 256 ? static_cast<unsigned char>(c) : 0);
@@ -157,18 +104,14 @@ void PrgFormatParser::Feed(int character) {
         }
         switch (entry->action) {
         case PRGA_SHIFT:
-            if (!Push(m_state, m_buffer[0])) break;
+            if (!m_stack.Push(*m_context, m_state, m_buffer[0])) break;
             Consume(length);
             m_state = entry->parameter;
-            m_savedToken = m_savedIndex = m_savedState = -1;
+            m_stack.Forget();
             break;
         case PRGA_REDUCE:
-            if (!matched && m_savedToken < 0) {
-                m_savedToken = m_lookahead;
-                m_savedIndex = m_stackIndex;
-                m_savedState = m_state;
-            }
-            Reduce(entry->parameter);
+            if (!matched) m_stack.RememberBeforeDefaultReduction(m_lookahead, m_state);
+            if (const int next = m_stack.Reduce(*m_context, entry->parameter, m_state); next >= 0) m_state = next;
             break;
         case PRGA_SHIFT_ACCEPT:
             Consume(length);

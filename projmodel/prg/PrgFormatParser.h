@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "projmodel/prg/PrgParseStack.h"
 #include "projmodel/prg/PrgParseTables.h"
 
 class PrgParseContext;
@@ -32,8 +33,6 @@ private:
     bool Scan(int& token, int& length) const;
     int ClassOf(int character) const;
     void Consume(int count);
-    bool Push(int state, int32_t value);
-    void Reduce(int production);
     void SyntaxError();
 
     const PrgParseTables& m_tables;
@@ -42,12 +41,7 @@ private:
     int m_count = 0;
     int m_previous = 0;  // the last character consumed (0 at the start)
     int m_state = 0;
-    int m_stackIndex = 0;
-    std::vector<int> m_states;
-    std::vector<int32_t> m_values;
+    PrgParseStack<int32_t> m_stack;
     int m_lookahead = 0;
-    int m_savedToken = -1;
-    int m_savedIndex = -1;
-    int m_savedState = -1;
     std::string m_message;
 };

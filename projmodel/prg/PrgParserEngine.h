@@ -10,6 +10,7 @@
 
 #include "projmodel/prg/PrgExprValue.h"
 #include "projmodel/prg/PrgParse.h"
+#include "projmodel/prg/PrgParseStack.h"
 #include "projmodel/prg/PrgParseTables.h"
 
 class PrgParseContext;
@@ -31,8 +32,6 @@ private:
     const PrgTermEntry* FindTerm(int state, int token) const;
     int FindGoto(int state, int token) const;
     void Advance(const char* to);
-    bool Push(int state, const PrgExprValue& value);
-    void Reduce(int production);
     void SyntaxError();
 
     const PrgParseTables& m_tables;
@@ -41,16 +40,8 @@ private:
     const char* m_input = nullptr;
     const char* m_lookaheadEnd = nullptr;
     int m_state = 0;
-    int m_stackIndex = 0;
-    std::vector<int> m_states;
-    std::vector<PrgExprValue> m_values;
+    PrgParseStack<PrgExprValue> m_stack;
     int m_lookahead = 0;
-    // The context before the default reductions made for the current
-    // lookahead: a syntax error is diagnosed where the lookahead was first
-    // examined. Unset (-1) after every shift.
-    int m_savedToken = -1;
-    int m_savedIndex = -1;
-    int m_savedState = -1;
     std::string m_message;
 };
 
