@@ -7,10 +7,13 @@
 #include "trace/Utils.h"
 #include "platform/gui/dlgcommon.h"
 #include "zentar/CGeneralOptionsDlg.h"
+#include "zentar/ZentarMotorSelDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
 
 #include <filesystem>
 
@@ -165,4 +168,25 @@ TEST_F(ViewTest, GeneralOptionsWriteTheAdvancedTabOnlyOnOk) {
     EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_MENU_OPTIONS_GENERAL_KOR3, nullptr));
     EXPECT_TRUE(checked);
     std::remove(ini.c_str());
+}
+
+// The motor selection comes from its own template with an empty list that it
+// leaves to its caller; OK and Cancel (and Escape) end it with their answers.
+TEST_F(ViewTest, MotorSelectionShowsItsEmptyListAndEndsWithTheButtonPressed) {
+    for (int button : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(button);
+        ZentarMotorSelDlg dlg(m_frame.get());
+        WhenShown([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), "Motor Selection");
+            auto* list = qobject_cast<QListWidget*>(plat::FindControl(w, ZentarMotorSelDlg::IDC_MOTOR_LIST));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->count(), 0);
+            bool labelled = false;
+            for (QLabel* l : w->findChildren<QLabel*>()) labelled = labelled || l->text().contains("Motor");
+            EXPECT_TRUE(labelled);
+            if (button == IDOK) Shot(w, "zentar_motor_selection");
+            Click(w, button);
+        });
+        EXPECT_EQ(dlg.DoModal(), button);
+    }
 }

@@ -1,0 +1,3 @@
+#include "zentar/ZentarMotorSelDlg.h"
+
+ZentarMotorSelDlg::ZentarMotorSelDlg(QWidget* parent) : QdCommonDlg(IDD, parent, "Zentar") {}
