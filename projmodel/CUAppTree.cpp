@@ -62,7 +62,9 @@ int CUApp::_InitializeNodeTree() {
         m_pRoot = nullptr;
         return 0;
     }
-    if (m_pRoot) m_pRoot->SetCaption(m_strModuleName);
+    // The root shows the axis name; an axis without a name keeps the
+    // caption the root gave itself.
+    if (m_pRoot && !m_strModuleName.empty()) m_pRoot->SetCaption(m_strModuleName);
     list->RemoveAllData();
     if (m_pRoot) list->LoadTree(*m_pRoot);
     list->SetTreeOption(1);
@@ -128,7 +130,8 @@ int CUApp::LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback) {
 void CUApp::SetModuleName(const std::string& name) {
     m_strModuleName = name;
     if (m_pRoot) {
-        m_pRoot->SetCaption(name);
+        if (name.empty()) m_pRoot->_Initialize();
+        else m_pRoot->SetCaption(name);
         UpdateNode(m_pRoot);
     }
 }

@@ -41,6 +41,23 @@ MainFrame* TheMainFrame() {
     return app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
 }
 
+// The axis name the project keeps: MotorAxis.Name for the registry-protocol
+// families, Setup.AxisName for the register-mapped ones; empty when the
+// project has none.
+std::string AxisName(IRegistry* registry) {
+    static const RegistryIdType kMotorAxisName[5] = {0x5006, 0x2001, 0, 0, 0};
+    static const RegistryIdType kSetupAxisName[5] = {0x50A9, 0x2339, 0, 0, 0};
+    int category = 0;
+    if (registry->GetRegistryCategory(category) != S_OK) return {};
+    TqlVariant value;
+    const RegistryIdType* address = category == 1 || category == 2 ? kMotorAxisName : kSetupAxisName;
+    if (registry->GetAttribute(address, ATTR_cvxValue, value) != S_OK) return {};
+    // The registry keeps the name as fixed-width text: trailing blanks are padding.
+    std::string name = value.GetText();
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
 }  // namespace
 
 ZentarView::ZentarView() {
@@ -98,6 +115,8 @@ void ZentarView::_BuildPanes() {
     m_pPages = std::make_unique<CSoftView>();
     m_pPages->Create(PagePane(), QRect(0, 0, std::max(PagePane()->width(), 1), std::max(PagePane()->height(), 1)));
     uapp->SetICmp(GetICmp());
+    // The tree's root carries the axis name from the moment it is shown.
+    uapp->SetModuleName(AxisName(registry));
     if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) m_pUApp = uapp;
 }
 

@@ -199,7 +199,7 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
 TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     Start();
     const auto full = pv.Rows();
-    EXPECT_EQ(full, (std::vector<std::string>{"", "Setup", "Devices / Vars"}));
+    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Setup", "Devices / Vars"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());
     BranchNode* setupNode = Branch(UAppNodeBase::idSetup);

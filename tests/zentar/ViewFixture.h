@@ -14,6 +14,7 @@
 #include "projmodel/CUAppKor3.h"
 #include "zentar/ZentarView.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -47,7 +48,8 @@ protected:
         DocumentTest::TearDown();
     }
     // A new document of the kind in its own child frame, made visible and active.
-    ViewDoc* Open(RegTypeEnum type, DWORD code, UINT templateId) {
+    // beforeShown runs between File > New's new document and its window.
+    ViewDoc* Open(RegTypeEnum type, DWORD code, UINT templateId, std::function<void(ViewDoc*)> beforeShown = {}) {
         QdMultiDocTemplate*& t = m_templates[templateId];
         if (!t) {
             auto owned = std::make_unique<QdMultiDocTemplate>(templateId, nullptr, RUNTIME_CLASS(TqlSplitterMDIChildWnd),
@@ -60,6 +62,7 @@ protected:
         CMDIChildWnd* frame = t->CreateNewFrame(doc);
         EXPECT_NE(frame, nullptr);
         EXPECT_TRUE(doc->OnNewDocument());
+        if (beforeShown) beforeShown(doc);
         t->InitialUpdateFrame(frame, doc, TRUE);
         return doc;
     }

@@ -8,6 +8,8 @@
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/SvcTreeListCtrl.h"
+#include "viewkit/SvcTreeModel.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -97,6 +99,27 @@ TEST_F(ViewTest, DocumentWindowShowsTreePagesPanesAndTheKindsToolbar) {
     EXPECT_EQ(after.m_nCheck, 0);
     view->OnCmdMsg(ZentarView::ID_SHOW_SPLITTER, nullptr);
     EXPECT_TRUE(view->TreePane()->isVisible());
+}
+
+// The tree's root names the axis from the first moment: the project's axis
+// name, or the root's own caption while the axis has none.
+TEST_F(ViewTest, TreeRootShowsTheAxisNameOrItsOwnCaptionFromTheStart) {
+    auto rootText = [](ZentarBaseDoc* doc) {
+        SvcTreeModel& model = ViewOf(doc)->GetTreeCtrl()->List()->Model();
+        return model.data(model.index(0, 0, {}), Qt::DisplayRole).toString().toStdString();
+    };
+    ViewDoc* unnamed = Open(REG_KOR3, 0x10305, 3290);
+    EXPECT_EQ(rootText(unnamed), "Axis");
+    ViewDoc* named = Open(REG_KOR3, 0x10305, 3290, [](ViewDoc* doc) {
+        TqlVariant name("Conveyor 2");
+        ASSERT_EQ(doc->GetRegistry()->SetAttribute("MotorAxis.Name", ATTR_cvxValue, name), S_OK);
+    });
+    EXPECT_EQ(rootText(named), "Conveyor 2");
+    // Naming and un-naming the axis later follows at once.
+    named->GetUApp()->SetModuleName("Feeder");
+    EXPECT_TRUE(ProcessUntil([&] { return rootText(named) == "Feeder"; })) << rootText(named);
+    named->GetUApp()->SetModuleName("");
+    EXPECT_TRUE(ProcessUntil([&] { return rootText(named) == "Axis"; })) << rootText(named);
 }
 
 // Each kind posts its own toolbar: the module kinds from this deliverable's
