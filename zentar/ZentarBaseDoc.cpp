@@ -390,6 +390,10 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             if (ui) ui->Enable(IsConnected() && m_pRegistry && m_pRegistry->IsUpdateToRamPending() == S_OK);
             else OnUpdateKor3();
             return TRUE;
+        case ID_UPDATE_FROM_NVM:
+            if (ui) ui->Enable(IsConnected());
+            else OnUpdateFromNvm();
+            return TRUE;
         case ID_RECONNECT:
             if (ui) ui->Enable(!IsConnected() && m_pathState != 0);
             else OnReconnect();

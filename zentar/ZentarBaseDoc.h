@@ -320,6 +320,9 @@ public:
     BOOL CanConvert();
     // Writes the values that wait for an update of the device's RAM.
     void OnUpdateKor3();
+    // Takes the device's non-volatile-memory values into the project; a
+    // failed device access is reported and leaves the project unchanged.
+    void OnUpdateFromNvm();
     // This registry's system program takes the source document's code.
     BOOL CopySysProgram(WORD program, ZentarBaseDoc& source);
     // A new Modbus address or baud rate for the connected device; the

@@ -2,6 +2,7 @@
 // the update of changed values into the device's RAM, and the copy of a
 // system program between two documents.
 #include "corelib/IRegistry.h"
+#include "drivelink/DisconnectException.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
@@ -11,6 +12,8 @@
 #include "trace/tqlTraceDlg.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/ZentarBaseDoc.h"
+
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +87,23 @@ void ZentarBaseDoc::OnUpdateKor3() {
     if (!m_pRegistry) return;
     PollingSuspension polling(m_pRegistry, "OnUpdateKor3");
     m_pRegistry->UpdateModule();
+}
+
+void ZentarBaseDoc::OnUpdateFromNvm() {
+    if (!m_pUApp) return;
+    try {
+        m_pUApp->UpdateFromNvm();
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnUpdateFromNvm] Sucessfully Completed.");
+    } catch (const CDisconnectException3& e) {
+        char text[1200];
+        std::snprintf(text, sizeof text, "Communications Error\n\nProblem: %s \n\nSolution: %s", e.m_strProblem.c_str(),
+                      e.m_strSolution.c_str());
+        plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnUpdateFromNvm] DisconnectException3 caught- %s.", e.m_strProblem.c_str());
+    } catch (...) {
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnUpdateFromNvm] Exception caught and passed on up.");
+        throw;
+    }
 }
 
 BOOL ZentarBaseDoc::CopySysProgram(WORD program, ZentarBaseDoc& source) {

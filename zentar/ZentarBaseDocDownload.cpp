@@ -329,16 +329,37 @@ BOOL ZentarBaseDoc::Download() {
         if (m_pUApp) {
             m_pUApp->SetDeviceNetAvailable(DN);
             m_pUApp->SetProfibusAvailable(PB);
+            m_pUApp->SetEthernetAvailable(EIP);
         }
         m_ethernetAvailable = EIP;
         UpdateAllViews(nullptr, kHintRegistryChanged);
         TransferTrace("%sFYI - validate each View for download", P);
+        // The pages check and then write their settings into the registry;
+        // nothing reaches the device when either fails. A container whose
+        // project tree no view has built yet holds nothing of its own.
+        if (m_pUApp && m_pUApp->GetUappRoot()) {
+            int valid = 1;
+            std::string text = "Error: Your Application is not valid to download,\n";
+            m_pUApp->AmIValid(valid, 2, text, 1);
+            if (!valid) {
+                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+            text = "Internal Error: download fails SendToRegistry,\n";
+            m_pUApp->SetSerialEETimeStamp();
+            m_pUApp->SendToRegistry(valid, text, 1);
+            if (!valid) {
+                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+        }
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
             TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", P);
             throw CDisconnectException(14182, 14183);
         }
         m_pRegistry->SetOnlineStatus(1);
         TransferTrace("%s - UApp pre download", P);
+        if (m_pUApp) m_pUApp->PreDownload();
         const BOOL tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Download.log");
         show("Encoding...");
@@ -397,7 +418,10 @@ BOOL ZentarBaseDoc::Download() {
         show(Text(14343));
         _SetFieldbusFromRegistryType();
         m_pRegistry->SetOnlineStatus(1);
-        if (m_pUApp) m_pUApp->SetOptionIDs(o2, o3);
+        if (m_pUApp) {
+            m_pUApp->DeviceRestarted();
+            m_pUApp->SetOptionIDs(o2, o3);
+        }
         show(Text(14344));
         UpdateAllViews(nullptr, 0);
         UpdateDocumentResources();
@@ -410,8 +434,13 @@ BOOL ZentarBaseDoc::Download() {
     TransferTrace("%s - Post download calls", P);
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
-    m_pRegistry->SetTargetModified(0);
-    if (m_pUApp) m_pUApp->ClearModified();
+    if (m_pUApp) m_pUApp->PostDownload();
+    // Only a project the device now holds is no longer a change of the
+    // user's: after a failure it still has to be saved.
+    if (result) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
     TransferTrace("%s - Exit", P);
     return result;
 }
@@ -427,6 +456,7 @@ void ZentarBaseDoc::_SetFieldbusFromRegistryType() {
     if (m_pUApp) {
         m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
         m_pUApp->SetProfibusAvailable(m_profibusAvailable);
+        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
     }
 }
 

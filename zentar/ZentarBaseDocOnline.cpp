@@ -228,8 +228,10 @@ void ZentarBaseDoc::ReconnectAction() {
             throw CDisconnectException2();
         }
         polling.reset();
-        if (m_pUApp)
+        if (m_pUApp) {
+            m_pUApp->PostUpload(m_pRegistry);
             m_pUApp->SetOptionIDs(static_cast<WORD>(GetOption2ID(addresses)), static_cast<WORD>(GetOption3ID(addresses)));
+        }
     });
     UpdateAllViews(nullptr, kHintRegistryChanged);
     m_pRegistry->InvokeAllCalcs();

@@ -285,8 +285,12 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (m_pUApp) m_pUApp->SetProfibusAvailable(PB);
         m_profibusAvailable = PB;
         m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || ValueOf(m_pRegistry, kIpAddress) != 0;
+        if (m_pUApp) m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
         polling.reset();
-        if (m_pUApp) m_pUApp->SetOptionIDs(o2, o3);
+        if (m_pUApp) {
+            m_pUApp->PostUpload(m_pRegistry);
+            m_pUApp->SetOptionIDs(o2, o3);
+        }
         if (m_pathState == 2) {
             // The project keeps the address it was uploaded from.
             TqlVariant v(static_cast<unsigned long>(Dotted(m_ipPath.substr(0, m_ipPath.find('=')))));
@@ -307,8 +311,12 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         UpdateDocumentResources();
     }
     m_pRegistry->InvokeAllCalcs();
-    m_pRegistry->SetTargetModified(0);
-    if (m_pUApp) m_pUApp->ClearModified();
+    // A failed upload may have left part of the device's values in the
+    // project: it stays a change to be saved or discarded by the user.
+    if (result) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
     polling.reset();
     TransferTrace("%s - exit", P);
     return result;

@@ -10,13 +10,17 @@
 #include "platform/profile.h"
 #include "platform/serialport.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "projmodel/ZentarNvm.h"
 #include "registry/RegNode.h"
 #include "tests/registry/PrivateHome.h"
 #include "tests/sim/SimDevice.h"
 #include "trace/Utils.h"
+#include "viewkit/CoSvcTreeCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/cKor3Stream.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +32,55 @@
 
 enum class DocLink { Tcp, Rtu };
 inline std::string DocLinkName(const testing::TestParamInfo<DocLink>& i) { return i.param == DocLink::Tcp ? "Tcp" : "Rtu"; }
+
+// The project tree of the user application: a root whose validation and
+// store into the registry the test decides, and that counts them.
+class SimRootNode : public UAppNodeBase {
+public:
+    using UAppNodeBase::UAppNodeBase;
+    void AmIValid(int& ok, int flags, std::string& messages, int) override {
+        validations.push_back(flags);
+        if (complaint.empty()) return;
+        ok = 0;
+        messages += complaint;
+    }
+    void SendToRegistry(int& ok, std::string& messages, int) override {
+        ++sends;
+        if (sendFailure.empty()) return;
+        ok = 0;
+        messages += sendFailure;
+    }
+    std::vector<int> validations;  // the flags of each validation
+    int sends = 0;
+    std::string complaint;    // non-empty: the application is not valid
+    std::string sendFailure;  // non-empty: the store into the registry fails
+};
+
+// The user application of the test family: the root above and the
+// non-volatile-memory snapshot, whose download question is counted and
+// answered "leave the device alone".
+class SimUApp : public CUApp {
+public:
+    SimUApp() {
+        m_pNvm = std::make_unique<ZentarNvm>([this](IRegistry*) {
+            ++nvmQuestions;
+            return static_cast<int>(ZentarNvm::kChoiceNone);
+        });
+    }
+    UAppNodeBase* _CreateRootNode() override { return new SimRootNode(this, GetSoftView(), GetResourceModule()); }
+    SimRootNode* Root() const { return static_cast<SimRootNode*>(GetUappRoot()); }
+    int nvmQuestions = 0;
+};
+
+// The choice tree a user application builds its project tree into.
+struct SimProjectTree {
+    QWidget slot;
+    CoSvcTreeCtrl tree;
+    SimProjectTree() {
+        slot.setProperty("ctrlId", static_cast<int>(CUApp::kTreeControlId));
+        tree.GetViewkitInterface()->AttachWindow(&slot);
+    }
+};
 
 // A module family: subgroup 1, product id 3, module id 2.
 class SimFamilyDoc : public ZentarBaseDoc {
@@ -45,7 +98,8 @@ public:
     WORD GetMatchingOption1ID(WORD option1) override { return option1 == (kCode & 0xFF) ? option1 : 0; }
     BOOL TestOption1ID(WORD option1) override { return option1 == (kCode & 0xFF); }
     BOOL IsSupportedDev(const DevInfo& d) override { return d.m_nOption1Id == (kCode & 0xFF); }
-    void _CreateUApp() override { m_pUApp = new CUApp(); }
+    void _CreateUApp() override { m_pUApp = new SimUApp(); }
+    SimUApp& UApp() { return *static_cast<SimUApp*>(m_pUApp); }
     std::string _ChooseDevicePath(const char*, const std::string&, DWORD& deviceId, DWORD&) override {
         ++scannerRuns;
         deviceId = chosenId;
@@ -90,6 +144,8 @@ public:
         Ini("Commhub", "DirectReadTimeout", "1500");
         Ini("Serial", "FlashErase", "10000");
         plat::MapComPort(7, sim.RtuPath());
+        // The snapshot asks nothing after an upload unless a test wants it to.
+        Ini("PreferencesCaldrOperation", "UploadNVMOptions", "1");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
         m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
@@ -101,6 +157,7 @@ public:
     }
     void TearDown() override {
         docs.clear();
+        trees.clear();
         plat::SetMessageBoxAnswerer(m_previous);
     }
     void Ini(const char* section, const char* key, const std::string& value) {
@@ -113,6 +170,10 @@ public:
         docs.push_back(std::make_unique<SimFamilyDoc>(type));
         SimFamilyDoc& doc = *docs.back();
         EXPECT_TRUE(doc.OnNewDocument());
+        // The project tree a view builds for the document.
+        trees.push_back(std::make_unique<SimProjectTree>());
+        doc.UApp().Initialize(doc.GetRegistry(), &trees.back()->tree, nullptr, nullptr);
+        EXPECT_NE(doc.UApp().Root(), nullptr);
         doc.chosenPath = GetParam() == DocLink::Tcp ? "127.0.0.1" : "COM7";
         EXPECT_TRUE(doc._SetAddress(1));
         MarkProgramsForTransfer(doc.GetCoRegistry());
@@ -217,6 +278,7 @@ public:
     int answer = IDOK;
     WORD base = 0;  // the project's base interface revision
     std::function<int(const std::string&)> answerFor;
+    std::vector<std::unique_ptr<SimProjectTree>> trees;  // outlive the documents
     std::vector<std::unique_ptr<SimFamilyDoc>> docs;
     plat::MessageBoxAnswerer m_previous;
 };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
@@ -69,6 +70,59 @@ TEST_P(DownloadSim, TheRebootDialogCountsDown) {
     EXPECT_TRUE(doc.IsConnected());
 }
 
+// Before anything is sent the pages check the project and write their
+// settings into the registry: a project that is not valid, or whose store
+// fails, is not downloaded, and the user is told why. Only a download that
+// completed clears the project's modified marks; the hooks around the
+// transfer leave polling as they found it either way.
+TEST_P(DownloadSim, TheApplicationIsCheckedAndStoredBeforeAnythingIsSent) {
+    struct Case {
+        const char* what;
+        const char* complaint;
+        const char* sendFailure;
+        const char* message;  // null: the download completes
+    };
+    const Case cases[] = {
+        {"a page finds the project not valid", "Axis: no motor is chosen.\n", "",
+         "Error: Your Application is not valid to download,\nAxis: no motor is chosen."},
+        {"a page cannot store its settings", "", "Cam table 2 could not be stored.\n",
+         "Internal Error: download fails SendToRegistry,\nCam table 2 could not be stored."},
+        {"a valid project", "", "", nullptr},
+    };
+    Ini("PreferencesCaldrOperation", "DownloadOptions", "3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        const int rev = Rev(doc);
+        SimRootNode& root = *doc.UApp().Root();
+        root.complaint = c.complaint;
+        root.sendFailure = c.sendFailure;
+        doc.UApp().SetModified(1);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        boxes.clear();
+        const int warmStarts = WarmStarts();
+        EXPECT_EQ(doc.Download(), c.message == nullptr) << AllBoxes();
+        EXPECT_EQ(root.validations, std::vector<int>{2});
+        EXPECT_EQ(root.sends, *c.complaint ? 0 : 1);
+        EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), 0);
+        if (c.message) {
+            EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+            EXPECT_FALSE(Erased()) << Dump();
+            EXPECT_EQ(WarmStarts(), warmStarts);
+            EXPECT_EQ(doc.UApp().nvmQuestions, 0);
+            EXPECT_EQ(doc.UApp().IsModified(), 1);
+            ExpectOfflineAndKept(doc, rev);
+        } else {
+            EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+            EXPECT_EQ(doc.UApp().nvmQuestions, 1);
+            EXPECT_EQ(doc.UApp().IsModified(), 0);
+            EXPECT_NE(doc.GetRegistry()->IsTargetModified(), S_OK);
+        }
+        docs.clear();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[20486,8360]})"));
+    }
+}
+
 // A fault at each step of a download: the download fails with the step's
 // message, nothing after the step reaches the device, the document ends
 // offline and the project is kept.
@@ -115,9 +169,14 @@ TEST_P(DownloadSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
         c.inject(*this, doc);
         boxes.clear();
+        doc.UApp().SetModified(1);
         const int before = WarmStarts();
         EXPECT_FALSE(doc.Download());
         EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        // The project is still the user's unsaved change, and polling is
+        // back where it was.
+        EXPECT_EQ(doc.UApp().IsModified(), 1);
+        EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), 0);
         if (c.erased >= 0) EXPECT_EQ(Erased(), c.erased != 0) << Dump();
         EXPECT_EQ(WarmStarts() - before, c.warmStarts);
         ExpectOfflineAndKept(doc, rev);

@@ -1,6 +1,7 @@
 // Upload, identity checks and reconnect of the base document end to end
 // against the simulated device, over Modbus TCP and a pseudo-terminal.
 #include "DocSimFixture.h"
+#include "corelib/CCmdUI.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/StatusWnd.h"
 
@@ -43,6 +44,26 @@ TEST_P(UploadSim, ADownloadedProjectUploadsIntoANewDocument) {
     EXPECT_EQ(copy.GetPathState(), GetParam() == DocLink::Tcp ? 2 : 1);
     EXPECT_FALSE(copy.IsTransferring());
     EXPECT_FALSE(copy.GetRegistry()->IsTargetModified() == S_OK);
+}
+
+// The user application takes the uploaded project: its snapshot offers the
+// device's non-volatile values, and the project is no longer a change of
+// the user's.
+TEST_P(UploadSim, TheApplicationTakesTheUploadedProject) {
+    Downloaded();
+    SimFamilyDoc& copy = NewDoc();
+    copy.UApp().SetModified(1);
+    Ini("PreferencesCaldrOperation", "UploadNVMOptions", "2");
+    answerFor = [](const std::string& text) {
+        if (text.find("will be lost") != std::string::npos) return IDYES;
+        return text.find("upload the NVM values") != std::string::npos ? IDNO : IDOK;
+    };
+    boxes.clear();
+    EXPECT_TRUE(UploadInto(copy)) << AllBoxes();
+    EXPECT_TRUE(Shown("Do you want to upload the NVM values?")) << AllBoxes();
+    EXPECT_EQ(copy.UApp().IsModified(), 0);
+    EXPECT_FALSE(copy.IsModified());
+    EXPECT_EQ(copy.GetCoRegistry().GetSuspendCount(), 0);
 }
 
 // Upload All creates the document and hands the path over through the
@@ -92,10 +113,16 @@ TEST_P(UploadSim, ARefusedUploadKeepsTheProject) {
         SimFamilyDoc& doc = NewDoc();
         const int rev = Rev(doc);
         c.inject(*this, doc);
+        doc.UApp().SetModified(1);
+        answerFor = [](const std::string& text) { return text.find("will be lost") != std::string::npos ? IDYES : IDOK; };
         boxes.clear();
         EXPECT_FALSE(UploadInto(doc));
         EXPECT_TRUE(Shown(c.message)) << AllBoxes();
         ExpectOfflineAndKept(doc, rev);
+        // The project the user had is still a change to be saved.
+        EXPECT_EQ(doc.UApp().IsModified(), 1);
+        EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), 0);
+        answerFor = nullptr;
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         for (auto [o, i] : {std::pair<unsigned, unsigned>{0x5022, 0x2192}, {0x5022, 0x2145}, {0x5022, 0x21C3}})
             sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + std::to_string(o) + "," + std::to_string(i) + "]}");
@@ -194,12 +221,24 @@ TEST_P(UploadSim, CompatibilityUsesTheStreamsIdentityReads) {
 
 TEST_P(UploadSim, AReconnectGoesOnlineOnlyWithTheSameApplication) {
     SimFamilyDoc& doc = Downloaded();
+    const auto uploadNvmEnabled = [&] {
+        CCmdUI ui;
+        EXPECT_TRUE(doc.OnCmdMsg(ZentarBaseDoc::ID_UPDATE_FROM_NVM, &ui));
+        return ui.m_bEnabled != 0;
+    };
+    EXPECT_FALSE(uploadNvmEnabled());
+    // Online, the snapshot offers the device's non-volatile values.
+    Ini("PreferencesCaldrOperation", "UploadNVMOptions", "2");
+    answer = IDNO;
     boxes.clear();
     doc.ReconnectAction();
     EXPECT_TRUE(doc.IsConnected()) << AllBoxes();
     EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
-    EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Do you want to upload the NVM values?"});
+    EXPECT_TRUE(uploadNvmEnabled());
+    answer = IDOK;
     doc.OnDisconnect();
+    EXPECT_FALSE(uploadNvmEnabled());
     EXPECT_FALSE(doc.IsConnected());
     EXPECT_NE(doc.GetRegistry()->IsOnline(), S_OK);
 
