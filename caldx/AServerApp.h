@@ -22,6 +22,7 @@ class FrameHooks;
 class StatusWnd;
 class QWidget;
 class MainFrame;
+class QPrinter;
 
 namespace caldx {
 class InstanceGuard;
@@ -119,6 +120,11 @@ public:
     void OnPreferences();
     void OnViewManuals();
     void OnAppAbout();
+    // File > Print Setup: the printer, paper and orientation the program
+    // prints with, kept for the session; a cancel keeps the previous choice.
+    void OnFilePrintSetup();
+    // The printer settings of the session (made at the first Print Setup); null before.
+    QPrinter* Printer() const { return m_pPrinter.get(); }
     void OnBatchTest();
     void OnAbortBatchTest();
     void OnHelpIndex();
@@ -161,4 +167,5 @@ private:
     int m_nShowCmd = 1;
     BOOL m_bHelpMode = FALSE;
     std::unique_ptr<caldx::InstanceGuard> m_pGuard;
+    std::shared_ptr<QPrinter> m_pPrinter;
 };

@@ -17,7 +17,11 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QMenu>
+#include <QDialogButtonBox>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
@@ -38,6 +42,7 @@ constexpr UINT ID_COMMS_SETUP = 14015;
 constexpr UINT ID_PREFERENCES = 15608;
 constexpr UINT ID_VIEW_MANUALS = 14562;
 constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 constexpr UINT ID_HELP_FINDER = 57671;
 constexpr UINT ID_HELP_USING = 57668;
 constexpr UINT ID_HELP = 57670;
@@ -74,6 +79,7 @@ void AServerApp::_InstallCommands() {
     f->SetCommandHandler(ID_PREFERENCES, [this] { OnPreferences(); });
     f->SetCommandHandler(ID_VIEW_MANUALS, [this] { OnViewManuals(); });
     f->SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    f->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     f->SetCommandHandler(ID_BATCH_TEST, [this] { OnBatchTest(); }, [this] { return m_pFrame && m_pFrame->OnUpdateBatchTest(); });
     f->SetCommandHandler(ID_ABORT_BATCH_TEST, [this] { OnAbortBatchTest(); },
                          [this] { return m_pFrame && m_pFrame->OnUpdateAbortBatchTest(); });
@@ -173,6 +179,18 @@ void AServerApp::OnViewManuals() {
 void AServerApp::OnAppAbout() {
     AboutDlg about(m_pFrame);
     about.DoModal();
+}
+
+void AServerApp::OnFilePrintSetup() {
+    if (!m_pPrinter) m_pPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    // The choice goes into the session's printer only when accepted.
+    QPrintDialog dlg(m_pPrinter.get(), m_pFrame);
+    dlg.setWindowTitle(QStringLiteral("Print Setup"));
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // Nothing is printed here: the dialog only takes the choice.
+    if (auto* buttons = dlg.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    dlg.exec();
 }
 
 void AServerApp::OnBatchTest() {

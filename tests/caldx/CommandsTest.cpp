@@ -9,6 +9,12 @@
 #include "trace/Utils.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
@@ -119,6 +125,44 @@ TEST_F(CommandsTest, UploadAllAndProgramFlashFollowTheFramesFlashFlag) {
     }
     EXPECT_TRUE(log->help.empty());
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Print Setup: the framework's print dialog under its own title; the
+// session's printer takes what was accepted and keeps it on a cancel.
+TEST_F(CommandsTest, PrintSetupKeepsTheAcceptedPrinterForTheSession) {
+    EXPECT_TRUE(frame->IsCommandEnabled(57606));
+    EXPECT_EQ(app->Printer(), nullptr);
+    const QString file = QString::fromStdString(home.File("setup.pdf"));
+    struct Case {
+        const char* what;
+        bool accept;
+        QString expected;  // the output file of the session's printer after it
+    };
+    const Case cases[] = {{"cancelled", false, QString()}, {"accepted", true, file}, {"cancelled again", false, file}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            seen = true;
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Print Setup"));
+            if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+                QDir().mkpath(dir);
+                EXPECT_TRUE(dlg->grab().save(QString("%1/print_setup.png").arg(dir)));
+            }
+            // The print-to-file entry's file name, as a user types it.
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(name, nullptr);
+            name->setText(c.accept ? file : file + ".not-taken.pdf");
+            if (c.accept) dlg->accept();
+            else dlg->reject();
+        });
+        frame->SendCommand(57606);
+        EXPECT_TRUE(seen);
+        ASSERT_NE(app->Printer(), nullptr);
+        EXPECT_EQ(app->Printer()->outputFileName(), c.expected);
+    }
 }
 
 }  // namespace
