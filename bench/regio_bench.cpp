@@ -1,11 +1,16 @@
 // Download and upload of the largest registry of the registry-protocol
-// families against the simulated device over Modbus TCP. Every parameter
+// families against the simulated device over Modbus TCP, then a whole
+// project document's download (checks, transfer, restart, reconnect) and an
+// upload of it into a new document, as the program's commands run them.
+// Every parameter
 // object goes into the system programs (the description data gives none an
 // encode group, so this program gives each one). Prints, for each
 // direction, the registry packets and the round trips on the wire next to
 // the least that the same bytes need when every block is filled, and the
 // time, and each parameter that comes back different (then it exits 2).
 // Not a test.
+#include <QApplication>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,7 @@
 #include "tests/drivelink/Env.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/cKor3Stream.h"
 
 namespace {
@@ -106,9 +112,60 @@ void DeviceZero(SimDevice& sim, CoRegistry& reg, RegistryIdType object, Registry
             R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}");
 }
 
+// A project of the module family downloaded by its document and uploaded
+// into a new one; prints the time of each. True when both completed.
+bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
+        dltest::WriteText(home.File(f), "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n");
+    // The upload does not go on to the device's non-volatile values.
+    home.Set("PreferencesCaldrOperation", "UploadNVMOptions", "1");
+    const auto newProject = [](SimFamilyDoc& doc) {
+        if (!doc.OnNewDocument()) return false;
+        doc.chosenPath = "127.0.0.1";
+        doc._SetAddress(1);
+        MarkProgramsForTransfer(doc.GetCoRegistry());
+        return doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1) == S_OK;
+    };
+    SimFamilyDoc source;
+    if (!newProject(source)) return false;
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    source.GetRegistry()->GetInterfaceRev(rev, base);
+    sim.Cmd(SimIdentityCommand(SimFamilyDoc::kCode, base, static_cast<WORD>(rev)));
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B}, {0x5012, 0x2025},
+                                {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+        DeviceZero(sim, source.GetCoRegistry(), object, item);
+    sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})");
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    auto t0 = Clock::now();
+    const BOOL down = source.Download();
+    const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const long downPackets = static_cast<long>(sim.Messages().size());
+    source.DisconnectFromDevice(0);
+
+    SimFamilyDoc copy;
+    if (!newProject(copy)) return false;
+    ZentarBaseDoc::DevicePath path;
+    path.ip = "127.0.0.1";
+    copy.SetUploadPath(path);
+    StatusWnd progress("Upload", nullptr, 0);
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    t0 = Clock::now();
+    const BOOL up = copy.Upload(progress, CDWordArray{1}, 0);
+    const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const long upPackets = static_cast<long>(sim.Messages().size());
+    copy.DisconnectFromDevice(0);
+    std::printf("project document: download %s in %.1f ms (%ld registry packets, restart included), "
+                "upload %s in %.1f ms (%ld registry packets)\n",
+                down ? "completed" : "FAILED", downMs, downPackets, up ? "completed" : "FAILED", upMs, upPackets);
+    return down && up;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) {
         std::fprintf(stderr, "box: %s\n", r.text.c_str());
         return plat::DefaultAnswer(r.type);
@@ -182,5 +239,6 @@ int main() {
     for (const std::string& d : differing) std::printf("differs: %s\n", d.c_str());
     std::printf("download 0x%08X, upload 0x%08X, %zu parameters differ after the round trip\n",
                 static_cast<unsigned>(down), static_cast<unsigned>(up), differing.size());
-    return SUCCEEDED(down) && SUCCEEDED(up) && differing.empty() ? 0 : 2;
+    const bool document = DocumentRoundTrip(sim, home);
+    return SUCCEEDED(down) && SUCCEEDED(up) && differing.empty() && document ? 0 : 2;
 }
