@@ -303,6 +303,9 @@ public:
 
     // Online and offline.
     virtual void ReconnectAction();                                     // 75
+    // Going online with a register-mapped drive: the reconnect of those
+    // families, whose drive reports the revision of its register map.
+    void ReconnectActionQd();
     void OnReconnect() { ReconnectAction(); }
     BOOL _ReconnectActionAdditionalTests();
     BOOL ConnectToDevice(const CDWordArray& addresses) override;        // 73

@@ -294,6 +294,7 @@ BOOL ZentarBaseDoc::RebootSingle() {
 
 void ZentarBaseDoc::OnDeviceReboot() {
     if (!m_pRegistry) return;
+    BOOL rebooted = FALSE;
     {
         PollingSuspension polling(m_pRegistry, "OnDeviceReboot");
         _WaitForIdleStream(nullptr);
@@ -303,7 +304,7 @@ void ZentarBaseDoc::OnDeviceReboot() {
                 IRegistry* r;
                 ~Release() { r->SetSuppressGoOffline(0); }
             } release{m_pRegistry};
-            Reboot();
+            rebooted = Reboot();
         } catch (const CDisconnectException3& e) {
             char text[800];
             std::snprintf(text, sizeof text, "Communications Error\n\nProblem: %s \n\nSolution: %s", e.m_strProblem.c_str(),
@@ -312,6 +313,11 @@ void ZentarBaseDoc::OnDeviceReboot() {
             tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnDeviceReboot] DisconnectException3 caught- %s.", e.m_strProblem.c_str());
             return;
         }
+    }
+    // A device that did not come back has nothing to read: the user was told.
+    if (!rebooted) {
+        tqlTraceDlg::PostMsg("[ZentarBaseDoc::OnDeviceReboot] the reboot did not complete, nothing is uploaded");
+        return;
     }
     OnUpload();
 }

@@ -2,6 +2,7 @@
 definition: what each request datagram is answered with."""
 import unittest
 
+from drivesim.device import Device
 from drivesim.regdev import RegistryDevice, words
 from drivesim.regmap import KEY_VALUE, RegisterMap
 
@@ -106,6 +107,27 @@ class PreConfigurationTest(unittest.TestCase):
         self.read(12)
         self.read(12)
         self.assertIsNotNone(self.m.saved)
+
+
+class AfterWarmStartTest(unittest.TestCase):
+    """A parameter the drive changes itself some time after a warm start."""
+
+    def read_mode(self, d):
+        # Holding register of drive parameter 11.31.
+        reply = d.handle(bytes([1, 3]) + (11 * 100 + 31 - 1).to_bytes(2, "big") + b"\x00\x01")
+        return int.from_bytes(reply.data[3:5], "big")
+
+    def test_the_value_comes_only_after_the_next_warm_start_and_its_wait(self):
+        for wait_ms, taken in ((0, True), (60000, False)):
+            with self.subTest(wait_ms=wait_ms):
+                d = Device()
+                d.regdev.set_value([0x5012, 0x200B], words(0))
+                d.holding[11 * 100 + 31 - 1] = 2
+                d.set_after_warm_start(0, 11, 31, 3, wait_ms)
+                self.assertEqual(self.read_mode(d), 2)
+                d.regdev.answer(words(0x5012, 0x200B, 5, 1))
+                self.assertEqual(self.read_mode(d), 3 if taken else 2)
+                self.assertEqual(len(d.after_warm_start), 0 if taken else 1)
 
 
 if __name__ == "__main__":

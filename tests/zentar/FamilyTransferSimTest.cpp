@@ -100,6 +100,12 @@ public:
         Device(reg, "ProductRevInfo.RegistryRevision", moduleRev);
         Device(reg, "ProductRevInfo.PreventUpload", 0);
         Device(reg, "MotorAxis.DriveEnableStatus", 0);
+        // The reboot after a download: the warm start, then a read of
+        // MotorAxis.AtVel that proves the device is back.
+        Device(reg, "SysProgram.WarmStart", 0);
+        Device(reg, "MotorAxis.AtVel", 0);
+        made->SetRebootDelayMs(100);
+        made->SetRebootWaitSeconds(10);
         // Nothing runs on the device, and its program flash can be erased.
         for (std::vector<RegistryIdType> path : {std::vector<RegistryIdType>{0x5006, 0x206A},
                                                  std::vector<RegistryIdType>{RID_Program, 0x206B},

@@ -74,7 +74,8 @@ void CmpFamilyDoc::SetDeviceChooser(DeviceChooser chooser) {
 }
 
 CmpFamilyDoc::CmpFamilyDoc(const ProjectArchiveRules& rules, int rebootSeconds)
-    : RegistryFamilyDoc(rules), m_rebootSeconds(rebootSeconds) {
+    : RegistryFamilyDoc(rules) {
+    m_rebootSeconds = rebootSeconds;
     m_pStream = cBaseStream::BeginThread<cKor3Stream>().release();
 }
 
@@ -316,7 +317,7 @@ BOOL CmpFamilyDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             return TRUE;
         case ID_DEVICE_REBOOT:
             if (ui) ui->Enable(IsConnected());
-            else Reboot();
+            else OnDeviceReboot();
             return TRUE;
         case ID_FILE_IMPORT_KOR3:
         case ID_FILE_IMPORT_KOR4:

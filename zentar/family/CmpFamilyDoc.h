@@ -98,8 +98,10 @@ public:
                                               std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen)>;
     static void SetSecureSelector(SecureSelector selector);
 
-    // Reconnect time after a reboot, in seconds (the families' own by default).
+    // The reboot dialog's reconnect time in seconds and its first wait in
+    // milliseconds (the families' own by default).
     void SetRebootWaitSeconds(int seconds) { m_rebootSeconds = seconds; }
+    void SetRebootDelayMs(int ms) { m_rebootDelayMs = ms; }
 
 protected:
     CmpFamilyDoc(const ProjectArchiveRules& rules, int rebootSeconds);
@@ -129,10 +131,9 @@ protected:
     // The common frame of an import: returns the source document opened, or
     // null when the user cancelled or the source did not load.
     std::unique_ptr<ZentarBaseDoc> _OpenImport(UINT command, const char* filter);
-    // Reboots one device and waits until it answers again (at most the
-    // document's reconnect time); FALSE when it did not come back.
-    BOOL _WarmStartAndReconnect(DWORD address);
+    // Runs the family's modal reboot dialog for one device: IDOK when the
+    // device came back and the stream is connected again, else IDCANCEL.
+    virtual int _RunRebootDialog(DWORD deviceId);
 
-    int m_rebootSeconds;
     int m_pathDeviceType = 0;
 };

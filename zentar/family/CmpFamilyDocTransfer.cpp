@@ -18,6 +18,8 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "platform/gui/CWinApp.h"
+#include "zentar/Kor3RebootDlg.h"
 #include "zentar/cBaseStream.h"
 
 #include <cctype>
@@ -62,8 +64,6 @@ int AskConversion(const std::string& text) {
     if (q) return q(text);
     return plat::MessageBox(text, {}, MB_YESNOCANCEL | MB_ICONQUESTION);
 }
-
-void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 const char* VyxTypeText(int t, bool forDocument) {
     switch (t) {
@@ -313,10 +313,17 @@ void CmpFamilyDoc::_CmpDownload() {
         message(LoadMessageString(14371));
         UpdateAllViews(nullptr, 0);
         message("Rebooting");
-        m_pRegistry->SetSuppressGoOffline(1);
-        Reboot();
-        m_pRegistry->SetSuppressGoOffline(0);
-        if (!IsConnected()) {
+        BOOL rebooted = FALSE;
+        {
+            // The device drops off the line while it restarts: that is no reason to go offline.
+            m_pRegistry->SetSuppressGoOffline(1);
+            struct Release {
+                IRegistry* r;
+                ~Release() { r->SetSuppressGoOffline(0); }
+            } release{m_pRegistry};
+            rebooted = Reboot();
+        }
+        if (!rebooted || !IsConnected()) {
             m_pRegistry->SetOnlineStatus(0);
             trace("Error, Reboot did not reconnect");
             throw CDisconnectException2();
@@ -554,22 +561,34 @@ BOOL CmpFamilyDoc::Reboot() {
     const std::string source = std::string("[") + _ClassName() + "::Reboot]";
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Will attempt to reboot %d targets", source.c_str(),
                                    static_cast<int>(addresses.size()));
+    BOOL all = TRUE;
     for (size_t i = 0; i < addresses.size(); ++i) {
+        const DWORD a = addresses[i];
+        m_pStream->m_open.deviceId = static_cast<WORD>(a);
+        // Every device after the first is reached on a connection of its own.
+        if (i > 0 && !IsConnected() && m_pStream->OpenStream() == 0) {
+            _WaitStreamIdle(10, 50);
+            m_pRegistry->SetOnlineStatus(1);
+        }
         if (!IsConnected()) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Error: We lost connection", source.c_str());
             throw CDisconnectException3("We lost connection", source, "Check your Connections. Try again");
         }
-        m_pStream->m_open.deviceId = static_cast<WORD>(addresses[i]);
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Will attempt to reboot Device %d", source.c_str(),
-                                       static_cast<int>(addresses[i]));
-        RebootSingle();
+        if (m_pStream->m_pTransport) m_pStream->m_pTransport->SetDeviceId(a);
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s Will attempt to reboot Device %d", source.c_str(), static_cast<int>(a));
+        // A device that did not come back does not stop the others.
+        if (!RebootSingle()) all = FALSE;
         if (i + 1 < addresses.size()) DisconnectFromDevice(FALSE);
     }
-    return IsConnected();
+    return all;
 }
 
 BOOL CmpFamilyDoc::RebootSingle() {
     SetQuiet(TRUE);
+    struct Loud {
+        CmpFamilyDoc* doc;
+        ~Loud() { doc->SetQuiet(FALSE); }
+    } loud{this};
     if (m_pathState == EIP_PATH_USE_TCP) {
         // A download may have given the drive another address: it comes back there.
         const std::string driveAddress = _GetEthernetAddresFromDrive();
@@ -579,31 +598,18 @@ BOOL CmpFamilyDoc::RebootSingle() {
             m_pStream->SetTcpPath(m_ipPath.c_str());
         }
     }
-    const BOOL ok = _WarmStartAndReconnect(m_pStream->m_open.deviceId);
+    const BOOL ok = _RunRebootDialog(m_pStream->m_open.deviceId) == IDOK && IsConnected();
     if (!ok) {
         tqlTraceDlg::PostMsgWithFilter(static_cast<TQLTraceFilter>(4096), "[%s::RebootSingle] Error: Reboot timed out or was cancelled", _ClassName());
         DisconnectFromDevice(FALSE);
     }
-    SetQuiet(FALSE);
     return ok;
 }
 
-BOOL CmpFamilyDoc::_WarmStartAndReconnect(DWORD address) {
-    if (IsDriveEnabled()) {
-        Warn("The drive is enabled. Disable the drive before it is restarted.");
-        return FALSE;
-    }
-    auto* transport = dynamic_cast<cKor3Transport*>(m_pStream->m_pTransport.get());
-    if (!transport || !transport->WarmStart()) return FALSE;
-    m_pStream->CloseStream();
-    m_pStream->m_open.deviceId = static_cast<WORD>(address);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_rebootSeconds);
-    // The device takes a while to come back: ask it again until it answers.
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (m_pStream->OpenStream() == 0 && IsConnected()) return TRUE;
-        PauseMs(500);
-    }
-    return FALSE;
+int CmpFamilyDoc::_RunRebootDialog(DWORD deviceId) {
+    CWinApp* app = CWinApp::Get();
+    Kor3RebootDlg dlg(this, app ? app->GetMainWidget() : nullptr, deviceId, m_rebootSeconds, m_rebootDelayMs);
+    return dlg.DoModal();
 }
 
 // ---------------------------------------------------------------------------

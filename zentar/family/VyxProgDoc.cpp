@@ -42,6 +42,7 @@ VyxProgDoc::VyxProgDoc() : CmpFamilyDoc(kArchive, 120) {
     m_driveType = GetOption1ID() + 0x50100u;
     m_altDriveType = GetOption1IDAlternative() + 0x50100u;
     m_regType = static_cast<RegTypeEnum>(16);
+    m_rebootDelayMs = 6000;
 }
 
 void VyxProgDoc::GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {

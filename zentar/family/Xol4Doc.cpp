@@ -6,6 +6,7 @@
 #include "drivelink/DevInfo.h"
 #include "drivelink/cKor3Transport.h"
 #include "platform/gui/CMultiDocTemplate.h"
+#include "platform/gui/CWinApp.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -188,6 +189,12 @@ void Xol4Doc::SetTitle(const std::string& name) {
     const std::string shown = _TitleName(name.c_str());
     if (!shown.empty()) title += "   [" + _BaseName(shown) + "]";
     ZentarBaseDoc::SetTitle(title);
+}
+
+int Xol4Doc::_RunRebootDialog(DWORD deviceId) {
+    CWinApp* app = CWinApp::Get();
+    Xol4RebootDlg dlg(this, app ? app->GetMainWidget() : nullptr, deviceId, m_rebootSeconds, m_rebootTiming);
+    return dlg.DoModal();
 }
 
 void Xol4Doc::GetHelpFileName(std::string& name) { name = LoadMessageString(14537); }

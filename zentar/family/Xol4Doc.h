@@ -3,6 +3,7 @@
 // (".vroe"). Its traffic goes through the drive's CMP channel.
 #pragma once
 #include "platform/gui/CDocument.h"
+#include "zentar/Xol4RebootDlg.h"
 #include "zentar/family/CmpFamilyDoc.h"
 
 class Xol4Doc : public CmpFamilyDoc {
@@ -48,6 +49,8 @@ public:
     static BOOL TestFile_PELLOR_VRZ(const char* path) { return ZentarBaseDoc::TestFile(path, 9, 22); }
     // The peak current of a continuous current.
     static WORD PeakCurrent(WORD continuous);
+    // The waits of the reboot dialog beyond its reconnect time.
+    void SetRebootTiming(const Xol4RebootDlg::Timing& timing) { m_rebootTiming = timing; }
 
 protected:
     void _FlagsFromRegType(WORD) override {}
@@ -55,10 +58,13 @@ protected:
     void _AfterTransfer(DWORD deviceId) override { _SetOstDriveCurrents(deviceId); }
     const char* _ClassName() const override { return "Xol4Doc"; }
     bool _IsXol4() const override { return true; }
+    int _RunRebootDialog(DWORD deviceId) override;
 
 private:
     // The first option slot (1 to 3) holding the Ethernet option; 0 when none.
     int _EthernetSlot();
     // Puts the motion module where the target variant carries it.
     void _FixSlots(UINT command);
+
+    Xol4RebootDlg::Timing m_rebootTiming;
 };

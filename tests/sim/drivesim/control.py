@@ -2,7 +2,9 @@
 
 Commands (field "cmd"):
   ping                                  -> {"ok": true}
-  set_param  menu, param, value [, slot] [, read_only] [, data_type]
+  set_param  menu, param, value [, slot] [, read_only] [, data_type] [, after_warm_start_ms]
+                                         with after_warm_start_ms the drive takes the value
+                                         that long after its next warm start
   get_param  menu, param [, slot]       -> {"ok": true, "value": v or null}
   set_identity  registers (list of 14)
   fault      kind, ... (see Device.add_fault)
@@ -22,7 +24,8 @@ Commands (field "cmd"):
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
   regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk,
-                                         reboot_ms (a warm start takes the drive off the line)
+                                         reboot_ms (a warm start takes the drive off the line;
+                                         0 also ends a restart under way)
   bus        devices [, alone]           devices at units of their own (see bus.py); with
                                          alone only they answer
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
@@ -79,6 +82,9 @@ class ControlServer:
                 return d.regflash.command(c)
             if cmd == "ping":
                 return {"ok": True}
+            if cmd == "set_param" and "after_warm_start_ms" in c:
+                d.set_after_warm_start(c.get("slot", 0), c["menu"], c["param"], c["value"], c["after_warm_start_ms"])
+                return {"ok": True}
             if cmd == "set_param":
                 slot = c.get("slot", 0)
                 if slot == 0:
@@ -92,6 +98,7 @@ class ControlServer:
                     d.data_types[(slot, c["menu"], c["param"])] = c["data_type"]
                 return {"ok": True}
             if cmd == "get_param":
+                d.settle()
                 return {"ok": True, "value": d._param(c.get("slot", 0), c["menu"], c["param"])}
             if cmd == "set_identity":
                 d.identity = list(c["registers"])
@@ -170,5 +177,7 @@ class ControlServer:
                     "warm_starts": r.warm_starts}
         if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk", "reboot_ms"):
             setattr(r, c["key"], int(c["value"]))
+            if c["key"] == "reboot_ms" and int(c["value"]) == 0:
+                r.rebooting_until = 0.0  # a restart under way ends now
             return {"ok": True}
         return {"ok": False, "error": "unknown command"}

@@ -19,6 +19,7 @@ to a message is sent in blocks; while more follow, status bit 0 is clear and
 the host fetches the next block with a header-only packet.
 """
 import threading
+import time
 
 from . import bootloader, bus, options, regdev, regflash, regmap
 
@@ -60,6 +61,9 @@ class Device:
         self.data_types = {}  # register -> CMP data type byte
         self.identity = [0x0B15, 1, 4, 21, 9, 0, 0x10, 0x4131, 0x2020, 0x4232, 0x2020, 7, 6, 0]
         self.slots = {1: {}, 2: {}, 3: {}}  # slot -> {(menu, param): value}
+        # Parameters the drive changes itself some time after its next warm
+        # start (an operating mode it takes on restarting).
+        self.after_warm_start = []  # [armed at, slot, menu, param, value, ms]
         self.faults = []
         self.log = []
         self.messages = []  # complete registry request messages (hex)
@@ -119,8 +123,31 @@ class Device:
 
     # ----- requests -----------------------------------------------------
 
+    def set_after_warm_start(self, slot, menu, param, value, ms):
+        with self.lock:
+            self.after_warm_start.append([time.monotonic(), slot, menu, param, value, ms])
+
+    def settle(self):
+        """Takes the parameters whose time after a warm start has come."""
+        with self.lock:
+            t = self.regdev.last_warm_start
+            if t is None or not self.after_warm_start:
+                return
+            now = time.monotonic()
+            waiting = []
+            for armed, slot, menu, param, value, ms in self.after_warm_start:
+                if t > armed and now >= t + ms / 1000.0:
+                    if slot == 0:
+                        self.holding[reg(menu, param)] = value & 0xFFFF
+                    else:
+                        self.slots.setdefault(slot, {})[(menu, param)] = value
+                else:
+                    waiting.append([armed, slot, menu, param, value, ms])
+            self.after_warm_start = waiting
+
     def handle(self, adu: bytes) -> Reply:
         with self.lock:
+            self.settle()
             self.log.append({"frame": adu.hex()})
             if len(adu) < 2:
                 return Reply()

@@ -73,6 +73,7 @@ class RegistryDevice:
         self.reboot_ms = 0  # a warm start takes the drive off the line this long
         self.rebooting_until = 0.0
         self.warm_starts = 0
+        self.last_warm_start = None  # monotonic time of the last warm start
         self.new_unit = None  # a written Modbus id, taken after the answer
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
@@ -185,6 +186,7 @@ class RegistryDevice:
                     self.new_unit = int.from_bytes(held[0], "big")
                 if path in WARM_STARTS and int.from_bytes(data, "big") != 0:
                     self.warm_starts += 1
+                    self.last_warm_start = time.monotonic()
                     self.rebooting_until = time.monotonic() + self.reboot_ms / 1000.0
             else:
                 self.store[path] = [data[2:], False]

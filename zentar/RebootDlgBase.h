@@ -1,0 +1,83 @@
+// What the device reboot dialogs share: the modal "Please Wait..." window
+// with its text and Cancel button, the three window timers (countdown,
+// delay before reconnecting, test read), the drive-enabled question, the
+// warm-start write, the reconnection of the stream and the test read that
+// proves the device came back. The derived dialogs drive these steps from
+// their timers; nothing waits on the GUI thread outside the dialog's own
+// message loop.
+#pragma once
+#include "corelib/RegistryEnums.h"
+#include "platform/wintypes.h"
+
+#include <QPointer>
+#include <chrono>
+#include <string>
+
+class QDialog;
+class QLabel;
+class QTimer;
+class QWidget;
+class ZentarBaseDoc;
+
+class RebootDlgBase {
+public:
+    enum : int { kCountdownTimer = 1000, kPingTimer = 1010, kDelayTimer = 1020 };
+    static constexpr int kPingMs = 333;
+
+    virtual ~RebootDlgBase();
+    RebootDlgBase(const RebootDlgBase&) = delete;
+    RebootDlgBase& operator=(const RebootDlgBase&) = delete;
+
+    // IDOK when the device came back, IDCANCEL on a refusal, a time-out or
+    // the Cancel button.
+    int DoModal();
+    std::string GetDisplayText() const { return m_text; }
+    QDialog* Window() const { return m_dlg; }
+
+protected:
+    // className names the dialog in its traces; seconds is the time
+    // allowed until the stream is connected again.
+    RebootDlgBase(const char* className, ZentarBaseDoc* doc, QWidget* parent, DWORD deviceId, int seconds);
+
+    // FALSE when the dialog ended at once (it has told the user why).
+    virtual bool OnInitDialog() = 0;
+    virtual void OnCountdown() = 0;
+    virtual void OnDelay() = 0;
+    virtual void OnPing() = 0;
+
+    // Asks the user to disable an enabled drive until it is disabled
+    // (TRUE) or the user gives up (FALSE, "Reboot Aborted." shown).
+    bool _WaitForDriveDisabled();
+    // Writes 1 to the warm-start parameter; FALSE after telling the user.
+    bool _SendWarmStart(const RegistryIdType* warmStart);
+    // Reopens the stream to this dialog's device; FALSE when it could not
+    // (yet), whatever the reason.
+    bool _Reconnect(const char* timerName);
+    // Reads the test parameter from the device; TRUE when it answered.
+    bool _TestRead(const RegistryIdType* parameter);
+    // The limit ran out: traces, shows the reboot-failed box, ends with Cancel.
+    void _TimedOut(const char* waitingFor, int limit);
+    // The display text from a format with one %d.
+    void _Show(const std::string& format, int countdown);
+    bool _IsTcp() const;
+    void End(int result);
+    void Start(QTimer* timer, int ms);
+    int Elapsed() const;
+    void StartClock() { m_start = std::chrono::steady_clock::now(); }
+
+    const char* m_class;
+    ZentarBaseDoc* m_doc;
+    DWORD m_deviceId;
+    int m_reconnectLimit;
+    int m_rebootLimit;
+    QTimer* m_countdown = nullptr;
+    QTimer* m_delay = nullptr;
+    QTimer* m_ping = nullptr;
+
+private:
+    std::string m_text;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    QPointer<QDialog> m_dlg;
+    QLabel* m_label = nullptr;
+    int m_result = IDCANCEL;
+};

@@ -1,0 +1,191 @@
+// ZentarBaseDoc: going online with a register-mapped drive. The drive
+// reports the architecture revision of its register map; the project must
+// hold the registry revision that belongs to it.
+#include "corelib/IRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/PollingSuspension.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarTransferTrace.h"
+#include "zentar/cBaseStream.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr const char* P = "[ZentarBaseDoc::ReconnectActionQd]";
+
+// The registry revision taken for a drive revision this program does not know.
+constexpr WORD kUnknownDriveRegRev = 36;
+
+// Shows a refusal of the reconnect and ends it.
+[[noreturn]] void RefuseQd(const std::string& text) {
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+    throw CDisconnectException2();
+}
+
+[[noreturn]] void LostConnection() {
+    TransferTrace("%s Exception thrown - device not connected", P);
+    RefuseQd("Lost Connection during reconnect");
+}
+
+}  // namespace
+
+void ZentarBaseDoc::ReconnectActionQd() {
+    CDWordArray addresses;
+    if (!_GetAddresses(addresses) || addresses.empty() || !m_pRegistry) return;
+    TransferScope transfer(*this);
+    if (!transfer.Acquired()) return;
+    std::unique_ptr<PollingSuspension> polling;
+    bool online = false;
+    _RunProtected(P, [&] {
+        TransferTrace("%s - Checking connection", P);
+        const RegTypeEnum keep = m_regType;
+        _SetBaseDocDriveType();
+        m_regType = keep;
+
+        char title[64];
+        std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
+        switch (m_pathState) {
+            case 0:
+                RefuseQd("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.");
+            case 1:
+                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
+                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
+                SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
+                break;
+            case 2:
+                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
+                if (m_pStream) {
+                    m_pStream->SetTcpPath(m_ipPath.c_str());
+                    m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
+                    m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+                }
+                break;
+            default:
+                throw CDisconnectException2();
+        }
+
+        if (IsConnected()) {
+            _WaitForIdleStream(nullptr);
+        } else if (!m_pStream || m_pStream->OpenStream() != 0) {
+            char text[400];
+            std::snprintf(text, sizeof text, "Communications Channel reports - %s",
+                          m_pStream ? m_pStream->GetLastStatusText().c_str() : "no stream");
+            tqlTraceDlg::PostMsg("%s%s", P, text);
+            TransferTrace("%s Exception thrown - could not connect to device.", P);
+            RefuseQd(std::string(text) +
+                     "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.");
+        }
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "ReconnectAction");
+
+        TransferTrace("%s - Get device type from Drive", P);
+        if (!IsConnected()) LostConnection();
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses) || code == 0) {
+            TransferTrace("%s Exception thrown - drive type not found", P);
+            RefuseQd("The communication failed to get the Drive Type from the drive.");
+        }
+
+        TransferTrace("%s - Checking for device type match", P);
+        const DWORD r3 = GetRegistryOption3ID();
+        const DWORD d3 = GetOption3ID(addresses);
+        if (r3 != d3 || ((code & 0x00FF00FF) != (m_driveType & 0x00FF00FF) && (code & 0x00FF00FF) != (m_altDriveType & 0x00FF00FF))) {
+            std::string a, d;
+            GetDeviceTypeString(m_driveType, a, 0, r3);
+            GetDeviceTypeString(code, d, 0, d3);
+            TransferTrace("%s Exception thrown - device types do not match", P);
+            std::string text = LoadMessageString(14091);
+            if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+            if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
+            WarningBox(text.c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+
+        RegTypeEnum regType = REG_INVALID;
+        m_pRegistry->GetCurrentRegistryType(regType);
+        DevInfo info;
+        RegTypeEnum devType = REG_INVALID;
+        if (!GetDeviceInfo(addresses.front(), info) || FAILED(m_pRegistry->GetRegistryType(devType, info))) {
+            TransferTrace("%s Exception thrown - drive type not found", P);
+            RefuseQd("The communication failed to get the Drive Type from the drive.");
+        }
+        if (devType != regType) {
+            std::string mine, theirs;
+            m_pRegistry->GetRegistryTypeString(regType, mine);
+            m_pRegistry->GetRegistryTypeString(devType, theirs);
+            const std::string text = "Caldris Pro cannot reconnect the current application\nbecause Caldris's user application Registry type (" +
+                                     mine + ") does not match the device (" + theirs +
+                                     ").\n\nPossible Solution:\nPerform download or upload.";
+            tqlTraceDlg::PostMsg("%s %s", P, text.c_str());
+            RefuseQd(text);
+        }
+        if (!IsConnected()) LostConnection();
+
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        TransferTrace("%s - Checking registry revision", P);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+        TransferTrace("%s - Get device interface rev from drive", P);
+        RevEnum appM = REV_0;
+        unsigned short appB = 0;
+        m_pRegistry->GetInterfaceRev(appM, appB);
+        WORD B = 0, O = 0;
+        if (!GetDeviceRevision(B, O, addresses)) {
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+                          static_cast<int>(addresses.size()));
+            RefuseQd("The communication failed to get the Interface revisions from the drive.");
+        }
+        const WORD q = B != 0 ? B : O;
+        if (_IsLessThanIRev26(q)) throw CDisconnectException2();
+        WORD u = GetRegRev(q);
+        if (u == 0xFFFF) {
+            tqlTraceDlg::PostMsg("%s - Conversion From Quadrel IRev%d to registry revision not found", P, q);
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "Warning, This revision of Caldris Pro does not support the attached drive revision(quadrel %d).Newer "
+                          "Drive functions will not be supported.Do you want to continue?",
+                          q);
+            if (plat::MessageBox(text, {}, MB_YESNO | MB_ICONWARNING) != IDYES) throw UserAbort{};
+            u = kUnknownDriveRegRev;
+        }
+        if (u != static_cast<WORD>(appM)) {
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          "Caldris Pro cannot reconnect the current user application\nbecause Interface Revisions do not match.\nCaldris's "
+                          "user application IRev = %d , Drives user application IRev = %d.\n\nPossible Solution:\nPerform download or "
+                          "upload to convert the user application to match the Drive.",
+                          static_cast<int>(appM), u);
+            tqlTraceDlg::PostMsg("%s %s", P, text);
+            RefuseQd(text);
+        }
+
+        TransferTrace("%s - Toggle views offline then online", P);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
+        if (!IsConnected()) LostConnection();
+        m_pRegistry->SetOnlineStatus(1);
+        polling.reset();
+        if (m_pUApp) {
+            m_pUApp->PostUpload(m_pRegistry);
+            m_pUApp->SetOptionIDs(static_cast<WORD>(GetOption2ID(addresses)), static_cast<WORD>(GetOption3ID(addresses)));
+        }
+        online = true;
+    });
+    UpdateAllViews(nullptr, kHintRegistryChanged);
+    UpdateDocumentResources();
+    m_pRegistry->InvokeAllCalcs();
+    // Online, the project shows what the drive holds; a reconnect that
+    // failed keeps the marks of changes not yet downloaded or saved.
+    if (online) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
+    polling.reset();
+    TransferTrace("%s - exit", P);
+}
