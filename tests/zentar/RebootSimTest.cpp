@@ -70,28 +70,28 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
     };
     const Case cases[] = {
         {"the device comes back",
-         [](RebootSim& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":600})")); },
+         [](auto& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":600})")); },
          nullptr, 1},
         {"the test read is refused twice, then answered",
-         [](RebootSim& t, SimFamilyDoc&) {
+         [](auto& t, SimFamilyDoc&) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8208],"code":28928,"count":2})"));
          },
          nullptr, 1},
         {"the warm start is refused",
-         [](RebootSim& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})")); },
+         [](auto& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})")); },
          "Reboot Failed to Write SysProgram.WarmStart(Device 1)", 0},
         {"the reply of the warm start comes too late",
-         [](RebootSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"delay","fn":90,"ms":2500,"count":-1)"); }, "Reboot Failed to Write",
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"delay","fn":90,"ms":2500,"count":-1)"); }, "Reboot Failed to Write",
          -1},
         {"the line drops at the warm start",
-         [](RebootSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"count":-1)"); }, "Reboot Failed to Write", 0},
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"count":-1)"); }, "Reboot Failed to Write", 0},
         {"the device does not come back",
-         [](RebootSim& t, SimFamilyDoc& d) {
+         [](auto& t, SimFamilyDoc& d) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":30000})"));
              d.m_rebootSeconds = 1;
          },
          "Reboot failed", 1},
-        {"the drive is enabled", [](RebootSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5006, 0x20A8, 1); }, "Reboot Aborted.", 0},
+        {"the drive is enabled", [](auto& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5006, 0x20A8, 1); }, "Reboot Aborted.", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,9 +151,14 @@ TEST_P(RebootSim, CancelEndsTheWait) {
     Reset();
 }
 
+// The suites are apart so that each runs in a process of its own.
+class RebootTargetsSim : public RebootSim {};
+class ReconnectSim : public RebootSim {};
+class QdReconnectSim : public RebootSim {};
+
 // Several targets: each is rebooted on a connection of its own, a target
 // that does not answer does not stop the others, and the result says so.
-TEST_P(RebootSim, EachTargetIsRebootedOnItsOwnConnection) {
+TEST_P(RebootTargetsSim, EachTargetIsRebootedOnItsOwnConnection) {
     struct Case {
         CDWordArray targets;
         BOOL result;
@@ -185,7 +190,7 @@ TEST_P(RebootSim, EachTargetIsRebootedOnItsOwnConnection) {
 // Going online with the module family's reconnect: a fault at each step
 // leaves the document offline with its project; the same application
 // goes online.
-TEST_P(RebootSim, AFaultAtEachStepOfTheReconnectKeepsTheProject) {
+TEST_P(ReconnectSim, AFaultAtEachStepOfTheReconnectKeepsTheProject) {
     struct Case {
         const char* what;
         std::function<void(RebootSim&, SimFamilyDoc&)> inject;
@@ -193,16 +198,16 @@ TEST_P(RebootSim, AFaultAtEachStepOfTheReconnectKeepsTheProject) {
     };
     const Case cases[] = {
         {"the same application", [](RebootSim&, SimFamilyDoc&) {}, nullptr},
-        {"the revision read is lost", [](RebootSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
+        {"the revision read is lost", [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
          "Failed to get the Drive's Interface Revision"},
         {"the line drops at the identity read",
-         [](RebootSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":4,"count":-1)"); }, "Communications failure"},
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":4,"count":-1)"); }, "Communications failure"},
         {"the protection flag is refused",
-         [](RebootSim& t, SimFamilyDoc&) {
+         [](auto& t, SimFamilyDoc&) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20514,8594],"code":28928,"count":-1})"));
          },
          "Cannot read the sercure Mode flag"},
-        {"another application in the device", [](RebootSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5022, 0x22E2, 12345); },
+        {"another application in the device", [](auto& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5022, 0x22E2, 12345); },
          "does not match the application previously downloaded"},
     };
     for (const Case& c : cases) {
@@ -232,7 +237,7 @@ TEST_P(RebootSim, AFaultAtEachStepOfTheReconnectKeepsTheProject) {
 // Going online with a register-mapped drive: its map's revision must pair
 // with the project's registry revision; every refusal leaves the document
 // offline, the project and its marks of unsaved changes kept.
-TEST_P(RebootSim, TheRegisterMappedReconnectChecksTheDrivesRevision) {
+TEST_P(QdReconnectSim, TheRegisterMappedReconnectChecksTheDrivesRevision) {
     constexpr DWORD kCode = QdSimDoc::kVyxI;
     constexpr WORD kPairsWithProject = 34;  // the project is at registry revision 36
     struct Case {
@@ -242,26 +247,26 @@ TEST_P(RebootSim, TheRegisterMappedReconnectChecksTheDrivesRevision) {
         const char* message;  // null: online
     };
     const Case cases[] = {
-        {"the drive's revision pairs with the project's", [](RebootSim& t) { t.SetIdentity(kCode, kPairsWithProject, 0); },
+        {"the drive's revision pairs with the project's", [](auto& t) { t.SetIdentity(kCode, kPairsWithProject, 0); },
          IDOK, nullptr},
         {"the base revision is 0: the option revision counts",
-         [](RebootSim& t) { t.SetIdentity(kCode, 0, kPairsWithProject); }, IDOK, nullptr},
-        {"a revision of another registry revision", [](RebootSim& t) { t.SetIdentity(kCode, 33, 0); }, IDOK,
+         [](auto& t) { t.SetIdentity(kCode, 0, kPairsWithProject); }, IDOK, nullptr},
+        {"a revision of another registry revision", [](auto& t) { t.SetIdentity(kCode, 33, 0); }, IDOK,
          "Interface Revisions do not match"},
-        {"a drive too old", [](RebootSim& t) { t.SetIdentity(kCode, 25, 0); }, IDOK, "is too old"},
-        {"an unknown revision, taken", [](RebootSim& t) { t.SetIdentity(kCode, 40, 0); }, IDYES, nullptr},
-        {"an unknown revision, refused", [](RebootSim& t) { t.SetIdentity(kCode, 40, 0); }, IDNO,
+        {"a drive too old", [](auto& t) { t.SetIdentity(kCode, 25, 0); }, IDOK, "is too old"},
+        {"an unknown revision, taken", [](auto& t) { t.SetIdentity(kCode, 40, 0); }, IDYES, nullptr},
+        {"an unknown revision, refused", [](auto& t) { t.SetIdentity(kCode, 40, 0); }, IDNO,
          "does not support the attached drive revision"},
-        {"a drive of another kind", [](RebootSim& t) { t.SetIdentity(0x050101, kPairsWithProject, 0); }, IDOK,
+        {"a drive of another kind", [](auto& t) { t.SetIdentity(0x050101, kPairsWithProject, 0); }, IDOK,
          "does not match"},
         {"the identity read is lost",
-         [](RebootSim& t) {
+         [](auto& t) {
              t.SetIdentity(kCode, kPairsWithProject, 0);
              t.Fault(R"("kind":"timeout","fn":4,"count":-1)");
          },
          IDOK, "failed to get the Drive Type"},
         {"the line drops at the revision read",
-         [](RebootSim& t) {
+         [](auto& t) {
              t.SetIdentity(kCode, kPairsWithProject, 0);
              t.Fault(R"("kind":"drop","fn":4,"skip":3,"count":-1)");
          },
@@ -306,3 +311,6 @@ TEST_P(RebootSim, TheRegisterMappedReconnectChecksTheDrivesRevision) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, RebootSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Links, RebootTargetsSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Links, ReconnectSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Links, QdReconnectSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
