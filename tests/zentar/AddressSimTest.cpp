@@ -69,17 +69,40 @@ TEST_P(AddressSim, TheDeviceMovesToItsNewAddressAndTheDocumentFollows) {
     EXPECT_TRUE(doc.GetDeviceInfo(5, info));  // the device answers at 5 now
 }
 
+// The device does not take the new address: refused, its reply lost, or
+// the line gone. The project keeps its address, the device answers at the
+// old one, and the polling is given back.
 TEST_P(AddressSim, ARefusedAddressKeepsTheProjectsAddress) {
-    SimFamilyDoc& doc = Online();
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20493,8415],"code":28928})"));
-    OnModal("address_refused", [](QDialog* dlg) {
-        dlg->findChild<QLineEdit*>()->setText("9");
-        PressOk(dlg);
-    });
-    doc.OnDeviceChangeaddress();
-    EXPECT_TRUE(Shown("Failed to change the device address")) << AllBoxes();
-    EXPECT_EQ(ProjectAddress(doc), 1u);
-    EXPECT_FALSE(doc.IsConnected());
+    struct Case {
+        const char* what;
+        const char* inject;
+    };
+    const Case cases[] = {
+        {"the device refuses it", R"({"cmd":"regdev_error","path":[20493,8415],"code":28928})"},
+        {"the reply of the write is lost", R"({"cmd":"fault","kind":"timeout","fn":90,"count":-1})"},
+        {"the line drops at the write", R"({"cmd":"fault","kind":"drop","fn":90,"count":-1})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = Online();
+        const int suspended = doc.GetCoRegistry().GetSuspendCount();
+        boxes.clear();
+        OnModal("address_refused", [&](QDialog* dlg) {
+            // The dialog has read the device's address: the fault hits the write.
+            ASSERT_TRUE(sim.Cmd(c.inject));
+            dlg->findChild<QLineEdit*>()->setText("9");
+            PressOk(dlg);
+        });
+        doc.OnDeviceChangeaddress();
+        EXPECT_TRUE(Shown("Failed to change the device address")) << AllBoxes();
+        EXPECT_EQ(ProjectAddress(doc), 1u);
+        EXPECT_FALSE(doc.IsConnected());
+        EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), suspended);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        // The device keeps its address.
+        EXPECT_NE(sim.Command(R"({"cmd":"regdev_get","path":[20493,8415]})").find("\"0001\""), std::string::npos);
+        docs.clear();
+    }
 }
 
 TEST_P(AddressSim, TheBaudRateChangesOnlyAfterTheDeviceTookIt) {

@@ -107,6 +107,12 @@ TEST_P(UploadSim, ARefusedUploadKeepsTheProject) {
          "does not match the actual drive type"},
         {"the identity cannot be read", [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
          "do not have valid revisions"},
+        {"the line drops during the transfer and stays down",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":8,"count":-1)"); },
+         "disconnected during the upload"},
+        {"the replies of the transfer are lost",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":90,"skip":8,"count":-1)"); },
+         "disconnected during the upload"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
