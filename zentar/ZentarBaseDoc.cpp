@@ -56,6 +56,8 @@ ZentarBaseDoc::ZentarBaseDoc() = default;
 
 ZentarBaseDoc::~ZentarBaseDoc() {
     *m_alive = false;
+    // They hold the registry's interfaces.
+    CloseWatchWindows();
     if (m_pRegistry) {
         m_pRegistry->SuspendPolling(1, "Destroy");
         if (m_pStream) _WaitForIdleStream(nullptr);
@@ -233,6 +235,7 @@ void ZentarBaseDoc::OnCloseDocument() {
     _CanCloseOnMotionStop();
     DisconnectFromDevice(FALSE);
     UpdateAllViews(nullptr, kHintRegistryChanging);
+    CloseWatchWindows();
     QdDoc::DisconnectFromDevice2();
     QdDoc::ProxyDisconnect();
     QdDoc::OnCloseDocument();
@@ -369,6 +372,14 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
         case ID_GLOBAL_DOWNLOAD:
             if (ui) return FALSE;
             OnDownload();
+            return TRUE;
+        case ID_TOOLS_WATCHDRIVEPARAMETERS:
+            if (ui) ui->Enable(OnUpdateToolsWatchdriveparameters());
+            else OnToolsWatchdriveparameters();
+            return TRUE;
+        case ID_TOOLS_WATCH_RKMENU:
+            if (ui) ui->Enable(OnUpdateToolsWatchRkMenu());
+            else OnToolsWatchRkMenu();
             return TRUE;
         case ID_UNHOOK_WATCH:
             if (!ui) OnUnhookWatch();

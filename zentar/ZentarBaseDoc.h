@@ -335,6 +335,16 @@ public:
     // Closes the watch windows of the document (before its registry is rebuilt).
     void CloseWatchWindows();
 
+    // The watch windows: the selection dialog (which makes the floating
+    // watch window) and the drive menu-parameter watch; one of each at most.
+    void OnToolsWatchdriveparameters();
+    BOOL OnUpdateToolsWatchdriveparameters();
+    void OnToolsWatchRkMenu();
+    BOOL OnUpdateToolsWatchRkMenu();
+    CWatch* GetWatchWindow() const { return m_pWatch; }
+    CSelectWatchQdDlg* GetSelectWatchDlg() const { return m_pSelectWatchDlg; }
+    CMenuWatchDlg* GetMenuWatchDlg() const { return m_pMenuWatchDlg; }
+
     // Command handlers of this document's map.
     void OnUnhookWatch() { m_pWatch = nullptr; }
     void OnUnhookWatchDlg() { m_pSelectWatchDlg = nullptr; }

@@ -39,10 +39,6 @@ constexpr const char* P = "[ZentarBaseDoc::ReconnectAction]";
 
 }  // namespace
 
-void ZentarBaseDoc::CloseWatchWindows() {
-    // The watch windows tell the document themselves when they go (the
-    // unhook commands); without a view none is open.
-}
 
 BOOL ZentarBaseDoc::ConnectToDevice(const CDWordArray&) {
     if (!m_pStream) return FALSE;
