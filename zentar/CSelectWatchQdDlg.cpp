@@ -224,11 +224,8 @@ void CSelectWatchQdDlg::Build(QWidget* parent) {
     value->addWidget(m_edit, 1);
     value->addWidget(m_check);
     value->addWidget(m_combo, 1);
-    QObject::connect(m_edit, &QLineEdit::textEdited, m_dlg, [this](const QString& t) {
-        bool number = false;
-        const double v = t.trimmed().toDouble(&number);
-        m_pending = number ? TqlVariant(v) : TqlVariant(t.toStdString());
-    });
+    QObject::connect(m_edit, &QLineEdit::textEdited, m_dlg,
+                     [this](const QString& t) { m_pending = TqlVariant(t.trimmed().toStdString()); });
     QObject::connect(m_check, &QCheckBox::toggled, m_dlg, [this](bool on) { m_pending = TqlVariant(on ? 1 : 0); });
     QObject::connect(m_combo, &QComboBox::activated, m_dlg,
                      [this](int row) { m_pending = TqlVariant(static_cast<long>(m_combo->itemData(row).toLongLong())); });
@@ -483,6 +480,7 @@ void CSelectWatchQdDlg::SelectVariable(int handle) {
     // The editor shows the device's value.
     TqlVariant shown;
     if (m_variables->GetVarHandleAttribute(handle, ATTR_korValue, shown) != S_OK) shown = value;
+    m_kind = shown.vt;
     TqlVariant type;
     if (m_variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, type) != S_OK) return;
     QWidget* editor = nullptr;
@@ -519,7 +517,20 @@ void CSelectWatchQdDlg::OnWrite() {
     RegistryIdType at[5] = {};
     m_variables->GetVarHandleRegAddr(m_selected, at, 5);
     TqlVariant value = m_pending;
-    if (m_registry->WriteDirect(at, value, 1) != S_OK) {
+    bool valid = true;
+    // A typed text becomes a value of the variable's own kind.
+    if (value.vt == VT_BSTR && m_kind != VT_BSTR && m_kind != VT_EMPTY) {
+        try {
+            const TqlVariant text = value;
+            value.ChangeType(m_kind, &text);
+        } catch (...) {
+            valid = false;
+        }
+    }
+    if (!valid) {
+        plat::MessageBox("Watch Window Write Failed: \"" + m_pending.GetText() + "\" is not a value of this variable.", {},
+                         MB_OK | MB_ICONWARNING);
+    } else if (m_registry->WriteDirect(at, value, 1) != S_OK) {
         plat::MessageBox("Watch Window Write Failed", {}, MB_OK | MB_ICONWARNING);
     } else {
         std::string message;

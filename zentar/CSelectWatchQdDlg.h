@@ -122,6 +122,7 @@ private:
     bool m_closing = false;
     int m_selected = 0;
     TqlVariant m_pending;
+    VARTYPE m_kind = 0;  // of the selected variable's value
     std::string m_programFolder;
     QPointer<QDialog> m_dlg;
     QTreeWidget* m_source = nullptr;

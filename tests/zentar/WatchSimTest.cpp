@@ -253,3 +253,56 @@ TEST_P(WatchSim, TheDocumentClosesEveryWatchWindowWhenItGoesOffline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WatchSim, testing::Values(DocLink::Tcp), DocLinkName);
+
+TEST_P(WatchSim, AValueWrittenFromTheDialogReachesTheDeviceAndARefusalIsShown) {
+    SimFamilyDoc& doc = Online();
+    CSelectWatchQdDlg& dlg = OpenSelection(doc);
+    // The first writable whole-number parameter of an object.
+    IKor3Variables* v = nullptr;
+    ASSERT_EQ(doc.GetRegistry()->GetZentarVariables(&v), S_OK);
+    v->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(6));
+    RegistryIdType root[5] = {};
+    RegistryIdType at[5] = {};
+    int handle = 0, depth = 0, found = 0;
+    for (HRESULT r = v->GetFirstVarHandle(handle, depth, root, 0, 0, -1); r == S_OK && !found;
+         r = v->GetNextVarHandle(handle, depth)) {
+        RegistryTypeEnum type{};
+        TqlVariant atomic;
+        if (v->GetVarHandleNodeType(handle, type) != S_OK || type != 4 || v->IsWriteable(handle) != S_OK) continue;
+        if (v->GetVarHandleAttribute(handle, ATTR_AtomicDataType, atomic) != S_OK || atomic.GetText() != "3") continue;
+        if (v->GetVarHandleRegAddr(handle, at, 5) != S_OK || at[2] != 0 || at[0] == 0x500D) continue;
+        found = handle;
+    }
+    v->Release();
+    ASSERT_NE(found, 0) << "a writable parameter";
+    DeviceValue(doc, at[0], at[1], 3);
+    TqlWinRegistry().SetUserLevel("WatchLevel", USER_LEVEL_SYSTEM);
+    ASSERT_TRUE(dlg.AddDropped(found));
+    dlg.SelectVariable(found);
+    auto* edit = dlg.Window()->findChild<QLineEdit*>(QString::number(CSelectWatchQdDlg::IDC_EDIT));
+    auto* write = dlg.Window()->findChild<QWidget*>(QString::number(CSelectWatchQdDlg::IDC_WRITE));
+    ASSERT_TRUE(edit->isVisibleTo(dlg.Window()) && edit->isEnabled() && write->isEnabled());
+    edit->setText("2");
+    emit edit->textEdited("2");
+    dlg.OnWrite();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    TqlVariant back;
+    ASSERT_EQ(doc.GetRegistry()->ReadDirect(at, back, static_cast<OnlineValueStorageEnum>(1), 0), S_OK);
+    EXPECT_EQ(back.GetText(), "2");
+
+    edit->setText("two");
+    emit edit->textEdited("two");
+    dlg.OnWrite();
+    EXPECT_TRUE(Shown("\"two\" is not a value of this variable")) << AllBoxes();
+    ASSERT_EQ(doc.GetRegistry()->ReadDirect(at, back, static_cast<OnlineValueStorageEnum>(1), 0), S_OK);
+    EXPECT_EQ(back.GetText(), "2");
+    boxes.clear();
+    edit->setText("1");
+    emit edit->textEdited("1");
+
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(at[0]) + "," + std::to_string(at[1]) +
+                        R"(],"code":28928})"));
+    dlg.OnWrite();
+    EXPECT_TRUE(Shown("Watch Window Write Failed")) << AllBoxes();
+    EXPECT_TRUE(write->isEnabled());
+}
