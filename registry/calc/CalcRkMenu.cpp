@@ -11,7 +11,7 @@ namespace {
 const bool kRegistered = RegisterCalcClass<CalcRkMenu>(36);
 
 using namespace calc_rid;
-constexpr RegistryIdType kRkMenu = 0x5204;
+constexpr RegistryIdType kRkMenu = 0x5062;
 const CalcPublisherItem kTable[] = {
     {0, 1, 0, 9, 32000, 0x4, {kRkMenu, Decimal, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {}},

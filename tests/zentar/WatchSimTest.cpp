@@ -306,3 +306,47 @@ TEST_P(WatchSim, AValueWrittenFromTheDialogReachesTheDeviceAndARefusalIsShown) {
     EXPECT_TRUE(Shown("Watch Window Write Failed")) << AllBoxes();
     EXPECT_TRUE(write->isEnabled());
 }
+
+TEST_P(WatchSim, TheMenuWatchReadsAndWritesTheHostDrivesParameterThroughTheModule) {
+    docs.push_back(std::make_unique<SimFamilyDoc>(REG_XOL4));
+    SimFamilyDoc& doc = *docs.back();
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.chosenPath = "127.0.0.1";
+    ASSERT_TRUE(doc._SetAddress(1));
+    CDWordArray one{1};
+    doc.SetPathState("test", "none", one, 0);
+    ASSERT_TRUE(doc.ConnectToDevice(one));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+    doc.GetRegistry()->SuspendPolling(0, "test");
+    using M = CMenuWatchDlg;
+    for (RegistryIdType item : {M::RID_MenuID, M::RID_ParamID, M::RID_Decimal, M::RID_ErrorStatus})
+        DeviceValue(doc, M::RID_RkMenu, item, 0);
+    DeviceValue(doc, M::RID_RkMenu, M::RID_DriveDecimal, 2);
+    DeviceValue(doc, M::RID_RkMenu, M::RID_Value, 1234);
+
+    ASSERT_TRUE(Enabled(doc, ZentarBaseDoc::ID_TOOLS_WATCH_RKMENU));
+    doc.OnCmdMsg(ZentarBaseDoc::ID_TOOLS_WATCH_RKMENU, nullptr);
+    M* dlg = doc.GetMenuWatchDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->Window()->findChild<QLineEdit*>(QString::number(M::IDC_MENU_PARAMETER))->setText("1.21");
+    dlg->OnRead();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(dlg->GetData(), "12.34");
+    const auto device = [&](RegistryIdType item) {
+        RegistryIdType at[5] = {M::RID_RkMenu, item, 0, 0, 0};
+        TqlVariant v;
+        EXPECT_EQ(doc.GetRegistry()->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(1), 0), S_OK);
+        return v.GetText();
+    };
+    EXPECT_EQ(device(M::RID_MenuID), "1");
+    EXPECT_EQ(device(M::RID_ParamID), "21");
+    EXPECT_EQ(device(M::RID_Decimal), "2");
+
+    dlg->Window()->findChild<QLineEdit*>(QString::number(M::IDC_DATA))->setText("-2.5");
+    dlg->OnWrite();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(device(M::RID_Value), "-250");
+    doc.CloseWatchWindows();
+    EXPECT_EQ(doc.GetMenuWatchDlg(), nullptr);
+}
