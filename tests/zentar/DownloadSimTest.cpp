@@ -183,8 +183,9 @@ TEST_P(DownloadSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
         docs.clear();
-        // The device forgets what this case did to it.
+        // The device forgets what this case did to it, a refusal not yet used included.
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[20486,8360]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928,"count":0})"));
     }
 }
 

@@ -190,6 +190,23 @@ TEST_P(Xol4RebootSim, EachFaultEndsTheRebootWithItsMessage) {
     }
 }
 
+// The Reboot Drive command of a document that has lost its device says so
+// and gives the polling back; nothing is uploaded.
+TEST_P(Xol4RebootSim, TheRebootCommandWithoutTheDeviceSaysSo) {
+    Xol4Made made;
+    Prepare(made, Xol4RebootDlg::kServo, Xol4RebootDlg::kServo);
+    made->DisconnectFromDevice(FALSE);
+    ASSERT_FALSE(made->IsConnected());
+    const int suspended = made->GetCoRegistry().GetSuspendCount();
+    boxes.clear();
+    EXPECT_TRUE(made->OnCmdMsg(ZentarBaseDoc::ID_DEVICE_REBOOT, nullptr));
+    EXPECT_TRUE(Shown("Communications Error")) << AllBoxes();
+    EXPECT_TRUE(Shown("We lost connection")) << AllBoxes();
+    EXPECT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), suspended);
+    EXPECT_EQ(WarmStarts(), 0);
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, Xol4RebootSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
