@@ -1,0 +1,50 @@
+// A line of the floating watch window: what it shows of a variable's value
+// and how long a change stays marked.
+#include "tests/corelib/FakeRegistry.h"
+#include "zentar/DisplayObject.h"
+
+#include <gtest/gtest.h>
+
+TEST(WatchLine, ItShowsTheValueTextOrTheRawValueOrError) {
+    struct Case {
+        const char* what;
+        bool hasText;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"text with units", true, "12.5 rev", "12.5 rev"},
+        {"empty text", true, "", "125 (Raw data)"},
+        {"not initialised", true, "NOT INITIALIZED", "125 (Raw data)"},
+        {"unreadable text", false, "", "Error"},
+    };
+    for (const Case& c : cases) {
+        FakeVariables vars;
+        FakeVariables::Var& v = vars.vars[7];
+        v.address = Addr({0x5006, 0x2103});
+        v.attrs[ATTR_korValue] = TqlVariant(125);
+        if (c.hasText) v.attrs[ATTR_cvxKorValueString] = TqlVariant(c.text);
+        DisplayObject line("MotorAxis.PosnCommand", 7, &vars);
+        line.TakeChange(DisplayObject::Clock::now());
+        EXPECT_EQ(line.Text(), c.shown) << c.what;
+        EXPECT_TRUE(line.changed) << c.what;
+    }
+}
+
+TEST(WatchLine, AChangeStaysMarkedForFourSecondsAfterTheLastOne) {
+    FakeVariables vars;
+    vars.vars[7].attrs[ATTR_cvxKorValueString] = TqlVariant("1");
+    DisplayObject line("x", 7, &vars);
+    const auto t0 = DisplayObject::Clock::now();
+    EXPECT_FALSE(line.Highlighted());
+    line.TakeChange(t0);
+    EXPECT_TRUE(line.Highlighted());
+    line.changed = false;
+    EXPECT_FALSE(line.Expire(t0 + std::chrono::milliseconds(3999)));
+    line.TakeChange(t0 + std::chrono::milliseconds(3000));
+    EXPECT_FALSE(line.Expire(t0 + std::chrono::milliseconds(6999))) << "counted from the last change";
+    line.changed = false;
+    EXPECT_TRUE(line.Expire(t0 + std::chrono::milliseconds(7001)));
+    EXPECT_FALSE(line.Highlighted());
+    EXPECT_TRUE(line.changed) << "drawn once more in black";
+}
