@@ -128,7 +128,15 @@ void CmpFamilyDoc::_WaitStreamIdle(int tries, int stepMs) {
     for (int i = 0; i < tries && m_pStream && !m_pStream->m_idle.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
 }
 
-BOOL CmpFamilyDoc::_PreDownload() { return TRUE; }
+BOOL CmpFamilyDoc::_PreDownload() {
+    // The user application's snapshot decides what the download does with
+    // the device's non-volatile values; without one nothing is read.
+    if (!m_pUApp) return TRUE;
+    // The registry went online just before; the snapshot reads the device
+    // only once it knows, and the registry's own notice may come later.
+    m_pUApp->ChangeOnlineStatus(1);
+    return m_pUApp->PreDownload() != 0 ? TRUE : FALSE;
+}
 
 // ---------------------------------------------------------------------------
 // Communication path

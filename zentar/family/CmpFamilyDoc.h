@@ -97,6 +97,10 @@ public:
     using SecureSelector = std::function<BOOL(const std::vector<std::unique_ptr<DevInfo>>& supported,
                                               std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen)>;
     static void SetSecureSelector(SecureSelector selector);
+    // Runs the selection of a secure download (every family's); FALSE when
+    // the user cancelled or nothing can be chosen.
+    static BOOL SelectSecureDevices(const std::vector<std::unique_ptr<DevInfo>>& supported,
+                                    std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen);
 
     // The reboot dialog's reconnect time in seconds and its first wait in
     // milliseconds (the families' own by default).

@@ -9,6 +9,7 @@
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
+#include "platform/archive.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -104,6 +105,9 @@ void CmpFamilyDoc::_CmpDownload() {
     std::unique_ptr<StatusWnd> window;
     std::unique_ptr<DevInfo> identity;
     bool succeeded = false;
+    // The user application's pre-download step suspends polling; its
+    // post-download step, run at the end on every path, resumes it.
+    bool preDownloaded = false;
     auto message = [&](const std::string& text) {
         if (window) window->SetMessage(text);
     };
@@ -285,6 +289,7 @@ void CmpFamilyDoc::_CmpDownload() {
                 plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
                 throw CDisconnectException2();
             }
+            m_pUApp->SetSerialEETimeStamp();
             std::string sendText = "Internal Error: download fails SendToRegistry,\n";
             root->SendToRegistry(ok, sendText, 1);
             if (!ok) {
@@ -294,7 +299,10 @@ void CmpFamilyDoc::_CmpDownload() {
         }
         message("Get Application NVM Data from the Drive.");
         m_pRegistry->SetOnlineStatus(1);
-        if (!_PreDownload())
+        // A step that throws has resumed polling itself.
+        const BOOL read = _PreDownload();
+        preDownloaded = true;
+        if (!read)
             throw CDisconnectException3("Failed PreDownload which includes NVM upload", cls, "Check your Connections. Try again");
         if (!IsConnected()) {
             trace("- Disconnecting, No longer connected after PreDownload");
@@ -339,7 +347,11 @@ void CmpFamilyDoc::_CmpDownload() {
             _HandFlagsToUApp();
         }
         m_pRegistry->SetOnlineStatus(1);
-        if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
+        if (m_pUApp) {
+            // A snapshot kept before the download goes back to the device now.
+            m_pUApp->DeviceRestarted();
+            m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
+        }
         message(LoadMessageString(14344));
         UpdateAllViews(nullptr, 0);
         UpdateDocumentResources();
@@ -369,6 +381,7 @@ void CmpFamilyDoc::_CmpDownload() {
     // that reached the device clears them.
     if (succeeded) m_pRegistry->SetTargetModified(0);
     m_pRegistry->SuspendPolling(0, "Download");
+    if (preDownloaded && m_pUApp) m_pUApp->PostDownload();
     if (succeeded && m_pUApp) m_pUApp->ClearModified();
     trace("- Exit");
 }
@@ -429,6 +442,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
     const DWORD first = addresses.front();
     if (!_IsXol4()) _SetAddress(first);
     std::unique_ptr<DevInfo> identity;
+    std::unique_ptr<CArchive> kept;
     BOOL result = FALSE;
     try {
         window.SetMessage("Checking connection");
@@ -513,6 +527,10 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         const bool tracing = CDefaults().GetTraceOption() != FALSE;
         if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
         window.SetMessage("Uploading from drive...");
+        // What the project file keeps of the project, so that an upload that
+        // fails part way leaves the project as it was.
+        kept = std::make_unique<CArchive>();
+        if (FAILED(m_pRegistry->Serialize(*kept))) kept.reset();
         const HRESULT hr = m_pRegistry->Upload(&window, static_cast<unsigned short>((deviceCode >> 8) & 0xFF));
         if (hr == 1) {
             WarningBox(14446, 14447);
@@ -538,6 +556,11 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         DisconnectFromDevice(FALSE);
     } catch (...) {
         DisconnectFromDevice(FALSE);
+    }
+    if (!result && kept) {
+        CArchive back(std::vector<BYTE>(kept->Buffer()));
+        if (FAILED(m_pRegistry->Serialize(back)))
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - the project could not be restored", cls.c_str());
     }
     if (updateViews) UpdateAllViews(nullptr, kHintRegistryChanged);
     m_pRegistry->InvokeAllCalcs();
@@ -625,6 +648,16 @@ void CmpFamilyDoc::SetSecureSelector(SecureSelector selector) {
     g_selector = std::move(selector);
 }
 
+BOOL CmpFamilyDoc::SelectSecureDevices(const std::vector<std::unique_ptr<DevInfo>>& supported,
+                                       std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
+    SecureSelector selector;
+    {
+        std::lock_guard<std::mutex> g(g_selectorLock);
+        selector = g_selector;
+    }
+    return selector && selector(supported, chosen) ? TRUE : FALSE;
+}
+
 void CmpFamilyDoc::SecureDownload(std::string path) {
     const RegTypeEnum familyType = static_cast<RegTypeEnum>(_IsXol4() ? 7 : 16);
     SetSecureMode(TRUE, familyType);
@@ -642,13 +675,8 @@ void CmpFamilyDoc::SecureDownload(std::string path) {
         m_regType = familyType;
         std::vector<std::unique_ptr<DevInfo>> supported;
         _GetSupportedDevs(&supported);
-        SecureSelector selector;
-        {
-            std::lock_guard<std::mutex> g(g_selectorLock);
-            selector = g_selector;
-        }
         std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>> chosen;
-        if (selector && selector(supported, chosen)) {
+        if (SelectSecureDevices(supported, chosen)) {
             if (chosen.empty()) WarningBox(14113, 14114);
             const WORD moduleId = _IsXol4() ? 9 : 6;
             const std::string ini = IniFile();

@@ -3,12 +3,16 @@
 #include "corelib/CCmdUI.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/DevInfo.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/profile.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/CUAppKor3.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/cKor3Stream.h"
+#include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/Kor4Doc.h"
 #include "zentar/family/VyxProgDoc.h"
 #include "zentar/family/Xol4Doc.h"
@@ -139,6 +143,83 @@ void KorModuleDoc::SetTitle(const std::string& name) {
 }
 
 void KorModuleDoc::OnSecureDownload() { SecureDownload(GetPathName()); }
+
+void KorModuleDoc::SecureDownload(std::string path) {
+    // The secure mode holds from the first step to the last, on every way out.
+    struct SecureScope {
+        KorModuleDoc& doc;
+        // Until the file is open the family's own type answers for the
+        // option-1 ids, so that the secured file of the family is taken.
+        explicit SecureScope(KorModuleDoc& d) : doc(d) { doc.SetSecureMode(TRUE, doc.m_regType); }
+        ~SecureScope() { doc.SetSecureMode(FALSE, doc.m_secureRegType); }
+    };
+    const std::string source = std::string("[") + m_family.className + "::SecureDownload]";
+    {
+        SecureScope secure(*this);
+        if (m_pUApp) m_pUApp->SetModeSecure(1);
+        SetTitle("Secure Download");
+        ProxyDisconnect();
+        DestroyProxy();
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        // A file that does not open is reported by the open; nothing of the
+        // new document's own project reaches a device.
+        if (m_pRegistry && _OpenFile(path.c_str())) {
+            SetTitle("Secure Download");
+            m_pRegistry->InvokeAllCalcs();
+            UpdateAllViews(nullptr, kHintRegistryChanged);
+            RegTypeEnum current = m_regType;
+            m_pRegistry->GetCurrentRegistryType(current);
+            m_secureRegType = current;
+            std::vector<std::unique_ptr<DevInfo>> supported;
+            GetSupportedDevs(m_family, &supported);
+            std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>> chosen;
+            if (CmpFamilyDoc::SelectSecureDevices(supported, chosen)) {
+                StatusWnd window(LoadMessageString(14334), GetSafeOwner(nullptr), 0);
+                if (chosen.empty()) WarningBox(14113, 14114);
+                std::string ini;
+                GetINIFileName(ini);
+                for (auto& [rawPath, device] : chosen) {
+                    if (!device || device->GetOption1ID() != m_family.moduleId) continue;
+                    const DWORD code = static_cast<DWORD>(device->GetProductSubGroup()) << 16 |
+                                       static_cast<DWORD>(device->GetProductID()) << 8 | device->GetOption1ID();
+                    WritePrivateProfileString("TCP", "DeviceType", std::to_string(code).c_str(), ini.c_str());
+                    std::string p = rawPath;
+                    for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                    if (device->GetOption3ID() == 4) m_scanDeviceType = static_cast<int>(code);
+                    const std::string upToTilde = p.substr(0, p.find('~'));
+                    const int address = static_cast<int>(device->m_nAddress);
+                    if (p.compare(0, 3, "COM") != 0) {
+                        const std::string ip = p.substr(0, p.find('='));
+                        WritePrivateProfileString("TCP", "IP", ip.c_str(), ini.c_str());
+                        m_ipPath = upToTilde;
+                        m_pathState = 2;
+                        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+                        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device IP %s #%d",
+                                                       source.c_str(), ip.c_str(), address);
+                    } else {
+                        const int port = std::atoi(p.c_str() + 3);
+                        WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
+                        WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+                        m_comPort = port;
+                        m_ipPath = upToTilde;
+                        m_pathState = 1;
+                        if (m_pStream) {
+                            m_pStream->m_open.comPort = static_cast<WORD>(port);
+                            m_pStream->m_open.method &= ~0xFFu;
+                        }
+                        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device COM%d #%d",
+                                                       source.c_str(), port, address);
+                    }
+                    _SetAddress(device->m_nAddress);
+                    OnDownload();
+                    DisconnectFromDevice(FALSE);
+                }
+                window.DestroyWindow();
+            }
+        }
+    }
+    OnCloseDocument();
+}
 
 BOOL KorModuleDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
     const bool isKor4 = m_family.moduleId == 6;

@@ -34,6 +34,9 @@ public:
     void SetTitle(const std::string& name) override;
     BOOL IsSupportedDev(const DevInfo& device) override;
     void OnSecureDownload() override;
+    // Downloads a secured project into the devices the user selects, each
+    // by the ordinary download, then closes the document.
+    void SecureDownload(std::string path) override;
     WORD GetMatchingOption1ID(WORD option1) override;
     BOOL TestOption1ID(WORD option1) override;
     std::string GetFileNameFormat() override { return m_family.fileNameFormat; }

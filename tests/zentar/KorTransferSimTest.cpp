@@ -1,0 +1,327 @@
+// The Kor-3 and Kor-4 module documents against the simulated drive, over
+// Modbus TCP and over a pseudo-terminal: a project downloaded and uploaded
+// back into another document equal; the secured copy's download into the
+// devices the user selects.
+#include "../platform/qt_app.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/family/CmpFamilyDoc.h"
+#include "zentar/family/Kor3Doc.h"
+#include "zentar/family/Kor4Doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+// Named: the test program may build its sources as one unit.
+namespace kor_sim {
+
+// A module document whose device scanner picks the simulated drive.
+template <class Family>
+class PickingDoc : public Family {
+public:
+    PickingDoc() { this->m_bAutoDelete = FALSE; }
+    std::string _ChooseDevicePath(const char*, const std::string&, DWORD& deviceId, DWORD&) override {
+        ++scans;
+        deviceId = 1;
+        return path;
+    }
+    std::string path;
+    int scans = 0;
+    using Family::m_rebootSeconds;
+    using Family::m_rebootDelayMs;
+};
+
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<KorModuleDoc>()> make;
+    WORD module;    // option-1 id of the family's module
+    WORD ethernet;  // option-1 id of its Ethernet variant
+};
+
+const Kind kKinds[] = {
+    {"Kor-3", [] { return std::unique_ptr<KorModuleDoc>(new PickingDoc<Kor3Doc>()); }, 5, 10},
+    {"Kor-4", [] { return std::unique_ptr<KorModuleDoc>(new PickingDoc<Kor4Doc>()); }, 6, 11},
+};
+
+template <class F>
+void SetPath(KorModuleDoc& doc, const std::string& path) {
+    if (auto* d = dynamic_cast<PickingDoc<F>*>(&doc)) {
+        d->path = path;
+        d->m_rebootSeconds = 10;
+        d->m_rebootDelayMs = 100;
+    }
+}
+
+// What travels of a project: its programs, each with its name and code.
+std::string Programs(KorModuleDoc& doc) {
+    std::string all;
+    for (const char* object : {"SysProgram", "Program"}) {
+        TqlVariant size;
+        EXPECT_EQ(doc.GetCoRegistry().GetAttribute((std::string(object) + ".TableSize").c_str(), ATTR_cvxValue, size), S_OK);
+        all += std::string(object) + " " + size.GetText() + ":";
+        for (long i = 0; i < static_cast<long>(size); ++i)
+            for (const char* item : {"Name", "Code"}) {
+                TqlVariant v;
+                const std::string name = std::string(object) + "." + std::to_string(i) + "." + item;
+                all += " " + (doc.GetCoRegistry().GetAttribute(name.c_str(), ATTR_cvxValue, v) == S_OK ? v.GetText()
+                                                                                                       : "<none>");
+            }
+        all += "\n";
+    }
+    return all;
+}
+
+int Value(KorModuleDoc& doc, const char* name) {
+    TqlVariant v;
+    EXPECT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    return static_cast<int>(static_cast<long>(v));
+}
+
+class KorTransferSim : public testing::TestWithParam<Link> {
+public:
+    void SetUp() override {
+        TestApp();
+        ASSERT_TRUE(sim.Ok());
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
+        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        ini.Set("Serial", "FlashErase", "10000");
+        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        // An upload does not ask whether to read the non-volatile values too: the preference says no.
+        ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "1");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+    }
+    void TearDown() override {
+        CmpFamilyDoc::SetSecureSelector({});
+        boxes.reset();
+        for (const std::string& f : files) std::remove(f.c_str());
+    }
+    std::string LinkPath() const { return GetParam() == Link::Tcp ? "127.0.0.1" : "COM7"; }
+    // marked: the programs travel to and from the device (a project so
+    // marked is not one a file keeps).
+    std::unique_ptr<KorModuleDoc> New(const Kind& kind, bool marked = true) {
+        std::unique_ptr<KorModuleDoc> doc = kind.make();
+        SetPath<Kor3Doc>(*doc, LinkPath());
+        SetPath<Kor4Doc>(*doc, LinkPath());
+        EXPECT_TRUE(doc->OnNewDocument());
+        if (marked) Mark(doc->GetCoRegistry());
+        return doc;
+    }
+    // A project (with one user program, which only a device takes: its
+    // code is empty), and the drive carrying the family's module at the
+    // project's revisions.
+    std::unique_ptr<KorModuleDoc> Prepared(const Kind& kind, bool program = true) {
+        std::unique_ptr<KorModuleDoc> doc = New(kind, program);
+        EXPECT_TRUE(doc->_SetAddress(1));
+        doc->_SetEthernetAddress("127.0.0.1");
+        if (program) EXPECT_EQ(doc->GetCoRegistry()._CreateProgramInstances(RID_Program, 1), S_OK);
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        doc->GetRegistry()->GetInterfaceRev(rev, base);
+        unsigned short driveType = 0;
+        EXPECT_EQ(doc->GetCoRegistry().GetDriveType(driveType), S_OK);
+        Identity(doc->GetProductSubGroupFromRegistry(), driveType, kind.module, base, rev);
+        for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                    {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}}) {
+            RegistryIdType at[] = {object, item, 0};
+            TqlVariant v;
+            EXPECT_EQ(doc->GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK);
+            EXPECT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(item) +
+                                R"(],"value":")" + std::string(2 * static_cast<size_t>(v.GetSize()), '0') + "\"}"));
+        }
+        // The author's upload lock, which a secured copy carries into the device.
+        Device(*doc, "ProductRevInfo.PreventUpload", 0);
+        return doc;
+    }
+    void Device(KorModuleDoc& doc, const char* name, int value) {
+        RegNode* node = doc.GetCoRegistry().GetRegNode(name, -1);
+        ASSERT_NE(node, nullptr) << name;
+        std::string ids;
+        for (DescNode* n = node; n && n->GetParent(); n = n->GetParent())
+            ids = std::to_string(n->GetId()) + (ids.empty() ? "" : ",") + ids;
+        TqlVariant v;
+        ASSERT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK);
+        std::string hex;
+        const size_t size = static_cast<size_t>(v.GetSize());
+        for (size_t i = 0; i < size; ++i) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", (static_cast<unsigned>(value) >> (8 * (size - 1 - i))) & 0xFF);
+            hex += b;
+        }
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
+    }
+    // The program items travel as a module keeps them (the description
+    // data marks none).
+    static void Mark(CoRegistry& reg) {
+        const auto mark = [&](std::initializer_list<RegistryIdType> ids) {
+            RegistryIdType at[MAX_REGISTRY_DEPTH] = {};
+            size_t i = 0;
+            for (RegistryIdType id : ids) at[i++] = id;
+            for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))}) {
+                if (!node) continue;
+                node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+                node->SetAttribute(ATTR_FnRead, TqlVariant(1));
+            }
+        };
+        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
+            for (RegistryIdType item :
+                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
+                mark({object, RID_ProgramInstance, item});
+        mark({RID_SysProgram, 0x21C3});
+        mark({RID_Program, RID_TableSize});
+    }
+    void Identity(WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
+        char json[300];
+        std::snprintf(json, sizeof json,
+                      R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0]})",
+                      subgroup, product, module, base, option);
+        ASSERT_TRUE(sim.Cmd(json)) << json;
+    }
+    std::string Shown() const {
+        std::string all;
+        for (const auto& b : boxes->Shown())
+            if (b.text.find("motor") == std::string::npos && b.text.find("Motor") == std::string::npos &&
+                b.text.find("RkInitialize.ini") == std::string::npos)
+                all += b.text + "\n";
+        return all;
+    }
+    int Erasures() {
+        const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
+        int n = 0;
+        for (size_t at = dump.find("5012.2025", dump.find("handshakes")); at != std::string::npos;
+             at = dump.find("5012.2025", at + 1))
+            ++n;
+        return n;
+    }
+    // Points an upload at the simulated drive, as the Upload All choice does.
+    void UploadPath() { ini.Set("TCP", "IP", GetParam() == Link::Tcp ? "127.0.0.1" : ""); }
+    std::string File(const std::string& name) {
+        files.push_back((std::filesystem::temp_directory_path() / ("kor_sim_" + std::to_string(getpid()) + name)).string());
+        files.push_back(files.back() + "s");
+        return files[files.size() - 2];
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
+    std::vector<std::string> files;
+};
+
+TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+        std::unique_ptr<KorModuleDoc> made = Prepared(kind);
+        made->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(made->Download()) << Shown();
+        EXPECT_EQ(Shown(), "");
+        EXPECT_TRUE(made->IsConnected());
+        EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        made->DisconnectFromDevice(FALSE);
+
+        std::unique_ptr<KorModuleDoc> copy = New(kind);
+        ASSERT_NE(Programs(*copy), Programs(*made));
+        UploadPath();
+        StatusWnd window("Upload", nullptr, 0);
+        ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(Value(*copy, "Program.TableSize"), 1);
+        EXPECT_EQ(Programs(*copy), Programs(*made));
+        EXPECT_FALSE(copy->IsModified());
+        copy->DisconnectFromDevice(FALSE);
+    }
+}
+
+// The secured copy goes into the selected devices of the family, each by
+// the ordinary download; other devices are skipped, and the document ends
+// closed and out of secure mode.
+TEST_P(KorTransferSim, TheSecuredCopyIsDownloadedIntoTheSelectedModules) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = File(std::string(kind.name) + (kind.module == 5 ? ".Kor3" : ".Kor4"));
+        {
+            std::unique_ptr<KorModuleDoc> author = Prepared(kind, false);
+            author->SetSaveSecure(TRUE);
+            ASSERT_TRUE(author->DoSave(path.c_str()));
+        }
+        ASSERT_TRUE(std::filesystem::exists(path + "s"));
+
+
+        int selections = 0;
+        std::vector<WORD> offered;
+        std::unique_ptr<KorModuleDoc> secure = New(kind, false);
+        CmpFamilyDoc::SetSecureSelector([&](const std::vector<std::unique_ptr<DevInfo>>& supported,
+                                             std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
+            ++selections;
+            // The secured project is open now; its programs travel to the device.
+            Mark(secure->GetCoRegistry());
+            for (const auto& d : supported) offered.push_back(d->GetOption1ID());
+            const std::string where = GetParam() == Link::Tcp ? "127.0.0.1=1~Drive" : "com7=1~Drive";
+            // The Ethernet variant of the module is not this download's.
+            auto other = std::make_unique<DevInfo>(1, 1, 1, kind.ethernet, 0, 0);
+            other->m_nAddress = 1;
+            chosen.emplace_back(where, std::move(other));
+            auto module = std::make_unique<DevInfo>(1, 1, 1, kind.module, 0, 0);
+            module->m_nAddress = 1;
+            chosen.emplace_back(where, std::move(module));
+            return TRUE;
+        });
+        const int erasures = Erasures();
+        secure->SecureDownload(path + "s");
+        EXPECT_EQ(selections, 1);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), kind.module), offered.end());
+        // The download itself is the ordinary one, with its own outcome: one
+        // began, into the module; the Ethernet variant was skipped.
+        EXPECT_EQ(Erasures(), erasures + 1);
+        EXPECT_FALSE(secure->IsInSecureMode());
+        EXPECT_FALSE(secure->IsConnected());
+        EXPECT_EQ(secure->GetPathState(), GetParam() == Link::Tcp ? 2 : 1);
+    }
+}
+
+// A cancelled selection, or a secured file that does not open, touches no
+// device; the document still ends closed and out of secure mode.
+TEST_P(KorTransferSim, ACancelledOrUnreadableSecureDownloadTouchesNoDevice) {
+    const Kind& kind = kKinds[0];
+    const std::string path = File("cancel.Kor3");
+    {
+        std::unique_ptr<KorModuleDoc> author = Prepared(kind, false);
+        author->SetSaveSecure(TRUE);
+        ASSERT_TRUE(author->DoSave(path.c_str()));
+    }
+    int selections = 0;
+    CmpFamilyDoc::SetSecureSelector([&](const std::vector<std::unique_ptr<DevInfo>>&,
+                                         std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>&) {
+        ++selections;
+        return FALSE;
+    });
+    const int erasures = Erasures();
+    for (const std::string& file : {path + "s", path + "-missing"}) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<KorModuleDoc> secure = New(kind, false);
+        secure->SecureDownload(file);
+        EXPECT_FALSE(secure->IsInSecureMode());
+        EXPECT_FALSE(secure->IsConnected());
+    }
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(Erasures(), erasures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, KorTransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace kor_sim

@@ -1,0 +1,453 @@
+// The Xol4 option module's device procedures against the simulated drive,
+// whose CMP channel carries the module's registry messages and parameter
+// reads, over Modbus TCP and over a pseudo-terminal: a project downloaded,
+// rebooted and uploaded into another document; going online; the checks
+// an upload makes before it converts the project; a fault at each step of
+// a transfer, which must leave the project as it was.
+#include "../platform/qt_app.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/Xol4RebootDlg.h"
+#include "zentar/ZentarTemplates.h"
+#include "zentar/family/Xol4Doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <fstream>
+
+// Named: the test program may build its sources as one unit.
+namespace xol4_sim {
+
+// A Xol4 (Rk) document made by its template, as File > New makes it.
+struct XolMade {
+    std::unique_ptr<QdMultiDocTemplate> tmpl;
+    std::unique_ptr<Xol4Doc> doc;
+    XolMade() {
+        size_t row = 0;
+        while (kZentarTemplates[row].resourceId != Xol4Doc::kTemplateRk) ++row;
+        const ZentarTemplateRow& r = kZentarTemplates[row];
+        tmpl = std::make_unique<QdMultiDocTemplate>(r.resourceId, &Xol4Doc::classXol4Doc, nullptr, nullptr,
+                                                    ZentarTemplateFileTest(row),
+                                                    std::string("\n") + r.docName + "\n" + r.fileNewName + "\n" +
+                                                        r.filterName + "\n" + r.filterExt + "\n");
+        doc.reset(static_cast<Xol4Doc*>(tmpl->CreateNewDocument()));
+    }
+    ~XolMade() {
+        if (doc) tmpl->RemoveDocument(doc.get());
+    }
+    Xol4Doc* operator->() const { return doc.get(); }
+};
+
+std::vector<RegistryIdType> PathOf(CoRegistry& reg, const char* name) {
+    std::vector<RegistryIdType> ids;
+    RegNode* node = reg.GetRegNode(name, -1);
+    EXPECT_NE(node, nullptr) << name;
+    for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) ids.insert(ids.begin(), n->GetId());
+    return ids;
+}
+
+int Value(Xol4Doc& doc, const char* name) {
+    TqlVariant v;
+    EXPECT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    return static_cast<int>(static_cast<long>(v));
+}
+
+int ModuleRev(Xol4Doc& doc) {
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc.GetRegistry()->GetInterfaceRev(rev, base);
+    return static_cast<int>(rev);
+}
+
+class Xol4TransferSim : public testing::TestWithParam<Link> {
+public:
+    void SetUp() override {
+        TestApp();
+        ASSERT_TRUE(sim.Ok());
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        // Short waits: several cases wait out a lost reply.
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 1000);
+        ini.Set("Commhub", "DirectReadTimeout", "1500");
+        ini.Set("Serial", "FlashErase", "10000");
+        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
+        CmpFamilyDoc::SetDeviceChooser([this](CmpFamilyDoc::ScanRequest& r) {
+            ++scans;
+            r.modbusId = 1;
+            return GetParam() == Link::Tcp ? std::string("127.0.0.1") : std::string("COM7");
+        });
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+    }
+    void TearDown() override {
+        CmpFamilyDoc::SetDeviceChooser({});
+        boxes.reset();
+    }
+    // A new project with one user program, the drive holding the module
+    // (slot 3) at the project's revision and what the procedures read.
+    void Prepare(XolMade& made) {
+        ASSERT_TRUE(made->OnNewDocument());
+        ASSERT_TRUE(made->_SetAddress(1));
+        // The project's Ethernet address, which the drive has too: the
+        // reboot after a download finds the drive there again.
+        TqlVariant address(static_cast<unsigned long>(0x7F000001));
+        ASSERT_EQ(made->GetCoRegistry().SetAttribute("SlotTmplEthernet.IpAddress", ATTR_cvxValue, address), S_OK);
+        ASSERT_EQ(made->_GetEthernetAddresFromRegistry(), "127.0.0.1");
+        // The reboot after a download: the warm start, the drive already in
+        // the project's operating mode, and the read that proves the module
+        // is back.
+        made->SetRebootWaitSeconds(10);
+        made->SetRebootDelayMs(100);
+        Xol4RebootDlg::Timing fast;
+        fast.modeChangeLimit = 4;
+        fast.msDivisor = 20;
+        made->SetRebootTiming(fast);
+        CoRegistry& reg = made->GetCoRegistry();
+        DriveParam(11, 31, Value(*made.doc, "RkDrive.DriveMode"));
+        Device(reg, "SysProgram.WarmStart", 0);
+        {
+            RegistryIdType at[MAX_REGISTRY_DEPTH] = {0x5006, 0x2060, 0, 0, 0};
+            TqlVariant v;
+            ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
+            DeviceAt({0x5006, 0x2060}, static_cast<size_t>(v.GetSize()), 0);
+        }
+        Mark(reg);
+        ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
+        moduleRev = ModuleRev(*made.doc);
+        Device(reg, "ProductRevInfo.FWMaxRegRev", moduleRev);
+        Device(reg, "ProductRevInfo.UserAppRegRev", moduleRev);
+        Device(reg, "ProductRevInfo.PreventUpload", 0);
+        for (std::vector<RegistryIdType> path : {std::vector<RegistryIdType>{0x5006, 0x206A},
+                                                 std::vector<RegistryIdType>{RID_Program, 0x206B},
+                                                 std::vector<RegistryIdType>{RID_SysProgram, 0x2025}}) {
+            RegistryIdType at[MAX_REGISTRY_DEPTH] = {path[0], path[1], 0, 0, 0};
+            TqlVariant v;
+            ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
+            DeviceAt(path, static_cast<size_t>(v.GetSize()), 0);
+        }
+        DriveParam(8, 9, 0);               // the drive is disabled
+        DriveParam(17, 51, moduleRev);     // the module's interface revision
+    }
+    static void Mark(CoRegistry& reg) {
+        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
+            for (RegistryIdType item :
+                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType}) {
+                const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, RID_ProgramInstance, item, 0, 0};
+                for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
+                    if (node) {
+                        node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+                        node->SetAttribute(ATTR_FnRead, TqlVariant(1));
+                    }
+            }
+        for (std::pair<RegistryIdType, RegistryIdType> item :
+             {std::pair<RegistryIdType, RegistryIdType>{RID_SysProgram, 0x21C3}, {RID_Program, RID_TableSize}}) {
+            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {item.first, item.second, 0, 0, 0};
+            for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
+                if (node) {
+                    node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+                    node->SetAttribute(ATTR_FnRead, TqlVariant(1));
+                }
+        }
+    }
+    void DriveParam(int menu, int param, int value) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(menu) + R"(,"param":)" +
+                            std::to_string(param) + R"(,"value":)" + std::to_string(value) + "}"));
+    }
+    void Device(CoRegistry& reg, const char* name, int value) {
+        TqlVariant v;
+        ASSERT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+        DeviceAt(PathOf(reg, name), static_cast<size_t>(v.GetSize()), value);
+    }
+    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) {
+        std::string ids, hex;
+        for (RegistryIdType id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        for (size_t i = 0; i < size; ++i) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", (static_cast<unsigned>(value) >> (8 * (size - 1 - i))) & 0xFF);
+            hex += b;
+        }
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
+    }
+    void Forget(CoRegistry& reg, const char* name) {
+        std::string ids;
+        for (RegistryIdType id : PathOf(reg, name)) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + ids + "]}"));
+    }
+    std::string Shown() const {
+        std::string all;
+        for (const auto& b : boxes->Shown())
+            if (b.text.find("motor") == std::string::npos && b.text.find("Motor") == std::string::npos &&
+                b.text.find("RkInitialize.ini") == std::string::npos)
+                all += b.text + "\n";
+        return all;
+    }
+    void ClearBoxes() {
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+    }
+    // How often the device's program flash was erased (the first step of writing to it).
+    int Erasures() {
+        const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
+        int n = 0;
+        for (size_t at = dump.find("5012.2025", dump.find("handshakes")); at != std::string::npos;
+             at = dump.find("5012.2025", at + 1))
+            ++n;
+        return n;
+    }
+    // A registry message travelled through the CMP channel to the module's slot.
+    bool CmpStreamUsed() { return sim.CountFrames("01400300010000") > 0; }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
+    int scans = 0;
+    int moduleRev = 0;
+};
+
+TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) {
+    XolMade made;
+    Prepare(made);
+    CoRegistry& reg = made->GetCoRegistry();
+    TqlVariant source(3);
+    ASSERT_EQ(reg.SetAttribute("MasterAxis.Source", ATTR_cvxValue, source), S_OK);
+    made->GetRegistry()->SetTargetModified(1);
+    // The drive's continuous current, which the project takes after a transfer.
+    DriveParam(11, 32, 1001);
+
+    made->OnDownload();
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(scans, 1);
+    EXPECT_TRUE(CmpStreamUsed());
+    EXPECT_EQ(made->GetPathState(),
+              GetParam() == Link::Tcp ? CmpFamilyDoc::EIP_PATH_USE_TCP : CmpFamilyDoc::EIP_PATH_USE_SERIAL);
+    EXPECT_TRUE(made->IsConnected());
+    EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+    EXPECT_EQ(Value(*made.doc, "MotorAxis.cvxDriveContinuousCurrent"), 1001);
+    EXPECT_EQ(Value(*made.doc, "MotorAxis.cvxDrivePeakCurrent"), 1751);
+    made->DisconnectFromDevice(FALSE);
+
+    XolMade copy;
+    ASSERT_TRUE(copy->OnNewDocument());
+    Mark(copy->GetCoRegistry());
+    ASSERT_EQ(Value(*copy.doc, "Program.TableSize"), 0);
+    StatusWnd window("Upload", nullptr, 0);
+    copy->SetPathState(made->GetPathState());
+    copy->SetDevicePath(made->GetDevicePath());
+    copy->SetSerialPort(made->GetSerialPort());
+    ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
+    EXPECT_EQ(Shown(), "");
+    // What the module keeps came back: the user program and the system programs.
+    for (const char* name : {"Program.TableSize", "SysProgram.TableSize"})
+        EXPECT_EQ(Value(*copy.doc, name), Value(*made.doc, name)) << name;
+    EXPECT_EQ(Value(*copy.doc, "Program.TableSize"), 1);
+    EXPECT_EQ(Value(*copy.doc, "MotorAxis.cvxDriveContinuousCurrent"), 1001);
+    EXPECT_FALSE(copy->IsModified());
+
+    copy->DisconnectFromDevice(FALSE);
+}
+
+// Going online checks the module, its application's revision and type and
+// whether the application is protected; each refusal says why and leaves
+// the document offline.
+TEST_P(Xol4TransferSim, GoingOnlineChecksTheModuleAndItsApplication) {
+    XolMade made;
+    Prepare(made);
+    made->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    made->DisconnectFromDevice(FALSE);
+    TqlVariant sequence;
+    ASSERT_EQ(made->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+    Device(made->GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    made->ReconnectAction();
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(made->IsConnected());
+    EXPECT_EQ(made->GetRegistry()->IsOnline(), S_OK);
+    made->DisconnectFromDevice(FALSE);
+
+    struct Case {
+        const char* what;
+        std::function<void(Xol4TransferSim&, CoRegistry&)> arrange;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no motion module in any slot", [](Xol4TransferSim& t, CoRegistry&) { t.DriveParam(17, 1, 0); },
+         "not of the same drive type"},
+        {"an application newer than this program",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "ProductRevInfo.UserAppRegRev", 40); }, "(IRev 40)"},
+        {"an application of another revision",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "ProductRevInfo.UserAppRegRev", t.moduleRev - 1); },
+         "Interface Revisions do not match"},
+        {"an unreadable revision",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Forget(r, "ProductRevInfo.UserAppRegRev"); }, "could not be read"},
+        {"a protected application",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "ProductRevInfo.PreventUpload", 1); },
+         "protected by the author"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoxes();
+        c.arrange(*this, made->GetCoRegistry());
+        made->ReconnectAction();
+        EXPECT_NE(Shown().find(c.box), std::string::npos) << Shown();
+        EXPECT_FALSE(made->IsConnected());
+        DriveParam(17, 1, 303);
+        Device(made->GetCoRegistry(), "ProductRevInfo.UserAppRegRev", moduleRev);
+        Device(made->GetCoRegistry(), "ProductRevInfo.PreventUpload", 0);
+    }
+}
+
+// An upload asks what would make it fail before it converts the project:
+// a refused upload leaves the project at its revision.
+TEST_P(Xol4TransferSim, AnUploadIsRefusedBeforeTheProjectIsConverted) {
+    struct Case {
+        const char* what;
+        std::function<void(Xol4TransferSim&, CoRegistry&)> arrange;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"the module holds no application",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "SysProgram.TableSize", 0); }, "does not exist"},
+        {"the table size cannot be read",
+         [](Xol4TransferSim& t, CoRegistry& r) {
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(RID_SysProgram) + "," +
+                                   std::to_string(RID_TableSize) + R"(],"code":28928,"count":1})"));
+         },
+         "does not exist"},
+        {"the application is protected",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "ProductRevInfo.PreventUpload", 1); },
+         "protected by the author"},
+        {"the application is newer than this program",
+         [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "ProductRevInfo.UserAppRegRev", 40); }, "(IRev 40)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoxes();
+        XolMade made;
+        Prepare(made);
+        CoRegistry& reg = made->GetCoRegistry();
+        made->SetPathState(CmpFamilyDoc::EIP_PATH_UNKNOWN);
+        // The device's application is of another revision: an upload that
+        // went on would convert the project first.
+        Device(reg, "ProductRevInfo.UserAppRegRev", moduleRev - 1);
+        Device(reg, "SysProgram.TableSize", 1);  // the module holds an application
+        c.arrange(*this, reg);
+        StatusWnd window("Upload", nullptr, 0);
+        EXPECT_FALSE(made->Upload(window, CDWordArray{1}, TRUE));
+        EXPECT_NE(Shown().find(c.box), std::string::npos) << Shown();
+        EXPECT_EQ(ModuleRev(*made.doc), moduleRev);
+        EXPECT_FALSE(made->IsConnected());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    }
+}
+
+// A fault at a step of a download or an upload: the transfer fails and
+// says so, the document ends offline and the project keeps its values
+// and its marks.
+// The fault cases wait out lost replies: a suite of their own.
+class Xol4FaultSim : public Xol4TransferSim {};
+
+TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
+    struct Case {
+        const char* what;
+        bool download;
+        std::function<void(Xol4TransferSim&, CoRegistry&)> arrange;
+        const char* box;
+        bool beforeTheTransfer = false;  // the device's program is untouched
+    };
+    auto fault = [](const std::string& json) {
+        return [json](Xol4TransferSim& t, CoRegistry&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"fault",)" + json + "}")); };
+    };
+    const Case cases[] = {
+        {"download: the identity's reply is lost", true, fault(R"("kind":"timeout","fn":64,"cls":16,"count":-1)"),
+         "Disconnecting", true},
+        {"download: the line drops during the transfer", true, fault(R"("kind":"drop","fn":64,"cls":1,"skip":6,"count":-1)"),
+         "not completed"},
+        {"download: the drive refuses the current's read after the transfer", true,
+         fault(R"("kind":"cmp_status","status":2,"cls":16,"count":-1)"), "Disconnecting"},
+        {"download: the non-volatile values cannot be read", true,
+         [](Xol4TransferSim& t, CoRegistry& r) {
+             t.ini.Set("PreferencesCaldrOperation", "DownloadOptions", "1");
+             std::string ids;
+             for (RegistryIdType id : PathOf(r, "SerialEE.TableSize")) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[)" + ids + R"(],"code":28928,"count":1})"));
+         },
+         "SerialEE.TableSize", true},
+        {"upload: the revision's reply is lost", false, fault(R"("kind":"timeout","fn":64,"cls":1,"skip":2,"count":-1)"),
+         "upload was not completed"},
+        {"upload: the line drops during the transfer", false, fault(R"("kind":"drop","fn":64,"cls":1,"skip":8,"count":-1)"),
+         "upload was not completed"},
+        {"upload: the drive refuses the module's messages during the transfer", false,
+         fault(R"("kind":"exception","code":4,"fn":64,"cls":1,"skip":8,"count":-1)"), "upload was not completed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoxes();
+        XolMade made;
+        Prepare(made);
+        CoRegistry& reg = made->GetCoRegistry();
+        TqlVariant source(3);
+        ASSERT_EQ(reg.SetAttribute("MasterAxis.Source", ATTR_cvxValue, source), S_OK);
+        ASSERT_TRUE(made->GetUApp());
+        made->GetUApp()->Initialize(made->GetRegistry(), nullptr, nullptr, nullptr);
+        made->GetRegistry()->SetTargetModified(1);
+        made->SetModifiedFlag(TRUE);
+        Device(reg, "SysProgram.TableSize", 1);  // the module holds an application
+        c.arrange(*this, reg);
+        const int erasures = Erasures();
+        if (c.download) {
+            made->OnDownload();
+            if (c.beforeTheTransfer) EXPECT_EQ(Erasures(), erasures);
+        } else {
+            made->SetPathState(CmpFamilyDoc::EIP_PATH_UNKNOWN);
+            boxes.reset();
+            // The question whether to drop the changes is answered yes.
+            boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDYES);
+            StatusWnd window("Upload", nullptr, 0);
+            EXPECT_FALSE(made->Upload(window, CDWordArray{1}, TRUE));
+        }
+        EXPECT_NE(Shown().find(c.box), std::string::npos) << Shown();
+        EXPECT_FALSE(made->IsConnected());
+        EXPECT_EQ(ModuleRev(*made.doc), moduleRev);
+        EXPECT_EQ(Value(*made.doc, "MasterAxis.Source"), 3);
+        EXPECT_EQ(Value(*made.doc, "Program.TableSize"), 1);
+        EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_TRUE(made->IsModified());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        ini.Set("PreferencesCaldrOperation", "DownloadOptions", "0");
+    }
+}
+
+// Before a download the user application's snapshot reads the module's
+// non-volatile values; a device that holds none downloads as before.
+TEST_P(Xol4TransferSim, TheDownloadReadsTheNonVolatileValuesFirst) {
+    XolMade made;
+    Prepare(made);
+    ini.Set("PreferencesCaldrOperation", "DownloadOptions", "1");
+    Device(made->GetCoRegistry(), "SerialEE.TableSize", 0);
+    // The project's view sets its user application up on the registry.
+    ASSERT_TRUE(made->GetUApp());
+    made->GetUApp()->Initialize(made->GetRegistry(), nullptr, nullptr, nullptr);
+    made->OnDownload();
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(made->IsConnected());
+    EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+    made->DisconnectFromDevice(FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Xol4TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, Xol4FaultSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace xol4_sim
