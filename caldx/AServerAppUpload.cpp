@@ -13,6 +13,7 @@
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
+#include "zentar/UploadAll2Dlg.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,26 @@ int PathAddress(const std::string& path) {
     return address >= 1 && address <= static_cast<int>(CDriveScan::kMaxBusAddress) ? address : -1;
 }
 
+// The program's Upload All dialog: the devices chosen, each with the
+// identity the dialog reads from its entry.
+int RunUploadAllDialog(QWidget* parent, const std::vector<std::unique_ptr<DevInfo>>& supported,
+                       std::vector<AServerApp::UploadChoice>& chosen) {
+    UploadAll2Dlg dlg(supported, parent);
+    const int answer = dlg.DoModal();
+    if (answer != IDOK) return answer;
+    std::vector<std::string> paths;
+    std::vector<DWORD> words;
+    dlg.GetPaths(paths, words);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        AServerApp::UploadChoice c;
+        c.path = paths[i];
+        c.deviceWord = i < words.size() ? words[i] : 0;
+        c.identified = UploadAll2Dlg::GetDeviceInfo(paths[i], c.identity) != FALSE;
+        chosen.push_back(std::move(c));
+    }
+    return answer;
+}
+
 }  // namespace
 
 CMultiDocTemplate* AServerApp::UploadTemplateFor(const DevInfo& device) {
@@ -73,11 +94,8 @@ void AServerApp::OnDeviceUpload() {
         return;
     }
     std::vector<UploadChoice> chosen;
-    if (!m_env.uploadAllDialog) {
-        WarningBox(14113, 14114);
-        return;
-    }
-    if (m_env.uploadAllDialog(m_pFrame, m_SupportedDevices, chosen) != IDOK) return;
+    const auto& dialog = m_env.uploadAllDialog ? m_env.uploadAllDialog : RunUploadAllDialog;
+    if (dialog(m_pFrame, m_SupportedDevices, chosen) != IDOK) return;
     StatusWnd progress(PleaseWait(), GetSafeOwner(m_pFrame), 0);
     if (chosen.empty()) {
         WarningBox(14113, 14114);

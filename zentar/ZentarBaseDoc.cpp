@@ -440,6 +440,10 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
                 OnPathChange();
             }
             return TRUE;
+        case ID_SCANNER:
+            if (ui) return FALSE;
+            OnScanner();
+            return TRUE;
         case ID_MENU_OPTIONS_PREFERENCES_KOR3:
             if (ui) return FALSE;
             OnMenuOptionsPreferencesKor3();

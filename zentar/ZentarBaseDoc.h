@@ -295,6 +295,8 @@ public:
     // a UserAbort when none can be used (the user has been told, if at all).
     void SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType);
     void OnPathChange();
+    // Device Scanner: the scanner dialog, for looking only.
+    void OnScanner();
     std::string GetCurrentPath();
     std::string GetStringPathState() const;
     void SetModbusInStrTcpPath(int id);

@@ -3,6 +3,7 @@
 // Modbus address.
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/MessageBoxes.h"
@@ -10,6 +11,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
+#include "zentar/MbScannerDlg.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/cBaseStream.h"
 
@@ -82,10 +84,15 @@ DWORD ZentarBaseDoc::GetAddress() {
     return addresses.front();
 }
 
-std::string ZentarBaseDoc::_ChooseDevicePath(const char*, const std::string&, DWORD&, DWORD&) {
-    // No scanner dialog in this document: nothing is chosen.
-    return {};
+std::string ZentarBaseDoc::_ChooseDevicePath(const char* title, const std::string& ip, DWORD& deviceId,
+                                             DWORD& deviceType) {
+    std::vector<std::unique_ptr<DevInfo>> supported;
+    _GetSupportedDevs(&supported);
+    return MbScannerDlg::GetSingleDevice(title, ip, deviceId, FALSE, _IsEthernetChangeAddressEnabled(), supported,
+                                         deviceType);
 }
+
+void ZentarBaseDoc::OnScanner() { MbScannerDlg::DisplayDlg("Device Scanner"); }
 
 void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType) {
     if (addresses.empty()) throw std::invalid_argument("no device address");

@@ -17,6 +17,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/MbScannerDlg.h"
 #include "zentar/cBaseStream.h"
 #include "zentar/cKor3Stream.h"
 #include "zentar/family/Kor3Doc.h"
@@ -151,7 +152,15 @@ std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbus
         std::lock_guard<std::mutex> g(g_hookLock);
         chooser = g_chooser;
     }
-    std::string result = chooser ? Upper(chooser(request)) : std::string();
+    std::string result;
+    if (chooser) {
+        result = Upper(chooser(request));
+    } else {
+        DWORD type = static_cast<DWORD>(m_pathDeviceType);
+        result = Upper(MbScannerDlg::GetSingleDevice(title.c_str(), request.defaultIp, modbusId, 0, changeAddress,
+                                                     supported, type));
+        m_pathDeviceType = static_cast<int>(type);
+    }
     if (!changeAddress) _SetEthernetAddress(result);
     return result;
 }

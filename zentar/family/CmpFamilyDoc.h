@@ -73,7 +73,7 @@ public:
     // The device scanner's choice of one device: "COMn" for a serial one, its
     // IP address for an Ethernet one, empty when the user cancelled; the
     // Modbus id may be changed to the picked device's. Without a chooser
-    // there is nothing to pick from and the choice is cancelled.
+    // the device scanner dialog (MbScannerDlg) asks the user.
     struct ScanRequest {
         std::string title;
         std::string defaultIp;
@@ -92,8 +92,8 @@ public:
 
     // The device selection of a secure download: the chosen devices, each
     // with its path ("COMn=address~..." or "ip=address~...") and its device
-    // type code; FALSE when the user cancelled. Without a selector nothing
-    // can be chosen.
+    // type code; FALSE when the user cancelled. Without a selector the
+    // Upload All dialog (UploadAll2Dlg), titled "Secure Download", asks.
     using SecureSelector = std::function<BOOL(const std::vector<std::unique_ptr<DevInfo>>& supported,
                                               std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen)>;
     static void SetSecureSelector(SecureSelector selector);

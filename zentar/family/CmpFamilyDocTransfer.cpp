@@ -21,7 +21,10 @@
 #include "trace/tqlTraceDlg.h"
 #include "platform/gui/CWinApp.h"
 #include "zentar/Kor3RebootDlg.h"
+#include "zentar/UploadAll2Dlg.h"
 #include "zentar/cBaseStream.h"
+
+#include <QApplication>
 
 #include <cctype>
 #include <chrono>
@@ -641,6 +644,22 @@ int CmpFamilyDoc::_RunRebootDialog(DWORD deviceId) {
 namespace {
 std::mutex g_selectorLock;
 CmpFamilyDoc::SecureSelector g_selector;
+
+// The devices of a secure download, chosen in the Upload All dialog.
+BOOL ChooseSecureDevices(const std::vector<std::unique_ptr<DevInfo>>& supported,
+                         std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
+    UploadAll2Dlg dlg(supported, QApplication::activeWindow());
+    dlg.SetWindowTitle("Secure Download");
+    if (dlg.DoModal() != IDOK) return FALSE;
+    std::vector<std::string> paths;
+    std::vector<DWORD> types;
+    dlg.GetPaths(paths, types);
+    for (const std::string& p : paths) {
+        auto device = std::make_unique<DevInfo>();
+        if (UploadAll2Dlg::GetDeviceInfo(p, *device)) chosen.emplace_back(p, std::move(device));
+    }
+    return TRUE;
+}
 }  // namespace
 
 void CmpFamilyDoc::SetSecureSelector(SecureSelector selector) {
@@ -655,7 +674,8 @@ BOOL CmpFamilyDoc::SelectSecureDevices(const std::vector<std::unique_ptr<DevInfo
         std::lock_guard<std::mutex> g(g_selectorLock);
         selector = g_selector;
     }
-    return selector && selector(supported, chosen) ? TRUE : FALSE;
+    if (!selector) selector = ChooseSecureDevices;
+    return selector(supported, chosen) ? TRUE : FALSE;
 }
 
 void CmpFamilyDoc::SecureDownload(std::string path) {

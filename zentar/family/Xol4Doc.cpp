@@ -11,6 +11,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 #include "xmlwrap/cOstModelLookup.h"
+#include "zentar/MbScannerDlg.h"
 #include "zentar/ZentarFamilies.h"
 #include "zentar/cBaseStream.h"
 
@@ -96,6 +97,13 @@ void Xol4Doc::GetSupportedDevs_PELLOR_B(std::vector<std::unique_ptr<DevInfo>>* l
 }
 void Xol4Doc::GetSupportedDevs_PELLOR_VRZ(std::vector<std::unique_ptr<DevInfo>>* list) {
     ModelDevices("M71", [](unsigned pid) { return cOstModelLookup::IsPellorVRZ(pid) != 0; }, list);
+}
+
+void Xol4Doc::_LoadScannerFilters(MbScannerDlg* dlg) {
+    if (!dlg) return;
+    cOstModelLookup models;
+    if (models.LoadDocument("ostrel.xml") != S_OK) return;
+    for (POSITION pos = models.GetFirstDevice(); pos;) dlg->AddFilter(1, 4, static_cast<int>(models.GetNextPID(pos)), 9, 0, 0);
 }
 
 void Xol4Doc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {

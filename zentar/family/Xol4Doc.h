@@ -6,6 +6,8 @@
 #include "zentar/Xol4RebootDlg.h"
 #include "zentar/family/CmpFamilyDoc.h"
 
+class MbScannerDlg;
+
 class Xol4Doc : public CmpFamilyDoc {
     CALDX_DECLARE_DYNCREATE(Xol4Doc)
 public:
@@ -47,6 +49,9 @@ public:
     static BOOL TestFile_Rk(const char* path) { return ZentarBaseDoc::TestFile(path, 9, 7); }
     static BOOL TestFile_PELLOR_B(const char* path) { return ZentarBaseDoc::TestFile(path, 9, 21); }
     static BOOL TestFile_PELLOR_VRZ(const char* path) { return ZentarBaseDoc::TestFile(path, 9, 22); }
+    // One show-only filter of the scanner dialog per drive-model PID, in
+    // file order: the option module (option 1 id 9) in any drive of the range.
+    static void _LoadScannerFilters(MbScannerDlg* dlg);
     // The peak current of a continuous current.
     static WORD PeakCurrent(WORD continuous);
     // The waits of the reboot dialog beyond its reconnect time.
