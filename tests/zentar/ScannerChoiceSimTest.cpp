@@ -110,6 +110,49 @@ TEST_P(ScannerChoiceSim, APathChangeOfAFamilyDocumentTakesTheScannersChoice) {
     tmpl.RemoveDocument(doc.get());
 }
 
+// A secure download asks for its devices in the Upload All dialog, titled
+// after it; cancelled, nothing is downloaded and the document closes.
+TEST_P(ScannerChoiceSim, ASecureDownloadAsksForItsDevicesInTheUploadAllDialog) {
+    size_t row = 0;
+    while (kZentarTemplates[row].resourceId != VyxProgDoc::kTemplateVyxP) ++row;
+    QdMultiDocTemplate tmpl(kZentarTemplates[row].resourceId, &VyxProgDoc::classVyxProgDoc, nullptr, nullptr,
+                            ZentarTemplateFileTest(row), "\nVyxP\nVyx-P Setup\nVyx-P (*.vyxp)\n.vyxp\n");
+    const std::string path = DocSimHome().shared + "author.vyxp";
+    {
+        std::unique_ptr<VyxProgDoc> author(static_cast<VyxProgDoc*>(tmpl.CreateNewDocument()));
+        ASSERT_TRUE(author->OnNewDocument());
+        author->SetSaveSecure(TRUE);
+        ASSERT_TRUE(author->DoSave(path.c_str()));
+        tmpl.RemoveDocument(author.get());
+    }
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_identity","registers":[2837,1,5,2,6,0,0,16689,8224,16946,8224,7,8,0,0]})"));
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    std::string button, listed;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = nullptr;
+        MbScanListView* list = nullptr;
+        EXPECT_TRUE(ProcessUntil([&] {
+            dlg = QApplication::activeModalWidget();
+            list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+            return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
+        }, 30000));
+        if (!dlg) return;
+        title = dlg->windowTitle().toStdString();
+        button = plat::GetControlText(plat::FindControl(dlg, ScanRangeDlg::IDC_UPLOAD));
+        if (list && list->GetItemCount() > 0) listed = list->GetItemText(0, 0) + " #" + list->GetItemText(0, 1);
+        if (auto* cancel = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDCANCEL))) cancel->click();
+    });
+    // The document closes itself at the end.
+    auto* doc = static_cast<VyxProgDoc*>(tmpl.CreateNewDocument());
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SecureDownload(path + "s");
+    EXPECT_EQ(title, "Secure Download");
+    EXPECT_EQ(button, "Download");
+    EXPECT_EQ(listed, "COM 7: #1");
+    EXPECT_TRUE(sim.Messages().empty());  // nothing was downloaded
+    EXPECT_TRUE(tmpl.GetDocuments().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Serial, ScannerChoiceSim, testing::Values(DocLink::Rtu), DocLinkName);
 
 }  // namespace
