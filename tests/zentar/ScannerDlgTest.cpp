@@ -10,6 +10,8 @@
 #include "platform/profile.h"
 #include "trace/Utils.h"
 #include "tests/registry/PrivateHome.h"
+#include "xmlwrap/cOstModelLookup.h"
+#include "zentar/family/Xol4Doc.h"
 #include "zentar/MbScannerDlg.h"
 #include "zentar/UploadAll2Dlg.h"
 
@@ -271,6 +273,49 @@ TEST_F(ScannerDlg, UploadAllKeepsItsRangesAndNeedsADevice) {
                   (std::vector<long>{127, 1, 1, 9, 9, 1, 3}))
             << title;
     }
+}
+
+// Which devices the list may show: the supported ones of an Upload All,
+// never the hidden module kinds, and the option module in every drive of the
+// drive-model file for the option-module documents' scanner.
+TEST_F(ScannerDlg, TheDialogsSetTheScannersShowOnlyFilters) {
+    auto shown = [&](int subgroup, int productId, int option1) {
+        return manager.m_updater._FilterDevice(1, subgroup, productId, option1, 0, 0) != FALSE;
+    };
+    std::vector<std::unique_ptr<DevInfo>> supported;
+    supported.push_back(std::make_unique<DevInfo>(1, 1, 3, 2, 0, 0));
+    {
+        UploadAll2Dlg dlg(supported, nullptr, &manager);
+        EXPECT_TRUE(shown(1, 3, 2));
+        EXPECT_FALSE(shown(1, 3, 5));
+    }
+    {
+        std::vector<std::unique_ptr<DevInfo>> none;
+        UploadAll2Dlg dlg(none, nullptr, &manager);
+        dlg.SetRanges({127, 1, 1, 9, 1, 9, 1, 1});
+        RunModal(dlg, [&] {
+            for (int option1 : {1, 3, 4, 7}) EXPECT_FALSE(shown(1, 9, option1)) << option1;
+            EXPECT_TRUE(shown(1, 9, 2));
+            EXPECT_TRUE(shown(4, 21, 9));
+            Click(dlg, IDCANCEL);
+        });
+    }
+    // The scanner dialog starts with no filter; the option-module filters
+    // follow the drive-model file.
+    manager.AddFilter(1, 1, 3, 2, 0, 0);
+    MbScannerDlg dlg(nullptr, &manager);
+    EXPECT_TRUE(shown(1, 3, 5));
+    Xol4Doc::_LoadScannerFilters(&dlg);
+    cOstModelLookup models;
+    ASSERT_EQ(models.LoadDocument("ostrel.xml"), S_OK);
+    int pids = 0;
+    for (POSITION pos = models.GetFirstDevice(); pos; ++pids) {
+        const int pid = static_cast<int>(models.GetNextPID(pos));
+        EXPECT_TRUE(shown(4, pid, 9)) << pid;
+        EXPECT_FALSE(shown(4, pid, 5)) << pid;
+    }
+    EXPECT_GT(pids, 0);
+    EXPECT_FALSE(shown(1, 3, 2));
 }
 
 }  // namespace
