@@ -171,6 +171,20 @@ TEST_F(ScannerDlg, SingleDeviceModeScansAroundTheGivenAddress) {
         EXPECT_EQ(other.GetRanges(), (ScanRangeDlg::Ranges{127, 1, 1, 1, 1, 254, 5, 5}));
     }
     {
+        // Looking only: the range around the PC's first adapter, where the
+        // INI file sets none of its own (end C stays the adapter's).
+        bool any = false;
+        const std::string adapter = ScanRangeDlg::FirstAdapterAddress(&any);
+        MbScannerDlg dlg(nullptr, &manager);
+        dlg.SetUpDisplay("Device Scanner");
+        BYTE a = 0, b = 0, c = 0, d = 0;
+        ScanRangeDlg::StringAddressToByte(adapter.c_str(), a, b, c, d);
+        const ScanRangeDlg::Ranges expected =
+            any ? ScanRangeDlg::Ranges{127, 1, 1, 1, c, 254, 1, 4} : ScanRangeDlg::Ranges{0, 0, 0, 0, 0, 0, 1, 4};
+        EXPECT_EQ(dlg.GetRanges(), expected) << adapter;
+        EXPECT_FALSE(dlg.IsSingleDevice());
+    }
+    {
         // No address: around the default device address.
         MbScannerDlg dlg(nullptr, &manager);
         dlg.SetUpSingleDevice("t", "none", 2, 0, 1, none);
