@@ -1,0 +1,263 @@
+// The program against the simulated device, as a user works: File > New
+// makes a Kor-3 project, Download sends it to the drive the scanner dialog
+// finds on the serial line, Disconnect lets the line go, and a second new
+// project's Upload brings the drive's project back: it holds the programs
+// that were sent.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "platform/serialport.h"
+#include "registry/CoRegistry.h"
+#include "registry/RegNode.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimFamilyDoc.h"
+#include "trace/Utils.h"
+#include "zentar/ScanRangeDlg.h"
+#include "zentar/MbScannerDlg.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+constexpr UINT kFileNew = 0xE100;
+constexpr UINT kDownload = 14014;
+constexpr UINT kDisconnect = 14012;
+constexpr UINT kUpload = 14440;
+constexpr UINT kKor3Template = 3290;
+constexpr WORD kKor3Module = 5;
+
+// What travels of a project: its programs, each with its name and code.
+std::string Programs(CoRegistry& reg) {
+    std::string all;
+    for (const char* object : {"SysProgram", "Program"}) {
+        TqlVariant size;
+        EXPECT_EQ(reg.GetAttribute((std::string(object) + ".TableSize").c_str(), ATTR_cvxValue, size), S_OK);
+        all += std::string(object) + " " + size.GetText() + ":";
+        for (long i = 0; i < static_cast<long>(size); ++i)
+            for (const char* item : {"Name", "Code"}) {
+                TqlVariant v;
+                const std::string name = std::string(object) + "." + std::to_string(i) + "." + item;
+                all += " " + (reg.GetAttribute(name.c_str(), ATTR_cvxValue, v) == S_OK ? v.GetText() : "<none>");
+            }
+        all += "\n";
+    }
+    return all;
+}
+
+// The program instances a new project already holds travel with their code
+// (the description data marks none).
+void MarkInstancesForTransfer(CoRegistry& reg) {
+    for (RegistryIdType object : {RegistryIdType{0x5012}, RegistryIdType{0x500A}}) {
+        RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
+        RegNode* node = reg.GetRegNode(at);
+        if (!node) continue;
+        for (const auto& c : node->Children()) {
+            if ((c->GetId() & 0xF000) != 0x8000) continue;
+            for (const auto& item : c->Children()) {
+                auto* n = static_cast<RegNode*>(item.get());
+                for (DescNode* d : {static_cast<DescNode*>(n), n->GetDesc()}) {
+                    if (!d) continue;
+                    d->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+                    d->SetAttribute(ATTR_FnRead, TqlVariant(1));
+                }
+            }
+        }
+    }
+}
+
+class DeviceRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        GetINIFileName(ini);
+        ASSERT_TRUE(sim.Ok());
+        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
+        Ini("Serial", "Port", "7");
+        Ini("Serial", "Baud Rate", "38400");
+        Ini("Commhub", "DirectReadTimeout", "1500");
+        Ini("Serial", "FlashErase", "10000");
+        // The scanner looks at the simulated drive's serial line only.
+        for (int port = 1; port <= 8; ++port) Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 ? "1" : "0");
+        Ini("Scanner", "Scan COM256", "0");
+        Ini("Scanner", "Scan Ethernet", "0");
+        Ini("Scanner", "Comm_Timeout", "200");
+        plat::MapComPort(7, sim.RtuPath());
+        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+                if (r.text.find(installation) != std::string::npos) return IDOK;
+            boxes.push_back(r.text);
+            // The drive's non-volatile values stay where they are.
+            if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        ::unsetenv("CALDX_COM7");
+    }
+    void Ini(const char* section, const char* key, const std::string& value) {
+        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
+    }
+    // What the drive must hold before a download: nothing moves, no program
+    // runs, the erase is idle.
+    void DeviceZero(ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item) {
+        RegistryIdType at[] = {object, item, 0};
+        TqlVariant v;
+        ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << std::hex << object << "." << item;
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(item) +
+                            R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}"));
+    }
+    int WarmStarts() {
+        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
+        const size_t at = d.find("\"warm_starts\": ");
+        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
+    }
+    // Picks the row of the File > New tree with this text once the dialog shows.
+    static void ChooseKind(const QString& kind) {
+        QTimer::singleShot(0, [kind] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_NE(dlg, nullptr);
+            auto* tree = qobject_cast<QTreeWidget*>(plat::FindControl(dlg, 37028));
+            ASSERT_NE(tree, nullptr);
+            const QList<QTreeWidgetItem*> rows = tree->findItems(kind, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(rows.isEmpty()) << kind.toStdString();
+            tree->setCurrentItem(rows.front());
+            qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))->click();
+        });
+    }
+    // Picks the first drive the scanner dialog lists once it shows one.
+    void PickInScanner() {
+        QTimer::singleShot(0, [this] {
+            QWidget* dlg = nullptr;
+            MbScanListView* list = nullptr;
+            EXPECT_TRUE(ProcessUntil(
+                [&] {
+                    dlg = QApplication::activeModalWidget();
+                    list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+                    return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
+                },
+                30000));
+            if (!dlg) return;
+            scannerTitle = dlg->windowTitle().toStdString();
+            if (list && list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
+            if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
+        });
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+
+    TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    std::string scannerTitle;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxDeviceRoundTrip-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = nullptr;
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
+    ASSERT_NE(kor3, nullptr);
+
+    ChooseKind(QStringLiteral("Kor-3 Setup"));
+    app.Frame()->SendCommand(kFileNew);
+    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
+    auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(made, nullptr);
+
+    // What the project's pages would give it: the drive's Modbus address
+    // and a user program.
+    ASSERT_TRUE(made->_SetAddress(1));
+    MarkProgramsForTransfer(made->GetCoRegistry());
+    MarkInstancesForTransfer(made->GetCoRegistry());
+    ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    // The drive is a Kor-3 of the project's drive type and revisions.
+    unsigned short driveType = 0;
+    ASSERT_EQ(made->GetRegistry()->GetDriveType(driveType), S_OK);
+    const WORD subgroup = made->GetProductSubGroupFromRegistry();
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    made->GetRegistry()->GetInterfaceRev(rev, base);
+    char identity[200];
+    std::snprintf(identity, sizeof identity,
+                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                  static_cast<unsigned>(subgroup), static_cast<unsigned>(driveType), static_cast<unsigned>(kKor3Module),
+                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
+    ASSERT_TRUE(sim.Cmd(identity));
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+        DeviceZero(*made, object, item);
+
+    PickInScanner();
+    app.Frame()->SendCommand(kDownload);
+    EXPECT_EQ(scannerTitle, "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), 1) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK);
+
+    app.Frame()->SendCommand(kDisconnect);
+    EXPECT_FALSE(made->IsConnected());
+
+    // A second new project at the drive's address takes the drive's project.
+    ChooseKind(QStringLiteral("Kor-3 Setup"));
+    app.Frame()->SendCommand(kFileNew);
+    ASSERT_EQ(kor3->GetDocuments().size(), 2u);
+    auto* copy = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().back());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ASSERT_TRUE(copy->_SetAddress(1));
+    MarkProgramsForTransfer(copy->GetCoRegistry());
+    MarkInstancesForTransfer(copy->GetCoRegistry());
+    ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
+    boxes.clear();
+    scannerTitle.clear();
+    PickInScanner();
+    app.Frame()->SendCommand(kUpload);
+    EXPECT_EQ(scannerTitle, "Upload from Device ID 1");
+    // Only the questions whether the new project may be replaced and
+    // whether the drive's non-volatile values come too.
+    ASSERT_EQ(boxes.size(), 2u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("Do you wish to continue?"), std::string::npos) << AllBoxes();
+    EXPECT_NE(boxes[1].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace
