@@ -367,6 +367,9 @@ protected:
     // Waits until the registry's poll has ended and the stream is idle;
     // FALSE when it is still busy after 5 s.
     BOOL _WaitForIdleStream(StatusWnd* progress);
+    // Points the stream at the project's communication path for a
+    // reconnect; a project without one is refused (the disconnect exception).
+    void _UseReconnectPath(CDWordArray& addresses, const char* title);
     // Runs an operation's steps and handles the disconnect exceptions and
     // the user abort as every device operation does; FALSE when one ended it.
     BOOL _RunProtected(const char* who, const std::function<void()>& steps);

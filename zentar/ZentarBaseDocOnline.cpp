@@ -103,27 +103,7 @@ void ZentarBaseDoc::ReconnectAction() {
         }
         char title[64];
         std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
-        switch (m_pathState) {
-            case 0:
-                plat::MessageBox("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.",
-                                 {}, MB_OK | MB_ICONWARNING);
-                throw CDisconnectException2();
-            case 1:
-                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
-                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
-                SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
-                break;
-            case 2:
-                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
-                if (m_pStream) {
-                    m_pStream->SetTcpPath(m_ipPath.c_str());
-                    m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
-                    m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
-                }
-                break;
-            default:
-                throw CDisconnectException2();
-        }
+        _UseReconnectPath(addresses, title);
         TransferTrace("%s - Checking connection", P);
         if (!IsConnected()) {
             WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
@@ -316,4 +296,30 @@ void ZentarBaseDoc::OnDeviceReboot() {
         return;
     }
     OnUpload();
+}
+
+// Points the stream at the project's communication path for a reconnect;
+// a project without one is refused.
+void ZentarBaseDoc::_UseReconnectPath(CDWordArray& addresses, const char* title) {
+    switch (m_pathState) {
+        case 0:
+            plat::MessageBox("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.",
+                             {}, MB_OK | MB_ICONWARNING);
+            throw CDisconnectException2();
+        case 1:
+            WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
+            WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
+            SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
+            break;
+        case 2:
+            WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
+            if (m_pStream) {
+                m_pStream->SetTcpPath(m_ipPath.c_str());
+                m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
+                m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+            }
+            break;
+        default:
+            throw CDisconnectException2();
+    }
 }

@@ -53,25 +53,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
 
         char title[64];
         std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
-        switch (m_pathState) {
-            case 0:
-                RefuseQd("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.");
-            case 1:
-                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
-                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
-                SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
-                break;
-            case 2:
-                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
-                if (m_pStream) {
-                    m_pStream->SetTcpPath(m_ipPath.c_str());
-                    m_pStream->m_open.method = StreamOpenRecord::METHOD_TCP;
-                    m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
-                }
-                break;
-            default:
-                throw CDisconnectException2();
-        }
+        _UseReconnectPath(addresses, title);
 
         if (IsConnected()) {
             _WaitForIdleStream(nullptr);

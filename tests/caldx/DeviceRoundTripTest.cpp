@@ -7,6 +7,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "tests/caldx/NewDialog.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
@@ -137,19 +138,6 @@ protected:
         const size_t at = d.find("\"warm_starts\": ");
         return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
     }
-    // Picks the row of the File > New tree with this text once the dialog shows.
-    static void ChooseKind(const QString& kind) {
-        QTimer::singleShot(0, [kind] {
-            QWidget* dlg = QApplication::activeModalWidget();
-            ASSERT_NE(dlg, nullptr);
-            auto* tree = qobject_cast<QTreeWidget*>(plat::FindControl(dlg, 37028));
-            ASSERT_NE(tree, nullptr);
-            const QList<QTreeWidgetItem*> rows = tree->findItems(kind, Qt::MatchExactly | Qt::MatchRecursive);
-            ASSERT_FALSE(rows.isEmpty()) << kind.toStdString();
-            tree->setCurrentItem(rows.front());
-            qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))->click();
-        });
-    }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() {
         QTimer::singleShot(0, [this] {
@@ -192,7 +180,7 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
         if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
     ASSERT_NE(kor3, nullptr);
 
-    ChooseKind(QStringLiteral("Kor-3 Setup"));
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
     app.Frame()->SendCommand(kFileNew);
     ASSERT_EQ(kor3->GetDocuments().size(), 1u);
     auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
@@ -233,7 +221,7 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     EXPECT_FALSE(made->IsConnected());
 
     // A second new project at the drive's address takes the drive's project.
-    ChooseKind(QStringLiteral("Kor-3 Setup"));
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
     app.Frame()->SendCommand(kFileNew);
     ASSERT_EQ(kor3->GetDocuments().size(), 2u);
     auto* copy = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().back());

@@ -6,6 +6,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "tests/caldx/NewDialog.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -29,20 +30,6 @@ namespace {
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Picks the row of the File > New tree with this text once the dialog shows.
-void ChooseInNewDialog(const QString& kind) {
-    QTimer::singleShot(0, [kind] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        ASSERT_NE(dlg, nullptr);
-        auto* tree = qobject_cast<QTreeWidget*>(plat::FindControl(dlg, 37028));
-        ASSERT_NE(tree, nullptr);
-        const QList<QTreeWidgetItem*> rows = tree->findItems(kind, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_FALSE(rows.isEmpty()) << kind.toStdString();
-        tree->setCurrentItem(rows.front());
-        qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))->click();
-    });
 }
 
 TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {

@@ -13,6 +13,7 @@
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/Kor4Doc.h"
@@ -118,7 +119,7 @@ public:
         SetPath<Kor3Doc>(*doc, LinkPath());
         SetPath<Kor4Doc>(*doc, LinkPath());
         EXPECT_TRUE(doc->OnNewDocument());
-        if (marked) Mark(doc->GetCoRegistry());
+        if (marked) MarkProgramsForTransfer(doc->GetCoRegistry());
         return doc;
     }
     // A project (with one user program, which only a device takes: its
@@ -163,26 +164,6 @@ public:
             hex += b;
         }
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
-    }
-    // The program items travel as a module keeps them (the description
-    // data marks none).
-    static void Mark(CoRegistry& reg) {
-        const auto mark = [&](std::initializer_list<RegistryIdType> ids) {
-            RegistryIdType at[MAX_REGISTRY_DEPTH] = {};
-            size_t i = 0;
-            for (RegistryIdType id : ids) at[i++] = id;
-            for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))}) {
-                if (!node) continue;
-                node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-            }
-        };
-        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
-            for (RegistryIdType item :
-                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType})
-                mark({object, RID_ProgramInstance, item});
-        mark({RID_SysProgram, 0x21C3});
-        mark({RID_Program, RID_TableSize});
     }
     void Identity(WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
         char json[300];
@@ -269,7 +250,7 @@ TEST_P(KorTransferSim, TheSecuredCopyIsDownloadedIntoTheSelectedModules) {
                                              std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
             ++selections;
             // The secured project is open now; its programs travel to the device.
-            Mark(secure->GetCoRegistry());
+            MarkProgramsForTransfer(secure->GetCoRegistry());
             for (const auto& d : supported) offered.push_back(d->GetOption1ID());
             const std::string where = GetParam() == Link::Tcp ? "127.0.0.1=1~Drive" : "com7=1~Drive";
             // The Ethernet variant of the module is not this download's.
