@@ -5,10 +5,10 @@
 #include "platform/gui/msgbox.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
+#include "zentar/RoutedCloseDialog.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
 
-#include <QCloseEvent>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-// The dialog window: its close box and Escape close the watch as "Exit" does.
-class MenuWatchWindow : public QDialog {
-public:
-    MenuWatchWindow(QWidget* parent, std::function<void()> onClose) : QDialog(parent), m_onClose(std::move(onClose)) {}
-    void reject() override {
-        if (m_onClose) m_onClose();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        e->ignore();
-        if (m_onClose) m_onClose();
-    }
-
-private:
-    std::function<void()> m_onClose;
-};
 
 void Warn(const std::string& text) { plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING); }
 
@@ -63,7 +45,7 @@ bool Number(const std::string& digits, int& value) {
 CMenuWatchDlg::CMenuWatchDlg(IRegistry* registry, QWidget* parent, ZentarBaseDoc* owner)
     : m_registry(registry), m_owner(owner) {
     m_menuParameter = CDefaults().GetMenuWatchID();
-    m_dlg = new MenuWatchWindow(parent, [this] { Close(); });
+    m_dlg = new RoutedCloseDialog(parent, [this] { Close(); });
     m_dlg->setWindowTitle("Drive Menu Watch Window");
     auto* layout = new QVBoxLayout(m_dlg);
     auto* form = new QFormLayout;

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "trace/Utils.h"
 #include "zentar/CWatch.h"
+#include "zentar/RoutedCloseDialog.h"
 #include "zentar/WatchListFile.h"
 #include "zentar/WatchSelections.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDropEvent>
@@ -38,24 +38,6 @@ namespace {
 
 constexpr int kParameter = 4;  // node type of a parameter id
 constexpr int kGroup = 5;      // the watch's user-level group
-
-// The dialog window: its close box and Escape close the dialog as "&Close" does.
-class SelectWatchWindow : public QDialog {
-public:
-    SelectWatchWindow(QWidget* parent, std::function<void()> onClose) : QDialog(parent), m_onClose(std::move(onClose)) {}
-    void reject() override {
-        if (m_onClose) m_onClose();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        e->ignore();
-        if (m_onClose) m_onClose();
-    }
-
-private:
-    std::function<void()> m_onClose;
-};
 
 // A tree that hands drops to the dialog instead of moving items itself.
 class DropTree : public QTreeWidget {
@@ -125,7 +107,7 @@ CSelectWatchQdDlg::~CSelectWatchQdDlg() {
 }
 
 void CSelectWatchQdDlg::Build(QWidget* parent) {
-    m_dlg = new SelectWatchWindow(parent, [this] { Close(); });
+    m_dlg = new RoutedCloseDialog(parent, [this] { Close(); });
     m_dlg->setWindowTitle("Select Parameters");
     auto* layout = new QVBoxLayout(m_dlg);
     layout->addWidget(new QLabel(
