@@ -15,6 +15,8 @@
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimDeviceValues.h"
+#include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/ZentarTemplates.h"
 #include "zentar/InitZentarDLL.h"
 #include "zentar/cBaseStream.h"
@@ -45,15 +47,6 @@ struct VyxMade {
     }
     VyxProgDoc* operator->() const { return doc.get(); }
 };
-
-// The address of a registry parameter: its ids from the top of the tree.
-std::vector<RegistryIdType> PathOf(CoRegistry& reg, const char* name) {
-    std::vector<RegistryIdType> ids;
-    RegNode* node = reg.GetRegNode(name, -1);
-    EXPECT_NE(node, nullptr) << name;
-    for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) ids.insert(ids.begin(), n->GetId());
-    return ids;
-}
 
 class VyxTransferSim : public testing::TestWithParam<Link> {
 public:
@@ -86,7 +79,7 @@ public:
         ASSERT_TRUE(made->_SetAddress(1));
         made->_SetEthernetAddress("127.0.0.1");
         CoRegistry& reg = made->GetCoRegistry();
-        Mark(reg);
+        MarkProgramsForTransfer(reg);
         // One user program: a project downloads with its programs.
         ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
         RevEnum rev = REV_0;
@@ -117,49 +110,9 @@ public:
         }
         Identity(moduleRev, baseRev);
     }
-    // Marks the program items as a device description would: created on the
-    // device and read back from it.
-    static void Mark(CoRegistry& reg) {
-        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
-            for (RegistryIdType item :
-                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType}) {
-                const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, RID_ProgramInstance, item, 0, 0};
-                for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
-                    if (node) {
-                        node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                        node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-                    }
-            }
-        for (std::pair<RegistryIdType, RegistryIdType> item :
-             {std::pair<RegistryIdType, RegistryIdType>{RID_SysProgram, 0x21C3}, {RID_Program, RID_TableSize}}) {
-            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {item.first, item.second, 0, 0, 0};
-            for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
-                if (node) {
-                    node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                    node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-                }
-        }
-    }
-    void Device(CoRegistry& reg, const char* name, int value) {
-        TqlVariant v;
-        ASSERT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-        DeviceAt(PathOf(reg, name), static_cast<size_t>(v.GetSize()), value);
-    }
-    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) {
-        std::string ids, hex;
-        for (RegistryIdType id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        for (size_t i = 0; i < size; ++i) {
-            char b[3];
-            std::snprintf(b, sizeof b, "%02x", (static_cast<unsigned>(value) >> (8 * (size - 1 - i))) & 0xFF);
-            hex += b;
-        }
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
-    }
-    void Forget(CoRegistry& reg, const char* name) {
-        std::string ids;
-        for (RegistryIdType id : PathOf(reg, name)) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + ids + "]}"));
-    }
+    void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
+    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) { SetSimValueAt(sim, path, size, value); }
+    void Forget(CoRegistry& reg, const char* name) { ForgetSimValue(sim, reg, name); }
     // A Vyx-P drive (group 1, subgroup 5, model 1, option-1 6) with these interface revisions.
     void Identity(int option, int base, int option2 = 0, int option3 = 0, int product = -1) {
         char regs[160];
@@ -213,7 +166,7 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
 
     VyxMade copy;
     ASSERT_TRUE(copy->OnNewDocument());
-    Mark(copy->GetCoRegistry());
+    MarkProgramsForTransfer(copy->GetCoRegistry());
     StatusWnd window("Upload", nullptr, 0);
     copy->SetPathState(made->GetPathState());
     copy->SetDevicePath(made->GetDevicePath());

@@ -17,6 +17,8 @@
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimDeviceValues.h"
+#include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/Xol4RebootDlg.h"
 #include "zentar/ZentarTemplates.h"
 #include "zentar/family/Xol4Doc.h"
@@ -49,14 +51,6 @@ struct XolMade {
     }
     Xol4Doc* operator->() const { return doc.get(); }
 };
-
-std::vector<RegistryIdType> PathOf(CoRegistry& reg, const char* name) {
-    std::vector<RegistryIdType> ids;
-    RegNode* node = reg.GetRegNode(name, -1);
-    EXPECT_NE(node, nullptr) << name;
-    for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) ids.insert(ids.begin(), n->GetId());
-    return ids;
-}
 
 int Value(Xol4Doc& doc, const char* name) {
     TqlVariant v;
@@ -124,7 +118,7 @@ public:
             ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
             DeviceAt({0x5006, 0x2060}, static_cast<size_t>(v.GetSize()), 0);
         }
-        Mark(reg);
+        MarkProgramsForTransfer(reg);
         ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
         moduleRev = ModuleRev(*made.doc);
         Device(reg, "ProductRevInfo.FWMaxRegRev", moduleRev);
@@ -141,51 +135,13 @@ public:
         DriveParam(8, 9, 0);               // the drive is disabled
         DriveParam(17, 51, moduleRev);     // the module's interface revision
     }
-    static void Mark(CoRegistry& reg) {
-        for (RegistryIdType object : {RID_SysProgram, static_cast<RegistryIdType>(RID_Program)})
-            for (RegistryIdType item :
-                 {static_cast<RegistryIdType>(RID_Name), RID_Code, RID_IPStartOffset, RID_CompressionType}) {
-                const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, RID_ProgramInstance, item, 0, 0};
-                for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
-                    if (node) {
-                        node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                        node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-                    }
-            }
-        for (std::pair<RegistryIdType, RegistryIdType> item :
-             {std::pair<RegistryIdType, RegistryIdType>{RID_SysProgram, 0x21C3}, {RID_Program, RID_TableSize}}) {
-            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {item.first, item.second, 0, 0, 0};
-            for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))})
-                if (node) {
-                    node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                    node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-                }
-        }
-    }
     void DriveParam(int menu, int param, int value) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(menu) + R"(,"param":)" +
                             std::to_string(param) + R"(,"value":)" + std::to_string(value) + "}"));
     }
-    void Device(CoRegistry& reg, const char* name, int value) {
-        TqlVariant v;
-        ASSERT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-        DeviceAt(PathOf(reg, name), static_cast<size_t>(v.GetSize()), value);
-    }
-    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) {
-        std::string ids, hex;
-        for (RegistryIdType id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        for (size_t i = 0; i < size; ++i) {
-            char b[3];
-            std::snprintf(b, sizeof b, "%02x", (static_cast<unsigned>(value) >> (8 * (size - 1 - i))) & 0xFF);
-            hex += b;
-        }
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
-    }
-    void Forget(CoRegistry& reg, const char* name) {
-        std::string ids;
-        for (RegistryIdType id : PathOf(reg, name)) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + ids + "]}"));
-    }
+    void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
+    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) { SetSimValueAt(sim, path, size, value); }
+    void Forget(CoRegistry& reg, const char* name) { ForgetSimValue(sim, reg, name); }
     std::string Shown() const {
         std::string all;
         for (const auto& b : boxes->Shown())
@@ -241,7 +197,7 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
 
     XolMade copy;
     ASSERT_TRUE(copy->OnNewDocument());
-    Mark(copy->GetCoRegistry());
+    MarkProgramsForTransfer(copy->GetCoRegistry());
     ASSERT_EQ(Value(*copy.doc, "Program.TableSize"), 0);
     StatusWnd window("Upload", nullptr, 0);
     copy->SetPathState(made->GetPathState());
