@@ -125,6 +125,7 @@ BOOL BatchTestRunner::Start(const std::string& path) {
 
 void BatchTestRunner::_CloseScript() {
     m_script.reset();
+    m_bCloseAfterTest = FALSE;
     m_bStepping = FALSE;
 }
 
@@ -156,6 +157,16 @@ void BatchTestRunner::OnTimerBatchTest() {
     if (!m_script) return;  // nothing runs
     if (m_nWaitTicks > 0) {
         --m_nWaitTicks;
+        m_bStepping = TRUE;
+        return;
+    }
+    if (QdDoc* doc = m_host.GetActiveQdDoc(); doc && doc->IsBatchTestBusy()) {
+        m_bStepping = TRUE;
+        return;
+    }
+    if (m_bCloseAfterTest) {
+        m_bCloseAfterTest = FALSE;
+        m_host.CloseAllApplications();
         m_bStepping = TRUE;
         return;
     }
@@ -204,7 +215,10 @@ void BatchTestRunner::_Dispatch(const std::string& raw) {
         _BatchTestComment(line);
     } else if (IEquals(cmd, "Run:")) {
         if (_BatchTestOpenFile(PathArg(arg))) _BatchTestExecuteProgram0(1);
-        m_host.CloseAllApplications();
+        // The project stays open until its test has ended.
+        QdDoc* tested = m_host.GetActiveQdDoc();
+        if (tested && tested->IsBatchTestBusy()) m_bCloseAfterTest = TRUE;
+        else m_host.CloseAllApplications();
     } else if (IEquals(cmd, "RunOpen:")) {
         if (_BatchTestOpenFile(PathArg(arg))) _BatchTestExecuteProgram0(1);
     } else if (IEquals(cmd, "Execute:")) {

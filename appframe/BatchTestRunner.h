@@ -43,7 +43,8 @@ public:
     BOOL CanStart() const { return !m_bRunning; }  // enables "Batch Test"
     BOOL CanAbort() const { return m_bRunning; }   // enables "Abort BatchTest"
     void SetBatchTestRunning(BOOL running);
-    // One step: skips a waiting tick or runs the next line.
+    // One step: skips a waiting tick, waits for the active document's test
+    // run to end, or runs the next line.
     void OnTimerBatchTest();
 
     BOOL IsBatchTestRunning() const { return m_bRunning; }
@@ -81,6 +82,7 @@ private:
     BOOL m_bRunning = FALSE;
     BOOL m_bStepping = FALSE;
     int m_nWaitTicks = 0;
+    BOOL m_bCloseAfterTest = FALSE;  // "Run:" closes the project once its test has ended
     std::unique_ptr<FILE, FileCloser> m_script;
     std::vector<std::string> m_sets;
     BOOL m_bIgnoreFaults = FALSE;

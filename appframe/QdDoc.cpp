@@ -130,6 +130,7 @@ void QdDoc::BatchTestDownLoad() {}
 void QdDoc::BatchTestIsConnected() {}
 void QdDoc::GetBatchTestParameter(std::string) {}
 void QdDoc::BatchTestRecreate(std::string) {}
+BOOL QdDoc::IsBatchTestBusy() { return FALSE; }
 void QdDoc::OnConvert() {}
 
 DWORD QdDoc::GetMaxAddress() const { return m_pLink ? m_pLink->GetMaxAddress() : 0; }

@@ -65,6 +65,9 @@ public:
     virtual void GetBatchTestParameter(std::string line);              // 25
     virtual void BatchTestRecreate(std::string text);                  // 26
     virtual void OnConvert();                                          // 27
+    // TRUE while a test run started by BatchTest goes on by itself; the
+    // runner reads no further line until it has ended.
+    virtual BOOL IsBatchTestBusy();
 
     BOOL IsNewDocument() const { return m_bNewDocument; }
     CommChannel* GetLink() const { return m_pLink.get(); }

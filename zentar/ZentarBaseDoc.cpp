@@ -17,6 +17,7 @@
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/BatchTestRun.h"
 #include "zentar/cBaseStream.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ int ZentarBaseDoc::NextNewFileNumber() { return g_newFileNumber.fetch_add(1); }
 ZentarBaseDoc::ZentarBaseDoc() = default;
 
 ZentarBaseDoc::~ZentarBaseDoc() {
+    // A test run gives back what it forced on the device while the registry
+    // and the stream still work.
+    m_batchRun.reset();
     *m_alive = false;
     // They hold the registry's interfaces.
     CloseWatchWindows();

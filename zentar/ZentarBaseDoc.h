@@ -12,6 +12,7 @@
 #include "corelib/RegistryEnums.h"
 #include "platform/wintypes.h"
 #include "registry/CoRegistry.h"
+#include "zentar/BatchTestTiming.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ class ICmp;
 class StatusWnd;
 class TqlSplitterView;
 class cBaseStream;
+class BatchTestLog;
+class BatchTestRun;
 
 class ZentarBaseDoc : public QdDoc {
     CALDX_DECLARE_DYNAMIC(ZentarBaseDoc)
@@ -92,6 +95,29 @@ public:
     BOOL GetProductRevInfoFilePath(std::string& path) override;         // 64
     void SetBatchTestRunning(BOOL running) override;                    // 66
 
+    // Batch test: the runner's commands on the active document. Each adds
+    // its results to "BatchTest.log" (never emptying it) and to the trace.
+    // The test run is a state machine stepped by a timer on this thread: it
+    // starts here and ends by itself; the runner waits while it is busy.
+    BOOL BatchTest(int logDeviceInfo, BOOL ignoreFaults, BOOL stopOnError, int pollWaitMs) override;  // 65
+    // The "Set:", "Drive:", "Motor:" and "Timeout:" lines in order; the
+    // first that fails, or that names no such command, ends the rest.
+    void LoadArrayBatchTestSets(CStringArray& lines) override;          // 67
+    void BatchTestDownLoad() override;                                  // 68
+    void BatchTestIsConnected() override;                               // 69
+    void GetBatchTestParameter(std::string line) override;              // 70
+    // A registry type name that is not known is refused, never guessed.
+    void BatchTestRecreate(std::string typeName) override;              // 71
+    BOOL IsBatchTestBusy() override;
+    // 1 when the last run's program reported pass or failure, else 0.
+    int GetBatchTestResult() const { return m_batchTestResult; }
+    virtual BOOL _SetBatchTestDrive(std::string selection);             // 109
+    BOOL _SetBatchTestMotor(const std::string& name);
+    BOOL _SetBatchTestByRegAddr(const std::string& selection, const RegistryIdType* target, RegistryIdType list);
+    std::string _GetVariable(const std::string& line);
+    // 1 go on, 0 stop: a fault stops unless ignoreFaults.
+    int CheckFaults(BatchTestLog& log, int ignoreFaults);
+
     // The base document's own operations, in slot order.
     virtual WORD GetOption1ID();                                        // 77
     virtual WORD GetOption1IDAlternative();                             // 78
@@ -131,6 +157,8 @@ public:
     void SetIgnoreSecureTest(BOOL ignore) { m_secureMode = ignore; }
     BOOL IsBatchTestRunning() const { return m_batchTestRunning; }
     void SetBatchTestTimeout(int ms) { m_batchTestTimeout = ms; }
+    int GetBatchTestTimeout() const { return m_batchTestTimeout; }
+    void SetBatchTestTiming(const BatchTestTiming& timing) { m_batchTiming = timing; }
     BOOL VerifyNVM() { return FALSE; }
     void GetCurrentMode(std::string&) {}
     void SetSaveSecure(BOOL secure) { m_saveSecure = secure; }
@@ -355,6 +383,9 @@ public:
     void OnMenuOptionsGeneralKor3();
 
 protected:
+    // The batch test's "Drive:": the selection of the named list written to
+    // MotorAxis.DriveType (motorAxis) or Setup.DriveType.
+    BOOL _SetBatchTestDriveType(const std::string& selection, bool motorAxis, const char* list);
     // Hands the stream the registry's I/O part and the registry the stream's.
     void _WireStream();
     // Runs the close once no transfer holds the document any more.
@@ -415,6 +446,10 @@ protected:
     BOOL m_batchTestRunning = FALSE;
     int m_batchTestTimeout = 3600000;
     std::string m_batchTestFault;
+    int m_batchTestResult = 0;
+    BatchTestTiming m_batchTiming;
+    std::unique_ptr<BatchTestRun> m_batchRun;  // the last run; ended before the registry goes
+    friend class BatchTestRun;
     BOOL m_secureMode = FALSE;
     BOOL m_transferring = FALSE;
     BOOL m_connecting = FALSE;

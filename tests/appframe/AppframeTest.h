@@ -93,6 +93,7 @@ struct DocLog {
     bool uploadSucceeds = true;
     std::string revInfoName;
     int supportedGroup = 1;
+    int busyTicks = 0;  // how many times the document's test run still says it is busy
     static DocLog& Get() {
         static DocLog log;
         return log;
@@ -138,6 +139,12 @@ public:
     void BatchTestIsConnected() override { Log("IsConnected"); }
     void GetBatchTestParameter(std::string line) override { Log("Get " + line); }
     void BatchTestRecreate(std::string text) override { Log("Recreate " + text); }
+    BOOL IsBatchTestBusy() override {
+        if (DocLog::Get().busyTicks <= 0) return FALSE;
+        --DocLog::Get().busyTicks;
+        Log("Busy");
+        return TRUE;
+    }
     void OnConvert() override { Log("Convert"); }
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring()) ar << static_cast<DWORD>(0x4B4F5233);

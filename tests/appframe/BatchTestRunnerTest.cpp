@@ -41,7 +41,11 @@ public:
 
 class RunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override { DocLog::Get().calls.clear(); }
+    void SetUp() override {
+        DocLog::Get().calls.clear();
+        DocLog::Get().busyTicks = 0;
+    }
+    void TearDown() override { DocLog::Get().busyTicks = 0; }
     // Starts a script and steps it to its end (at most maxTicks steps).
     int Run(const std::string& script, int maxTicks = 200) {
         m_host.script = m_home.File("test.tst");
@@ -147,6 +151,23 @@ TEST_F(RunnerTest, GuardedValuesOfSetLinesAreMaskedInTheLog) {
         EXPECT_EQ(line.find("23100"), std::string::npos) << line;
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
     }
+}
+
+// A test run goes on by itself after BatchTest returns: the runner reads
+// the next line, and "Run:" closes the project, only once it has ended.
+TEST_F(RunnerTest, TheNextLineWaitsForTheDocumentsTestRunToEnd) {
+    DocLog::Get().busyTicks = 3;
+    Run("Run: axis.kor3\nText: after\n");
+    const auto& calls = DocCalls();
+    const auto test = std::find(calls.begin(), calls.end(), "BatchTest 1 0 0 1000");
+    ASSERT_NE(test, calls.end());
+    // Asked once by Run: itself, then on each tick until it is no longer busy.
+    EXPECT_EQ(std::count(test, calls.end(), "Busy"), 3);
+    const std::vector<std::string> host = {"CloseAll", "Open axis.kor3", "CloseAll"};
+    EXPECT_EQ(m_host.calls, host);
+    const auto lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " after");
 }
 
 TEST_F(RunnerTest, AFileThatDoesNotOpenIsNotRunButRunStillClosesAll) {

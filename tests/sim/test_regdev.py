@@ -34,6 +34,27 @@ class RegDevTest(unittest.TestCase):
                 self.setUp()
                 self.assertEqual(self.d.answer(request).hex(), expected.hex())
 
+    def test_a_scripted_value_starts_on_its_trigger_and_steps_on_each_falling_advance(self):
+        trigger, target, advance = [0x5003, 0x2001], [0x5003, 0x2002], [0x5003, 0x2003]
+        self.d.set_value(trigger, words(0))
+        self.d.set_value(target, b"\x00\x00\x00\x00")
+        self.d.set_value(advance, words(0))
+        self.d.set_script(trigger, target, [3, -1], advance)
+        read = words(*target, 4)
+        self.assertEqual(self.d.answer(read)[-4:], bytes(4), "nothing before the trigger")
+        self.d.answer(words(*advance, 5, 1) + words(*advance, 5, 0))
+        self.assertEqual(self.d.answer(read)[-4:], bytes(4), "a pulse before the start moves nothing")
+        self.d.answer(words(*trigger, 5, 1))
+        self.assertEqual(self.d.answer(read)[-4:], (3).to_bytes(4, "big"))
+        self.d.answer(words(*advance, 5, 0))
+        self.assertEqual(self.d.answer(read)[-4:], (3).to_bytes(4, "big"), "0 to 0 is no falling edge")
+        self.d.answer(words(*advance, 5, 1))
+        self.d.answer(words(*advance, 5, 0))
+        self.assertEqual(self.d.answer(read)[-4:], b"\xff\xff\xff\xff")
+        writes = self.d.take_writes()
+        self.assertEqual([w[1] for w in writes if w[0] == "5003.2003"], ["0001", "0000", "0000", "0001", "0000"])
+        self.assertEqual(self.d.take_writes(), [])
+
     def test_a_datagram_split_across_messages_is_answered_once_whole(self):
         create = words(0x5002, 2, 6, 0x1111, 0x2222, 0x3333)
         for cut in (1, 3, 6, 9):

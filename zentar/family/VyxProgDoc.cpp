@@ -173,3 +173,5 @@ void VyxProgDoc::_Import(UINT command) {
     UpdateAllViews(nullptr, kHintRegistryChanged);
     _EndImport();
 }
+
+BOOL VyxProgDoc::_SetBatchTestDrive(std::string selection) { return _SetBatchTestDriveType(selection, true, "EnumVyxpDriveType"); }

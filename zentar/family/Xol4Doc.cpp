@@ -378,3 +378,5 @@ void Xol4Doc::_FixSlots(UINT command) {
         put(3, kSlotEmpty, true);
     }
 }
+
+BOOL Xol4Doc::_SetBatchTestDrive(std::string selection) { return _SetBatchTestDriveType(selection, true, "EnumXol4DriveType"); }

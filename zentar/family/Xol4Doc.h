@@ -19,6 +19,8 @@ public:
     BOOL IsSupportedDev(const DevInfo& device) override;
     void GetHelpFileName(std::string& name) override;
     bool IsDriveEnabled() override;
+    // The batch test's "Drive:" names a drive of this family's list.
+    BOOL _SetBatchTestDrive(std::string selection) override;
     WORD GetOption1ID() override;
     WORD GetOption1IDAlternative() override { return GetOption1ID(); }
     BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;

@@ -18,7 +18,8 @@ Commands (field "cmd"):
   regmap_remove  table, address          the address leaves the map (requests get exception 2)
   regmap_roles   key, erase, save, guarded (list), busy_reads   pre-configuration registers
   regmap_state   -> {"ok": true, "key_writes": [...], "saved": bool}
-  regdev_set     path (list of ids), value (hex) [, counted]   registry datagram store
+  regdev_set     path (list of ids), value (hex) [, counted] [, keep]   registry datagram store
+                                         (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
@@ -26,6 +27,8 @@ Commands (field "cmd"):
   regdev_set_key key, value            busy_reads (reads until a handshake ends), answer_chunk,
                                          reboot_ms (a warm start takes the drive off the line;
                                          0 also ends a restart under way)
+  regdev_script  trigger, target, values [, advance]   a program the device runs (see regdev.py)
+  regdev_writes  -> {"ok": true, "writes": [[path, hex, ms], ...]}  atomic writes taken since the last ask
   bus        devices [, alone]           devices at units of their own (see bus.py); with
                                          alone only they answer
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
@@ -161,7 +164,7 @@ class ControlServer:
     @staticmethod
     def _regdev(r, cmd, c):
         if cmd == "regdev_set":
-            r.set_value(c["path"], bytes.fromhex(c["value"]), c.get("counted", False))
+            r.set_value(c["path"], bytes.fromhex(c["value"]), c.get("counted", False), c.get("keep", False))
             return {"ok": True}
         if cmd == "regdev_get":
             v = r.get_value(c["path"])
@@ -175,6 +178,11 @@ class ControlServer:
         if cmd == "regdev_dump":
             return {"ok": True, "store": r.dump(), "handshakes": list(r.handshakes_done),
                     "warm_starts": r.warm_starts}
+        if cmd == "regdev_script":
+            r.set_script(c["trigger"], c["target"], c["values"], c.get("advance"))
+            return {"ok": True}
+        if cmd == "regdev_writes":
+            return {"ok": True, "writes": r.take_writes()}
         if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk", "reboot_ms"):
             setattr(r, c["key"], int(c["value"]))
             if c["key"] == "reboot_ms" and int(c["value"]) == 0:

@@ -27,11 +27,19 @@ the number of instances held under that object, as a 16-bit value.
 Handshake parameters: writing a non-zero value to one of HANDSHAKES starts
 a job that the device finishes after `busy_reads` reads of the parameter,
 which then reads 0. The program-flash erase also forgets every program
-object's data and instances.
+object's data and instances, except values set with keep (items the
+firmware keeps for a program, such as its start command).
 
 The messages form one stream of datagrams: the host's stream sends a long
 datagram in pieces, so a datagram that a message leaves unfinished is
 finished by the next message (a reset of the stream sequence drops it).
+
+Scripted values: set_script(trigger, target, values, advance) models a
+program the device runs: a non-zero write to trigger puts values[0] into
+target (a signed number at the size the device holds there); every write
+that takes advance from non-zero to 0 moves target to the next value. The
+atomic writes the device took are kept in order, with the time they came
+(`writes`), so that a test can see a pulse and its timing.
 
 Faults: set_error(path, code, count) answers the next count requests for
 the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
@@ -75,14 +83,20 @@ class RegistryDevice:
         self.warm_starts = 0
         self.last_warm_start = None  # monotonic time of the last warm start
         self.new_unit = None  # a written Modbus id, taken after the answer
+        self.scripts = []  # dicts: trigger, target, values, advance, at
+        self.kept = set()  # paths the program-flash erase leaves (the firmware's own items)
+        self.writes = []  # [path text, value hex, ms since the store began]
+        self.started = time.monotonic()
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
 
     # ----- control ---------------------------------------------------------
 
-    def set_value(self, path, data, counted=False):
+    def set_value(self, path, data, counted=False, keep=False):
         with self.lock:
             self.store[tuple(path)] = [bytes(data), bool(counted)]
+            if keep:
+                self.kept.add(tuple(path))
 
     def get_value(self, path):
         with self.lock:
@@ -96,6 +110,34 @@ class RegistryDevice:
     def set_error(self, path, code, count=1):
         with self.lock:
             self.errors[tuple(path)] = [code, count]
+
+    def set_script(self, trigger, target, values, advance=None):
+        with self.lock:
+            # One program per target: a new one replaces the last.
+            self.scripts = [s for s in self.scripts if s["target"] != tuple(target)]
+            self.scripts.append({"trigger": tuple(trigger), "target": tuple(target), "values": list(values),
+                                 "advance": tuple(advance) if advance else None, "at": -1})
+
+    def take_writes(self):
+        with self.lock:
+            out, self.writes = self.writes, []
+            return out
+
+    def _script_write(self, path, old, new):
+        for s in self.scripts:
+            step = None
+            if path == s["trigger"] and int.from_bytes(new, "big") != 0:
+                step = 0
+            elif path == s["advance"] and s["at"] >= 0 and int.from_bytes(old, "big") != 0 \
+                    and int.from_bytes(new, "big") == 0:
+                step = min(s["at"] + 1, len(s["values"]) - 1)
+            if step is None or not s["values"]:
+                continue
+            s["at"] = step
+            held = self.store.get(s["target"])
+            size = len(held[0]) if held else 4
+            value = s["values"][step] & ((1 << (8 * size)) - 1)
+            self.store[s["target"]] = [value.to_bytes(size, "big"), held[1] if held else False]
 
     def dump(self):
         with self.lock:
@@ -179,7 +221,11 @@ class RegistryDevice:
         if cmd in (WRITE, CREATE):
             if is_atomic(path[-1]):
                 held = self.store[path]
+                old = held[0]
                 held[0] = data[2:] if held[1] else data
+                self.writes.append([".".join("%04x" % i for i in path), held[0].hex(),
+                                    int((time.monotonic() - self.started) * 1000)])
+                self._script_write(path, old, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
@@ -212,5 +258,5 @@ class RegistryDevice:
         self.handshakes_done.append("%04x.%04x" % path)
         if path == ERASE:
             for p in [p for p in self.store if p[0] in PROGRAM_OBJECTS and p not in HANDSHAKES
-                      and (len(p) == 1 or p[1] >> 12 >= 0x8)]:
+                      and p not in self.kept and (len(p) == 1 or p[1] >> 12 >= 0x8)]:
                 del self.store[p]
