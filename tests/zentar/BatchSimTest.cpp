@@ -97,12 +97,14 @@ public:
         return doc;
     }
     // The device holds value at the project's size of the item.
+    // A program's start command is the device's own (32 bits).
     void Device(ZentarBaseDoc& doc, const std::vector<unsigned>& path, long long value) {
         RegistryIdType at[MAX_REGISTRY_DEPTH + 1] = {};
         std::copy(path.begin(), path.end(), at);
         TqlVariant v;
-        ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << Hex(path);
-        const size_t size = static_cast<size_t>(v.GetSize());
+        if (path != kInitiate)
+            ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << Hex(path);
+        const size_t size = path == kInitiate ? 4 : static_cast<size_t>(v.GetSize());
         std::string hex;
         for (size_t i = 0; i < size; ++i) {
             char b[3];
@@ -520,6 +522,10 @@ TEST_P(BatchCommandSim, GetAppendsTheValueReadFromTheDevice) {
     EXPECT_EQ(lines[1], " - ERROR- Not Connected");
     EXPECT_GE(Find(lines, "Get: Var.0.Value == 1234"), 2) << All(lines);
     EXPECT_EQ(lines.back(), "Get: NoSuch.Variable == Error");
+    // A secret's value never reaches the log or the trace.
+    Device(doc, {0x50A9, 0x2383}, 23100);
+    doc.GetBatchTestParameter("Get: Setup.ModulePrivilegedKey");
+    EXPECT_EQ(LogLines().back(), "Get: Setup.ModulePrivilegedKey == ********");
     // Without the runner's log the document writes nowhere and says so.
     std::remove(BatchTestRunner::LogPath().c_str());
     doc.GetBatchTestParameter("Get: Var.0.Value");
