@@ -164,8 +164,10 @@ std::string TextOf(const TqlVariantValue& src) {
 
 void ReleaseValue(TqlVariantValue& v) {
     if ((v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH) && v.punkVal) v.punkVal->Release();
-    v.bstrVal.clear();
-    v.bstrVal.shrink_to_fit();
+    // The text's memory goes too; an empty text in place owns none, and
+    // values are cleared far more often than they hold long texts.
+    if (v.bstrVal.capacity() > std::string().capacity()) std::string().swap(v.bstrVal);
+    else v.bstrVal.clear();
     v.parray.clear();
     v.vt = VT_EMPTY;
     v.dblVal = 0;
@@ -331,6 +333,16 @@ void TqlVariant::AssignFrom(const TqlVariantValue& src) {
 
 TqlVariant& TqlVariant::operator=(const TqlVariant& other) {
     if (&other == this) return *this;
+    auto holdsInterface = [](const TqlVariantValue& v) {
+        return (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH) && v.punkVal;
+    };
+    if (!holdsInterface(*this) && !holdsInterface(other)) {
+        // Clearing a value without an interface frees nothing the source
+        // could live in: no copy on the way.
+        Clear();
+        AssignFrom(other);
+        return *this;
+    }
     TqlVariant copy(other);  // taken before clearing, the source may live inside this value
     Clear();
     AssignFrom(copy);

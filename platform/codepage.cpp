@@ -70,8 +70,11 @@ std::string Utf8ToCp1252(std::string_view text) {
     while (i < n) {
         unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
+            // A run of ASCII goes over whole.
+            size_t end = i + 1;
+            while (end < n && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+            out.append(text.data() + i, end - i);
+            i = end;
             continue;
         }
         int len = 0;

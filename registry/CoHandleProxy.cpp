@@ -146,17 +146,26 @@ HRESULT CoHandleProxy::GetSelectionValue(int handle, int selection, int& value) 
     return S_OK;
 }
 
+DescNode* CoHandleProxy::NodeByName(const char* name, int length, HRESULT& result) {
+    result = S_OK;
+    RegNode* root = m_pRegistry ? m_pRegistry->GetDataRoot() : nullptr;
+    const char* text = name;
+    DescNode* node = root && name ? root->FindByName(text, length) : nullptr;
+    if (!node) {
+        result = Fail(E_FAIL, "Error: Parameter name is not valid.  Check spelling.");
+        return nullptr;
+    }
+    m_error.clear();
+    return node;
+}
+
 HRESULT CoHandleProxy::GetVarHandle(const char* name, int length, int& handle) {
     handle = 0;
-    RegNode* root = m_pRegistry ? m_pRegistry->GetDataRoot() : nullptr;
-    if (!root || !name) return Fail(E_FAIL, "Error: Parameter name is not valid.  Check spelling.");
-    auto guard = m_pRegistry->Lock();
-    const char* text = name;
-    DescNode* node = root->FindByName(text, length);
-    if (!node) return Fail(E_FAIL, "Error: Parameter name is not valid.  Check spelling.");
-    m_error.clear();
-    handle = HandleOf(node);
-    return S_OK;
+    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
+    HRESULT result = S_OK;
+    DescNode* node = NodeByName(name, length, result);
+    if (node) handle = HandleOf(node);
+    return result;
 }
 
 HRESULT CoHandleProxy::GetVarHandle(const RegistryIdType* address, int& handle) {
@@ -172,17 +181,23 @@ HRESULT CoHandleProxy::GetVarHandle(const RegistryIdType* address, int& handle) 
 }
 
 HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& handle) {
-    HRESULT hr = GetVarHandle(name, length, handle);
-    if (FAILED(hr)) return hr;
-    auto guard = m_pRegistry->Lock();
-    DescNode* node = m_pRegistry->NodeFromVarHandle(handle);
+    handle = 0;
+    auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
+    HRESULT hr = S_OK;
+    DescNode* const named = NodeByName(name, length, hr);
+    if (!named) return hr;
+    // The named node has its handle as by GetVarHandle, then the atomic one
+    // below it; one look-up when they are the same (a parameter file names
+    // atomic parameters, tens of thousands of them).
+    handle = HandleOf(named);
+    DescNode* node = named;
     int64_t def = 0;
     while (node && !IsAtomicId(node->GetId()) && IntAttr(node, ATTR_DefaultAtomic, def)) {
         DescNode* child = node->FindChild(static_cast<RegistryIdType>(def));
         if (!child) break;
         node = child;
     }
-    handle = HandleOf(node);
+    if (node != named) handle = HandleOf(node);
     HRESULT result = S_OK;
     if (!IsAtomicId(node->GetId()) && !IsCommandId(node->GetId()))
         result = Fail(E_FAIL, "Error: This is not a fully qualified variable.");
@@ -533,12 +548,12 @@ HRESULT CoHandleProxy::GetVarHandleRegAddr(int handle, RegistryIdType* address, 
     DescNode* node = at.node;
     if (!node) return at.result;
     if (!address || size < 1) return E_FAIL;
-    // The path is written into room of its own, then copied when it fits.
-    std::vector<RegistryIdType> path;
-    for (DescNode* n = node; n && n->GetId() != RID_Root; n = n->GetParent()) path.insert(path.begin(), n->GetId());
-    if (path.size() + 1 > static_cast<size_t>(size)) return E_FAIL;
-    for (size_t i = 0; i < path.size(); ++i) address[i] = path[i];
-    address[path.size()] = 0;
+    // The depth first: a path that does not fit leaves the address zero.
+    size_t depth = 0;
+    for (DescNode* n = node; n && n->GetId() != RID_Root; n = n->GetParent()) ++depth;
+    if (depth + 1 > static_cast<size_t>(size)) return E_FAIL;
+    address[depth] = 0;
+    for (DescNode* n = node; n && n->GetId() != RID_Root; n = n->GetParent()) address[--depth] = n->GetId();
     return S_OK;
 }
 

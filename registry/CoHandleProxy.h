@@ -96,6 +96,9 @@ private:
     };
     Entered Enter(int handle);
     int HandleOf(DescNode* node);
+    // The data node of a dotted name, or null with the failure; the caller
+    // holds the registry's lock.
+    DescNode* NodeByName(const char* name, int length, HRESULT& result);
     HRESULT Fail(HRESULT result, const std::string& message);
     bool SystemMode() const { return m_nUserLevel == 15; }
     bool Matches(DescNode* node, bool& descend);

@@ -63,7 +63,10 @@ DescNode::~DescNode() {
     m_pUnitsObject = nullptr;
     m_pUnitsPublisher = nullptr;
     // Children go deepest first, as the vector's elements are destroyed.
-    while (!m_children.empty()) m_children.pop_back();
+    while (!m_children.empty()) {
+        m_childIds.pop_back();
+        m_children.pop_back();
+    }
 }
 
 BOOL DescNode::IsDescNode(const CObject* handle) {
@@ -83,8 +86,19 @@ DescNode* DescNode::FromLiveHandle(const CObject* handle, uint64_t serial) {
 
 void DescNode::GetAttributeName(std::string& text, AttributeIdEnum id) { text = AttributeIdName(id); }
 
-RegistryIdType DescNode::Initialize(RegistryIdType id, int) {
+void DescNode::AssignId(RegistryIdType id) {
     m_id = id;
+    if (!m_parent) return;
+    const auto& siblings = m_parent->m_children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) {
+            m_parent->m_childIds[i] = id;
+            return;
+        }
+}
+
+RegistryIdType DescNode::Initialize(RegistryIdType id, int) {
+    AssignId(id);
     m_flags |= GetDescKindFlag(id);
     return id & 0xF000;
 }
@@ -184,23 +198,75 @@ BOOL DescNode::OwnAttribute(AttributeIdEnum id, TqlVariant& value) {
 }
 
 int DescNode::GetDataType() {
-    TqlVariant t;
+    auto guard = ReadGuard();
+    return HeldDataType();
+}
+
+int DescNode::HeldDataType() {
     int64_t n = 0;
-    if (!GetAttribute(ATTR_AtomicDataType, t) || !VariantToInt64(t, n)) return 0;
-    return static_cast<int>(n);
+    return PlainInt(ATTR_AtomicDataType, n) ? static_cast<int>(n) : 0;
+}
+
+const TqlVariant* DescNode::PlainAttribute(AttributeIdEnum id) {
+    // As OwnAttribute then the description's GetAttribute: a stored empty
+    // value counts as none.
+    for (DescNode* node = this; node; node = node->DescriptionOf())
+        if (const TqlVariant* stored = node->StoredAttribute(id); stored && stored->vt != VT_EMPTY) return stored;
+    return nullptr;
+}
+
+bool DescNode::PlainInt(AttributeIdEnum id, int64_t& out) {
+    const TqlVariant* value = PlainAttribute(id);
+    return value && VariantToInt64(*value, out);
 }
 
 void DescNode::ApplyLimits(AttributeIdEnum id, TqlVariant& value) {
     if (id != ATTR_Min && id != ATTR_Max) return;
     int64_t n = 0;
     if (!VariantToInt64(value, n)) return;
-    int type = GetDataType();
+    int type = HeldDataType();
     if (id == ATTR_Min) {
         if (type == DTA_INT16 && n < -32768) value = -32768;
         else if ((type == DTA_UINT16 || type == DTA_UINT32) && n < 0) value = 0;
     } else {
         if (type == DTA_INT16 && n > 32767) value = 32767;
         else if (type == DTA_UINT16 && n > 65535) value = 65535;
+    }
+}
+
+// Every attribute that ComputeAttribute answers, and the values that a data
+// node hides while offline, is not plain: keep the two lists in step.
+bool DescNode::IsPlainAttribute(AttributeIdEnum id) {
+    switch (id) {
+    case ATTR_cvxValue:
+    case ATTR_korValue:
+    case ATTR_Min:
+    case ATTR_Max:
+    case ATTR_UnitString:
+    case ATTR_LSBDigits:
+    case ATTR_FnCreate:
+    case ATTR_FnRead:
+    case ATTR_FnWrite:
+    case ATTR_UserLevelPgm:
+    case ATTR_UserLevelAssn:
+    case ATTR_UserLevelMb:
+    case ATTR_UserLevelNVM:
+    case ATTR_UserLevelKbd:
+    case ATTR_UserLevelWatch:
+    case ATTR_cvxRegId:
+    case ATTR_cvxUserName:
+    case ATTR_cvxUserAddr:
+    case ATTR_cvxRegName:
+    case ATTR_cvxInstanceId:
+    case ATTR_cvxFunctionalId:
+    case ATTR_cvxUnitsObject:
+    case ATTR_TreeLabel:
+    case ATTR_DragString:
+    case ATTR_cvxValueString:
+    case ATTR_cvxKorValueString:
+    case ATTR_cvxKorValueStringNoUnits:
+    case ATTR_CmdOpcode: return false;
+    default: return true;
     }
 }
 
@@ -320,13 +386,15 @@ HRESULT DescNode::GetPublisherPart(IDataPublisher*& publisher) {
 
 BOOL DescNode::BindUnitsObject() {
     if (m_pUnitsObject) return TRUE;
-    TqlVariant selection;
     int64_t key = 0;
-    if (GetAttribute(ATTR_UnitsSelection, selection) && VariantToInt64(selection, key)) {
-    } else {
-        int type = GetDataType();
-        if (type != DTA_BOOL && type != DTA_INPUT_EVENT && type != DTA_OUTPUT_EVENT) return FALSE;
-        key = RID_EnumBool;
+    {
+        // Asked on every limit read of a node without units: no copies.
+        auto guard = ReadGuard();
+        if (!PlainInt(ATTR_UnitsSelection, key)) {
+            int type = HeldDataType();
+            if (type != DTA_BOOL && type != DTA_INPUT_EVENT && type != DTA_OUTPUT_EVENT) return FALSE;
+            key = RID_EnumBool;
+        }
     }
     ICalculationObject* object = nullptr;
     if (!m_owner || FAILED(m_owner->GetCalculationObject(static_cast<int>(key), &object)) || !object) {
@@ -358,7 +426,7 @@ void DescNode::ReleaseUnitsTree() {
 }
 
 void DescNode::CopyIdentity(const DescNode& from) {
-    m_id = from.m_id;
+    AssignId(from.m_id);
     m_orderKey = from.m_orderKey;
     m_owner = from.m_owner;
     m_flags = from.m_flags;
@@ -375,6 +443,7 @@ DescNode* DescNode::AddChild(std::unique_ptr<DescNode> child, int orderKey) {
     };
     auto it = m_children.begin();
     while (it != m_children.end() && !after(*it)) ++it;
+    m_childIds.insert(m_childIds.begin() + (it - m_children.begin()), child->m_id);
     return m_children.insert(it, std::move(child))->get();
 }
 
@@ -382,6 +451,7 @@ std::unique_ptr<DescNode> DescNode::RemoveChild(DescNode* child) {
     for (auto it = m_children.begin(); it != m_children.end(); ++it)
         if (it->get() == child) {
             std::unique_ptr<DescNode> out = std::move(*it);
+            m_childIds.erase(m_childIds.begin() + (it - m_children.begin()));
             m_children.erase(it);
             out->m_parent = nullptr;
             return out;
@@ -391,8 +461,8 @@ std::unique_ptr<DescNode> DescNode::RemoveChild(DescNode* child) {
 
 DescNode* DescNode::FindChild(RegistryIdType id) {
     if (id == 0) return nullptr;
-    for (auto& child : m_children)
-        if (child->m_id == id) return child.get();
+    for (size_t i = 0; i < m_childIds.size(); ++i)
+        if (m_childIds[i] == id) return m_children[i].get();
     for (auto& child : m_children) {
         DescNode* found = child->FindChild(id);
         TqlVariant optional;
@@ -465,7 +535,9 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
         return true;
     };
     if (p < end && (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) {
-        while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) token += *p++;
+        const char* first = p;
+        while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+        token.assign(first, p);
         if (!readBracket()) return nullptr;
     } else if (p < end && *p == '#') {
         token = "#";

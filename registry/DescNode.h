@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,16 @@ public:
     int GetDataType();
     // TRUE when the node stores a value for id (no computation).
     bool HasStoredAttribute(AttributeIdEnum id) const;
+    // TRUE for an attribute that GetAttribute answers from the stores alone:
+    // none that is computed, limited or hidden while offline.
+    static bool IsPlainAttribute(AttributeIdEnum id);
+    // What GetAttribute gives for a plain attribute, read in place: the
+    // node's own stored value, else its description's; null when neither
+    // holds one. The caller holds the registry's lock and copies nothing it
+    // does not need (a parameter file's load reads these for every line).
+    const TqlVariant* PlainAttribute(AttributeIdEnum id);
+    // A plain attribute as an integer; false when absent or not a number.
+    bool PlainInt(AttributeIdEnum id, int64_t& out);
 
 protected:
     static bool IsStorable(uint32_t id) { return id >= 0x3000 && AttributeSlot(id) < kSlotCount; }
@@ -153,19 +164,25 @@ protected:
     const TqlVariant* StoredAttribute(AttributeIdEnum id) const;
     // The description node a data node answers from (null for a description).
     virtual DescNode* DescriptionOf() { return nullptr; }
+    // The lock GetAttribute takes for this node (none for a description).
+    virtual std::unique_lock<std::recursive_mutex> ReadGuard() { return {}; }
     // The stored-or-computed answer of this node alone.
     BOOL OwnAttribute(AttributeIdEnum id, TqlVariant& value);
     void ApplyLimits(AttributeIdEnum id, TqlVariant& value);
+    // GetDataType for a caller that holds the registry's lock.
+    int HeldDataType();
     // One line per stored attribute in ascending slot order, the values of
     // a guarded parameter masked; optionally yielding the thread after each.
     void DumpAttributes(CDumpContext& dc, const std::string& indent, bool yieldEachLine);
-    void SetId(RegistryIdType id) { m_id = id; }
+    void SetId(RegistryIdType id) { AssignId(id); }
     void ClearDescriptionBit() { m_flags &= ~DESCFLAG_DESCRIPTION; }
 
     IUnitsObject* m_pUnitsObject = nullptr;
     IDataPublisher* m_pUnitsPublisher = nullptr;
 
 private:
+    // Sets the id, and the parent's copy of it.
+    void AssignId(RegistryIdType id);
     bool ComputeAttribute(AttributeIdEnum id, TqlVariant& value);
     DescNode* ResolveSegment(const char*& text, const char* end);
     DescNode* FindNamedChild(const std::string& token);
@@ -183,4 +200,7 @@ private:
     int32_t m_orderKey = 0;
     DescNode* m_parent = nullptr;
     std::vector<std::unique_ptr<DescNode>> m_children;
+    // The children's ids in child order: FindChild reads these rather than
+    // every child (a name's lookup passes hundreds of them).
+    std::vector<RegistryIdType> m_childIds;
 };

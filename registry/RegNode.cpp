@@ -89,16 +89,22 @@ RegNode::~RegNode() {
 
 // ---- attributes ----
 
+std::unique_lock<std::recursive_mutex> RegNode::ReadGuard() { return LockOf(this); }
+
 bool RegNode::AttributeIsTrue(AttributeIdEnum id) {
-    TqlVariant v;
     int64_t n = 0;
+    if (IsPlainAttribute(id)) {
+        auto guard = LockOf(this);
+        return PlainInt(id, n) && n != 0;
+    }
+    TqlVariant v;
     return GetAttribute(id, v) && VariantToInt64(v, n) && n != 0;
 }
 
 bool RegNode::HasDeviceOnlyAccess() {
-    TqlVariant access;
+    auto guard = LockOf(this);
     int64_t a = 0;
-    if (!GetAttribute(ATTR_DataAccess, access) || !VariantToInt64(access, a)) return false;
+    if (!PlainInt(ATTR_DataAccess, a)) return false;
     return a != 2 && a != 3;
 }
 
@@ -110,6 +116,11 @@ BOOL RegNode::GetAttribute(AttributeIdEnum id, TqlVariant& value) {
     if ((id == ATTR_cvxValue || id == ATTR_korValue) && !(GetOwner() && GetOwner()->IsOnline()) &&
         HasDeviceOnlyAccess())
         return FALSE;
+    if (IsPlainAttribute(id)) {
+        const TqlVariant* stored = PlainAttribute(id);
+        if (stored) value = *stored;
+        return stored != nullptr;
+    }
     if (OwnAttribute(id, value)) return TRUE;
     if (m_pDesc) return m_pDesc->GetAttribute(id, value);
     return FALSE;
@@ -140,7 +151,7 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     try {
         const bool hadValue = GetAttribute(id, old);
         if (hadValue && value.vt != old.vt && old.vt != VT_TQLBYTEARRAY) value.ChangeType(old.vt);
-        const int type = GetDataType();
+        const int type = HeldDataType();
         TqlVariant limit;
         int64_t min = INT32_MIN, max = INT32_MAX;
         const bool unsignedNode = type == DTA_UINT32 || type == DTA_UINT16 || type == DTA_UINT8;

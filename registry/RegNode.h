@@ -163,6 +163,7 @@ public:
 
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }
+    std::unique_lock<std::recursive_mutex> ReadGuard() override;
 
 private:
     class XDataSubscriberCls : public IDataSubscriber {

@@ -13,6 +13,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -109,6 +110,17 @@ std::string QName(xmlNodePtr n) {
   return name;
 }
 
+// QName(n) == name, without making the name.
+bool QNameIs(xmlNodePtr n, const std::string& name) {
+  const char* local = n->name ? reinterpret_cast<const char*>(n->name) : "";
+  if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns && n->ns->prefix) {
+    const char* prefix = reinterpret_cast<const char*>(n->ns->prefix);
+    const size_t p = std::strlen(prefix);
+    return name.size() > p && name.compare(0, p, prefix) == 0 && name[p] == ':' && name.compare(p + 1, std::string::npos, local) == 0;
+  }
+  return name == local;
+}
+
 bool IsChildKind(xmlNodePtr c) {
   switch (c->type) {
     case XML_ELEMENT_NODE: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_ENTITY_REF_NODE:
@@ -177,6 +189,11 @@ std::string NodeText(xmlNodePtr n) {
     case XML_NOTATION_NODE:
       return {};
     default:
+      // An element or attribute that holds one text node, as a parameter
+      // and its name do, is read in place; anything else is gathered.
+      if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->children && !n->children->next &&
+          n->children->type == XML_TEXT_NODE)
+        return S(n->children->content);
       return Take(xmlNodeGetContent(n));
   }
 }
@@ -1324,12 +1341,16 @@ HRESULT XmlNodeObj::load(_variant_t source, VARIANT_BOOL* ok) {
   }
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
-  if (in) {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    bytes = ss.str();
+  const bool opened = static_cast<bool>(in);
+  if (opened) {
+    // Read straight into the text, sized by the file when it tells.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<size_t>(in.gcount()));
   }
-  if (!in) {
+  if (!opened) {
     m_parseError = ParseErrorInfo();
     m_parseError.code = static_cast<long>(0x800C0006u);
     m_parseError.url = source.bstrVal;
@@ -1684,7 +1705,7 @@ const std::vector<xmlNodePtr>& XmlNamedNodeMapObj::Items() const {
 
 HRESULT XmlNamedNodeMapObj::getNamedItem(const std::string& name, IXMLDOMNode** node) {
   for (xmlNodePtr n : Items())
-    if (QName(n) == name) {
+    if (QNameIs(n, name)) {
       *node = XmlNodeObj::Wrap(m_owner->DocObj(), m_owner->Data(), n);
       return S_OK;
     }

@@ -4,6 +4,8 @@ CALDX_IMPLEMENT_DYNAMIC(DbSourceKor3, DbSource)
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -154,14 +156,40 @@ void DbSourceKor3::GetCurrentAttributeValue(TqlVariant& value) {
     }
 }
 
+namespace {
+
+int32_t BisectName(const char* upper) {
+    return Bisect(desc::NameCount(), [&](uint32_t i) {
+        const char* n = desc::Text(desc::Name(i).name);
+        return std::strcmp(n ? n : "", upper);  // strcmp compares as unsigned char
+    });
+}
+
+// Every name of the table with the record the bisection finds for it, made
+// once: a parameter file looks up each segment of each parameter's name.
+const std::unordered_map<std::string_view, int32_t>& NameIndex() {
+    static const std::unordered_map<std::string_view, int32_t> index = [] {
+        std::unordered_map<std::string_view, int32_t> made;
+        for (uint32_t i = 0; i < desc::NameCount(); ++i) {
+            const char* n = desc::Text(desc::Name(i).name);
+            if (!n) n = "";
+            if (!made.count(n)) made.emplace(n, BisectName(n));
+        }
+        return made;
+    }();
+    return index;
+}
+
+}  // namespace
+
 HRESULT DbSourceKor3::NameToRid(const std::string& name, RegistryIdType& rid) {
-    std::string upper(name);
+    // In capitals up to the first zero, as the table's names are compared.
+    std::string upper(name.c_str());
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    int32_t at = Bisect(desc::NameCount(), [&](uint32_t i) {
-        const char* n = desc::Text(desc::Name(i).name);
-        return std::strcmp(n ? n : "", upper.c_str());  // strcmp compares as unsigned char
-    });
+    const auto& index = NameIndex();
+    const auto found = index.find(upper);
+    const int32_t at = found == index.end() ? -1 : found->second;
     if (at < 0) return E_FAIL;
     rid = desc::Name(static_cast<uint32_t>(at)).id;
     return S_OK;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 CByteArray Bytes(const TqlVariant& v) {
@@ -223,6 +226,38 @@ TEST(TqlVariant, InterfaceReferences) {
     }
     EXPECT_EQ(unk.refs, 1u);
     EXPECT_THROW(static_cast<void>(static_cast<IUnknown*>(TqlVariant(3))), COleException);
+}
+
+TEST(TqlVariant, AssignmentBetweenAnyTwoKindsCopiesTheValue) {
+    CountedUnknown unk;
+    const std::string longText(300, 'x');
+    std::vector<TqlVariant> kinds;
+    kinds.emplace_back();
+    kinds.emplace_back(7);
+    kinds.emplace_back(2.5);
+    kinds.emplace_back("short");
+    kinds.emplace_back(longText);
+    kinds.emplace_back();
+    kinds.back() = CByteArray{1, 2, 3};
+    kinds.emplace_back();
+    kinds.back() = static_cast<IUnknown*>(&unk);
+    for (size_t from = 0; from < kinds.size(); ++from)
+        for (size_t to = 0; to < kinds.size(); ++to) {
+            TqlVariant v(kinds[to]);
+            v = kinds[from];
+            EXPECT_EQ(v.vt, kinds[from].vt) << from << " over " << to;
+            if (!(v.vt & VT_ARRAY)) EXPECT_TRUE(v == kinds[from]) << from << " over " << to;
+            EXPECT_EQ(v.bstrVal, kinds[from].bstrVal) << from << " over " << to;
+            EXPECT_EQ(v.parray, kinds[from].parray) << from << " over " << to;
+        }
+    EXPECT_EQ(unk.refs, 2u);  // the one in the table
+    // A cleared value keeps no text memory.
+    TqlVariant text(longText);
+    text.Clear();
+    EXPECT_EQ(text.vt, VT_EMPTY);
+    EXPECT_LT(text.bstrVal.capacity(), longText.size());
+    kinds.clear();
+    EXPECT_EQ(unk.refs, 1u);
 }
 
 TEST(TqlVariant, ByteSafeArrayCopiesTheBytes) {

@@ -3,6 +3,7 @@
 // tables written record by record.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -228,6 +229,24 @@ TEST(DbSourceNames, NameToRidAnyCase) {
     EXPECT_EQ(src->NameToRid("", rid), E_FAIL);
     EXPECT_EQ(src->NameToRid("Axis", rid), E_FAIL);  // a text, not a name
     EXPECT_EQ(rid, 7u);
+}
+
+TEST(DbSourceNames, EveryNameOfTheTableFindsItsRecordInAnyCase) {
+    auto src = Reader(REG_KOR3, 5);
+    ASSERT_GT(desc::NameCount(), 100u);
+    for (uint32_t i = 0; i < desc::NameCount(); ++i) {
+        const std::string name = desc::Text(desc::Name(i).name);
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& asked : {name, lower}) {
+            RegistryIdType rid = 0;
+            ASSERT_EQ(src->NameToRid(asked, rid), S_OK) << asked;
+            EXPECT_EQ(rid, desc::Name(i).id) << asked;
+        }
+        RegistryIdType rid = 7;
+        EXPECT_EQ(src->NameToRid(name + "\x01", rid), E_FAIL) << name;
+        EXPECT_EQ(rid, 7u);
+    }
 }
 
 TEST(DbSourceNames, TextsAndNames) {

@@ -3,6 +3,8 @@
 // handle check and the dump.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/registry/RegistryFixture.h"
 
 namespace {
@@ -98,6 +100,75 @@ TEST(DescNodeTree, ChildrenKeepKeyThenIdOrder) {
     DescNode* same = parent->AddChild(std::move(second), 2);  // equal key and id: after the first
     EXPECT_EQ(parent->Children()[3].get(), same);
     EXPECT_EQ(parent->FindChild(0), nullptr);
+}
+
+TEST(DescNodeTree, ChildrenAreFoundByTheirIdAfterRenumberingAndRemoval) {
+    auto parent = Node(0x5000);
+    DescNode* a = parent->AddChild(Node(0x8101), 1);
+    DescNode* b = parent->AddChild(Node(0x8102), 1);
+    DescNode* c = parent->AddChild(Node(0x8103), 1);
+    DescNode* twin = parent->AddChild(Node(0x8103), 1);
+    EXPECT_EQ(parent->FindChild(0x8103), c);  // the first of equal ids
+    // An instance renumbered in place (as when a lower number is freed).
+    b->Initialize(0x8105, 0);
+    EXPECT_EQ(parent->FindChild(0x8102), nullptr);
+    EXPECT_EQ(parent->FindChild(0x8105), b);
+    auto copy = Node(0x8107);
+    copy->CopyIdentity(*a);  // a node not in a tree takes an id freely
+    EXPECT_EQ(copy->GetId(), 0x8101u);
+    c->CopyIdentity(*copy);
+    EXPECT_EQ(parent->FindChild(0x8101), a);
+    EXPECT_EQ(parent->FindChild(0x8103), twin);
+    std::unique_ptr<DescNode> removed = parent->RemoveChild(a);
+    ASSERT_EQ(removed.get(), a);
+    EXPECT_EQ(parent->FindChild(0x8101), c);
+    removed->Initialize(0x8109, 0);  // a removed node no longer answers for its parent
+    EXPECT_EQ(parent->FindChild(0x8109), nullptr);
+    EXPECT_EQ(Ids(*parent), (std::vector<RegistryIdType>{0x8105, 0x8101, 0x8103}));
+    EXPECT_EQ(parent->FindChild(0x8105), b);
+    EXPECT_EQ(parent->FindChild(0x8103), twin);
+}
+
+// Plain attributes are read in place by the hot paths; whatever a node of a
+// real registry stores or inherits, the answer is GetAttribute's.
+TEST(DescNodeStore, PlainAttributesAnswerAsGetAttribute) {
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    for (AttributeIdEnum id : {ATTR_cvxValue, ATTR_korValue, ATTR_Min, ATTR_Max, ATTR_LSBDigits, ATTR_UserLevelPgm,
+                               ATTR_FnCreate, ATTR_cvxUserAddr, ATTR_cvxUnitsObject, ATTR_CmdOpcode})
+        EXPECT_FALSE(DescNode::IsPlainAttribute(id)) << std::hex << id;
+    for (AttributeIdEnum id : {ATTR_AtomicDataType, ATTR_DataAccess, ATTR_UnitsSelection, ATTR_DefaultAtomic})
+        EXPECT_TRUE(DescNode::IsPlainAttribute(id)) << std::hex << id;
+    auto guard = reg->Lock();
+    int nodes = 0, answered = 0;
+    std::function<void(DescNode*)> walk = [&](DescNode* node) {
+        ++nodes;
+        for (uint32_t id = 0x3000; id < 0x3000 + DescNode::kSlotCount; ++id) {
+            const auto attribute = static_cast<AttributeIdEnum>(id);
+            if (!DescNode::IsPlainAttribute(attribute)) continue;
+            // The answer in full: the node's own store or computation, then
+            // its description's.
+            TqlVariant value;
+            bool has = node->DescNode::GetAttribute(attribute, value);
+            if (auto* data = dynamic_cast<RegNode*>(node); !has && data && data->GetDesc())
+                has = data->GetDesc()->GetAttribute(attribute, value);
+            TqlVariant got;
+            ASSERT_EQ(!!node->GetAttribute(attribute, got), has) << std::hex << node->GetId() << " " << id;
+            EXPECT_EQ(got.vt, value.vt);
+            const TqlVariant* plain = node->PlainAttribute(attribute);
+            ASSERT_EQ(plain != nullptr, has) << std::hex << node->GetId() << " " << id;
+            if (!has) continue;
+            ++answered;
+            EXPECT_EQ(plain->vt, value.vt) << std::hex << node->GetId() << " " << id;
+            EXPECT_TRUE(*plain == value || (value.vt & VT_ARRAY)) << std::hex << node->GetId() << " " << id;
+            int64_t n = 0;
+            EXPECT_EQ(node->PlainInt(attribute, n), VariantToInt64(value, n));
+        }
+        for (const auto& child : node->Children()) walk(child.get());
+    };
+    walk(reg->GetDescRoot());
+    walk(reg->GetDataRoot());
+    EXPECT_GT(nodes, 1000);
+    EXPECT_GT(answered, 1000);
 }
 
 TEST(DescNodeTree, ParentOptionalNodesAreFoundFromAnyAncestor) {

@@ -319,6 +319,56 @@ TEST(DomNodes, NodeKindsAndCharacterData) {
   EXPECT_EQ(doc.GetImplementation().HasFeature("HTML", "1.0"), 0);
 }
 
+TEST(DomNodes, TextGathersEveryTextBelowANode) {
+  struct Case {
+    const char* xml;
+    const char* query;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<r><a>v</a></r>", "/r/a", "v"},
+      {"<r><a/></r>", "/r/a", ""},
+      {"<r><a>x<![CDATA[<y>]]>z</a></r>", "/r/a", "x<y>z"},
+      {"<r><a><![CDATA[q]]></a></r>", "/r/a", "q"},
+      {"<r><a>x<b>y</b>z</a></r>", "/r/a", "xyz"},
+      {"<r><a>x<!--c-->y</a></r>", "/r/a", "xy"},
+      {"<r><a><!--c--></a></r>", "/r/a", ""},
+      {"<r><a>1 &amp; 2</a></r>", "/r/a", "1 & 2"},
+      {"<r a=\"1 &amp; 2\"/>", "/r/@a", "1 & 2"},
+      {"<r a=\"\"/>", "/r/@a", ""},
+      {"<!DOCTYPE r [<!ENTITY e \"ent\">]><r a=\"x&e;y\">p&e;q</r>", "/r/@a", "xenty"},
+      {"<!DOCTYPE r [<!ENTITY e \"ent\">]><r a=\"x&e;y\">p&e;q</r>", "/r", "pentq"},
+      {"<r><a>caf\xE9</a></r>", "/r/a", "caf\xE9"},  // the wrapper speaks Windows-1252
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    CXMLDOMDocument2 doc = NewDocument();
+    ASSERT_EQ(doc.LoadXML(c.xml), -1);
+    CXMLDOMNode node = doc.SelectSingleNode(c.query);
+    ASSERT_FALSE(!node);
+    EXPECT_EQ(node.GetText(), c.text);
+  }
+}
+
+TEST(DomDocument, LargeFilesLoadWhole) {
+  // Longer than any one read of the file.
+  TempDir dir;
+  std::string xml = "<r>";
+  for (int i = 0; i < 20000; ++i) xml += "<p n=\"" + std::to_string(i) + "\">" + std::to_string(i * 7) + "</p>";
+  xml += "<last>end</last></r>";
+  ASSERT_GT(xml.size(), 3u << 16);
+  WriteFile(dir.File("big.xml"), xml);
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.Load(dir.File("big.xml").c_str()), -1);
+  EXPECT_EQ(doc.SelectNodes("/r/p").GetLength(), 20000);
+  EXPECT_EQ(doc.SelectSingleNode("/r/p[@n='19999']").GetText(), std::to_string(19999 * 7));
+  EXPECT_EQ(doc.SelectSingleNode("/r/last").GetText(), "end");
+  // An empty file is a parse error, not a missing one.
+  WriteFile(dir.File("empty.xml"), "");
+  EXPECT_EQ(doc.Load(dir.File("empty.xml").c_str()), 0);
+  EXPECT_NE(doc.GetParseError().GetReason(), "The system cannot locate the object specified.");
+}
+
 TEST(DomNodes, WhiteSpaceFollowsTheDocumentSetting) {
   const char* text = "<r>\n  <a/>\n</r>";
   CXMLDOMDocument2 keep = NewDocument();
