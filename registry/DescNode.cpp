@@ -1,5 +1,6 @@
 #include "registry/DescNode.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ struct LiveNodes {
     std::mutex lock;
     std::unordered_set<const CObject*> nodes;
     uint64_t lastSerial = 0;
+    std::atomic<uint64_t> deaths{0};
 };
 LiveNodes& Live() {
     static LiveNodes* live = new LiveNodes;  // outlives every node, even static ones
@@ -58,6 +60,7 @@ DescNode::~DescNode() {
     {
         std::lock_guard<std::mutex> guard(Live().lock);
         Live().nodes.erase(static_cast<const CObject*>(this));
+        ++Live().deaths;
     }
     m_owner = nullptr;
     m_pUnitsObject = nullptr;
@@ -83,6 +86,8 @@ DescNode* DescNode::FromLiveHandle(const CObject* handle, uint64_t serial) {
     DescNode* node = const_cast<DescNode*>(static_cast<const DescNode*>(handle));
     return node->m_serial == serial ? node : nullptr;
 }
+
+uint64_t DescNode::Deaths() { return Live().deaths.load(); }
 
 void DescNode::GetAttributeName(std::string& text, AttributeIdEnum id) { text = AttributeIdName(id); }
 

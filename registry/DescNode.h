@@ -119,6 +119,9 @@ public:
     // The node when it is alive and is the one that had this serial number
     // (an address reused by a newer node does not match); else null.
     static DescNode* FromLiveHandle(const CObject* handle, uint64_t serial);
+    // How many nodes the process has deleted: while it stays the same, a
+    // node found alive is still alive.
+    static uint64_t Deaths();
     // Process-wide number of this node, never reused.
     uint64_t GetSerial() const { return m_serial; }
     static void GetAttributeName(std::string& text, AttributeIdEnum id);

@@ -16,6 +16,13 @@ int NodeHandleTable::HandleOf(DescNode* node) {
 DescNode* NodeHandleTable::NodeOf(int handle) const {
     std::lock_guard<std::mutex> guard(m_lock);
     if (handle <= 0 || static_cast<size_t>(handle) > m_byHandle.size()) return nullptr;
+    // Read before the check: a node that dies after it changes the count.
+    const uint64_t deaths = DescNode::Deaths();
+    if (handle == m_checkedHandle && deaths == m_checkedDeaths) return m_checkedNode;
     const Entry& e = m_byHandle[static_cast<size_t>(handle) - 1];
-    return DescNode::FromLiveHandle(e.node, e.serial);
+    DescNode* node = DescNode::FromLiveHandle(e.node, e.serial);
+    m_checkedHandle = handle;
+    m_checkedDeaths = deaths;
+    m_checkedNode = node;
+    return node;
 }

@@ -26,4 +26,9 @@ private:
     std::vector<Entry> m_byHandle;  // handle n at n - 1: handles are made in order
     std::unordered_map<uint64_t, int> m_bySerial;
     int m_lastHandle = 0;
+    // The last handle checked, its answer and the deaths count then: one
+    // parameter asks for its handle's node several times in a row.
+    mutable int m_checkedHandle = 0;
+    mutable uint64_t m_checkedDeaths = 0;
+    mutable DescNode* m_checkedNode = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "registry/NodeHandleTable.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace {
@@ -299,6 +300,29 @@ TEST(DescNodeHandles, OnlyLiveNodesPassTheCheck) {
     CObject other;
     EXPECT_FALSE(DescNode::IsDescNode(&other));
     EXPECT_FALSE(DescNode::IsDescNode(nullptr));
+}
+
+TEST(DescNodeHandles, AHandleAskedAgainAfterItsNodeDiedIsNull) {
+    NodeHandleTable table;
+    auto a = Node(0x2101);
+    auto b = Node(0x2102);
+    const int ha = table.HandleOf(a.get());
+    const int hb = table.HandleOf(b.get());
+    EXPECT_EQ(table.NodeOf(ha), a.get());
+    EXPECT_EQ(table.NodeOf(ha), a.get());  // asked again in a row
+    b.reset();
+    EXPECT_EQ(table.NodeOf(ha), a.get());
+    EXPECT_EQ(table.NodeOf(hb), nullptr);
+    EXPECT_EQ(table.NodeOf(ha), a.get());
+    a.reset();  // the handle asked last dies
+    EXPECT_EQ(table.NodeOf(ha), nullptr);
+    auto c = Node(0x2101);  // may take the freed memory
+    EXPECT_EQ(table.NodeOf(ha), nullptr);
+    const int hc = table.HandleOf(c.get());
+    EXPECT_NE(hc, ha);
+    EXPECT_EQ(table.NodeOf(hc), c.get());
+    EXPECT_EQ(table.NodeOf(0), nullptr);
+    EXPECT_EQ(table.NodeOf(hc + 1), nullptr);
 }
 
 TEST(DescNodeDump, IndentedNodesFlagsLevelsAndAttributes) {
