@@ -53,14 +53,7 @@ public:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(sim.Ok());
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
-        ini.Set("Commhub", "DirectReadTimeout", "5000");
-        ini.Set("Serial", "FlashErase", "10000");
-        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
+        SetUpFamilySim(ini, sim, 3000, 5000, 2);
         CmpFamilyDoc::SetDeviceChooser([this](CmpFamilyDoc::ScanRequest& r) {
             ++scans;
             r.modbusId = pickedId;

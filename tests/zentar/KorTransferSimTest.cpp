@@ -13,6 +13,7 @@
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimDeviceValues.h"
 #include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/Kor3Doc.h"
@@ -94,16 +95,9 @@ public:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(sim.Ok());
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
-        ini.Set("Commhub", "DirectReadTimeout", "3000");
-        ini.Set("Serial", "FlashErase", "10000");
-        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        SetUpFamilySim(ini, sim, 3000, 3000, 1);
         // An upload does not ask whether to read the non-volatile values too: the preference says no.
         ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "1");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
     }
     void TearDown() override {

@@ -4,11 +4,13 @@
 #include "corelib/TqlVariant.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,4 +50,19 @@ inline void SetSimValue(SimDevice& sim, CoRegistry& reg, const char* name, int v
 // The device no longer has the project's parameter name.
 inline void ForgetSimValue(SimDevice& sim, CoRegistry& reg, const char* name) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + SimPathIds(PathOf(reg, name)) + "]}"));
+}
+
+// What the family documents' transfer tests share: the motor files a new
+// project checks, the documents pointed at the simulated device (TCP and the
+// pseudo-terminal as COM7) with these waits, and the device's registry
+// protocol answering datagrams, busy for busyReads reads of each value.
+inline void SetUpFamilySim(dltest::IniEnv& ini, SimDevice& sim, int replyTimeoutMs, int directReadMs, int busyReads) {
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), replyTimeoutMs);
+    ini.Set("Commhub", "DirectReadTimeout", std::to_string(directReadMs));
+    ini.Set("Serial", "FlashErase", "10000");
+    ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":)" + std::to_string(busyReads) + "}"));
 }

@@ -70,15 +70,8 @@ public:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(sim.Ok());
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         // Short waits: several cases wait out a lost reply.
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 1000);
-        ini.Set("Commhub", "DirectReadTimeout", "1500");
-        ini.Set("Serial", "FlashErase", "10000");
-        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":2})"));
+        SetUpFamilySim(ini, sim, 1000, 1500, 2);
         CmpFamilyDoc::SetDeviceChooser([this](CmpFamilyDoc::ScanRequest& r) {
             ++scans;
             r.modbusId = 1;
