@@ -56,14 +56,19 @@ TEST_P(DownloadSim, TheRebootDialogCountsDown) {
     doc.m_rebootDelayMs = 1000;
     std::string text;
     bool drawn = false;
-    QTimer::singleShot(400, [&] {
+    // Drawn once the dialog shows, however long the machine takes to show it.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dlg = QApplication::activeModalWidget();
         if (!dlg) return;
+        poll.stop();
         const char* bin = std::getenv("CALDX_BIN_DIR");
         const std::string path = (bin ? std::string(bin) : std::filesystem::temp_directory_path().string()) + "/reboot_dialog.png";
         drawn = dlg->grab().save(QString::fromStdString(path));
         if (auto* label = dlg->findChild<QLabel*>()) text = label->text().toStdString();
     });
+    poll.start();
     EXPECT_TRUE(doc.RebootSingle()) << AllBoxes();
     EXPECT_TRUE(drawn);
     EXPECT_EQ(text, "Please wait while the connection is re-established (timeout in 3 secs)...");
