@@ -43,9 +43,7 @@ public:
         std::remove(m_ini.c_str());
         ASSERT_TRUE(sim.Ok());
         Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        // Long enough that a busy machine's late reply is not taken for a
-        // lost one; the lost-reply cases wait it out.
-        Ini("TCP", "NormalTimeout", "1000");
+        Ini("TCP", "NormalTimeout", "400");
         Ini("Serial", "Port", "7");
         Ini("Serial", "Baud Rate", "38400");
         Ini("Commhub", "DirectReadTimeout", "1500");
