@@ -129,12 +129,17 @@ int main() {
         const std::string bytes = size ? Grown(saved, size) : saved;
         if (bytes.empty()) return 1;
         Write(path, bytes);
-        const int n = size > (size_t{4} << 20) ? 3 : size ? 5 : rounds;
-        const double load = Best(n, [&] {
-            errors.clear();
-            reg._XMLMergeFile(path.c_str(), errors);
-        });
-        const double parse = Best(n, [&] { xmlFreeDoc(ParseFile(path)); });
+        // Ours and libxml2 take turns, so that both meet the machine in the
+        // same state, and each keeps its best time.
+        const int n = size > (size_t{4} << 20) ? 5 : size ? 7 : rounds;
+        double load = 1e30, parse = 1e30;
+        for (int i = 0; i < n; ++i) {
+            load = std::min(load, Best(1, [&] {
+                errors.clear();
+                reg._XMLMergeFile(path.c_str(), errors);
+            }));
+            parse = std::min(parse, Best(1, [&] { xmlFreeDoc(ParseFile(path)); }));
+        }
         const double mb = static_cast<double>(bytes.size()) / (1 << 20);
         std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f\n", mb,
                     load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse);

@@ -147,10 +147,16 @@ HRESULT CoHandleProxy::GetSelectionValue(int handle, int selection, int& value) 
 }
 
 DescNode* CoHandleProxy::NodeByName(const char* name, int length, HRESULT& result) {
+    bool byIds = false;
+    return NodeByName(name, length, result, byIds);
+}
+
+DescNode* CoHandleProxy::NodeByName(const char* name, int length, HRESULT& result, bool& byIds) {
     result = S_OK;
+    byIds = false;
     RegNode* root = m_pRegistry ? m_pRegistry->GetDataRoot() : nullptr;
     const char* text = name;
-    DescNode* node = root && name ? root->FindByName(text, length) : nullptr;
+    DescNode* node = root && name ? root->FindByName(text, length, byIds) : nullptr;
     if (!node) {
         result = Fail(E_FAIL, "Error: Parameter name is not valid.  Check spelling.");
         return nullptr;
@@ -183,21 +189,37 @@ HRESULT CoHandleProxy::GetVarHandle(const RegistryIdType* address, int& handle) 
 HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& handle) {
     handle = 0;
     auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
-    HRESULT hr = S_OK;
-    DescNode* const named = NodeByName(name, length, hr);
-    if (!named) return hr;
-    // The named node has its handle as by GetVarHandle, then the atomic one
-    // below it; one look-up when they are the same (a parameter file names
-    // atomic parameters, tens of thousands of them).
-    handle = HandleOf(named);
-    DescNode* node = named;
-    int64_t def = 0;
-    while (node && !IsAtomicId(node->GetId()) && IntAttr(node, ATTR_DefaultAtomic, def)) {
-        DescNode* child = node->FindChild(static_cast<RegistryIdType>(def));
-        if (!child) break;
-        node = child;
+    // Read before the look-up: a change after it makes the entry stale.
+    const uint64_t shape = DescNode::ShapeChanges();
+    if (shape != m_resolvedShape || m_resolved.size() > kMaxResolvedNames) {
+        m_resolved.clear();
+        m_resolvedShape = shape;
     }
-    if (node != named) handle = HandleOf(node);
+    const std::string_view key =
+        name ? std::string_view(name, length < 0 ? std::strlen(name) : static_cast<size_t>(length)) : std::string_view();
+    DescNode* node = nullptr;
+    if (auto it = name ? m_resolved.find(key) : m_resolved.end(); it != m_resolved.end()) {
+        node = it->second.atomic;
+        handle = it->second.handle;
+        m_error.clear();
+    } else {
+        HRESULT hr = S_OK;
+        bool byIds = false;
+        DescNode* const named = NodeByName(name, length, hr, byIds);
+        if (!named) return hr;
+        // The named node has its handle as by GetVarHandle, then the atomic one
+        // below it.
+        node = named;
+        int64_t def = 0;
+        while (node && !IsAtomicId(node->GetId()) && IntAttr(node, ATTR_DefaultAtomic, def)) {
+            DescNode* child = node->FindChild(static_cast<RegistryIdType>(def));
+            if (!child) break;
+            node = child;
+        }
+        handle = HandleOf(named);
+        if (node != named) handle = HandleOf(node);
+        if (byIds) m_resolved.emplace(std::string(key), ResolvedName{node, handle});
+    }
     HRESULT result = S_OK;
     if (!IsAtomicId(node->GetId()) && !IsCommandId(node->GetId()))
         result = Fail(E_FAIL, "Error: This is not a fully qualified variable.");

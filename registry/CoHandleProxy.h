@@ -16,6 +16,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "corelib/IKor3Variables.h"
 #include "registry/IHandleProxy.h"
@@ -99,6 +101,7 @@ private:
     // The data node of a dotted name, or null with the failure; the caller
     // holds the registry's lock.
     DescNode* NodeByName(const char* name, int length, HRESULT& result);
+    DescNode* NodeByName(const char* name, int length, HRESULT& result, bool& byIds);
     HRESULT Fail(HRESULT result, const std::string& message);
     bool SystemMode() const { return m_nUserLevel == 15; }
     bool Matches(DescNode* node, bool& descend);
@@ -196,6 +199,22 @@ private:
     int m_nGroupFilter = -1;
     bool m_bDescend = true;
     std::string m_error = "<no error>";
+    // Names already resolved to their atomic node and its handle, kept while
+    // no node is made, deleted, moved or renumbered (a parameter file names
+    // the same parameters again and again). Only names made of registry
+    // names are kept: user names and default instances can change at any
+    // time.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    struct ResolvedName {
+        DescNode* atomic;
+        int handle;  // the atomic node's
+    };
+    static constexpr size_t kMaxResolvedNames = 1 << 16;
+    std::unordered_map<std::string, ResolvedName, NameHash, std::equal_to<>> m_resolved;
+    uint64_t m_resolvedShape = 0;
     XHandleProxy m_xHandleProxy{this};
     XVariables m_xVariables{this};
 };

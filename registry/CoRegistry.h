@@ -240,6 +240,9 @@ public:
     // resolves to null.
     int GetVarHandle(DescNode* node) { return m_handles.HandleOf(node); }
     DescNode* NodeFromVarHandle(int handle) const { return m_handles.NodeOf(handle); }
+    // The handle's node when it is a node of the data tree whose address fits
+    // MAX_REGISTRY_DEPTH, else null.
+    RegNode* DataNodeOfHandle(int handle);
 
     // Program blobs (CoRegistryPrograms.cpp). Packing puts each program's
     // cabinet in front of its code (ProgramBlob.h); a program that is

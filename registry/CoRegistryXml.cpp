@@ -92,12 +92,15 @@ FileHeader ReadHeader(CXMLDOMDocument2& doc) {
     return h;
 }
 
-// Every Parm of every LoadRegistry section in document order; after a
-// section that asks for it, the calculation objects still waiting run, so
-// that a later section is read with the units the earlier ones chose.
+// Every Parm of every LoadRegistry section of the file's CaldrisPro element,
+// in document order; after a section that asks for it, the calculation
+// objects still waiting run, so that a later section is read with the units
+// the earlier ones chose.
 void ApplySections(CoRegistry& reg, CXMLDOMDocument2& doc, IKor3Variables* variables, std::string& errors,
                    int strict) {
-    CXMLDOMNodeList sections = doc.SelectNodes("//CaldrisPro/LoadRegistry");
+    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
+    if (!root) CComException::Throw(E_FAIL);
+    CXMLDOMNodeList sections = root.SelectNodes("LoadRegistry");
     for (long i = 0; i < sections.GetLength(); ++i) {
         CXMLDOMNode section = sections.GetItem(i);
         CXMLDOMNodeList parms = section.SelectNodes("Parm");
@@ -115,6 +118,22 @@ void LogHeader(TraceLog& log, const char* doing, const char* path, const FileHea
     log.Add(std::string("\n") + doing + " XML data, using file: \"" + path + "\"\nRegistry Type: " + h.type +
             ", Registry Revision: " + h.revision + ", Quadrel Revision: " + h.baseRevision);
     log.EndLine();
+}
+
+// A parameter's "name" attribute; false when it has none.
+bool ReadName(CXMLDOMNode& parm, std::string& name) {
+    IXMLDOMElement* p = nullptr;
+    if (!parm || FAILED(parm->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&p))) || !p) {
+        CXMLDOMNode attribute = parm.GetAttributes().GetNamedItem("name");
+        if (!attribute) return false;
+        name = attribute.GetText();
+        return true;
+    }
+    CXMLDOMElement element(p, 0);
+    const _variant_t v = element.GetAttribute("name");
+    if (v.vt != VT_BSTR) return false;
+    name = plat::Utf8ToCp1252(v.bstrVal);
+    return true;
 }
 
 // Releases the variables interface at the end of a read.
@@ -273,14 +292,31 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
 
 // ---- one parameter ----
 
+RegNode* CoRegistry::DataNodeOfHandle(int handle) {
+    Guard guard = Lock();
+    DescNode* node = NodeFromVarHandle(handle);
+    if (!node || node->GetOwner() != this || !m_pDataRoot) return nullptr;
+    // Its address, as GetVarHandleRegAddr makes it, names it from the data
+    // root: the ids below the root plus the closing zero must fit.
+    // The look-up by address takes the first child of each id on the way.
+    size_t depth = 0;
+    DescNode* n = node;
+    for (; n && n != m_pDataRoot.get(); n = n->GetParent()) {
+        if (++depth + 1 > MAX_REGISTRY_DEPTH) return nullptr;
+        DescNode* parent = n->GetParent();
+        if (!parent || (n != node && (n->GetId() & 0xF000) == 0) || parent->FindChild(n->GetId()) != n) return nullptr;
+    }
+    if (!n || depth == 0) return nullptr;
+    return dynamic_cast<RegNode*>(node);
+}
+
 HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict) {
     Guard guard = Lock();
     std::string name, text, error;
-    // One look at the attributes per parameter: a file holds tens of thousands.
-    CXMLDOMNode nameAttribute = parm.GetAttributes().GetNamedItem("name");
-    const bool named = !!nameAttribute;
+    // The name is read off the element in place: a file holds tens of
+    // thousands of parameters.
+    const bool named = ReadName(parm, name);
     text = parm.GetText();
-    if (named) name = nameAttribute.GetText();
     // A secret's text goes into no log and no message.
     const std::string shown = GuardedValues::IsGuardedName(name.c_str()) ? GuardedValues::kMask : text;
     const bool tracing = IsTracing();
@@ -301,13 +337,19 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
     TqlVariant value;
     int64_t type = 0;
-    if (error.empty() && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
+    // A data node of this registry is stored to as it is; anything else
+    // (a description that stands for an instance not made yet) by its
+    // address, which names the data node there if any.
+    RegNode* target = error.empty() ? DataNodeOfHandle(handle) : nullptr;
+    if (error.empty() && !target && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
         error = Printf("Failed get Registry address from handle: [%s]", name);
-    if (error.empty() && (FAILED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value)) ||
-                          !VariantToInt64(value, type)))
+    if (error.empty() && !((target ? target->GetAttribute(ATTR_AtomicDataType, value)
+                                   : SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value))) &&
+                           VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
-        if (FAILED(SetAttribute(address, ATTR_cvxValue, v))) error = Printf(failure, name, shown);
+        const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : SetAttribute(address, ATTR_cvxValue, v);
+        if (FAILED(hr)) error = Printf(failure, name, shown);
     };
     if (error.empty()) {
         switch (type) {

@@ -28,6 +28,9 @@ struct LiveNodes {
     std::unordered_set<const CObject*> nodes;
     uint64_t lastSerial = 0;
     std::atomic<uint64_t> deaths{0};
+    // Counts every change to which nodes there are, where they hang and
+    // which ids they have.
+    std::atomic<uint64_t> shapeChanges{0};
 };
 LiveNodes& Live() {
     static LiveNodes* live = new LiveNodes;  // outlives every node, even static ones
@@ -54,6 +57,7 @@ DescNode::DescNode() {
     std::lock_guard<std::mutex> guard(Live().lock);
     Live().nodes.insert(static_cast<const CObject*>(this));
     m_serial = ++Live().lastSerial;
+    ++Live().shapeChanges;
 }
 
 DescNode::~DescNode() {
@@ -61,6 +65,7 @@ DescNode::~DescNode() {
         std::lock_guard<std::mutex> guard(Live().lock);
         Live().nodes.erase(static_cast<const CObject*>(this));
         ++Live().deaths;
+        ++Live().shapeChanges;
     }
     m_owner = nullptr;
     m_pUnitsObject = nullptr;
@@ -89,10 +94,13 @@ DescNode* DescNode::FromLiveHandle(const CObject* handle, uint64_t serial) {
 
 uint64_t DescNode::Deaths() { return Live().deaths.load(); }
 
+uint64_t DescNode::ShapeChanges() { return Live().shapeChanges.load(); }
+
 void DescNode::GetAttributeName(std::string& text, AttributeIdEnum id) { text = AttributeIdName(id); }
 
 void DescNode::AssignId(RegistryIdType id) {
     m_id = id;
+    ++Live().shapeChanges;
     if (!m_parent) return;
     const auto& siblings = m_parent->m_children;
     for (size_t i = 0; i < siblings.size(); ++i)
@@ -449,6 +457,7 @@ DescNode* DescNode::AddChild(std::unique_ptr<DescNode> child, int orderKey) {
     auto it = m_children.begin();
     while (it != m_children.end() && !after(*it)) ++it;
     m_childIds.insert(m_childIds.begin() + (it - m_children.begin()), child->m_id);
+    ++Live().shapeChanges;
     return m_children.insert(it, std::move(child))->get();
 }
 
@@ -459,6 +468,7 @@ std::unique_ptr<DescNode> DescNode::RemoveChild(DescNode* child) {
             m_childIds.erase(m_childIds.begin() + (it - m_children.begin()));
             m_children.erase(it);
             out->m_parent = nullptr;
+            ++Live().shapeChanges;
             return out;
         }
     return nullptr;
@@ -516,7 +526,7 @@ DescNode* DescNode::FindNamedChild(const std::string& token) {
     return nullptr;
 }
 
-DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
+DescNode* DescNode::ResolveSegment(const char*& p, const char* end, bool& byId) {
     auto digit = [&](const char* q) { return q < end && std::isdigit(static_cast<unsigned char>(*q)); };
     std::string token;
     int number = -1;
@@ -566,6 +576,7 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
     }
 
     DescNode* child = nullptr;
+    byId = id != 0 && token != "#";
     if (id != 0) {
         if (IsInstance(id) && IsDataNode()) {
             if (number >= 0) child = FindChild((id & 0xFF00) + static_cast<RegistryIdType>(number & 0xFF));
@@ -580,6 +591,12 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end) {
 }
 
 DescNode* DescNode::FindByName(const char*& text, int length) {
+    bool byIds = false;
+    return FindByName(text, length, byIds);
+}
+
+DescNode* DescNode::FindByName(const char*& text, int length, bool& byIds) {
+    byIds = true;
     if (!text) return nullptr;
     if (length < 0) length = static_cast<int>(std::strlen(text));
     if (length < 1 || length > kMaxNameLength) return nullptr;
@@ -587,7 +604,9 @@ DescNode* DescNode::FindByName(const char*& text, int length) {
     const char* end = text + length;
     DescNode* node = this;
     for (;;) {
-        DescNode* child = node->ResolveSegment(p, end);
+        bool byId = false;
+        DescNode* child = node->ResolveSegment(p, end, byId);
+        byIds = byIds && byId;
         if (!child) {
             text = p;
             return nullptr;

@@ -103,6 +103,10 @@ public:
     // Resolves a dotted name from this node; text is advanced. A length below
     // 0 means the whole zero-terminated text.
     DescNode* FindByName(const char*& text, int length);
+    // The same; byIds tells whether every part of the name was a registry
+    // name (no user name, no default instance), so that the answer stays the
+    // same while ShapeChanges() does.
+    DescNode* FindByName(const char*& text, int length, bool& byIds);
     // The dotted name from the root, one that FindByName takes back to this
     // node (an instance not of its collection's default kind as "Kind[n]").
     void GetFullName(std::string& name);
@@ -122,6 +126,9 @@ public:
     // How many nodes the process has deleted: while it stays the same, a
     // node found alive is still alive.
     static uint64_t Deaths();
+    // How many times the process has made, deleted, moved or renumbered a
+    // node.
+    static uint64_t ShapeChanges();
     // Process-wide number of this node, never reused.
     uint64_t GetSerial() const { return m_serial; }
     static void GetAttributeName(std::string& text, AttributeIdEnum id);
@@ -187,7 +194,7 @@ private:
     // Sets the id, and the parent's copy of it.
     void AssignId(RegistryIdType id);
     bool ComputeAttribute(AttributeIdEnum id, TqlVariant& value);
-    DescNode* ResolveSegment(const char*& text, const char* end);
+    DescNode* ResolveSegment(const char*& text, const char* end, bool& byId);
     DescNode* FindNamedChild(const std::string& token);
 
     uint64_t m_serial = 0;

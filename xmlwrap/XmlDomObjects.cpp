@@ -12,6 +12,7 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -230,8 +231,120 @@ ParseErrorInfo ErrorInfoFrom(const xmlError* e, const std::string& source, const
   return info;
 }
 
-HRESULT EvalXPath(XmlNodeObj* context, const std::string& expr, std::vector<xmlNodePtr>* out) {
+namespace {
+
+// A path of plain element names ("A/B", "/A/B" or "//A/B": no axes,
+// predicates, prefixes or wildcards), as files are read with, split into its
+// steps. False for anything else, which the XPath engine evaluates.
+bool SplitPlainPath(const std::string& expr, bool& absolute, bool& anywhere, std::vector<std::string>& steps) {
+  absolute = anywhere = false;
+  size_t p = 0;
+  if (expr.compare(0, 2, "//") == 0) {
+    absolute = anywhere = true;
+    p = 2;
+  } else if (expr.compare(0, 1, "/") == 0) {
+    absolute = true;
+    p = 1;
+  }
+  for (;;) {
+    const size_t start = p;
+    while (p < expr.size() && expr[p] != '/') {
+      const unsigned char c = static_cast<unsigned char>(expr[p]);
+      const bool first = p == start;
+      // ASCII names only; anything else goes to the engine.
+      if (!(std::isalpha(c) || c == '_' || (!first && (std::isdigit(c) || c == '-' || c == '.')))) return false;
+      ++p;
+    }
+    if (p == start) return false;
+    steps.emplace_back(expr, start, p - start);
+    if (p == expr.size()) return true;
+    ++p;  // one "/"; "//" inside the path is left to the engine
+  }
+}
+
+bool IsPlainElement(xmlNodePtr n, const std::string& name) {
+  return n && n->type == XML_ELEMENT_NODE && !n->ns && name == reinterpret_cast<const char*>(n->name);
+}
+
+// Node kinds whose children the walk below takes as XPath does; the engine
+// keeps the others (entity references and the like).
+bool WalkableKind(xmlNodePtr n) {
+  switch (n->type) {
+    case XML_ELEMENT_NODE: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE:
+    case XML_PI_NODE: case XML_DTD_NODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Evaluates a plain path without the XPath engine; false when the tree holds
+// a node kind that only the engine treats right.
+bool EvalPlainPath(xmlNodePtr context, xmlDocPtr doc, bool absolute, bool anywhere,
+                   const std::vector<std::string>& steps, bool firstOnly, std::vector<xmlNodePtr>* out) {
+  std::vector<xmlNodePtr> found;
+  if (anywhere) {
+    // Every element in document order whose own name and its parents' names
+    // end the path.
+    xmlNodePtr root = reinterpret_cast<xmlNodePtr>(doc);
+    xmlNodePtr n = root->children;
+    while (n) {
+      if (!WalkableKind(n)) return false;
+      if (n->type == XML_ELEMENT_NODE) {
+        xmlNodePtr at = n;
+        bool match = true;
+        for (size_t i = steps.size(); i-- > 0;) {
+          if (!IsPlainElement(at, steps[i])) {
+            match = false;
+            break;
+          }
+          at = at->parent;
+        }
+        if (match) {
+          found.push_back(n);
+          if (firstOnly) break;  // the first in document order
+        }
+        if (n->children) {
+          n = n->children;
+          continue;
+        }
+      }
+      while (n && !n->next) {
+        n = n->parent;
+        if (n == root) n = nullptr;
+      }
+      if (n) n = n->next;
+    }
+  } else {
+    xmlNodePtr start = absolute ? reinterpret_cast<xmlNodePtr>(doc) : context;
+    if (!start || (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE)) return false;
+    std::vector<xmlNodePtr> level{start};
+    for (const std::string& step : steps) {
+      found.clear();
+      for (xmlNodePtr parent : level)
+        for (xmlNodePtr c = parent->children; c; c = c->next) {
+          if (!WalkableKind(c)) return false;
+          if (IsPlainElement(c, step)) found.push_back(c);
+        }
+      level.swap(found);
+    }
+    found.swap(level);
+  }
+  out->insert(out->end(), found.begin(), found.end());
+  return true;
+}
+
+}  // namespace
+
+HRESULT EvalXPath(XmlNodeObj* context, const std::string& expr, std::vector<xmlNodePtr>* out, bool firstOnly) {
   EnsureXmlInit();
+  {
+    bool absolute = false, anywhere = false;
+    std::vector<std::string> steps;
+    if (SplitPlainPath(expr, absolute, anywhere, steps) &&
+        EvalPlainPath(context->Node(), context->Data()->doc, absolute, anywhere, steps, firstOnly, out))
+      return S_OK;
+  }
   xmlDocPtr doc = context->Data()->doc;
   xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
   if (!ctx) return E_OUTOFMEMORY;
@@ -807,7 +920,7 @@ HRESULT XmlNodeObj::selectNodes(const std::string& query, IXMLDOMNodeList** list
 
 HRESULT XmlNodeObj::selectSingleNode(const std::string& query, IXMLDOMNode** node) {
   std::vector<xmlNodePtr> nodes;
-  HRESULT hr = EvalXPath(this, query, &nodes);
+  HRESULT hr = EvalXPath(this, query, &nodes, true);
   if (FAILED(hr)) {
     *node = nullptr;
     return hr;

@@ -351,7 +351,10 @@ class XmlImplementationObj : public RefCounted<IXMLDOMImplementation> {
 // Text of a node in the tree's UTF-8.
 std::string NodeText(xmlNodePtr n);
 // Evaluates an XPath expression on a node; the nodes in document order.
-HRESULT EvalXPath(XmlNodeObj* context, const std::string& expr, std::vector<xmlNodePtr>* out);
+// The nodes the expression selects from the context, in document order;
+// firstOnly may stop at the first of them.
+HRESULT EvalXPath(XmlNodeObj* context, const std::string& expr, std::vector<xmlNodePtr>* out,
+                  bool firstOnly = false);
 // Converts a parse failure recorded by libxml2 into the error object's fields.
 ParseErrorInfo ErrorInfoFrom(const xmlError* e, const std::string& source, const std::string& url);
 

@@ -359,3 +359,34 @@ TEST_F(HandleProxy, EnumerationWalksTheSubtreeUnderTheStart) {
     EXPECT_EQ(vars->GetNextVarHandle(handle, depth), E_FAIL);
     EXPECT_EQ(handle, 0);
 }
+
+// A name found once is found again without walking the tree, yet follows an
+// instance made or deleted after it was first found.
+TEST(HandleProxyNames, ANameFollowsInstancesMadeAndDeletedAfterItIsFound) {
+    auto reg = MakeRegistry(REG_KORWYB, 30);
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(reg->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+    const std::unique_ptr<IKor3Variables, void (*)(IKor3Variables*)> release(vars, [](IKor3Variables* v) { v->Release(); });
+    const char* kind = reg->GetReader()->RidToName(0xA0FF);
+    ASSERT_NE(kind, nullptr);
+    const std::string name = std::string("DriveAnalogOutput.") + kind + "[2].Source";
+    auto atomic = [&] {
+        int handle = 0;
+        vars->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle);
+        return handle;
+    };
+    // No instance 2 yet: the name stands for the description.
+    const int described = atomic();
+    ASSERT_NE(described, 0);
+    EXPECT_EQ(atomic(), described);
+
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 2), S_OK);
+    int made = 0;
+    ASSERT_EQ(vars->GetVarHandle("DriveAnalogOutput.2.Source", -1, made), S_OK);
+    EXPECT_NE(made, described);
+    EXPECT_EQ(atomic(), made);
+    EXPECT_EQ(atomic(), made);
+
+    ASSERT_EQ(reg->DeleteInstance(Addr{0x501C, 0xA002}), S_OK);
+    EXPECT_EQ(atomic(), described);
+}

@@ -144,6 +144,57 @@ TEST(DomNodes, XPathAnswersMatchXmllint) {
   EXPECT_EQ(root.SelectSingleNode("Parameter/@Name").GetText(), Xmllint("string(/ParameterFile/Parameter/@Name)", file));
 }
 
+// Paths of plain names are answered without the XPath engine: the same
+// nodes in the same order as the engine gives for the same path with a
+// predicate that changes nothing.
+TEST(DomNodes, PlainNamePathsSelectWhatTheEngineSelects) {
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.LoadXML("<?xml version=\"1.0\"?>\n"
+                        "<!DOCTYPE r [<!ELEMENT r ANY>]>\n"
+                        "<r><a n=\"1\"><b n=\"2\"/><!-- c --><a n=\"3\"><b n=\"4\"/></a><b n=\"5\"><a n=\"6\"/></b></a>"
+                        "<?pi x?><b n=\"7\"/><q:a xmlns:q=\"urn:q\" n=\"8\"><b n=\"9\"/></q:a>"
+                        "<x xmlns=\"urn:d\"><a n=\"10\"/></x><a n=\"11\">t<![CDATA[c]]><b n=\"12\"/></a></r>"),
+            -1);
+  auto numbers = [](CXMLDOMNodeList list) {
+    std::string out;
+    for (long i = 0; i < list.GetLength(); ++i) {
+      CXMLDOMNode n = list.GetItem(i);
+      out += n.GetAttributes().GetNamedItem("n").GetText() + " ";
+    }
+    return out;
+  };
+  CXMLDOMNode inner = doc.SelectSingleNode("//a[@n='1']");
+  ASSERT_TRUE(!!inner);
+  CXMLDOMNode attribute = inner.SelectSingleNode("@n");
+  ASSERT_TRUE(!!attribute);
+  struct Case {
+    CXMLDOMNode context;
+    const char* path;
+  };
+  const Case cases[] = {
+      {CXMLDOMNode(doc.P(), 1), "//a"},       {CXMLDOMNode(doc.P(), 1), "//b"},
+      {CXMLDOMNode(doc.P(), 1), "//a/b"},     {CXMLDOMNode(doc.P(), 1), "//r/a/b"},
+      {CXMLDOMNode(doc.P(), 1), "/r/a"},      {CXMLDOMNode(doc.P(), 1), "/r/a/b"},
+      {CXMLDOMNode(doc.P(), 1), "r/a/a/b"},   {CXMLDOMNode(doc.P(), 1), "//x/a"},
+      {CXMLDOMNode(doc.P(), 1), "//missing"}, {inner, "b"},
+      {inner, "a/b"},                         {inner, "//b/a"},
+      {inner, "/r/b"},                        {attribute, "b"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string plain = numbers(c.context.SelectNodes(c.path));
+    EXPECT_EQ(plain, numbers(c.context.SelectNodes((std::string(c.path) + "[true()]").c_str())));
+    CXMLDOMNode first = c.context.SelectSingleNode(c.path);
+    EXPECT_EQ(!first ? std::string() : first.GetAttributes().GetNamedItem("n").GetText() + " ",
+              plain.substr(0, plain.find(' ') == std::string::npos ? 0 : plain.find(' ') + 1));
+  }
+  // Nested matches come in document order, and no namespaced element is
+  // taken for a plain name.
+  EXPECT_EQ(numbers(doc.SelectNodes("//a/b")), "2 4 5 12 ");
+  EXPECT_EQ(numbers(doc.SelectNodes("//a")), "1 3 6 11 ");
+  EXPECT_EQ(numbers(doc.SelectNodes("//x/a")), "");
+}
+
 TEST(DomNodes, EmptyAnswersAreEmptyWrappersNotErrors) {
   CXMLDOMDocument2 doc = NewDocument();
   ASSERT_EQ(doc.LoadXML("<r><a x=\"1\"/><b/><c/></r>"), -1);
