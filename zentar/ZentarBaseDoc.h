@@ -313,6 +313,11 @@ public:
     // CDisconnectException2 when that application is newer than this
     // program supports. A revision read that failed never counts as a value.
     WORD _DeviceApplicationRevision(const char* prefix, WORD option);
+    // The revision check of going online and of upload: reads the
+    // application's interface revisions into appM and appB and turns the
+    // device's option revision M into its application's (as above). Empty,
+    // or why the device's revision is refused.
+    std::string _CheckDeviceRevision(const char* prefix, WORD& M, RevEnum& appM, unsigned short& appB);
 
     // Communication path: 0 not set, 1 serial, 2 TCP.
     int GetPathState() const { return m_pathState; }

@@ -93,12 +93,17 @@ BOOL ZentarBaseDoc::_WaitForIdleStream(StatusWnd* progress) {
     // on another thread leaves the mark clear until the thread wakes, so
     // wake it. A fresh connection purges the line first: its end is the
     // purge event.
+    // The answer is what the wait saw: the mark may clear again at once (a
+    // purge or a poll's send that was queued), and the caller's own sends
+    // queue behind it.
     m_pStream->NotifyIdle();
-    while (!m_pStream->m_idle.load() && std::chrono::steady_clock::now() < until)
+    bool idle = m_pStream->m_idle.load();
+    while (!idle && std::chrono::steady_clock::now() < until) {
         m_pStream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 20);
-    if (!m_pStream->m_idle.load())
-        tqlTraceDlg::PostMsg("[ZentarBaseDoc::_WaitForIdleStream] the stream is still busy after 5 s");
-    return m_pStream->m_idle.load() ? TRUE : FALSE;
+        idle = m_pStream->m_idle.load();
+    }
+    if (!idle) tqlTraceDlg::PostMsg("[ZentarBaseDoc::_WaitForIdleStream] the stream is still busy after 5 s");
+    return idle ? TRUE : FALSE;
 }
 
 void ZentarBaseDoc::OnDownload() { Download(); }

@@ -11,6 +11,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
 #include <cstdio>
@@ -273,6 +274,24 @@ BOOL ZentarBaseDoc::IsCompatibleDevice() {
         }
     }
     return TRUE;
+}
+
+std::string ZentarBaseDoc::_CheckDeviceRevision(const char* P, WORD& M, RevEnum& appM, unsigned short& appB) {
+    TransferTrace("%s - Checking registry revision", P);
+    appM = REV_0;
+    appB = 0;
+    m_pRegistry->GetInterfaceRev(appM, appB);
+    if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+    M = _DeviceApplicationRevision(P, M);
+    RegTypeEnum current = REG_INVALID;
+    m_pRegistry->GetCurrentRegistryType(current);
+    const int ct = static_cast<int>(current);
+    if ((ct == 7 || ct == 21 || ct == 22) && M < 18) {
+        char text[160];
+        std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
+        return text;
+    }
+    return {};
 }
 
 WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m) {

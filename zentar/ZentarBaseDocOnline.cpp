@@ -155,20 +155,9 @@ void ZentarBaseDoc::ReconnectAction() {
         }
         if (!IsConnected()) Refuse("Lost Connection during reconnect");
         UpdateAllViews(nullptr, kHintRegistryChanging);
-        TransferTrace("%s - Checking registry revision", P);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
-        m_pRegistry->GetInterfaceRev(appM, appB);
-        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-        M = _DeviceApplicationRevision(P, M);
-        RegTypeEnum current = REG_INVALID;
-        m_pRegistry->GetCurrentRegistryType(current);
-        const int ct = static_cast<int>(current);
-        if ((ct == 7 || ct == 21 || ct == 22) && M < 18) {
-            char text[160];
-            std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
-            Refuse(text);
-        }
+        if (const std::string refused = _CheckDeviceRevision(P, M, appM, appB); !refused.empty()) Refuse(refused);
         TransferTrace("%s - Attach registry to stream", P);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         if (M != static_cast<int>(appM) || B != appB) {

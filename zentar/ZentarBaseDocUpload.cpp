@@ -214,20 +214,11 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (!IsConnected()) throw CDisconnectException(14184, 14185);
         if (restoreViews) UpdateAllViews(nullptr, kHintRegistryChanging);
 
-        TransferTrace("%s - Checking registry revision", P);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
-        m_pRegistry->GetInterfaceRev(appM, appB);
-        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-        M = _DeviceApplicationRevision(P, M);
-        RegTypeEnum appType = REG_INVALID;
-        m_pRegistry->GetCurrentRegistryType(appType);
-        const int at = static_cast<int>(appType);
-        if ((at == 7 || at == 21 || at == 22) && M < 18) {
-            char text[160];
-            std::snprintf(text, sizeof text, "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
-            TransferTrace("%s%s", P, text);
-            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+        if (const std::string refused = _CheckDeviceRevision(P, M, appM, appB); !refused.empty()) {
+            TransferTrace("%s%s", P, refused.c_str());
+            plat::MessageBox(refused, {}, MB_OK | MB_ICONWARNING);
             throw CDisconnectException(14184, 14185);
         }
         TransferTrace("%s - Attach registry to stream", P);
