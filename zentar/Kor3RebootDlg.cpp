@@ -38,10 +38,7 @@ bool Kor3RebootDlg::OnInitDialog() {
     if (!_SendWarmStart(IsRegisterMapped(m_regType) ? kNvmWarmStart : kWarmStart)) return false;
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Kor3RebootDlg::OnInitDialog] Start DELAY_PING_TIMER (clock every %d ms)", m_delayMs);
     m_state = kReconnecting;
-    StartClock();
-    Start(m_delay, m_delayMs);
-    Start(m_countdown, 1000);
-    OnCountdown();
+    _StartWaiting(m_delayMs);
     return true;
 }
 
@@ -65,8 +62,6 @@ void Kor3RebootDlg::OnCountdown() {
 void Kor3RebootDlg::OnDelay() {
     m_delay->stop();
     if (m_reconnectLimit - Elapsed() <= 0) {
-        m_state = kTimedOut;
-        OnCountdown();
         _TimedOut("Connect", m_reconnectLimit);
         return;
     }
@@ -80,35 +75,24 @@ void Kor3RebootDlg::OnDelay() {
                                        Elapsed());
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Kor3RebootDlg::OnTimer] Start PING_MESSAGE_TIMER (clock every %d ms)", kPingMs);
-    m_state = kTestReading;
-    if (m_connectedAt == 0) m_connectedAt = Elapsed();
-    Start(m_ping, kPingMs);
+    _StartTestReads(m_connectedAt);
 }
 
 void Kor3RebootDlg::OnPing() {
-    m_ping->stop();
-    if (m_connectedAt + m_rebootLimit - Elapsed() <= 0) {
-        m_state = kTimedOut;
-        OnCountdown();
-        _TimedOut("reboot", m_rebootLimit);
-        return;
+    switch (_PingStep(m_connectedAt, IsRegisterMapped(m_regType) ? kBaudRate : kAtVel, 1000)) {
+        case PingOutcome::kLineLost:
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                           "[Kor3RebootDlg::OnTimer] -PING_MESSAGE_TIMER- reconnect failed, reset the DELAY_PING_TIMER (clock every %d ms)",
+                                           1000);
+            break;
+        case PingOutcome::kNoAnswer:
+            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                           "[Kor3RebootDlg::OnTimer] -PING_MESSAGE_TIMER- failed to read {Registry dummy parameter}, reset the PING_MESSAGE_TIMER(clock every %d ms)",
+                                           kPingMs);
+            break;
+        case PingOutcome::kEnded:
+            break;
     }
-    if (!m_doc->IsConnected() && !_Reconnect("PING_MESSAGE_TIMER")) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
-                                       "[Kor3RebootDlg::OnTimer] -PING_MESSAGE_TIMER- reconnect failed, reset the DELAY_PING_TIMER (clock every %d ms)",
-                                       1000);
-        m_state = kReconnecting;
-        Start(m_delay, 1000);
-        return;
-    }
-    if (_TestRead(IsRegisterMapped(m_regType) ? kBaudRate : kAtVel)) {
-        m_state = kSucceeded;
-        End(IDOK);
-        return;
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
-                                   "[Kor3RebootDlg::OnTimer] -PING_MESSAGE_TIMER- failed to read {Registry dummy parameter}, reset the PING_MESSAGE_TIMER(clock every %d ms)",
-                                   kPingMs);
-    m_state = kTestReading;
-    Start(m_ping, kPingMs);
 }
+
+void Kor3RebootDlg::SetPhase(Phase phase) { m_state = StateFor<Kor3RebootDlg>(phase); }

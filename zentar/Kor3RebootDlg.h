@@ -22,6 +22,7 @@ private:
     void OnCountdown() override;
     void OnDelay() override;
     void OnPing() override;
+    void SetPhase(Phase phase) override;
 
     int m_connectedAt = 0;
     int m_delayMs;

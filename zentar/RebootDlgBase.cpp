@@ -145,7 +145,43 @@ bool RebootDlgBase::_TestRead(const RegistryIdType* parameter) {
     return false;
 }
 
+void RebootDlgBase::_StartWaiting(int delayMs) {
+    StartClock();
+    Start(m_delay, delayMs);
+    Start(m_countdown, 1000);
+    OnCountdown();
+}
+
+void RebootDlgBase::_StartTestReads(int& testStartedAt) {
+    SetPhase(Phase::kTestReading);
+    if (testStartedAt == 0) testStartedAt = Elapsed();
+    Start(m_ping, kPingMs);
+}
+
+RebootDlgBase::PingOutcome RebootDlgBase::_PingStep(int testStartedAt, const RegistryIdType* parameter, int lineLostMs) {
+    m_ping->stop();
+    if (testStartedAt + m_rebootLimit - Elapsed() <= 0) {
+        _TimedOut("reboot", m_rebootLimit);
+        return PingOutcome::kEnded;
+    }
+    if (!m_doc->IsConnected() && !_Reconnect("PING_MESSAGE_TIMER")) {
+        SetPhase(Phase::kReconnecting);
+        Start(m_delay, lineLostMs);
+        return PingOutcome::kLineLost;
+    }
+    if (_TestRead(parameter)) {
+        SetPhase(Phase::kSucceeded);
+        End(IDOK);
+        return PingOutcome::kEnded;
+    }
+    SetPhase(Phase::kTestReading);
+    Start(m_ping, kPingMs);
+    return PingOutcome::kNoAnswer;
+}
+
 void RebootDlgBase::_TimedOut(const char* waitingFor, int limit) {
+    SetPhase(Phase::kTimedOut);
+    OnCountdown();
     tqlTraceDlg::PostMsg("[%s::OnTimer]REBOOT Error: Timeout - Waiting for module to %s (allowed %d seconds)", m_class, waitingFor,
                          limit);
     tqlTraceDlg::PostMsg("");

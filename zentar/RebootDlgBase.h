@@ -39,11 +39,31 @@ protected:
     // allowed until the stream is connected again.
     RebootDlgBase(const char* className, ZentarBaseDoc* doc, QWidget* parent, DWORD deviceId, int seconds);
 
+    // The stages every reboot dialog passes through; each dialog keeps them
+    // in its own state, with enumerators of the same names.
+    enum class Phase { kReconnecting, kTestReading, kTimedOut, kSucceeded };
+    // What one test-read tick came to (see _PingStep).
+    enum class PingOutcome { kEnded, kLineLost, kNoAnswer };
+
     // FALSE when the dialog ended at once (it has told the user why).
     virtual bool OnInitDialog() = 0;
     virtual void OnCountdown() = 0;
     virtual void OnDelay() = 0;
     virtual void OnPing() = 0;
+    // Puts the dialog in its own state for phase.
+    virtual void SetPhase(Phase phase) = 0;
+
+    // The state of dialog Dlg for phase.
+    template <class Dlg>
+    static typename Dlg::State StateFor(Phase phase) {
+        switch (phase) {
+            case Phase::kReconnecting: return Dlg::kReconnecting;
+            case Phase::kTestReading: return Dlg::kTestReading;
+            case Phase::kTimedOut: return Dlg::kTimedOut;
+            case Phase::kSucceeded: break;
+        }
+        return Dlg::kSucceeded;
+    }
 
     // Asks the user to disable an enabled drive until it is disabled
     // (TRUE) or the user gives up (FALSE, "Reboot Aborted." shown).
@@ -55,8 +75,20 @@ protected:
     bool _Reconnect(const char* timerName);
     // Reads the test parameter from the device; TRUE when it answered.
     bool _TestRead(const RegistryIdType* parameter);
-    // The limit ran out: traces, shows the reboot-failed box, ends with Cancel.
+    // The limit ran out: enters the timed-out phase and shows so, traces,
+    // shows the reboot-failed box, ends with Cancel.
     void _TimedOut(const char* waitingFor, int limit);
+    // Starts the clock the limits count from, the first wait of delayMs
+    // before the stream is reconnected, and the countdown shown.
+    void _StartWaiting(int delayMs);
+    // Enters the test-read phase and starts the reads; the first start sets
+    // testStartedAt (0 until then), from which the reboot limit counts.
+    void _StartTestReads(int& testStartedAt);
+    // One tick of the test read, timed from testStartedAt: times out when
+    // the reboot limit ran out; when the stream is down and cannot be
+    // reopened, goes back to reconnecting after lineLostMs; ends with IDOK
+    // when the device answers parameter; else reads again after kPingMs.
+    PingOutcome _PingStep(int testStartedAt, const RegistryIdType* parameter, int lineLostMs);
     // The display text from a format with one %d.
     void _Show(const std::string& format, int countdown);
     bool _IsTcp() const;

@@ -78,10 +78,7 @@ bool Xol4RebootDlg::OnInitDialog() {
     const int delay = Ms(m_changeMode ? 15000 : 4000);
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Xol4RebootDlg::OnInitDialog] Start DELAY_PING_TIMER ( clock every %d ms)", delay);
     m_state = m_changeMode ? kChangingMode : kReconnecting;
-    StartClock();
-    Start(m_delay, delay);
-    Start(m_countdown, 1000);
-    OnCountdown();
+    _StartWaiting(delay);
     return true;
 }
 
@@ -114,8 +111,6 @@ void Xol4RebootDlg::OnDelay() {
     m_delay->stop();
     const int limit = m_changeMode || m_modeChangedAt != 0 ? m_timing.modeChangeLimit : m_reconnectLimit;
     if (limit - Elapsed() <= 0) {
-        m_state = kTimedOut;
-        OnCountdown();
         _TimedOut("Connect", m_reconnectLimit);
         return;
     }
@@ -155,31 +150,13 @@ void Xol4RebootDlg::OnDelay() {
         }
         // A read that failed goes on to the test read, still waiting for the mode.
     }
-    m_state = kTestReading;
-    if (m_testStartedAt == 0) m_testStartedAt = Elapsed();
-    Start(m_ping, kPingMs);
+    _StartTestReads(m_testStartedAt);
 }
 
 void Xol4RebootDlg::OnPing() {
-    m_ping->stop();
-    if (m_testStartedAt + m_rebootLimit - Elapsed() <= 0) {
-        m_state = kTimedOut;
-        OnCountdown();
-        _TimedOut("reboot", m_rebootLimit);
-        return;
-    }
-    if (!m_doc->IsConnected() && !_Reconnect("PING_MESSAGE_TIMER")) {
-        m_state = kReconnecting;
-        Start(m_delay, Ms(2000));
-        return;
-    }
-    if (_TestRead(kAbsolutePosnValid)) {
-        m_state = kSucceeded;
-        End(IDOK);
-        return;
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
-                                   "[Xol4RebootDlg::OnTimer] -PING_MESSAGE_TIMER- failed to read (Axis.AbsolutePositionValid), reset the PING_MESSAGE_TIMER timer.");
-    m_state = kTestReading;
-    Start(m_ping, kPingMs);
+    if (_PingStep(m_testStartedAt, kAbsolutePosnValid, Ms(2000)) == PingOutcome::kNoAnswer)
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
+                                       "[Xol4RebootDlg::OnTimer] -PING_MESSAGE_TIMER- failed to read (Axis.AbsolutePositionValid), reset the PING_MESSAGE_TIMER timer.");
 }
+
+void Xol4RebootDlg::SetPhase(Phase phase) { m_state = StateFor<Xol4RebootDlg>(phase); }

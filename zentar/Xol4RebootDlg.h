@@ -45,6 +45,7 @@ private:
     void OnCountdown() override;
     void OnDelay() override;
     void OnPing() override;
+    void SetPhase(Phase phase) override;
     int Ms(int ms) const { return ms / m_timing.msDivisor; }
     // Back to waiting for the line (or the mode) after retryMs.
     void RetryDelay(int modeMs, int otherMs);

@@ -180,28 +180,23 @@ BOOL ZentarView::OnCmdMsg(UINT id, CCmdUI* ui) {
             if (ui) ui->Enable(TRUE);
             else OnResetCaldrisSettings();
             return TRUE;
-        case ID_PANE_CONNECTION:
-            if (!ui) return FALSE;
-            UpdateConnectionPane(ui);
-            return TRUE;
-        case ID_PANE_RANGE:
-            if (!ui) return FALSE;
-            UpdateRangePane(ui);
-            return TRUE;
-        case ID_PANE_PROFILER1:
-            if (!ui) return FALSE;
-            UpdateProfiler1Pane(ui);
-            return TRUE;
-        case ID_PANE_PROFILER2:
-            if (!ui) return FALSE;
-            UpdateProfiler2Pane(ui);
-            return TRUE;
-        case ID_PANE_PATH:
-            if (!ui) return FALSE;
-            UpdatePathPane(ui);
-            return TRUE;
         default:
             break;
+    }
+    // A status pane answers only the update of its text; it is no command.
+    static constexpr struct {
+        UINT id;
+        void (ZentarView::*update)(CCmdUI*);
+    } kPanes[] = {
+        {ID_PANE_CONNECTION, &ZentarView::UpdateConnectionPane}, {ID_PANE_RANGE, &ZentarView::UpdateRangePane},
+        {ID_PANE_PROFILER1, &ZentarView::UpdateProfiler1Pane},   {ID_PANE_PROFILER2, &ZentarView::UpdateProfiler2Pane},
+        {ID_PANE_PATH, &ZentarView::UpdatePathPane},
+    };
+    for (const auto& pane : kPanes) {
+        if (pane.id != id) continue;
+        if (!ui) return FALSE;
+        (this->*pane.update)(ui);
+        return TRUE;
     }
     if (ZentarBaseDoc* doc = GetDocument(); doc && doc->OnCmdMsg(id, ui)) return TRUE;
     if (m_pUApp) return m_pUApp->OnCmdMsg(id, ui ? -1 : 0, ui, nullptr) == S_OK ? TRUE : FALSE;
@@ -253,7 +248,7 @@ void ZentarView::UpdateConnectionPane(CCmdUI* ui) {
     ui->SetText(text.c_str());
 }
 
-void ZentarView::UpdateRangePane(CCmdUI* ui) {
+void ZentarView::_UpdateOnlinePane(CCmdUI* ui, const std::function<void(std::string&)>& read) {
     ZentarBaseDoc* doc = GetDocument();
     if (!m_pUApp || !doc || !doc->IsConnected()) {
         ui->Enable(FALSE);
@@ -261,20 +256,16 @@ void ZentarView::UpdateRangePane(CCmdUI* ui) {
     }
     ui->Enable(TRUE);
     std::string text;
-    m_pUApp->GetStatusBarRangeString(text);
+    read(text);
     ui->SetText(text.c_str());
 }
 
+void ZentarView::UpdateRangePane(CCmdUI* ui) {
+    _UpdateOnlinePane(ui, [this](std::string& text) { m_pUApp->GetStatusBarRangeString(text); });
+}
+
 void ZentarView::_UpdateProfilerPane(CCmdUI* ui, UINT index) {
-    ZentarBaseDoc* doc = GetDocument();
-    if (!m_pUApp || !doc || !doc->IsConnected()) {
-        ui->Enable(FALSE);
-        return;
-    }
-    ui->Enable(TRUE);
-    std::string text;
-    m_pUApp->GetStatusBarProfilerString(text, index);
-    ui->SetText(text.c_str());
+    _UpdateOnlinePane(ui, [this, index](std::string& text) { m_pUApp->GetStatusBarProfilerString(text, index); });
 }
 
 void ZentarView::UpdateProfiler1Pane(CCmdUI* ui) { _UpdateProfilerPane(ui, 0); }

@@ -9,7 +9,9 @@
 #pragma once
 #include "platform/gui/TqlSplitterView.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class CCmdUI;
 class CSoftView;
@@ -69,6 +71,9 @@ protected:
     void OnUpdatePane(UINT id, PaneState& state) override;
 
 private:
+    // A pane that shows the user application's text (read fills it) while
+    // the device is connected; disabled otherwise.
+    void _UpdateOnlinePane(CCmdUI* ui, const std::function<void(std::string&)>& read);
     void _UpdateProfilerPane(CCmdUI* ui, UINT index);
 
     // The page controls live with the view; the document owns the container.

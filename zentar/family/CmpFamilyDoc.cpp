@@ -165,6 +165,30 @@ std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbus
     return result;
 }
 
+BOOL CmpFamilyDoc::_AskTransferPath(const char* action, DWORD first, DWORD& picked, std::string& choice) {
+    choice = _ScannerChoice(std::string(action) + " Device ID " + std::to_string(static_cast<int>(first)), picked);
+    if (choice.empty()) return FALSE;
+    if (choice.size() < 4) {
+        plat::MessageBox("You need to select a path to download to", {}, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CmpFamilyDoc::_UseSerialPath(int port) {
+    m_pathState = EIP_PATH_USE_SERIAL;
+    m_comPort = port;
+    WriteIni("Serial", "Port", std::to_string(port));
+    _SetStreamTcp(FALSE);
+    if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+}
+
+void CmpFamilyDoc::_UseTcpPath(const std::string& ip, DWORD id) {
+    m_pathState = EIP_PATH_USE_TCP;
+    m_ipPath = PathText(ip, id);
+    if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+}
+
 BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
     const DWORD first = project.front();
     if (m_batchTestRunning) {
@@ -199,15 +223,9 @@ BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
             _SetStreamTcp(FALSE);
             return TRUE;
         }
-        char title[64];
-        std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(first));
         DWORD picked = device;
-        const std::string choice = _ScannerChoice(title, picked);
-        if (choice.empty()) return FALSE;
-        if (choice.size() < 4) {
-            plat::MessageBox("You need to select a path to download to", {}, MB_OK);
-            return FALSE;
-        }
+        std::string choice;
+        if (!_AskTransferPath("Download to", first, picked, choice)) return FALSE;
         if (picked != first) {
             char text[1024];
             std::snprintf(text, sizeof text,
@@ -223,15 +241,9 @@ BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
         }
         int port = 0;
         if (SerialChoice(choice, port)) {
-            m_pathState = EIP_PATH_USE_SERIAL;
-            m_comPort = port;
-            WriteIni("Serial", "Port", std::to_string(port));
-            _SetStreamTcp(FALSE);
-            if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+            _UseSerialPath(port);
         } else {
-            m_pathState = EIP_PATH_USE_TCP;
-            m_ipPath = PathText(choice, picked);
-            if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+            _UseTcpPath(choice, picked);
             if (!_IsXol4()) WriteIni("TCP", "IP", m_ipPath);
         }
         device = picked;
@@ -253,27 +265,15 @@ BOOL CmpFamilyDoc::_UploadPath(const CDWordArray& project, DWORD& device) {
             continue;
         }
         if (m_pathState != EIP_PATH_UNKNOWN) return TRUE;
-        char title[64];
-        std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(first));
         DWORD picked = first;
-        const std::string choice = _ScannerChoice(title, picked);
-        if (choice.empty()) return FALSE;
-        if (choice.size() < 4) {
-            plat::MessageBox("You need to select a path to download to", {}, MB_OK);
-            return FALSE;
-        }
+        std::string choice;
+        if (!_AskTransferPath("Upload from", first, picked, choice)) return FALSE;
         int port = 0;
         if (SerialChoice(choice, port)) {
-            m_pathState = EIP_PATH_USE_SERIAL;
-            m_comPort = port;
-            WriteIni("Serial", "Port", std::to_string(port));
+            _UseSerialPath(port);
             WriteIni("TCP", "IP", "");
-            _SetStreamTcp(FALSE);
-            if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
         } else {
-            m_pathState = EIP_PATH_USE_TCP;
-            m_ipPath = PathText(choice, first);
-            if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+            _UseTcpPath(choice, first);
         }
         device = picked;
         return TRUE;
@@ -297,16 +297,10 @@ void CmpFamilyDoc::OnPathChange() {
     int port = 0;
     if (SerialChoice(choice, port)) {
         if (tcpOpen) DisconnectFromDevice(FALSE);
-        m_pathState = EIP_PATH_USE_SERIAL;
-        m_comPort = port;
-        WriteIni("Serial", "Port", std::to_string(port));
-        _SetStreamTcp(FALSE);
-        if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+        _UseSerialPath(port);
     } else {
         if (IsConnected() && !tcpOpen) DisconnectFromDevice(FALSE);
-        m_pathState = EIP_PATH_USE_TCP;
-        m_ipPath = PathText(choice, addresses.front());
-        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+        _UseTcpPath(choice, addresses.front());
     }
 }
 

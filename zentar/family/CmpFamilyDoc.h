@@ -124,6 +124,14 @@ protected:
     std::unique_ptr<DevInfo> _Identity(DWORD address);
     // Runs the scanner choice; the upper-cased result.
     std::string _ScannerChoice(const std::string& title, DWORD& modbusId);
+    // Asks for the path of a transfer ("<action> Device ID <first>" over the
+    // scanner, picked the device chosen); FALSE when nothing was chosen, or
+    // no path (the user is told).
+    BOOL _AskTransferPath(const char* action, DWORD first, DWORD& picked, std::string& choice);
+    // The chosen serial port, or the TCP address ip of device id, is the
+    // path from now on (the port is kept in the settings).
+    void _UseSerialPath(int port);
+    void _UseTcpPath(const std::string& ip, DWORD id);
     // The download and upload path rules; FALSE when the choice was cancelled.
     BOOL _DownloadPath(const CDWordArray& project, DWORD& device);
     BOOL _UploadPath(const CDWordArray& project, DWORD& device);
