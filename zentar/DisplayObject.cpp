@@ -2,6 +2,7 @@
 
 #include "corelib/IDataPublisher.h"
 #include "corelib/IKor3Variables.h"
+#include "corelib/IPublisherHold.h"
 #include "corelib/IRegistry.h"
 
 namespace {
@@ -17,6 +18,8 @@ DisplayObject::~DisplayObject() {
     if (!m_publisher) return;
     if (m_window) m_publisher->Unsubscribe(m_window, ATTR_korValue);
     m_publisher->Release();
+    // Last: the publisher may outlive its node only while it is held.
+    if (m_hold) m_hold->Let();
 }
 
 void DisplayObject::ReadText() {
@@ -35,6 +38,13 @@ void DisplayObject::Attach(IRegistry* registry, HWND window) {
     if (!m_variables || m_variables->GetVarHandlePublisher(m_handle, &m_publisher) != S_OK || !m_publisher) {
         m_publisher = nullptr;
         return;
+    }
+    // Held while the line lives: a window closed after its document (its
+    // close was posted) still unsubscribes from a publisher whose node is gone.
+    void* hold = nullptr;
+    if (SUCCEEDED(m_publisher->QueryInterface(IID_IPublisherHold, &hold)) && hold) {
+        m_hold = static_cast<IPublisherHold*>(hold);
+        m_hold->Hold();
     }
     m_window = window;
     m_hasAddress = m_variables->GetVarHandleRegAddr(m_handle, m_address, 5) == S_OK;

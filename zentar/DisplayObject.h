@@ -15,6 +15,7 @@
 
 class IDataPublisher;
 class IKor3Variables;
+class IPublisherHold;
 class IRegistry;
 
 class DisplayObject {
@@ -60,6 +61,7 @@ private:
     int m_handle;
     IKor3Variables* m_variables;  // borrowed from the window
     IDataPublisher* m_publisher = nullptr;
+    IPublisherHold* m_hold = nullptr;  // keeps the publisher past its node
     HWND m_window = nullptr;
     RegistryIdType m_address[5] = {};
     bool m_hasAddress = false;

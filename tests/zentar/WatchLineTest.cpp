@@ -1,6 +1,7 @@
 // A line of the floating watch window: what it shows of a variable's value
 // and how long a change stays marked.
 #include "tests/corelib/FakeRegistry.h"
+#include "registry/CoRegistry.h"
 #include "zentar/DisplayObject.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +48,21 @@ TEST(WatchLine, AChangeStaysMarkedForFourSecondsAfterTheLastOne) {
     EXPECT_TRUE(line.Expire(t0 + std::chrono::milliseconds(7001)));
     EXPECT_FALSE(line.Highlighted());
     EXPECT_TRUE(line.changed) << "drawn once more in black";
+}
+
+// A watch window's close can come after its document and registry are gone
+// (the close is posted): its lines still let go of their publishers then.
+TEST(WatchLine, ALineLetsGoOfItsPublisherAfterTheRegistryIsGone) {
+    auto reg = std::make_unique<CoRegistry>();
+    ASSERT_TRUE(SUCCEEDED(reg->Create(REG_KOR3, static_cast<RevEnum>(28))));
+    reg->_SetCreated();
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(reg->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+    int handle = 0;
+    ASSERT_EQ(vars->GetVarHandle("MotorAxis.PosnCommand", -1, handle), S_OK);
+    auto line = std::make_unique<DisplayObject>("MotorAxis.PosnCommand", handle, vars);
+    line->Attach(nullptr, nullptr);
+    vars->Release();
+    reg.reset();
+    line.reset();  // the sanitizer run sees a publisher freed under the line
 }
