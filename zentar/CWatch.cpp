@@ -32,10 +32,17 @@ QFont WatchFont() {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The windows that exist (on the GUI thread), closed or not.
+std::vector<CWatch*>& Windows() {
+    static std::vector<CWatch*> windows;
+    return windows;
+}
+
 }  // namespace
 
 CWatch::CWatch(IRegistry* registry, QWidget* parent, ZentarBaseDoc* document)
     : ItsyWnd(nullptr, "Watch Window"), m_registry(registry), m_parent(parent), m_document(document) {
+    Windows().push_back(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowTitle(QStringLiteral("Watch Window"));
     move(kLeft, kTop);
@@ -61,6 +68,7 @@ CWatch::CWatch(IRegistry* registry, QWidget* parent, ZentarBaseDoc* document)
 }
 
 CWatch::~CWatch() {
+    Windows().erase(std::remove(Windows().begin(), Windows().end(), this), Windows().end());
     m_lines.clear();
     m_axisName.reset();
     m_axisAddress.reset();
@@ -165,6 +173,14 @@ void CWatch::OnTimerStep() {
         }
     }
     m_timer->start(kTimerMs);
+}
+
+void CWatch::CloseWindowsOf(ZentarBaseDoc* document) {
+    if (!document) return;
+    const std::vector<CWatch*> windows = Windows();  // a close may make or end others
+    for (CWatch* w : windows)
+        if (std::find(Windows().begin(), Windows().end(), w) != Windows().end() && w->m_document == document)
+            w->Close();
 }
 
 void CWatch::Close() {

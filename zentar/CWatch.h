@@ -57,6 +57,10 @@ public:
     // The client size the lines need.
     QSize ClientSizeNeeded() const;
 
+    // Closes at once every open window of the document, also one whose close
+    // was posted and has not arrived: no window may outlive its document.
+    static void CloseWindowsOf(ZentarBaseDoc* document);
+
     void SetSelectDialog(CSelectWatchQdDlg* dialog) { m_dialog = dialog; }
     CSelectWatchQdDlg* GetSelectDialog() const { return m_dialog; }
 

@@ -24,7 +24,9 @@ void ZentarBaseDoc::OnToolsWatchRkMenu() { m_pMenuWatchDlg = new CMenuWatchDlg(m
 BOOL ZentarBaseDoc::OnUpdateToolsWatchRkMenu() { return IsConnected() && m_pRegistry && !m_pMenuWatchDlg; }
 
 void ZentarBaseDoc::CloseWatchWindows() {
-    // Each tells the document as it goes, which clears its member.
+    // Each tells the document as it goes, which clears its member; a window
+    // whose close was posted goes too, before the document it points at.
+    CWatch::CloseWindowsOf(this);
     if (m_pWatch) SendMessage(m_pWatch->Handle(), WM_CLOSE, 0, 0);
     m_pWatch = nullptr;
     if (m_pSelectWatchDlg) m_pSelectWatchDlg->Close();

@@ -13,6 +13,8 @@
 #include "zentar/CWatch.h"
 #include "zentar/WatchListFile.h"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -186,6 +188,23 @@ TEST_P(WatchSim, TheWindowClosesItselfOnceTheDeviceIsGone) {
     ASSERT_FALSE(doc.IsConnected());
     EXPECT_TRUE(ProcessUntil([&] { return doc.GetWatchWindow() == nullptr; }, 2 * CWatch::kTimerMs + 500));
     EXPECT_EQ(doc.GetSelectWatchDlg(), &dlg) << "the dialog stays";
+}
+
+// "Clear All" posts the window's close: a document closed before that close
+// arrives closes the window itself, and the late close finds it closed.
+TEST_P(WatchSim, AWindowWhoseCloseWasPostedGoesWithItsDocument) {
+    SimFamilyDoc& doc = Online();
+    CSelectWatchQdDlg& dlg = OpenSelection(doc);
+    ASSERT_TRUE(dlg.AddDropped(Handle(doc, "MotorAxis.PosnCommand")));
+    QPointer<CWatch> window = doc.GetWatchWindow();
+    ASSERT_FALSE(window.isNull());
+    dlg.OnClearAll();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_EQ(window->WatchLineCount(), 1u) << "its close has not arrived";
+    docs.clear();
+    ASSERT_FALSE(window.isNull()) << "deleted at the next turn of the loop";
+    EXPECT_EQ(window->WatchLineCount(), 0u) << "closed with its document";
+    plat::PumpMessages();  // the late close
 }
 
 TEST_P(WatchSim, AChoiceSavedToAFileComesBackAndBadFilesAreReported) {
