@@ -31,40 +31,14 @@
 namespace {
 
 // A Vyx-P document made by its template, as File > New makes it.
-struct VyxMade {
-    std::unique_ptr<QdMultiDocTemplate> tmpl;
-    std::unique_ptr<VyxProgDoc> doc;
-    VyxMade() {
-        size_t row = 0;
-        while (kZentarTemplates[row].resourceId != VyxProgDoc::kTemplateVyxP) ++row;
-        const ZentarTemplateRow& r = kZentarTemplates[row];
-        tmpl = std::make_unique<QdMultiDocTemplate>(r.resourceId, &VyxProgDoc::classVyxProgDoc, nullptr, nullptr,
-                                                    ZentarTemplateFileTest(row), "\nVyxP\nVyx-P Setup\nVyx-P (*.vyxp)\n.vyxp\n");
-        doc.reset(static_cast<VyxProgDoc*>(tmpl->CreateNewDocument()));
-    }
-    ~VyxMade() {
-        if (doc) tmpl->RemoveDocument(doc.get());
-    }
-    VyxProgDoc* operator->() const { return doc.get(); }
+struct VyxMade : MadeByTemplate<VyxProgDoc> {
+    VyxMade() : MadeByTemplate(VyxProgDoc::kTemplateVyxP, &VyxProgDoc::classVyxProgDoc) {}
 };
 
-class VyxTransferSim : public testing::TestWithParam<Link> {
+class VyxTransferSim : public FamilySimFixture {
 public:
-    void SetUp() override {
-        TestApp();
-        ASSERT_TRUE(sim.Ok());
-        SetUpFamilySim(ini, sim, 3000, 5000, 2);
-        CmpFamilyDoc::SetDeviceChooser([this](CmpFamilyDoc::ScanRequest& r) {
-            ++scans;
-            r.modbusId = pickedId;
-            return GetParam() == Link::Tcp ? std::string("127.0.0.1") : std::string("COM7");
-        });
-        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
-    }
-    void TearDown() override {
-        CmpFamilyDoc::SetDeviceChooser({});
-        boxes.reset();
-    }
+    VyxTransferSim() : FamilySimFixture(3000, 5000, {"motor", "Motor"}) {}
+
     // A new project whose programs travel to the device (the description
     // data marks none), with the device holding what the procedures read.
     void Prepare(VyxMade& made) {
@@ -92,20 +66,9 @@ public:
         Device(reg, "MotorAxis.AtVel", 0);
         made->SetRebootDelayMs(100);
         made->SetRebootWaitSeconds(10);
-        // Nothing runs on the device, and its program flash can be erased.
-        for (std::vector<RegistryIdType> path : {std::vector<RegistryIdType>{0x5006, 0x206A},
-                                                 std::vector<RegistryIdType>{RID_Program, 0x206B},
-                                                 std::vector<RegistryIdType>{RID_SysProgram, 0x2025}}) {
-            RegistryIdType at[MAX_REGISTRY_DEPTH] = {path[0], path[1], 0, 0, 0};
-            TqlVariant v;
-            ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
-            DeviceAt(path, static_cast<size_t>(v.GetSize()), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(DeviceReadyForPrograms(reg));
         Identity(moduleRev, baseRev);
     }
-    void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
-    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) { SetSimValueAt(sim, path, size, value); }
-    void Forget(CoRegistry& reg, const char* name) { ForgetSimValue(sim, reg, name); }
     // A Vyx-P drive (group 1, subgroup 5, model 1, option-1 6) with these interface revisions.
     void Identity(int option, int base, int option2 = 0, int option3 = 0, int product = -1) {
         char regs[160];
@@ -113,35 +76,14 @@ public:
                       product < 0 ? driveType : product, option2, option3, base, option);
         ASSERT_TRUE(sim.Cmd(regs));
     }
-    std::string Shown() const {
-        std::string all;
-        for (const auto& b : boxes->Shown())
-            if (b.text.find("motor") == std::string::npos && b.text.find("Motor") == std::string::npos)
-                all += b.text + "\n";
-        return all;
-    }
-    // The device's program flash was erased (the first step of writing to it).
-    bool Erased() {
-        const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
-        const size_t done = dump.find("handshakes");
-        return done != std::string::npos && dump.find("5012.2025", done) != std::string::npos;
-    }
 
-    dltest::IniEnv ini;
-    SimDevice sim;
-    std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
-    int scans = 0;
-    DWORD pickedId = 1;
     int moduleRev = 0, baseRev = 0, driveType = 1;
 };
 
 TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) {
     VyxMade made;
     Prepare(made);
-    CoRegistry& reg = made->GetCoRegistry();
-    TqlVariant source(3);
-    ASSERT_EQ(reg.SetAttribute("MasterAxis.Source", ATTR_cvxValue, source), S_OK);
-    made->GetRegistry()->SetTargetModified(1);
+    ASSERT_NO_FATAL_FAILURE(ChangeTheSource(*made.doc));
 
     made->OnDownload();
     EXPECT_EQ(Shown(), "");
@@ -160,12 +102,7 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
     VyxMade copy;
     ASSERT_TRUE(copy->OnNewDocument());
     MarkProgramsForTransfer(copy->GetCoRegistry());
-    StatusWnd window("Upload", nullptr, 0);
-    copy->SetPathState(made->GetPathState());
-    copy->SetDevicePath(made->GetDevicePath());
-    copy->SetSerialPort(made->GetSerialPort());
-    ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
-    EXPECT_EQ(Shown(), "");
+    ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
     TqlVariant v;
     ASSERT_EQ(copy->GetCoRegistry().GetAttribute("MasterAxis.Source", ATTR_cvxValue, v), S_OK);
     EXPECT_EQ(static_cast<int>(v), 3);
@@ -200,11 +137,10 @@ TEST_P(VyxTransferSim, RefusedDownloadsWriteNothingAndKeepTheProjectMarkedModifi
         made->GetRegistry()->SetTargetModified(1);
         made->OnDownload();
         EXPECT_NE(Shown().find(r.box), std::string::npos) << Shown();
-        EXPECT_FALSE(Erased());
+        EXPECT_EQ(Erasures(), 0);
         EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
         EXPECT_FALSE(made->IsConnected());
-        boxes.reset();
-        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+        AnswerBoxes();
         pickedId = 1;
     }
 }
@@ -230,16 +166,7 @@ TEST_P(VyxTransferSim, ProtectedApplicationIsRefusedBeforeTheProjectIsConverted)
 TEST_P(VyxTransferSim, GoingOnlineReportsAnUnreadableRevisionAsSuch) {
     VyxMade made;
     Prepare(made);
-    made->OnDownload();
-    ASSERT_EQ(Shown(), "");
-    made->DisconnectFromDevice(FALSE);
-    // The device runs the application of this project.
-    TqlVariant sequence;
-    ASSERT_EQ(made->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    Device(made->GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    made->ReconnectAction();
-    EXPECT_EQ(Shown(), "");
-    EXPECT_TRUE(made->IsConnected());
+    ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
     made->DisconnectFromDevice(FALSE);
 
     Forget(made->GetCoRegistry(), "ProductRevInfo.RegistryRevision");

@@ -2,7 +2,7 @@
 // registry packets through the vendor stream function over Modbus TCP and
 // RTU, failed transmissions, and drive parameters through the CMP channel
 // with the read running on the stream thread.
-#include "StreamTestUtil.h"
+#include "StreamSimFixture.h"
 #include "platform/serialport.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
@@ -16,8 +16,7 @@ using namespace ztest;
 
 namespace {
 
-enum class Link { Tcp, Rtu };
-std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
+constexpr WORD kUnit = 1;
 
 // Tells the test when the stream thread starts a parameter read.
 class SignallingStream : public cKor3Stream {
@@ -32,27 +31,8 @@ public:
     plat::Event reading{true, false};
 };
 
-class Kor3StreamSim : public testing::TestWithParam<Link> {
+class Kor3StreamSim : public StreamSim<SignallingStream> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "300");
-        ini.Set("Serial", "Port", "7");
-        ini.Set("Serial", "Baud Rate", "38400");
-        plat::MapComPort(7, sim.RtuPath());
-        stream = cBaseStream::BeginThread<SignallingStream>();
-        stream->m_pRegistryIO = &registry;
-        io = stream->GetStreamIO();
-    }
-    void Open(BOOL useCmp) {
-        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", useCmp)
-                                                   : stream->OpenSerial(1, 7, 38400, useCmp);
-        ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
-        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        // The serial line's reply time-out as short as the TCP one set above.
-        if (GetParam() == Link::Rtu) stream->m_pTransport->SetTimeout(300);
-    }
     int CmpFrames() {
         const std::string log = sim.Command(R"({"cmd":"log"})");
         int n = 0;
@@ -60,18 +40,12 @@ protected:
             ++n;
         return n;
     }
-
-    dltest::IniEnv ini;
-    SimDevice sim;
-    FakeRegistryIO registry;
-    std::unique_ptr<SignallingStream> stream;
-    IStreamIO* io = nullptr;
 };
 
 }  // namespace
 
 TEST_P(Kor3StreamSim, PacketsGoWholeAndTheAnswerIsQueued) {
-    Open(FALSE);
+    Open(kUnit, FALSE);
     const auto request = Words({0x5001, 0x2001, 4});
     io->Write(request.data(), static_cast<int>(request.size()));
     EXPECT_EQ(io->Flush(), 0);
@@ -97,7 +71,7 @@ TEST_P(Kor3StreamSim, PacketsGoWholeAndTheAnswerIsQueued) {
 }
 
 TEST_P(Kor3StreamSim, ParametersGoThroughTheCmpChannel) {
-    Open(TRUE);
+    Open(kUnit, TRUE);
     ICmp* cmp = stream->GetICmp();
     EXPECT_TRUE(cmp->IsUsingCmp());
     int type = 0, value = 0, code = -5;
@@ -119,7 +93,7 @@ TEST_P(Kor3StreamSim, ParametersGoThroughTheCmpChannel) {
 }
 
 TEST_P(Kor3StreamSim, WithoutCmpParametersFailWithoutTraffic) {
-    Open(FALSE);
+    Open(kUnit, FALSE);
     sim.Cmd(R"({"cmd":"clear_log"})");
     int type = 0, value = 0, code = -5;
     std::string text;
@@ -131,7 +105,7 @@ TEST_P(Kor3StreamSim, WithoutCmpParametersFailWithoutTraffic) {
 }
 
 TEST_P(Kor3StreamSim, DeletingTheStreamDuringAParameterRead) {
-    Open(TRUE);
+    Open(kUnit, TRUE);
     sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");
     ICmp* cmp = stream->GetICmp();
     int result = 1;
@@ -146,7 +120,7 @@ TEST_P(Kor3StreamSim, DeletingTheStreamDuringAParameterRead) {
 }
 
 TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
-    Open(TRUE);
+    Open(kUnit, TRUE);
     sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":64,"count":-1})");
     int type = 0, value = 0;
     EXPECT_EQ(stream->GetICmp()->ReadParameter(11, 29, &type, &value), E_FAIL);
@@ -158,9 +132,8 @@ TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
 TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
     // Reads are given up after 300 ms; the stream thread's transport waits
     // long enough for the device's late answer.
-    stream = cBaseStream::BeginThread<SignallingStream>(DWORD{300});
-    stream->m_pRegistryIO = &registry;
-    Open(TRUE);
+    Begin(DWORD{300});
+    Open(kUnit, TRUE);
     stream->m_pTransport->SetTimeout(5000);
     sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})");
     sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");

@@ -174,14 +174,7 @@ public:
                 all += b.text + "\n";
         return all;
     }
-    int Erasures() {
-        const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
-        int n = 0;
-        for (size_t at = dump.find("5012.2025", dump.find("handshakes")); at != std::string::npos;
-             at = dump.find("5012.2025", at + 1))
-            ++n;
-        return n;
-    }
+    int Erasures() { return SimFlashErasures(sim); }
     // Points an upload at the simulated drive, as the Upload All choice does.
     void UploadPath() { ini.Set("TCP", "IP", GetParam() == Link::Tcp ? "127.0.0.1" : ""); }
     std::string File(const std::string& name) {

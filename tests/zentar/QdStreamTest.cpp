@@ -2,7 +2,7 @@
 // Modbus requests to the simulated device's register-mapped drive (unit 2),
 // over Modbus TCP and over Modbus RTU on a pseudo-terminal, and the answers
 // the registry gets back.
-#include "StreamTestUtil.h"
+#include "StreamSimFixture.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/netbus/trace_capture.h"
 #include "tests/sim/SimDevice.h"
@@ -18,21 +18,12 @@ using namespace ztest;
 
 namespace {
 
-enum class Link { Tcp, Rtu };
-std::string LinkName(const testing::TestParamInfo<Link>& i) { return i.param == Link::Tcp ? "Tcp" : "Rtu"; }
-
 constexpr WORD kUnit = 2;
 constexpr WORD kObj = 0x5001;
 
-class QdStreamSim : public testing::TestWithParam<Link> {
+class QdStreamSim : public StreamSim<cQdStream> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "300");
-        ini.Set("Serial", "Port", "7");
-        ini.Set("Serial", "Baud Rate", "38400");
-        plat::MapComPort(7, sim.RtuPath());
         const std::pair<WORD, FakeRegistryIO::Entry> entries[] = {
             {0x2001, {40100, DTA_UINT16, 2}}, {0x2002, {40001, DTA_INT32, 4}}, {0x2003, {1, DTA_BOOL, 2}},
             {0x2004, {10002, DTA_BOOL, 2}},   {0x2005, {30004, DTA_UINT16, 2}}, {0x2006, {6, DTA_BOOL, 2}},
@@ -43,15 +34,8 @@ protected:
             {0x2013, {40000, DTA_UINT16, 2}}, {0x2014, {20005, DTA_UINT16, 2}},
         };
         for (auto& [id, e] : entries) registry.entries[{kObj, id}] = e;
-        stream = cBaseStream::BeginThread<cQdStream>();
-        stream->m_pRegistryIO = &registry;
-        io = stream->GetStreamIO();
-        const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(kUnit, "127.0.0.1", FALSE)
-                                                   : stream->OpenSerial(kUnit, 7, 38400, FALSE);
-        ASSERT_EQ(opened, 0);
-        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        // The serial line's reply time-out as short as the TCP one set above.
-        if (GetParam() == Link::Rtu) stream->m_pTransport->SetTimeout(300);
+        ASSERT_NO_FATAL_FAILURE(StreamSim::SetUp());
+        Open(kUnit, FALSE);
     }
 
     // Writes one request, flushes it and takes every answer byte.
@@ -72,12 +56,6 @@ protected:
         }
         return values;
     }
-
-    dltest::IniEnv ini;
-    SimDevice sim;
-    FakeRegistryIO registry;
-    std::unique_ptr<cQdStream> stream;
-    IStreamIO* io = nullptr;
 };
 
 }  // namespace

@@ -33,23 +33,8 @@
 namespace xol4_sim {
 
 // A Xol4 (Rk) document made by its template, as File > New makes it.
-struct XolMade {
-    std::unique_ptr<QdMultiDocTemplate> tmpl;
-    std::unique_ptr<Xol4Doc> doc;
-    XolMade() {
-        size_t row = 0;
-        while (kZentarTemplates[row].resourceId != Xol4Doc::kTemplateRk) ++row;
-        const ZentarTemplateRow& r = kZentarTemplates[row];
-        tmpl = std::make_unique<QdMultiDocTemplate>(r.resourceId, &Xol4Doc::classXol4Doc, nullptr, nullptr,
-                                                    ZentarTemplateFileTest(row),
-                                                    std::string("\n") + r.docName + "\n" + r.fileNewName + "\n" +
-                                                        r.filterName + "\n" + r.filterExt + "\n");
-        doc.reset(static_cast<Xol4Doc*>(tmpl->CreateNewDocument()));
-    }
-    ~XolMade() {
-        if (doc) tmpl->RemoveDocument(doc.get());
-    }
-    Xol4Doc* operator->() const { return doc.get(); }
+struct XolMade : MadeByTemplate<Xol4Doc> {
+    XolMade() : MadeByTemplate(Xol4Doc::kTemplateRk, &Xol4Doc::classXol4Doc) {}
 };
 
 int Value(Xol4Doc& doc, const char* name) {
@@ -65,24 +50,11 @@ int ModuleRev(Xol4Doc& doc) {
     return static_cast<int>(rev);
 }
 
-class Xol4TransferSim : public testing::TestWithParam<Link> {
+class Xol4TransferSim : public FamilySimFixture {
 public:
-    void SetUp() override {
-        TestApp();
-        ASSERT_TRUE(sim.Ok());
-        // Short waits: several cases wait out a lost reply.
-        SetUpFamilySim(ini, sim, 1000, 1500, 2);
-        CmpFamilyDoc::SetDeviceChooser([this](CmpFamilyDoc::ScanRequest& r) {
-            ++scans;
-            r.modbusId = 1;
-            return GetParam() == Link::Tcp ? std::string("127.0.0.1") : std::string("COM7");
-        });
-        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
-    }
-    void TearDown() override {
-        CmpFamilyDoc::SetDeviceChooser({});
-        boxes.reset();
-    }
+    // Short waits: several cases wait out a lost reply.
+    Xol4TransferSim() : FamilySimFixture(1000, 1500, {"motor", "Motor", "RkInitialize.ini"}) {}
+
     // A new project with one user program, the drive holding the module
     // (slot 3) at the project's revision and what the procedures read.
     void Prepare(XolMade& made) {
@@ -105,26 +77,14 @@ public:
         CoRegistry& reg = made->GetCoRegistry();
         DriveParam(11, 31, Value(*made.doc, "RkDrive.DriveMode"));
         Device(reg, "SysProgram.WarmStart", 0);
-        {
-            RegistryIdType at[MAX_REGISTRY_DEPTH] = {0x5006, 0x2060, 0, 0, 0};
-            TqlVariant v;
-            ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
-            DeviceAt({0x5006, 0x2060}, static_cast<size_t>(v.GetSize()), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(DeviceZero(reg, {0x5006, 0x2060}));
         MarkProgramsForTransfer(reg);
         ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
         moduleRev = ModuleRev(*made.doc);
         Device(reg, "ProductRevInfo.FWMaxRegRev", moduleRev);
         Device(reg, "ProductRevInfo.UserAppRegRev", moduleRev);
         Device(reg, "ProductRevInfo.PreventUpload", 0);
-        for (std::vector<RegistryIdType> path : {std::vector<RegistryIdType>{0x5006, 0x206A},
-                                                 std::vector<RegistryIdType>{RID_Program, 0x206B},
-                                                 std::vector<RegistryIdType>{RID_SysProgram, 0x2025}}) {
-            RegistryIdType at[MAX_REGISTRY_DEPTH] = {path[0], path[1], 0, 0, 0};
-            TqlVariant v;
-            ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
-            DeviceAt(path, static_cast<size_t>(v.GetSize()), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(DeviceReadyForPrograms(reg));
         DriveParam(8, 9, 0);               // the drive is disabled
         DriveParam(17, 51, moduleRev);     // the module's interface revision
     }
@@ -132,47 +92,16 @@ public:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(menu) + R"(,"param":)" +
                             std::to_string(param) + R"(,"value":)" + std::to_string(value) + "}"));
     }
-    void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
-    void DeviceAt(const std::vector<RegistryIdType>& path, size_t size, int value) { SetSimValueAt(sim, path, size, value); }
-    void Forget(CoRegistry& reg, const char* name) { ForgetSimValue(sim, reg, name); }
-    std::string Shown() const {
-        std::string all;
-        for (const auto& b : boxes->Shown())
-            if (b.text.find("motor") == std::string::npos && b.text.find("Motor") == std::string::npos &&
-                b.text.find("RkInitialize.ini") == std::string::npos)
-                all += b.text + "\n";
-        return all;
-    }
-    void ClearBoxes() {
-        boxes.reset();
-        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
-    }
-    // How often the device's program flash was erased (the first step of writing to it).
-    int Erasures() {
-        const std::string dump = sim.Command(R"({"cmd":"regdev_dump"})");
-        int n = 0;
-        for (size_t at = dump.find("5012.2025", dump.find("handshakes")); at != std::string::npos;
-             at = dump.find("5012.2025", at + 1))
-            ++n;
-        return n;
-    }
     // A registry message travelled through the CMP channel to the module's slot.
     bool CmpStreamUsed() { return sim.CountFrames("01400300010000") > 0; }
 
-    dltest::IniEnv ini;
-    SimDevice sim;
-    std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
-    int scans = 0;
     int moduleRev = 0;
 };
 
 TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) {
     XolMade made;
     Prepare(made);
-    CoRegistry& reg = made->GetCoRegistry();
-    TqlVariant source(3);
-    ASSERT_EQ(reg.SetAttribute("MasterAxis.Source", ATTR_cvxValue, source), S_OK);
-    made->GetRegistry()->SetTargetModified(1);
+    ASSERT_NO_FATAL_FAILURE(ChangeTheSource(*made.doc));
     // The drive's continuous current, which the project takes after a transfer.
     DriveParam(11, 32, 1001);
 
@@ -192,12 +121,7 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
     ASSERT_TRUE(copy->OnNewDocument());
     MarkProgramsForTransfer(copy->GetCoRegistry());
     ASSERT_EQ(Value(*copy.doc, "Program.TableSize"), 0);
-    StatusWnd window("Upload", nullptr, 0);
-    copy->SetPathState(made->GetPathState());
-    copy->SetDevicePath(made->GetDevicePath());
-    copy->SetSerialPort(made->GetSerialPort());
-    ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
-    EXPECT_EQ(Shown(), "");
+    ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
     // What the module keeps came back: the user program and the system programs.
     for (const char* name : {"Program.TableSize", "SysProgram.TableSize"})
         EXPECT_EQ(Value(*copy.doc, name), Value(*made.doc, name)) << name;
@@ -214,15 +138,7 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
 TEST_P(Xol4TransferSim, GoingOnlineChecksTheModuleAndItsApplication) {
     XolMade made;
     Prepare(made);
-    made->OnDownload();
-    ASSERT_EQ(Shown(), "");
-    made->DisconnectFromDevice(FALSE);
-    TqlVariant sequence;
-    ASSERT_EQ(made->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    Device(made->GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    made->ReconnectAction();
-    EXPECT_EQ(Shown(), "");
-    EXPECT_TRUE(made->IsConnected());
+    ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
     EXPECT_EQ(made->GetRegistry()->IsOnline(), S_OK);
     made->DisconnectFromDevice(FALSE);
 
@@ -247,7 +163,7 @@ TEST_P(Xol4TransferSim, GoingOnlineChecksTheModuleAndItsApplication) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearBoxes();
+        AnswerBoxes();
         c.arrange(*this, made->GetCoRegistry());
         made->ReconnectAction();
         EXPECT_NE(Shown().find(c.box), std::string::npos) << Shown();
@@ -283,7 +199,7 @@ TEST_P(Xol4TransferSim, AnUploadIsRefusedBeforeTheProjectIsConverted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearBoxes();
+        AnswerBoxes();
         XolMade made;
         Prepare(made);
         CoRegistry& reg = made->GetCoRegistry();
@@ -343,7 +259,7 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearBoxes();
+        AnswerBoxes();
         XolMade made;
         Prepare(made);
         CoRegistry& reg = made->GetCoRegistry();
@@ -361,9 +277,8 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
             if (c.beforeTheTransfer) EXPECT_EQ(Erasures(), erasures);
         } else {
             made->SetPathState(CmpFamilyDoc::EIP_PATH_UNKNOWN);
-            boxes.reset();
             // The question whether to drop the changes is answered yes.
-            boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDYES);
+            AnswerBoxes(IDYES);
             StatusWnd window("Upload", nullptr, 0);
             EXPECT_FALSE(made->Upload(window, CDWordArray{1}, TRUE));
         }
