@@ -51,8 +51,9 @@ CXMLDOMDocument2 NewDocument() {
     return doc;
 }
 
-// The root's attributes of a parameter file.
+// The root of a parameter file and its attributes.
 struct FileHeader {
+    CXMLDOMNode root;
     std::string type, revision, baseRevision;
 };
 
@@ -83,6 +84,7 @@ FileHeader ReadHeader(CXMLDOMDocument2& doc) {
     if (!root) CComException::Throw(E_FAIL);
     CXMLDOMNamedNodeMap attributes = root.GetAttributes();
     FileHeader h;
+    h.root = root;
     const char* names[3] = {"RegType", "RegIrev", "BaseIrev"};
     std::string* out[3] = {&h.type, &h.revision, &h.baseRevision};
     for (int i = 0; i < 3; ++i) {
@@ -96,10 +98,8 @@ FileHeader ReadHeader(CXMLDOMDocument2& doc) {
 // in document order; after a section that asks for it, the calculation
 // objects still waiting run, so that a later section is read with the units
 // the earlier ones chose.
-void ApplySections(CoRegistry& reg, CXMLDOMDocument2& doc, IKor3Variables* variables, std::string& errors,
+void ApplySections(CoRegistry& reg, CXMLDOMNode& root, IKor3Variables* variables, std::string& errors,
                    int strict) {
-    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
-    if (!root) CComException::Throw(E_FAIL);
     CXMLDOMNodeList sections = root.SelectNodes("LoadRegistry");
     for (long i = 0; i < sections.GetLength(); ++i) {
         CXMLDOMNode section = sections.GetItem(i);
@@ -214,7 +214,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        const FileHeader header = ReadHeader(doc);
+        FileHeader header = ReadHeader(doc);
         if (IsTracing()) LogHeader(m_traceLog, "Loading", path, header);
         SetRegistryState(REGSTATE_BUILDING);
         const RegTypeEnum type = _GetRegistryTypeFromString(header.type);
@@ -230,7 +230,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
             errors = std::string(text) + "\n";
             return FALSE;
         }
-        ApplySections(*this, doc, variables.p, errors, 1);
+        ApplySections(*this, header.root, variables.p, errors, 1);
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry
         // stays not created rather than half loaded.
@@ -265,7 +265,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        const FileHeader header = ReadHeader(doc);
+        FileHeader header = ReadHeader(doc);
         if (IsTracing()) LogHeader(m_traceLog, "Merging", path, header);
         const std::string ours = _GetStrRegistryType();
         const int rev = std::atoi(header.revision.c_str());
@@ -278,7 +278,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
             tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", text);
             plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
         }
-        ApplySections(*this, doc, variables.p, errors, 0);
+        ApplySections(*this, header.root, variables.p, errors, 0);
     } catch (const std::exception&) {
         const char* text = "[CoRegistry::_XMLMergeFile] XML threw an Exception";
         tqlTraceDlg::PostMsg("%s", text);

@@ -99,6 +99,14 @@ public:
         const std::string json = SimIdentityCommand(code, base, option, vendor, option2, option3);
         ASSERT_TRUE(sim.Cmd(json)) << json;
     }
+    // The device keeps the stamp of the application a download gave it, as
+    // a module does: the stamp the project now holds.
+    void KeepDownloadStamp(ZentarBaseDoc& doc) {
+        RegistryIdType sequence[] = {0x5022, 0x22E2, 0};
+        TqlVariant v;
+        EXPECT_EQ(doc.GetRegistry()->GetAttribute(sequence, ATTR_cvxValue, v), S_OK);
+        DeviceValue(doc, 0x5022, 0x22E2, static_cast<unsigned>(static_cast<unsigned long>(v)));
+    }
     // A zero of the registry's size for the parameter, held by the device.
     void DeviceZero(ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item) { DeviceValue(doc, object, item, 0); }
     void DeviceValue(ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item, unsigned value) {

@@ -36,11 +36,7 @@ public:
     // A project downloaded to the device and online with it.
     SimFamilyDoc& Online(SimFamilyDoc& doc) {
         EXPECT_TRUE(doc.Download()) << AllBoxes();
-        // The device keeps the stamp of the application it received.
-        RegistryIdType sequence[] = {0x5022, 0x22E2, 0};
-        TqlVariant v;
-        EXPECT_EQ(doc.GetRegistry()->GetAttribute(sequence, ATTR_cvxValue, v), S_OK);
-        DeviceValue(doc, 0x5022, 0x22E2, static_cast<unsigned>(static_cast<unsigned long>(v)));
+        KeepDownloadStamp(doc);
         return doc;
     }
     // Connected and online without a download.

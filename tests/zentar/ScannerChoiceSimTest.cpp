@@ -44,16 +44,21 @@ public:
         ::unsetenv("CALDX_COM7");
         DocSimTest::TearDown();
     }
+    // Waits for the scan dialog to list a device with its id; dlg and list
+    // are what it found (either may be null when nothing showed).
+    static bool WaitForListedDevice(QWidget*& dlg, MbScanListView*& list) {
+        return ProcessUntil([&] {
+            dlg = QApplication::activeModalWidget();
+            list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+            return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
+        }, 30000);
+    }
     // Picks the first device the dialog lists (OK), or cancels when none shows.
     void PickWhenListed() {
         QTimer::singleShot(0, [this] {
             QWidget* dlg = nullptr;
             MbScanListView* list = nullptr;
-            EXPECT_TRUE(ProcessUntil([&] {
-                dlg = QApplication::activeModalWidget();
-                list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
-                return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-            }, 30000));
+            EXPECT_TRUE(WaitForListedDevice(dlg, list));
             if (!dlg) return;
             if (list && list->GetItemCount() > 0) {
                 title = dlg->windowTitle().toStdString();
@@ -131,11 +136,7 @@ TEST_P(ScannerChoiceSim, ASecureDownloadAsksForItsDevicesInTheUploadAllDialog) {
     QTimer::singleShot(0, [&] {
         QWidget* dlg = nullptr;
         MbScanListView* list = nullptr;
-        EXPECT_TRUE(ProcessUntil([&] {
-            dlg = QApplication::activeModalWidget();
-            list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
-            return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-        }, 30000));
+        EXPECT_TRUE(WaitForListedDevice(dlg, list));
         if (!dlg) return;
         title = dlg->windowTitle().toStdString();
         button = plat::GetControlText(plat::FindControl(dlg, ScanRangeDlg::IDC_UPLOAD));

@@ -66,10 +66,7 @@ public:
         rev = static_cast<unsigned>(r);
         EXPECT_TRUE(source.Download()) << AllBoxes();
         source.DisconnectFromDevice(0);
-        RegistryIdType sequence[] = {0x5022, 0x22E2, 0};
-        TqlVariant v;
-        EXPECT_EQ(source.GetRegistry()->GetAttribute(sequence, ATTR_cvxValue, v), S_OK);
-        DeviceValue(source, 0x5022, 0x22E2, static_cast<unsigned>(static_cast<unsigned long>(v)));
+        KeepDownloadStamp(source);
         SimFamilyDoc& copy = NewDoc();
         ScannerIdentity();
         return copy;

@@ -16,11 +16,7 @@ public:
         SimFamilyDoc& source = NewDoc();
         EXPECT_TRUE(source.Download()) << AllBoxes();
         source.DisconnectFromDevice(0);
-        // The device keeps the stamp of the application it received.
-        RegistryIdType sequence[] = {0x5022, 0x22E2, 0};
-        TqlVariant v;
-        EXPECT_EQ(source.GetRegistry()->GetAttribute(sequence, ATTR_cvxValue, v), S_OK);
-        DeviceValue(source, 0x5022, 0x22E2, static_cast<unsigned>(static_cast<unsigned long>(v)));
+        KeepDownloadStamp(source);
         return source;
     }
     BOOL UploadInto(SimFamilyDoc& doc) {
