@@ -53,6 +53,10 @@ function(caldx_pch_owners)
       list(APPEND headers ${caldx_pch_gtest})
     endif()
     target_precompile_headers(${t} PRIVATE ${headers})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # Without a time stamp in the header, ccache can cache the sources that use it.
+      target_compile_options(${t} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
   endforeach()
 endfunction()
 
