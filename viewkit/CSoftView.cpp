@@ -11,6 +11,8 @@
 #include "viewkit/CoSvcGrdBtnCtrl.h"
 #include "viewkit/CoSvcIpAddressCtrl.h"
 #include "viewkit/CoSvcLedCtrl.h"
+#include "viewkit/editors/CoSvcDnAssemblyCtrl.h"
+#include "viewkit/editors/CoSvcPbCtrl.h"
 #include "viewkit/CoSvcListBox.h"
 #include "viewkit/CoSvcMaskCtrl.h"
 #include "viewkit/CoSvcSheetCtrl.h"
@@ -203,6 +205,8 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "CoSvcSplitterCtrl") c = std::make_unique<CoSvcSplitterCtrl>();
         else if (t == "CoSvcSheetCtrl") c = std::make_unique<CoSvcSheetCtrl>();
         else if (t == "SvcMask") c = std::make_unique<CoSvcMaskCtrl>();
+        else if (t == "SvcDnAssembly") c = std::make_unique<CoSvcDnAssemblyCtrl>();
+        else if (t == "CoSvcPbCtrl") c = std::make_unique<CoSvcPbCtrl>();
     }
     if (c) AddControl(std::move(c), item, true);
 }

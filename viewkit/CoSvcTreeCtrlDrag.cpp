@@ -47,7 +47,8 @@ std::unique_ptr<QMimeData> CoSvcTreeCtrl::_GetDragObject(ULONG nodeValue) {
         if (Notification()) Notification()->GetDragData(static_cast<UINT>(id), nodeValue, value);
         SvcSetDragValue(*data, SvcDragFormat(type), static_cast<uint32_t>(value));
     }
-    SvcMarkOwnDrag(*data);
+    // Handles and menu rows name something only in this tree's document.
+    SvcMarkDragDocument(*data, m_registry);
     return data;
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMimeData>
 
+#include <map>
+#include <mutex>
 #include <random>
 #include <unistd.h>
 
@@ -51,3 +53,24 @@ std::optional<uint32_t> SvcDragValue(const QMimeData& data, const std::string& f
 void SvcMarkOwnDrag(QMimeData& data) { data.setData(kSvcFormatOrigin, OwnMark()); }
 
 bool SvcIsOwnDrag(const QMimeData& data) { return data.hasFormat(kSvcFormatOrigin) && data.data(kSvcFormatOrigin) == OwnMark(); }
+
+uint64_t SvcDragDocumentToken(const void* document) {
+    if (!document) return 0;
+    static std::mutex lock;
+    static std::map<const void*, uint64_t> tokens;
+    static std::mt19937_64 draw{std::random_device{}()};
+    std::lock_guard<std::mutex> guard(lock);
+    uint64_t& t = tokens[document];
+    while (t == 0) t = draw();
+    return t;
+}
+
+void SvcMarkDragDocument(QMimeData& data, const void* document) {
+    SvcMarkOwnDrag(data);
+    if (document) data.setData(kSvcFormatDocument, QByteArray::number(static_cast<qulonglong>(SvcDragDocumentToken(document)), 16));
+}
+
+bool SvcIsDragOfDocument(const QMimeData& data, const void* document) {
+    if (!document || !SvcIsOwnDrag(data) || !data.hasFormat(kSvcFormatDocument)) return false;
+    return data.data(kSvcFormatDocument) == QByteArray::number(static_cast<qulonglong>(SvcDragDocumentToken(document)), 16);
+}

@@ -99,7 +99,9 @@ int MessageBox(const MessageBoxRequest& request, QWidget* owner) {
     }
     std::vector<ButtonSpec> buttons = Buttons(r.type);
     for (const ButtonSpec& b : buttons) box.addButton(b.qt);
-    box.setDefaultButton(buttons.front().qt);
+    // 0x100 (MB_DEFBUTTON2): the second button is the default.
+    const size_t preset = (r.type & 0x100) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons[preset].qt);
     int pressed = box.exec();
     for (const ButtonSpec& b : buttons)
         if (pressed == b.qt) return b.answer;

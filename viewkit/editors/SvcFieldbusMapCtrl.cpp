@@ -1,0 +1,40 @@
+#include "viewkit/editors/SvcFieldbusMapCtrl.h"
+
+#include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
+
+SvcFieldbusMapCtrl::~SvcFieldbusMapCtrl() { ReleaseVariables(); }
+
+HRESULT SvcFieldbusMapCtrl::SetDataSource(IDataPublisher* publisher, UINT) {
+    if (!m_attached) return E_FAIL;
+    DropBinding();
+    if (!publisher) return S_OK;
+    m_publisher = publisher;
+    HoldPublisher(publisher);
+    void* p = nullptr;
+    if (SUCCEEDED(publisher->QueryInterface(IID_INotification, &p)) && p) SetNotification(static_cast<INotification*>(p));
+    return S_OK;
+}
+
+HRESULT SvcFieldbusMapCtrl::HelpHitTest(DWORD* helpId, int, int) {
+    if (!m_attached) return E_FAIL;
+    if (helpId) *helpId = 0;
+    return E_NOTIMPL;
+}
+
+void SvcFieldbusMapCtrl::KeepRegistry(IRegistry* registry) {
+    ReleaseVariables();
+    m_registry = registry;
+    IKor3Variables* v = nullptr;
+    if (registry && SUCCEEDED(registry->GetZentarVariables(&v))) m_variables = v;
+}
+
+void SvcFieldbusMapCtrl::ReleaseVariables() {
+    if (m_variables) m_variables->Release();
+    m_variables = nullptr;
+}
+
+UINT SvcFieldbusMapCtrl::ControlId() const {
+    QWidget* w = GetWindow();
+    return w ? static_cast<UINT>(w->property("ctrlId").toInt()) : 0;
+}
