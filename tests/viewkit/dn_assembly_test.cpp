@@ -221,8 +221,11 @@ TEST_F(DnAssemblyTest, MovesInsideTheMapFollowTheMoveTableAndAreReported) {
         EXPECT_EQ(Kinds(block), c.kinds);
         std::vector<int> handles;
         for (const DnAssemblyWord& word : block.words) handles.push_back(word.kind == kDnWordBits ? 0 : word.handle);
-        for (int k = 0; k < 4; ++k)
-            if (c.kinds[k] != kDnWordBits) EXPECT_EQ(handles[k], c.handles[k]) << "word " << k;
+        for (int k = 0; k < 4; ++k) {
+            if (c.kinds[k] != kDnWordBits) {
+                EXPECT_EQ(handles[k], c.handles[k]) << "word " << k;
+            }
+        }
         std::vector<ULONG> codes;
         for (auto& [ctrl, code] : fp.sink.changes) {
             EXPECT_EQ(ctrl, kMapId);

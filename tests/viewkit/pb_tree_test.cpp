@@ -367,8 +367,8 @@ TEST_F(PbTreeTest, ParametersDroppedFromTheParameterTreeFollowTheAssignmentRules
         EXPECT_EQ(r.over, c.accepted);
         if (c.accepted) {
             const ModuleWord& w = list[0].words[static_cast<size_t>(PbWordOf(c.target))];
-            if (PbBitOf(c.target) == kPbNone) EXPECT_EQ(w.handle, c.handle);
-            else EXPECT_EQ(w.bits[static_cast<size_t>(PbBitOf(c.target))].handle, c.handle);
+            const int got = PbBitOf(c.target) == kPbNone ? w.handle : w.bits[static_cast<size_t>(PbBitOf(c.target))].handle;
+            EXPECT_EQ(got, c.handle);
         }
         tree->expandAll();
     }

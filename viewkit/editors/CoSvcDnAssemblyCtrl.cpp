@@ -54,22 +54,6 @@ HRESULT CoSvcDnAssemblyCtrl::QueryInterface(const GUID& iid, void** out) {
     return SvcSoftControl::QueryInterface(iid, out);
 }
 
-HRESULT CoSvcDnAssemblyCtrl::AttachControl(QWidget* parent, int id) {
-    if (m_attached) return E_FAIL;
-    HRESULT hr = SvcSoftControl::AttachControl(parent, id);
-    if (FAILED(hr)) return hr;
-    if (FAILED(_Initialize())) {
-        _CleanUp();
-        return E_FAIL;
-    }
-    return S_OK;
-}
-
-HRESULT CoSvcDnAssemblyCtrl::AttachControl(QDialog* parent, int id) {
-    if (m_attached) return E_FAIL;
-    return SvcSoftControl::AttachControl(static_cast<QWidget*>(parent), id);
-}
-
 HRESULT CoSvcDnAssemblyCtrl::_Initialize() {
     QWidget* w = GetWindow();
     if (!w) return E_FAIL;

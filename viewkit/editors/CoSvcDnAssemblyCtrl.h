@@ -31,9 +31,6 @@ public:
     HRESULT SetRegistry(IRegistry* registry);
     HRESULT SetBlockData(DnAssemblyBlock* block);
 
-    // Slot 3 lays the map out and takes drops and tips; slot 4 only attaches.
-    HRESULT AttachControl(QWidget* parent, int id) override;
-    HRESULT AttachControl(QDialog* parent, int id) override;
     HRESULT UnattachWindow() override;
     HRESULT SetValue(short) override { return NotImplemented(); }
     HRESULT SetValue(LONG) override { return NotImplemented(); }
@@ -52,11 +49,11 @@ public:
     const DnAssemblyCtrlHelper& Helper() const { return m_helper; }
 
 protected:
+    HRESULT _Initialize() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     class XDnAssemblyCls;
-    HRESULT _Initialize();
     void _CleanUp();
     void Paint();
     // The handle a drag carries for this document; 0 when none.

@@ -44,18 +44,6 @@ HRESULT CoSvcPbCtrl::QueryInterface(const GUID& iid, void** out) {
     return SvcSoftControl::QueryInterface(iid, out);
 }
 
-HRESULT CoSvcPbCtrl::AttachControl(QWidget* parent, int id) {
-    if (m_attached) return E_FAIL;
-    HRESULT hr = SvcSoftControl::AttachControl(parent, id);
-    if (FAILED(hr)) return hr;
-    return _Initialize();
-}
-
-HRESULT CoSvcPbCtrl::AttachControl(QDialog* parent, int id) {
-    if (m_attached) return E_FAIL;
-    return SvcSoftControl::AttachControl(static_cast<QWidget*>(parent), id);
-}
-
 HRESULT CoSvcPbCtrl::_Initialize() {
     QWidget* w = GetWindow();
     if (!w) return E_FAIL;

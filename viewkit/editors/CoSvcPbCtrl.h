@@ -37,9 +37,6 @@ public:
     HRESULT DeleteAssignment();
     HRESULT SetPersistence(const std::string& prefix);
 
-    // Slot 3 makes the container and the tree; slot 4 only attaches.
-    HRESULT AttachControl(QWidget* parent, int id) override;
-    HRESULT AttachControl(QDialog* parent, int id) override;
     HRESULT UnattachWindow() override;
     HRESULT GetWindowText(std::string& text) override;
     HRESULT SetResourceInstance(HINSTANCE module) override;
@@ -55,11 +52,11 @@ public:
     const std::string& Name() const { return m_name; }
 
 protected:
+    HRESULT _Initialize() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     class XPbModuleCls;
-    HRESULT _Initialize();
     void _CleanUp();
 
     std::unique_ptr<XPbModuleCls> m_xPbModule;

@@ -1,18 +1,14 @@
-// The drop target of the DeviceNet assembly map: drags entering and moving
-// over the map are tested by the map (copy when it accepts, else nothing),
-// drops are handed to it.
+// The drop target of the DeviceNet assembly map: drags over the map are
+// tested by the map, drops handed to it.
 #pragma once
-#include <QObject>
+#include "viewkit/editors/CoSvcDnAssemblyCtrl.h"
+#include "viewkit/editors/SvcDropForwarder.h"
 
-class CoSvcDnAssemblyCtrl;
-
-class SvcDnBlockDropTarget : public QObject {
-    Q_OBJECT
+class SvcDnBlockDropTarget : public SvcDropForwarder {
 public:
     explicit SvcDnBlockDropTarget(CoSvcDnAssemblyCtrl& map) : m_map(map) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    BOOL TestDrop(const QMimeData* data, QPoint point) override { return m_map.TestDrag(data, point); }
+    BOOL Drop(const QMimeData* data, QPoint point) override { return m_map.DropDrag(data, point); }
 
 private:
     CoSvcDnAssemblyCtrl& m_map;

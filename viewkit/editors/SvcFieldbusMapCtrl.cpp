@@ -16,6 +16,22 @@ HRESULT SvcFieldbusMapCtrl::SetDataSource(IDataPublisher* publisher, UINT) {
     return S_OK;
 }
 
+HRESULT SvcFieldbusMapCtrl::AttachControl(QWidget* parent, int id) {
+    if (m_attached) return E_FAIL;
+    HRESULT hr = SvcSoftControl::AttachControl(parent, id);
+    if (FAILED(hr)) return hr;
+    if (FAILED(_Initialize())) {
+        UnattachWindow();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT SvcFieldbusMapCtrl::AttachControl(QDialog* parent, int id) {
+    if (m_attached) return E_FAIL;
+    return SvcSoftControl::AttachControl(static_cast<QWidget*>(parent), id);
+}
+
 HRESULT SvcFieldbusMapCtrl::HelpHitTest(DWORD* helpId, int, int) {
     if (!m_attached) return E_FAIL;
     if (helpId) *helpId = 0;

@@ -17,6 +17,9 @@ public:
     // Forgets the previous publisher and takes the page's INotification from
     // the new one; subscribes to nothing, the attribute is ignored.
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
+    // Slot 3 takes the item over and sets the control up (_Initialize); slot 4 only takes it over.
+    HRESULT AttachControl(QWidget* parent, int id) override;
+    HRESULT AttachControl(QDialog* parent, int id) override;
     HRESULT Update() override { return NotImplemented(); }
     HRESULT SetCheck(BOOL) override { return NotImplemented(); }
     HRESULT Reserved(void*) override { return NotImplemented(); }
@@ -30,6 +33,8 @@ public:
     const void* Document() const { return m_registry; }
 
 protected:
+    // Sets the attached control up; a failure detaches it again.
+    virtual HRESULT _Initialize() = 0;
     HRESULT NotImplemented() const { return m_attached ? E_NOTIMPL : E_FAIL; }
     bool HasControlData() const override { return false; }
     // Keeps the registry and a fresh variables proxy of it (none when it has none).

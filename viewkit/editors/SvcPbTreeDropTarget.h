@@ -1,18 +1,14 @@
-// The drop target of the module tree: drags entering and moving over the
-// tree are tested by the tree (copy when it accepts, else nothing), drops
-// are handed to it.
+// The drop target of the module tree: drags over the tree are tested by the
+// tree, drops handed to it.
 #pragma once
-#include <QObject>
+#include "viewkit/editors/SvcDropForwarder.h"
+#include "viewkit/editors/SvcPbTreeHelper.h"
 
-class SvcPbTreeHelper;
-
-class SvcPbTreeDropTarget : public QObject {
-    Q_OBJECT
+class SvcPbTreeDropTarget : public SvcDropForwarder {
 public:
     explicit SvcPbTreeDropTarget(SvcPbTreeHelper& tree) : m_tree(tree) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    BOOL TestDrop(const QMimeData* data, QPoint point) override { return m_tree.OnDragOver(data, point); }
+    BOOL Drop(const QMimeData* data, QPoint point) override { return m_tree.OnDrop(data, point); }
 
 private:
     SvcPbTreeHelper& m_tree;
