@@ -49,6 +49,13 @@ struct DnAssemblyTest : ::testing::Test {
         Show();
     }
     void Show() { ASSERT_EQ(fp.map->GetDnAssemblyInterface()->SetBlockData(&block), S_OK); }
+    // A fresh block made by setup, shown, with nothing reported yet.
+    void Start(const std::function<void(DnAssemblyBlock&)>& setup) {
+        block = {};
+        setup(block);
+        Show();
+        fp.sink.Clear();
+    }
     H& Helper() { return fp.map->Helper(); }
     QPoint Cell(int word, int cell) { return Helper().CellRect(word, cell).center(); }
     QPoint Outside() { return Helper().FrameRect().bottomRight() + QPoint(20, 20); }
@@ -107,10 +114,7 @@ TEST_F(DnAssemblyTest, ParametersDroppedFromTheTreeTakeTheCellsTheyFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        block = {};
-        c.setup(block);
-        Show();
-        fp.sink.Clear();
+        Start(c.setup);
         std::unique_ptr<QMimeData> data = fp.ParamDrag(c.handle);
         ASSERT_TRUE(data);
         vkt::DropResult r = DragAndDrop(w, data.get(), Cell(c.word, c.cell));
@@ -125,6 +129,20 @@ TEST_F(DnAssemblyTest, ParametersDroppedFromTheTreeTakeTheCellsTheyFit) {
             EXPECT_EQ(block.words[c.word].handle, c.handle);
         }
     }
+}
+
+TEST_F(DnAssemblyTest, WithoutThePagesNotificationADropIsPlacedButReportsFailure) {
+    ASSERT_EQ(fp.map->GetViewkitInterface()->SetDataSource(nullptr, 0), S_OK);
+    std::unique_ptr<QMimeData> data = fp.ParamDrag(201);
+    vkt::DropResult r = DragAndDrop(w, data.get(), Cell(1, 0));
+    EXPECT_TRUE(r.over);
+    EXPECT_FALSE(r.dropped);
+    EXPECT_EQ(Kinds(block), (std::vector<int>{0, 2, 0, 0}));
+    // A page that refuses the drop: the map still holds the item, the drop fails.
+    ASSERT_EQ(fp.map->GetViewkitInterface()->SetDataSource(&fp.publisher, 0), S_OK);
+    fp.sink.refuseDrop = true;
+    EXPECT_FALSE(DragAndDrop(w, data.get(), Cell(2, 0)).dropped);
+    EXPECT_EQ(Kinds(block), (std::vector<int>{0, 2, 2, 0}));
 }
 
 TEST_F(DnAssemblyTest, DragsOfAnotherDocumentOrProcessAndShortDataAreRefused) {
@@ -213,10 +231,7 @@ TEST_F(DnAssemblyTest, MovesInsideTheMapFollowTheMoveTableAndAreReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        block = {};
-        c.setup(block);
-        Show();
-        fp.sink.Clear();
+        Start(c.setup);
         Drag(Cell(c.fromWord, c.fromCell), Cell(c.toWord, c.toCell));
         EXPECT_EQ(Kinds(block), c.kinds);
         std::vector<int> handles;
@@ -270,15 +285,13 @@ TEST_F(DnAssemblyTest, ReleasingOutsideTheMapAsksBeforeRemovingAndReportsTheCell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        block = {};
-        c.setup(block);
-        Show();
-        fp.sink.Clear();
+        Start(c.setup);
         plat::ScopedMessageBoxAnswer answer(c.answer);
         Drag(Cell(c.word, c.cell), Outside());
         ASSERT_EQ(answer.Shown().size(), 1u);
         EXPECT_EQ(answer.Shown()[0].caption, "Delete Assembly Block Item");
         EXPECT_EQ(answer.Shown()[0].type & 0xFF, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+        EXPECT_TRUE(answer.Shown()[0].type & 0x100);  // No is the default button
         EXPECT_EQ(Kinds(block), c.kinds);
         std::vector<ULONG> codes;
         for (auto& ch : fp.sink.changes) codes.push_back(ch.second);

@@ -5,6 +5,8 @@
 #include "FieldbusFixture.h"
 
 #include "corelib/CLibraDB.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
 #include "viewkit/editors/ModuleMoveRules.h"
 #include "viewkit/editors/SvcPbTreeHelper.h"
 
@@ -32,6 +34,15 @@ tagModuleBlock Block(std::vector<int> types, std::vector<int> handles = {}) {
     }
     return m;
 }
+// A block with one header flag set.
+tagModuleBlock With(tagModuleBlock m, int32_t tagModuleBlock::*flag) {
+    m.*flag = 1;
+    return m;
+}
+tagModuleBlock Locked(tagModuleBlock m) { return With(std::move(m), &tagModuleBlock::locked); }
+tagModuleBlock MenuBlock(tagModuleBlock m) { return With(std::move(m), &tagModuleBlock::contentType); }
+tagModuleBlock Refusing(tagModuleBlock m) { return With(std::move(m), &tagModuleBlock::refuseMoveIn); }
+
 std::vector<int> Types(const tagModuleBlock& m) {
     std::vector<int> t;
     for (int j = 1; j <= m.wordCount; ++j) t.push_back(m.words[static_cast<size_t>(j)].type);
@@ -136,14 +147,6 @@ TEST_F(PbTreeTest, AssignmentsTestWhatTheyDoAndNeverOverwriteSplitOrIgnoreTheLoc
         std::vector<int> handles;
         int direction = 0;
     };
-    auto locked = [](tagModuleBlock m) {
-        m.locked = 1;
-        return m;
-    };
-    auto menu = [](tagModuleBlock m) {
-        m.contentType = 1;
-        return m;
-    };
     tagModuleBlock bits = Block({1});
     bits.words[1].bits[0].handle = 102;
     const std::vector<Case> cases = {
@@ -165,9 +168,9 @@ TEST_F(PbTreeTest, AssignmentsTestWhatTheyDoAndNeverOverwriteSplitOrIgnoreTheLoc
          false, {2, 2, 0}, {202, 201, 0}},
         {"a block node with no free word takes nothing", Block({2, 2}, {202, 201}), PbItem(0, kPbNone, kPbNone), 301,
          false, {2, 2}, {202, 201}},
-        {"a locked block", locked(Block({0})), PbItem(0, 1, kPbNone), 201, false, {0}, {0}},
-        {"a locked block node", locked(Block({0})), PbItem(0, kPbNone, kPbNone), 201, false, {0}, {0}},
-        {"a menu-parameter block refuses parameters", menu(Block({0})), PbItem(0, 1, kPbNone), 201, false, {0}, {0}},
+        {"a locked block", Locked(Block({0})), PbItem(0, 1, kPbNone), 201, false, {0}, {0}},
+        {"a locked block node", Locked(Block({0})), PbItem(0, kPbNone, kPbNone), 201, false, {0}, {0}},
+        {"a menu-parameter block refuses parameters", MenuBlock(Block({0})), PbItem(0, 1, kPbNone), 201, false, {0}, {0}},
         {"8 bits never", Block({0}), PbItem(0, 1, kPbNone), 401, false, {0}, {0}},
         {"a type the blocks do not carry", Block({0}), PbItem(0, 1, kPbNone), 501, false, {0}, {0}},
         {"direction 1 refuses events", Block({0}), PbItem(0, 1, kPbNone), 103, false, {0}, {0}, 1},
@@ -264,14 +267,6 @@ TEST_F(PbTreeTest, DraggingNodesMovesByTheRulesAndKeepsEveryBlockWellFormed) {
         std::vector<std::vector<int>> types;    // per block, after the drop
         std::vector<std::vector<int>> handles;  // per block
     };
-    auto refusing = [](tagModuleBlock m) {
-        m.refuseMoveIn = 1;
-        return m;
-    };
-    auto locked = [](tagModuleBlock m) {
-        m.locked = 1;
-        return m;
-    };
     tagModuleBlock bitsA = Block({1, 1});
     bitsA.words[1].bits[2].handle = 101;
     bitsA.words[2].bits[7].handle = 102;
@@ -294,13 +289,13 @@ TEST_F(PbTreeTest, DraggingNodesMovesByTheRulesAndKeepsEveryBlockWellFormed) {
         {"a 32-bit item onto a word before another 32-bit item would split it",
          {Block({4, 5, 2, 4, 5}, {301, 301, 201, 302, 302})}, PbItem(0, 1, kPbNone), PbItem(0, 3, kPbNone), false,
          {{4, 5, 2, 4, 5}}, {{301, 301, 201, 302, 302}}},
-        {"into a block that refuses items from others", {Block({2}, {201}), refusing(Block({0}))},
+        {"into a block that refuses items from others", {Block({2}, {201}), Refusing(Block({0}))},
          PbItem(0, 1, kPbNone), PbItem(1, 1, kPbNone), false, {{2}, {0}}, {{201}, {0}}},
         {"into another block", {Block({2}, {201}), Block({0})}, PbItem(0, 1, kPbNone), PbItem(1, 1, kPbNone), true,
          {{0}, {2}}, {{0}, {201}}},
-        {"into a locked block", {Block({2}, {201}), locked(Block({0}))}, PbItem(0, 1, kPbNone), PbItem(1, 1, kPbNone),
+        {"into a locked block", {Block({2}, {201}), Locked(Block({0}))}, PbItem(0, 1, kPbNone), PbItem(1, 1, kPbNone),
          false, {{2}, {0}}, {{201}, {0}}},
-        {"inside a locked block", {locked(Block({2, 0}, {201}))}, PbItem(0, 1, kPbNone), PbItem(0, 2, kPbNone), false,
+        {"inside a locked block", {Locked(Block({2, 0}, {201}))}, PbItem(0, 1, kPbNone), PbItem(0, 2, kPbNone), false,
          {{2, 0}}, {{201, 0}}},
         {"onto a block node: into its first empty word", {Block({2}, {201}), Block({2, 0}, {202})},
          PbItem(0, 1, kPbNone), PbItem(1, kPbNone, kPbNone), true, {{0}, {2, 2}}, {{0}, {202, 201}}},
@@ -310,7 +305,7 @@ TEST_F(PbTreeTest, DraggingNodesMovesByTheRulesAndKeepsEveryBlockWellFormed) {
          {{201, 0}}},
         {"beside the nodes: removed", {Block({4, 5}, {301, 301})}, PbItem(0, 1, kPbNone), kPbNoItem, true, {{0, 0}},
          {{0, 0}}},
-        {"beside the nodes from a locked block: kept", {locked(Block({2}, {201}))}, PbItem(0, 1, kPbNone), kPbNoItem,
+        {"beside the nodes from a locked block: kept", {Locked(Block({2}, {201}))}, PbItem(0, 1, kPbNone), kPbNoItem,
          true, {{2}}, {{201}}},
     };
     for (const Case& c : cases) {
@@ -448,6 +443,81 @@ TEST_F(PbTreeTest, HoveringOverACollapsedBlockOpensItOnceAfterTheSetTime) {
     now += 5;
     vkt::DragOver(tree->viewport(), d.get(), p);
     EXPECT_FALSE(node->isExpanded());
+}
+
+TEST_F(PbTreeTest, TheExpansionTheUserChoosesIsKeptInTheBlocksAndTheWaitIsASetting) {
+    tagModuleBlock m = Block({1, 0});
+    Load({m});
+    list[0].expanded = 0;
+    list[0].words[1].expanded = 0;
+    tree->Rebuild();
+    QTreeWidgetItem* block = tree->topLevelItem(0);
+    QTreeWidgetItem* bits = block->child(0);
+    EXPECT_EQ(list[0].expanded, 0);
+    bits->setExpanded(true);  // a word: its flag and its block's
+    EXPECT_EQ(list[0].words[1].expanded, 1);
+    EXPECT_EQ(list[0].expanded, 1);
+    bits->setExpanded(false);
+    EXPECT_EQ(list[0].words[1].expanded, 0);
+    block->setExpanded(true);
+    EXPECT_EQ(list[0].expanded, 1);
+    block->setExpanded(false);
+    EXPECT_EQ(list[0].expanded, 0);
+    // A rebuild shows what the flags say.
+    list[0].expanded = 1;
+    list[0].words[1].expanded = 1;
+    tree->Rebuild();
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->isExpanded());
+
+    // The hover wait comes from TREE_EXPAND_TIME in the settings file.
+    const std::string ini = GetINIFileName();
+    WritePrivateProfileString("GENERAL", "TREE_EXPAND_TIME", "3", ini.c_str());
+    int64_t now = 50;
+    tree->SetClock([&] { return now; });
+    list[0].expanded = 0;
+    tree->Rebuild();
+    std::unique_ptr<QMimeData> d = fp.ParamDrag(101);
+    const QPoint p = tree->visualItemRect(tree->topLevelItem(0)).center();
+    vkt::DragOver(tree->viewport(), d.get(), p);
+    now += 2;
+    vkt::DragOver(tree->viewport(), d.get(), p);
+    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+    now += 1;
+    vkt::DragOver(tree->viewport(), d.get(), p);
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    WritePrivateProfileString("GENERAL", "TREE_EXPAND_TIME", nullptr, ini.c_str());
+}
+
+TEST_F(PbTreeTest, ItsInterfacesFailWhileDetachedAndAnswerTheirFixedSlots) {
+    Load({Block({0})});
+    IViewkit* vk = fp.modules->GetViewkitInterface();
+    std::string text;
+    DWORD help = 9;
+    EXPECT_EQ(vk->Update(), E_NOTIMPL);
+    EXPECT_EQ(vk->SetCheck(TRUE), E_NOTIMPL);
+    EXPECT_EQ(vk->GetToolTipText(text), E_NOTIMPL);
+    EXPECT_EQ(vk->GetWindowText(text), E_NOTIMPL);
+    EXPECT_EQ(vk->SetReadOnly(TRUE), S_OK);
+    EXPECT_EQ(vk->HelpHitTest(&help, 0, 0), E_NOTIMPL);
+    EXPECT_EQ(help, 0u);
+    EXPECT_EQ(pb->MakeWidthsEven(), S_OK);
+    EXPECT_EQ(pb->SetName("Produced"), S_OK);
+    EXPECT_EQ(fp.modules->Name(), "Produced");
+    CoSvcPbCtrl loose;
+    IPbModule* p = loose.GetPbModuleInterface();
+    ModuleList l;
+    EXPECT_EQ(p->SetModuleList(l, 0), E_FAIL);
+    EXPECT_EQ(p->SetRegistry(&fp.registry), E_FAIL);
+    EXPECT_EQ(p->TestHandle(201), E_FAIL);
+    EXPECT_EQ(p->AddHandle(201), E_FAIL);
+    EXPECT_EQ(p->DeleteAssignment(), E_FAIL);
+    EXPECT_EQ(p->MakeWidthsEven(), E_FAIL);
+    EXPECT_EQ(loose.GetViewkitInterface()->SetResourceInstance(HINSTANCE{}), E_NOTIMPL);
+    // Detaching empties the tree and lets go of the list.
+    ASSERT_EQ(vk->UnattachWindow(), S_OK);
+    EXPECT_FALSE(fp.modules->Tree());
+    EXPECT_EQ(pb->SetModuleList(list, 0), E_FAIL);
 }
 
 TEST(ModuleMoveRulesTest, TheGeneratedTableHoldsTheRulesForWellFormedBlocks) {
