@@ -520,6 +520,22 @@ TEST_F(PbTreeTest, ItsInterfacesFailWhileDetachedAndAnswerTheirFixedSlots) {
     EXPECT_EQ(pb->SetModuleList(list, 0), E_FAIL);
 }
 
+TEST_F(PbTreeTest, ABlockThatClaimsMoreWordsThanItHoldsShowsAndTakesOnlyItsOwn) {
+    tagModuleBlock m = Block(std::vector<int>(32, kModWordEmpty));
+    m.wordCount = 60;
+    Load({m});
+    EXPECT_EQ(Labels().size(), 33u);
+    tree->SetCurrentItem(PbItem(0, 40, kPbNone));
+    EXPECT_EQ(pb->TestHandle(201), E_FAIL);
+    pb->AddHandle(201);
+    pb->DeleteAssignment();
+    EXPECT_EQ(list[0].words[33].type, kModWordBoundary);
+    tree->SetCurrentItem(PbItem(0, kPbNone, kPbNone));
+    pb->AddHandle(301);
+    EXPECT_EQ(list[0].words[1].type, kModWord32First);
+    EXPECT_EQ(list[0].words[2].type, kModWord32Second);
+}
+
 TEST(ModuleMoveRulesTest, TheGeneratedTableHoldsTheRulesForWellFormedBlocks) {
     using R = ModuleMoveRules;
     struct Case {

@@ -86,6 +86,8 @@ struct tagModuleBlock {
             if (j == 0 || j > n) words[j].type = kModWordBoundary;
         }
     }
+    // The words in use, never more than the record holds.
+    int Words() const { return wordCount < kMaxWords ? wordCount : kMaxWords; }
     // The type of entry j; the boundary outside the entries.
     int32_t TypeAt(int j) const { return j >= 0 && j < kEntries ? words[j].type : kModWordBoundary; }
 };

@@ -87,7 +87,7 @@ bool SvcPbTreeHelper::ValidItem(uint32_t item) const {
     if (!m_list || m == kPbNone || m >= static_cast<int>(m_list->size())) return false;
     if (w == kPbNone) return b == kPbNone;
     const tagModuleBlock& block = (*m_list)[static_cast<size_t>(m)];
-    return w >= 1 && w <= block.wordCount && (b == kPbNone || b < 16);
+    return w >= 1 && w <= block.Words() && (b == kPbNone || b < 16);
 }
 
 uint32_t SvcPbTreeHelper::ItemData(const QTreeWidgetItem* node) {
@@ -137,7 +137,7 @@ void SvcPbTreeHelper::Rebuild() {
                 else addTopLevelItem(n);
                 return n;
             };
-            for (int j = 1; j <= m.wordCount && j < tagModuleBlock::kEntries - 1; ++j) {
+            for (int j = 1; j <= m.Words() && j < tagModuleBlock::kEntries - 1; ++j) {
                 const ModuleWord& w = m.words[static_cast<size_t>(j)];
                 const uint32_t wordItem = PbItem(i, j, kPbNone);
                 switch (w.type) {
@@ -232,7 +232,7 @@ int SvcPbTreeHelper::FirstFreeBit(const tagModuleBlock& module, int word) {
 }
 
 bool SvcPbTreeHelper::FitsAt(const tagModuleBlock& m, int word, int bit, int size) const {
-    if (word < 1 || word > m.wordCount) return false;
+    if (word < 1 || word > m.Words()) return false;
     const int type = m.TypeAt(word);
     switch (size) {
         case 1:
@@ -243,7 +243,7 @@ bool SvcPbTreeHelper::FitsAt(const tagModuleBlock& m, int word, int bit, int siz
         case 16: return type == kModWordEmpty;
         case 32:
             return type == kModWordEmpty &&
-                   ((word > 1 && m.TypeAt(word - 1) == kModWordEmpty) || (word < m.wordCount && m.TypeAt(word + 1) == kModWordEmpty));
+                   ((word > 1 && m.TypeAt(word - 1) == kModWordEmpty) || (word < m.Words() && m.TypeAt(word + 1) == kModWordEmpty));
         default: return false;
     }
 }
@@ -297,7 +297,7 @@ void SvcPbTreeHelper::PutItem(tagModuleBlock& m, int word, int bit, int size, in
         w.caption = caption;
         return;
     }
-    const bool afterFree = word < m.wordCount && m.TypeAt(word + 1) == kModWordEmpty;
+    const bool afterFree = word < m.Words() && m.TypeAt(word + 1) == kModWordEmpty;
     const int first = afterFree ? word : word - 1;
     for (int k : {0, 1}) {
         ModuleWord& x = m.words[static_cast<size_t>(first + k)];
@@ -338,7 +338,7 @@ BOOL SvcPbTreeHelper::ClearItem(uint32_t item) {
     if (PbModuleOf(item) == kPbNone || PbWordOf(item) == kPbNone) return FALSE;
     tagModuleBlock& m = ModuleAt(PbModuleOf(item));
     const int j = PbWordOf(item), k = PbBitOf(item);
-    if (m.locked || j < 1 || j > m.wordCount) return FALSE;
+    if (m.locked || j < 1 || j > m.Words()) return FALSE;
     ModuleWord& w = m.words[static_cast<size_t>(j)];
     switch (w.type) {
         case kModWordBits:
@@ -350,9 +350,11 @@ BOOL SvcPbTreeHelper::ClearItem(uint32_t item) {
         case kModWord16: w.Clear(); return TRUE;
         case kModWord32First:
         case kModWord32Second: {
-            const int first = w.type == kModWord32First ? j : j - 1;
-            m.words[static_cast<size_t>(first)].Clear();
-            m.words[static_cast<size_t>(first + 1)].Clear();
+            // Both words of the item; a neighbour that is not its other half stays.
+            const int other = w.type == kModWord32First ? j + 1 : j - 1;
+            const int otherType = w.type == kModWord32First ? kModWord32Second : kModWord32First;
+            if (m.TypeAt(other) == otherType) m.words[static_cast<size_t>(other)].Clear();
+            w.Clear();
             return TRUE;
         }
         default: return FALSE;

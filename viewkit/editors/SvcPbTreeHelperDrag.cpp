@@ -26,7 +26,7 @@ QByteArray TokenText(uint64_t token) { return QByteArray::number(static_cast<qul
 // Entries 0 and wordCount + 1 keep their boundary; inside, no boundary and
 // every 32-bit item whole (a first word followed by its second, same handle).
 bool WellFormed(const tagModuleBlock& m, const tagModuleBlock& before) {
-    const int n = m.wordCount;
+    const int n = m.Words();
     if (m.TypeAt(0) != before.TypeAt(0) || m.TypeAt(n + 1) != before.TypeAt(n + 1)) return false;
     for (int j = 1; j <= n; ++j) {
         const ModuleWord& w = m.words[static_cast<size_t>(j)];
@@ -235,7 +235,7 @@ int SvcPbTreeHelper::MoveIntoWord(int module, uint32_t source) const {
     const tagModuleBlock& m = ModuleAt(module);
     if (m.locked || (module != PbModuleOf(source) && m.refuseMoveIn)) return 0;
     auto* self = const_cast<SvcPbTreeHelper*>(this);  // a trial run changes nothing
-    for (int j = 1; j <= m.wordCount; ++j)
+    for (int j = 1; j <= m.Words(); ++j)
         if (m.TypeAt(j) == kModWordEmpty && self->TryMove(source, PbItem(module, j, kPbNone), false)) return j;
     return 0;
 }
@@ -253,7 +253,7 @@ int SvcPbTreeHelper::FindPlace(int module, int size) const {
         case 32: b = kModWord32First; c = kModWord32Second; break;
         default: return 0;
     }
-    for (int j = 1; j <= m.wordCount; ++j) {
+    for (int j = 1; j <= m.Words(); ++j) {
         const ModuleMoveRules::Cell cell = ModuleMoveRules::Lookup(kModWordBoundary, b, c, m.TypeAt(j - 1), m.TypeAt(j), m.TypeAt(j + 1));
         // Offered by the rules, and free: a new item never takes an assigned word.
         if (!cell.offered || !FitsAt(m, j, kPbNone, size)) continue;
