@@ -333,6 +333,50 @@ TEST_F(DnAssemblyTest, ItemsTakePaletteColoursAndDroppedBitsDifferFromTheirNeigh
     EXPECT_NE(Helper().CellColor(3, 14), Helper().CellColor(3, 15));
 }
 
+TEST_F(DnAssemblyTest, TheHighlightCoversWhatAMoveWouldTake) {
+    // Words: 0 empty, 1 bits, 2 16-bit, 3 empty; then a 32-bit item in 0-1.
+    enum Shape { kCell, kWord, kPairHere, kPairBefore };
+    struct Case {
+        const char* what;
+        bool pairBlock;
+        int fromWord;  // -1: no drag
+        int word, cell;
+        Shape shape;
+    };
+    const std::vector<Case> cases = {
+        {"an empty word", false, -1, 0, 3, kWord},
+        {"a bit word", false, -1, 1, 3, kCell},
+        {"a 16-bit word", false, -1, 2, 3, kWord},
+        {"the first word of a pair", true, -1, 0, 3, kPairHere},
+        {"the second word of a pair", true, -1, 1, 3, kPairBefore},
+        {"bits dragged over an empty word", false, 1, 0, 5, kCell},
+        {"a word dragged over a bit word", false, 2, 1, 5, kWord},
+        {"a pair dragged over an empty word", true, 0, 2, 5, kPairHere},
+        {"a pair dragged over word 3", true, 0, 3, 5, kWord},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start([&](DnAssemblyBlock& b) {
+            if (c.pairBlock) {
+                SetLong(b, 0, 301);
+            } else {
+                SetBit(b, 1, 3, 101);
+                SetWord(b, 2, 201);
+            }
+        });
+        if (c.fromWord >= 0) Helper().OnLButtonDown(Cell(c.fromWord, 3));
+        const QRect shown = Helper().GetHighlightRect(c.word, c.cell);
+        QRect expected;
+        switch (c.shape) {
+            case kCell: expected = Helper().CellRect(c.word, c.cell); break;
+            case kWord: expected = Helper().WordRect(c.word); break;
+            case kPairHere: expected = Helper().WordRect(c.word).united(Helper().WordRect(c.word + 1)); break;
+            case kPairBefore: expected = Helper().WordRect(c.word - 1).united(Helper().WordRect(c.word)); break;
+        }
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST_F(DnAssemblyTest, TipsNameTheItemUnderACell) {
     SetLong(block, 0, 301);
     SetBit(block, 2, 0, 101);

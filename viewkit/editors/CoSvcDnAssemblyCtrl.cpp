@@ -26,15 +26,9 @@ private:
     CoSvcDnAssemblyCtrl& m;
 };
 
-namespace {
-COLORREF ButtonFace() {
-    QColor c = QApplication::palette().color(QPalette::Button);
-    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
-}
-}  // namespace
 
 CoSvcDnAssemblyCtrl::CoSvcDnAssemblyCtrl()
-    : m_xDnAssembly(std::make_unique<XDnAssemblyCls>(*this)), m_background(ButtonFace()) {
+    : m_xDnAssembly(std::make_unique<XDnAssemblyCls>(*this)), m_background(QApplication::palette().color(QPalette::Button)) {
     m_helper.SetInvalidate([this](const QRect& r) {
         if (QWidget* w = GetWindow()) w->update(r);
     });
@@ -172,7 +166,7 @@ void CoSvcDnAssemblyCtrl::Paint() {
     QWidget* w = GetWindow();
     QPainter p(w);
     const DnAssemblyCtrlHelper& h = m_helper;
-    p.fillRect(h.FrameRect().adjusted(-4, -4, 4, 4), SvcColor(m_background));
+    p.fillRect(h.FrameRect().adjusted(-4, -4, 4, 4), m_background);
     p.setPen(Qt::black);
     p.setBackgroundMode(Qt::TransparentMode);
     const QRect header = h.HeaderRect();

@@ -13,6 +13,8 @@
 #include "viewkit/editors/IDnAssembly.h"
 #include "viewkit/editors/SvcFieldbusMapCtrl.h"
 
+#include <QColor>
+
 #include <memory>
 
 class SvcDnBlockDropTarget;
@@ -62,5 +64,5 @@ private:
     std::unique_ptr<XDnAssemblyCls> m_xDnAssembly;
     std::unique_ptr<SvcDnBlockDropTarget> m_dropTarget;
     DnAssemblyCtrlHelper m_helper;
-    COLORREF m_background;
+    QColor m_background;  // the button face, read at construction
 };
