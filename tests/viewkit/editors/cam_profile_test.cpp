@@ -1,0 +1,206 @@
+// The profile of cam tables: spline tables against SciPy's clamped
+// CubicSpline and CubicHermiteSpline, the other segment shapes by their
+// defining properties, and no sample that is not finite whatever the table.
+#include "viewkit/editors/CamTable.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Point = std::array<double, 3>;
+
+CamTable Table(int kind, const std::vector<Point>& points, double v0 = 0, double v1 = 0, int p = 21) {
+    CamTable t;
+    t.SetType(kind);
+    for (const auto& q : points) t.AppendPoint(q[0], q[1], static_cast<int>(q[2]));
+    t.SetInitialVelocity(v0);
+    t.SetFinalVelocity(v1);
+    t.SetPointsPerSegment(p);
+    return t;
+}
+
+std::string SourceDir() {
+    const char* dir = std::getenv("CALDX_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+struct SplineCase {
+    const char* name;
+    std::vector<Point> points;
+    double v0, v1;
+};
+
+TEST(CamProfile, SplineTablesMatchSciPy) {
+    const std::vector<SplineCase> cases = {
+        {"one run of three", {{0, 0, 0}, {2, 4, 5}, {4, 4, 5}, {6, 4, 5}}, 0, 0},
+        {"straight point between runs", {{0, 0, 0}, {2, 4, 5}, {4, 6, 0}, {6, 5, 5}, {8, 9, 5}}, 1, -0.5},
+        {"single cubic between straights", {{0, 0, 0}, {1, 1, 0}, {3, 5, 5}, {4, 5, 0}}, 0, 0},
+        {"uneven knots", {{0, 0, 0}, {0.5, 1, 5}, {1.7, -2, 5}, {2, 0.25, 5}, {3.9, 3, 5}, {5, 3, 5}, {8, 10, 5}}, 2, 0.3},
+        {"run at the end", {{1, 2, 0}, {2, 3, 0}, {4, 1, 5}, {5, 7, 5}}, 0, 4},
+        {"run at the start", {{-1, 2, 0}, {2, 3, 5}, {4, 1, 5}, {5, 7, 0}}, -3, 0},
+    };
+    QJsonArray in;
+    std::vector<CamTable> tables;
+    for (const SplineCase& c : cases) {
+        CamTable t = Table(3, c.points, c.v0, c.v1);
+        t.ComputeProfile();
+        QJsonArray pts, xs, segs;
+        for (const auto& q : c.points) pts.append(QJsonArray{q[0], q[1], q[2]});
+        for (int j = 0; j < t.SampleCount(); ++j) {
+            xs.append(t.MasterSamples()[static_cast<size_t>(j)]);
+            segs.append(1 + j / t.PointsPerSegment());
+        }
+        in.append(QJsonObject{{"points", pts}, {"v0", c.v0}, {"v1", c.v1}, {"x", xs}, {"segment", segs}});
+        tables.push_back(t);
+    }
+    QProcess python;
+    python.start("/usr/bin/python3", {QString::fromStdString(SourceDir() + "/tests/viewkit/editors/cam_spline_ref.py")});
+    ASSERT_TRUE(python.waitForStarted());
+    python.write(QJsonDocument(QJsonObject{{"cases", in}}).toJson(QJsonDocument::Compact));
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonArray out = QJsonDocument::fromJson(python.readAllStandardOutput()).object()["cases"].toArray();
+    ASSERT_EQ(out.size(), static_cast<qsizetype>(cases.size()));
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const CamTable& t = tables[c];
+        const QJsonObject ref = out[static_cast<qsizetype>(c)].toObject();
+        const std::pair<const char*, const std::vector<double>*> curves[] = {
+            {"pos", &t.PositionSamples()}, {"vel", &t.VelocitySamples()},
+            {"acc", &t.AccelerationSamples()}, {"jerk", &t.JerkSamples()}};
+        for (const auto& [key, ours] : curves) {
+            const QJsonArray r = ref[key].toArray();
+            ASSERT_EQ(r.size(), t.SampleCount());
+            for (int j = 0; j < t.SampleCount(); ++j) {
+                const double want = r[j].toDouble();
+                EXPECT_NEAR((*ours)[static_cast<size_t>(j)], want, 1e-7 * std::max(1.0, std::abs(want)))
+                    << cases[c].name << " " << key << " sample " << j;
+            }
+        }
+        // A table that starts (ends) with a cubic run starts (ends) at its initial (final) velocity.
+        if (cases[c].points[1][2] == 5) EXPECT_NEAR(t.ComputedStartVelocity(), cases[c].v0, 1e-9) << cases[c].name;
+        if (cases[c].points.back()[2] == 5) EXPECT_NEAR(t.ComputedEndVelocity(), cases[c].v1, 1e-9) << cases[c].name;
+    }
+}
+
+TEST(CamProfile, MasterFollowerTable) {
+    CamTable t = Table(0, {{0, 0, 0}, {2, 1, 0}, {4, 2, 0}, {6, 2, 0}});
+    t.ComputeProfile();
+    EXPECT_EQ(t.SampleCount(), 63);
+    EXPECT_DOUBLE_EQ(t.SegmentEndVelocities()[1], 0.5);
+    EXPECT_DOUBLE_EQ(t.SegmentEndVelocities()[2], 0.5);
+    EXPECT_DOUBLE_EQ(t.SegmentEndVelocities()[3], 0);
+    EXPECT_DOUBLE_EQ(t.PositionSamples()[20], 1);
+    EXPECT_NEAR(t.MasterSamples()[20], 2, 1e-12);
+    EXPECT_DOUBLE_EQ(t.ComputedStartVelocity(), 0.5);
+    EXPECT_DOUBLE_EQ(t.ComputedEndVelocity(), 0);
+    EXPECT_NEAR(t.Points()[2].endMaster, 4, 1e-12);
+    EXPECT_DOUBLE_EQ(t.Points()[2].endFollower, 2);
+}
+
+TEST(CamProfile, SquareSegment) {
+    CamTable t = Table(1, {{0, 1, 0}, {2, 5, 1}});
+    t.ComputeProfile();
+    EXPECT_DOUBLE_EQ(t.SegmentEndVelocities()[1], 4);
+    for (int j = 0; j < 21; ++j) EXPECT_DOUBLE_EQ(t.AccelerationSamples()[static_cast<size_t>(j)], 2);
+    EXPECT_DOUBLE_EQ(t.PositionSamples()[10], 1 + 1);
+}
+
+// Square, S-Curve and JerkFree move the same distance in the same master
+// length and reach the same end velocity; Cosine returns to its start velocity.
+TEST(CamProfile, RampShapesAgreeAtTheirEnds) {
+    for (int shape : {1, 2, 4}) {
+        CamTable t = Table(1, {{0, 0, 0}, {3, 2, double(shape)}}, 0.25);
+        t.ComputeProfile();
+        EXPECT_DOUBLE_EQ(t.SegmentEndVelocities()[1], 2 * 2.0 / 3 - 0.25) << shape;
+        EXPECT_NEAR(t.PositionSamples()[20], 2, 1e-9) << shape;
+        EXPECT_NEAR(t.VelocitySamples()[20], 2 * 2.0 / 3 - 0.25, 1e-9) << shape;
+    }
+    CamTable cosine = Table(1, {{0, 0, 0}, {3, 2, 3}}, 0.25);
+    cosine.ComputeProfile();
+    EXPECT_NEAR(cosine.VelocitySamples()[20], 0.25, 1e-9);
+    EXPECT_NEAR(cosine.PositionSamples()[20], 2, 1e-9);
+    CamTable straight = Table(1, {{0, 0, 0}, {4, 2, 3}}, 0.5);
+    straight.ComputeProfile();
+    for (int j = 0; j < 21; ++j) {
+        EXPECT_NEAR(straight.PositionSamples()[static_cast<size_t>(j)], 0.5 * straight.MasterSamples()[static_cast<size_t>(j)], 1e-9);
+        EXPECT_NEAR(straight.AccelerationSamples()[static_cast<size_t>(j)], 0, 1e-9);
+    }
+}
+
+// Each curve is the derivative of the one before it (central differences
+// over a fine sampling), for every shape of the MFI tables, absolute and
+// incremental.
+TEST(CamProfile, CurvesAreDerivativesOfEachOther) {
+    for (int kind : {1, 2}) {
+        for (int shape : {0, 1, 2, 3, 4}) {
+            const std::vector<Point> pts = kind == 1 ? std::vector<Point>{{1, 0.5, 0}, {3, 2, double(shape)}, {4.5, 1, double(shape)}}
+                                                     : std::vector<Point>{{2, 1.5, double(shape)}, {1.5, -1, double(shape)}};
+            CamTable t = Table(kind, pts, 0.3, 0, 2001);
+            t.ComputeProfile();
+            const auto& x = t.MasterSamples();
+            const std::vector<double>* curve[] = {&t.PositionSamples(), &t.VelocitySamples(), &t.AccelerationSamples(),
+                                                  &t.JerkSamples()};
+            for (int level = 0; level < 3; ++level) {
+                const auto& f = *curve[level];
+                const auto& df = *curve[level + 1];
+                for (int seg = 0; seg < t.SampleCount() / 2001; ++seg) {
+                    for (int k = 100; k < 1900; k += 150) {
+                        const size_t j = static_cast<size_t>(seg * 2001 + k);
+                        const double numeric = (f[j + 1] - f[j - 1]) / (x[j + 1] - x[j - 1]);
+                        EXPECT_NEAR(numeric, df[j], 1e-3 * std::max(1.0, std::abs(df[j])))
+                            << "kind " << kind << " shape " << shape << " level " << level << " k " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool AllFinite(const CamTable& t) {
+    for (const auto* a : {&t.MasterSamples(), &t.PositionSamples(), &t.VelocitySamples(), &t.AccelerationSamples(),
+                          &t.JerkSamples()})
+        for (int j = 0; j < t.SampleCount(); ++j)
+            if (!std::isfinite((*a)[static_cast<size_t>(j)])) return false;
+    return std::isfinite(t.ComputedStartVelocity()) && std::isfinite(t.ComputedEndVelocity());
+}
+
+// A segment without master length is no motion: it stays where it starts,
+// and nothing infinite or undefined comes out, whatever its shape.
+TEST(CamProfile, ZeroLengthSegmentsAndTooFewSamplesStayFinite) {
+    for (int kind : {0, 1, 2, 3}) {
+        for (int shape : {0, 1, 2, 3, 4, 5}) {
+            const std::vector<Point> pts = kind == 2 ? std::vector<Point>{{0, 1, double(shape)}, {2, 1, double(shape)}, {0, 0, double(shape)}}
+                                                     : std::vector<Point>{{0, 0, 0}, {2, 1, double(shape)}, {2, 3, double(shape)}, {4, 3, double(shape)}, {4, 3, double(shape)}};
+            for (int p : {-5, 0, 1, 2, 21}) {
+                CamTable t = Table(kind, pts, 0.5, 0.1, p);
+                EXPECT_GE(t.PointsPerSegment(), 2);
+                t.ComputeProfile();
+                EXPECT_TRUE(AllFinite(t)) << "kind " << kind << " shape " << shape << " P " << p;
+                EXPECT_GT(t.SampleCount(), 0);
+            }
+        }
+    }
+    CamTable big = Table(0, {{0, 0, 0}, {1, 1, 0}}, 0, 0, 1000000);
+    EXPECT_EQ(big.PointsPerSegment(), CamTable::kMaxPointsPerSegment);
+}
+
+TEST(CamProfile, MasterOnlyLeavesTheCurvesAtZero) {
+    CamTable t = Table(3, {{0, 0, 0}, {2, 4, 5}, {1, 4, 5}});
+    t.ComputeProfile();
+    t.ComputeMasterOnly();
+    EXPECT_EQ(t.SampleCount(), 42);
+    for (int j = 0; j < 42; ++j) EXPECT_EQ(t.PositionSamples()[static_cast<size_t>(j)], 0);
+    EXPECT_NEAR(t.MasterSamples()[41], 1, 1e-12);
+}
+
+}  // namespace

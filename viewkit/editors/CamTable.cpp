@@ -1,0 +1,416 @@
+#include "viewkit/editors/CamTable.h"
+
+#include "platform/gui/msgbox.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+constexpr double kPi = CamTable::kPi;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kPi2 = kPi * kPi;
+constexpr double kFourPi2 = 4 * kPi2;
+}  // namespace
+
+const char* CamTable::ShortName(int kind) {
+    static const char* const names[] = {"MF", "MFI-Abs", "MFI-Inc", "Cubic-Spline", "TIndex"};
+    return kind >= 0 && kind <= kTimedIndex ? names[kind] : "";
+}
+
+const char* CamTable::LongName(int kind) {
+    static const char* const names[] = {"Master-Follower", "Master-Follower-Interpolation-Absolute",
+                                        "Master-Follower-Interpolation-Incremental",
+                                        "Master-Follower-Spline-Interpolation", "Time Based Index"};
+    return kind >= 0 && kind <= kTimedIndex ? names[kind] : "";
+}
+
+CamTable::CamTable() = default;
+CamTable::~CamTable() = default;
+
+void CamTable::SetType(int kind) {
+    m_kind = kind;
+    m_firstSegment = kind == kMFIInc ? 0 : 1;
+}
+
+void CamTable::CheckIndex(int i) const {
+    if (i < 0 || i >= Count()) throw std::invalid_argument("cam table point index out of range");
+}
+
+double CamTable::GetMaster(int i) const {
+    if (i < 0) throw std::invalid_argument("negative cam table point index");
+    return i < Count() ? m_points[static_cast<size_t>(i)].master : 0;
+}
+
+double CamTable::GetFollower(int i) const {
+    if (i < 0) throw std::invalid_argument("negative cam table point index");
+    return i < Count() ? m_points[static_cast<size_t>(i)].follower : 0;
+}
+
+int CamTable::GetInterpolation(int i) const {
+    if (i < 0) throw std::invalid_argument("negative cam table point index");
+    return i < Count() ? m_points[static_cast<size_t>(i)].interpolation : 0;
+}
+
+void CamTable::SetMaster(int i, double value) {
+    if (i < 0) throw std::invalid_argument("negative cam table point index");
+    if (i < Count()) m_points[static_cast<size_t>(i)].master = value;
+}
+
+void CamTable::SetFollower(int i, double value) {
+    if (i < 0) throw std::invalid_argument("negative cam table point index");
+    if (i < Count()) m_points[static_cast<size_t>(i)].follower = value;
+}
+
+void CamTable::SetInterpolation(int i, int number) {
+    if (i >= 0 && i < Count()) m_points[static_cast<size_t>(i)].interpolation = number;
+}
+
+void CamTable::AppendPoint(double master, double follower, int interpolation) {
+    tagSegment p;
+    p.master = master;
+    p.follower = follower;
+    p.interpolation = interpolation;
+    m_points.push_back(p);
+}
+
+void CamTable::SetPoint(int i, double master, double follower, int interpolation) {
+    CheckIndex(i);
+    tagSegment& p = m_points[static_cast<size_t>(i)];
+    p.master = master;
+    p.follower = follower;
+    p.interpolation = interpolation;
+}
+
+void CamTable::InsertPointAfter(int i, double master, double follower, int interpolation) {
+    CheckIndex(i);
+    tagSegment p;
+    p.master = master;
+    p.follower = follower;
+    p.interpolation = interpolation;
+    m_points.insert(m_points.begin() + i + 1, p);
+}
+
+void CamTable::RemovePoint(int i) {
+    CheckIndex(i);
+    m_points.erase(m_points.begin() + i);
+}
+
+double CamTable::MasterSpan(int first, int last) const {
+    if (m_kind == kMFIInc) {
+        double sum = 0;
+        for (int i = std::max(first, 0); i <= last && i < Count(); ++i) sum += m_points[static_cast<size_t>(i)].master;
+        return sum;
+    }
+    if (last < 0) return 0;
+    if (first == 0) first = 1;
+    if (first < 0) return GetMaster(last);
+    return GetMaster(last) - GetMaster(first - 1);
+}
+
+double CamTable::FollowerSpan(int first, int last) const {
+    if (m_kind == kMFIInc) {
+        double sum = 0;
+        for (int i = std::max(first, 0); i <= last && i < Count(); ++i) sum += m_points[static_cast<size_t>(i)].follower;
+        return sum;
+    }
+    if (last < 0) return 0;
+    return first > 0 ? GetFollower(last) - GetFollower(first - 1) : GetFollower(last);
+}
+
+double CamTable::FirstMaster() const { return m_kind == kMFIInc || Count() == 0 ? 0 : m_points[0].master; }
+
+void CamTable::SetPointsPerSegment(int p) {
+    m_pointsPerSegment = std::min(std::max(p, kMinPointsPerSegment), kMaxPointsPerSegment);
+}
+
+void CamTable::Allocate() {
+    const size_t n = static_cast<size_t>(Count() + 2) * static_cast<size_t>(m_pointsPerSegment);
+    if (m_master.size() != n) {
+        for (auto* a : {&m_master, &m_velocity, &m_acceleration, &m_jerk, &m_position}) a->assign(n, 0.0);
+    }
+    m_endVelocity.assign(static_cast<size_t>(Count()) + 1, 0.0);
+    const int segments = Count() - m_firstSegment;
+    m_samples = segments > 0 ? segments * m_pointsPerSegment : 0;
+}
+
+// A cubic run s..e (segments) through points s-1..e with slope a at its start
+// and b at its end: one segment in Hermite form, more as a clamped spline.
+void CamTable::SolveRun(int s, int e, double a, double b) {
+    auto& c = m_coefficients;
+    if (s == e) {
+        const double h = MasterSpan(s, s), d = FollowerSpan(s, s);
+        if (h == 0) {
+            c[static_cast<size_t>(s)] = {0, 0, a};
+            return;
+        }
+        const double e1 = d - h * a, e2 = h * (b - a);
+        c[static_cast<size_t>(s)] = {(e2 - 2 * e1) / (h * h * h), (3 * e1 - e2) / (h * h), a};
+        return;
+    }
+    const int m = e - s + 2;  // unknowns q_s .. q_(e+1)
+    std::vector<double> sub(static_cast<size_t>(m)), diag(static_cast<size_t>(m)), sup(static_cast<size_t>(m)),
+        rhs(static_cast<size_t>(m)), hs(static_cast<size_t>(e - s + 1)), ms(static_cast<size_t>(e - s + 1));
+    for (int j = s; j <= e; ++j) {
+        const double h = MasterSpan(j, j);
+        hs[static_cast<size_t>(j - s)] = h;
+        ms[static_cast<size_t>(j - s)] = h != 0 ? FollowerSpan(j, j) / h : 0;
+    }
+    diag[0] = 2 * hs[0];
+    sup[0] = hs[0];
+    rhs[0] = ms[0] - a;
+    for (int r = 1; r < m - 1; ++r) {
+        const auto k = static_cast<size_t>(r);
+        sub[k] = hs[k - 1];
+        diag[k] = 2 * (hs[k - 1] + hs[k]);
+        sup[k] = hs[k];
+        rhs[k] = ms[k] - ms[k - 1];
+    }
+    const auto last = static_cast<size_t>(m - 1);
+    sub[last] = hs[last - 1];
+    diag[last] = 2 * hs[last - 1];
+    rhs[last] = b - ms[last - 1];
+    // Forward elimination and back substitution; a zero pivot (a run with a
+    // zero-length segment) leaves the run straight.
+    for (size_t k = 1; k <= last; ++k) {
+        if (diag[k - 1] == 0) {
+            for (int j = s; j <= e; ++j) c[static_cast<size_t>(j)] = {0, 0, ms[static_cast<size_t>(j - s)]};
+            return;
+        }
+        const double w = sub[k] / diag[k - 1];
+        diag[k] -= w * sup[k - 1];
+        rhs[k] -= w * rhs[k - 1];
+    }
+    std::vector<double> q(static_cast<size_t>(m));
+    if (diag[last] == 0) {
+        for (int j = s; j <= e; ++j) c[static_cast<size_t>(j)] = {0, 0, ms[static_cast<size_t>(j - s)]};
+        return;
+    }
+    q[last] = rhs[last] / diag[last];
+    for (size_t k = last; k-- > 0;) q[k] = (rhs[k] - sup[k] * q[k + 1]) / diag[k];
+    for (int j = s; j <= e; ++j) {
+        const auto k = static_cast<size_t>(j - s);
+        const double h = hs[k];
+        c[static_cast<size_t>(j)] = {h != 0 ? (q[k + 1] - q[k]) / h : 0, 3 * q[k], ms[k] - h * (2 * q[k] + q[k + 1])};
+    }
+}
+
+void CamTable::ComputeSplineCoefficients() {
+    if (m_kind != kSpline) {
+        m_coefficients.clear();
+        return;
+    }
+    m_coefficients.assign(static_cast<size_t>(Count()), {0, 0, 0});
+    int r = 1;
+    double a = m_initialVelocity;
+    for (int i = 1; i < Count(); ++i) {
+        if (GetInterpolation(i) == kCubic) continue;
+        const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
+        const double slope = h != 0 ? d / h : 0;
+        m_coefficients[static_cast<size_t>(i)] = {0, 0, slope};
+        if (r < i) SolveRun(r, i - 1, a, slope);
+        r = i + 1;
+        a = slope;
+    }
+    if (r <= Count() - 1) SolveRun(r, Count() - 1, a, m_finalVelocity);
+}
+
+void CamTable::ComputeMasterSamples() {
+    const int p = m_pointsPerSegment;
+    double x = FirstMaster();
+    size_t j = 0;
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        const double step = MasterSpan(i, i) / (p - 1);
+        m_master[j++] = x;
+        for (int k = 1; k < p; ++k) {
+            x += step;
+            m_master[j++] = x;
+        }
+    }
+}
+
+int CamTable::ValidShape(int n) { return n >= kLinear && n <= kCubic ? n : -1; }
+
+void CamTable::ComputeEndVelocities() {
+    if (m_firstSegment == 1 && Count() > 0) m_endVelocity[0] = m_initialVelocity;
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
+        const double vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
+        double ve = 0;
+        const int n = GetInterpolation(i);
+        switch (ValidShape(n)) {
+            case kLinear: ve = h != 0 ? d / h : 0; break;
+            case kSquare:
+            case kSCurve:
+            case kJerkFree: ve = h != 0 ? 2 * d / h - vs : vs; break;
+            case kCosine: ve = vs; break;
+            case kCubic:
+                if (!m_coefficients.empty()) {
+                    const auto& c = m_coefficients[static_cast<size_t>(i)];
+                    ve = c[2] + 2 * c[1] * h + 3 * c[0] * h * h;
+                }
+                break;
+            default: {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "Error. Interpolation Value (%d) in segment %d is not valid, it is defaulted to linear.", n, i);
+                plat::MessageBox(text, {}, MB_OK);
+                ve = h != 0 ? d / h : 0;
+            }
+        }
+        m_endVelocity[static_cast<size_t>(i)] = ve;
+    }
+}
+
+CamTable::SegmentTerms CamTable::Terms(int i) const {
+    SegmentTerms t{};
+    t.h = MasterSpan(i, i);
+    t.d = FollowerSpan(i, i);
+    t.ys = i >= 1 ? FollowerSpan(0, i - 1) : 0;
+    t.vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
+    t.ve = m_endVelocity[static_cast<size_t>(i)];
+    t.n = ValidShape(GetInterpolation(i));
+    if (t.n < 0) t.n = kLinear;
+    // A segment without master length is no motion.
+    if (t.h == 0 && t.n != kLinear) t.n = kLinear;
+    return t;
+}
+
+CamTable::SegmentTerms CamTable::TermsOf(int i) const {
+    if (i >= 0 && static_cast<size_t>(i) < m_terms.size()) return m_terms[static_cast<size_t>(i)];
+    return Terms(i);
+}
+
+void CamTable::ComputeTerms() {
+    m_terms.assign(static_cast<size_t>(Count()), SegmentTerms{});
+    double ys = 0;
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        SegmentTerms t{};
+        t.h = MasterSpan(i, i);
+        t.d = FollowerSpan(i, i);
+        t.ys = m_kind == kMFIInc ? ys : (i >= 1 ? FollowerSpan(0, i - 1) : 0);
+        ys += t.d;
+        t.vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
+        t.ve = m_endVelocity[static_cast<size_t>(i)];
+        t.n = ValidShape(GetInterpolation(i));
+        if (t.n < 0 || t.h == 0) t.n = kLinear;
+        m_terms[static_cast<size_t>(i)] = t;
+    }
+}
+
+double CamTable::VelocityAt(int steps, int k, int i) const {
+    const SegmentTerms s = TermsOf(i);
+    const double t = static_cast<double>(k) / steps, u = s.h * t;
+    const double dv = s.ve - s.vs;
+    switch (s.n) {
+        case kSquare: return s.vs + dv * t;
+        case kSCurve: return s.vs + dv * (1 - std::cos(kPi * t)) / 2;
+        case kCosine: return s.vs + (1 - std::cos(kTwoPi * t)) * (s.d - s.h * s.vs) / s.h;
+        case kJerkFree: return s.vs + dv * (t - std::sin(kTwoPi * t) / kTwoPi);
+        case kCubic: {
+            if (m_coefficients.empty()) return 0;
+            const auto& c = m_coefficients[static_cast<size_t>(i)];
+            return c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
+        }
+        default: return s.ve;
+    }
+}
+
+double CamTable::PositionAt(int steps, int k, int i) const {
+    const SegmentTerms s = TermsOf(i);
+    const double t = static_cast<double>(k) / steps, u = s.h * t;
+    const double dv = s.ve - s.vs;
+    switch (s.n) {
+        case kSquare: return s.ys + s.vs * u + dv * u * u / (2 * s.h);
+        case kSCurve: return s.ys + u * (s.vs + dv / 2) - (dv / 2) * std::sin(kPi * t) * s.h / kPi;
+        case kCosine: {
+            const double w = (s.d - s.h * s.vs) / s.h;
+            return s.ys + s.vs * u + w * (u - std::sin(kTwoPi * t) * s.h / kTwoPi);
+        }
+        case kJerkFree: return s.ys + s.vs * u + dv * s.h * (t * t / 2 - (1 - std::cos(kTwoPi * t)) / kFourPi2);
+        case kCubic: {
+            if (m_coefficients.empty()) return s.ys;
+            const auto& c = m_coefficients[static_cast<size_t>(i)];
+            return s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
+        }
+        default: return s.ys + s.d * t;
+    }
+}
+
+double CamTable::AccelerationAt(int steps, int k, int i) const {
+    const SegmentTerms s = TermsOf(i);
+    const double t = static_cast<double>(k) / steps, u = s.h * t;
+    const double dv = s.ve - s.vs;
+    switch (s.n) {
+        case kSquare: return dv / s.h;
+        case kSCurve: return (dv / 2) * std::sin(kPi * t) * kPi / s.h;
+        case kCosine: return (s.d - s.h * s.vs) / s.h * std::sin(kTwoPi * t) * kTwoPi / s.h;
+        case kJerkFree: return dv * (1 - std::cos(kTwoPi * t)) / s.h;
+        case kCubic: {
+            if (m_coefficients.empty()) return 0;
+            const auto& c = m_coefficients[static_cast<size_t>(i)];
+            return 2 * c[1] + 6 * c[0] * u;
+        }
+        default: return 0;
+    }
+}
+
+double CamTable::JerkAt(int steps, int k, int i) const {
+    const SegmentTerms s = TermsOf(i);
+    const double t = static_cast<double>(k) / steps;
+    const double dv = s.ve - s.vs;
+    switch (s.n) {
+        case kSquare: return 0;
+        case kSCurve: return (dv / 2) * std::cos(kPi * t) * kPi2 / (s.h * s.h);
+        case kCosine: return (s.d - s.h * s.vs) / s.h * std::cos(kTwoPi * t) * kFourPi2 / (s.h * s.h);
+        case kJerkFree: return dv * std::sin(kTwoPi * t) * kTwoPi / (s.h * s.h);
+        case kCubic: return m_coefficients.empty() ? 0 : 6 * m_coefficients[static_cast<size_t>(i)][0];
+        default: return 0;
+    }
+}
+
+void CamTable::ComputeProfile() {
+    Allocate();
+    ComputeSplineCoefficients();
+    ComputeMasterSamples();
+    ComputeEndVelocities();
+    ComputeTerms();
+    const int p = m_pointsPerSegment, steps = p - 1;
+    size_t j = 0;
+    for (int i = m_firstSegment; i < Count(); ++i)
+        for (int k = 0; k < p; ++k) m_velocity[j++] = VelocityAt(steps, k, i);
+    m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
+    m_calcEndVelocity = m_samples >= 2 ? m_velocity[static_cast<size_t>(m_samples - 1)] : 0;
+    j = 0;
+    for (int i = m_firstSegment; i < Count(); ++i)
+        for (int k = 0; k < p; ++k) m_position[j++] = PositionAt(steps, k, i);
+    if (m_firstSegment == 1 && Count() > 0) {
+        m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;
+        m_points[0].endFollower = m_points[0].follower;
+    }
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        const auto last = static_cast<size_t>((i - m_firstSegment + 1) * p - 1);
+        m_points[static_cast<size_t>(i)].endMaster = m_master[last];
+        m_points[static_cast<size_t>(i)].endFollower = m_position[last];
+    }
+    j = 0;
+    for (int i = m_firstSegment; i < Count(); ++i)
+        for (int k = 0; k < p; ++k) m_acceleration[j++] = AccelerationAt(steps, k, i);
+    j = 0;
+    for (int i = m_firstSegment; i < Count(); ++i)
+        for (int k = 0; k < p; ++k) m_jerk[j++] = JerkAt(steps, k, i);
+}
+
+void CamTable::ComputeMasterOnly() {
+    Allocate();
+    m_terms.clear();
+    ComputeMasterSamples();
+    for (auto* a : {&m_velocity, &m_acceleration, &m_jerk, &m_position}) std::fill(a->begin(), a->end(), 0.0);
+    m_calcStartVelocity = m_calcEndVelocity = 0;
+    if (m_firstSegment == 1 && Count() > 0) m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        const auto last = static_cast<size_t>((i - m_firstSegment + 1) * m_pointsPerSegment - 1);
+        m_points[static_cast<size_t>(i)].endMaster = m_master[last];
+        m_points[static_cast<size_t>(i)].endFollower = 0;
+    }
+}

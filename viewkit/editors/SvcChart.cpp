@@ -1,0 +1,448 @@
+#include "viewkit/editors/SvcChart.h"
+
+#include "viewkit/SvcSoftControl.h"
+
+#include <QKeyEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPolarChart>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString Text(const std::string& s) { return QString::fromLatin1(s.c_str()); }
+
+Qt::PenStyle PenStyleOf(int style) {
+    switch (style) {
+        case 1: return Qt::DashLine;
+        case 2: return Qt::DotLine;
+        case 3: return Qt::DashDotLine;
+        case 4: return Qt::DashDotDotLine;
+        default: return Qt::SolidLine;
+    }
+}
+
+// Symbol codes of the annotations.
+QScatterSeries::MarkerShape ShapeOf(int symbol) {
+    switch (symbol) {
+        case 18: return QScatterSeries::MarkerShapeRectangle;
+        case 22: return QScatterSeries::MarkerShapeTriangle;
+        case 24: return QScatterSeries::MarkerShapeStar;
+        case 20: return QScatterSeries::MarkerShapePentagon;
+        case 4: return QScatterSeries::MarkerShapeRotatedRectangle;
+        default: return QScatterSeries::MarkerShapeCircle;
+    }
+}
+}  // namespace
+
+SvcChart::SvcChart(Kind kind, QWidget* parent, int childId)
+    : QChartView(parent), m_kind(kind), m_chart(kind == PolarPlot ? new QPolarChart : new QChart) {
+    setChart(m_chart);
+    setProperty("ctrlId", childId);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setRenderHint(QPainter::Antialiasing, false);
+    m_chart->setBackgroundBrush(QColor(0xFF, 0xFF, 0xFF));
+    m_chart->setPlotAreaBackgroundBrush(QColor(0xF4, 0xF4, 0xF4));
+    m_chart->setPlotAreaBackgroundVisible(true);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    BuildAxes();
+}
+
+SvcChart::~SvcChart() = default;
+
+void SvcChart::BuildAxes() {
+    for (QAbstractAxis* a : m_chart->axes()) {
+        m_chart->removeAxis(a);
+        delete a;
+    }
+    m_axisX = new QValueAxis;
+    m_axisY = new QValueAxis;
+    m_axisRight = nullptr;
+    for (QValueAxis* a : {m_axisX, m_axisY}) {
+        a->setLabelFormat("%.4g");
+        a->setGridLineColor(QColor(0xC0, 0xC0, 0xC0));
+    }
+    if (m_kind == PolarPlot) {
+        auto* polar = static_cast<QPolarChart*>(m_chart);
+        m_axisX->setRange(0, 360);
+        m_axisX->setTickCount(9);
+        polar->addAxis(m_axisX, QPolarChart::PolarOrientationAngular);
+        polar->addAxis(m_axisY, QPolarChart::PolarOrientationRadial);
+    } else {
+        m_axisRight = new QValueAxis;
+        m_axisRight->setLabelFormat("%.4g");
+        m_axisRight->setGridLineVisible(false);
+        m_chart->addAxis(m_axisX, Qt::AlignBottom);
+        m_chart->addAxis(m_axisY, Qt::AlignLeft);
+        m_chart->addAxis(m_axisRight, Qt::AlignRight);
+    }
+    m_cursorLine = new QLineSeries;
+    m_cursorLine->setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
+    m_chart->addSeries(m_cursorLine);
+    m_cursorLine->attachAxis(m_axisX);
+    m_cursorLine->attachAxis(m_axisY);
+    m_symbolSeries.clear();
+}
+
+void SvcChart::Reset() {
+    m_chart->removeAllSeries();
+    m_series.clear();
+    m_data.clear();
+    m_labels.clear();
+    m_colors.clear();
+    m_styles.clear();
+    m_symbolLegend.clear();
+    m_annotations.clear();
+    m_drawn.clear();
+    m_points = 0;
+    m_rightSubsets = 0;
+    m_cursorPoint = -1;
+    BuildAxes();
+}
+
+void SvcChart::SetSubsets(int n) {
+    for (QLineSeries* s : m_series) {
+        m_chart->removeSeries(s);
+        delete s;
+    }
+    m_series.clear();
+    m_data.assign(static_cast<size_t>(std::max(n, 0)), {});
+    m_labels.resize(m_data.size());
+    m_colors.resize(m_data.size(), 0);
+    m_styles.resize(m_data.size(), 5);
+    for (size_t i = 0; i < m_data.size(); ++i) {
+        auto* s = new QLineSeries;
+        m_chart->addSeries(s);
+        m_series.push_back(s);
+    }
+    SetPointsPerSubset(m_points);
+}
+
+void SvcChart::SetPointsPerSubset(int n) {
+    m_points = std::max(n, 0);
+    for (auto& d : m_data) d.resize(static_cast<size_t>(m_points), QPointF(0, kNoValue));
+}
+
+void SvcChart::SetData(int subset, int point, double x, double y) {
+    if (subset < 0 || subset >= Subsets() || point < 0 || point >= m_points) return;
+    m_data[static_cast<size_t>(subset)][static_cast<size_t>(point)] =
+        QPointF(static_cast<float>(x), static_cast<float>(y));
+}
+
+void SvcChart::SetSubsetLabels(const std::string& tabbed) {
+    size_t i = 0, start = 0;
+    while (start < tabbed.size() && i < m_labels.size()) {
+        const size_t tab = tabbed.find('\t', start);
+        m_labels[i++] = tabbed.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+}
+
+std::string SvcChart::SubsetLabel(int subset) const {
+    return subset >= 0 && subset < Subsets() ? m_labels[static_cast<size_t>(subset)] : std::string();
+}
+
+void SvcChart::SetSubsetColor(int subset, COLORREF color) {
+    if (subset >= 0 && subset < Subsets()) m_colors[static_cast<size_t>(subset)] = color;
+}
+
+COLORREF SvcChart::SubsetColor(int subset) const {
+    return subset >= 0 && subset < Subsets() ? m_colors[static_cast<size_t>(subset)] : 0;
+}
+
+void SvcChart::SetSubsetLineStyle(int subset, int style) {
+    if (subset >= 0 && subset < Subsets()) m_styles[static_cast<size_t>(subset)] = style;
+}
+
+int SvcChart::SubsetLineStyle(int subset) const {
+    return subset >= 0 && subset < Subsets() ? m_styles[static_cast<size_t>(subset)] : 0;
+}
+
+void SvcChart::SetYRange(double minimum, double maximum) {
+    m_yMin = minimum;
+    m_yMax = maximum;
+}
+
+void SvcChart::SetRightYRange(double minimum, double maximum) {
+    m_rMin = minimum;
+    m_rMax = maximum;
+}
+
+void SvcChart::SetSymbolLegend(const std::vector<int>& symbols, const std::string& tabbedTexts) {
+    m_symbolLegend.clear();
+    size_t start = 0;
+    for (int symbol : symbols) {
+        if (start > tabbedTexts.size()) break;
+        const size_t tab = tabbedTexts.find('\t', start);
+        m_symbolLegend[symbol] = tabbedTexts.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        start = tab == std::string::npos ? tabbedTexts.size() + 1 : tab + 1;
+    }
+}
+
+void SvcChart::SetZoom(int mode) {
+    m_zoom = mode;
+    setRubberBand(mode ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+}
+
+void SvcChart::SetCursor(int subset, int point) {
+    m_cursorSubset = subset;
+    m_cursorPoint = point;
+    RefreshCursor();
+}
+
+void SvcChart::SetAnnotation(int index, double x, double y, int symbol, COLORREF color) {
+    m_annotations[index] = Annotation{x, y, symbol, color};
+}
+
+std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
+    std::vector<QPointF> out;
+    const int columns = std::max(200, static_cast<int>(m_chart->plotArea().width()));
+    if (data.size() <= static_cast<size_t>(4 * columns)) {
+        out.reserve(data.size());
+        for (const QPointF& p : data)
+            if (p.y() != kNoValue) out.push_back(p);
+        return out;
+    }
+    double lo = data.front().x(), hi = lo;
+    for (const QPointF& p : data) {
+        lo = std::min(lo, p.x());
+        hi = std::max(hi, p.x());
+    }
+    const double scale = hi > lo ? columns / (hi - lo) : 0;
+    out.reserve(static_cast<size_t>(4 * columns));
+    long column = -1;
+    QPointF first, low, high, last;
+    bool open = false;
+    auto flush = [&]() {
+        if (!open) return;
+        out.push_back(first);
+        if (low.x() <= high.x()) {
+            out.push_back(low);
+            out.push_back(high);
+        } else {
+            out.push_back(high);
+            out.push_back(low);
+        }
+        out.push_back(last);
+    };
+    for (const QPointF& p : data) {
+        if (p.y() == kNoValue) continue;
+        const long c = static_cast<long>((p.x() - lo) * scale);
+        if (!open || c != column) {
+            flush();
+            column = c;
+            first = low = high = last = p;
+            open = true;
+            continue;
+        }
+        if (p.y() < low.y()) low = p;
+        if (p.y() > high.y()) high = p;
+        last = p;
+    }
+    flush();
+    return out;
+}
+
+QScatterSeries* SvcChart::SymbolSeries(int symbol) {
+    auto it = m_symbolSeries.find(symbol);
+    if (it != m_symbolSeries.end()) return it->second;
+    auto* s = new QScatterSeries;
+    s->setMarkerShape(ShapeOf(symbol));
+    s->setMarkerSize(symbol == 8 ? 13 : 9);
+    s->setBorderColor(Qt::transparent);
+    m_chart->addSeries(s);
+    s->attachAxis(m_axisX);
+    s->attachAxis(m_axisY);
+    m_symbolSeries[symbol] = s;
+    return s;
+}
+
+void SvcChart::RefreshAnnotations() {
+    std::map<int, QList<QPointF>> bySymbol;
+    std::map<int, COLORREF> colorOf;
+    // Many annotations are thinned to one per few pixels; a dragged one (8) always shows.
+    const double width = std::max(100.0, m_chart->plotArea().width());
+    const double span = m_axisX->max() - m_axisX->min();
+    const bool thin = m_annotations.size() > static_cast<size_t>(width / 3) && span > 0;
+    long lastColumn = -1;
+    if (m_annotationsShown) {
+        for (const auto& [index, a] : m_annotations) {
+            if (thin && a.symbol != 8) {
+                const long column = static_cast<long>((a.x - m_axisX->min()) / span * width / 3);
+                if (column == lastColumn) continue;
+                lastColumn = column;
+            }
+            bySymbol[a.symbol].append(QPointF(a.x, a.y));
+            colorOf[a.symbol] = a.color;
+        }
+    }
+    for (auto& [symbol, series] : m_symbolSeries) {
+        if (!bySymbol.count(symbol)) series->clear();
+    }
+    for (auto& [symbol, points] : bySymbol) {
+        QScatterSeries* s = SymbolSeries(symbol);
+        s->setColor(SvcColor(colorOf[symbol]));
+        s->replace(points);
+    }
+    for (auto& [symbol, series] : m_symbolSeries) {
+        auto it = m_symbolLegend.find(symbol);
+        series->setName(it != m_symbolLegend.end() ? Text(it->second) : QString());
+        const bool inLegend = m_legend && it != m_symbolLegend.end();
+        for (QLegendMarker* marker : m_chart->legend()->markers(series)) marker->setVisible(inLegend);
+    }
+}
+
+void SvcChart::RefreshCursor() {
+    if (!m_cursorLine) return;
+    const int s = m_cursorSubset >= 0 && m_cursorSubset < Subsets() ? m_cursorSubset : 0;
+    if (m_cursorPoint < 0 || Subsets() == 0 || m_cursorPoint >= m_points) {
+        m_cursorLine->clear();
+        return;
+    }
+    const double x = m_data[static_cast<size_t>(s)][static_cast<size_t>(m_cursorPoint)].x();
+    const double y0 = m_kind == PolarPlot ? 0 : m_axisY->min();
+    m_cursorLine->replace(QList<QPointF>{QPointF(x, y0), QPointF(x, m_axisY->max())});
+}
+
+void SvcChart::ApplyAxes() {
+    m_chart->setTitle(Text(m_mainTitle + (m_subTitle.empty() ? "" : "\n" + m_subTitle)));
+    if (m_kind == LineGraph) {
+        m_axisX->setTitleText(Text(m_xTitle));
+        m_axisY->setTitleText(Text(m_yTitle));
+        m_axisRight->setTitleText(Text(m_rightTitle));
+        m_axisRight->setRange(m_rMin, m_rMax);
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (const auto& d : m_data) {
+            for (const QPointF& p : d) {
+                if (p.y() == kNoValue) continue;
+                lo = any ? std::min(lo, p.x()) : p.x();
+                hi = any ? std::max(hi, p.x()) : p.x();
+                any = true;
+            }
+        }
+        if (any && hi > lo) m_axisX->setRange(lo, hi);
+    }
+    m_axisY->setRange(m_yMin, m_yMax);
+}
+
+void SvcChart::Refresh() {
+    ApplyAxes();
+    const int n = Subsets();
+    for (int i = 0; i < n; ++i) {
+        QLineSeries* s = m_series[static_cast<size_t>(i)];
+        const bool drawn = m_drawn.empty() || std::find(m_drawn.begin(), m_drawn.end(), i) != m_drawn.end();
+        const bool right = m_kind == LineGraph && i >= n - m_rightSubsets;
+        QValueAxis* wanted = right ? m_axisRight : m_axisY;
+        const auto attached = s->attachedAxes();
+        if (!attached.contains(wanted)) {
+            for (QAbstractAxis* a : attached) s->detachAxis(a);
+            s->attachAxis(m_axisX);
+            s->attachAxis(wanted);
+        }
+        QPen pen(SvcColor(m_colors[static_cast<size_t>(i)]));
+        pen.setWidth(m_styles[static_cast<size_t>(i)] >= 5 ? 2 : 1);
+        pen.setStyle(PenStyleOf(m_styles[static_cast<size_t>(i)]));
+        s->setPen(pen);
+        s->setName(Text(m_labels[static_cast<size_t>(i)]));
+        s->setVisible(drawn);
+        if (drawn) {
+            const std::vector<QPointF> pts = Thinned(m_data[static_cast<size_t>(i)]);
+            s->replace(QList<QPointF>(pts.begin(), pts.end()));
+        }
+        for (QLegendMarker* marker : m_chart->legend()->markers(s)) marker->setVisible(drawn && m_legend);
+    }
+    for (QLegendMarker* marker : m_chart->legend()->markers(m_cursorLine)) marker->setVisible(false);
+    m_chart->legend()->setVisible(m_legend);
+    RefreshAnnotations();
+    RefreshCursor();
+    viewport()->update();
+}
+
+QPoint SvcChart::ToWidget(double x, double y) const {
+    const QPointF scene = m_chart->mapToPosition(QPointF(x, y), m_cursorLine);
+    return mapFromScene(scene);
+}
+
+bool SvcChart::LastMouseData(double& x, double& y) const {
+    const QPointF scene = mapToScene(m_lastMouse.toPoint());
+    if (!m_chart->plotArea().contains(scene)) return false;
+    const QPointF v = m_chart->mapToValue(scene, m_cursorLine);
+    x = v.x();
+    y = v.y();
+    return true;
+}
+
+QPoint SvcChart::AnnotationPosition(int index) const {
+    auto it = m_annotations.find(index);
+    return it == m_annotations.end() ? QPoint(-1, -1) : ToWidget(it->second.x, it->second.y);
+}
+
+int SvcChart::AnnotationAt(const QPoint& pos) const {
+    if (!m_annotationsShown) return -1;
+    int best = -1;
+    int bestDistance = 7 * 7;
+    for (const auto& [index, a] : m_annotations) {
+        const QPoint p = ToWidget(a.x, a.y);
+        const int dx = p.x() - pos.x(), dy = p.y() - pos.y();
+        if (dx * dx + dy * dy <= bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = index;
+        }
+    }
+    return best;
+}
+
+void SvcChart::mousePressEvent(QMouseEvent* event) {
+    m_lastMouse = event->position();
+    setFocus();
+    Notify(ButtonDown);
+    // A press on an annotation belongs to the owner (it may start a drag); elsewhere the cursor follows.
+    if (event->button() == Qt::LeftButton && AnnotationAt(event->pos()) < 0) {
+        double x = 0, y = 0;
+        if (LastMouseData(x, y) && Subsets() > 0 && m_points > 0) {
+            const auto& d = m_data[0];
+            int nearest = 0;
+            for (int j = 1; j < m_points; ++j)
+                if (std::abs(d[static_cast<size_t>(j)].x() - x) < std::abs(d[static_cast<size_t>(nearest)].x() - x)) nearest = j;
+            m_cursorPoint = nearest;
+            RefreshCursor();
+            Notify(CursorMoved);
+        }
+        QChartView::mousePressEvent(event);
+    }
+}
+
+void SvcChart::mouseMoveEvent(QMouseEvent* event) {
+    m_lastMouse = event->position();
+    Notify(MouseMove);
+    QChartView::mouseMoveEvent(event);
+}
+
+void SvcChart::mouseReleaseEvent(QMouseEvent* event) {
+    m_lastMouse = event->position();
+    Notify(ButtonUp);
+    if (event->button() == Qt::RightButton) {
+        event->ignore();  // the owner's context menu; no zoom-out on a right click
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void SvcChart::keyPressEvent(QKeyEvent* event) {
+    m_lastKey = event->key();
+    Notify(KeyDown);
+    Notify(AfterKey);
+    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) QChartView::keyPressEvent(event);
+}
+
+void SvcChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+}

@@ -1,0 +1,148 @@
+// The chart of the editor controls, on Qt Charts: subsets of (x, y) points
+// drawn as lines against a left or a right y axis (or, as a polar plot,
+// against the angle), with titles, legend, zoom, a cursor at a sample and
+// annotations (the cam editor's hot spots). Callers set what they want and
+// then Refresh, which hands the pending changes to the chart.
+//
+// Long subsets are thinned for drawing to the lowest and highest value of
+// each pixel column, so a table of many thousand samples redraws as fast as
+// a short one; the data kept are the caller's.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <QChartView>
+#include <QPointF>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+class SvcChart : public QChartView {
+    Q_OBJECT
+public:
+    enum Kind { LineGraph, PolarPlot };
+    // What the chart tells its owner.
+    enum Notification { CursorMoved = 1, ButtonDown, MouseMove, ButtonUp, KeyDown, AfterKey };
+    // The value that marks a point without value.
+    static constexpr double kNoValue = -9999.0;
+
+    SvcChart(Kind kind, QWidget* parent, int childId);
+    ~SvcChart() override;
+
+    Kind ChartKind() const { return m_kind; }
+    void Reset();
+    void SetSubsets(int n);
+    int Subsets() const { return static_cast<int>(m_data.size()); }
+    void SetPointsPerSubset(int n);
+    int PointsPerSubset() const { return m_points; }
+    // Single precision, as the chart keeps its data.
+    void SetData(int subset, int point, double x, double y);
+    const std::vector<QPointF>& Data(int subset) const { return m_data[static_cast<size_t>(subset)]; }
+
+    void SetMainTitle(const std::string& text) { m_mainTitle = text; }
+    void SetSubTitle(const std::string& text) { m_subTitle = text; }
+    void SetXTitle(const std::string& text) { m_xTitle = text; }
+    void SetYTitle(const std::string& text) { m_yTitle = text; }
+    void SetRightYTitle(const std::string& text) { m_rightTitle = text; }
+    const std::string& XTitle() const { return m_xTitle; }
+    const std::string& YTitle() const { return m_yTitle; }
+    const std::string& RightYTitle() const { return m_rightTitle; }
+    // Tab-separated labels, one per subset.
+    void SetSubsetLabels(const std::string& tabbed);
+    std::string SubsetLabel(int subset) const;
+    void SetSubsetColor(int subset, COLORREF color);
+    COLORREF SubsetColor(int subset) const;
+    void SetSubsetLineStyle(int subset, int style);
+    int SubsetLineStyle(int subset) const;
+    // The last n subsets are drawn against the right y axis.
+    void SetRightAxisSubsets(int n) { m_rightSubsets = n; }
+    // The subsets drawn, in order; empty: all.
+    void SetDrawnSubsets(const std::vector<int>& subsets) { m_drawn = subsets; }
+    const std::vector<int>& DrawnSubsets() const { return m_drawn; }
+    void SetYRange(double minimum, double maximum);
+    void SetRightYRange(double minimum, double maximum);
+    std::pair<double, double> YRange() const { return {m_yMin, m_yMax}; }
+    std::pair<double, double> RightYRange() const { return {m_rMin, m_rMax}; }
+    void SetLegend(bool on) { m_legend = on; }
+    bool Legend() const { return m_legend; }
+    // Legend texts of the annotation symbols, in symbol order (tab-separated).
+    void SetSymbolLegend(const std::vector<int>& symbols, const std::string& tabbedTexts);
+    void SetCrossHairs(bool on) { m_crossHairs = on; }
+    void SetZoom(int mode);
+    // The cursor at a point of a subset (a vertical line at its x).
+    void SetCursor(int subset, int point);
+    int CursorSubset() const { return m_cursorSubset; }
+    int CursorPoint() const { return m_cursorPoint; }
+    // Annotations: one per index, at (x, y) with a symbol code and a colour.
+    void SetAnnotationsShown(bool on) { m_annotationsShown = on; }
+    void SetAnnotation(int index, double x, double y, int symbol, COLORREF color);
+    void ClearAnnotations() { m_annotations.clear(); }
+    int AnnotationCount() const { return static_cast<int>(m_annotations.size()); }
+    // The annotation under a widget point (within a few pixels), or -1.
+    int AnnotationAt(const QPoint& pos) const;
+    QPoint AnnotationPosition(int index) const;
+
+    // Hands the pending changes to the chart (and thins long subsets).
+    void Refresh();
+    // The last mouse position in data coordinates; false outside the plot area.
+    bool LastMouseData(double& x, double& y) const;
+    int LastKey() const { return m_lastKey; }
+    // Where a data point lands in the widget.
+    QPoint ToWidget(double x, double y) const;
+
+    void SetNotify(std::function<void(Notification)> notify) { m_notify = std::move(notify); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Annotation {
+        double x, y;
+        int symbol;
+        COLORREF color;
+    };
+    void Notify(Notification n) {
+        if (m_notify) m_notify(n);
+    }
+    void BuildAxes();
+    void ApplyAxes();
+    std::vector<QPointF> Thinned(const std::vector<QPointF>& data) const;
+    void RefreshAnnotations();
+    void RefreshCursor();
+    QScatterSeries* SymbolSeries(int symbol);
+
+    Kind m_kind;
+    QChart* m_chart;
+    QValueAxis* m_axisX = nullptr;
+    QValueAxis* m_axisY = nullptr;
+    QValueAxis* m_axisRight = nullptr;
+    std::vector<QLineSeries*> m_series;
+    std::map<int, QScatterSeries*> m_symbolSeries;
+    QLineSeries* m_cursorLine = nullptr;
+    std::vector<std::vector<QPointF>> m_data;
+    std::vector<std::string> m_labels;
+    std::vector<COLORREF> m_colors;
+    std::vector<int> m_styles;
+    std::map<int, std::string> m_symbolLegend;
+    int m_points = 0;
+    int m_rightSubsets = 0;
+    std::vector<int> m_drawn;
+    std::string m_mainTitle, m_subTitle, m_xTitle, m_yTitle, m_rightTitle;
+    double m_yMin = 0, m_yMax = 1, m_rMin = 0, m_rMax = 1;
+    bool m_legend = true, m_crossHairs = false, m_annotationsShown = true;
+    int m_zoom = 0;
+    int m_cursorSubset = 0, m_cursorPoint = -1;
+    std::map<int, Annotation> m_annotations;
+    QPointF m_lastMouse{-1, -1};
+    int m_lastKey = 0;
+    std::function<void(Notification)> m_notify;
+};
