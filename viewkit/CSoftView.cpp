@@ -15,6 +15,7 @@
 #include "viewkit/editors/CoSvcPbCtrl.h"
 #include "viewkit/CoSvcListBox.h"
 #include "viewkit/CoSvcMaskCtrl.h"
+#include "viewkit/editors/CoSvcCamCtrl.h"
 #include "viewkit/CoSvcSheetCtrl.h"
 #include "viewkit/CoSvcSliderCtrl.h"
 #include "viewkit/CoSvcSpinCtrl.h"
@@ -207,6 +208,7 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "SvcMask") c = std::make_unique<CoSvcMaskCtrl>();
         else if (t == "SvcDnAssembly") c = std::make_unique<CoSvcDnAssemblyCtrl>();
         else if (t == "CoSvcPbCtrl") c = std::make_unique<CoSvcPbCtrl>();
+        else if (t == "SvcCam") c = std::make_unique<CoSvcCamCtrl>();
     }
     if (c) AddControl(std::move(c), item, true);
 }

@@ -3,6 +3,7 @@
 #include "viewkit/SvcSoftControl.h"
 
 #include <QKeyEvent>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -50,7 +51,11 @@ SvcChart::SvcChart(Kind kind, QWidget* parent, int childId)
     m_chart->setPlotAreaBackgroundBrush(QColor(0xF4, 0xF4, 0xF4));
     m_chart->setPlotAreaBackgroundVisible(true);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->legend()->setAlignment(Qt::AlignRight);
+    m_chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    QFont small = m_chart->legend()->font();
+    small.setPointSizeF(7);
+    m_chart->legend()->setFont(small);
     BuildAxes();
 }
 

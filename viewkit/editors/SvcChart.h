@@ -92,6 +92,7 @@ public:
     // The last mouse position in data coordinates; false outside the plot area.
     bool LastMouseData(double& x, double& y) const;
     int LastKey() const { return m_lastKey; }
+    QPoint LastMousePos() const { return m_lastMouse.toPoint(); }
     // Where a data point lands in the widget.
     QPoint ToWidget(double x, double y) const;
 

@@ -1,0 +1,267 @@
+// The cam table editor on a live registry built from the shipped description
+// data: loading the cam's blob, edits in the grid and on the chart, the
+// writes that follow each edit, CSV export and import, and its picture.
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+#include "tests/viewkit/ViewkitFakes.h"
+#include "viewkit/editors/CamCsv.h"
+#include "viewkit/editors/CamTableArray.h"
+#include "viewkit/editors/CoSvcCamCtrl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Address = std::array<RegistryIdType, 5>;
+constexpr RegistryIdType kCamOne = 0x9501;
+const Address kBlob = {0x508F, kCamOne, 0x22F4};
+const Address kSize = {0x508F, kCamOne, 0x210B};
+const Address kLimit = {0x508F, kCamOne, 0x22F7};
+const Address kCalcInitial = {0x508F, kCamOne, 0x23E9};
+const Address kCalcFinal = {0x508F, kCamOne, 0x23FB};
+
+struct CamEditor : ::testing::Test {
+    vkt::AppInit app;
+    std::unique_ptr<CoRegistry> reg = std::make_unique<CoRegistry>();
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    QWidget page;
+    QWidget* item = new QWidget(&page);
+    CoSvcCamCtrl cam;
+    ICam* icam = cam.GetCamInterface();
+
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(reg->Create(REG_KOR3, static_cast<RevEnum>(28))));
+        ASSERT_EQ(reg->CreateSpecificInstance(const_cast<RegistryIdType*>(Address{0x508F}.data()), 0x95FF, 1), S_OK);
+        reg->_SetCreated();
+        page.resize(960, 440);
+        item->setGeometry(0, 0, 960, 440);
+        item->setProperty("ctrlId", 44558);
+        page.show();
+    }
+    void Attach() {
+        ASSERT_EQ(cam.GetViewkitInterface()->AttachControl(&page, 44558), S_OK);
+        ASSERT_EQ(icam->SetRegistry(reg->GetRegistryInterface()), S_OK);
+        ASSERT_EQ(icam->SetCamNumber(1), S_OK);
+        ASSERT_EQ(icam->SetDecimals(5, 4), S_OK);
+    }
+    std::vector<BYTE> RegistryBlob() {
+        TqlVariant v;
+        if (FAILED(reg->GetAttribute(kBlob.data(), ATTR_cvxValue, v))) return {};
+        if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) return *v.pTqlBytes;
+        if (v.vt == (VT_ARRAY | VT_UI1)) return v.parray;
+        return {};
+    }
+    double Number(const Address& a) {
+        TqlVariant v;
+        if (FAILED(reg->GetAttribute(a.data(), ATTR_cvxValue, v))) return NAN;
+        return static_cast<double>(v);
+    }
+    // The table the registry's blob holds.
+    CamTable Stored() {
+        CamTable t;
+        CamTableArray::Decode(RegistryBlob(), 5, 4, t);
+        return t;
+    }
+    void Type(int row, int column, const char* text) {
+        QAbstractItemModel* model = cam.Grid()->model();
+        model->setData(model->index(row, column), QString::fromLatin1(text), Qt::EditRole);
+    }
+    void Mouse(QEvent::Type type, SvcChart* chart, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), chart->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &e);
+    }
+};
+
+TEST_F(CamEditor, AnswersNothingBeforeItIsAttached) {
+    int count = -1;
+    EXPECT_EQ(icam->GetPointCount(&count), E_FAIL);
+    std::vector<BYTE> blob{0, 1};
+    EXPECT_EQ(icam->SetCamTableArray(&blob), E_FAIL);
+    EXPECT_EQ(icam->SetRegistry(nullptr), E_FAIL);
+    Attach();
+    EXPECT_EQ(icam->GetPointCount(&count), S_OK);
+    EXPECT_EQ(count, 4);
+    // Nothing reaches the registry before a blob is given.
+    EXPECT_TRUE(RegistryBlob().empty());
+    void* other = nullptr;
+    EXPECT_EQ(cam.QueryInterface(IID_ILed, &other), E_FAIL);
+    EXPECT_EQ(cam.GetViewkitInterface()->AttachControl(&page, 44558), E_FAIL);
+}
+
+TEST_F(CamEditor, EditsReachTheRegistryAtOnce) {
+    Attach();
+    const std::vector<BYTE> header{0x00, 0x03};
+    ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+    // The kind word alone became the default spline table, written at once.
+    std::vector<BYTE> expected;
+    std::string error;
+    ASSERT_TRUE(CamTableArray::Encode(cam.Table(), 5, 4, expected, error));
+    EXPECT_EQ(RegistryBlob(), expected);
+    EXPECT_EQ(cam.Table().GetType(), 3);
+    EXPECT_EQ(Number(kSize), 4);
+    EXPECT_EQ(Number(kLimit), 4);
+
+    // A typed follower, then a cubic segment.
+    Type(2, 2, "5.5");
+    EXPECT_EQ(Stored().GetFollower(2), 5.5);
+    Type(2, 3, "5");
+    EXPECT_EQ(Stored().GetInterpolation(2), 5);
+    // A typing slip keeps the value and writes nothing.
+    const std::vector<BYTE> before = RegistryBlob();
+    Type(2, 2, "5,5x");
+    Type(1, 1, "-");
+    EXPECT_EQ(RegistryBlob(), before);
+    EXPECT_EQ(cam.Table().GetFollower(2), 5.5);
+    // A value the blob cannot hold is refused with a message and undone.
+    Type(3, 2, "9999999");
+    EXPECT_EQ(cam.Table().GetFollower(3), 4);
+    EXPECT_EQ(RegistryBlob(), before);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().back().text.find("does not fit"), std::string::npos) << boxes.Shown().back().text;
+
+    // Insert copies the current point after it; the registry follows.
+    cam.Grid()->setCurrentIndex(cam.Grid()->model()->index(3, 1));
+    QTest::keyClick(cam.Grid(), Qt::Key_Insert);
+    EXPECT_EQ(Stored().Count(), 5);
+    EXPECT_EQ(Number(kSize), 5);
+    EXPECT_EQ(cam.CurrentPoint(), 4);
+    QTest::keyClick(cam.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Stored().Count(), 4);
+
+    // Alt+Right moves the current point of a spline table by one master step.
+    cam.Grid()->setCurrentIndex(cam.Grid()->model()->index(2, 1));
+    QTest::keyClick(cam.Grid(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_NEAR(Stored().GetMaster(2), 4.00001, 1e-9);
+
+    // The computed start velocity reaches the registry with the parameter's decimals.
+    ASSERT_EQ(icam->SetInitialFinalVelocity(0.5, 0), S_OK);
+    Type(1, 3, "5");
+    TqlVariant digits;
+    const int places = SUCCEEDED(reg->GetAttribute(kCalcInitial.data(), ATTR_LSBDigits, digits)) ? int(digits) : 0;
+    EXPECT_NEAR(Number(kCalcInitial), 0.5 * std::pow(10.0, places), 0.5);
+    EXPECT_TRUE(std::isfinite(Number(kCalcFinal)));
+}
+
+TEST_F(CamEditor, DraggingASplinePoint) {
+    Attach();
+    const std::vector<BYTE> header{0x00, 0x03};
+    ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+    for (int row = 1; row < 4; ++row) Type(row, 3, "5");
+    QApplication::processEvents();
+    SvcChart* chart = cam.MainChart();
+    const QPoint from = chart->AnnotationPosition(2);
+    const QPoint to = chart->ToWidget(3.5, 3);  // inside the plot area
+    ASSERT_EQ(chart->AnnotationAt(from), 2);
+    Mouse(QEvent::MouseButtonPress, chart, from, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, chart, to, Qt::LeftButton);
+    // While dragging the table follows the mouse; the blob is written when the button comes up.
+    EXPECT_NEAR(cam.Table().GetMaster(2), 3.5, 0.05);
+    EXPECT_EQ(Stored().GetMaster(2), 4);
+    Mouse(QEvent::MouseButtonRelease, chart, to, Qt::NoButton);
+    EXPECT_NEAR(Stored().GetMaster(2), 3.5, 0.05);
+    EXPECT_NEAR(Stored().GetFollower(2), 3, 0.1);
+    EXPECT_EQ(cam.Table().PointsPerSegment(), 21);
+    // A drag onto the right neighbour is refused: the point keeps its last valid place.
+    const double kept = Stored().GetMaster(2);
+    Mouse(QEvent::MouseButtonPress, chart, chart->AnnotationPosition(2), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, chart, chart->ToWidget(6.2, 4), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, chart, chart->ToWidget(6.2, 4), Qt::NoButton);
+    EXPECT_EQ(Stored().GetMaster(2), kept);
+}
+
+TEST_F(CamEditor, AnUnknownKindIsShownReadOnlyAndNeverWritten) {
+    Attach();
+    const std::vector<BYTE> good{0x00, 0x01};
+    ASSERT_EQ(icam->SetCamTableArray(&good), S_OK);
+    // The page hands over a blob of a kind this program does not know.
+    const std::vector<BYTE> unknown{0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<BYTE> stored = RegistryBlob();
+    ASSERT_EQ(icam->SetCamTableArray(&unknown), S_OK);
+    EXPECT_TRUE(cam.IsReadOnly());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().back().text.find("type 9 is not known"), std::string::npos);
+    EXPECT_EQ(icam->SetGridHidden(FALSE), S_OK);
+    QTest::keyClick(cam.Grid(), Qt::Key_Insert);
+    EXPECT_EQ(RegistryBlob(), stored);
+    EXPECT_FALSE(cam.Grid()->model()->flags(cam.Grid()->model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+// Zero-length segments and equal masters: what reaches the registry is finite.
+TEST_F(CamEditor, NoInfiniteValueReachesTheRegistry) {
+    Attach();
+    CamTable t;
+    t.SetType(1);
+    for (auto p : {std::array<double, 3>{0, 0, 0}, {2, 1, 1}, {2, 3, 2}, {2, 4, 3}}) t.AppendPoint(p[0], p[1], int(p[2]));
+    std::vector<BYTE> blob;
+    std::string error;
+    ASSERT_TRUE(CamTableArray::Encode(t, 5, 4, blob, error));
+    ASSERT_EQ(icam->SetInitialFinalVelocity(1, 0), S_OK);
+    ASSERT_EQ(icam->SetCamTableArray(&blob), S_OK);
+    EXPECT_EQ(icam->UpdateAll(), S_OK);
+    EXPECT_TRUE(std::isfinite(Number(kCalcInitial)));
+    EXPECT_TRUE(std::isfinite(Number(kCalcFinal)));
+    // A table of one point has no master span: the polar plot is drawn at 0 degrees.
+    const std::vector<BYTE> single{0x00, 0x01, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0};
+    ASSERT_EQ(icam->SetCamTableArray(&single), S_OK);
+    EXPECT_EQ(cam.Table().Count(), 1);
+    for (const QPointF& p : cam.SecondChart()->Data(0)) EXPECT_TRUE(std::isfinite(p.x()));
+}
+
+TEST_F(CamEditor, ExportAndImportACsvFileAndKeepThePicture) {
+    Attach();
+    ASSERT_EQ(icam->SetUnits("revs", "mm", "mm/rev", "mm/rev/rev"), S_OK);
+    CamTable t;
+    t.SetType(1);
+    const std::array<double, 3> pts[] = {{0, 0, 0}, {1, 2, 1}, {2.5, 6, 2}, {3.5, 6.5, 0}, {5, 4, 4}, {6, 2, 3}, {8, 0, 1}};
+    for (const auto& p : pts) t.AppendPoint(p[0], p[1], int(p[2]));
+    std::vector<BYTE> blob;
+    std::string error;
+    ASSERT_TRUE(CamTableArray::Encode(t, 5, 4, blob, error));
+    ASSERT_EQ(icam->SetCamTableArray(&blob), S_OK);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("cam.csv").toStdString();
+    ASSERT_EQ(icam->SaveCsv(path), S_OK);
+    const std::vector<BYTE> exported = blob;  // what the registry holds for the cam
+    // Changed, then the file is read back: the table and the registry are as exported.
+    Type(3, 2, "9");
+    EXPECT_NE(RegistryBlob(), exported);
+    ASSERT_EQ(icam->LoadCsv(path), S_OK);
+    EXPECT_EQ(RegistryBlob(), exported);
+    // A faulty file changes nothing and says so.
+    QFile bad(dir.filePath("bad.csv"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[MFI-Abs]\n0,0,0\n1.2.3,4,0\n");
+    bad.close();
+    EXPECT_EQ(icam->LoadCsv(bad.fileName().toStdString()), E_FAIL);
+    EXPECT_EQ(RegistryBlob(), exported);
+    EXPECT_NE(boxes.Shown().back().text.find("Illegal Master value"), std::string::npos);
+    // Over a read-only file: refused without a question.
+    QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner);
+    const size_t asked = boxes.Shown().size();
+    EXPECT_EQ(icam->SaveCsv(path), E_FAIL);
+    ASSERT_EQ(boxes.Shown().size(), asked + 1);
+    EXPECT_EQ(boxes.Shown().back().text, "File is read only!");
+
+    cam.Grid()->setCurrentIndex(cam.Grid()->model()->index(2, 1));
+    QApplication::processEvents();
+    const QImage shot = page.grab().toImage();
+    const char* shots = std::getenv("CALDX_SHOT_DIR");
+    if (shots) {
+        QDir().mkpath(shots);
+        EXPECT_TRUE(shot.save(QString(shots) + "/cam_editor.png"));
+    }
+}
+
+}  // namespace
