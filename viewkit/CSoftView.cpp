@@ -16,6 +16,8 @@
 #include "viewkit/CoSvcListBox.h"
 #include "viewkit/CoSvcMaskCtrl.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
+#include "viewkit/editors/CoSvcGraphCamIndexCtrl.h"
+#include "viewkit/editors/CoSvcGraphCtrl.h"
 #include "viewkit/CoSvcSheetCtrl.h"
 #include "viewkit/CoSvcSliderCtrl.h"
 #include "viewkit/CoSvcSpinCtrl.h"
@@ -209,6 +211,8 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "SvcDnAssembly") c = std::make_unique<CoSvcDnAssemblyCtrl>();
         else if (t == "CoSvcPbCtrl") c = std::make_unique<CoSvcPbCtrl>();
         else if (t == "SvcCam") c = std::make_unique<CoSvcCamCtrl>();
+        else if (t == "SvcGraphCamIndex") c = std::make_unique<CoSvcGraphCamIndexCtrl>();
+        else if (t == "SvcGraph") c = std::make_unique<CoSvcGraphCtrl>();
     }
     if (c) AddControl(std::move(c), item, true);
 }

@@ -6,6 +6,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "viewkit/editors/CamCsv.h"
 #include "viewkit/editors/CamIni.h"
+#include "viewkit/editors/CamRegistryIds.h"
 #include "viewkit/editors/CamTableArray.h"
 
 #include <QApplication>
@@ -20,12 +21,6 @@
 #include <cstdio>
 
 namespace {
-constexpr RegistryIdType kCam = 0x508F, kCamInstance = 0x95FF;
-constexpr RegistryIdType kCamTableArray = 0x22F4, kCamTableWriteable = 0x230C, kCamTableSize = 0x210B,
-                         kTableLimit = 0x22F7, kCalcInitialVelocity = 0x23E9, kCalcFinalVelocity = 0x23FB,
-                         kTimeBase = 0x2014;
-constexpr RegistryIdType kVelocityUnits = 0x5002, kTimeScale = 0x2019, kEnableScaling = 0x2064,
-                         kDistanceVelocityScale = 0x2095;
 
 // The registry's lock while its own byte array is written.
 class RegistryLock {
@@ -366,7 +361,7 @@ BOOL CoSvcCamCtrl::_IsValidCamTableSize(int points) {
 
 bool CoSvcCamCtrl::CamAddress(RegistryIdType parameter, RegistryIdType* out) const {
     if (!HasCam()) return false;
-    const RegistryIdType templ[kAddressDepth] = {kCam, kCamInstance, parameter, 0, 0};
+    const RegistryIdType templ[kAddressDepth] = {camrid::Cam, camrid::CamInstance, parameter, 0, 0};
     return SUCCEEDED(m_registry->ConvertInstance(templ, out, m_camNumber));
 }
 
@@ -392,7 +387,7 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
     }
     m_blob = blob;
     RegistryIdType address[kAddressDepth] = {};
-    if (CamAddress(kCamTableArray, address)) {
+    if (CamAddress(camrid::CamTableArray, address)) {
         // The registry's own array, asked for now and let go of at once.
         {
             RegistryLock lock(m_registry);
@@ -412,7 +407,7 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
         if (m_table.GetType() != CamTable::kTimedIndex) {
             RegistryIdType writeable[kAddressDepth] = {};
             double w = 0;
-            if (CamAddress(kCamTableWriteable, writeable)) ReadNumber(writeable, ATTR_cvxValue, w);
+            if (CamAddress(camrid::CamTableWriteable, writeable)) ReadNumber(writeable, ATTR_cvxValue, w);
             m_registry->SetUpdateToRam(address, w == 0 ? 1 : 0);
         }
     }
@@ -421,7 +416,7 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
 }
 
 void CoSvcCamCtrl::_UpdateRegistryVariables() {
-    for (RegistryIdType parameter : {kCamTableSize, kTableLimit}) {
+    for (RegistryIdType parameter : {camrid::CamTableSize, camrid::TableLimit}) {
         RegistryIdType address[kAddressDepth] = {};
         if (!CamAddress(parameter, address)) return;
         TqlVariant count(static_cast<int>(m_table.Count()));
@@ -517,17 +512,17 @@ void CoSvcCamCtrl::_UpdateCalcVelocity() {
     if (!HasCam()) return;
     double vi = m_table.ComputedStartVelocity(), vf = m_table.ComputedEndVelocity();
     RegistryIdType initial[kAddressDepth] = {}, finalAddr[kAddressDepth] = {}, timeBase[kAddressDepth] = {};
-    if (!CamAddress(kCalcInitialVelocity, initial) || !CamAddress(kCalcFinalVelocity, finalAddr)) return;
+    if (!CamAddress(camrid::cvxCalcInitialVelocity, initial) || !CamAddress(camrid::cvxCalcFinalVelocity, finalAddr)) return;
     double digits = 0;
     ReadNumber(initial, ATTR_LSBDigits, digits);
     vi *= std::pow(10.0, digits);
     vf *= std::pow(10.0, digits);
     double s = 1.0, enable = 0, base = 0;
-    const RegistryIdType enableAddr[kAddressDepth] = {kVelocityUnits, kEnableScaling, 0, 0, 0};
-    const RegistryIdType scaleAddr[kAddressDepth] = {kVelocityUnits, kDistanceVelocityScale, 0, 0, 0};
-    const RegistryIdType timeScaleAddr[kAddressDepth] = {kVelocityUnits, kTimeScale, 0, 0, 0};
+    const RegistryIdType enableAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::EnableScaling, 0, 0, 0};
+    const RegistryIdType scaleAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::DistanceVelocityScale, 0, 0, 0};
+    const RegistryIdType timeScaleAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::TimeScale, 0, 0, 0};
     if (ReadNumber(enableAddr, ATTR_cvxValue, enable) && enable != 0) ReadNumber(scaleAddr, ATTR_cvxValue, s);
-    if (CamAddress(kTimeBase, timeBase) && ReadNumber(timeBase, ATTR_cvxValue, base) && base == 2) {
+    if (CamAddress(camrid::TimeBase, timeBase) && ReadNumber(timeBase, ATTR_cvxValue, base) && base == 2) {
         double timeScale = 0;
         ReadNumber(timeScaleAddr, ATTR_cvxValue, timeScale);
         const double factor = timeScale == 1 ? 1.0 / 1000 : timeScale == 3 ? 60.0 : 1.0;

@@ -4,6 +4,7 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "viewkit/editors/CamIni.h"
+#include "viewkit/editors/CamRegistryIds.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,8 +25,8 @@ constexpr int kRowUnitsPerPixel = 15;
 constexpr COLORREF kHotSpotColor = 0x4D4D4D;
 constexpr int kDraggedSymbol = 8;
 const COLORREF kCurveColors[] = {0xCD0000, 0x006400, 0x0000FF, 0xD30094};
-const char* const kColorKeys[] = {"PosnColor", "VelColor", "AccelColor", "JerkColor"};
-const char* const kStyleKeys[] = {"PosnStyle", "VelStyle", "AccelStyle", "JerkStyle"};
+const char* const kCamColorKeys[] = {"PosnColor", "VelColor", "AccelColor", "JerkColor"};
+const char* const kCamStyleKeys[] = {"PosnStyle", "VelStyle", "AccelStyle", "JerkStyle"};
 
 int SymbolOf(int interpolation) {
     switch (interpolation) {
@@ -206,16 +207,16 @@ bool CoSvcCamCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void CoSvcCamCtrl::_Plot_RestoreLineColorStyle(SvcChart* chart) {
     for (int i = 0; i < 4; ++i) {
-        chart->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamMF", kColorKeys[i], static_cast<int>(kCurveColors[i]))));
-        chart->SetSubsetLineStyle(i, camini::Get("CamMF", kStyleKeys[i], 5));
+        chart->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamMF", kCamColorKeys[i], static_cast<int>(kCurveColors[i]))));
+        chart->SetSubsetLineStyle(i, camini::Get("CamMF", kCamStyleKeys[i], 5));
     }
 }
 
 void CoSvcCamCtrl::_Plot_SaveLineColorStyle(SvcChart* chart) {
     if (!chart) return;
     for (int i = 0; i < std::min(chart->Subsets(), 4); ++i) {
-        camini::Put("CamMF", kColorKeys[i], static_cast<int>(chart->SubsetColor(i)));
-        camini::Put("CamMF", kStyleKeys[i], chart->SubsetLineStyle(i));
+        camini::Put("CamMF", kCamColorKeys[i], static_cast<int>(chart->SubsetColor(i)));
+        camini::Put("CamMF", kCamStyleKeys[i], chart->SubsetLineStyle(i));
     }
 }
 
@@ -435,7 +436,7 @@ bool CoSvcCamCtrl::_IsGraphEditEnabled(int focus) const {
 bool CoSvcCamCtrl::_Chart_IsDragValid() const {
     double base = 0;
     RegistryIdType address[kAddressDepth] = {};
-    const bool timeBased = CamAddress(0x2014, address) && ReadNumber(address, ATTR_cvxValue, base) && base == 2;
+    const bool timeBased = CamAddress(camrid::TimeBase, address) && ReadNumber(address, ATTR_cvxValue, base) && base == 2;
     const double step = timeBased ? 0.000001 : std::pow(10.0, -m_masterDecimals);
     const int i = m_currentPoint;
     const double lower = i > 0 ? m_table.GetMaster(i - 1) + step : step;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPolarChart>
 #include <QScatterSeries>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -87,6 +88,15 @@ void SvcChart::BuildAxes() {
         m_chart->addAxis(m_axisY, Qt::AlignLeft);
         m_chart->addAxis(m_axisRight, Qt::AlignRight);
     }
+    m_appliedX = m_appliedY = m_appliedRight = {1, 0};
+    connect(m_axisX, &QValueAxis::rangeChanged, this, [this]() {
+        if (m_rethinPending) return;
+        m_rethinPending = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_rethinPending = false;
+            RethinSeries();
+        });
+    });
     m_cursorLine = new QLineSeries;
     m_cursorLine->setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
     m_chart->addSeries(m_cursorLine);
@@ -215,12 +225,20 @@ std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
             if (p.y() != kNoValue) out.push_back(p);
         return out;
     }
-    double lo = data.front().x(), hi = lo;
-    for (const QPointF& p : data) {
-        lo = std::min(lo, p.x());
-        hi = std::max(hi, p.x());
+    // The visible x range (all of it for a polar plot); outside it only the
+    // points next to it are kept, so that the line still leaves the plot.
+    double lo = m_axisX->min(), hi = m_axisX->max();
+    if (m_kind == PolarPlot || !(hi > lo)) {
+        lo = data.front().x();
+        hi = lo;
+        for (const QPointF& p : data) {
+            lo = std::min(lo, p.x());
+            hi = std::max(hi, p.x());
+        }
     }
     const double scale = hi > lo ? columns / (hi - lo) : 0;
+    QPointF before, after;
+    bool haveBefore = false, haveAfter = false;
     out.reserve(static_cast<size_t>(4 * columns));
     long column = -1;
     QPointF first, low, high, last;
@@ -239,6 +257,17 @@ std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
     };
     for (const QPointF& p : data) {
         if (p.y() == kNoValue) continue;
+        if (p.x() < lo) {
+            before = p;
+            haveBefore = true;
+            continue;
+        }
+        if (p.x() > hi) {
+            if (!haveAfter) after = p;
+            haveAfter = true;
+            continue;
+        }
+        if (haveBefore && out.empty() && !open) out.push_back(before);
         const long c = static_cast<long>((p.x() - lo) * scale);
         if (!open || c != column) {
             flush();
@@ -252,7 +281,17 @@ std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
         last = p;
     }
     flush();
+    if (haveAfter) out.push_back(after);
     return out;
+}
+
+void SvcChart::RethinSeries() {
+    for (int i = 0; i < Subsets(); ++i) {
+        QLineSeries* s = m_series[static_cast<size_t>(i)];
+        if (!s->isVisible()) continue;
+        const std::vector<QPointF> pts = Thinned(m_data[static_cast<size_t>(i)]);
+        s->replace(QList<QPointF>(pts.begin(), pts.end()));
+    }
 }
 
 QScatterSeries* SvcChart::SymbolSeries(int symbol) {
@@ -279,6 +318,8 @@ void SvcChart::RefreshAnnotations() {
     long lastColumn = -1;
     if (m_annotationsShown) {
         for (const auto& [index, a] : m_annotations) {
+            const bool outside = m_kind == LineGraph && (a.x < m_axisX->min() || a.x > m_axisX->max());
+            if (outside && a.symbol != 8) continue;
             if (thin && a.symbol != 8) {
                 const long column = static_cast<long>((a.x - m_axisX->min()) / span * width / 3);
                 if (column == lastColumn) continue;
@@ -322,7 +363,10 @@ void SvcChart::ApplyAxes() {
         m_axisX->setTitleText(Text(m_xTitle));
         m_axisY->setTitleText(Text(m_yTitle));
         m_axisRight->setTitleText(Text(m_rightTitle));
-        m_axisRight->setRange(m_rMin, m_rMax);
+        if (m_appliedRight != std::pair{m_rMin, m_rMax}) {
+            m_axisRight->setRange(m_rMin, m_rMax);
+            m_appliedRight = {m_rMin, m_rMax};
+        }
         double lo = 0, hi = 0;
         bool any = false;
         for (const auto& d : m_data) {
@@ -333,9 +377,15 @@ void SvcChart::ApplyAxes() {
                 any = true;
             }
         }
-        if (any && hi > lo) m_axisX->setRange(lo, hi);
+        if (any && hi > lo && m_appliedX != std::pair{lo, hi}) {
+            m_axisX->setRange(lo, hi);
+            m_appliedX = {lo, hi};
+        }
     }
-    m_axisY->setRange(m_yMin, m_yMax);
+    if (m_appliedY != std::pair{m_yMin, m_yMax}) {
+        m_axisY->setRange(m_yMin, m_yMax);
+        m_appliedY = {m_yMin, m_yMax};
+    }
 }
 
 void SvcChart::Refresh() {

@@ -117,6 +117,8 @@ private:
     void BuildAxes();
     void ApplyAxes();
     std::vector<QPointF> Thinned(const std::vector<QPointF>& data) const;
+    // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
+    void RethinSeries();
     void RefreshAnnotations();
     void RefreshCursor();
     QScatterSeries* SymbolSeries(int symbol);
@@ -146,4 +148,8 @@ private:
     QPointF m_lastMouse{-1, -1};
     int m_lastKey = 0;
     std::function<void(Notification)> m_notify;
+    // The ranges last handed to the axes: a range is set again only when it
+    // changes, so that the user's zoom outlives redraws of the same data.
+    std::pair<double, double> m_appliedX{1, 0}, m_appliedY{1, 0}, m_appliedRight{1, 0};
+    bool m_rethinPending = false;
 };

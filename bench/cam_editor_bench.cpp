@@ -1,0 +1,89 @@
+// The cam table editor with the largest cam a spline blob holds (6523
+// points), drawn offscreen: the time to load it, and the time of each
+// redraw while one point is dragged across its segment (the profile
+// recomputed, the chart redrawn and painted). The goal is under 50 ms per
+// redraw.
+#include "platform/gui/msgbox.h"
+#include "viewkit/editors/CamTableArray.h"
+#include "viewkit/editors/CoSvcCamCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+void Mouse(SvcChart* chart, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), chart->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(chart->viewport(), &e);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    plat::ScopedMessageBoxAnswer boxes;
+    const int moves = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+
+    CamTable table;
+    table.SetType(CamTable::kSpline);
+    const int points = CamTableArray::MaxPoints(CamTable::kSpline);
+    for (int i = 0; i < points; ++i) table.AppendPoint(i, 50 * std::sin(i / 200.0) + i / 100.0, i == 0 ? 0 : 5);
+    std::vector<BYTE> blob;
+    std::string error;
+    if (!CamTableArray::Encode(table, 5, 4, blob, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+
+    QWidget page;
+    page.resize(1280, 640);
+    auto* item = new QWidget(&page);
+    item->setGeometry(0, 0, 1280, 640);
+    item->setProperty("ctrlId", 1);
+    page.show();
+    CoSvcCamCtrl cam;
+    if (FAILED(cam.GetViewkitInterface()->AttachControl(&page, 1))) return 2;
+    QElapsedTimer clock;
+    clock.start();
+    cam.GetCamInterface()->SetCamTableArray(&blob);
+    page.grab();
+    std::printf("load of %d points (%zu bytes): %.1f ms\n", points, blob.size(), clock.nsecsElapsed() / 1e6);
+
+    SvcChart* chart = cam.MainChart();
+    const int dragged = points / 2;
+    // The user zooms in on the point first: thousands of points share a pixel column.
+    const QPointF centre = chart->mapToScene(chart->AnnotationPosition(dragged));
+    const QRectF area = chart->chart()->plotArea();
+    chart->chart()->zoomIn(QRectF(centre.x() - 3, area.top(), 6, area.height()));
+    QApplication::processEvents();
+    const QPoint from = chart->AnnotationPosition(dragged);
+    const QPoint to = chart->ToWidget(dragged + 0.5, table.GetFollower(dragged) + 20);
+    Mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    std::vector<double> times;
+    for (int k = 1; k <= moves; ++k) {
+        const QPoint at = from + (to - from) * k / moves;
+        clock.restart();
+        Mouse(chart, QEvent::MouseMove, at, Qt::LeftButton);
+        chart->viewport()->repaint();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    clock.restart();
+    Mouse(chart, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    page.repaint();
+    const double release = clock.nsecsElapsed() / 1e6;
+    std::sort(times.begin(), times.end());
+    std::printf("drag of point %d, %d redraws: median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal < 50 ms)\n",
+                dragged, moves, times[times.size() / 2], times.front(), times.back());
+    std::printf("release (blob written, grid redrawn): %.1f ms\n", release);
+    std::printf("point %d now at master %.5f follower %.4f\n", dragged, cam.Table().GetMaster(dragged),
+                cam.Table().GetFollower(dragged));
+    return 0;
+}
