@@ -2,13 +2,12 @@
 // editor controls read and write, addressed as {Cam, CamInstance, parameter}
 // (the instance placeholder converted to the cam's number) or {object, parameter}.
 #pragma once
-#include "platform/wintypes.h"
+#include "corelib/RegistryEnums.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace camrid {
-using Id = uint16_t;
+using Id = RegistryIdType;
 constexpr size_t kDepth = 5;  // ids of an address, the last one 0
 constexpr Id Cam = 0x508F, CamInstance = 0x95FF;
 // Parameters of a cam instance.

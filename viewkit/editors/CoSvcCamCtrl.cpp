@@ -9,6 +9,7 @@
 #include "viewkit/editors/CamRegistryIds.h"
 #include "viewkit/editors/CamTableArray.h"
 
+#include <QDialog>
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -79,14 +80,7 @@ CoSvcCamCtrl::CoSvcCamCtrl() : m_xCam(std::make_unique<XCamCls>(*this)) {
 CoSvcCamCtrl::~CoSvcCamCtrl() { __CleanUp(); }
 
 HRESULT CoSvcCamCtrl::QueryInterface(const GUID& iid, void** out) {
-    if (!out) return E_FAIL;
-    if (iid == IID_ICam) {
-        *out = static_cast<ICam*>(m_xCam.get());
-        return S_OK;
-    }
-    if (iid == IID_IViewkit) return SvcSoftControl::QueryInterface(iid, out);
-    *out = nullptr;
-    return E_FAIL;
+    return QueryOwn(iid, out, IID_ICam, static_cast<ICam*>(m_xCam.get()));
 }
 
 ICam* CoSvcCamCtrl::GetCamInterface() { return m_xCam.get(); }
@@ -199,13 +193,13 @@ HRESULT CoSvcCamCtrl::UpdateAll() {
 
 HRESULT CoSvcCamCtrl::SetRegistry(IRegistry* registry) {
     if (!IsAttached()) return E_FAIL;
-    m_registry = registry;
+    m_cam.registry = registry;
     return S_OK;
 }
 
 HRESULT CoSvcCamCtrl::SetCamNumber(WORD number) {
     if (!IsAttached()) return E_FAIL;
-    m_camNumber = number;
+    m_cam.cam = number;
     return S_OK;
 }
 
@@ -359,23 +353,6 @@ BOOL CoSvcCamCtrl::_IsValidCamTableSize(int points) {
     return FALSE;
 }
 
-bool CoSvcCamCtrl::CamAddress(RegistryIdType parameter, RegistryIdType* out) const {
-    if (!HasCam()) return false;
-    const RegistryIdType templ[kAddressDepth] = {camrid::Cam, camrid::CamInstance, parameter, 0, 0};
-    return SUCCEEDED(m_registry->ConvertInstance(templ, out, m_camNumber));
-}
-
-bool CoSvcCamCtrl::ReadNumber(const RegistryIdType* address, AttributeIdEnum attribute, double& value) const {
-    TqlVariant v;
-    if (!m_registry || FAILED(m_registry->GetAttribute(address, attribute, v))) return false;
-    try {
-        value = static_cast<double>(v);
-    } catch (...) {
-        return false;
-    }
-    return std::isfinite(value);
-}
-
 BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
     if (!m_haveBlob || m_readOnly) return FALSE;
     if (!_IsValidCamTableSize(m_table.Count())) return FALSE;
@@ -387,28 +364,28 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
     }
     m_blob = blob;
     RegistryIdType address[kAddressDepth] = {};
-    if (CamAddress(camrid::CamTableArray, address)) {
+    if (m_cam.CamAddress(camrid::CamTableArray, address)) {
         // The registry's own array, asked for now and let go of at once.
         {
-            RegistryLock lock(m_registry);
+            RegistryLock lock(m_cam.registry);
             TqlVariant value;
-            if (SUCCEEDED(m_registry->GetAttribute(address, ATTR_cvxValue, value)) && value.vt == VT_TQLBYTEARRAY &&
+            if (SUCCEEDED(m_cam.registry->GetAttribute(address, ATTR_cvxValue, value)) && value.vt == VT_TQLBYTEARRAY &&
                 value.pTqlBytes) {
                 *value.pTqlBytes = blob;
                 TqlVariant stored;
                 stored = value.pTqlBytes;
-                m_registry->SetAttribute(address, ATTR_cvxValue, stored);
+                m_cam.registry->SetAttribute(address, ATTR_cvxValue, stored);
             } else {
                 TqlVariant copy;
                 copy = blob;
-                m_registry->SetAttribute(address, ATTR_cvxValue, copy);
+                m_cam.registry->SetAttribute(address, ATTR_cvxValue, copy);
             }
         }
         if (m_table.GetType() != CamTable::kTimedIndex) {
             RegistryIdType writeable[kAddressDepth] = {};
             double w = 0;
-            if (CamAddress(camrid::CamTableWriteable, writeable)) ReadNumber(writeable, ATTR_cvxValue, w);
-            m_registry->SetUpdateToRam(address, w == 0 ? 1 : 0);
+            if (m_cam.CamAddress(camrid::CamTableWriteable, writeable)) m_cam.ReadNumber(writeable, ATTR_cvxValue, w);
+            m_cam.registry->SetUpdateToRam(address, w == 0 ? 1 : 0);
         }
     }
     _UpdateRegistryVariables();
@@ -418,9 +395,9 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
 void CoSvcCamCtrl::_UpdateRegistryVariables() {
     for (RegistryIdType parameter : {camrid::CamTableSize, camrid::TableLimit}) {
         RegistryIdType address[kAddressDepth] = {};
-        if (!CamAddress(parameter, address)) return;
+        if (!m_cam.CamAddress(parameter, address)) return;
         TqlVariant count(static_cast<int>(m_table.Count()));
-        m_registry->SetAttribute(address, ATTR_cvxValue, count);
+        m_cam.registry->SetAttribute(address, ATTR_cvxValue, count);
     }
 }
 
@@ -509,22 +486,22 @@ BOOL CoSvcCamCtrl::_CheckForErrors(BOOL showMessages) {
 }
 
 void CoSvcCamCtrl::_UpdateCalcVelocity() {
-    if (!HasCam()) return;
+    if (!m_cam.HasCam()) return;
     double vi = m_table.ComputedStartVelocity(), vf = m_table.ComputedEndVelocity();
     RegistryIdType initial[kAddressDepth] = {}, finalAddr[kAddressDepth] = {}, timeBase[kAddressDepth] = {};
-    if (!CamAddress(camrid::cvxCalcInitialVelocity, initial) || !CamAddress(camrid::cvxCalcFinalVelocity, finalAddr)) return;
+    if (!m_cam.CamAddress(camrid::cvxCalcInitialVelocity, initial) || !m_cam.CamAddress(camrid::cvxCalcFinalVelocity, finalAddr)) return;
     double digits = 0;
-    ReadNumber(initial, ATTR_LSBDigits, digits);
+    m_cam.ReadNumber(initial, ATTR_LSBDigits, digits);
     vi *= std::pow(10.0, digits);
     vf *= std::pow(10.0, digits);
     double s = 1.0, enable = 0, base = 0;
     const RegistryIdType enableAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::EnableScaling, 0, 0, 0};
     const RegistryIdType scaleAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::DistanceVelocityScale, 0, 0, 0};
     const RegistryIdType timeScaleAddr[kAddressDepth] = {camrid::VelocityUnits, camrid::TimeScale, 0, 0, 0};
-    if (ReadNumber(enableAddr, ATTR_cvxValue, enable) && enable != 0) ReadNumber(scaleAddr, ATTR_cvxValue, s);
-    if (CamAddress(camrid::TimeBase, timeBase) && ReadNumber(timeBase, ATTR_cvxValue, base) && base == 2) {
+    if (m_cam.ReadNumber(enableAddr, ATTR_cvxValue, enable) && enable != 0) m_cam.ReadNumber(scaleAddr, ATTR_cvxValue, s);
+    if (m_cam.CamAddress(camrid::TimeBase, timeBase) && m_cam.ReadNumber(timeBase, ATTR_cvxValue, base) && base == 2) {
         double timeScale = 0;
-        ReadNumber(timeScaleAddr, ATTR_cvxValue, timeScale);
+        m_cam.ReadNumber(timeScaleAddr, ATTR_cvxValue, timeScale);
         const double factor = timeScale == 1 ? 1.0 / 1000 : timeScale == 3 ? 60.0 : 1.0;
         vi = vi * factor / s;
         vf = vf * factor / s;
@@ -532,8 +509,8 @@ void CoSvcCamCtrl::_UpdateCalcVelocity() {
     // Nothing that is not a number goes to the device.
     if (!std::isfinite(vi) || !std::isfinite(vf)) return;
     TqlVariant a(vi), b(vf);
-    m_registry->SetAttribute(initial, ATTR_cvxValue, a);
-    m_registry->SetAttribute(finalAddr, ATTR_cvxValue, b);
+    m_cam.registry->SetAttribute(initial, ATTR_cvxValue, a);
+    m_cam.registry->SetAttribute(finalAddr, ATTR_cvxValue, b);
 }
 
 void CoSvcCamCtrl::__UpdateAll(BOOL writeBlob) {

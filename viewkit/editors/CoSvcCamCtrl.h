@@ -8,7 +8,8 @@
 // A blob of a kind this program does not know is shown read-only: nothing
 // is written back until a table of a known kind is loaded.
 #pragma once
-#include "viewkit/SvcSoftControl.h"
+#include "viewkit/editors/CamRegistryAccess.h"
+#include "viewkit/editors/SvcEditorControl.h"
 #include "viewkit/editors/CamPointModel.h"
 #include "viewkit/editors/CamTable.h"
 #include "viewkit/editors/ICam.h"
@@ -24,11 +25,11 @@ class QSplitter;
 class QStackedWidget;
 class QTableView;
 
-class CoSvcCamCtrl : public SvcSoftControl {
+class CoSvcCamCtrl : public SvcEditorControl {
     Q_OBJECT
 public:
     using CamTable = ::CamTable;
-    static constexpr WORD kNoCam = 999;
+    static constexpr WORD kNoCam = CamRegistryAccess::kNoCam;
     static constexpr size_t kAddressDepth = 5;  // ids of a registry address, the last one 0
     enum { kGridId = 1040, kMainChartId = 1001, kSecondChartId = 1002, kSplitterId = 1042 };
     // Chart focus.
@@ -65,15 +66,6 @@ public:
     HRESULT AttachControl(QDialog* parent, int id) override;
     HRESULT UnattachWindow() override;
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
-    HRESULT Update() override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(short) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(LONG) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(double) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(const char*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT EnableWindow(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
-    HRESULT SetReadOnly(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
-    HRESULT Reserved(void*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT GetToolTipText(std::string&) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
 
     // What tests and the page may look at.
     const CamTable& Table() const { return m_table; }
@@ -100,7 +92,6 @@ public:
     int _Chart_GetMaxPlotPoint() const;
 
 protected:
-    bool HasControlData() const override { return false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -148,10 +139,6 @@ private:
     void _Cam_SetSegmentAbsolute(int point, double master, double follower, int interpolation);
     void _Plot_SaveLineColorStyle(SvcChart* chart);
     void _Plot_RestoreLineColorStyle(SvcChart* chart);
-    // Registry helpers.
-    bool HasCam() const { return m_registry && m_camNumber != kNoCam; }
-    bool CamAddress(RegistryIdType parameter, RegistryIdType* out) const;
-    bool ReadNumber(const RegistryIdType* address, AttributeIdEnum attribute, double& value) const;
 
     std::unique_ptr<XCamCls> m_xCam;
     CamTable m_table;
@@ -159,8 +146,7 @@ private:
                 m_accelerationUnits = "revs/sec/sec";
     double m_velocityScale = 1.0, m_accelerationScale = 1.0;
     int m_masterDecimals = 5, m_followerDecimals = 4;
-    WORD m_camNumber = kNoCam;
-    IRegistry* m_registry = nullptr;
+    CamRegistryAccess m_cam;  // the registry and the cam number
     std::vector<BYTE> m_blob;
     bool m_haveBlob = false;
     bool m_readOnly = false;

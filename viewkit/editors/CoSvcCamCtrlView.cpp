@@ -305,15 +305,11 @@ int CoSvcCamCtrl::_Chart_GetMaxPlotPoint() const {
 }
 
 void CoSvcCamCtrl::_Chart_SetYAxis(SvcChart* chart, double minimum, double maximum) {
-    double margin = (maximum - minimum) / 50;
-    if (margin == 0) margin = std::abs(maximum * 0.1);
-    chart->SetYRange(minimum - margin, maximum + margin);
+    chart->SetYRangeWithMargin(minimum, maximum);
 }
 
 void CoSvcCamCtrl::_Chart_SetRightYAxis(SvcChart* chart, double minimum, double maximum) {
-    double margin = (maximum - minimum) / 50;
-    if (margin == 0) margin = std::abs(maximum * 0.1);
-    chart->SetRightYRange(minimum - margin, maximum + margin);
+    chart->SetRightYRangeWithMargin(minimum, maximum);
 }
 
 void CoSvcCamCtrl::_Chart_PlotData() {
@@ -436,7 +432,7 @@ bool CoSvcCamCtrl::_IsGraphEditEnabled(int focus) const {
 bool CoSvcCamCtrl::_Chart_IsDragValid() const {
     double base = 0;
     RegistryIdType address[kAddressDepth] = {};
-    const bool timeBased = CamAddress(camrid::TimeBase, address) && ReadNumber(address, ATTR_cvxValue, base) && base == 2;
+    const bool timeBased = m_cam.CamAddress(camrid::TimeBase, address) && m_cam.ReadNumber(address, ATTR_cvxValue, base) && base == 2;
     const double step = timeBased ? 0.000001 : std::pow(10.0, -m_masterDecimals);
     const int i = m_currentPoint;
     const double lower = i > 0 ? m_table.GetMaster(i - 1) + step : step;

@@ -6,10 +6,8 @@
 #include "viewkit/editors/CamIni.h"
 #include "viewkit/editors/CamRegistryIds.h"
 #include "viewkit/editors/SvcChart.h"
-#include "viewkit/editors/SvcChartMenu.h"
 
-#include <QContextMenuEvent>
-#include <QVBoxLayout>
+#include <QDialog>
 
 #include <algorithm>
 #include <cmath>
@@ -58,39 +56,20 @@ CoSvcGraphCamIndexCtrl::CoSvcGraphCamIndexCtrl()
 CoSvcGraphCamIndexCtrl::~CoSvcGraphCamIndexCtrl() { _CleanUp(); }
 
 HRESULT CoSvcGraphCamIndexCtrl::QueryInterface(const GUID& iid, void** out) {
-    if (!out) return E_FAIL;
-    if (iid == IID_IGraphCamTimedIndex) {
-        *out = static_cast<IGraphCamTimedIndex*>(m_xGraph.get());
-        return S_OK;
-    }
-    if (iid == IID_IViewkit) return SvcSoftControl::QueryInterface(iid, out);
-    *out = nullptr;
-    return E_FAIL;
+    return QueryOwn(iid, out, IID_IGraphCamTimedIndex, static_cast<IGraphCamTimedIndex*>(m_xGraph.get()));
 }
 
 IGraphCamTimedIndex* CoSvcGraphCamIndexCtrl::GetGraphInterface() { return m_xGraph.get(); }
 
-HRESULT CoSvcGraphCamIndexCtrl::GetChartHandle(SvcChart** chart) {
-    if (!IsAttached() || !chart) return E_FAIL;
-    *chart = m_chart;
-    return S_OK;
-}
-
-HRESULT CoSvcGraphCamIndexCtrl::SetMenu(TqlOnCmdItem* items) {
-    if (!IsAttached()) return E_FAIL;
-    m_menu = items;
-    return S_OK;
-}
-
 HRESULT CoSvcGraphCamIndexCtrl::SetRegistry(IRegistry* registry) {
     if (!IsAttached()) return E_FAIL;
-    m_registry = registry;
+    m_cam.registry = registry;
     return S_OK;
 }
 
 HRESULT CoSvcGraphCamIndexCtrl::SetIndexNumber(WORD number) {
     if (!IsAttached()) return E_FAIL;
-    m_camNumber = number;
+    m_cam.cam = number;
     return S_OK;
 }
 
@@ -161,45 +140,20 @@ HRESULT CoSvcGraphCamIndexCtrl::SetWindowPos(int x, int y, int cx, int cy) {
 HRESULT CoSvcGraphCamIndexCtrl::SetSize(int cx, int cy) { return SvcSoftControl::SetSize(cx - 5, cy - 30); }
 HRESULT CoSvcGraphCamIndexCtrl::SetSize(const SIZE& size) { return SetSize(size.cx, size.cy); }
 
-bool CoSvcGraphCamIndexCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && m_menu) {
-        SvcShowChartMenu(m_menu, Widget(), static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    return SvcSoftControl::OnWidgetEvent(watched, event);
-}
-
 // ---- registry
-
-bool CoSvcGraphCamIndexCtrl::CamAddress(RegistryIdType parameter, RegistryIdType* out) const {
-    if (!m_registry || m_camNumber == kNoCam) return false;
-    const RegistryIdType templ[kDepth] = {camrid::Cam, camrid::CamInstance, parameter, 0, 0};
-    return SUCCEEDED(m_registry->ConvertInstance(templ, out, m_camNumber));
-}
-
-bool CoSvcGraphCamIndexCtrl::Read(const RegistryIdType* address, AttributeIdEnum attribute, double& value) const {
-    TqlVariant v;
-    if (!m_registry || FAILED(m_registry->GetAttribute(address, attribute, v))) return false;
-    try {
-        value = static_cast<double>(v);
-    } catch (...) {
-        return false;
-    }
-    return std::isfinite(value);
-}
 
 double CoSvcGraphCamIndexCtrl::ReadScaled(RegistryIdType parameter, RegistryIdType digitsFrom) const {
     RegistryIdType value[kDepth] = {}, digits[kDepth] = {};
     double v = 0, d = 0;
-    if (CamAddress(parameter, value)) Read(value, ATTR_cvxValue, v);
-    if (CamAddress(digitsFrom, digits)) Read(digits, ATTR_LSBDigits, d);
+    if (m_cam.CamAddress(parameter, value)) m_cam.ReadNumber(value, ATTR_cvxValue, v);
+    if (m_cam.CamAddress(digitsFrom, digits)) m_cam.ReadNumber(digits, ATTR_LSBDigits, d);
     return v / std::pow(10.0, d);
 }
 
 std::string CoSvcGraphCamIndexCtrl::ReadName(RegistryIdType object) const {
     const RegistryIdType address[kDepth] = {object, camrid::Name, 0, 0, 0};
     TqlVariant v;
-    if (!m_registry || FAILED(m_registry->GetAttribute(address, ATTR_cvxValue, v))) return {};
+    if (!m_cam.registry || FAILED(m_cam.registry->GetAttribute(address, ATTR_cvxValue, v))) return {};
     try {
         return TrimRight(v.GetText());
     } catch (...) {
@@ -218,8 +172,8 @@ bool CoSvcGraphCamIndexCtrl::_Step_1_CalculatePoints() {
     in.time = ReadScaled(camrid::TimedIndexTime, camrid::TimedIndexTime);
     RegistryIdType address[kDepth] = {};
     double interpolation = 0, timeBase = 0;
-    if (CamAddress(camrid::Interpolation, address)) Read(address, ATTR_cvxValue, interpolation);
-    if (CamAddress(camrid::TimeBase, address)) Read(address, ATTR_cvxValue, timeBase);
+    if (m_cam.CamAddress(camrid::Interpolation, address)) m_cam.ReadNumber(address, ATTR_cvxValue, interpolation);
+    if (m_cam.CamAddress(camrid::TimeBase, address)) m_cam.ReadNumber(address, ATTR_cvxValue, timeBase);
     in.interpolation = static_cast<int>(interpolation);
     if (timeBase == 2) {
         double velocityScale = 0, accelerationScale = 0, enable = 0, factor = 1;
@@ -227,15 +181,15 @@ bool CoSvcGraphCamIndexCtrl::_Step_1_CalculatePoints() {
         const RegistryIdType ats[kDepth] = {camrid::AccelerationUnits, camrid::TimeScale, 0, 0, 0};
         const RegistryIdType en[kDepth] = {camrid::VelocityUnits, camrid::EnableScaling, 0, 0, 0};
         const RegistryIdType dvs[kDepth] = {camrid::VelocityUnits, camrid::DistanceVelocityScale, 0, 0, 0};
-        Read(vts, ATTR_cvxValue, velocityScale);
-        Read(ats, ATTR_cvxValue, accelerationScale);
+        m_cam.ReadNumber(vts, ATTR_cvxValue, velocityScale);
+        m_cam.ReadNumber(ats, ATTR_cvxValue, accelerationScale);
         const double vf = velocityScale == 1 ? 1000 : velocityScale == 3 ? 1.0 / 60 : 1;
         for (double* v : {&in.velocity, &in.acceleration, &in.deceleration, &in.initialVelocity, &in.finalVelocity})
             *v *= vf;
         const double af = accelerationScale == 1 ? 1000 : accelerationScale == 3 ? 1.0 / 60 : 1;
         in.acceleration *= af;
         in.deceleration *= af;
-        if (Read(en, ATTR_cvxValue, enable) && enable != 0 && Read(dvs, ATTR_cvxValue, factor))
+        if (m_cam.ReadNumber(en, ATTR_cvxValue, enable) && enable != 0 && m_cam.ReadNumber(dvs, ATTR_cvxValue, factor))
             for (double* v : {&in.velocity, &in.acceleration, &in.deceleration, &in.initialVelocity, &in.finalVelocity})
                 *v *= factor;
     }
@@ -255,10 +209,10 @@ bool CoSvcGraphCamIndexCtrl::_Step_1_CalculatePoints() {
 
 void CoSvcGraphCamIndexCtrl::_WriteDistanceLimits() {
     RegistryIdType maxAddr[kDepth] = {}, minAddr[kDepth] = {};
-    if (!CamAddress(camrid::cvxMaxDist, maxAddr) || !CamAddress(camrid::cvxMinDist, minAddr)) return;
+    if (!m_cam.CamAddress(camrid::cvxMaxDist, maxAddr) || !m_cam.CamAddress(camrid::cvxMinDist, minAddr)) return;
     double maxDigits = 0, minDigits = 0;
-    Read(maxAddr, ATTR_LSBDigits, maxDigits);
-    Read(minAddr, ATTR_LSBDigits, minDigits);
+    m_cam.ReadNumber(maxAddr, ATTR_LSBDigits, maxDigits);
+    m_cam.ReadNumber(minAddr, ATTR_LSBDigits, minDigits);
     const double maxFactor = std::pow(10.0, maxDigits), minFactor = std::pow(10.0, minDigits);
     double largest = 0, smallest = 0;
     const bool haveMax = m_solver._GetMaxDistance(largest), haveMin = m_solver._GetMinDistance(smallest);
@@ -276,13 +230,13 @@ void CoSvcGraphCamIndexCtrl::_WriteDistanceLimits() {
     }
     if (!std::isfinite(maxValue) || !std::isfinite(minValue)) return;
     TqlVariant a(minValue), b(maxValue);
-    m_registry->SetAttribute(minAddr, ATTR_cvxValue, a);
-    m_registry->SetAttribute(maxAddr, ATTR_cvxValue, b);
+    m_cam.registry->SetAttribute(minAddr, ATTR_cvxValue, a);
+    m_cam.registry->SetAttribute(maxAddr, ATTR_cvxValue, b);
 }
 
 bool CoSvcGraphCamIndexCtrl::_Recalculate() {
     m_error.clear();
-    if (!m_registry || m_camNumber == kNoCam) {
+    if (!m_cam.HasCam()) {
         m_error = "Error: No Cam selected";
         return false;
     }
@@ -304,35 +258,28 @@ bool CoSvcGraphCamIndexCtrl::_Recalculate() {
 // ---- chart
 
 void CoSvcGraphCamIndexCtrl::_Chart_Create() {
-    QWidget* host = Widget();
-    if (!host) return;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_chart = new SvcChart(SvcChart::LineGraph, host, kChartId);
-    layout->addWidget(m_chart);
-    m_chart->show();
-    m_chart->SetSubsets(4);
-    m_chart->SetPointsPerSubset(4);
-    m_chart->SetRightAxisSubsets(3);
+    SvcChart* chart = PlaceChart(SvcChart::LineGraph, kChartId);
+    if (!chart) return;
+    chart->SetSubsets(4);
+    Chart()->SetPointsPerSubset(4);
+    Chart()->SetRightAxisSubsets(3);
     for (int i = 0; i < 4; ++i) {
-        m_chart->SetSubsetLineStyle(i, camini::Get("CamTI", kTiStyleKeys[i], 5));
-        m_chart->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamTI", kTiColorKeys[i], kDefaultColors[i])));
+        Chart()->SetSubsetLineStyle(i, camini::Get("CamTI", kTiStyleKeys[i], 5));
+        Chart()->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamTI", kTiColorKeys[i], kDefaultColors[i])));
     }
-    m_chart->SetSubsetLabels("Position\tVelocity\tAcceleration\tJerk\t");
-    m_chart->SetAnnotationsShown(false);
+    Chart()->SetSubsetLabels("Position\tVelocity\tAcceleration\tJerk\t");
+    Chart()->SetAnnotationsShown(false);
     _Chart_Options();
-    m_chart->Refresh();
+    Chart()->Refresh();
 }
 
 void CoSvcGraphCamIndexCtrl::_CleanUp() {
-    if (!m_chart) return;
+    if (!Chart()) return;
     for (int i = 0; i < 4; ++i) {
-        camini::Put("CamTI", kTiColorKeys[i], static_cast<int>(m_chart->SubsetColor(i)));
-        camini::Put("CamTI", kTiStyleKeys[i], m_chart->SubsetLineStyle(i));
+        camini::Put("CamTI", kTiColorKeys[i], static_cast<int>(Chart()->SubsetColor(i)));
+        camini::Put("CamTI", kTiStyleKeys[i], Chart()->SubsetLineStyle(i));
     }
-    if (QWidget* host = m_chart->parentWidget()) delete host->layout();
-    delete m_chart;
-    m_chart = nullptr;
+    RemoveChart();
 }
 
 void CoSvcGraphCamIndexCtrl::_Plot_SetUnits() {
@@ -348,12 +295,12 @@ void CoSvcGraphCamIndexCtrl::_Plot_SetUnits() {
     const RegistryIdType atsAddr[kDepth] = {camrid::AccelerationUnits, camrid::TimeScale, 0, 0, 0};
     const RegistryIdType enAddr[kDepth] = {camrid::VelocityUnits, camrid::EnableScaling, 0, 0, 0};
     const RegistryIdType dvsAddr[kDepth] = {camrid::VelocityUnits, camrid::DistanceVelocityScale, 0, 0, 0};
-    Read(vtsAddr, ATTR_cvxValue, vts);
-    Read(atsAddr, ATTR_cvxValue, ats);
-    if (Read(enAddr, ATTR_cvxValue, enable) && enable != 0) Read(dvsAddr, ATTR_cvxValue, s);
+    m_cam.ReadNumber(vtsAddr, ATTR_cvxValue, vts);
+    m_cam.ReadNumber(atsAddr, ATTR_cvxValue, ats);
+    if (m_cam.ReadNumber(enAddr, ATTR_cvxValue, enable) && enable != 0) m_cam.ReadNumber(dvsAddr, ATTR_cvxValue, s);
     if (s == 0) s = 1;
     RegistryIdType tb[kDepth] = {};
-    if (CamAddress(camrid::TimeBase, tb)) Read(tb, ATTR_cvxValue, timeBase);
+    if (m_cam.CamAddress(camrid::TimeBase, tb)) m_cam.ReadNumber(tb, ATTR_cvxValue, timeBase);
     m_positionText = distance;
     if (timeBase == 2) {
         m_masterText = "s";
@@ -372,20 +319,20 @@ void CoSvcGraphCamIndexCtrl::_Plot_SetUnits() {
 }
 
 void CoSvcGraphCamIndexCtrl::_Chart_Options() {
-    if (!m_chart) return;
-    m_chart->SetLegend(camini::Get("Cam", "Legend", 1) != 0);
-    m_chart->SetCrossHairs(false);
-    m_chart->SetZoom(camini::Get("Cam", "ZoomEnable", 1) != 0 ? 3 : 0);
+    if (!Chart()) return;
+    Chart()->SetLegend(camini::Get("Cam", "Legend", 1) != 0);
+    Chart()->SetCrossHairs(false);
+    Chart()->SetZoom(camini::Get("Cam", "ZoomEnable", 1) != 0 ? 3 : 0);
 }
 
 void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
-    if (!m_chart) return;
+    if (!Chart()) return;
     const bool plotVel = camini::Get("Cam", "PlotVel", 1) != 0;
     const bool plotAccel = camini::Get("Cam", "PlotAccel", 1) != 0;
     const bool plotJerk = camini::Get("Cam", "PlotJerk", 1) != 0;
     const int n = m_profile.PointCount();
     if (n != m_lastPoints) {
-        m_chart->SetPointsPerSubset(n);
+        Chart()->SetPointsPerSubset(n);
         m_lastPoints = n;
     }
     const auto& x = m_profile.Master();
@@ -413,18 +360,12 @@ void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
         if (v != SvcChart::kNoValue) m_maxVel = std::max(m_maxVel, v), m_minVel = std::min(m_minVel, v);
         if (a != SvcChart::kNoValue) m_maxAcc = std::max(m_maxAcc, a), m_minAcc = std::min(m_minAcc, a);
         if (jk != SvcChart::kNoValue) m_maxJerk = std::max(m_maxJerk, jk), m_minJerk = std::min(m_minJerk, jk);
-        m_chart->SetData(0, j, x[k], p);
-        m_chart->SetData(1, j, x[k], v * m_velocityScale);
-        m_chart->SetData(2, j, x[k], a == SvcChart::kNoValue ? a : a * m_accelerationScale);
-        m_chart->SetData(3, j, x[k], jk == SvcChart::kNoValue ? jk : jk * m_accelerationScale);
+        Chart()->SetData(0, j, x[k], p);
+        Chart()->SetData(1, j, x[k], v * m_velocityScale);
+        Chart()->SetData(2, j, x[k], a == SvcChart::kNoValue ? a : a * m_accelerationScale);
+        Chart()->SetData(3, j, x[k], jk == SvcChart::kNoValue ? jk : jk * m_accelerationScale);
     }
-    auto margin = [](double lo, double hi) {
-        double m = (hi - lo) / 50;
-        if (m == 0) m = std::abs(hi * 0.1);
-        return std::pair{lo - m, hi + m};
-    };
-    const auto left = margin(m_minPos, m_maxPos);
-    m_chart->SetYRange(left.first, left.second);
+    Chart()->SetYRangeWithMargin(m_minPos, m_maxPos);
     double lo = 0, hi = 0;
     bool any = false;
     auto widen = [&](double a, double b, double scale) {
@@ -436,33 +377,32 @@ void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
     if (plotVel) widen(m_minVel, m_maxVel, m_velocityScale);
     if (plotAccel) widen(m_minAcc, m_maxAcc, m_accelerationScale);
     if (plotJerk) widen(m_minJerk, m_maxJerk, m_accelerationScale);
-    const auto right = margin(lo, hi);
-    m_chart->SetRightYRange(right.first, right.second);
+    Chart()->SetRightYRangeWithMargin(lo, hi);
 }
 
 void CoSvcGraphCamIndexCtrl::_Chart_SetupAxes() {
-    if (!m_chart) return;
+    if (!Chart()) return;
     m_plotMask = (camini::Get("Cam", "PlotPosn", 1) & 1) | (camini::Get("Cam", "PlotVel", 1) & 1) << 1 |
                  (camini::Get("Cam", "PlotAccel", 1) & 1) << 2 | (camini::Get("Cam", "PlotJerk", 1) & 1) << 3;
     char buf[256];
     std::snprintf(buf, sizeof buf, "Master (%s)", m_masterText.c_str());
-    m_chart->SetXTitle(buf);
+    Chart()->SetXTitle(buf);
     std::snprintf(buf, sizeof buf, "Follower Position (%s)", m_positionText.c_str());
-    m_chart->SetYTitle(buf);
+    Chart()->SetYTitle(buf);
     if (m_plotMask & 2) std::snprintf(buf, sizeof buf, "Follower Velocity (%s)", m_velocityText.c_str());
     else if (m_plotMask & 4) std::snprintf(buf, sizeof buf, "Follower Acceleration (%s)", m_accelerationText.c_str());
     else if (m_plotMask & 8)
         std::snprintf(buf, sizeof buf, "Follower Jerk (%s/%s)", m_accelerationText.c_str(), m_masterText.c_str());
-    if (m_plotMask & 14) m_chart->SetRightYTitle(buf);
+    if (m_plotMask & 14) Chart()->SetRightYTitle(buf);
     std::vector<int> drawn;
     for (int i = 0; i < 4; ++i)
         if (m_plotMask & (1 << i)) drawn.push_back(i);
     if (drawn.empty()) drawn.push_back(0);
-    m_chart->SetDrawnSubsets(drawn);
+    Chart()->SetDrawnSubsets(drawn);
 }
 
 // Also while the chart is not shown yet (a page shows it after binding), so
 // that it shows the last recalculation when it appears.
 void CoSvcGraphCamIndexCtrl::_Chart_Refresh() {
-    if (m_chart) m_chart->Refresh();
+    if (Chart()) Chart()->Refresh();
 }

@@ -7,7 +7,8 @@
 //
 // Until a cam instance is set the control reads and writes nothing.
 #pragma once
-#include "viewkit/SvcSoftControl.h"
+#include "viewkit/editors/CamRegistryAccess.h"
+#include "viewkit/editors/SvcEditorControl.h"
 #include "viewkit/editors/CamTimedIndexProfile.h"
 #include "viewkit/editors/CamTimedIndexSolver.h"
 #include "viewkit/editors/IGraph.h"
@@ -19,10 +20,10 @@ class IRegistry;
 class SvcChart;
 class TqlOnCmdItem;
 
-class CoSvcGraphCamIndexCtrl : public SvcSoftControl {
+class CoSvcGraphCamIndexCtrl : public SvcEditorControl {
     Q_OBJECT
 public:
-    static constexpr WORD kNoCam = 999;
+    static constexpr WORD kNoCam = CamRegistryAccess::kNoCam;
     static constexpr int kChartId = 1003;
 
     CoSvcGraphCamIndexCtrl();
@@ -31,9 +32,7 @@ public:
     HRESULT QueryInterface(const GUID& iid, void** out) override;
     IGraphCamTimedIndex* GetGraphInterface();
 
-    // IGraphCamTimedIndex.
-    HRESULT GetChartHandle(SvcChart** chart);
-    HRESULT SetMenu(TqlOnCmdItem* items);
+    // IGraphCamTimedIndex (GetChartHandle and SetMenu: SvcEditorControl).
     HRESULT SetRegistry(IRegistry* registry);
     HRESULT SetIndexNumber(WORD number);
     HRESULT Recalculate();
@@ -44,16 +43,6 @@ public:
     HRESULT UnattachWindow() override;
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
     HRESULT Update() override;
-    HRESULT SetValue(short) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(LONG) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(double) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetValue(const char*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT EnableWindow(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
-    HRESULT SetFocus() override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetCheck(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT ShowWindow(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetReadOnly(BOOL) override { return IsAttached() ? S_OK : E_FAIL; }
-    HRESULT Reserved(void*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
     HRESULT GetToolTipText(std::string& text) override;
     HRESULT GetWindowText(std::string& text) override;
     HRESULT SetWindowPos(const RECT& rect) override;
@@ -63,13 +52,8 @@ public:
 
     const CamTimedIndexSolver& Solver() const { return m_solver; }
     const CamTimedIndexProfile& Profile() const { return m_profile; }
-    SvcChart* Chart() const { return m_chart; }
     double VelocityDisplayScale() const { return m_velocityScale; }
     double AccelerationDisplayScale() const { return m_accelerationScale; }
-
-protected:
-    bool HasControlData() const override { return false; }
-    bool OnWidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     class XGraphCls;
@@ -83,17 +67,12 @@ private:
     void _Chart_SetupAxes();
     void _Chart_Refresh();
     void _CleanUp();
-    bool CamAddress(RegistryIdType parameter, RegistryIdType* out) const;
-    bool Read(const RegistryIdType* address, AttributeIdEnum attribute, double& value) const;
     double ReadScaled(RegistryIdType parameter, RegistryIdType digitsFrom) const;
     std::string ReadName(RegistryIdType object) const;
 
     std::unique_ptr<XGraphCls> m_xGraph;
-    TqlOnCmdItem* m_menu = nullptr;
     std::string m_error;
-    SvcChart* m_chart = nullptr;
-    WORD m_camNumber = kNoCam;
-    IRegistry* m_registry = nullptr;
+    CamRegistryAccess m_cam;  // the registry and the cam number
     std::string m_masterText = "revs", m_positionText = "revs", m_velocityText = "revs/sec",
                 m_accelerationText = "revs/sec/sec";
     double m_startVelocity = 0, m_endVelocity = 0;

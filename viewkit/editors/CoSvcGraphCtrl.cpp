@@ -1,10 +1,8 @@
 #include "viewkit/editors/CoSvcGraphCtrl.h"
 
 #include "viewkit/editors/SvcChart.h"
-#include "viewkit/editors/SvcChartMenu.h"
 
-#include <QContextMenuEvent>
-#include <QVBoxLayout>
+#include <QDialog>
 
 class CoSvcGraphCtrl::XGraphCls : public IGraph {
 public:
@@ -23,29 +21,10 @@ CoSvcGraphCtrl::CoSvcGraphCtrl() : m_xGraph(std::make_unique<XGraphCls>(*this)) 
 CoSvcGraphCtrl::~CoSvcGraphCtrl() { _CleanUp(); }
 
 HRESULT CoSvcGraphCtrl::QueryInterface(const GUID& iid, void** out) {
-    if (!out) return E_FAIL;
-    if (iid == IID_IGraph) {
-        *out = static_cast<IGraph*>(m_xGraph.get());
-        return S_OK;
-    }
-    if (iid == IID_IViewkit) return SvcSoftControl::QueryInterface(iid, out);
-    *out = nullptr;
-    return E_FAIL;
+    return QueryOwn(iid, out, IID_IGraph, static_cast<IGraph*>(m_xGraph.get()));
 }
 
 IGraph* CoSvcGraphCtrl::GetGraphInterface() { return m_xGraph.get(); }
-
-HRESULT CoSvcGraphCtrl::GetChartHandle(SvcChart** chart) {
-    if (!IsAttached() || !chart) return E_FAIL;
-    *chart = m_chart;
-    return S_OK;
-}
-
-HRESULT CoSvcGraphCtrl::SetMenu(TqlOnCmdItem* items) {
-    if (!IsAttached()) return E_FAIL;
-    m_menu = items;
-    return S_OK;
-}
 
 HRESULT CoSvcGraphCtrl::AttachControl(QWidget* parent, int id) {
     if (IsAttached()) return E_FAIL;
@@ -85,30 +64,12 @@ HRESULT CoSvcGraphCtrl::HelpHitTest(DWORD* helpId, int, int) {
 }
 
 void CoSvcGraphCtrl::_Initialize() {
-    QWidget* host = Widget();
-    if (!host) return;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_chart = new SvcChart(SvcChart::LineGraph, host, kChartId);
-    layout->addWidget(m_chart);
-    m_chart->show();
-    m_chart->SetSubsets(1);
-    m_chart->SetPointsPerSubset(4);
-    m_chart->SetAnnotationsShown(false);
-    m_chart->Refresh();
+    SvcChart* chart = PlaceChart(SvcChart::LineGraph, kChartId);
+    if (!chart) return;
+    chart->SetSubsets(1);
+    chart->SetPointsPerSubset(4);
+    chart->SetAnnotationsShown(false);
+    chart->Refresh();
 }
 
-void CoSvcGraphCtrl::_CleanUp() {
-    if (!m_chart) return;
-    if (QWidget* host = m_chart->parentWidget()) delete host->layout();
-    delete m_chart;
-    m_chart = nullptr;
-}
-
-bool CoSvcGraphCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && m_menu) {
-        SvcShowChartMenu(m_menu, Widget(), static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    return SvcSoftControl::OnWidgetEvent(watched, event);
-}
+void CoSvcGraphCtrl::_CleanUp() { RemoveChart(); }

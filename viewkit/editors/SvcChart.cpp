@@ -185,6 +185,24 @@ void SvcChart::SetYRange(double minimum, double maximum) {
     m_yMax = maximum;
 }
 
+namespace {
+std::pair<double, double> WithMargin(double minimum, double maximum) {
+    double margin = (maximum - minimum) / 50;
+    if (margin == 0) margin = std::abs(maximum * 0.1);
+    return {minimum - margin, maximum + margin};
+}
+}  // namespace
+
+void SvcChart::SetYRangeWithMargin(double minimum, double maximum) {
+    const auto r = WithMargin(minimum, maximum);
+    SetYRange(r.first, r.second);
+}
+
+void SvcChart::SetRightYRangeWithMargin(double minimum, double maximum) {
+    const auto r = WithMargin(minimum, maximum);
+    SetRightYRange(r.first, r.second);
+}
+
 void SvcChart::SetRightYRange(double minimum, double maximum) {
     m_rMin = minimum;
     m_rMax = maximum;

@@ -8,7 +8,7 @@
 // each pixel column, so a table of many thousand samples redraws as fast as
 // a short one; the data kept are the caller's.
 #pragma once
-#include "platform/wintypes.h"
+#include "viewkit/ViewkitTypes.h"
 
 #include <QChartView>
 #include <QPointF>
@@ -65,6 +65,10 @@ public:
     void SetDrawnSubsets(const std::vector<int>& subsets) { m_drawn = subsets; }
     const std::vector<int>& DrawnSubsets() const { return m_drawn; }
     void SetYRange(double minimum, double maximum);
+    // The range widened by a fiftieth of its span each way (a tenth of the
+    // maximum when the span is 0), for the left and the right axis.
+    void SetYRangeWithMargin(double minimum, double maximum);
+    void SetRightYRangeWithMargin(double minimum, double maximum);
     void SetRightYRange(double minimum, double maximum);
     std::pair<double, double> YRange() const { return {m_yMin, m_yMax}; }
     std::pair<double, double> RightYRange() const { return {m_rMin, m_rMax}; }
