@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     page.grab();
     std::printf("load of %d points (%zu bytes): %.1f ms\n", points, blob.size(), clock.nsecsElapsed() / 1e6);
 
+    QApplication::processEvents();  // the layout settles
     SvcChart* chart = cam.MainChart();
     const int dragged = points / 2;
     // The user zooms in on the point first: thousands of points share a pixel column.
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const QPoint from = chart->AnnotationPosition(dragged);
     const QPoint to = chart->ToWidget(dragged + 0.5, table.GetFollower(dragged) + 20);
+    if (chart->AnnotationAt(from) != dragged) {
+        std::fprintf(stderr, "point %d is not under the mouse (found %d)\n", dragged, chart->AnnotationAt(from));
+        return 2;
+    }
     Mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
     std::vector<double> times;
     for (int k = 1; k <= moves; ++k) {

@@ -360,18 +360,11 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     _Chart_SetYAxis(m_mainChart, m_minPos, m_maxPos);
     const double polarMax = std::max(m_maxPos, -m_minPos);
     _Chart_SetYAxis(m_secondChart, 0, polarMax);
-    bool any = false;
-    double lo = 0, hi = 0;
-    auto widen = [&](double a, double b, double scale) {
-        const double p = a * scale, q = b * scale;
-        lo = any ? std::min({lo, p, q}) : std::min(p, q);
-        hi = any ? std::max({hi, p, q}) : std::max(p, q);
-        any = true;
-    };
-    if (plotVel) widen(m_minVel, m_maxVel, m_velocityScale);
-    if (plotAccel) widen(m_minAcc, m_maxAcc, m_accelerationScale);
-    if (plotJerk) widen(m_minJerk, m_maxJerk, m_accelerationScale);
-    _Chart_SetRightYAxis(m_mainChart, lo, hi);
+    SvcAxisRange right;
+    if (plotVel) right.Widen(m_minVel, m_maxVel, m_velocityScale);
+    if (plotAccel) right.Widen(m_minAcc, m_maxAcc, m_accelerationScale);
+    if (plotJerk) right.Widen(m_minJerk, m_maxJerk, m_accelerationScale);
+    _Chart_SetRightYAxis(m_mainChart, right.lo, right.hi);
 }
 
 void CoSvcCamCtrl::_UpdateHotspots() {

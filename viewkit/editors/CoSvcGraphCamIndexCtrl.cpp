@@ -366,18 +366,11 @@ void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
         Chart()->SetData(3, j, x[k], jk == SvcChart::kNoValue ? jk : jk * m_accelerationScale);
     }
     Chart()->SetYRangeWithMargin(m_minPos, m_maxPos);
-    double lo = 0, hi = 0;
-    bool any = false;
-    auto widen = [&](double a, double b, double scale) {
-        const double p = a * scale, q = b * scale;
-        lo = any ? std::min({lo, p, q}) : std::min(p, q);
-        hi = any ? std::max({hi, p, q}) : std::max(p, q);
-        any = true;
-    };
-    if (plotVel) widen(m_minVel, m_maxVel, m_velocityScale);
-    if (plotAccel) widen(m_minAcc, m_maxAcc, m_accelerationScale);
-    if (plotJerk) widen(m_minJerk, m_maxJerk, m_accelerationScale);
-    Chart()->SetRightYRangeWithMargin(lo, hi);
+    SvcAxisRange right;
+    if (plotVel) right.Widen(m_minVel, m_maxVel, m_velocityScale);
+    if (plotAccel) right.Widen(m_minAcc, m_maxAcc, m_accelerationScale);
+    if (plotJerk) right.Widen(m_minJerk, m_maxJerk, m_accelerationScale);
+    Chart()->SetRightYRangeWithMargin(right.lo, right.hi);
 }
 
 void CoSvcGraphCamIndexCtrl::_Chart_SetupAxes() {

@@ -103,6 +103,9 @@ void SvcChart::BuildAxes() {
     m_cursorLine->attachAxis(m_axisX);
     m_cursorLine->attachAxis(m_axisY);
     m_symbolSeries.clear();
+    // Every annotation symbol has its series from the start: a series added
+    // later would make the chart fit its axes again and drop the user's zoom.
+    for (int symbol : {16, 18, 22, 24, 20, 4, 8}) SymbolSeries(symbol);
 }
 
 void SvcChart::Reset() {
@@ -319,6 +322,7 @@ QScatterSeries* SvcChart::SymbolSeries(int symbol) {
     s->setMarkerShape(ShapeOf(symbol));
     s->setMarkerSize(symbol == 8 ? 13 : 9);
     s->setBorderColor(Qt::transparent);
+    s->setColor(QColor(0x4D, 0x4D, 0x4D));
     m_chart->addSeries(s);
     s->attachAxis(m_axisX);
     s->attachAxis(m_axisY);
@@ -395,7 +399,10 @@ void SvcChart::ApplyAxes() {
                 any = true;
             }
         }
-        if (any && hi > lo && m_appliedX != std::pair{lo, hi}) {
+        // The same extent up to rounding (a dragged point moves the rounding of the samples after it).
+        const double tolerance = 1e-6 * std::max(1.0, hi - lo);
+        const bool same = std::abs(m_appliedX.first - lo) <= tolerance && std::abs(m_appliedX.second - hi) <= tolerance;
+        if (any && hi > lo && !same) {
             m_axisX->setRange(lo, hi);
             m_appliedX = {lo, hi};
         }

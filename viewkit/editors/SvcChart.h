@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QPointF>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +22,19 @@
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
+
+// The union of the ranges of the quantities shown against one axis (0 to 0
+// when none is), each range multiplied by its display scale.
+struct SvcAxisRange {
+    double lo = 0, hi = 0;
+    bool any = false;
+    void Widen(double minimum, double maximum, double scale) {
+        const double p = minimum * scale, q = maximum * scale;
+        lo = any ? std::min({lo, p, q}) : std::min(p, q);
+        hi = any ? std::max({hi, p, q}) : std::max(p, q);
+        any = true;
+    }
+};
 
 class SvcChart : public QChartView {
     Q_OBJECT

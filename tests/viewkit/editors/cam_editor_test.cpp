@@ -5,6 +5,7 @@
 #include "registry/CoRegistry.h"
 #include "tests/viewkit/ViewkitFakes.h"
 #include "viewkit/editors/CamCsv.h"
+#include "viewkit/editors/CamIni.h"
 #include "viewkit/editors/CamTableArray.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
 
@@ -156,8 +157,10 @@ TEST_F(CamEditor, EditsReachTheRegistryAtOnce) {
 
 TEST_F(CamEditor, DraggingASplinePoint) {
     Attach();
-    const std::vector<BYTE> header{0x00, 0x03};
-    ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+    // The editor keeps nothing of the array it was handed: it may go at once.
+    auto given = std::make_unique<std::vector<BYTE>>(std::vector<BYTE>{0x00, 0x03});
+    ASSERT_EQ(icam->SetCamTableArray(given.get()), S_OK);
+    given.reset();
     for (int row = 1; row < 4; ++row) Type(row, 3, "5");
     QApplication::processEvents();
     SvcChart* chart = cam.MainChart();
@@ -261,6 +264,65 @@ TEST_F(CamEditor, ExportAndImportACsvFileAndKeepThePicture) {
     if (shots) {
         QDir().mkpath(shots);
         EXPECT_TRUE(shot.save(QString(shots) + "/cam_editor.png"));
+    }
+}
+
+// The INI keys of the charts, set for one case and put back.
+struct IniKeys {
+    std::vector<const char*> keys;
+    IniKeys(std::initializer_list<std::pair<const char*, int>> values) {
+        for (const auto& [key, value] : values) {
+            camini::Put("Cam", key, value);
+            keys.push_back(key);
+        }
+    }
+    ~IniKeys() {
+        for (const char* key : keys) camini::Put("Cam", key, std::string(key) == "PlotPolar" ? 0 : 1);
+    }
+};
+
+TEST_F(CamEditor, WhatTheChartsDrawFollowsTheSettings) {
+    Attach();
+    {
+        IniKeys ini{{"PlotVel", 0}, {"PlotAccel", 1}, {"PlotJerk", 0}};
+        const std::vector<BYTE> header{0x00, 0x01};
+        ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+        EXPECT_EQ(cam.MainChart()->DrawnSubsets(), (std::vector<int>{0, 2}));
+        EXPECT_EQ(cam.MainChart()->RightYTitle(), "Follower Acceleration (revs/sec/sec)");
+        EXPECT_EQ(cam.MainChart()->XTitle(), "Master (revs)");
+    }
+    {
+        // A master-follower table never draws acceleration or jerk.
+        const std::vector<BYTE> header{0x00, 0x00};
+        ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+        EXPECT_EQ(cam.MainChart()->DrawnSubsets(), (std::vector<int>{0, 1}));
+        EXPECT_EQ(cam.MainChart()->RightYTitle(), "Follower Velocity (revs/sec)");
+    }
+    {
+        IniKeys ini{{"PlotPolar", 1}};
+        const std::vector<BYTE> spline{0x00, 0x03};
+        ASSERT_EQ(icam->SetCamTableArray(&spline), S_OK);
+        EXPECT_FALSE(cam.SecondChart()->isHidden());
+        EXPECT_TRUE(cam.MainChart()->isHidden());
+        // Masters 0 to 6: the point at master 4 is at 240 degrees.
+        EXPECT_NEAR(cam.SecondChart()->Data(0)[static_cast<size_t>(cam._Chart_GetPlotPoint(2))].x(), 240, 1e-3);
+        const std::vector<BYTE> timed{0x00, 0x04};
+        ASSERT_EQ(icam->SetCamTableArray(&timed), S_OK);
+        EXPECT_FALSE(cam.MainChart()->isHidden());
+        EXPECT_TRUE(cam.SecondChart()->isHidden());
+    }
+}
+
+TEST(CamChartAxes, MarginsOfARange) {
+    vkt::AppInit app;
+    SvcChart chart(SvcChart::LineGraph, nullptr, 1);
+    struct Case {
+        double lo, hi, wantLo, wantHi;
+    };
+    for (const Case& c : {Case{5, 5, 4.5, 5.5}, Case{0, 0, 0, 0}, Case{0, 50, -1, 51}, Case{-2, -2, -2.2, -1.8}}) {
+        chart.SetYRangeWithMargin(c.lo, c.hi);
+        EXPECT_DOUBLE_EQ(chart.YRange().first, c.wantLo);
+        EXPECT_DOUBLE_EQ(chart.YRange().second, c.wantHi);
     }
 }
 
