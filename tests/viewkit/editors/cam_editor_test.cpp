@@ -267,6 +267,60 @@ TEST_F(CamEditor, ExportAndImportACsvFileAndKeepThePicture) {
     }
 }
 
+// A time-based cam's computed velocities are written in the velocity units:
+// per minute and scaled by the distance-velocity scale here.
+TEST_F(CamEditor, ComputedVelocitiesInTheVelocityUnits) {
+    Attach();
+    auto set = [&](Address a, long value) {
+        TqlVariant v(value);
+        ASSERT_TRUE(SUCCEEDED(reg->SetAttribute(a.data(), ATTR_cvxValue, v))) << std::hex << a[0] << " " << a[1] << " " << a[2];
+    };
+    set({0x5002, 0x2019}, 3);  // VelocityUnits.TimeScale: per minute
+    set({0x5002, 0x2064}, 1);  // VelocityUnits.ScalingEnable
+    set({0x5002, 0x2095}, 2);  // VelocityUnits.DistVelScale
+    set({0x508F, kCamOne, 0x2014}, 2);  // the cam's TimeBase: time-based
+    const std::vector<BYTE> spline{0x00, 0x03};
+    ASSERT_EQ(icam->SetInitialFinalVelocity(0.5, 0.25), S_OK);
+    ASSERT_EQ(icam->SetCamTableArray(&spline), S_OK);
+    for (int row = 1; row < 4; ++row) Type(row, 3, "5");
+    EXPECT_NEAR(cam.Table().ComputedStartVelocity(), 0.5, 1e-9);
+    EXPECT_NEAR(cam.Table().ComputedEndVelocity(), 0.25, 1e-9);
+    TqlVariant digits;
+    const int places = SUCCEEDED(reg->GetAttribute(kCalcInitial.data(), ATTR_LSBDigits, digits)) ? int(digits) : 0;
+    EXPECT_NEAR(Number(kCalcInitial), 0.5 * 60 / 2 * std::pow(10.0, places), 0.5);
+    EXPECT_NEAR(Number(kCalcFinal), 0.25 * 60 / 2 * std::pow(10.0, places), 0.5);
+}
+
+TEST_F(CamEditor, GridRulesAndTheErrorCheck) {
+    Attach();
+    const std::vector<BYTE> mfi{0x00, 0x01};
+    ASSERT_EQ(icam->SetCamTableArray(&mfi), S_OK);
+    // A number the kind does not take becomes 0 at the refresh.
+    Type(2, 3, "7");
+    EXPECT_EQ(Stored().GetInterpolation(2), 0);
+    Type(1, 3, "4");
+    EXPECT_EQ(Stored().GetInterpolation(1), 4);
+    EXPECT_EQ(icam->IsInitialVelocitySetable(), S_OK);  // point 1 is not linear
+    EXPECT_EQ(icam->IsFinalVelocitySetable(), E_FAIL);
+    EXPECT_EQ(cam.Grid()->model()->data(cam.Grid()->model()->index(1, 3)).toString(), "4 JerkFree");
+    EXPECT_EQ(cam.Grid()->model()->data(cam.Grid()->model()->index(0, 3)).toString(), "Initial");
+    EXPECT_EQ(cam.Grid()->model()->data(cam.Grid()->model()->index(2, 1)).toString(), "4.00000");
+    // Masters out of order: the check asks about each and reports failure.
+    Type(2, 1, "1.5");
+    boxes.SetAnswer(IDYES);
+    const size_t before = boxes.Shown().size();
+    EXPECT_EQ(icam->CheckForErrors(), E_FAIL);
+    ASSERT_EQ(boxes.Shown().size(), before + 2);
+    EXPECT_NE(boxes.Shown()[before].text.find("This master= 1.500000, Previous master = 2.000000"), std::string::npos);
+    EXPECT_EQ(boxes.Shown().back().text, "Cam Table Error Check Complete.");
+    // The last point cannot go.
+    const std::vector<BYTE> one{0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(icam->SetCamTableArray(&one), S_OK);
+    QTest::keyClick(cam.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.Shown().back().text, "Cannot remove any more datapoints");
+    EXPECT_EQ(cam.Table().Count(), 1);
+}
+
 // The INI keys of the charts, set for one case and put back.
 struct IniKeys {
     std::vector<const char*> keys;
