@@ -120,6 +120,38 @@ TEST_F(ChartControls, TimedIndexChartSolvesPlotsAndWritesTheLimits) {
     EXPECT_NEAR(Get(kMaxDist), 3, 1e-3);
 }
 
+// A time-based cam's values are in the units' time scales: here velocities
+// per minute, rates per second per second, and the chart shows them so.
+TEST_F(ChartControls, TimedIndexChartConvertsATimeBasedCam) {
+    CoSvcGraphCamIndexCtrl chart;
+    IGraphCamTimedIndex* graph = chart.GetGraphInterface();
+    ASSERT_EQ(chart.GetViewkitInterface()->AttachControl(&page, 44811), S_OK);
+    auto setRaw = [&](Address a, long value) {
+        TqlVariant v(value);
+        ASSERT_TRUE(SUCCEEDED(reg->SetAttribute(a.data(), ATTR_cvxValue, v)));
+    };
+    setRaw({0x5002, 0x2019}, 3);  // VelocityUnits.TimeScale: per minute
+    setRaw({0x5003, 0x2019}, 2);  // AccelUnits.TimeScale: per second
+    setRaw({0x5002, 0x2064}, 0);  // no distance-velocity scaling
+    setRaw(Cam(0x2014), 2);       // TimeBase: time-based
+    TrapezoidMove();
+    Set(0x2005, 120);                // 2 rev/s
+    Set(0x2003, 240);                // 4 rev/s² after the velocity's per-minute scale
+    Set(0x2004, 240, 0x2003);
+    ASSERT_EQ(graph->SetRegistry(reg->GetRegistryInterface()), S_OK);
+    ASSERT_EQ(graph->SetIndexNumber(1), S_OK);
+    ASSERT_EQ(graph->Recalculate(), S_OK);
+    ASSERT_EQ(chart.Solver().SegmentCount(), 3);
+    EXPECT_NEAR(chart.Solver().Segment(1).duration, 1, 1e-9);
+    EXPECT_NEAR(chart.Solver().Segment(1).distance, 2, 1e-9);
+    EXPECT_DOUBLE_EQ(chart.VelocityDisplayScale(), 60);
+    EXPECT_DOUBLE_EQ(chart.AccelerationDisplayScale(), 60);
+    // The cruise is drawn at 2 rev/s shown per minute.
+    const auto& velocity = chart.Chart()->Data(1);
+    EXPECT_NEAR(velocity[137 + 68].y(), 120, 1e-3);
+    EXPECT_EQ(chart.Chart()->XTitle(), "Master (s)");
+}
+
 TEST_F(ChartControls, TimedIndexChartSizesAndTips) {
     CoSvcGraphCamIndexCtrl chart;
     ASSERT_EQ(chart.GetViewkitInterface()->AttachControl(&page, 44811), S_OK);
