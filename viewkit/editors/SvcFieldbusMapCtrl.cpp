@@ -2,6 +2,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include <QDialog>
 
 SvcFieldbusMapCtrl::~SvcFieldbusMapCtrl() { ReleaseVariables(); }
 
