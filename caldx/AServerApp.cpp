@@ -1,4 +1,5 @@
 #include "caldx/AServerApp.h"
+#include "caldx/UserFolder.h"
 #include "caldx/CCvxDocManager.h"
 
 #include "appframe/MainFrame.h"
@@ -135,6 +136,13 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     const std::string module = plat::ModuleFileName();
     const size_t slash = module.rfind('/');
     m_strProgramFolder = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+    {
+        // A new user's folder gets the files it must hold (motor files, the
+        // drive-initialise program); the user's own stay as they are.
+        std::string userFolder;
+        GetUserHomeDir_DefaultToExe(userFolder);
+        caldx::FillUserFolder(m_strProgramFolder, userFolder);
+    }
 
     {
         QdDefaults defaults;

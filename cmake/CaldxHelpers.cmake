@@ -9,6 +9,23 @@ function(caldx_library name)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
 endfunction()
 
+# caldx_data(<target> <files>...)
+# Data files the program reads from its own folder: copied beside the program
+# in the build (target <target>_data, made before <target>) and installed
+# beside it (the global property CALDX_DATA_FILES, see caldx/CMakeLists.txt).
+function(caldx_data target)
+  set(outs)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(name ${f} NAME)
+    set(out ${CMAKE_BINARY_DIR}/bin/${name})
+    add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${out} DEPENDS ${f})
+    list(APPEND outs ${out})
+    set_property(GLOBAL APPEND PROPERTY CALDX_DATA_FILES ${f})
+  endforeach()
+  add_custom_target(${target}_data DEPENDS ${outs})
+  add_dependencies(${target} ${target}_data)
+endfunction()
+
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
 # A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
 # that runs the suite's cases in one process; a failing case is named in the

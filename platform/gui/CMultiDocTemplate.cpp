@@ -7,6 +7,7 @@
 #include "platform/gui/msgbox.h"
 
 #include <QMdiArea>
+#include <QRect>
 
 #include <algorithm>
 #include <cctype>
@@ -87,8 +88,22 @@ void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, 
     if (doc) frame->setWindowTitle(QString::fromLatin1(doc->GetTitle().c_str()));
     if (makeVisible) {
         frame->show();
-        if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
+        if (QMdiArea* mdi = frame->mdiArea()) {
+            FitIntoArea(frame, mdi->viewport()->rect());
+            mdi->setActiveSubWindow(frame);
+        }
     }
+}
+
+void CMultiDocTemplate::FitIntoArea(QWidget* frame, const QRect& area) {
+    if (!frame || area.isEmpty() || frame->isMaximized() || frame->isMinimized()) return;
+    // No larger than the work area, and moved in so that all of it shows:
+    // its title bar, its view and the status panes at its foot.
+    const QSize size = frame->size().boundedTo(area.size());
+    QPoint at = frame->pos();
+    at.setX(std::clamp(at.x(), area.left(), area.left() + area.width() - size.width()));
+    at.setY(std::clamp(at.y(), area.top(), area.top() + area.height() - size.height()));
+    frame->setGeometry(QRect(at, size));
 }
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {

@@ -9,6 +9,8 @@
 
 class CDocument;
 class CMDIChildWnd;
+class QRect;
+class QWidget;
 
 class CMultiDocTemplate : public CObject {
     CALDX_DECLARE_DYNAMIC(CMultiDocTemplate)
@@ -35,6 +37,10 @@ public:
     // area when there is one; hidden until InitialUpdateFrame.
     virtual CMDIChildWnd* CreateNewFrame(CDocument* doc);
     virtual void InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
+    // Makes a document's window fit the work area (the MDI area's viewport):
+    // shrunk to it where larger and moved into it, so that the whole window,
+    // its status panes included, shows.
+    static void FitIntoArea(QWidget* frame, const QRect& area);
     // Opens a file (or, with null, a new untitled document) in a new frame.
     virtual CDocument* OpenDocumentFile(const char* path, BOOL makeVisible = TRUE);
     virtual void SetDefaultTitle(CDocument* doc);
