@@ -1,6 +1,7 @@
 #include "zentar/MbScannerDlg.h"
 
 #include "drivelink/DevInfo.h"
+#include "netbus/MbDeviceIds.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/profile.h"
@@ -36,18 +37,8 @@ MbScannerDlg::~MbScannerDlg() {
 }
 
 void MbScannerDlg::SetUpDisplay(const char* title) {
-    bool any = false;
-    const std::string adapter = FirstAdapterAddress(&any);
-    if (any) {
-        BYTE a = 0, b = 0, c = 0, d = 0;
-        StringAddressToByte(adapter.c_str(), a, b, c, d);
-        m_startA = a, m_startB = b, m_startC = c, m_endC = c;
-        m_startA = RangeKey("EthStartAddrA", m_startA, 1);
-        m_startB = RangeKey("EthStartAddrB", m_startB, 1);
-        m_startC = RangeKey("EthStartAddrC", m_startC, 1);
-        m_startD = RangeKey("EthStartAddrD", 1, 1);
-        m_endD = RangeKey("EthEndAddrD", 254, 254);
-    }
+    _ReadIpRange();
+    _ReadModbusRange();
     SetTitle(title);
 }
 
@@ -69,8 +60,12 @@ void MbScannerDlg::SetUpSingleDevice(const char* title, const std::string& ip, D
         m_startD = RangeKey("EthStartAddrD", 1, 1);
         m_endD = RangeKey("EthEndAddrD", 254, 254);
     }
-    // Only the project's Modbus id is scanned.
-    m_mbStart = m_mbEnd = static_cast<int>(modbusId);
+    // Only the project's Modbus id is scanned; a project without a valid
+    // one (0 is the broadcast address) scans the usual range.
+    if (MbIsValidUnitId(static_cast<int>(modbusId)))
+        m_mbStart = m_mbEnd = static_cast<int>(modbusId);
+    else
+        _ReadModbusRange();
     m_singleDevice = TRUE;
     SetTitle(title);
     for (const auto& f : filters)
@@ -122,8 +117,12 @@ void MbScannerDlg::Ongo() {
         _SetControlText(IDC_GO, "Start Scan");
         _EnableRangeEdits(true);
     } else if (_ReadFields()) {
-        _SwapMbRange();
-        if (!m_singleEthernetAddress) {
+        _BoundModbusRangeForScan();
+        // The range the user scans is the one the next dialog opens with (of
+        // a single device's scan, only the hosts of the network).
+        if (!m_singleDevice) {
+            _WriteRanges();
+        } else if (!m_singleEthernetAddress) {
             const std::string ini = IniFile();
             WritePrivateProfileInt("Scanner", "EthStartAddrD", m_startD, ini.c_str());
             WritePrivateProfileInt("Scanner", "EthEndAddrD", m_endD, ini.c_str());

@@ -163,6 +163,64 @@ void ScanRangeDlg::SetRanges(const Ranges& r) {
 
 BOOL ScanRangeDlg::_ReadFields() { return UpdateData(TRUE); }
 
+namespace {
+
+// A stored range value: current when none is stored, fallback when outside lo..hi.
+int StoredRange(const std::string& ini, const char* section, const char* key, int current, int lo, int hi,
+                int fallback) {
+    const long v = GetPrivateProfileLong(section, key, -1, ini.c_str());
+    if (v == -1) return current;
+    return v < lo || v > hi ? fallback : static_cast<int>(v);
+}
+
+}  // namespace
+
+void ScanRangeDlg::_ReadIpRange() {
+    const std::string adapter = FirstAdapterAddress();
+    if (!adapter.empty()) {
+        BYTE a = 0, b = 0, c = 0, d = 0;
+        StringAddressToByte(adapter.c_str(), a, b, c, d);
+        m_startA = a, m_startB = b, m_startC = c;
+        m_startD = 1, m_endD = 254;
+    }
+    std::string ini;
+    GetINIFileName(ini);
+    m_startA = StoredRange(ini, "Scanner", "EthStartAddrA", m_startA, 1, 254, 1);
+    m_startB = StoredRange(ini, "Scanner", "EthStartAddrB", m_startB, 0, 255, m_startB);
+    m_startC = StoredRange(ini, "Scanner", "EthStartAddrC", m_startC, 0, 255, m_startC);
+    m_endC = m_startC;
+    m_startD = StoredRange(ini, "Scanner", "EthStartAddrD", m_startD, 1, 254, 1);
+    m_endD = StoredRange(ini, "Scanner", "EthEndAddrD", m_endD, 1, 254, 254);
+}
+
+void ScanRangeDlg::_ReadModbusRange() {
+    std::string ini;
+    GetINIFileName(ini);
+    m_mbStart = StoredRange(ini, "Modbus", "MinNode", 1, 1, 247, 1);
+    m_mbEnd = StoredRange(ini, "Modbus", "MaxNode", 4, 1, 247, 4);
+}
+
+void ScanRangeDlg::_WriteRanges() const {
+    std::string ini;
+    GetINIFileName(ini);
+    const char* f = ini.c_str();
+    WritePrivateProfileInt("Scanner", "EthStartAddrA", m_startA, f);
+    WritePrivateProfileInt("Scanner", "EthStartAddrB", m_startB, f);
+    WritePrivateProfileInt("Scanner", "EthStartAddrC", m_startC, f);
+    WritePrivateProfileInt("Scanner", "EthStartAddrD", m_startD, f);
+    WritePrivateProfileInt("Scanner", "EthEndAddrD", m_endD, f);
+    WritePrivateProfileInt("Modbus", "MinNode", m_mbStart, f);
+    WritePrivateProfileInt("Modbus", "MaxNode", m_mbEnd, f);
+}
+
+void ScanRangeDlg::_BoundModbusRangeForScan() {
+    if (_LimitModbusAddress()) {
+        _SetControlText(IDC_MB_START, std::to_string(m_mbStart));
+        _SetControlText(IDC_MB_END, std::to_string(m_mbEnd));
+    }
+    _SwapMbRange();
+}
+
 BOOL ScanRangeDlg::_LimitEthernetAddress() {
     BOOL changed = Bound(m_startA, 1, 254);
     changed |= Bound(m_startB, 0, 255);

@@ -99,6 +99,18 @@ protected:
     void _EnableControl(int id, bool enable);
     // Reads the edits into the fields; FALSE when one held no number.
     BOOL _ReadFields();
+    // The ranges the scan dialogs open with, the same in each. The IP range
+    // is the one stored under [Scanner] (by default the first network
+    // adapter's network, hosts 1 to 254); a stored address comes back as it
+    // was entered, end C following start C. The Modbus ids are [Modbus]
+    // MinNode and MaxNode (1 to 4 by default, each 1 to 247).
+    void _ReadIpRange();
+    void _ReadModbusRange();
+    // Keeps the ranges for the next dialog.
+    void _WriteRanges() const;
+    // Before a scan starts: the Modbus ids bounded to 1-247 (unit 0 is the
+    // broadcast address, never scanned) and in order, as the edits show.
+    void _BoundModbusRangeForScan();
 
     int m_endC = 0, m_endD = 0, m_startC = 0, m_startD = 0, m_startA = 0, m_startB = 0;
     int m_mbStart = 1, m_mbEnd = 4;

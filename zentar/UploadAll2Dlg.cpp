@@ -11,22 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-std::string IniFile() {
-    std::string ini;
-    GetINIFileName(ini);
-    return ini;
-}
-
-// An INI value; outside lo..hi it becomes fallback.
-int Key(const char* section, const char* key, int defaultValue, int lo, int hi, int fallback) {
-    const int v = static_cast<int>(GetPrivateProfileLong(section, key, defaultValue, IniFile().c_str()));
-    return v < lo || v > hi ? fallback : v;
-}
-
-}  // namespace
-
 UploadAll2Dlg::UploadAll2Dlg(const std::vector<std::unique_ptr<DevInfo>>& supported, QWidget* parent,
                              MbScannerManager* scanner)
     : ScanRangeDlg(IDD, parent, scanner) {
@@ -36,24 +20,8 @@ UploadAll2Dlg::UploadAll2Dlg(const std::vector<std::unique_ptr<DevInfo>>& suppor
         if (d)
             s.AddFilter(d->GetProductGroup(), d->GetProductSubGroup(), d->GetProductID(), d->GetOption1ID(),
                         d->GetOption2ID(), d->GetOption3ID());
-    bool any = false;
-    const std::string adapter = FirstAdapterAddress(&any);
-    if (any) {
-        if (!adapter.empty()) {
-            BYTE a = 0, b = 0, c = 0, d = 0;
-            StringAddressToByte(adapter.c_str(), a, b, c, d);
-            m_startA = a, m_startB = b, m_startC = c, m_endC = c;
-            m_startD = 1, m_endD = 254;
-        }
-        m_startA = Key("Scanner", "EthStartAddrA", m_startA, 1, 254, 1);
-        m_startB = Key("Scanner", "EthStartAddrB", m_startB, 1, 254, 1);
-        m_startC = Key("Scanner", "EthStartAddrC", m_startC, 1, 254, 1);
-        m_startD = Key("Scanner", "EthStartAddrD", m_startD, 1, 254, 1);
-        m_endD = Key("Scanner", "EthEndAddrD", m_endD, 1, 254, 254);
-    }
-    // The Modbus range is kept for serial scans too, adapter or none.
-    m_mbStart = Key("Modbus", "MinNode", m_mbStart, 1, 247, 1);
-    m_mbEnd = Key("Modbus", "MaxNode", m_mbEnd, 1, 247, 4);
+    _ReadIpRange();
+    _ReadModbusRange();
     HookButton(IDC_UPLOAD, [this] { OnOK(); });
 }
 
@@ -128,7 +96,7 @@ void UploadAll2Dlg::Ongo() {
             _SetControlText(IDC_GO, "Start Scan");
             _EnableRangeEdits(true);
         } else if (_ReadFields()) {
-            _SwapMbRange();
+            _BoundModbusRangeForScan();
             _SetControlText(IDC_GO, "Stop Scan");
             _EnableRangeEdits(false);
             // A scanner of the dialog's own (no main frame) starts its threads first.
@@ -172,14 +140,4 @@ void UploadAll2Dlg::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-void UploadAll2Dlg::_WriteProfile() {
-    const std::string ini = IniFile();
-    const char* f = ini.c_str();
-    WritePrivateProfileInt("Scanner", "EthStartAddrA", m_startA, f);
-    WritePrivateProfileInt("Scanner", "EthStartAddrB", m_startB, f);
-    WritePrivateProfileInt("Scanner", "EthStartAddrC", m_startC, f);
-    WritePrivateProfileInt("Scanner", "EthStartAddrD", m_startD, f);
-    WritePrivateProfileInt("Scanner", "EthEndAddrD", m_endD, f);
-    WritePrivateProfileInt("Modbus", "MinNode", m_mbStart, f);
-    WritePrivateProfileInt("Modbus", "MaxNode", m_mbEnd, f);
-}
+void UploadAll2Dlg::_WriteProfile() { _WriteRanges(); }

@@ -171,18 +171,17 @@ TEST_F(ScannerDlg, SingleDeviceModeScansAroundTheGivenAddress) {
         EXPECT_EQ(other.GetRanges(), (ScanRangeDlg::Ranges{127, 1, 1, 1, 1, 254, 5, 5}));
     }
     {
-        // Looking only: the range around the PC's first adapter, where the
-        // INI file sets none of its own (end C stays the adapter's).
-        bool any = false;
-        const std::string adapter = ScanRangeDlg::FirstAdapterAddress(&any);
+        // Looking only: the stored range (end C follows start C), bounded.
         MbScannerDlg dlg(nullptr, &manager);
         dlg.SetUpDisplay("Device Scanner");
-        BYTE a = 0, b = 0, c = 0, d = 0;
-        ScanRangeDlg::StringAddressToByte(adapter.c_str(), a, b, c, d);
-        const ScanRangeDlg::Ranges expected =
-            any ? ScanRangeDlg::Ranges{127, 1, 1, 1, c, 254, 1, 4} : ScanRangeDlg::Ranges{0, 0, 0, 0, 0, 0, 1, 4};
-        EXPECT_EQ(dlg.GetRanges(), expected) << adapter;
+        EXPECT_EQ(dlg.GetRanges(), (ScanRangeDlg::Ranges{127, 1, 1, 1, 1, 254, 1, 4}));
         EXPECT_FALSE(dlg.IsSingleDevice());
+    }
+    {
+        // A project without a valid Modbus id: the usual ids, never unit 0.
+        MbScannerDlg dlg(nullptr, &manager);
+        dlg.SetUpSingleDevice("t", "127.1.1.9", 0, 0, 1, none);
+        EXPECT_EQ(dlg.GetRanges(), (ScanRangeDlg::Ranges{127, 1, 1, 9, 1, 9, 1, 4}));
     }
     {
         // No address: around the default device address.
@@ -287,6 +286,44 @@ TEST_F(ScannerDlg, UploadAllKeepsItsRangesAndNeedsADevice) {
                   (std::vector<long>{127, 1, 1, 9, 9, 1, 3}))
             << title;
     }
+}
+
+// What a user enters is what every scan dialog opens with next: an address
+// with zero bytes (127.0.0.1) stays as it was entered, the device scanner and
+// the Upload All dialog agree, and a Modbus range that takes in unit 0 (the
+// broadcast address) starts at 1.
+TEST_F(ScannerDlg, AnEnteredRangeComesBackAsEnteredInEveryScanDialog) {
+    std::vector<std::unique_ptr<DevInfo>> none;
+    MbScannerDlg first(nullptr, &manager);
+    first.SetUpDisplay("Device Scanner");
+    EXPECT_EQ(RunModal(first, [&] {
+                  first.SetRanges({127, 0, 0, 1, 0, 1, 0, 3});
+                  first.UpdateData(FALSE);
+                  Click(first, ScanRangeDlg::IDC_GO);
+                  EXPECT_TRUE(first.IsScanning());
+                  EXPECT_EQ(Text(first, ScanRangeDlg::IDC_MB_START), "1");
+                  EXPECT_EQ(manager.GetIpScanner(0)->GetIpAddresses().front(), "127.0.0.1");
+                  EXPECT_EQ(manager.GetIpScanner(0)->GetFirstId(), 1);
+                  Click(first, IDCANCEL);
+              }),
+              IDCANCEL);
+    const ScanRangeDlg::Ranges entered{127, 0, 0, 1, 0, 1, 1, 3};
+    EXPECT_EQ(first.GetRanges(), entered);
+
+    MbScannerDlg again(nullptr, &manager);
+    again.SetUpDisplay("Device Scanner");
+    EXPECT_EQ(again.GetRanges(), entered);
+    UploadAll2Dlg upload(none, nullptr, &manager);
+    EXPECT_EQ(upload.GetRanges(), entered);
+    EXPECT_EQ(RunModal(upload, [&] {
+                  EXPECT_EQ(Text(upload, ScanRangeDlg::IDC_START_B), "0");
+                  EXPECT_EQ(Text(upload, ScanRangeDlg::IDC_END_C), "0");
+                  Click(upload, IDCANCEL);
+              }),
+              IDCANCEL);
+    MbScannerDlg last(nullptr, &manager);
+    last.SetUpDisplay("Device Scanner");
+    EXPECT_EQ(last.GetRanges(), entered);
 }
 
 // Which devices the list may show: the supported ones of an Upload All,
