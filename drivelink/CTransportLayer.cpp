@@ -7,6 +7,7 @@
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
+#include "netbus/MbTcpPort.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -226,7 +227,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
             if (tcp->IsActive() && IsConnected()) {
                 result = STATUS_OK;
             } else {
-                int port = static_cast<int>(GetPrivateProfileInt("TCP", "Port", 502, file));
+                const int port = MbDeviceTcpPort(file);
                 DWORD timeout = GetPrivateProfileInt("TCP", "NormalTimeout", 2000, file);
                 m_nFlashEraseTimeout = GetPrivateProfileInt("TCP", "FlashErase", 20000, file);
                 tcp->Host(m_strIpAddress);

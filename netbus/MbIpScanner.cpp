@@ -1,4 +1,5 @@
 #include "netbus/MbIpScanner.h"
+#include "netbus/MbTcpPort.h"
 
 #include "netbus/MbIcmp.h"
 #include "netbus/MbRemoteModbus.h"
@@ -12,6 +13,8 @@
 MbIpScanner::MbIpScanner() {
     _ReadSettings();
     m_remote = std::make_unique<MbRemoteModbus>();
+    // Devices are looked for on the port the documents reach them on.
+    m_remote->Port(MbDeviceTcpPort(MbScannerManager::ScannerIniFile()));
     m_remote->UseLocks(FALSE);
     m_pMaster = m_remote.get();
 }
@@ -19,6 +22,7 @@ MbIpScanner::MbIpScanner() {
 MbIpScanner::MbIpScanner(const std::string& address) {
     _ReadSettings();
     m_remote = std::make_unique<MbRemoteModbus>();
+    m_remote->Port(MbDeviceTcpPort(MbScannerManager::ScannerIniFile()));
     m_addresses.push_back(address);
     m_remote->Host(address);
     m_remote->Timeout(250);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the simulated device.
 
-  /usr/bin/python3 sim.py [--dir FOLDER] [--no-rtu] [--host ADDRESS]
+  /usr/bin/python3 sim.py [--dir FOLDER] [--no-rtu] [--host ADDRESS] [--registry-mode MODE]
 
 Listens for Modbus TCP on a free port of ADDRESS (default 127.0.0.1) and
 for control commands on a free port of 127.0.0.1, and, unless --no-rtu, makes a socat pseudo-terminal pair in FOLDER (default:
@@ -10,6 +10,9 @@ When ready it prints one line:
   READY {"tcp": port, "control": port, "rtu": path-or-null}
 It ends on the control command "quit", on SIGTERM, or when its standard
 input is closed (so it never outlives the test that started it).
+--registry-mode sets how registry requests are answered from the start
+("echo", "empty" or "datagram": the device keeps the parameters a project
+download sends and gives them back to an upload).
 """
 import argparse
 import asyncio
@@ -56,6 +59,7 @@ async def main(args):
     loop = asyncio.get_running_loop()
     stop = asyncio.Event()
     device = Device()
+    device.registry_mode = args.registry_mode
     tcp = TcpServer(device)
     tcp_port = await tcp.start(host=args.host)
     control_port = await ControlServer(device, tcp, stop).start()
@@ -91,4 +95,5 @@ if __name__ == "__main__":
     p.add_argument("--dir")
     p.add_argument("--no-rtu", action="store_true")
     p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--registry-mode", default="echo", choices=["echo", "empty", "datagram"])
     asyncio.run(main(p.parse_args()))

@@ -56,6 +56,9 @@ class SimTest(unittest.TestCase):
         self.assertTrue(c.connect())
         self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).registers, [106])
         self.assertEqual(c.read_input_registers(9980, 14, slave=1).registers[1:4], [1, 4, 21])
+        # The whole identity block the device scanner reads, and not a register more.
+        self.assertEqual(len(c.read_input_registers(9980, 15, slave=1).registers), 15)
+        self.assertTrue(c.read_input_registers(9980, 16, slave=1).isError())
         c.write_register(6 * 100 + 50 - 1, 2, slave=1)
         self.assertEqual(self.sim.cmd(cmd="get_param", menu=6, param=50)["value"], 2)
         r = c.read_holding_registers(5000, 1, slave=1)

@@ -5,7 +5,7 @@ unit, function code, data. Device.handle() returns a Reply: bytes to send
 (unit first), nothing (no answer), or a dropped connection.
 
 Registers: drive parameter menu.parameter is holding register
-menu * 100 + parameter - 1. The identification block is 14 input registers
+menu * 100 + parameter - 1. The identification block is 15 input registers
 from 9980. Option slots 1 to 3 carry their own parameter tables, reached
 through the CMP channel (function 0x40).
 
@@ -59,7 +59,7 @@ class Device:
         self.holding = {}
         self.read_only = set()
         self.data_types = {}  # register -> CMP data type byte
-        self.identity = [0x0B15, 1, 4, 21, 9, 0, 0x10, 0x4131, 0x2020, 0x4232, 0x2020, 7, 6, 0]
+        self.identity = [0x0B15, 1, 4, 21, 9, 0, 0x10, 0x4131, 0x2020, 0x4232, 0x2020, 7, 6, 0, 0]
         self.slots = {1: {}, 2: {}, 3: {}}  # slot -> {(menu, param): value}
         # Parameters the drive changes itself some time after its next warm
         # start (an operating mode it takes on restarting).

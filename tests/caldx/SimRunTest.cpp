@@ -1,0 +1,152 @@
+// The program as `scripts/run --sim` starts it: that script starts the
+// simulated device and then this program in place of the program itself
+// (CALDX_RUN_PROGRAM), handing it the device's Modbus TCP port and serial line
+// in the environment only. As a user does, a new Kor-3 project's device
+// scanner finds the device at 127.0.0.1, on the port handed over, and on COM1,
+// the line handed over; nothing of either is stored in the user's settings.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "tests/caldx/NewDialog.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
+#include "zentar/ScanRangeDlg.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+constexpr UINT kFileNew = 0xE100;
+constexpr UINT kScanner = ZentarBaseDoc::ID_SCANNER;
+constexpr UINT kKor3Template = 3290;
+
+class SimRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        GetINIFileName(ini);
+        // Only the simulated line among the serial ports; its scans answer fast.
+        for (int port = 2; port <= 8; ++port) Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), "0");
+        Ini("Scanner", "Scan COM256", "0");
+        Ini("Scanner", "Comm_Timeout", "200");
+        Ini("Scanner", "TCP_Timeout", "1000");
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override { plat::SetMessageBoxAnswerer(m_previous); }
+    void Ini(const char* section, const char* key, const std::string& value) {
+        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
+    }
+    // The rows the open scanner dialog lists once it lists every path wanted
+    // (path, then id), then its OK.
+    void ScanFor(std::set<std::string> wanted, const ScanRangeDlg::Ranges* enter) {
+        QTimer::singleShot(0, [this, wanted, enter] {
+            QWidget* dlg = nullptr;
+            MbScanListView* list = nullptr;
+            ASSERT_TRUE(ProcessUntil([&] {
+                dlg = QApplication::activeModalWidget();
+                list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+                return list != nullptr;
+            }));
+            if (enter) {
+                auto type = [&](int id, int value) {
+                    auto* e = qobject_cast<QLineEdit*>(plat::FindControl(dlg, id));
+                    ASSERT_NE(e, nullptr) << id;
+                    e->setText(QString::number(value));
+                    emit e->editingFinished();
+                };
+                type(ScanRangeDlg::IDC_START_A, enter->startA);
+                type(ScanRangeDlg::IDC_START_B, enter->startB);
+                type(ScanRangeDlg::IDC_START_C, enter->startC);
+                type(ScanRangeDlg::IDC_START_D, enter->startD);
+                type(ScanRangeDlg::IDC_END_D, enter->endD);
+                type(ScanRangeDlg::IDC_MB_START, enter->mbStart);
+                type(ScanRangeDlg::IDC_MB_END, enter->mbEnd);
+                qobject_cast<QAbstractButton*>(plat::FindControl(dlg, ScanRangeDlg::IDC_GO))->click();
+            }
+            scannerTitle = dlg->windowTitle().toStdString();
+            auto listed = [&] {
+                found.clear();
+                for (int i = 0; i < list->GetItemCount(); ++i)
+                    if (!list->GetItemText(i, 2).empty())
+                        found.insert(list->GetItemText(i, 0) + " " + list->GetItemText(i, 1));
+                for (const std::string& w : wanted)
+                    if (!found.count(w)) return false;
+                return true;
+            };
+            EXPECT_TRUE(ProcessUntil(listed, 30000)) << "found " << found.size();
+            if (list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
+            if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
+        });
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+
+    TempHome home;
+    std::string ini;
+    std::vector<std::string> boxes;
+    std::string scannerTitle;
+    std::set<std::string> found;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
+    // What scripts/run --sim hands the program, and nothing of it stored.
+    const char* port = std::getenv("CALDX_TCP_PORT");
+    const char* line = std::getenv("CALDX_COM1");
+    ASSERT_NE(port, nullptr) << "start this program through scripts/run --sim";
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(std::string(port), "502");
+
+    AServerApp::Environment env;
+    env.instanceName = "CaldxSimRun-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = nullptr;
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
+    ASSERT_NE(kor3, nullptr);
+
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+    app.Frame()->SendCommand(kFileNew);
+    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
+    auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(made, nullptr);
+
+    // The device scanner, with the device's address entered: the device
+    // answers at 127.0.0.1 on the port handed over and on the serial line.
+    const ScanRangeDlg::Ranges localhost{127, 0, 0, 1, 0, 1, 1, 1};
+    ScanFor({"127.0.0.1 1", "COM 1: 1"}, &localhost);
+    app.Frame()->SendCommand(kScanner);
+    EXPECT_EQ(scannerTitle, "Device Scanner");
+    EXPECT_EQ(found.count("127.0.0.1 1"), 1u) << AllBoxes();
+    EXPECT_EQ(found.count("COM 1: 1"), 1u) << AllBoxes();
+    EXPECT_EQ(GetPrivateProfileInt("TCP", "Port", 0, ini.c_str()), 0u);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace
