@@ -1,7 +1,10 @@
 // File > New as a user answers it in the tests: the kind is picked in the
 // tree of families once the dialog shows.
 #pragma once
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
 #include "platform/gui/dialogbuilder.h"
+#include "zentar/ZentarBaseDoc.h"
 #include "platform/wintypes.h"
 
 #include <QAbstractButton>
@@ -22,4 +25,24 @@ inline void ChooseInNewDialog(const QString& kind) {
         tree->setCurrentItem(rows.front());
         qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))->click();
     });
+}
+
+// The program's template of this resource id (null when it has none).
+template <class App>
+QdMultiDocTemplate* FindTemplate(App& app, UINT id) {
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == id) return q;
+    return nullptr;
+}
+
+// A project of that template made through File > New, the kind picked by its
+// row text; null when none was made.
+template <class App>
+ZentarBaseDoc* NewProjectThroughMenu(App& app, QdMultiDocTemplate* made, const QString& kind) {
+    if (!made) return nullptr;
+    const size_t before = made->GetDocuments().size();
+    ChooseInNewDialog(kind);
+    app.Frame()->SendCommand(0xE100);  // File > New
+    if (made->GetDocuments().size() != before + 1) return nullptr;
+    return dynamic_cast<ZentarBaseDoc*>(made->GetDocuments().back());
 }

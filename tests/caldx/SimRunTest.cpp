@@ -31,7 +31,6 @@ using namespace aft;
 
 namespace {
 
-constexpr UINT kFileNew = 0xE100;
 constexpr UINT kScanner = ZentarBaseDoc::ID_SCANNER;
 constexpr UINT kKor3Template = 3290;
 
@@ -122,15 +121,9 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     env.instanceName = "CaldxSimRun-" + std::to_string(getpid());
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
-    QdMultiDocTemplate* kor3 = nullptr;
-    for (const auto& t : app.GetTemplates())
-        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
     ASSERT_NE(kor3, nullptr);
-
-    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
-    app.Frame()->SendCommand(kFileNew);
-    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
-    auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(made, nullptr);
 
     // The device scanner, with the device's address entered: the device
