@@ -8,6 +8,7 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectPrograms.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 using namespace aft;
+using namespace roundtrip;
 
 namespace {
 
@@ -45,45 +47,6 @@ constexpr UINT kDisconnect = 14012;
 constexpr UINT kUpload = 14440;
 constexpr UINT kKor3Template = 3290;
 constexpr WORD kKor3Module = 5;
-
-// What travels of a project: its programs, each with its name and code.
-std::string Programs(CoRegistry& reg) {
-    std::string all;
-    for (const char* object : {"SysProgram", "Program"}) {
-        TqlVariant size;
-        EXPECT_EQ(reg.GetAttribute((std::string(object) + ".TableSize").c_str(), ATTR_cvxValue, size), S_OK);
-        all += std::string(object) + " " + size.GetText() + ":";
-        for (long i = 0; i < static_cast<long>(size); ++i)
-            for (const char* item : {"Name", "Code"}) {
-                TqlVariant v;
-                const std::string name = std::string(object) + "." + std::to_string(i) + "." + item;
-                all += " " + (reg.GetAttribute(name.c_str(), ATTR_cvxValue, v) == S_OK ? v.GetText() : "<none>");
-            }
-        all += "\n";
-    }
-    return all;
-}
-
-// The program instances a new project already holds travel with their code
-// (the description data marks none).
-void MarkInstancesForTransfer(CoRegistry& reg) {
-    for (RegistryIdType object : {RegistryIdType{0x5012}, RegistryIdType{0x500A}}) {
-        RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
-        RegNode* node = reg.GetRegNode(at);
-        if (!node) continue;
-        for (const auto& c : node->Children()) {
-            if ((c->GetId() & 0xF000) != 0x8000) continue;
-            for (const auto& item : c->Children()) {
-                auto* n = static_cast<RegNode*>(item.get());
-                for (DescNode* d : {static_cast<DescNode*>(n), n->GetDesc()}) {
-                    if (!d) continue;
-                    d->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-                    d->SetAttribute(ATTR_FnRead, TqlVariant(1));
-                }
-            }
-        }
-    }
-}
 
 class DeviceRoundTrip : public ::testing::Test {
 protected:

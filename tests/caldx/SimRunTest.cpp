@@ -3,12 +3,16 @@
 // (CALDX_RUN_PROGRAM), handing it the device's Modbus TCP port and serial line
 // in the environment only. As a user does, a new Kor-3 project's device
 // scanner finds the device at 127.0.0.1, on the port handed over, and on COM1,
-// the line handed over; nothing of either is stored in the user's settings.
+// the line handed over, with nothing of either stored in the user's settings;
+// Download sends the project to the drive the scanner finds, and a second new
+// project's Upload brings it back. Nothing here speaks to the simulated
+// device but the program.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectPrograms.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -28,9 +32,13 @@
 #include <unistd.h>
 
 using namespace aft;
+using namespace roundtrip;
 
 namespace {
 
+constexpr UINT kDownload = 14014;
+constexpr UINT kDisconnect = 14012;
+constexpr UINT kUpload = 14440;
 constexpr UINT kScanner = ZentarBaseDoc::ID_SCANNER;
 constexpr UINT kKor3Template = 3290;
 
@@ -46,7 +54,9 @@ protected:
         Ini("Scanner", "TCP_Timeout", "1000");
         m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
             boxes.push_back(r.text);
-            return IDOK;
+            // The drive's non-volatile values stay where they are.
+            if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
         });
     }
     void TearDown() override { plat::SetMessageBoxAnswerer(m_previous); }
@@ -136,6 +146,34 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     EXPECT_EQ(found.count("COM 1: 1"), 1u) << AllBoxes();
     EXPECT_EQ(GetPrivateProfileInt("TCP", "Port", 0, ini.c_str()), 0u);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    // The transfers go over the serial line alone.
+    Ini("Scanner", "Scan Ethernet", "0");
+
+    // What the project's pages would give it: the drive's Modbus address and
+    // a user program.
+    ASSERT_TRUE(made->_SetAddress(1));
+    MarkProgramsForTransfer(made->GetCoRegistry());
+    MarkInstancesForTransfer(made->GetCoRegistry());
+    ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    ScanFor({"COM 1: 1"}, nullptr);
+    app.Frame()->SendCommand(kDownload);
+    EXPECT_EQ(scannerTitle, "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK) << AllBoxes();
+    app.Frame()->SendCommand(kDisconnect);
+    EXPECT_FALSE(made->IsConnected());
+
+    // A second new project at the drive's address takes the drive's project.
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->_SetAddress(1));
+    MarkProgramsForTransfer(copy->GetCoRegistry());
+    MarkInstancesForTransfer(copy->GetCoRegistry());
+    ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
+    ScanFor({"COM 1: 1"}, nullptr);
+    app.Frame()->SendCommand(kUpload);
+    EXPECT_EQ(scannerTitle, "Upload from Device ID 1");
+    EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry())) << AllBoxes();
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

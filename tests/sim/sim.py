@@ -12,7 +12,9 @@ It ends on the control command "quit", on SIGTERM, or when its standard
 input is closed (so it never outlives the test that started it).
 --registry-mode sets how registry requests are answered from the start
 ("echo", "empty" or "datagram": the device keeps the parameters a project
-download sends and gives them back to an upload).
+download sends and gives them back to an upload). --kor3 makes it the Kor-3
+drive that a new Kor-3 project is made for (its identity and revisions), with
+nothing moving and no program running, so that such a project downloads.
 """
 import argparse
 import asyncio
@@ -60,6 +62,8 @@ async def main(args):
     stop = asyncio.Event()
     device = Device()
     device.registry_mode = args.registry_mode
+    if args.kor3:
+        device.as_new_kor3()
     tcp = TcpServer(device)
     tcp_port = await tcp.start(host=args.host)
     control_port = await ControlServer(device, tcp, stop).start()
@@ -96,4 +100,6 @@ if __name__ == "__main__":
     p.add_argument("--no-rtu", action="store_true")
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--registry-mode", default="echo", choices=["echo", "empty", "datagram"])
+    p.add_argument("--kor3", action="store_true",
+                   help="identify as the Kor-3 drive a new Kor-3 project is made for, at rest")
     asyncio.run(main(p.parse_args()))
