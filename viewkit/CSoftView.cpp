@@ -25,6 +25,7 @@
 #include "viewkit/CoSvcStaticCtrl.h"
 #include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/editors/CoContSvcObjEdit.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -213,6 +214,7 @@ void CSoftView::CreateCustomControl(const BaseDlgItem& item) {
         else if (t == "SvcCam") c = std::make_unique<CoSvcCamCtrl>();
         else if (t == "SvcGraphCamIndex") c = std::make_unique<CoSvcGraphCamIndexCtrl>();
         else if (t == "SvcGraph") c = std::make_unique<CoSvcGraphCtrl>();
+        else if (t == "CoContSvcObjEdit") c = std::make_unique<CoContSvcObjEdit>();
     }
     if (c) AddControl(std::move(c), item, true);
 }
