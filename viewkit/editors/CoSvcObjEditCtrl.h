@@ -55,7 +55,8 @@ public:
     // Help id of F1 on a word without help.
     static constexpr DWORD kDefaultHelpId = 135126;
     // Markers of the symbol margin.
-    enum Marker { kMarkError = 0, kMarkBookmark = 1, kMarkWhereAmI = 2, kMarkHighlight = 3 };
+    // Drawn in this order, so the red dot shows over a line's bookmark.
+    enum Marker { kMarkHighlight = 0, kMarkBookmark = 1, kMarkWhereAmI = 2, kMarkError = 3 };
     // The placeholder a floating edit box covers.
     static constexpr int kPlaceholderWidth = 20;
 

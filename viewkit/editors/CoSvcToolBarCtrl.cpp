@@ -6,6 +6,7 @@
 #include "viewkit/editors/CDlgStatusBar.h"
 #include "viewkit/editors/CDlgToolBar.h"
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
+#include "viewkit/editors/EditorToolIcons.h"
 #include "viewkit/editors/ObjEditViewkit.h"
 
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ BOOL CoSvcToolBarCtrl::Create(QWidget* parent, const QRect& rect, HINSTANCE modu
     layout->setSpacing(0);
     m_statusBar = new CDlgStatusBar(this);
     m_toolBar = new CDlgToolBar(this);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->setIconSize(QSize(16, 15));
     // Without its resource the frame has no buttons; the editor still works.
     LoadToolBar(kToolBarResource);
@@ -86,7 +87,7 @@ bool CoSvcToolBarCtrl::LoadToolBar(UINT id) {
             continue;
         }
         const std::string tip = OnToolTipText(cmd);
-        QAction* a = m_toolBar->addAction(plat::ToQString(tip.empty() ? std::to_string(cmd) : tip));
+        QAction* a = m_toolBar->addAction(EditorToolIcon(cmd), plat::ToQString(tip.empty() ? std::to_string(cmd) : tip));
         a->setData(cmd);
         a->setToolTip(plat::ToQString(tip));
         connect(a, &QAction::triggered, this, [this, cmd] { OnCommand(cmd); });

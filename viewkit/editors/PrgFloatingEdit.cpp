@@ -52,6 +52,12 @@ BOOL PrgFloatingEdit::Create() {
     w->setWindowFlags(Qt::Widget);
     w->setParent(m_editor->viewport());
     if (m_x != kUnplaced || m_y != kUnplaced) w->move(m_x, m_y);
+    // One text line high, so the lines around the field stay readable.
+    const int lineHeight = m_editor->textHeight(0) + 2;
+    if (lineHeight > 8 && lineHeight < w->height()) {
+        w->resize(w->width(), lineHeight);
+        edit->setGeometry(0, 0, w->width(), lineHeight);
+    }
     edit->setMaxLength(kMaxText);
     edit->installEventFilter(this);
     m_editObject = edit;

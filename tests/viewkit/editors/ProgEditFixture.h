@@ -187,7 +187,7 @@ struct EditorPage {
         SetSwitch("EnInstanceSelectionBoxes", fieldBoxes);
         SetSwitch("EnQuestioning", 0);
         page.module = plat::ResModule::Load("Kor3RZ");
-        shown = page.Show(4070, QSize(640, 300));
+        shown = page.Show(4070, QSize(720, 250));
         for (size_t i = 0; i < page.view.GetControlCount(); ++i)
             if (auto* c = dynamic_cast<CoContSvcObjEdit*>(page.view.GetControlObject(i))) container = c;
         if (container) {
