@@ -17,6 +17,7 @@
 // Lines are numbered from 1 and columns count characters. GUI thread only.
 #pragma once
 #include "viewkit/IProgPublisher.h"
+#include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitTypes.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
@@ -154,7 +155,7 @@ public:
     void OnProcessFloatingEdit();
     BOOL PrgSetFloatingEditData(const std::string& text);
     void OnCloseFloatingEdit();
-    PrgFloatingEdit* FloatingEdit() const { return m_floatingEdit; }
+    PrgFloatingEdit* FloatingEdit() const;
     BOOL _PrgObjEditDataDlg(char marker);
     BOOL _PrgObjEditDataDlg(const std::string& word, std::string& result, BOOL suffix);
     void OnProgChooseInstance();

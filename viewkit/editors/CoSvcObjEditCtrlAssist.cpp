@@ -30,6 +30,8 @@ void CoSvcObjEditCtrl::PostProcessFloatingEdit() {
     PostToSelf([this] { OnProcessFloatingEdit(); });
 }
 
+PrgFloatingEdit* CoSvcObjEditCtrl::FloatingEdit() const { return m_floatingEdit.data(); }
+
 void CoSvcObjEditCtrl::PostCloseFloatingEdit() {
     PostToSelf([this] { OnCloseFloatingEdit(); });
 }
