@@ -29,7 +29,6 @@
 #include <cstring>
 
 namespace {
-constexpr WORD RT_TOOLBAR = 241;
 constexpr const char* kIdleMessage = "Ready";
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
@@ -209,22 +208,15 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
         own = plat::ResModule::Load("Appframe");
         res = own.get();
     }
-    const std::vector<BYTE>* data = res ? res->Find(RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF)) : nullptr;
+    const std::vector<BYTE>* data = res ? res->Find(plat::RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF)) : nullptr;
     // Without a module named, a toolbar the frame's own module lacks is
     // looked for along the resource chain (the document kinds' toolbars).
-    if (!data && !module) data = plat::FindChainResource(RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF));
-    if (!data || data->size() < 8) return false;
-    auto word = [&](size_t i) {
-        WORD w;
-        std::memcpy(&w, data->data() + 2 * i, 2);
-        return w;
-    };
-    const size_t count = word(3);
-    if (data->size() < 8 + 2 * count) return false;
+    if (!data && !module) data = plat::FindChainResource(plat::RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF));
+    const std::optional<std::vector<UINT>> ids = data ? plat::DecodeToolbarTemplate(*data) : std::nullopt;
+    if (!ids) return false;
     m_toolbarCommands.clear();
     m_pToolBar->clear();
-    for (size_t i = 0; i < count; ++i) {
-        const UINT cmd = word(4 + i);
+    for (const UINT cmd : *ids) {
         m_toolbarCommands.push_back(cmd);
         if (cmd == 0) {
             m_pToolBar->addSeparator();

@@ -8,6 +8,7 @@
 // is under 5 ms per keystroke. Exits 2 when a keystroke's median is over it.
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/IProgSubscriber.h"
+#include "tests/viewkit/editors/FakeProgPublisher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,46 +26,6 @@ namespace {
 
 constexpr int kLines = 10000;
 constexpr double kKeystrokeGoalMs = 5.0;
-
-// The node's side: reads every line as a parse does and marks every 50th line.
-class LinePublisher : public IProgPublisher {
-public:
-    IProgSubscriber* sub = nullptr;
-    int lines = 0;
-    HRESULT QueryInterface(const GUID&, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT ParseProgram(int, int) override {
-        std::string line;
-        lines = 0;
-        for (HRESULT hr = sub->GetFirstLine(line); hr == S_OK; hr = sub->GetNextLine(line)) ++lines;
-        return S_OK;
-    }
-    HRESULT GetLineError(int line, BOOL* error) override {
-        *error = line % 50 == 0;
-        return line <= lines ? S_OK : E_PROG_NO_LINE;
-    }
-    HRESULT GetLineErrorText(int, std::string& text) override { return text = "Error: line", S_OK; }
-    HRESULT GetParseState(int* s) override { return *s = 0, S_OK; }
-    HRESULT GetProgramName(std::string& n) override { return n = "Bench", S_OK; }
-    HRESULT SetLineError(int, int) override { return S_OK; }
-    HRESULT GetCompletionList(short*, int, std::vector<std::string>*, int*) override { return E_FAIL; }
-    HRESULT Notify(UINT, UINT) override { return E_FAIL; }
-    HRESULT GetWordTip(std::string, std::string&) override { return E_FAIL; }
-    HRESULT GetHelpId(std::string, int*) override { return E_FAIL; }
-    HRESULT GetPickList(std::string, int*, int*, std::string&, std::vector<std::string>*, int*) override { return E_FAIL; }
-    HRESULT GetHandlePickList(int, int*, int*, std::string&, std::vector<std::string>*, int*) override { return E_FAIL; }
-    HRESULT GetDragTreeMode(int* m) override { return *m = 14, S_OK; }
-    HRESULT SetDragTreeMode(int) override { return S_OK; }
-    HRESULT EditInstance(std::string) override { return S_OK; }
-    HRESULT ProbeLine(int, int) override { return E_FAIL; }
-    HRESULT GetWhereAmILine(int, int* m) override { return *m = 0, S_OK; }
-    HRESULT IsOnline(BOOL* v) override { return *v = 0, S_OK; }
-    HRESULT IsPrgLocked(BOOL* v) override { return *v = 0, S_OK; }
-    HRESULT GetToolBarEnableMask(int* m) override { return *m = 0, S_OK; }
-    HRESULT IsParserDisabled(BOOL* v) override { return *v = 0, S_OK; }
-    HRESULT SetModified() override { return S_OK; }
-};
 
 struct Stats {
     double median, slowest, fastest;
@@ -93,9 +54,16 @@ int main(int argc, char** argv) {
     CoSvcObjEditCtrl editor;
     editor.resize(900, 600);
     editor.show();
-    LinePublisher publisher;
+    // The node's side: every line read as a parse reads it, every 50th marked.
+    pet::FakeProgPublisher publisher;
     IProgSubscriber* sub = editor.GetSubscriberInterface();
-    publisher.sub = sub;
+    publisher.onParse = [sub] {
+        std::string line;
+        for (HRESULT hr = sub->GetFirstLine(line); hr == S_OK; hr = sub->GetNextLine(line)) {
+        }
+    };
+    publisher.lastLine = kLines + 1;
+    for (int line = 50; line <= kLines; line += 50) publisher.errors[line] = "Error: line";
     sub->SetPublisher(&publisher);
     std::string text;
     for (int i = 1; i <= kLines; ++i)

@@ -318,6 +318,21 @@ bool ResModule::LoadString(UINT id, std::string& out) const {
     return !out.empty();
 }
 
+std::optional<std::vector<UINT>> DecodeToolbarTemplate(const std::vector<BYTE>& data) {
+    auto word = [&data](size_t i) {
+        WORD w;
+        std::memcpy(&w, data.data() + 2 * i, 2);
+        return w;
+    };
+    if (data.size() < 8) return std::nullopt;
+    const size_t count = word(3);
+    if (data.size() < 8 + 2 * count) return std::nullopt;
+    std::vector<UINT> ids;
+    ids.reserve(count);
+    for (size_t i = 0; i < count; ++i) ids.push_back(word(4 + i));
+    return ids;
+}
+
 std::optional<DialogTemplate> ResModule::LoadDialog(WORD id) const {
     const std::vector<BYTE>* d = Find(RT_DIALOG, id);
     if (!d) return std::nullopt;

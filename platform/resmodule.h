@@ -75,6 +75,12 @@ struct MenuTemplate {
 };
 
 // Pop-ups nest at most this deep in a template we accept.
+// A tool bar (resource type 241): 16-bit words of version, button width,
+// button height and count, then the count command ids (0 for a separator).
+inline constexpr WORD RT_TOOLBAR = 241;
+// The command ids of a tool bar; std::nullopt when the bytes are truncated.
+std::optional<std::vector<UINT>> DecodeToolbarTemplate(const std::vector<BYTE>& data);
+
 constexpr int kMaxMenuDepth = 16;
 // Decodes a menu; std::nullopt when the bytes are truncated, malformed,
 // of another header version or nested deeper than kMaxMenuDepth.

@@ -186,3 +186,13 @@ TEST(ResModule, DecodesMenusAndRefusesBrokenOrTooDeepOnes) {
     EXPECT_TRUE(DecodeMenuTemplate(ok.data(), ok.size()));
     EXPECT_FALSE(DecodeMenuTemplate(deep.data(), deep.size()));
 }
+
+TEST(ResModule, ToolbarsGiveTheirCommandsAndRefuseShortData) {
+    // Version 1, 16 by 15 buttons, three entries: two commands around a separator.
+    const std::vector<BYTE> bar = {1, 0, 16, 0, 15, 0, 3, 0, 0x30, 0x4B, 0, 0, 0x32, 0x4B};
+    const auto ids = plat::DecodeToolbarTemplate(bar);
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(*ids, (std::vector<UINT>{19248, 0, 19250}));
+    EXPECT_FALSE(plat::DecodeToolbarTemplate(std::vector<BYTE>(bar.begin(), bar.end() - 1)));
+    EXPECT_FALSE(plat::DecodeToolbarTemplate(std::vector<BYTE>(bar.begin(), bar.begin() + 6)));
+}

@@ -6,7 +6,7 @@
 // source; the resource module the soft view gives it before attaching is
 // where the frame's tool bar, dialogs and strings come from.
 #pragma once
-#include "viewkit/SvcSoftControl.h"
+#include "viewkit/SvcValuelessControl.h"
 
 #include <QTimer>
 
@@ -14,7 +14,7 @@
 
 class CoSvcToolBarCtrl;
 
-class CoContSvcObjEdit : public SvcSoftControl {
+class CoContSvcObjEdit : public SvcValuelessControl {
     Q_OBJECT
 public:
     static constexpr int kIdleUpdateMs = 200;
@@ -30,21 +30,17 @@ public:
     HRESULT AttachControl(QDialog* parent, int id) override;
     HRESULT UnattachWindow() override;
     HRESULT SetDataSource(IDataPublisher* publisher, UINT attribute) override;
-    HRESULT Update() override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT SetReadOnly(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
+    HRESULT SetReadOnly(BOOL) override { return NotImplemented(); }
     HRESULT SetValue(short value) override;
     HRESULT SetValue(LONG value) override;
     HRESULT SetValue(double value) override;
     HRESULT SetValue(const char* text) override;
-    HRESULT SetCheck(BOOL) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
-    HRESULT Reserved(void*) override { return IsAttached() ? E_NOTIMPL : E_FAIL; }
     HRESULT GetToolTipText(std::string& text) override;
     HRESULT GetWindowText(std::string& text) override;
     HRESULT SetResourceInstance(HINSTANCE module) override;
     HRESULT HelpHitTest(DWORD* helpId, int x, int y) override;
 
 protected:
-    bool HasControlData() const override { return false; }
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
 
 private:

@@ -297,6 +297,8 @@ void CoSvcObjEditCtrl::SetWholeText(const std::string& text) {
     QsciScintilla::setReadOnly(false);
     setEolMode(text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos ? EolUnix : EolWindows);
     SendScintilla(SCI_SETTEXT, text.c_str());
+    // The program's own text, not a change of the user's.
+    setModified(false);
     QsciScintilla::setReadOnly(readOnly);
 }
 
@@ -494,7 +496,11 @@ void CoSvcObjEditCtrl::UpdateLineMarks() {
 bool CoSvcObjEditCtrl::eventFilter(QObject* watched, QEvent* event) {
     // The marks the publisher gives per line are asked as the lines are drawn.
     if (watched == viewport() && event->type() == QEvent::Paint) UpdateLineMarks();
-    if (watched == viewport() && event->type() == QEvent::CursorChange && m_redDotShown) return false;
+    // The editing surface sets its own cursors as the mouse moves: in the
+    // help-edit mode the red dot stays.
+    if (watched == viewport() && event->type() == QEvent::CursorChange && m_redDotShown && m_redDotCursor &&
+        viewport()->cursor().shape() != Qt::BitmapCursor)
+        viewport()->setCursor(*m_redDotCursor);
     return QsciScintilla::eventFilter(watched, event);
 }
 
@@ -588,24 +594,19 @@ void CoSvcObjEditCtrl::OnEditBackspace() {
     NoticeModified();
 }
 
-bool CoSvcObjEditCtrl::CanUndo() const {
-    // The editing surface offers no undo while read-only; the guard decides here.
+// The editing surface offers no undo or redo while read-only; the guard
+// decides whether they may run, so they are asked as if it were writable.
+bool CoSvcObjEditCtrl::AskWritable(bool (QsciScintilla::*available)() const) const {
     auto* self = const_cast<CoSvcObjEditCtrl*>(this);
     const bool readOnly = isReadOnly();
     self->QsciScintilla::setReadOnly(false);
-    const bool can = isUndoAvailable();
+    const bool can = (this->*available)();
     self->QsciScintilla::setReadOnly(readOnly);
     return can;
 }
 
-bool CoSvcObjEditCtrl::CanRedo() const {
-    auto* self = const_cast<CoSvcObjEditCtrl*>(this);
-    const bool readOnly = isReadOnly();
-    self->QsciScintilla::setReadOnly(false);
-    const bool can = isRedoAvailable();
-    self->QsciScintilla::setReadOnly(readOnly);
-    return can;
-}
+bool CoSvcObjEditCtrl::CanUndo() const { return AskWritable(&QsciScintilla::isUndoAvailable); }
+bool CoSvcObjEditCtrl::CanRedo() const { return AskWritable(&QsciScintilla::isRedoAvailable); }
 
 void CoSvcObjEditCtrl::OnEditUndo() {
     if (!CanUndo() || !GuardEdit()) return;
@@ -666,6 +667,19 @@ void CoSvcObjEditCtrl::keyPressEvent(QKeyEvent* event) {
         if (ch.size() == 1) return OnChar(ch[0]);
     }
     QsciScintilla::keyPressEvent(event);
+    NoticeModified();
+}
+
+// A middle-button paste or an input method can change the text too: the
+// read-only state of a locked program makes them ask first.
+void CoSvcObjEditCtrl::mousePressEvent(QMouseEvent* event) {
+    SyncReadOnly();
+    QsciScintilla::mousePressEvent(event);
+}
+
+void CoSvcObjEditCtrl::inputMethodEvent(QInputMethodEvent* event) {
+    SyncReadOnly();
+    QsciScintilla::inputMethodEvent(event);
     NoticeModified();
 }
 

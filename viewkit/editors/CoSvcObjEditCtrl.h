@@ -200,7 +200,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -222,6 +224,7 @@ private:
     void OnModifyAttemptReadOnly();
     // Tells the publisher of a change once the document is modified.
     void NoticeModified();
+    bool AskWritable(bool (QsciScintilla::*available)() const) const;
     void ReadOptions();
     void ToggleOption(UINT id);
     void _SetExtraCharsKor3();
@@ -237,6 +240,8 @@ private:
     void _PrgFloatingEditCleanup();
     void _PrgFloatingEditCreate(const QPoint& clientPoint);
     BOOL _OpenNewFile();
+    // The path of a text file to open or save (the dialog, or the asker given); false when cancelled.
+    bool AskTextFile(bool save, std::string& path);
     BOOL WriteTextFile(const std::string& path);
     void ReplaceSelection(const std::string& text);
     void SetWholeText(const std::string& text);

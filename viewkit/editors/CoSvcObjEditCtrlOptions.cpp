@@ -222,15 +222,20 @@ BOOL CoSvcObjEditCtrl::_CloseAndOpenNewFile() {
     return opened;
 }
 
+bool CoSvcObjEditCtrl::AskTextFile(bool save, std::string& path) {
+    path = m_textFilePath;
+    if (m_askFile) return m_askFile(this, save, path);
+    const QString start = plat::ToQString(path);
+    const QString chosen =
+        save ? QFileDialog::getSaveFileName(this, QString(), start) : QFileDialog::getOpenFileName(this, QString(), start);
+    if (chosen.isEmpty()) return false;
+    path = plat::FromQString(chosen);
+    return true;
+}
+
 BOOL CoSvcObjEditCtrl::_OpenNewFile() {
-    std::string path = m_textFilePath;
-    if (!m_askFile) {
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), plat::ToQString(path));
-        if (chosen.isEmpty()) return FALSE;
-        path = plat::FromQString(chosen);
-    } else if (!m_askFile(this, false, path)) {
-        return FALSE;
-    }
+    std::string path;
+    if (!AskTextFile(false, path)) return FALSE;
     QFile file(plat::ToQString(path));
     const bool readable = QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly);
     const QByteArray bytes = readable ? file.readAll() : QByteArray();
@@ -267,14 +272,8 @@ BOOL CoSvcObjEditCtrl::_DoFileSave() {
 }
 
 BOOL CoSvcObjEditCtrl::_DoFileSaveAs() {
-    std::string path = m_textFilePath;
-    if (!m_askFile) {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), plat::ToQString(path));
-        if (chosen.isEmpty()) return FALSE;
-        path = plat::FromQString(chosen);
-    } else if (!m_askFile(this, true, path)) {
-        return FALSE;
-    }
+    std::string path;
+    if (!AskTextFile(true, path)) return FALSE;
     m_textFilePath = path;
     return WriteTextFile(path);
 }

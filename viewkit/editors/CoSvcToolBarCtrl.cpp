@@ -11,10 +11,8 @@
 
 #include <QVBoxLayout>
 
-#include <cstring>
 
 namespace {
-constexpr WORD RT_TOOLBAR = 241;
 constexpr const char* kLockNote = "Unlocking and editing a program while Online, may cause incorrect WhereAmI position reporting.";
 constexpr const char* kParserNote =
     "For large Programs, this improves the editor error checking lag by  disabling Red Dot Error Checking, Auto "
@@ -68,20 +66,12 @@ BOOL CoSvcToolBarCtrl::Create(QWidget* parent, const QRect& rect, HINSTANCE modu
 }
 
 bool CoSvcToolBarCtrl::LoadToolBar(UINT id) {
-    const std::vector<BYTE>* data = m_module ? m_module->Find(RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF)) : nullptr;
-    if (!data || data->size() < 8) return false;
-    auto word = [data](size_t i) {
-        WORD w;
-        std::memcpy(&w, data->data() + 2 * i, 2);
-        return w;
-    };
-    const size_t count = word(3);
-    if (data->size() < 8 + 2 * count) return false;
+    const std::vector<BYTE>* data = m_module ? m_module->Find(plat::RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF)) : nullptr;
+    const std::optional<std::vector<UINT>> ids = data ? plat::DecodeToolbarTemplate(*data) : std::nullopt;
+    if (!ids) return false;
     m_toolBar->clear();
-    m_commands.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const UINT cmd = word(4 + i);
-        m_commands.push_back(cmd);
+    m_commands = *ids;
+    for (const UINT cmd : m_commands) {
         if (cmd == 0) {
             m_toolBar->addSeparator();
             continue;

@@ -19,10 +19,6 @@ void Paste(EditorPage& p, const char* text) {
     p.editor->OnEditPaste();
 }
 
-bool WaitForBox(EditorPage& p) {
-    return vkt::PumpUntil([&p] { return p.editor->FloatingEdit() != nullptr; }, 3000);
-}
-
 }  // namespace
 
 TEST(ProgEditAssist, APastedFieldIsFilledThroughTheFloatingBox) {
@@ -37,7 +33,7 @@ TEST(ProgEditAssist, APastedFieldIsFilledThroughTheFloatingBox) {
     p.Type("100");
     EXPECT_EQ(p.editor->FloatingEdit()->GetText(), "100");
     p.Key(Qt::Key_Return);
-    ASSERT_TRUE(vkt::PumpUntil([&p] { return !p.editor->FloatingEdit() && CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(p));
     EXPECT_EQ(p.Text(), "Index.1.Dist = 100");
     // The whole paste with its field is one undo step.
     p.editor->OnEditUndo();
@@ -57,7 +53,7 @@ TEST(ProgEditAssist, KeysTypedRightAfterTheBoxOpensLandInIt) {
     // ... and what is typed at once is kept.
     QTest::keyClicks(edit, "42");
     QTest::keyClick(edit, Qt::Key_Tab);
-    ASSERT_TRUE(vkt::PumpUntil([&p] { return !p.editor->FloatingEdit() && CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(p));
     EXPECT_EQ(p.Text(), "Var.1 = 42");
 }
 
@@ -71,7 +67,7 @@ TEST(ProgEditAssist, AHintFieldShowsItsTextInTheStatusBar) {
     // A paste into the open box with a tab commits the part before the tab.
     QApplication::clipboard()->setText("250\tmore");
     p.editor->OnEditPaste();
-    ASSERT_TRUE(vkt::PumpUntil([&p] { return !p.editor->FloatingEdit() && CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(p));
     EXPECT_EQ(p.Text(), "Wait For 250");
     EXPECT_EQ(p.frame->GetStatusBarText(), "");
 }
@@ -81,8 +77,7 @@ TEST(ProgEditAssist, WithBothOptionsOffNoFieldIsTouched) {
     ASSERT_TRUE(q.Ready());
     q.Text("");
     Paste(q, "Index.#.Dist = #");
-    ASSERT_TRUE(vkt::PumpUntil([] { return CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
-    vkt::Pump();
+    ASSERT_TRUE(WalkEnded(q));
     EXPECT_EQ(q.editor->FloatingEdit(), nullptr);
     EXPECT_EQ(q.Text(), "Index.#.Dist = #");
 }
@@ -98,7 +93,7 @@ TEST(ProgEditAssist, AFieldAfterADotOpensTheInstanceChoice) {
         QTest::keyClick(edit, Qt::Key_Return);
     });
     Paste(p, "Index.#.Dist");
-    ASSERT_TRUE(vkt::PumpUntil([] { return CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(p));
     EXPECT_EQ(p.Text(), "Index.2.Dist");
     ASSERT_FALSE(p.pub.askedWords.empty());
     EXPECT_EQ(p.pub.askedWords[0], "Index.");
@@ -149,7 +144,7 @@ TEST(ProgEditAssist, DroppedIoLinesBecomeInstanceFields) {
     ASSERT_TRUE(q.Ready());
     q.Text("");
     q.editor->DoDropPaste("driveinput.#");
-    ASSERT_TRUE(vkt::PumpUntil([] { return CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(q));
     EXPECT_EQ(q.Text(), "DriveInput.$");
 }
 
@@ -178,7 +173,7 @@ TEST(ProgEditAssist, LineItemsLandOnTheirOwnLine) {
         p.editor->SetCaret(r.line, 0);
         if (r.drop) p.editor->DoDropPaste("\r\nX");
         else Paste(p, "\r\nX");
-        ASSERT_TRUE(vkt::PumpUntil([] { return CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+        ASSERT_TRUE(WalkEnded(p));
         EXPECT_EQ(p.Text(), r.expected);
     }
 }

@@ -46,13 +46,13 @@ TEST(ProgEditRegistry, TypePasteWalkAndMarkAProgramOfARegistry) {
     p.editor->SetCaret(3, 0);
     QApplication::clipboard()->setText("Index.#.Dist = #");
     p.editor->OnEditPaste();
-    ASSERT_TRUE(vkt::PumpUntil([&p] { return p.editor->FloatingEdit() != nullptr; }));
+    ASSERT_TRUE(WaitForBox(p));
     EXPECT_EQ(p.editor->LineText(3), "Index.2.Dist = " + std::string(20, ' '));
     p.Type("250");
     p.frame->OnIdleUpdateCmdUI(1);
     const QImage withBox = p.page.frame.grab().toImage();
     p.Key(Qt::Key_Return);
-    ASSERT_TRUE(vkt::PumpUntil([&p] { return !p.editor->FloatingEdit() && CoSvcObjEditCtrl::UndoGroupDepth() == 0; }));
+    ASSERT_TRUE(WalkEnded(p));
     EXPECT_EQ(p.editor->LineText(3), "Index.2.Dist = 250");
     EXPECT_NE(program.Cabinet().find("Index.2.Dist = 250"), std::string::npos);
 
@@ -75,8 +75,11 @@ TEST(ProgEditRegistry, TypePasteWalkAndMarkAProgramOfARegistry) {
     p.editor->SetCaret(2, 0);
     p.editor->MarkNext();
     EXPECT_EQ(p.editor->CaretLine(), 4);
+    // The where-am-I arrow follows the publisher's line.
     program.whereAmI = 3;
     p.editor->RefreshAll(FALSE);
+    EXPECT_TRUE((p.editor->markersAtLine(2) >> CoSvcObjEditCtrl::kMarkWhereAmI) & 1u);
+    EXPECT_FALSE((p.editor->markersAtLine(1) >> CoSvcObjEditCtrl::kMarkWhereAmI) & 1u);
 
     // The error's pop-up, then the page's picture.
     p.frame->SetbEditHelpEnabled(TRUE);

@@ -237,12 +237,15 @@ TEST(ProgEditPage, AnUnlockThatDoesNotTakeIsReportedAndNothingChanges) {
 TEST(ProgEditPage, TheFirstCharacterMarksTheProgramModified) {
     EditorPage p;
     ASSERT_TRUE(p.Ready());
+    // The program's own text is no change, nor is moving the caret.
     p.Text("abc");
-    p.editor->setModified(false);
     p.pub.modified = 0;
+    p.Key(Qt::Key_Right);
+    EXPECT_EQ(p.pub.modified, 0);
+    // The first character typed is told at once.
     p.Type("x");
     EXPECT_GE(p.pub.modified, 1);
-    EXPECT_EQ(p.Text(), "xabc");
+    EXPECT_EQ(p.Text(), "axbc");
 }
 
 TEST(ProgEditPage, EnterRechecksTheProgram) {
@@ -394,7 +397,6 @@ TEST(ProgEditFiles, SaveAndOpenRoundTripAndFailuresLeaveEverythingWhole) {
         return !asked.empty();
     });
     p.Text("a = 1\r\nb = 2\r\n");
-    p.editor->setModified(true);
     ASSERT_TRUE(p.editor->_DoFileSave());
     EXPECT_EQ(ReadFile(file), "a = 1\r\nb = 2\r\n");
     EXPECT_FALSE(p.editor->isModified());
@@ -433,14 +435,14 @@ TEST(ProgEditFiles, OpeningOverChangesAsksAndCancelKeepsThem) {
     BoxAnswers boxes;
     boxes.answer = [](const plat::MessageBoxRequest&) { return IDCANCEL; };
     p.Text("keep");
-    p.editor->setModified(true);
+    p.Type("x");
     bool asked = false;
     p.editor->SetFileAsker([&asked](QWidget*, bool, std::string&) { return asked = true, false; });
     EXPECT_FALSE(p.editor->_CloseAndOpenNewFile());
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "Save changes to Untitled?");
     EXPECT_FALSE(asked);
-    EXPECT_EQ(p.Text(), "keep");
+    EXPECT_EQ(p.Text(), "xkeep");
 }
 
 TEST(ProgEditPopUp, SizesItselfToItsText) {
