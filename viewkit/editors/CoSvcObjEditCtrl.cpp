@@ -730,14 +730,20 @@ void CoSvcObjEditCtrl::OnEditPaste() {
         return;
     }
     if (!GuardEdit()) return;
+    InsertWithFields(text, false);
+    NoticeModified();
+}
+
+// A pasted or dropped text: one undo group, which the field walk over the
+// inserted text closes.
+void CoSvcObjEditCtrl::InsertWithFields(const std::string& text, bool dropped) {
     QsciScintilla::setReadOnly(false);
     _SetUndoGroup(true);
     m_walkOpen = true;
-    if (IsLineItem(text)) PlaceLineItem(false);
+    if (IsLineItem(text)) PlaceLineItem(dropped);
     m_fieldLine = CaretLine();
     m_fieldColumn = CaretColumn();
     SendScintilla(SCI_REPLACESEL, text.c_str());
-    NoticeModified();
     StartFieldWalk(text);
 }
 
@@ -753,14 +759,7 @@ void CoSvcObjEditCtrl::DoDropPaste(std::string text) {
         m_floatingEdit->AddText(text);
         return;
     }
-    QsciScintilla::setReadOnly(false);
-    _SetUndoGroup(true);
-    m_walkOpen = true;
-    if (IsLineItem(text)) PlaceLineItem(true);
-    m_fieldLine = CaretLine();
-    m_fieldColumn = CaretColumn();
-    SendScintilla(SCI_REPLACESEL, text.c_str());
-    StartFieldWalk(text);
+    InsertWithFields(text, true);
 }
 
 void CoSvcObjEditCtrl::_MoveCaretToLastData(const QPoint& clientPoint) {

@@ -232,6 +232,7 @@ private:
     bool IsDoubleClickChar(unsigned char c) const { return m_dblClickChars[c] != 0; }
     // Places the caret for a whole-line item (text starting with a line feed).
     void PlaceLineItem(bool dropped);
+    void InsertWithFields(const std::string& text, bool dropped);
     void StartFieldWalk(const std::string& inserted);
     void EndFieldWalk(bool normal);
     void _MoveCaretToLastData(const QPoint& clientPoint);
