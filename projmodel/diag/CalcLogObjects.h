@@ -1,0 +1,82 @@
+// Calculation objects that keep log and collection pages current while the
+// project is online: CalcOnlineInstances has the registry poll every
+// existing instance of a collection, and the three log watchers tell their
+// page when the newest entry of a device log changes.
+//
+// A watcher's OnAttributeChange runs on the thread that changed the value
+// (the registry thread for polled values): it only calls its owner's
+// log-changed operation, which flags the change; the page reads on the GUI
+// thread.
+#pragma once
+#include "corelib/KorBaseCalculationObject.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class CUAppKor3;
+
+class CalcOnlineInstances : public KorBaseCalculationObject {
+public:
+    CalcOnlineInstances();
+    ~CalcOnlineInstances() override;
+
+    void SetUApp(CUAppKor3* uapp) { m_pUApp = uapp; }
+    void SetpMyItems(CalcPublisherItem* table, int baseIndex);
+    void SetOverrideTableSize(short count) { m_nOverride = count; }
+    void SetPollingEnable(BOOL enable);
+    int GetLastP() const { return m_nNextP; }
+    const std::vector<int>& Instances() const { return m_instances; }
+
+    int Invoke() override;
+    HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
+    void ReleaseRegistry() override;
+
+    int _InitCArrayOfInstances();
+    int _AquirePublishersForInstances();
+    void _AquireExtraPublishers(CalcPublisherItem* table);
+    void _ReleaseExtraPublishers(const CalcPublisherItem* table, int from, int to);
+
+private:
+    int Rows() const;
+
+    CUAppKor3* m_pUApp = nullptr;
+    int m_nBaseP = -1;
+    int m_nNextP = -1;
+    CalcPublisherItem* m_pItems = nullptr;
+    std::vector<int> m_instances;
+    short m_nOverride = 0;
+    bool m_acquired = false;
+};
+
+// The watchers. The owner is a function the page sets: its log-changed
+// operation (any thread).
+class CalcLogUpdateBase : public KorBaseCalculationObject {
+public:
+    using Owner = std::function<void()>;
+    void SetOwner(Owner owner) { m_owner = std::move(owner); }
+    int Invoke() override;
+    HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
+
+protected:
+    CalcLogUpdateBase(const char* className, const CalcPublisherItem* table);
+
+private:
+    const CalcPublisherItem* m_table;
+    Owner m_owner;
+};
+
+class CalcDriveFaultLogUpdate : public CalcLogUpdateBase {
+public:
+    CalcDriveFaultLogUpdate();
+};
+
+class CalcModuleFaultLogUpdate : public CalcLogUpdateBase {
+public:
+    CalcModuleFaultLogUpdate();
+};
+
+class CalcVroErrorLogUpdate : public CalcLogUpdateBase {
+public:
+    CalcVroErrorLogUpdate();
+};
