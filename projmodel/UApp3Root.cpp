@@ -28,6 +28,13 @@ UApp3Root::UApp3Root(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNo
     if (r >= 25) AddBranch(this, OneOf(t, {16, 17, 20}) ? "UApp3GraphVyxP" : "UApp3Graph");
     if (OneOf(t, {7, 21, 22})) AddBranch(this, "UApp3Hardware");
     AddBranch(this, "UApp3Setup");
+    // The fault page (module families and Vyx-P drives) or the option
+    // module's error page belongs to the setup branch; without one it
+    // hangs from the root.
+    UAppNodeBase* setup = FindNode(idSetup);
+    UAppNodeBase* diagParent = setup && setup != this ? setup : this;
+    if (OneOf(t, {7, 21, 22})) AddBranch(diagParent, "UApp3Errors");
+    else if (OneOf(t, {1, 2, 3, 4, 5, 6, 8, 9, 16, 17, 20})) AddBranch(diagParent, "UApp3Faults");
     UAppNodeBase* devices = CreateBlankNode(uapp, view, resources, kDevicesVars, 2);
     AddChild(devices);
     AddBranch(this, "UApp3IoSetup");

@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/diag/LogCodes.h"
 #include "trace/Utils.h"
 
 #include <QApplication>
@@ -132,8 +133,14 @@ std::string CsvCell(const std::string& text) {
 
 // ---- the source over a registry ----
 
-bool RegistryReportSource::AddressExists(const RegistryIdType* address) {
-    return m_node && m_node->DoesAddressExist(address);
+bool RegistryReportSource::AddressExists(const RegistryIdType* address, unsigned short instance) {
+    if (!m_node || !m_reg) return false;
+    RegistryIdType resolved[5] = {};
+    if ((address[1] & 0x8000) || (address[2] & 0x8000)) {
+        if (m_reg->ConvertInstance(address, resolved, instance) != S_OK) return false;
+        address = resolved;
+    }
+    return m_node->DoesAddressExist(address) == 1;
 }
 
 std::string RegistryReportSource::Text(const RegistryIdType* address, AttributeIdEnum attribute,
@@ -261,7 +268,7 @@ std::string BuildFaultReport(ReportSource& src) {
     for (unsigned short i = 0; i < 10; ++i) {
         std::string drag;
         if (!src.DragString(kFaultLogType.id, i, drag)) continue;
-        if (src.AddressExists(kFaultLogValid.id)) {
+        if (src.AddressExists(kFaultLogValid.id, i)) {
             if (!src.ReadDevice(kFaultLogValid.id, i) || DeviceNumber(src, kFaultLogValid, i) == 0) continue;
         }
         for (const Addr* a : {&kFaultLogType, &kFaultLogSub, &kFaultLogCount, &kFaultLogTime}) b.Read(a->id, i);

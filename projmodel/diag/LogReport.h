@@ -31,7 +31,9 @@ struct ReportRow {
 class ReportSource {
 public:
     virtual ~ReportSource() = default;
-    virtual bool AddressExists(const RegistryIdType* address) = 0;
+    // Whether the item exists in the project (an address with an instance
+    // placeholder resolved with the instance given).
+    virtual bool AddressExists(const RegistryIdType* address, unsigned short instance = 0) = 0;
     // The display text of an attribute; empty when it cannot be read.
     virtual std::string Text(const RegistryIdType* address, AttributeIdEnum attribute, unsigned short instance) = 0;
     // Reads the item from the device into its device-side value.
@@ -46,7 +48,7 @@ public:
 class RegistryReportSource : public ReportSource {
 public:
     RegistryReportSource(IRegistry* registry, const UAppNodeBase* node) : m_reg(registry), m_node(node) {}
-    bool AddressExists(const RegistryIdType* address) override;
+    bool AddressExists(const RegistryIdType* address, unsigned short instance = 0) override;
     std::string Text(const RegistryIdType* address, AttributeIdEnum attribute, unsigned short instance) override;
     bool ReadDevice(const RegistryIdType* address, unsigned short instance) override;
     bool DragString(const RegistryIdType* address, unsigned short instance, std::string& text) override;

@@ -173,7 +173,11 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
         if (adv) {
             EXPECT_EQ(adv->GetParent(), root->FindNode(UAppNodeBase::idSetup));
             EXPECT_EQ(adv->GetNext(), nullptr);
-            EXPECT_EQ(adv->GetPrev(), nullptr);  // one Advance node only
+            int advances = 0;  // one Advance node only, beside the setup branch's own nodes
+            for (TqlNode<>* n = adv->FindHead(); n; n = n->GetNext())
+                if (auto* node = dynamic_cast<UAppNodeBase*>(n); node && node->GetNodeID() == UAppNodeBase::idAdvance)
+                    ++advances;
+            EXPECT_EQ(advances, 1);
         }
         if (menuNode) EXPECT_EQ(menuNode->GetParent(), root->FindNode(UAppNodeBase::idHardware));
         uapp.ShutDown();
@@ -199,7 +203,7 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
 TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     Start();
     const auto full = pv.Rows();
-    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Setup", "Devices / Vars"}));
+    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Setup", "Faults", "Devices / Vars"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());
     BranchNode* setupNode = Branch(UAppNodeBase::idSetup);

@@ -98,7 +98,7 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     // root's order, and the "Devices / Vars" node.
     UAppNodeBase* root = uapp.GetUappRoot();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Setup", "Devices / Vars"}));
+    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Setup", "Faults", "Devices / Vars"}));
 
     // The root's main page comes at the first tick.
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));

@@ -153,3 +153,45 @@ class AfterWarmStartTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DiagHistoryTest(unittest.TestCase):
+    """The diagnostic history: logs and counts as the pages read them, and
+    the device's answer to the reset and clear commands."""
+
+    def setUp(self):
+        self.d = RegistryDevice()
+        self.d.fill_history(faults=[(3, 1, 17, 1230, 1), (5, 0, 16, 1100, 0)], counts={3: 2, 5: 1},
+                            trips=[(3, 405)], errors=[7], error_counts={7: 4})
+
+    def read(self, *path):
+        return self.d.answer(words(*path, 4))
+
+    def test_logs_and_counts(self):
+        self.assertEqual(self.read(0x5014, 0x2015), words(0x5014, 0x2015, 4, 2))
+        self.assertEqual(self.read(0x5014, 0xA400, 0x2090), words(0x5014, 0xA400, 0x2090, 4, 0, 3))
+        self.assertEqual(self.read(0x5014, 0xA400, 0x2092), words(0x5014, 0xA400, 0x2092, 4, 17))
+        self.assertEqual(self.read(0x5019, 0x9C03, 0x20A2), words(0x5019, 0x9C03, 0x20A2, 4, 0, 2))
+        self.assertEqual(self.read(0x5067, 0x8A00, 0x2230), words(0x5067, 0x8A00, 0x2230, 4, 3))
+        self.assertEqual(self.read(0x5068, 0x8B07, 0x20A2), words(0x5068, 0x8B07, 0x20A2, 4, 0, 4))
+
+    def test_commands(self):
+        self.d.answer(words(0x5019, 0x22F3, 5, 0, 1))
+        self.assertEqual(self.read(0x5019, 0x9C03, 0x20A2), words(0x5019, 0x9C03, 0x20A2, 4, 0, 0))
+        self.d.answer(words(0x5014, 0x22F2, 5, 0, 1))
+        self.assertEqual(self.read(0x5014, 0xA400, 0x2090), words(0x5014, 0xA400, 0x2090, 0x3C, 0x7100))
+        self.assertEqual(self.read(0x5014, 0x2015), words(0x5014, 0x2015, 4, 0))
+        # A write of 0 (the end of a pulse) changes nothing more.
+        self.d.answer(words(0x5014, 0x22F2, 5, 0, 0))
+        self.assertEqual([w[1] for w in self.d.take_writes()], ["00000001", "00000001", "00000000"])
+
+    def test_autotune_runs_then_reads_zero(self):
+        self.d.fill_history(autotune_reads=3)
+        self.d.answer(words(0x507E, 0x22F0, 5, 0, 2))
+        answers = [self.read(0x507E, 0x22F0)[-2:] for _ in range(3)]
+        self.assertEqual(answers, [words(2), words(2), words(0)])
+        self.assertEqual(self.read(0x507E, 0x2308), words(0x507E, 0x2308, 4, 7))
+        # An abort ends a run at once.
+        self.d.answer(words(0x507E, 0x22F0, 5, 0, 1))
+        self.d.answer(words(0x507E, 0x22F0, 5, 0, 0))
+        self.assertEqual(self.read(0x507E, 0x22F0)[-2:], words(0))

@@ -65,7 +65,7 @@ public:
              const std::string& t) {
         texts[{a, b, c, i, attr}] = t;
     }
-    bool AddressExists(const RegistryIdType* x) override { return !absent.count({x[0], x[1], x[2]}); }
+    bool AddressExists(const RegistryIdType* x, unsigned short) override { return !absent.count({x[0], x[1], x[2]}); }
     std::string Text(const RegistryIdType* x, AttributeIdEnum attr, unsigned short i) override {
         auto it = texts.find({x[0], x[1], x[2], i, attr});
         return it == texts.end() ? std::string() : it->second;

@@ -19,6 +19,8 @@ Commands (field "cmd"):
   regmap_roles   key, erase, save, guarded (list), busy_reads   pre-configuration registers
   regmap_state   -> {"ok": true, "key_writes": [...], "saved": bool}
   regdev_set     path (list of ids), value (hex) [, counted] [, keep]   registry datagram store
+  regdev_history faults, drive_faults, counts, errors, error_counts, trips, status: the drive's
+                 diagnostic history (drivesim/diaghist.py) [, autotune_reads: reads an auto-tune run lasts]
                                          (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_remove  path
@@ -180,6 +182,12 @@ class ControlServer:
                     "warm_starts": r.warm_starts}
         if cmd == "regdev_script":
             r.set_script(c["trigger"], c["target"], c["values"], c.get("advance"))
+            return {"ok": True}
+        if cmd == "regdev_history":
+            r.fill_history(**{k: c[k] for k in ("faults", "drive_faults", "errors", "trips", "status",
+                                                "autotune_reads") if k in c},
+                           **{k: {int(code): n for code, n in c[k].items()} for k in ("counts", "error_counts")
+                              if k in c})
             return {"ok": True}
         if cmd == "regdev_writes":
             return {"ok": True, "writes": r.take_writes()}

@@ -48,6 +48,8 @@ answers into smaller stream blocks so that datagrams arrive split.
 import threading
 import time
 
+from . import diaghist
+
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
 TABLE_SIZE = 0x2015
 
@@ -87,6 +89,7 @@ class RegistryDevice:
         self.kept = set()  # paths the program-flash erase leaves (the firmware's own items)
         self.writes = []  # [path text, value hex, ms since the store began]
         self.started = time.monotonic()
+        self.autotune = diaghist.AutoTune()
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
 
@@ -117,6 +120,13 @@ class RegistryDevice:
             self.scripts = [s for s in self.scripts if s["target"] != tuple(target)]
             self.scripts.append({"trigger": tuple(trigger), "target": tuple(target), "values": list(values),
                                  "advance": tuple(advance) if advance else None, "at": -1})
+
+    def fill_history(self, autotune_reads=None, **history):
+        with self.lock:
+            diaghist.fill(self.store, **history)
+            self.autotune.fill(self.store)
+            if autotune_reads is not None:
+                self.autotune.reads = int(autotune_reads)
 
     def take_writes(self):
         with self.lock:
@@ -213,6 +223,7 @@ class RegistryDevice:
             if held is None:
                 return words(*path, ERROR, 0x7100)
             self._step_job(path)
+            self.autotune.on_read(self.store, path)
             held = self.store[path]
             if is_atomic(path[-1]):
                 count = words(len(held[0])) if held[1] else b""
@@ -226,6 +237,8 @@ class RegistryDevice:
                 self.writes.append([".".join("%04x" % i for i in path), held[0].hex(),
                                     int((time.monotonic() - self.started) * 1000)])
                 self._script_write(path, old, held[0])
+                diaghist.on_write(self.store, path, held[0])
+                self.autotune.on_write(self.store, path, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:

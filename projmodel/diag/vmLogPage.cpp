@@ -1,0 +1,473 @@
+#include "projmodel/diag/vmLogPage.h"
+
+#include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUAppKor3.h"
+#include "viewkit/ITab.h"
+#include "viewkit/ITreeList.h"
+#include "viewkit/IViewkit.h"
+#include "viewkit/ViewkitIds.h"
+#include "viewkit/tagTreeControl.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr RegistryIdType kTableSize = 0x2015;
+constexpr RegistryIdType kValidEntry = 0x22F1;
+constexpr DWORD kKeyHelp = 16;
+constexpr DWORD kKeyBinding = 18;
+constexpr int kPulseMs = 2000;
+
+template <typename I>
+I* Query(IViewkit* control, const GUID& iid) {
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
+    return static_cast<I*>(found);
+}
+
+long ToLong(const TqlVariant& v, long fallback) {
+    try {
+        return static_cast<long>(v);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+vmLogPage::vmLogPage(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : BaseViewManager(dialogId, node, view, resources), m_pulseContext(std::make_unique<QObject>()) {}
+
+vmLogPage::~vmLogPage() {
+    {
+        std::lock_guard<std::mutex> g(m_flagLock);
+        m_loaded = false;
+    }
+    StopTimer();
+    m_pulseContext.reset();
+    ReleaseLists();
+    for (LogList& log : m_logs)
+        if (log.rows) {
+            log.rows->DeleteMeAndMySiblings();
+            log.rows = nullptr;
+        }
+    if (m_vars) m_vars->Release();
+}
+
+int vmLogPage::RegistryType() const {
+    RegTypeEnum type{};
+    IRegistry* reg = Registry();
+    if (!reg || FAILED(reg->GetCurrentRegistryType(type))) return 0;
+    return static_cast<int>(type);
+}
+
+void vmLogPage::SetUpPollers(std::initializer_list<PollerSetup> pollers) {
+    IRegistry* reg = _GetRegistryInterface();
+    auto* uapp = dynamic_cast<CUAppKor3*>(GetpUApp());
+    for (const PollerSetup& p : pollers) {
+        p.poller->SetRegistry(reg);
+        p.poller->SetUApp(uapp);
+        p.poller->SetpMyItems(p.table, p.base);
+        p.poller->SetOverrideTableSize(p.tableSize);
+    }
+}
+
+int vmLogPage::IsOnline() const {
+    CUApp* uapp = GetpUApp();
+    return uapp && uapp->GetOnlineStatus() == 1 ? 1 : 0;
+}
+
+// ---- controls ----
+
+int vmLogPage::_FirstChangeMapping(UINT controlId) {
+    IViewkit* control = GetControl(controlId);
+    if (!control) return 0;
+    CUApp* uapp = GetpUApp();
+    if (controlId == kTab) {
+        if (auto* tab = Query<ITab>(control, IID_ITab)) {
+            if (uapp) tab->SetContainer(uapp);
+            for (const LogList& log : m_logs) tab->LoadDialog(log.dialog, log.caption, log.context);
+            tab->Release();
+        }
+        return 1;
+    }
+    for (size_t i = 0; i < m_logs.size(); ++i) {
+        LogList& log = m_logs[i];
+        if (log.control != controlId) continue;
+        SetPublisherToCUApp(control);
+        auto* list = Query<ITreeList>(control, IID_ITreeList);
+        if (!list) return 1;
+        if (log.list) log.list->Release();
+        log.list = list;
+        if (control->SetResourceInstance(uapp ? uapp->GetResourceModule() : m_hResources) != S_OK) return 0;
+        if (uapp) list->SetImageList(&uapp->GetStandardImageList());
+        list->SetColumns(log.headings, log.widths);
+        list->SetDragType(0);
+        list->SetPersistence(log.persistence);
+        list->SetOwner(Registry());
+        RebuildLog(i);
+        return 1;
+    }
+    return 0;
+}
+
+int vmLogPage::DialogLoaded(UINT dialogId) {
+    BaseViewManager::DialogLoaded(dialogId);
+    if (dialogId == m_uiDialog) m_mask |= 1;
+    for (const LogList& log : m_logs)
+        if (log.dialog == dialogId) m_mask |= log.maskBit;
+    if (dialogId == m_uiDialog) {
+        std::lock_guard<std::mutex> g(m_flagLock);
+        m_loaded = true;
+    }
+    if (m_mask == m_fullMask) {
+        ChangeOnlineStatus(IsOnline());
+        StartTimer();
+    }
+    _EnableOnlineControls(IsOnline());
+    return 1;
+}
+
+int vmLogPage::SetSize(UINT dialogId, RECT& area) {
+    if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
+    if (dialogId == m_uiDialog) return BaseViewManager::SetSize(dialogId, area);
+    for (const LogList& log : m_logs)
+        if (log.dialog == dialogId)
+            if (IViewkit* list = GetControl(log.control))
+                list->SetWindowPos(0, 40, area.right - area.left, area.bottom - area.top - 40);
+    return 1;
+}
+
+int vmLogPage::ChangeOnlineStatus(UINT status) {
+    const BOOL enable = status == 1 ? TRUE : FALSE;
+    for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(enable);
+    SetExtraPolling(enable);
+    if (enable)
+        for (CalcLogUpdateBase* w : Watchers()) w->Invoke();
+    auto* tab = Query<ITab>(GetControl(kTab), IID_ITab);
+    if (!tab) return 0;
+    for (size_t p = 0; p < OnlineTabs(); ++p) {
+        tab->EnableLogicalPage(static_cast<WORD>(p), enable);
+        tab->ShowLogicalPage(static_cast<WORD>(p), enable);
+    }
+    tab->Release();
+    _EnableOnlineControls(enable);
+    return 1;
+}
+
+int vmLogPage::_CleanUpNode() {
+    StopTimer();
+    IRegistry* reg = Registry();
+    {
+        std::lock_guard<std::mutex> g(m_flagLock);
+        m_loaded = false;
+        for (LogList& log : m_logs) {
+            if (log.pending && reg && log.tag) reg->SuspendPolling(0, log.tag);
+            log.pending = false;
+            log.again = false;
+        }
+    }
+    m_ticking = false;
+    for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(FALSE);
+    SetExtraPolling(FALSE);
+    m_bDialogLoaded = 0;
+    ReleaseLists();
+    for (LogList& log : m_logs)
+        if (log.rows) {
+            log.rows->DeleteMeAndMySiblings();
+            log.rows = nullptr;
+        }
+    m_mask = 0;
+    return 1;
+}
+
+void vmLogPage::ReleaseLists() {
+    for (LogList& log : m_logs)
+        if (log.list) {
+            log.list->Release();
+            log.list = nullptr;
+        }
+}
+
+// ---- re-reading ----
+
+void vmLogPage::LogChanged(size_t i) {
+    if (i >= m_logs.size()) return;
+    std::lock_guard<std::mutex> g(m_flagLock);
+    LogList& log = m_logs[i];
+    if (!m_loaded || !log.tag) return;
+    if (log.pending) {
+        log.again = true;
+        return;
+    }
+    IRegistry* reg = Registry();
+    if (!reg) return;
+    reg->SuspendPolling(1, log.tag);
+    log.pending = true;
+}
+
+bool vmLogPage::IsPending(size_t i) {
+    std::lock_guard<std::mutex> g(m_flagLock);
+    return i < m_logs.size() && m_logs[i].pending;
+}
+
+void vmLogPage::Tick() {
+    if (m_ticking) return;
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> g(m_flagLock);
+        for (const LogList& log : m_logs) any = any || log.pending;
+    }
+    IRegistry* reg = Registry();
+    if (!any || !reg) return;
+    m_ticking = true;
+    if (reg->WaitForPollToFinish(10) != S_FALSE) {
+        for (size_t i = 0; i < m_logs.size(); ++i) {
+            if (!IsPending(i)) continue;
+            RebuildLog(i);
+            std::lock_guard<std::mutex> g(m_flagLock);
+            LogList& log = m_logs[i];
+            if (!log.pending) continue;  // the page was left meanwhile
+            reg->SuspendPolling(0, log.tag);
+            log.pending = false;
+            if (log.again && m_loaded) {
+                // A change came while the log was read: read once more.
+                log.again = false;
+                reg->SuspendPolling(1, log.tag);
+                log.pending = true;
+            }
+        }
+    }
+    m_ticking = false;
+}
+
+void vmLogPage::StartTimer() {
+    if (m_timer) return;
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(1000);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { Tick(); });
+    m_timer->start();
+}
+
+void vmLogPage::StopTimer() { m_timer.reset(); }
+
+bool vmLogPage::IsTimerRunning() const { return m_timer != nullptr; }
+
+// ---- rows ----
+
+int vmLogPage::RebuildLog(size_t i) {
+    LogList& log = m_logs[i];
+    if (log.rows) {
+        if (log.list) log.list->RemoveAllData();
+        log.rows->DeleteMeAndMySiblings();
+        log.rows = nullptr;
+    }
+    log.rows = BuildRows(log);
+    if (log.list) {
+        if (log.rows) log.list->LoadTree(*log.rows);
+        else log.list->RemoveAllData();
+    }
+    return log.rows ? 1 : 0;
+}
+
+TqlNode<>* vmLogPage::BuildRows(LogList& log) {
+    IRegistry* reg = Registry();
+    if (!reg) return nullptr;
+    if (!m_vars && (FAILED(reg->GetZentarVariables(&m_vars)) || !m_vars)) {
+        m_vars = nullptr;
+        return nullptr;
+    }
+    TqlNode<>* head = nullptr;
+    auto append = [&head](TqlNode<>* row) {
+        if (head) head->FindTail()->InsertAfter(row);
+        else head = row;
+    };
+    auto bind = [this](TqlNode<>* row, size_t column, const RegistryIdType* address) {
+        int handle = 0;
+        if (FAILED(m_vars->GetVarHandle(address, handle))) return;
+        auto record = std::make_unique<tagTreeControl>();
+        m_vars->AddRef();
+        record->pVariables = m_vars;
+        record->nHandle = handle;
+        record->eAttribute = ATTR_korValue;
+        record->bReadOnly = 1;
+        record->bSubscribe = 1;
+        record->bOwned = 1;
+        row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyBinding, tagTreeControl::Register(std::move(record)));
+        TqlVariant help;
+        if (SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_HelpId, help)))
+            row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyHelp, static_cast<DWORD>(ToLong(help, 0)));
+    };
+    auto newRow = [](size_t columns, const std::string& first) {
+        auto* row = new TqlNode<>;
+        row->Add(TqlRes<std::string>(first));
+        for (size_t c = 1; c < columns; ++c) row->Add(TqlRes<std::string>(std::string()));
+        return row;
+    };
+    char number[16];
+
+    if (log.countList) {
+        for (unsigned short i = 0; i < 64; ++i) {
+            const RegistryIdType instance[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), 0, 0, 0};
+            int handle = 0;
+            if (FAILED(m_vars->GetVarHandle(instance, handle))) continue;
+            std::string drag;
+            m_vars->GetDragString(handle, drag);
+            std::snprintf(number, sizeof number, "%d", i);
+            TqlNode<>* row = newRow(3, number);
+            row->ElementAt(1).SetValue(drag);
+            const RegistryIdType counts[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), 0x20A2, 0, 0};
+            bind(row, 2, counts);
+            const DWORD help = static_cast<DWORD>(log.help ? log.help(i) : -1);
+            row->ElementAt(0).SetAttribute(kKeyHelp, help);
+            row->ElementAt(1).SetAttribute(kKeyHelp, help);
+            append(row);
+        }
+        return head;
+    }
+
+    const RegistryIdType sizeAddress[5] = {log.collection, kTableSize, 0, 0, 0};
+    TqlVariant v;
+    long size = 10;
+    if (FAILED(reg->GetAttribute(sizeAddress, ATTR_cvxValue, v))) {
+        if (log.noRowsWithoutSize) return nullptr;
+    } else {
+        size = ToLong(v, 10);
+    }
+    int count = 0;
+    for (long i = 0; i < size && i < 0x100; ++i) {
+        const RegistryIdType templ[5] = {log.collection, log.placeholder, 0, 0, 0};
+        RegistryIdType out[5] = {};
+        if (reg->ConvertInstance(templ, out, static_cast<unsigned short>(i)) == S_OK) ++count;
+    }
+    const bool online = IsOnline() == 1;
+    for (int n = 0; n < count; ++n) {
+        const auto instance = static_cast<unsigned short>(n);
+        auto resolve = [&](RegistryIdType item, RegistryIdType out[5]) {
+            const RegistryIdType templ[5] = {log.collection, log.placeholder, item, 0, 0};
+            return reg->ConvertInstance(templ, out, instance) == S_OK;
+        };
+        if (log.validFilter) {
+            RegistryIdType valid[5] = {};
+            int handle = 0;
+            TqlVariant value;
+            if (resolve(kValidEntry, valid) && SUCCEEDED(m_vars->GetVarHandle(valid, handle)) &&
+                SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_korValue, value)) && online) {
+                if (SUCCEEDED(reg->ReadDirect(valid, value, static_cast<OnlineValueStorageEnum>(1), 1)) &&
+                    ToLong(value, 1) == 0)
+                    continue;
+            }
+        }
+        std::snprintf(number, sizeof number, "%d", n);
+        TqlNode<>* row = newRow(log.bound.size() + 1, number);
+        DWORD codeHelp = static_cast<DWORD>(-1);
+        if (log.codeItem) {
+            RegistryIdType code[5] = {};
+            int handle = 0;
+            TqlVariant value;
+            if (resolve(log.codeItem, code) && SUCCEEDED(m_vars->GetVarHandle(code, handle)) &&
+                SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_korValue, value)) && log.help)
+                codeHelp = static_cast<DWORD>(log.help(static_cast<int>(ToLong(value, -1))));
+            row->ElementAt(0).SetAttribute(kKeyHelp, codeHelp);
+            row->ElementAt(1).SetAttribute(kKeyHelp, codeHelp);
+        }
+        for (size_t k = 0; k < log.bound.size(); ++k) {
+            RegistryIdType item[5] = {};
+            if (resolve(log.bound[k], item)) bind(row, k + 1, item);
+        }
+        if (log.codeItem && log.bound.size() >= 1) row->ElementAt(1).SetAttribute(kKeyHelp, codeHelp);
+        append(row);
+    }
+    return head;
+}
+
+size_t vmLogPage::RowCount(size_t i) const {
+    size_t n = 0;
+    for (TqlNode<>* r = m_logs[i].rows; r; r = r->GetNext()) ++n;
+    return n;
+}
+
+namespace {
+TqlNode<>* RowAt(TqlNode<>* head, size_t r) {
+    while (head && r--) head = head->GetNext();
+    return head;
+}
+}  // namespace
+
+long vmLogPage::RowHelp(size_t i, size_t r, size_t c) const {
+    TqlNode<>* row = RowAt(m_logs[i].rows, r);
+    if (!row || c >= static_cast<size_t>(row->GetSize())) return -1;
+    return static_cast<long>(static_cast<int>(row->GetAt(static_cast<int>(c)).GetAttribute(kKeyHelp)));
+}
+
+std::string vmLogPage::RowText(size_t i, size_t r, size_t c) const {
+    TqlNode<>* row = RowAt(m_logs[i].rows, r);
+    if (!row || c >= static_cast<size_t>(row->GetSize())) return {};
+    return row->GetAt(static_cast<int>(c)).GetValue();
+}
+
+// ---- buttons ----
+
+int vmLogPage::ButtonAttribute(AttributeIdEnum attribute, const char* help, long helpId, TqlVariant& value) {
+    switch (attribute) {
+    case ATTR_AtomicDataType: value = TqlVariant(7L); break;
+    case ATTR_HelpString: value = TqlVariant(help); break;
+    case ATTR_HelpId: value = TqlVariant(helpId); break;
+    default: value = TqlVariant(0L); break;
+    }
+    return 1;
+}
+
+int vmLogPage::WriteValue(const RegistryIdType* address, long value) {
+    IRegistry* reg = Registry();
+    if (!reg) return 0;
+    TqlVariant v(value);
+    return SUCCEEDED(reg->WriteDirect(address, v, 1)) ? 1 : 0;
+}
+
+void vmLogPage::ReportWriteFailure(const char* what) {
+    char text[256];
+    std::snprintf(text, sizeof text, "The drive did not take the command: %s.", what);
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+}
+
+int vmLogPage::ResetPressed(const RegistryIdType* address) {
+    if (IsOnline() != 1) {
+        ReportWriteFailure("the project is not online");
+        return 1;
+    }
+    if (!WriteValue(address, 1)) ReportWriteFailure("reset");
+    return 1;
+}
+
+int vmLogPage::PulsePressed(UINT button, const RegistryIdType* address, size_t refreshLog) {
+    if (IsOnline() != 1) {
+        ReportWriteFailure("the project is not online");
+        return 1;
+    }
+    EnableControl(button, FALSE);
+    if (!WriteValue(address, 1)) {
+        ReportWriteFailure("the write of 1 failed");
+        EnableControl(button, TRUE);
+        return 1;
+    }
+    std::vector<RegistryIdType> target(address, address + 5);
+    QTimer::singleShot(kPulseMs, m_pulseContext.get(), [this, button, target, refreshLog] {
+        if (!WriteValue(target.data(), 0)) ReportWriteFailure("the write of 0 failed");
+        if (refreshLog < m_logs.size()) RebuildLog(refreshLog);
+        EnableControl(button, TRUE);
+    });
+    return 1;
+}
+
+int vmLogPage::ReportPressed() {
+    EnableControl(kReportButton, FALSE);
+    _CreateReport();
+    EnableControl(kReportButton, TRUE);
+    return 1;
+}

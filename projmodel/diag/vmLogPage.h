@@ -1,0 +1,131 @@
+// The common mechanics of the fault-log and error-log pages: the log tabs,
+// the log lists with their rows bound to live device values, re-reading a
+// log after the device reports a new entry, the page's command buttons and
+// the report button.
+//
+// Threads: a log watcher reports a change on the registry thread. The page
+// only suspends polling and marks the log pending there (under a lock, so
+// that each suspension is resumed exactly once); its one-second timer reads
+// on the GUI thread and resumes polling. Command buttons write 1, and 0 two
+// seconds later from a timer: the GUI thread never sleeps.
+#pragma once
+#include "corelib/TqlNode.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/diag/CalcLogObjects.h"
+
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ITreeList;
+class IKor3Variables;
+class QObject;
+class QTimer;
+
+class vmLogPage : public BaseViewManager {
+public:
+    static constexpr UINT kTab = 44001;
+    static constexpr UINT kResetButton = 44146;
+    static constexpr UINT kReportButton = 44893;
+
+    // One log list on a tab of its own.
+    struct LogList {
+        UINT dialog;
+        UINT context;
+        std::string caption;
+        UINT maskBit;
+        UINT control;
+        std::string persistence;
+        std::vector<std::string> headings;
+        std::vector<float> widths;
+        bool countList;                    // instances 0-63 of a collection, with their counts
+        RegistryIdType collection;         // the log's collection id
+        RegistryIdType placeholder;        // the instance placeholder (entry logs) or instance base (counts)
+        RegistryIdType codeItem;           // 0: no code column help
+        std::vector<RegistryIdType> bound; // items of columns 1, 2, ...
+        int (*help)(int);
+        const char* tag;                   // polling tag of its re-read; null: never re-read
+        bool validFilter = false;          // entries with ValidEntry 0 are left out
+        bool noRowsWithoutSize = false;    // a log without a readable size gets no rows
+        // Run-time state.
+        ITreeList* list = nullptr;
+        TqlNode<>* rows = nullptr;
+        bool pending = false;  // guarded by the page's flag lock
+        bool again = false;    // a change came while the log was being re-read
+    };
+
+    vmLogPage(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+    ~vmLogPage() override;
+
+    int _FirstChangeMapping(UINT controlId) override;
+    int DialogLoaded(UINT dialogId) override;
+    int SetSize(UINT dialogId, RECT& viewRect) override;
+    int ChangeOnlineStatus(UINT online) override;
+    int _CleanUpNode() override;
+
+    // The log-changed operation of log i (any thread).
+    void LogChanged(size_t i);
+    // The timer's work (GUI thread); public for tests.
+    void Tick();
+    // Rebuilds and loads the rows of log i.
+    int RebuildLog(size_t i);
+
+    bool IsPending(size_t i);
+    bool IsTimerRunning() const;
+    int IsOnline() const;
+    const std::vector<LogList>& Logs() const { return m_logs; }
+    size_t RowCount(size_t i) const;
+    // The help id of column c of row r of log i (-1 when none).
+    long RowHelp(size_t i, size_t r, size_t c) const;
+    std::string RowText(size_t i, size_t r, size_t c) const;
+
+protected:
+    // The project's registry (a seam for tests).
+    virtual IRegistry* Registry() const { return _GetRegistryInterface(); }
+    // Page values.
+    virtual void _EnableOnlineControls(BOOL online) = 0;
+    virtual std::vector<CalcOnlineInstances*> Pollers() = 0;
+    virtual std::vector<CalcLogUpdateBase*> Watchers() = 0;
+    virtual void SetExtraPolling(BOOL) {}
+    virtual int _CreateReport() = 0;
+    // The logical pages of the log tabs that follow the online state.
+    virtual size_t OnlineTabs() const { return m_logs.size(); }
+
+    // The reset button: one write of 1, failures reported.
+    int ResetPressed(const RegistryIdType* address);
+    // A command button: 1 now, 0 after two seconds, then the given log is
+    // rebuilt (SIZE_MAX: none). Failures are reported.
+    int PulsePressed(UINT button, const RegistryIdType* address, size_t refreshLog);
+    int ReportPressed();
+    int ButtonAttribute(AttributeIdEnum attribute, const char* help, long helpId, TqlVariant& value);
+    void StartTimer();
+    void StopTimer();
+    int RegistryType() const;
+    // Gives each instance poller the registry, the container, its table,
+    // its first publisher index and its override table size.
+    struct PollerSetup {
+        CalcOnlineInstances* poller;
+        CalcPublisherItem* table;
+        int base;
+        short tableSize;
+    };
+    void SetUpPollers(std::initializer_list<PollerSetup> pollers);
+    int WriteValue(const RegistryIdType* address, long value);
+    void ReportWriteFailure(const char* what);
+
+    std::vector<LogList> m_logs;
+    UINT m_mask = 0;
+    UINT m_fullMask = 0;
+    std::mutex m_flagLock;
+    bool m_loaded = false;  // guarded by m_flagLock
+    bool m_ticking = false;
+    IKor3Variables* m_vars = nullptr;
+    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<QObject> m_pulseContext;  // pending button pulses die with it
+
+private:
+    TqlNode<>* BuildRows(LogList& log);
+    void ReleaseLists();
+};

@@ -1,0 +1,38 @@
+// The status page: an online tab with the axis's live state and an
+// information tab with its identity, chosen by device family; the page
+// binds its own few controls and enables the live ones while online.
+#pragma once
+#include "projmodel/BaseViewManager.h"
+
+class vmStatus : public BaseViewManager {
+public:
+    static constexpr UINT kDialog = 4188;
+    static constexpr UINT kTab = 44001;
+    static constexpr UINT kChart = 44241;
+    static constexpr UINT kResetLimit = 44256;
+    static constexpr UINT kDriveRev = 44821;
+    static constexpr UINT kModuleRev = 44822;
+
+    vmStatus(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+    ~vmStatus() override;
+
+    int _CleanUpNode() override;
+    int DialogLoaded(UINT dialog) override;
+    int SetSize(UINT dialogId, RECT& area) override;
+    int ChangeOnlineStatus(UINT online) override;
+    int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
+    int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
+    int _FirstChangeMapping(UINT controlId) override;
+    int _UpdateControls() override;
+
+    // The tab templates of a registry type: {online, information}, 0 when none.
+    static std::pair<UINT, UINT> Templates(int registryType, int moduleRev, bool userMetrics);
+    // The live controls enabled while online (the encoder group by revision).
+    static std::vector<UINT> LiveControls(int moduleRev);
+
+private:
+    int RegistryType() const;
+    int ModuleRev() const;
+    bool SupportsUserMetrics() const;
+    int Online() const;
+};

@@ -1,0 +1,102 @@
+// The log page's re-read flags under two threads: log changes reported from
+// another thread while the GUI thread re-reads and leaves the page. Every
+// suspension of polling is resumed exactly once.
+#include "projmodel/diag/vmLogPage.h"
+#include "tests/corelib/FakeRegistry.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class CountingRegistry : public FakeRegistry {
+public:
+    HRESULT SuspendPolling(int suspend, const char*) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (suspend) ++suspended;
+        else ++resumed;
+        return S_OK;
+    }
+    HRESULT WaitForPollToFinish(DWORD) override { return S_OK; }
+    int Suspended() {
+        std::lock_guard<std::mutex> g(lock);
+        return suspended;
+    }
+    int Resumed() {
+        std::lock_guard<std::mutex> g(lock);
+        return resumed;
+    }
+
+    std::mutex lock;
+    int suspended = 0;
+    int resumed = 0;
+};
+
+class OneLogPage : public vmLogPage {
+public:
+    explicit OneLogPage(IRegistry* reg) : vmLogPage(4038, nullptr, nullptr, nullptr), m_reg(reg) {
+        m_logs.push_back({4210, 1, "Log", 0x08, 44545, "Log_Window", {"#", "Code"}, {1.0f, 1.0f}, false, 0x5014,
+                          0xA4FF, 0, {0x2090}, nullptr, "test-log"});
+        m_mask = 0x37;
+        m_fullMask = 0x3F;
+    }
+    IRegistry* Registry() const override { return m_reg; }
+
+protected:
+    void _EnableOnlineControls(BOOL) override {}
+    std::vector<CalcOnlineInstances*> Pollers() override { return {}; }
+    std::vector<CalcLogUpdateBase*> Watchers() override { return {}; }
+    int _CreateReport() override { return 1; }
+
+private:
+    IRegistry* m_reg;
+};
+
+TEST(LogPageFlags, EverySuspensionIsResumedOnce) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    CountingRegistry reg;
+    reg.variablesAvailable = false;  // no rows: only the flags matter here
+    OneLogPage page(&reg);
+    page.DialogLoaded(4038);  // the page's own dialog: loaded
+    page.DialogLoaded(4210);  // the last tab: active, the timer runs
+    EXPECT_TRUE(page.IsTimerRunning());
+
+    // Two changes before a tick suspend once; the tick resumes once.
+    page.LogChanged(0);
+    page.LogChanged(0);
+    EXPECT_EQ(reg.Suspended(), 1);
+    page.Tick();
+    EXPECT_EQ(reg.Resumed(), 1);
+    // The change that came during the read is read once more.
+    EXPECT_TRUE(page.IsPending(0));
+    page.Tick();
+    EXPECT_FALSE(page.IsPending(0));
+    EXPECT_EQ(reg.Suspended(), reg.Resumed());
+
+    std::atomic<bool> stop{false};
+    std::thread poller([&] {
+        while (!stop.load()) page.LogChanged(0);
+    });
+    // Re-read while changes come in, until the other thread's changes have
+    // been read a few times.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reg.Resumed() < 20 && std::chrono::steady_clock::now() < deadline) page.Tick();
+    EXPECT_GE(reg.Resumed(), 20);
+    page._CleanUpNode();  // left while changes still come in
+    EXPECT_FALSE(page.IsTimerRunning());
+    for (int i = 0; i < 50; ++i) page.Tick();
+    stop = true;
+    poller.join();
+    EXPECT_FALSE(page.IsPending(0));
+    EXPECT_EQ(reg.Suspended(), reg.Resumed());
+    EXPECT_GT(reg.Suspended(), 2);
+}
+
+}  // namespace

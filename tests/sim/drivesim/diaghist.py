@@ -1,0 +1,137 @@
+"""The drive's diagnostic history in the registry datagram store.
+
+`fill(store, faults, errors, trips, counts, status)` puts a module fault log
+(FaultLog.FaultLogInstance#n: FaultType, SubFault, PowerUpCount, PowerUpTime,
+ValidEntry), a drive fault log (DriveFaultLog.DriveFaultLogInstance#n), fault
+counts (Fault.FaultInstance#c.Counts), the option module's error log and
+error counts, the host drive's trip log, the power-up figures, the current
+fault text and the identity items the status page reads; the command items
+(Fault.Reset, Fault.ClearModuleCounts, Fault.ClearNonCriticalFaultCounts,
+FaultLog.ClearLog, Error.Reset) are held at 0 so that writes are taken.
+
+`on_write(store, path, value)` is the device's answer to those commands:
+a reset clears the current fault, a clear-counts sets every count to 0, a
+clear-log empties the module fault log.
+"""
+
+
+def w16(v):
+    return (v & 0xFFFF).to_bytes(2, "big")
+
+
+def w32(v):
+    return (v & 0xFFFFFFFF).to_bytes(4, "big")
+
+
+FAULT_LOG, FAULT_LOG_INST = 0x5014, 0xA400
+DRIVE_LOG, DRIVE_LOG_INST = 0x5091, 0x9600
+FAULT, FAULT_INST = 0x5019, 0x9C00
+ERROR_LOG, ERROR_LOG_INST = 0x506A, 0x8D00
+ERROR, ERROR_INST = 0x5068, 0x8B00
+TRIP_LOG, TRIP_LOG_INST = 0x5067, 0x8A00
+COUNTS = 0x20A2
+
+RESET = (FAULT, 0x2078)
+CLEAR_MODULE_COUNTS = (FAULT, 0x22F3)
+CLEAR_NON_CRITICAL = (FAULT, 0x23CE)
+CLEAR_LOG = (FAULT_LOG, 0x22F2)
+ERROR_RESET = (ERROR, 0x2078)
+CURRENT_FAULT = (FAULT, 0x209B)
+COMMANDS = (RESET, CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL, CLEAR_LOG, ERROR_RESET)
+
+
+def fill(store, faults=(), drive_faults=(), counts=None, errors=(), error_counts=None, trips=(), status=None):
+    """faults: [(type, sub, powerup_count, powerup_time, valid)], newest first;
+    drive_faults: [(type, powerup_count, powerup_time)]; counts and
+    error_counts: {code: count}; errors: [type]; trips: [(code, hours_minutes)];
+    status: {"path": [ids], "value": int, "bytes": 2 or 4}."""
+    for i, (ftype, sub, count, time_, valid) in enumerate(faults):
+        inst = FAULT_LOG_INST + i
+        store[(FAULT_LOG, inst)] = [w16(0), False]
+        store[(FAULT_LOG, inst, 0x2090)] = [w32(ftype), False]
+        store[(FAULT_LOG, inst, 0x20C6)] = [w32(sub), False]
+        store[(FAULT_LOG, inst, 0x2092)] = [w16(count), False]
+        store[(FAULT_LOG, inst, 0x2093)] = [w32(time_), False]
+        store[(FAULT_LOG, inst, 0x22F1)] = [w32(valid), False]
+    for i, (ftype, count, time_) in enumerate(drive_faults):
+        inst = DRIVE_LOG_INST + i
+        store[(DRIVE_LOG, inst)] = [w16(0), False]
+        store[(DRIVE_LOG, inst, 0x2090)] = [w32(ftype), False]
+        store[(DRIVE_LOG, inst, 0x2092)] = [w16(count), False]
+        store[(DRIVE_LOG, inst, 0x2093)] = [w32(time_), False]
+    for code, count in (counts or {}).items():
+        store[(FAULT, FAULT_INST + code)] = [w16(0), False]
+        store[(FAULT, FAULT_INST + code, COUNTS)] = [w32(count), False]
+    for i, etype in enumerate(errors):
+        store[(ERROR_LOG, ERROR_LOG_INST + i)] = [w16(0), False]
+        store[(ERROR_LOG, ERROR_LOG_INST + i, 0x223B)] = [w32(etype), False]
+    for code, count in (error_counts or {}).items():
+        store[(ERROR, ERROR_INST + code)] = [w16(0), False]
+        store[(ERROR, ERROR_INST + code, COUNTS)] = [w32(count), False]
+    for i, (code, hm) in enumerate(trips):
+        store[(TRIP_LOG, TRIP_LOG_INST + i)] = [w16(0), False]
+        store[(TRIP_LOG, TRIP_LOG_INST + i, 0x2230)] = [w16(code), False]
+        store[(TRIP_LOG, TRIP_LOG_INST + i, 0x222F)] = [w32(hm), False]
+    for item in status or []:
+        size = item.get("bytes", 2)
+        store[tuple(item["path"])] = [(item["value"] & ((1 << (8 * size)) - 1)).to_bytes(size, "big"), False]
+    for path in COMMANDS:  # the resets are Booleans, the clears 32-bit
+        store.setdefault(path, [w16(0) if path in (RESET, ERROR_RESET) else w32(0), False])
+    store.setdefault(CURRENT_FAULT, [w16(0), False])
+
+
+def on_write(store, path, value):
+    """The device's own work after a command write."""
+    if int.from_bytes(value, "big") == 0:
+        return
+    if path in (RESET, ERROR_RESET):
+        store[CURRENT_FAULT] = [w16(0), False]
+    elif path in (CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL):
+        for p in list(store):
+            if len(p) == 3 and p[0] == FAULT and p[2] == COUNTS:
+                store[p] = [w32(0), False]
+    elif path == CLEAR_LOG:
+        for p in [p for p in store if p[0] == FAULT_LOG and len(p) >= 2 and p[1] >> 8 == FAULT_LOG_INST >> 8]:
+            del store[p]
+
+
+# The drive's auto-tune: a non-zero write of the mode (1-3) to the tune
+# parameter starts a run that lasts `reads` reads of that parameter; each read
+# sets one more step bit of the status parameter; then the parameter reads 0.
+# A write of 0 aborts the run.
+AUTOTUNE = {(0x507E, 0x22F0): (0x507E, 0x2308), (0x5090, 0x22F0): (0x5090, 0x2308), (0x5045, 0x22B9): None}
+
+
+class AutoTune:
+    def __init__(self):
+        self.reads = 8  # reads a run lasts
+        self.left = {}  # tune path -> reads left
+
+    def fill(self, store):
+        for tune, status in AUTOTUNE.items():
+            store.setdefault(tune, [w32(0), False])
+            if status:
+                store.setdefault(status, [w16(0), False])
+
+    def on_write(self, store, path, value):
+        if path not in AUTOTUNE:
+            return
+        if int.from_bytes(value, "big") == 0:
+            self.left.pop(path, None)
+        else:
+            self.left[path] = self.reads
+            status = AUTOTUNE[path]
+            if status:
+                store[status] = [w16(0), False]
+
+    def on_read(self, store, path):
+        if path not in self.left:
+            return
+        self.left[path] -= 1
+        status = AUTOTUNE[path]
+        if status:
+            done = self.reads - self.left[path]
+            store[status] = [w16((1 << min(done, 5)) - 1), False]
+        if self.left[path] <= 0:
+            del self.left[path]
+            store[path] = [w32(0), False]
