@@ -1,0 +1,560 @@
+#include "projmodel/diag/vmGraphBase.h"
+
+#include "corelib/IDataPublisher.h"
+#include "corelib/IDataSubscriber.h"
+#include "corelib/IRegistry.h"
+#include "platform/atomicfile.h"
+#include "platform/folders.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/wintimer.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr const char kLogFileName[] = "CaldxGraphData.csv";
+constexpr const char kPollingCaller[] = "Graphing";
+
+// printf into a string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
+    va_end(args);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, fmt);
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    va_end(args);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// The pages whose timers run, by timer id; used only on the GUI thread.
+std::map<UINT, vmGraphBase*>& TimerMap() {
+    static std::map<UINT, vmGraphBase*> map;
+    return map;
+}
+
+unsigned long long NowMs() {
+    using namespace std::chrono;
+    return static_cast<unsigned long long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+// Receives the capture state from the registry. The registry calls it on its
+// polling thread: the change is handed to the GUI thread as a posted call and
+// the page is touched only there, and only while it still exists.
+class vmGraphBase::XDataSubscriberCls final : public IDataSubscriber {
+public:
+    explicit XDataSubscriberCls(vmGraphBase* owner) : m_alive(std::make_shared<vmGraphBase*>(owner)) {}
+    ~XDataSubscriberCls() { *m_alive = nullptr; }
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IDataSubscriber) {
+            *out = static_cast<IDataSubscriber*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override {
+        std::shared_ptr<vmGraphBase*> alive = m_alive;
+        auto deliver = [alive, attribute, cookie]() {
+            if (vmGraphBase* page = *alive) page->_OnAttributeChange(attribute, static_cast<DWORD>(cookie));
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+        return S_OK;
+    }
+    HRESULT OnClose(ULONG cookie) override {
+        std::shared_ptr<vmGraphBase*> alive = m_alive;
+        auto deliver = [alive, cookie]() {
+            if (vmGraphBase* page = *alive) page->_OnClose(static_cast<DWORD>(cookie));
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<vmGraphBase*> m_alive;
+};
+
+vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : BaseViewManager(dialogId, node, view, resources), m_pSubscriber(new XDataSubscriberCls(this)) {
+    // Each user has a log of their own, in a folder only they can enter.
+    m_strLogFileName = plat::PrivateLogFolder() + kLogFileName;
+}
+
+vmGraphBase::~vmGraphBase() {
+    _KillOurTimer();
+    if (m_pTriggerStatePublisher) {
+        m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
+        m_pTriggerStatePublisher = nullptr;
+    }
+    delete m_pSubscriber;
+}
+
+// --- registry access ---------------------------------------------------------
+
+BOOL vmGraphBase::_GetMyAttribute(RegistryIdType item, AttributeIdEnum attr, TqlVariant& value) {
+    IRegistry* reg = _GetRegistryInterface();
+    if (!reg) return FALSE;
+    const RegistryIdType path[6] = {kGraphObject, item, 0, 0, 0, 0};
+    return SUCCEEDED(reg->GetAttribute(path, attr, value));
+}
+
+BOOL vmGraphBase::_SetMyAttribute(RegistryIdType item, AttributeIdEnum attr, TqlVariant& value) {
+    IRegistry* reg = _GetRegistryInterface();
+    if (!reg) return FALSE;
+    RegistryIdType path[6] = {kGraphObject, item, 0, 0, 0, 0};
+    return SUCCEEDED(reg->SetAttribute(path, attr, value));
+}
+
+long vmGraphBase::ItemLong(RegistryIdType item, long fallback) {
+    TqlVariant v;
+    if (!_GetMyAttribute(item, ATTR_cvxValue, v)) return fallback;
+    try {
+        return static_cast<long>(v);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+void vmGraphBase::SetItemLocal(RegistryIdType item, const TqlVariant& value) {
+    TqlVariant v(value);
+    _SetMyAttribute(item, ATTR_cvxValue, v);
+}
+
+BOOL vmGraphBase::_ReadMyAttribute(RegistryIdType item) {
+    IRegistry* reg = _GetRegistryInterface();
+    const RegistryIdType path[6] = {kGraphObject, item, 0, 0, 0, 0};
+    TqlVariant value;
+    if (reg && SUCCEEDED(reg->ReadDirect(path, value, static_cast<OnlineValueStorageEnum>(ATTR_cvxValue), 1)))
+        return TRUE;
+    TqlVariant addr;
+    _GetMyAttribute(item, ATTR_cvxUserAddr, addr);
+    const std::string text = "Internal Error: Failed to read from drive " + addr.GetText();
+    OkBox(text.c_str(), 0);
+    return FALSE;
+}
+
+BOOL vmGraphBase::_WriteMyAttribute(RegistryIdType item) {
+    IRegistry* reg = _GetRegistryInterface();
+    const RegistryIdType path[6] = {kGraphObject, item, 0, 0, 0, 0};
+    TqlVariant value;
+    if (reg && _GetMyAttribute(item, ATTR_cvxValue, value) && SUCCEEDED(reg->WriteDirect(path, value, 1)))
+        return TRUE;
+    TqlVariant addr;
+    _GetMyAttribute(item, ATTR_cvxUserAddr, addr);
+    const std::string text = "Internal Error: Failed to write from drive " + addr.GetText();
+    OkBox(text.c_str(), 0);
+    return FALSE;
+}
+
+int vmGraphBase::_GetAttributeCommonButton(UINT control, AttributeIdEnum attr, TqlVariant& value) {
+    if (attr == static_cast<AttributeIdEnum>(0x3000))
+        value = TqlVariant(7);
+    else if (attr == static_cast<AttributeIdEnum>(12325))
+        value = TqlVariant(static_cast<int>(control + 0x50000));
+    else
+        value = TqlVariant(0);
+    return 1;
+}
+
+void vmGraphBase::_SetTriggerMask(UINT mask) { SetItemLocal(TriggerMask, TqlVariant(static_cast<long>(mask))); }
+
+void vmGraphBase::_GetTriggerMask(UINT& mask) { mask = static_cast<UINT>(ItemLong(TriggerMask, static_cast<long>(mask))); }
+
+std::string vmGraphBase::_GetAxisName() {
+    IRegistry* reg = _GetRegistryInterface();
+    TqlVariant v;
+    if (reg && SUCCEEDED(reg->GetAttribute("MotorAxis.Name", ATTR_cvxValue, v))) return v.GetText();
+    return {};
+}
+
+// --- settings ----------------------------------------------------------------
+
+BOOL vmGraphBase::_DownloadGraphSettings() {
+    IRegistry* reg = _GetRegistryInterface();
+    return reg && SUCCEEDED(reg->UpdateGraphCommands()) ? TRUE : FALSE;
+}
+
+float vmGraphBase::SampleTime() {
+    const float period = static_cast<float>(ItemLong(SamplePeriod, 1));
+    return period * static_cast<float>(_GetServoUpdatePeriod());
+}
+
+void vmGraphBase::_DisplaySampleRate() {
+    m_strSampleRate = Format("Total of %d samples over %.4f sec", kSamples,
+                             static_cast<double>(static_cast<float>(kSamples) * SampleTime()));
+    _UpdateControl(_GetGraphControl(kSampleRateText));
+}
+
+void vmGraphBase::_RefreshSampleRate() {
+    const float value = static_cast<float>(static_cast<double>(ItemLong(SamplePeriod, 1)) *
+                                           (_GetServoUpdatePeriod() * 10000.0));
+    SetItemLocal(cvxSamplePeriod, TqlVariant(value));
+}
+
+void vmGraphBase::_SetTriggerLevelLSBDigits() {
+    const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
+    const long decimals = m_nChannelDecimals[channel];
+    TqlVariant digits;
+    long current = -1;
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, digits)) {
+        try {
+            current = static_cast<long>(digits);
+        } catch (...) {
+        }
+    }
+    if (current != decimals) {
+        TqlVariant v(decimals);
+        _SetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, v);
+        _UpdateControl(_GetGraphControl(kThresholdUserUnit));
+    }
+}
+
+void vmGraphBase::_EncodeGraphTriggerLocation() {
+    const int offset = m_nTriggerOffset;
+    const int16_t value = static_cast<int16_t>(2 * (4 * offset - static_cast<int>(m_wTriggerChannel)));
+    SetItemLocal(TriggerLocation, TqlVariant(static_cast<short>(value)));
+    _UpdateTriggerThreshold();
+}
+
+void vmGraphBase::_DecodeGraphTriggerLocation() {
+    const int16_t v = static_cast<int16_t>(ItemLong(TriggerLocation, 0));
+    static const WORD kChannelOf[4] = {0, 3, 2, 1};
+    m_wTriggerChannel = kChannelOf[(v >> 1) & 3];
+    int offset = v >> 3;
+    if (m_wTriggerChannel != 0) offset += 1;
+    if (offset > kSamples - 1) offset = kSamples - 1;
+    if (offset < 1) offset = 1;
+    m_nTriggerOffset = offset;
+    SetItemLocal(cvxTriggerLocation, TqlVariant(static_cast<long>(kSamples - offset)));
+}
+
+void vmGraphBase::_CalculateSelection() {
+    const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
+    _SetTriggerSource(static_cast<WORD>(ItemLong(static_cast<RegistryIdType>(Channel1 + channel), 0)));
+}
+
+// --- capture -----------------------------------------------------------------
+
+DWORD vmGraphBase::WordFromBytes(const BYTE* b) {
+    return (static_cast<DWORD>(b[2]) * 256u + b[3]) * 65536u + (static_cast<DWORD>(b[0]) * 256u + b[1]);
+}
+
+BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
+    if (status) {
+        status->SetMessage("Uploading graph data");
+        status->EnableBar(m_nPageCount);
+    }
+    if (m_nPageCount < kPages) m_raw.fill(0);
+    IRegistry* reg = _GetRegistryInterface();
+    if (reg) reg->SuspendPolling(1, kPollingCaller);
+    BOOL ok = TRUE;
+    for (int page = 0; page < m_nPageCount && ok; ++page) {
+        SetItemLocal(CapturePage, TqlVariant(static_cast<long>(page)));
+        if (!_WriteMyAttribute(CapturePage) || !_ReadMyAttribute(CaptureData)) {
+            ok = FALSE;
+            break;
+        }
+        TqlVariant data;
+        CByteArray bytes;
+        if (_GetMyAttribute(CaptureData, ATTR_cvxValue, data)) data.Get(bytes);
+        if (bytes.size() != static_cast<size_t>(kPageBytes)) {
+            const std::string text =
+                Format("CaptureData uploaded Buffer Size wrong expected size 128, received : %d\n",
+                       static_cast<int>(bytes.size()));
+            WarningBox(text.c_str(), 0, "");
+            ok = FALSE;
+            break;
+        }
+        for (int k = 0; k < kPageWords; ++k) m_raw[static_cast<size_t>(kPageWords * page + k)] = WordFromBytes(&bytes[4 * k]);
+        if (status) status->UpdateInfo(1);
+    }
+    if (reg) reg->SuspendPolling(0, kPollingCaller);
+    if (ok) {
+        SetItemLocal(CapturePage, TqlVariant(0L));
+        _WriteMyAttribute(CapturePage);
+    }
+    return ok;
+}
+
+void vmGraphBase::_ScaleData(StatusWnd* status) {
+    if (status) status->SetMessage("Scaling graph data");
+    for (int i = 0; i < kWords; ++i) {
+        const WORD channel = static_cast<WORD>(i % kChannels);
+        long value = 0;
+        _ExtractRawValue(channel, m_raw[static_cast<size_t>(i)], value);
+        m_raw[static_cast<size_t>(i)] = static_cast<DWORD>(value);
+        double scaled = 0.0;
+        _ScaleValue(channel, m_wChannelSource[channel], value, scaled);
+        m_scaled[static_cast<size_t>(i)] = scaled;
+    }
+}
+
+void vmGraphBase::OnButtonRun() {
+    const UINT control = _GetGraphControl(kRun);
+    EnableControl(control, FALSE);
+    if (!_DownloadGraphSettings()) {
+        // The device would be armed with settings it never received.
+        WarningBox("The capture settings could not be sent to the drive; the capture was not started.", 0, "");
+        m_nCycleState = kIdle;
+        m_bAutoCycle = 0;
+        _UpdateControl(_GetGraphControl(kAutoCycle));
+        EnableControl(control, TRUE);
+        return;
+    }
+    m_nCycleState = kArmed;
+    SetItemLocal(TriggerState, TqlVariant(0L));
+    if (!_WriteMyAttribute(TriggerState)) m_nCycleState = kIdle;
+    m_runTime.SetTime(0);
+    m_runTicks = static_cast<unsigned>(NowMs());
+    EnableControl(control, TRUE);
+}
+
+void vmGraphBase::OnButtonStop() {
+    const UINT control = _GetGraphControl(kStop);
+    EnableControl(control, FALSE);
+    m_bAutoCycle = 0;
+    _UpdateControl(_GetGraphControl(kAutoCycle));
+    m_nAutoPlotCount = 0;
+    SetItemLocal(TriggerState, TqlVariant(2L));
+    _WriteMyAttribute(TriggerState);
+    EnableControl(control, TRUE);
+}
+
+void vmGraphBase::OnButtonPlot() {
+    const UINT control = _GetGraphControl(kPlot);
+    EnableControl(control, FALSE);
+    m_nCycleState = kPlotting;
+    std::unique_ptr<StatusWnd> status;
+    if (QCoreApplication::instance() && !plat::HasMessageBoxAnswerer())
+        status = std::make_unique<StatusWnd>("Prepare to upload graph data", nullptr, kPages);
+    _CalculateSelection();
+    const BOOL uploaded = _LoadBuffer(status.get());
+    if (uploaded) {
+        _ScaleData(status.get());
+        m_bDataValid = true;
+        _LoadLogFile(status.get());
+        _PlotGraph(status.get());
+    }
+    // A failed or short upload leaves the log and the plot as they were: the
+    // buffers hold a mix of this capture and the last.
+    if (status) status->DestroyWindow();
+    m_nCycleState = uploaded ? kPlotted : kIdle;
+    if (!uploaded) m_bAutoCycle = 0;
+    EnableControl(control, TRUE);
+}
+
+void vmGraphBase::_PlotGraph(StatusWnd* status) {
+    if (status) status->SetMessage("Plotting Data");
+}
+
+// --- the log file ------------------------------------------------------------
+
+void vmGraphBase::_LoadLogFile(StatusWnd* status) {
+    if (status) status->SetMessage("Loading Log File");
+    IRegistry* reg = _GetRegistryInterface();
+    std::string typeText;
+    std::string motor;
+    if (reg) {
+        RegTypeEnum type{};
+        if (SUCCEEDED(reg->GetCurrentRegistryType(type))) reg->GetRegistryTypeString(type, typeText);
+        reg->GetUserDefinedMotorName(motor);
+    }
+    const float t = SampleTime();
+    const long location = ItemLong(TriggerLocation, 0);
+    m_logText.clear();
+    m_logText += Format("Drive Type =  %s\r\n", typeText.c_str());
+    m_logText += Format("Motor Name =  %s\r\n", motor.c_str());
+    m_logText += Format("R&S scaling multiplier = %f (based on SystemPeakAmps); system peak current = %f Amps "
+                        "(min of motor or Drive)\r\n",
+                        m_dPeakCurrentMultiplier, m_dSystemPeakCurrent);
+    m_logText += Format("Modbus Trigger Threshold = %d (0x%X); Scaled Threshold = %f\r\n", m_nDeviceThreshold,
+                        static_cast<unsigned>(m_nDeviceThreshold), m_dTriggerThresholdUserUnit);
+    m_logText += Format("%s; Sampling done at the multiple (%d) times the servo update rate (%.4f sec)\r\n",
+                        m_strSampleRate.c_str(), static_cast<int>(ItemLong(SamplePeriod, 1)),
+                        _GetServoUpdatePeriod());
+    (void)t;
+    const unsigned location16 = static_cast<unsigned>(location) & 0xFFFFu;
+    m_logText += Format("Trigger Location = %d (0x%x) [Channel: %d; Offset: %d]\r\n", static_cast<int>(location16),
+                        location16, m_wTriggerChannel + 1, m_nTriggerOffset);
+    m_logText += "Sample,Time,Ch1,Ch2,Ch3,Ch4\r\n\r\n";
+    m_logText += ",Seconds";
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        std::string name;
+        _GetChannelName(ch, name);
+        m_logText += "," + name;
+    }
+    m_logText += ",Ch1-0x,Ch2-0x,Ch3-0x,Ch4-0x";
+    for (WORD ch = 0; ch < kChannels; ++ch) _LogFileWriteBitHeader(m_wChannelSource[ch]);
+    m_logText += "\r\n,(sec)";
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        std::string units;
+        int kind = kUnknown;
+        _GetChannelUnits(ch, units, kind);
+        m_logText += ",(" + units + ")";
+    }
+    m_logText += "\r\n";
+    _LogFileWriteLines(TRUE);
+    // Written beside the old file and renamed over it: never through a link
+    // planted at the name, and a failed write keeps the last log whole.
+    errno = 0;
+    if (m_strLogFileName.empty() || m_strLogFileName[0] != '/' ||
+        !plat::ReplaceFileContents(m_strLogFileName, m_logText)) {
+        const int err = errno ? errno : EACCES;
+        const std::string text = Format("File could not be opened: %s\n", std::strerror(err));
+        WarningBox(text.c_str(), 0, m_strLogFileName.c_str());
+    }
+    m_logText.clear();
+}
+
+void vmGraphBase::_LogFileWriteLines(BOOL write) {
+    const float t = SampleTime();
+    // The trigger sample: the decoded offset counts back from the buffer's end.
+    const int z = kSamples - m_nTriggerOffset;
+    for (int s = 0; s < kSamples; ++s) {
+        const int c = 4 * s;
+        const float time = static_cast<float>(s - z) * t;
+        std::string line = Format("%d,%.*f", c, 5, static_cast<double>(time));
+        for (int ch = 0; ch < kChannels; ++ch)
+            line += Format(",%.*f", static_cast<int>(m_nChannelDecimals[ch]), m_scaled[static_cast<size_t>(c + ch)]);
+        if (!write) continue;
+        m_logText += line;
+        m_logText += Format(",0x%08X,0x%08X,0x%08X,0x%08X", m_raw[static_cast<size_t>(c)],
+                            m_raw[static_cast<size_t>(c + 1)], m_raw[static_cast<size_t>(c + 2)],
+                            m_raw[static_cast<size_t>(c + 3)]);
+        for (int ch = 0; ch < kChannels; ++ch)
+            _LogFileWriteBitValues(m_wChannelSource[ch], static_cast<long>(m_raw[static_cast<size_t>(c + ch)]));
+        m_logText += "\r\n";
+    }
+}
+
+// --- subscription --------------------------------------------------------------
+
+long vmGraphBase::_InitializePubSub() {
+    IRegistry* reg = _GetRegistryInterface();
+    if (!reg || m_pTriggerStatePublisher) return 0;
+    const RegistryIdType path[6] = {kGraphObject, TriggerState2, 0, 0, 0, 0};
+    IDataPublisher* publisher = nullptr;
+    if (FAILED(reg->GetPublisher(path, publisher)) || !publisher) return 0;
+    m_pTriggerStatePublisher = publisher;
+    publisher->Subscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0), 1, TriggerState2);
+    return 0;
+}
+
+long vmGraphBase::_OnAttributeChange(AttributeIdEnum, DWORD cookie) {
+    if (cookie == TriggerState2) _UpdateControl(_GetGraphControl(kTriggerStateText));
+    return 0;
+}
+
+long vmGraphBase::_OnClose(DWORD cookie) {
+    if (cookie == TriggerState2 && m_pTriggerStatePublisher) {
+        m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
+        m_pTriggerStatePublisher = nullptr;
+    }
+    return 0;
+}
+
+// --- timer -------------------------------------------------------------------
+
+void vmGraphBase::_SetOurTimer() {
+    if (m_nTimerId == 0) m_nTimerId = _SetTimer();
+    m_bInTimer = 0;
+}
+
+void vmGraphBase::_KillOurTimer() {
+    if (m_nTimerId != 0) _KillTimer(m_nTimerId);
+    m_nTimerId = 0;
+    m_bInTimer = 0;
+}
+
+UINT vmGraphBase::_SetTimer() {
+    const UINT id = static_cast<UINT>(SetTimer(nullptr, 0, 1000, &vmGraphBase::_OnTimer));
+    if (id != 0) TimerMap()[id] = this;
+    return id;
+}
+
+void vmGraphBase::_KillTimer(UINT id) {
+    auto it = TimerMap().find(id);
+    if (it == TimerMap().end()) return;
+    KillTimer(nullptr, id);
+    TimerMap().erase(it);
+    if (id == m_nTimerId) m_nTimerId = 0;
+}
+
+void vmGraphBase::_OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = TimerMap().find(static_cast<UINT>(id));
+    if (it != TimerMap().end()) it->second->_OnTimer2(static_cast<UINT>(id));
+}
+
+void vmGraphBase::_OnTimer2(UINT id) {
+    if (m_bInTimer) return;
+    m_bInTimer = 1;
+    CUApp* uapp = GetpUApp();
+    if (!uapp || !uapp->GetOnlineStatus()) {
+        _KillTimer(id);
+        m_bAutoCycle = 0;
+        m_nCycleState = kIdle;
+    } else if (m_nCycleState == kPlotting) {
+    } else if (!m_bAutoCycle) {
+        m_nCycleState = kIdle;
+    } else {
+        switch (m_nCycleState) {
+        case kArmed: {
+            const unsigned elapsed = static_cast<unsigned>(NowMs()) - m_runTicks;
+            if (elapsed >= kArmSettleMs && ItemLong(TriggerState2, 0) == 3) {
+                m_nCycleState = kTriggered;
+            } else if (elapsed >= m_captureDeadlineMs) {
+                // The drive never finished the capture: stop waiting for it.
+                m_nCycleState = kIdle;
+                m_bAutoCycle = 0;
+                _UpdateControl(_GetGraphControl(kAutoCycle));
+                m_nAutoPlotCount = 0;
+                WarningBox("The drive did not finish the capture in time; auto cycle was stopped.", 0, "");
+            }
+            break;
+        }
+        case kTriggered:
+            if (!HasGraphWindow() && m_nAutoPlotCount > 0) {
+                m_bAutoCycle = 0;
+                _UpdateControl(_GetGraphControl(kAutoCycle));
+                m_nAutoPlotCount = 0;
+            } else {
+                ++m_nAutoPlotCount;
+                OnButtonPlot();
+            }
+            break;
+        case kPlotted:
+            OnButtonRun();
+            break;
+        default:
+            break;
+        }
+    }
+    m_bInTimer = 0;
+}

@@ -1,0 +1,377 @@
+// The data-capture graph page base over a small registry that answers the
+// device transfers itself: the trigger location's coding, the upload of the
+// capture buffer and its byte order, the graph log file's layout and its safe
+// writing, Run that never arms after a failed settings download, a failed or
+// short upload that keeps the log as it was, the timer's capture cycle with
+// its deadline, and the capture state handed to the GUI thread.
+#include "../UAppFixture.h"
+#include "corelib/IDataSubscriber.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/diag/vmGraphBase.h"
+#include "tests/corelib/FakeRegistry.h"
+#include "tests/registry/PrivateHome.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace uapptest;
+
+PrivateHome g_home("graph_home");
+// The user's own data folder, where the log goes, inside the private home.
+const bool g_dataHome = ::setenv("XDG_DATA_HOME", (g_home.dir + "/.local/share").c_str(), 1) == 0;
+
+// The value the device records for channel ch at sample s.
+int32_t Wave(int ch, int s) { return (ch % 2 ? -1 : 1) * ((ch + 1) * 1000 + s); }
+
+// The registry's Graph items, and the device behind its direct transfers.
+class GraphRegistry : public FakeRegistry {
+public:
+    HRESULT GetAttribute(const RegistryIdType* a, AttributeIdEnum attr, TqlVariant& v) override {
+        if (a[0] != vmGraphBase::kGraphObject) return FakeRegistry::GetAttribute(a, attr, v);
+        auto it = items.find({a[1], attr});
+        if (it == items.end()) return E_FAIL;
+        v = it->second;
+        return S_OK;
+    }
+    HRESULT SetAttribute(RegistryIdType* a, AttributeIdEnum attr, TqlVariant& v) override {
+        items[{a[1], attr}] = v;
+        return S_OK;
+    }
+    HRESULT ReadDirect(const RegistryIdType* a, TqlVariant& v, OnlineValueStorageEnum, int) override {
+        reads.push_back(a[1]);
+        if (a[1] != vmGraphBase::CaptureData) return S_OK;
+        const int page = static_cast<int>(static_cast<long>(items[{vmGraphBase::CapturePage, ATTR_cvxValue}]));
+        if (page == failPage) return E_FAIL;
+        CByteArray bytes;
+        for (int k = 0; k < 32; ++k) {
+            const int word = 32 * page + k;
+            const uint32_t w = static_cast<uint32_t>(Wave(word % 4, word / 4));
+            // Two big-endian halves, the low half first.
+            bytes.push_back(static_cast<BYTE>(w >> 8));
+            bytes.push_back(static_cast<BYTE>(w));
+            bytes.push_back(static_cast<BYTE>(w >> 24));
+            bytes.push_back(static_cast<BYTE>(w >> 16));
+        }
+        if (page == shortPage) bytes.pop_back();
+        items[{vmGraphBase::CaptureData, ATTR_cvxValue}] = bytes;
+        v = items[{vmGraphBase::CaptureData, ATTR_cvxValue}];
+        return S_OK;
+    }
+    HRESULT WriteDirect(const RegistryIdType* a, TqlVariant& v, int) override {
+        writes.emplace_back(a[1], static_cast<long>(v));
+        return S_OK;
+    }
+    HRESULT SuspendPolling(int suspend, const char* caller) override {
+        if (std::string(caller) != "Graphing") return S_OK;
+        suspended += suspend ? 1 : -1;
+        return S_OK;
+    }
+    HRESULT UpdateGraphCommands() override { return downloadOk ? S_OK : E_FAIL; }
+    HRESULT GetRegistryTypeString(RegTypeEnum&, std::string& text) override {
+        text = "Kor-3";
+        return S_OK;
+    }
+    HRESULT GetUserDefinedMotorName(std::string& name) override {
+        name = "Test motor";
+        return S_OK;
+    }
+    void Set(RegistryIdType item, TqlVariant v) { items[{item, ATTR_cvxValue}] = v; }
+
+    std::map<std::pair<RegistryIdType, AttributeIdEnum>, TqlVariant> items;
+    std::vector<RegistryIdType> reads;
+    std::vector<std::pair<RegistryIdType, long>> writes;
+    int suspended = 0;
+    int failPage = -1;
+    int shortPage = -1;
+    bool downloadOk = true;
+};
+
+// A family page as small as the base needs: whole words, tenths.
+class TestGraphPage : public vmGraphBase {
+public:
+    using vmGraphBase::vmGraphBase;
+    double _GetServoUpdatePeriod() override { return 0.00025; }
+    void _SetTriggerSource(WORD source) override { triggerSource = source; }
+    WORD _GetTriggerSource() override { return triggerSource; }
+    void _UpdateTriggerThreshold() override {}
+    BOOL _ScaleValue(WORD, WORD, long value, double& scaled) override {
+        scaled = value / 10.0;
+        return 1;
+    }
+    BOOL _ExtractRawValue(WORD, const DWORD& word, long& value) override {
+        value = static_cast<int32_t>(word);
+        return 1;
+    }
+    BOOL _ComposeRawValue(WORD, const long& value, long& word) override {
+        word = value;
+        return 1;
+    }
+    void _LogFileWriteBitHeader(WORD source) override {
+        if (source == 7) LogAppend(",Bit 0,Bit 1");
+    }
+    void _LogFileWriteBitValues(WORD source, long value) override {
+        if (source == 7) LogAppend(",0,1");
+        (void)value;
+    }
+    BOOL _GetChannelName(WORD channel, std::string& name) override {
+        name = "Var" + std::to_string(channel + 1);
+        return 1;
+    }
+    void _GetChannelUnits(WORD, std::string& units, int& kind) override {
+        units = "rpm";
+        kind = kRpm;
+    }
+    void Decimals(int d) {
+        for (auto& n : m_nChannelDecimals) n = d;
+    }
+    void Source(int ch, WORD s) { m_wChannelSource[ch] = s; }
+    void BackdateRun(unsigned ms) { m_runTicks -= ms; }
+    void SetTrigger(WORD channel, int offset) {
+        m_wTriggerChannel = channel;
+        m_nTriggerOffset = offset;
+    }
+    WORD triggerSource = 0;
+};
+
+class GraphNode : public UAppNodeBase {
+public:
+    GraphNode(CUApp* u, CSoftView* v, HINSTANCE r) : UAppNodeBase(u, v, r) {
+        page = new TestGraphPage(4200, this, v, r);
+        SetViewManager(page);
+    }
+    TestGraphPage* page;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(pos));
+            break;
+        }
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return out;
+}
+
+class GraphBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(uapp.Initialize(&reg, &pv.tree, &pv.view, pv.module.get()), 1);
+        node = new GraphNode(&uapp, &pv.view, pv.module.get());
+        page = node->page;
+        reg.Set(vmGraphBase::SamplePeriod, TqlVariant(4L));
+        reg.Set(vmGraphBase::TriggerLocation, TqlVariant(0L));
+        reg.Set(vmGraphBase::TriggerState2, TqlVariant(0L));
+        page->Decimals(1);
+        log = page->GetLogFileName();
+        ::unlink(log.c_str());
+    }
+    void TearDown() override {
+        delete node;
+        uapp.ShutDown();
+        ::unlink(log.c_str());
+    }
+    long Written(RegistryIdType item) {
+        long n = 0;
+        for (auto& w : reg.writes) n += w.first == item;
+        return n;
+    }
+
+    ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    GraphRegistry reg;
+    TestContainer uapp;
+    GraphNode* node = nullptr;
+    TestGraphPage* page = nullptr;
+    std::string log;
+};
+
+TEST_F(GraphBase, TriggerLocationDecodesToChannelAndClampedOffset) {
+    struct Case {
+        long location;
+        WORD channel;
+        int offset;
+    } cases[] = {{0, 0, 1}, {8190, 1, 511}, {796, 2, 100}, {800, 0, 100}, {-8, 0, 1}, {0x7FF8, 0, 511}};
+    for (const Case& c : cases) {
+        reg.Set(vmGraphBase::TriggerLocation, TqlVariant(c.location));
+        page->_DecodeGraphTriggerLocation();
+        EXPECT_EQ(page->GetTriggerChannel(), c.channel) << c.location;
+        EXPECT_EQ(page->GetTriggerOffset(), c.offset) << c.location;
+        EXPECT_EQ(static_cast<long>(reg.items[{vmGraphBase::cvxTriggerLocation, ATTR_cvxValue}]), 512 - c.offset);
+    }
+    page->SetTrigger(2, 100);
+    page->_EncodeGraphTriggerLocation();
+    EXPECT_EQ(static_cast<long>(reg.items[{vmGraphBase::TriggerLocation, ATTR_cvxValue}]), 796);
+}
+
+TEST_F(GraphBase, PlotUploadsEveryPageAndWritesTheLogInItsLayout) {
+    reg.Set(vmGraphBase::TriggerLocation, TqlVariant(796L));  // channel 2, offset 100
+    page->_DecodeGraphTriggerLocation();
+    page->Source(1, 7);
+    page->_DisplaySampleRate();
+    page->OnButtonPlot();
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kPlotted);
+    EXPECT_EQ(reg.suspended, 0);
+    EXPECT_EQ(Written(vmGraphBase::CapturePage), 65);  // 64 pages, then back to 0
+    EXPECT_EQ(reg.writes.back(), std::make_pair(RegistryIdType(vmGraphBase::CapturePage), 0L));
+    for (int i = 0; i < vmGraphBase::kWords; ++i)
+        ASSERT_DOUBLE_EQ(page->ScaledBuffer()[static_cast<size_t>(i)], Wave(i % 4, i / 4) / 10.0) << i;
+
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 10u + 512u);
+    EXPECT_EQ(lines[0], "Drive Type =  Kor-3");
+    EXPECT_EQ(lines[1], "Motor Name =  Test motor");
+    EXPECT_EQ(lines[4], "Total of 512 samples over 0.5120 sec; Sampling done at the multiple (4) times the servo "
+                        "update rate (0.0003 sec)");
+    EXPECT_EQ(lines[5], "Trigger Location = 796 (0x31c) [Channel: 3; Offset: 100]");
+    EXPECT_EQ(lines[6], "Sample,Time,Ch1,Ch2,Ch3,Ch4");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], ",Seconds,Var1,Var2,Var3,Var4,Ch1-0x,Ch2-0x,Ch3-0x,Ch4-0x,Bit 0,Bit 1");
+    EXPECT_EQ(lines[9], ",(sec),(rpm),(rpm),(rpm),(rpm)");
+    EXPECT_EQ(lines[10].rfind("0,", 0), 0u);
+    EXPECT_EQ(lines[11].rfind("4,", 0), 0u);
+    // The trigger sample (512 - offset) is at time 0, whatever channel triggers.
+    EXPECT_EQ(lines[10 + 412], "1648,0.00000,141.2,-241.2,341.2,-441.2,0x00000584,0xFFFFF694,0x00000D54,0xFFFFEEC4,0,1")
+        << lines[10 + 412];
+    EXPECT_EQ(lines[10 + 413].rfind("1652,0.00100,", 0), 0u);
+}
+
+TEST_F(GraphBase, FailedOrShortUploadKeepsTheLogAndResumesPolling) {
+    for (int round = 0; round < 2; ++round) {
+        { std::ofstream(log, std::ios::binary) << "last capture"; }
+        reg.failPage = round == 0 ? 5 : -1;
+        reg.shortPage = round == 1 ? 3 : -1;
+        const size_t shown = boxes.Shown().size();
+        page->OnButtonPlot();
+        EXPECT_EQ(reg.suspended, 0);
+        EXPECT_EQ(ReadFile(log), "last capture");
+        EXPECT_NE(page->GetCycleState(), vmGraphBase::kPlotted);
+        ASSERT_EQ(boxes.Shown().size(), shown + 1);
+        const std::string text = boxes.Shown().back().text;
+        EXPECT_NE(text.find(round == 0 ? "Failed to read from drive" : "received : 127"), std::string::npos) << text;
+    }
+}
+
+TEST_F(GraphBase, LogIsNeverWrittenThroughALinkPlantedAtItsName) {
+    const std::string victim = g_home.dir + "/victim.txt";
+    { std::ofstream(victim) << "keep me"; }
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    page->OnButtonPlot();
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    // Only the user's own folder holds it.
+    ASSERT_EQ(::stat(log.substr(0, log.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ::unlink(victim.c_str());
+}
+
+TEST_F(GraphBase, RunArmsOnlyAfterTheSettingsReachedTheDevice) {
+    reg.downloadOk = false;
+    page->OnButtonRun();
+    EXPECT_EQ(Written(vmGraphBase::TriggerState), 0);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kIdle);
+    ASSERT_FALSE(boxes.Shown().empty());
+    reg.downloadOk = true;
+    page->OnButtonRun();
+    EXPECT_EQ(reg.writes.back(), std::make_pair(RegistryIdType(vmGraphBase::TriggerState), 0L));
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kArmed);
+    page->SetAutoCycle(1);
+    page->OnButtonStop();
+    EXPECT_EQ(reg.writes.back(), std::make_pair(RegistryIdType(vmGraphBase::TriggerState), 2L));
+    EXPECT_FALSE(page->GetAutoCycle());
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kArmed);
+}
+
+TEST_F(GraphBase, TimerCyclesCaptureAndGivesUpAtTheDeadline) {
+    uapp.SimulateOnline(1);
+    page->_SetOurTimer();
+    const UINT id = page->GetTimerId();
+    ASSERT_NE(id, 0u);
+    page->SetAutoCycle(1);
+    page->OnButtonRun();
+    reg.Set(vmGraphBase::TriggerState2, TqlVariant(3L));
+    page->_OnTimer2(id);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kArmed);  // too soon after Run
+    page->BackdateRun(600);
+    page->_OnTimer2(id);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kTriggered);
+    page->_OnTimer2(id);  // plots
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kPlotted);
+    EXPECT_EQ(page->GetAutoPlotCount(), 1);
+    page->_OnTimer2(id);  // re-arms
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kArmed);
+
+    // A capture the device never finishes ends at its deadline, with a message.
+    reg.Set(vmGraphBase::TriggerState2, TqlVariant(1L));
+    page->SetCaptureDeadlineMs(2000);
+    page->BackdateRun(2100);
+    const size_t shown = boxes.Shown().size();
+    page->_OnTimer2(id);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kIdle);
+    EXPECT_FALSE(page->GetAutoCycle());
+    EXPECT_EQ(boxes.Shown().size(), shown + 1);
+
+    // Offline, the timer goes and the cycle stops.
+    uapp.SimulateOnline(0);
+    page->SetAutoCycle(1);
+    page->_OnTimer2(id);
+    EXPECT_EQ(page->GetTimerId(), 0u);
+    EXPECT_FALSE(page->GetAutoCycle());
+}
+
+// A page that counts the capture-state changes it is told of, and where.
+class CountingPage : public TestGraphPage {
+public:
+    using TestGraphPage::TestGraphPage;
+    long _OnAttributeChange(AttributeIdEnum a, DWORD cookie) override {
+        threads.push_back(std::this_thread::get_id());
+        return TestGraphPage::_OnAttributeChange(a, cookie);
+    }
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(GraphBase, CaptureStateChangesReachThePageOnTheGuiThread) {
+    reg.Add(Addr({vmGraphBase::kGraphObject, vmGraphBase::TriggerState2}));
+    auto* counting = new CountingPage(4200, node, &pv.view, pv.module.get());
+    counting->_InitializePubSub();
+    FakeNode* published = reg.Find(Addr({vmGraphBase::kGraphObject, vmGraphBase::TriggerState2}).data());
+    ASSERT_EQ(published->subs.size(), 1u);
+    EXPECT_EQ(published->subs[0].cookie, static_cast<ULONG>(vmGraphBase::TriggerState2));
+    IDataSubscriber* subscriber = published->subs[0].s;
+    std::thread poller([subscriber] { subscriber->OnAttributeChange(ATTR_cvxValue, vmGraphBase::TriggerState2); });
+    poller.join();
+    EXPECT_TRUE(counting->threads.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(counting->threads.size(), 1u);
+    EXPECT_EQ(counting->threads[0], std::this_thread::get_id());
+    // A change posted after the page is gone reaches nobody.
+    subscriber->OnAttributeChange(ATTR_cvxValue, vmGraphBase::TriggerState2);
+    delete counting;
+    EXPECT_TRUE(published->subs.empty());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
