@@ -195,3 +195,54 @@ class DiagHistoryTest(unittest.TestCase):
         self.d.answer(words(0x507E, 0x22F0, 5, 0, 1))
         self.d.answer(words(0x507E, 0x22F0, 5, 0, 0))
         self.assertEqual(self.read(0x507E, 0x22F0)[-2:], words(0))
+
+
+class CaptureTest(unittest.TestCase):
+    """The data capture of the Graph object, as a graph page drives it."""
+
+    G = 0x508E
+
+    def setUp(self):
+        from drivesim import regdev
+        self.r = regdev
+        self.d = RegistryDevice()
+        self.d.install_graph(fill_reads=2)
+
+    def write(self, rid, *ws):
+        self.assertEqual(self.d.answer(words(self.G, rid, 5, *ws)), words(self.G, rid, 5))
+
+    def read(self, rid):
+        return self.d.answer(words(self.G, rid, 4))[6:]
+
+    def test_an_armed_capture_fills_triggers_and_uploads_the_recorded_waveform(self):
+        self.write(0x22CD, 3)  # Channel1 source 3
+        self.write(0x22D0, 7)  # Channel4 source 7
+        self.write(0x22D2, 796)  # trigger on channel 2, offset 100
+        self.write(0x22D5, 0)  # arm
+        states = [int.from_bytes(self.read(0x22D6), "big") for _ in range(4)]
+        self.assertEqual(states, [0, 0, 3, 3])
+        self.assertEqual(self.d.graph_state(), {"sources": [3, 0, 0, 7], "location": 796, "armed": 1})
+        for page in (0, 63):
+            self.write(0x22CC, page)
+            data = self.read(0x22CB)
+            self.assertEqual(int.from_bytes(data[:2], "big"), 128)
+            body = data[2:]
+            for k in range(32):
+                b = body[4 * k:4 * k + 4]
+                word = (b[2] * 256 + b[3]) * 65536 + (b[0] * 256 + b[1])
+                i = 32 * page + k
+                self.assertEqual(word, self.r.capture_word([3, 0, 0, 7][i % 4], i % 4, i // 4))
+        self.assertEqual(self.r.capture_word(3, 0, 511), (3 << 16) | 1511)
+
+    def test_forced_trigger_and_a_trigger_that_never_comes(self):
+        self.write(0x22D5, 0)
+        self.write(0x22D5, 2)
+        self.assertEqual(int.from_bytes(self.read(0x22D6), "big"), 2)
+        self.d.install_graph(fill_reads=0, never_trigger=True)
+        self.write(0x22D5, 0)
+        self.assertEqual([int.from_bytes(self.read(0x22D6), "big") for _ in range(3)], [1, 1, 1])
+
+    def test_a_short_page(self):
+        self.d.install_graph(page_bytes=127)
+        self.write(0x22CC, 0)
+        self.assertEqual(int.from_bytes(self.read(0x22CB)[:2], "big"), 127)

@@ -31,6 +31,8 @@ Commands (field "cmd"):
                                          0 also ends a restart under way)
   regdev_script  trigger, target, values [, advance]   a program the device runs (see regdev.py)
   regdev_writes  -> {"ok": true, "writes": [[path, hex, ms], ...]}  atomic writes taken since the last ask
+  regdev_graph   [fill_reads] [, never_trigger] [, page_bytes]   the Graph items and the data capture
+                 (see regdev.py); -> {"ok": true, "graph": {sources, location, armed}} of the last capture
   bus        devices [, alone]           devices at units of their own (see bus.py); with
                                          alone only they answer
   files      -> {"ok": true, "files": {name: hex}}  files the motion module closed
@@ -191,6 +193,11 @@ class ControlServer:
             return {"ok": True}
         if cmd == "regdev_writes":
             return {"ok": True, "writes": r.take_writes()}
+        if cmd == "regdev_graph":
+            if "fill_reads" in c or r.graph is None:
+                r.install_graph(int(c.get("fill_reads", 2)), bool(c.get("never_trigger", False)),
+                                int(c.get("page_bytes", 128)))
+            return {"ok": True, "graph": r.graph_state()}
         if cmd == "regdev_set_key" and c["key"] in ("busy_reads", "answer_chunk", "reboot_ms"):
             setattr(r, c["key"], int(c["value"]))
             if c["key"] == "reboot_ms" and int(c["value"]) == 0:

@@ -41,6 +41,16 @@ that takes advance from non-zero to 0 moves target to the next value. The
 atomic writes the device took are kept in order, with the time they came
 (`writes`), so that a test can see a pulse and its timing.
 
+Data capture: install_graph() gives the device the items of the Graph
+object. Writing 0 to TriggerState arms a capture of the channel sources
+and trigger location held then; TriggerState2 reads 0 (filling) for
+`fill_reads` reads, then 3 (filled and triggered), or stays 1 (waiting
+for a trigger that never comes) when `never_trigger` is set; writing 2
+forces the trigger (TriggerState2 2). Each write of CapturePage n puts
+page n of the recorded buffer into CaptureData (a counted value of 128
+bytes, or `page_bytes`): word 4 x sample + channel is capture_word(),
+sent as two big-endian 16-bit halves, the low half first.
+
 Faults: set_error(path, code, count) answers the next count requests for
 the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
 answers into smaller stream blocks so that datagrams arrive split.
@@ -64,6 +74,21 @@ PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 
 def words(*ws):
     return b"".join((w & 0xFFFF).to_bytes(2, "big") for w in ws)
+
+
+GRAPH = 0x508E
+CAPTURE_DATA, CAPTURE_PAGE = 0x22CB, 0x22CC
+CHANNELS = (0x22CD, 0x22CE, 0x22CF, 0x22D0)
+SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_MASK, TRIGGER_POLARITY = 0x22D1, 0x22D2, 0x22D3, 0x22D4
+TRIGGER_STATE, TRIGGER_STATE2, TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER = 0x22D5, 0x22D6, 0x22D7, 0x22D8
+CHANNEL_ADDRESSES = (0x22D9, 0x22DA, 0x22DB, 0x22DC)
+CAPTURE_SAMPLES = 512
+
+
+def capture_word(source, channel, sample):
+    """The 32-bit word the device records for a channel at a sample: the
+    channel's source in the high half, (channel + 1) x 1000 + sample below."""
+    return ((source & 0x7FFF) << 16) | ((channel + 1) * 1000 + sample)
 
 
 def is_atomic(rid):
@@ -92,6 +117,62 @@ class RegistryDevice:
         self.autotune = diaghist.AutoTune()
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
+        self.graph = None  # the capture: sources, trigger location, state, reads left, armed count
+
+    def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
+        """Gives the device the Graph object's items and its data capture."""
+        with self.lock:
+            for rid in (CAPTURE_PAGE, SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_POLARITY, TRIGGER_STATE,
+                        TRIGGER_STATE2) + CHANNELS:
+                self.store[(GRAPH, rid)] = [words(0), False]
+            for rid in (TRIGGER_MASK, TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER) + CHANNEL_ADDRESSES:
+                self.store[(GRAPH, rid)] = [bytes(4), False]
+            self.store[(GRAPH, CAPTURE_DATA)] = [bytes(128), True]
+            self.graph = {"fill_reads": fill_reads, "never_trigger": never_trigger, "page_bytes": page_bytes,
+                          "sources": [0, 0, 0, 0], "location": 0, "reads_left": 0, "armed": 0}
+
+    def graph_state(self):
+        with self.lock:
+            g = self.graph
+            return None if g is None else {k: g[k] for k in ("sources", "location", "armed")}
+
+    def _graph_value(self, rid):
+        return int.from_bytes(self.store[(GRAPH, rid)][0], "big", signed=True)
+
+    def _graph_write(self, path, value):
+        g = self.graph
+        if g is None or len(path) != 2 or path[0] != GRAPH:
+            return
+        number = int.from_bytes(value, "big")
+        if path[1] == TRIGGER_STATE and number == 0:
+            g["sources"] = [self._graph_value(c) & 0xFFFF for c in CHANNELS]
+            g["location"] = self._graph_value(TRIGGER_LOCATION)
+            g["reads_left"] = g["fill_reads"]
+            g["armed"] += 1
+            self.store[(GRAPH, TRIGGER_STATE2)][0] = words(0)
+        elif path[1] == TRIGGER_STATE and number == 2:
+            self.store[(GRAPH, TRIGGER_STATE2)][0] = words(2)
+        elif path[1] == CAPTURE_PAGE:
+            page = number & 0xFFFF
+            data = bytearray()
+            for k in range(32):
+                word = 32 * page + k
+                w = capture_word(g["sources"][word % 4], word % 4, word // 4) if word < 4 * CAPTURE_SAMPLES else 0
+                data += (w & 0xFFFF).to_bytes(2, "big") + ((w >> 16) & 0xFFFF).to_bytes(2, "big")
+            size = g["page_bytes"]
+            self.store[(GRAPH, CAPTURE_DATA)] = [bytes(data[:size]) + bytes(max(0, size - len(data))), True]
+
+    def _graph_read(self, path):
+        g = self.graph
+        if g is None or path != (GRAPH, TRIGGER_STATE2) or g["armed"] == 0:
+            return
+        state = int.from_bytes(self.store[path][0], "big")
+        if state in (2, 3):
+            return
+        if g["reads_left"] > 0:
+            g["reads_left"] -= 1
+            return
+        self.store[path][0] = words(1 if g["never_trigger"] else 3)
 
     # ----- control ---------------------------------------------------------
 
@@ -224,6 +305,7 @@ class RegistryDevice:
                 return words(*path, ERROR, 0x7100)
             self._step_job(path)
             self.autotune.on_read(self.store, path)
+            self._graph_read(path)
             held = self.store[path]
             if is_atomic(path[-1]):
                 count = words(len(held[0])) if held[1] else b""
@@ -239,6 +321,7 @@ class RegistryDevice:
                 self._script_write(path, old, held[0])
                 diaghist.on_write(self.store, path, held[0])
                 self.autotune.on_write(self.store, path, held[0])
+                self._graph_write(path, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
