@@ -9,7 +9,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/wintimer.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/diag/GraphWindow.h"
 #include "trace/MessageBoxes.h"
+#include "viewkit/editors/SvcChart.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -109,6 +111,7 @@ vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HIN
 
 vmGraphBase::~vmGraphBase() {
     _KillOurTimer();
+    if (!m_graphWindow.isNull()) m_graphWindow->close();
     if (m_pTriggerStatePublisher) {
         m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
         m_pTriggerStatePublisher = nullptr;
@@ -372,6 +375,101 @@ void vmGraphBase::OnButtonPlot() {
 
 void vmGraphBase::_PlotGraph(StatusWnd* status) {
     if (status) status->SetMessage("Plotting Data");
+    if (!QCoreApplication::instance()) return;
+    if (m_graphWindow.isNull()) m_graphWindow = new GraphWindow(nullptr);
+    SvcChart* chart = m_graphWindow->GetHwndGraph();
+    _SetSecondYAxis(chart);
+    const float t = SampleTime();
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    bool any[2] = {false, false};
+    const int rightFrom = chart->Subsets() - m_nRightSubsets;
+    for (int s = 0; s < kSamples; ++s) {
+        const double x = static_cast<double>(static_cast<float>(s) * t);
+        int j = 0;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (!IsPlotted(m_nChannelUnitsKind[ch])) continue;
+            const double y = static_cast<double>(static_cast<float>(m_scaled[static_cast<size_t>(4 * s + ch)]));
+            chart->SetData(j, s, x, y);
+            const int side = j >= rightFrom ? 1 : 0;
+            lo[side] = any[side] ? std::min(lo[side], y) : y;
+            hi[side] = any[side] ? std::max(hi[side], y) : y;
+            any[side] = true;
+            ++j;
+        }
+    }
+    if (any[0]) chart->SetYRangeWithMargin(lo[0], hi[0]);
+    if (any[1]) chart->SetRightYRangeWithMargin(lo[1], hi[1]);
+    _SetSubSetLabels(chart);
+    _SetTriggerAnnotation(chart);
+    m_graphWindow->showNormal();
+    chart->Refresh();
+    m_graphWindow->update();
+}
+
+void vmGraphBase::_SetSecondYAxis(SvcChart* chart) {
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        int kind = kUnknown;
+        m_strChannelUnitsText[ch].clear();
+        _GetChannelUnits(ch, m_strChannelUnitsText[ch], kind);
+        m_nChannelUnitsKind[ch] = kind;
+    }
+    // Runs of neighbouring plotted channels of one units kind; a custom
+    // channel has a run of its own. The first run is drawn against the left
+    // axis, all later ones against the right.
+    int plotted = 0;
+    int firstRun = 0;
+    int runKind = -1;
+    int runs = 0;
+    std::string rightUnits;
+    bool closeRun = false;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const int kind = m_nChannelUnitsKind[ch];
+        if (!IsPlotted(kind)) continue;
+        if (runs == 0 || closeRun || kind != runKind) {
+            ++runs;
+            runKind = kind;
+            if (runs == 1) chart->SetYTitle(m_strChannelUnitsText[ch]);
+            if (runs == 2) rightUnits = m_strChannelUnitsText[ch];
+        }
+        closeRun = kind == kCustom;
+        if (runs == 1) ++firstRun;
+        ++plotted;
+    }
+    std::vector<COLORREF> colors;
+    std::vector<int> styles;
+    for (int i = 0; i < chart->Subsets(); ++i) {
+        colors.push_back(chart->SubsetColor(i));
+        styles.push_back(chart->SubsetLineStyle(i));
+    }
+    chart->SetSubsets(plotted);
+    for (int i = 0; i < plotted && i < static_cast<int>(colors.size()); ++i) {
+        chart->SetSubsetColor(i, colors[static_cast<size_t>(i)]);
+        chart->SetSubsetLineStyle(i, styles[static_cast<size_t>(i)]);
+    }
+    chart->SetPointsPerSubset(kSamples);
+    m_nRightSubsets = plotted - firstRun;
+    chart->SetRightAxisSubsets(m_nRightSubsets);
+    chart->SetRightYTitle(m_nRightSubsets > 0 ? rightUnits : std::string());
+}
+
+void vmGraphBase::_SetSubSetLabels(SvcChart* chart) {
+    std::string labels;
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        if (!IsPlotted(m_nChannelUnitsKind[ch])) continue;
+        std::string name;
+        _GetChannelName(ch, name);
+        labels += name + "\t";
+    }
+    chart->SetSubsetLabels(labels);
+    chart->SetMainTitle(_GetAxisName());
+    chart->SetSubTitle("Shift-Mouse to zoom, Z to unzoom, Mouse click for options");
+    chart->SetXTitle("Seconds");
+}
+
+void vmGraphBase::_SetTriggerAnnotation(SvcChart* chart) {
+    const double x = static_cast<double>(static_cast<float>(kSamples - m_nTriggerOffset) * SampleTime());
+    chart->ClearAnnotations();
+    chart->SetAnnotation(0, x, 0.0, 0, 255);
 }
 
 // --- the log file ------------------------------------------------------------

@@ -12,11 +12,15 @@
 #include "platform/wintimer.h"
 #include "projmodel/BaseViewManager.h"
 
+#include <QPointer>
+
 #include <array>
 #include <cstdint>
 #include <string>
 
+class GraphWindow;
 class StatusWnd;
+class SvcChart;
 
 class vmGraphBase : public BaseViewManager {
 public:
@@ -105,8 +109,15 @@ public:
     // The graph log file and the chart.
     void _LoadLogFile(StatusWnd* status);
     virtual void _PlotGraph(StatusWnd* status);
-    // True while the node's graph window is open.
-    virtual bool HasGraphWindow() const { return false; }
+    void _SetSecondYAxis(SvcChart* chart);
+    void _SetSubSetLabels(SvcChart* chart);
+    void _SetTriggerAnnotation(SvcChart* chart);
+    // True while the graph window is open.
+    virtual bool HasGraphWindow() const { return !m_graphWindow.isNull(); }
+    GraphWindow* GetGraphWindow() const { return m_graphWindow.data(); }
+    // Whether a channel of this units kind is drawn: one rule for the curves,
+    // their labels and the axes.
+    static bool IsPlotted(int unitsKind) { return unitsKind != kUnknown && unitsKind != kNotPlotted; }
 
     // The page timer: one 1000 ms timer while the page is shown and online.
     void _SetOurTimer();
@@ -199,6 +210,9 @@ protected:
     unsigned m_captureDeadlineMs = 30000;
     std::string m_logText;
     IDataPublisher* m_pTriggerStatePublisher = nullptr;
+    QPointer<GraphWindow> m_graphWindow;
+    std::string m_strChannelUnitsText[4];
+    int m_nRightSubsets = 0;
 
 private:
     class XDataSubscriberCls;

@@ -7,11 +7,15 @@
 #include "../UAppFixture.h"
 #include "corelib/IDataSubscriber.h"
 #include "platform/gui/msgbox.h"
+#include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/vmGraphBase.h"
+#include "viewkit/editors/SvcChart.h"
 #include "tests/corelib/FakeRegistry.h"
 #include "tests/registry/PrivateHome.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,10 +131,12 @@ public:
         name = "Var" + std::to_string(channel + 1);
         return 1;
     }
-    void _GetChannelUnits(WORD, std::string& units, int& kind) override {
-        units = "rpm";
-        kind = kRpm;
+    void _GetChannelUnits(WORD channel, std::string& units, int& kind) override {
+        units = unitsText[channel];
+        kind = unitsKind[channel];
     }
+    std::string unitsText[4] = {"rpm", "rpm", "rpm", "rpm"};
+    int unitsKind[4] = {kRpm, kRpm, kRpm, kRpm};
     void Decimals(int d) {
         for (auto& n : m_nChannelDecimals) n = d;
     }
@@ -340,6 +346,55 @@ TEST_F(GraphBase, TimerCyclesCaptureAndGivesUpAtTheDeadline) {
     page->_OnTimer2(id);
     EXPECT_EQ(page->GetTimerId(), 0u);
     EXPECT_FALSE(page->GetAutoCycle());
+}
+
+TEST_F(GraphBase, PlotDrawsThePlottedChannelsAgainstTheirAxes) {
+    page->unitsText[1] = "none";
+    page->unitsKind[1] = vmGraphBase::kNotPlotted;
+    page->unitsText[2] = page->unitsText[3] = "%cont";
+    page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
+    reg.Set(vmGraphBase::TriggerLocation, TqlVariant(800L));  // channel 0, offset 100
+    page->_DecodeGraphTriggerLocation();
+    page->OnButtonPlot();
+    ASSERT_TRUE(page->HasGraphWindow());
+    SvcChart* chart = page->GetGraphWindow()->GetHwndGraph();
+    ASSERT_EQ(chart->Subsets(), 3);
+    EXPECT_EQ(chart->SubsetLabel(0), "Var1");
+    EXPECT_EQ(chart->SubsetLabel(1), "Var3");
+    EXPECT_EQ(chart->SubsetLabel(2), "Var4");
+    EXPECT_EQ(chart->YTitle(), "rpm");
+    EXPECT_EQ(chart->RightYTitle(), "%cont");
+    EXPECT_EQ(chart->XTitle(), "Seconds");
+    ASSERT_EQ(chart->Data(1).size(), 512u);
+    const float t = 4 * 0.00025f;
+    EXPECT_DOUBLE_EQ(chart->Data(1)[412].x(), static_cast<double>(412.0f * t));
+    EXPECT_DOUBLE_EQ(chart->Data(1)[412].y(), static_cast<double>(static_cast<float>(Wave(2, 412) / 10.0)));
+    EXPECT_EQ(chart->AnnotationCount(), 1);
+    page->GetGraphWindow()->resize(800, 500);
+    QCoreApplication::processEvents();
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(page->GetGraphWindow()->grab().save(QString("%1/graph_window.png").arg(dir)));
+    }
+}
+
+TEST_F(GraphBase, GraphWindowOpensWhereItWasClosedWithoutCreeping) {
+    QRect first;
+    for (int round = 0; round < 3; ++round) {
+        auto* w = new GraphWindow(nullptr);
+        w->show();
+        QCoreApplication::processEvents();
+        if (round == 0) {
+            w->move(120, 90);
+            w->resize(640, 420);
+            QCoreApplication::processEvents();
+            first = QRect(w->pos(), w->size());
+        } else {
+            EXPECT_EQ(QRect(w->pos(), w->size()), first) << round;
+        }
+        w->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // A page that counts the capture-state changes it is told of, and where.

@@ -1,0 +1,71 @@
+// A data-capture graph page plotting the largest capture the device holds
+// (four channels of 512 samples), offscreen: the time of each plot from the
+// scaled buffer to the chart painted. The goal is under 100 ms per plot.
+#include "platform/gui/msgbox.h"
+#include "projmodel/diag/GraphWindow.h"
+#include "projmodel/diag/vmGraphBase.h"
+#include "viewkit/editors/SvcChart.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class BenchPage : public vmGraphBase {
+public:
+    BenchPage() : vmGraphBase(0, nullptr, nullptr, nullptr) {
+        for (int i = 0; i < kWords; ++i) m_scaled[static_cast<size_t>(i)] = std::sin(i / 40.0 + i % 4) * (1 + i % 4);
+    }
+    double _GetServoUpdatePeriod() override { return 0.00025; }
+    void _SetTriggerSource(WORD) override {}
+    WORD _GetTriggerSource() override { return 0; }
+    void _UpdateTriggerThreshold() override {}
+    BOOL _ScaleValue(WORD, WORD, long, double&) override { return 1; }
+    BOOL _ExtractRawValue(WORD, const DWORD&, long&) override { return 1; }
+    BOOL _ComposeRawValue(WORD, const long&, long&) override { return 1; }
+    void _LogFileWriteBitHeader(WORD) override {}
+    void _LogFileWriteBitValues(WORD, long) override {}
+    BOOL _GetChannelName(WORD channel, std::string& name) override {
+        name = "Channel " + std::to_string(channel + 1);
+        return 1;
+    }
+    void _GetChannelUnits(WORD channel, std::string& units, int& kind) override {
+        units = channel < 2 ? "rpm" : "%cont";
+        kind = channel < 2 ? kRpm : kPercentCont;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    plat::ScopedMessageBoxAnswer boxes;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    BenchPage page;
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        page._PlotGraph(nullptr);
+        QApplication::processEvents();
+        GraphWindow* w = page.GetGraphWindow();
+        QImage image(w->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        w->render(&painter);
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("graph plot of 4 x 512 samples: first %.1f ms, median %.1f ms, slowest %.1f ms (%d plots; goal under 100 ms)\n",
+                times.front(), sorted[sorted.size() / 2], sorted.back(), rounds);
+    return sorted.back() < 100.0 ? 0 : 2;
+}

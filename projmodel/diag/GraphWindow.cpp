@@ -1,0 +1,101 @@
+#include "projmodel/diag/GraphWindow.h"
+
+#include "trace/Utils.h"
+#include "platform/profile.h"
+#include "viewkit/editors/SvcChart.h"
+
+#include <QCloseEvent>
+
+#include <string>
+
+namespace {
+
+constexpr const char kRectSection[] = "GraphWindow";
+constexpr const char kGraphSection[] = "GRAPH";
+constexpr COLORREF kDefaultColors[4] = {0x8000, 0x800000, 128, 0x800080};
+constexpr int kDefaultStyle = 5;
+
+std::string Key(int channel, const char* what) { return "Channel" + std::to_string(channel + 1) + what; }
+
+}  // namespace
+
+GraphWindow::GraphWindow(QWidget* parent, std::function<void()> closed)
+    : QWidget(parent, Qt::Window), m_closed(std::move(closed)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Graph Window");
+    const QRect outer = _GetPositionInINI();
+    // The stored rectangle is the outer one: the frame is taken off so that
+    // the window opens exactly where it was.
+    resize(outer.size());
+    move(outer.topLeft());
+    m_chart = new SvcChart(SvcChart::LineGraph, this, kChartId);
+    m_chart->setGeometry(rect());
+    m_chart->SetPointsPerSubset(kPoints);
+    _SetLineColorAndStyle();
+}
+
+GraphWindow::~GraphWindow() = default;
+
+QRect GraphWindow::_GetPositionInINI() {
+    const std::string ini = GetINIFileName();
+    const int32_t left = GetPrivateProfileLong(kRectSection, "left", 50, ini.c_str());
+    const int32_t top = GetPrivateProfileLong(kRectSection, "top", 50, ini.c_str());
+    const int32_t right = GetPrivateProfileLong(kRectSection, "right", 300, ini.c_str());
+    const int32_t bottom = GetPrivateProfileLong(kRectSection, "bottom", 350, ini.c_str());
+    if (right - left < 100 || bottom - top < 100) return QRect(50, 50, 250, 300);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void GraphWindow::_SavePositionInINI(const QRect& outer) {
+    const std::string ini = GetINIFileName();
+    WritePrivateProfileLong(kRectSection, "left", outer.left(), ini.c_str());
+    WritePrivateProfileLong(kRectSection, "top", outer.top(), ini.c_str());
+    WritePrivateProfileLong(kRectSection, "right", outer.left() + outer.width(), ini.c_str());
+    WritePrivateProfileLong(kRectSection, "bottom", outer.top() + outer.height(), ini.c_str());
+}
+
+void GraphWindow::_SetLineColorAndStyle() {
+    const std::string ini = GetINIFileName();
+    m_chart->SetSubsets(4);
+    for (int ch = 0; ch < 4; ++ch) {
+        m_chart->SetSubsetColor(ch, static_cast<COLORREF>(GetPrivateProfileInt(
+                                        kGraphSection, Key(ch, "Color").c_str(), static_cast<int>(kDefaultColors[ch]),
+                                        ini.c_str())));
+        m_chart->SetSubsetLineStyle(
+            ch, static_cast<int>(GetPrivateProfileInt(kGraphSection, Key(ch, "Style").c_str(), kDefaultStyle, ini.c_str())));
+    }
+}
+
+void GraphWindow::SaveRect() {
+    // A minimised or not yet shown window keeps the stored rectangle.
+    if (isMinimized() || !isVisible()) return;
+    // The window's own size with the frame's position: what the next window is made with.
+    _SavePositionInINI(QRect(pos(), size()));
+}
+
+void GraphWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    SaveRect();
+}
+
+void GraphWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_chart) m_chart->setGeometry(rect());
+    SaveRect();
+}
+
+void GraphWindow::closeEvent(QCloseEvent* event) {
+    const std::string ini = GetINIFileName();
+    const int n = m_chart ? std::min(4, m_chart->Subsets()) : 0;
+    for (int ch = 0; ch < n; ++ch) {
+        WritePrivateProfileInt(kGraphSection, Key(ch, "Color").c_str(), static_cast<int>(m_chart->SubsetColor(ch)),
+                               ini.c_str());
+        WritePrivateProfileInt(kGraphSection, Key(ch, "Style").c_str(), m_chart->SubsetLineStyle(ch), ini.c_str());
+    }
+    if (m_closed) {
+        auto closed = std::move(m_closed);
+        m_closed = {};
+        closed();
+    }
+    QWidget::closeEvent(event);
+}

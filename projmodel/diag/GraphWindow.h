@@ -1,0 +1,39 @@
+// The top-level window that holds the chart of a data-capture graph page. It
+// opens where it was last closed (its outer rectangle is stored, so it does
+// not creep), keeps the four curve colours and line styles, and lets the
+// chart fill it. It deletes itself when closed.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class SvcChart;
+
+class GraphWindow : public QWidget {
+public:
+    static constexpr int kChartId = 1001;
+    static constexpr int kPoints = 512;
+
+    // closed: told once when the window closes.
+    explicit GraphWindow(QWidget* parent, std::function<void()> closed = {});
+    ~GraphWindow() override;
+
+    SvcChart* GetHwndGraph() const { return m_chart; }
+    // The stored rectangle (outer, screen coordinates), or the default.
+    static QRect _GetPositionInINI();
+    static void _SavePositionInINI(const QRect& outer);
+    void _SetLineColorAndStyle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SaveRect();
+    SvcChart* m_chart = nullptr;
+    std::function<void()> m_closed;
+};
