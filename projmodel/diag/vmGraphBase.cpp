@@ -27,12 +27,12 @@
 
 namespace {
 
-constexpr const char kLogFileName[] = "CaldxGraphData.csv";
-constexpr const char kPollingCaller[] = "Graphing";
+constexpr const char kGraphLogFileName[] = "CaldxGraphData.csv";
+constexpr const char kGraphPollingCaller[] = "Graphing";
 
 // printf into a string.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
+std::string GraphFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string GraphFormat(const char* fmt, ...) {
     char small[512];
     va_list args;
     va_start(args, fmt);
@@ -49,12 +49,12 @@ std::string Format(const char* fmt, ...) {
 }
 
 // The pages whose timers run, by timer id; used only on the GUI thread.
-std::map<UINT, vmGraphBase*>& TimerMap() {
+std::map<UINT, vmGraphBase*>& GraphTimerMap() {
     static std::map<UINT, vmGraphBase*> map;
     return map;
 }
 
-unsigned long long NowMs() {
+unsigned long long GraphNowMs() {
     using namespace std::chrono;
     return static_cast<unsigned long long>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -106,7 +106,7 @@ private:
 vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : BaseViewManager(dialogId, node, view, resources), m_pSubscriber(new XDataSubscriberCls(this)) {
     // Each user has a log of their own, in a folder only they can enter.
-    m_strLogFileName = plat::PrivateLogFolder() + kLogFileName;
+    m_strLogFileName = plat::PrivateLogFolder() + kGraphLogFileName;
 }
 
 vmGraphBase::~vmGraphBase() {
@@ -210,7 +210,7 @@ float vmGraphBase::SampleTime() {
 }
 
 void vmGraphBase::_DisplaySampleRate() {
-    m_strSampleRate = Format("Total of %d samples over %.4f sec", kSamples,
+    m_strSampleRate = GraphFormat("Total of %d samples over %.4f sec", kSamples,
                              static_cast<double>(static_cast<float>(kSamples) * SampleTime()));
     _UpdateControl(_GetGraphControl(kSampleRateText));
 }
@@ -276,7 +276,7 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
     }
     if (m_nPageCount < kPages) m_raw.fill(0);
     IRegistry* reg = _GetRegistryInterface();
-    if (reg) reg->SuspendPolling(1, kPollingCaller);
+    if (reg) reg->SuspendPolling(1, kGraphPollingCaller);
     BOOL ok = TRUE;
     for (int page = 0; page < m_nPageCount && ok; ++page) {
         SetItemLocal(CapturePage, TqlVariant(static_cast<long>(page)));
@@ -289,7 +289,7 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
         if (_GetMyAttribute(CaptureData, ATTR_cvxValue, data)) data.Get(bytes);
         if (bytes.size() != static_cast<size_t>(kPageBytes)) {
             const std::string text =
-                Format("CaptureData uploaded Buffer Size wrong expected size 128, received : %d\n",
+                GraphFormat("CaptureData uploaded Buffer Size wrong expected size 128, received : %d\n",
                        static_cast<int>(bytes.size()));
             WarningBox(text.c_str(), 0, "");
             ok = FALSE;
@@ -298,7 +298,7 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
         for (int k = 0; k < kPageWords; ++k) m_raw[static_cast<size_t>(kPageWords * page + k)] = WordFromBytes(&bytes[4 * k]);
         if (status) status->UpdateInfo(1);
     }
-    if (reg) reg->SuspendPolling(0, kPollingCaller);
+    if (reg) reg->SuspendPolling(0, kGraphPollingCaller);
     if (ok) {
         SetItemLocal(CapturePage, TqlVariant(0L));
         _WriteMyAttribute(CapturePage);
@@ -335,7 +335,7 @@ void vmGraphBase::OnButtonRun() {
     SetItemLocal(TriggerState, TqlVariant(0L));
     if (!_WriteMyAttribute(TriggerState)) m_nCycleState = kIdle;
     m_runTime.SetTime(0);
-    m_runTicks = static_cast<unsigned>(NowMs());
+    m_runTicks = static_cast<unsigned>(GraphNowMs());
     EnableControl(control, TRUE);
 }
 
@@ -487,19 +487,19 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
     const float t = SampleTime();
     const long location = ItemLong(TriggerLocation, 0);
     m_logText.clear();
-    m_logText += Format("Drive Type =  %s\r\n", typeText.c_str());
-    m_logText += Format("Motor Name =  %s\r\n", motor.c_str());
-    m_logText += Format("R&S scaling multiplier = %f (based on SystemPeakAmps); system peak current = %f Amps "
+    m_logText += GraphFormat("Drive Type =  %s\r\n", typeText.c_str());
+    m_logText += GraphFormat("Motor Name =  %s\r\n", motor.c_str());
+    m_logText += GraphFormat("R&S scaling multiplier = %f (based on SystemPeakAmps); system peak current = %f Amps "
                         "(min of motor or Drive)\r\n",
                         m_dPeakCurrentMultiplier, m_dSystemPeakCurrent);
-    m_logText += Format("Modbus Trigger Threshold = %d (0x%X); Scaled Threshold = %f\r\n", m_nDeviceThreshold,
+    m_logText += GraphFormat("Modbus Trigger Threshold = %d (0x%X); Scaled Threshold = %f\r\n", m_nDeviceThreshold,
                         static_cast<unsigned>(m_nDeviceThreshold), m_dTriggerThresholdUserUnit);
-    m_logText += Format("%s; Sampling done at the multiple (%d) times the servo update rate (%.4f sec)\r\n",
+    m_logText += GraphFormat("%s; Sampling done at the multiple (%d) times the servo update rate (%.4f sec)\r\n",
                         m_strSampleRate.c_str(), static_cast<int>(ItemLong(SamplePeriod, 1)),
                         _GetServoUpdatePeriod());
     (void)t;
     const unsigned location16 = static_cast<unsigned>(location) & 0xFFFFu;
-    m_logText += Format("Trigger Location = %d (0x%x) [Channel: %d; Offset: %d]\r\n", static_cast<int>(location16),
+    m_logText += GraphFormat("Trigger Location = %d (0x%x) [Channel: %d; Offset: %d]\r\n", static_cast<int>(location16),
                         location16, m_wTriggerChannel + 1, m_nTriggerOffset);
     m_logText += "Sample,Time,Ch1,Ch2,Ch3,Ch4\r\n\r\n";
     m_logText += ",Seconds";
@@ -525,7 +525,7 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
     if (m_strLogFileName.empty() || m_strLogFileName[0] != '/' ||
         !plat::ReplaceFileContents(m_strLogFileName, m_logText)) {
         const int err = errno ? errno : EACCES;
-        const std::string text = Format("File could not be opened: %s\n", std::strerror(err));
+        const std::string text = GraphFormat("File could not be opened: %s\n", std::strerror(err));
         WarningBox(text.c_str(), 0, m_strLogFileName.c_str());
     }
     m_logText.clear();
@@ -538,12 +538,12 @@ void vmGraphBase::_LogFileWriteLines(BOOL write) {
     for (int s = 0; s < kSamples; ++s) {
         const int c = 4 * s;
         const float time = static_cast<float>(s - z) * t;
-        std::string line = Format("%d,%.*f", c, 5, static_cast<double>(time));
+        std::string line = GraphFormat("%d,%.*f", c, 5, static_cast<double>(time));
         for (int ch = 0; ch < kChannels; ++ch)
-            line += Format(",%.*f", static_cast<int>(m_nChannelDecimals[ch]), m_scaled[static_cast<size_t>(c + ch)]);
+            line += GraphFormat(",%.*f", static_cast<int>(m_nChannelDecimals[ch]), m_scaled[static_cast<size_t>(c + ch)]);
         if (!write) continue;
         m_logText += line;
-        m_logText += Format(",0x%08X,0x%08X,0x%08X,0x%08X", m_raw[static_cast<size_t>(c)],
+        m_logText += GraphFormat(",0x%08X,0x%08X,0x%08X,0x%08X", m_raw[static_cast<size_t>(c)],
                             m_raw[static_cast<size_t>(c + 1)], m_raw[static_cast<size_t>(c + 2)],
                             m_raw[static_cast<size_t>(c + 3)]);
         for (int ch = 0; ch < kChannels; ++ch)
@@ -593,21 +593,21 @@ void vmGraphBase::_KillOurTimer() {
 
 UINT vmGraphBase::_SetTimer() {
     const UINT id = static_cast<UINT>(SetTimer(nullptr, 0, 1000, &vmGraphBase::_OnTimer));
-    if (id != 0) TimerMap()[id] = this;
+    if (id != 0) GraphTimerMap()[id] = this;
     return id;
 }
 
 void vmGraphBase::_KillTimer(UINT id) {
-    auto it = TimerMap().find(id);
-    if (it == TimerMap().end()) return;
+    auto it = GraphTimerMap().find(id);
+    if (it == GraphTimerMap().end()) return;
     KillTimer(nullptr, id);
-    TimerMap().erase(it);
+    GraphTimerMap().erase(it);
     if (id == m_nTimerId) m_nTimerId = 0;
 }
 
 void vmGraphBase::_OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    auto it = TimerMap().find(static_cast<UINT>(id));
-    if (it != TimerMap().end()) it->second->_OnTimer2(static_cast<UINT>(id));
+    auto it = GraphTimerMap().find(static_cast<UINT>(id));
+    if (it != GraphTimerMap().end()) it->second->_OnTimer2(static_cast<UINT>(id));
 }
 
 void vmGraphBase::_OnTimer2(UINT id) {
@@ -624,7 +624,7 @@ void vmGraphBase::_OnTimer2(UINT id) {
     } else {
         switch (m_nCycleState) {
         case kArmed: {
-            const unsigned elapsed = static_cast<unsigned>(NowMs()) - m_runTicks;
+            const unsigned elapsed = static_cast<unsigned>(GraphNowMs()) - m_runTicks;
             if (elapsed >= kArmSettleMs && ItemLong(TriggerState2, 0) == 3) {
                 m_nCycleState = kTriggered;
             } else if (elapsed >= m_captureDeadlineMs) {
