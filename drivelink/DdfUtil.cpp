@@ -1,5 +1,6 @@
 #include "drivelink/DdfUtil.h"
 
+#include "platform/atomicfile.h"
 #include "platform/profile.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
@@ -214,25 +215,18 @@ Edit::Edit(const std::string& path) : m_path(path) {
         m_ok = false;
         return;
     }
+    // The name is only reserved here (created empty, 0600); the copy is put
+    // in it as every file is written.
     m_tmp = buf.data();
+    if (::close(fd) != 0) m_ok = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         std::ifstream in(path, std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) m_ok = false;
-        size_t off = 0;
-        while (off < data.size()) {
-            ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-            if (w <= 0) {
-                m_ok = false;
-                break;
-            }
-            off += static_cast<size_t>(w);
-        }
+        // The user's motor file is the user's alone, whatever mode it had.
+        if (m_ok && !plat::ReplaceFileContents(m_tmp, data, plat::FileAccess::Private)) m_ok = false;
     }
-    // The user's motor file is the user's alone, whatever mode it had.
-    if (::fchmod(fd, 0600) != 0) m_ok = false;
-    if (::close(fd) != 0) m_ok = false;
 }
 
 Edit::~Edit() {
@@ -276,11 +270,13 @@ bool Edit::Commit() {
                                        m_path.c_str());
         return false;
     }
-    if (::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
-        ::unlink(m_tmp.c_str());
-        return false;
-    }
-    return true;
+    // The finished copy replaces the file at once, flushed to the disk.
+    std::ifstream in(m_tmp, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool read = in.good() || in.eof();
+    in.close();
+    ::unlink(m_tmp.c_str());
+    return read && plat::ReplaceFileContents(m_path, data, plat::FileAccess::Private);
 }
 
 }  // namespace ddf

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "fwimage/FshFileException.h"
+#include "platform/atomicfile.h"
 
 #include <fstream>
 #include <iterator>
@@ -172,9 +173,7 @@ void CFwimageFmt5::WriteIniChapters() {
         }
         // An ".htm" name keeps the text exactly as it is when read back.
         std::string file = Format("%s-chapter-%d.htm", m_strConfigPath.c_str(), static_cast<int>(i));
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(m_chapters[i].data(), static_cast<std::streamsize>(m_chapters[i].size()));
-        if (!out) {
+        if (!plat::ReplaceFileContents(file, m_chapters[i])) {
             AddReportLine("*** WARNING *** Cannot write the file (%s) for chapter %d", file.c_str(),
                           static_cast<int>(i));
             continue;

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -36,8 +35,7 @@ HRESULT FlashDlg::_UpgradeRkWithApp(cKor3Transport& transport, UINT address, UIN
     TempImageFile file;
     if (file.Path().empty()) return E_FAIL;
     const CBlob& blob = m_apps[app].pApp->GetBlob();
-    std::ofstream(file.Path(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
+    if (!file.Write(blob.data(), blob.size())) return E_FAIL;
     tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashDlg::_UpgradeRk] - fn=%s", file.Path().c_str());
     const auto* fmt5 = dynamic_cast<const CApplicationFmt5*>(m_apps[app].pApp);
     const BYTE id = static_cast<BYTE>(fmt5 ? fmt5->GetFileId() & 0xFF : 0);

@@ -440,14 +440,9 @@ HRESULT FlashProcess::_UpgradeRkWithApp(UINT app) {
         _Trace("[FlashProcess::_UpgradeRkWithApp] No temporary file could be made.");
         return kFail;
     }
-    {
-        std::ofstream out(file.Path(), std::ios::binary | std::ios::trunc);
-        const CBlob& blob = application.GetBlob();
-        out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
-        if (!out) {
-            _Trace("[FlashProcess::_UpgradeRkWithApp] The temporary file could not be written.");
-            return kFail;
-        }
+    if (!file.Write(application.GetBlob().data(), application.GetBlob().size())) {
+        _Trace("[FlashProcess::_UpgradeRkWithApp] The temporary file could not be written.");
+        return kFail;
     }
     _Trace("[FlashProcess::_UpgradeRkWithApp] Temporary Flash binary file - %s sz=%d", file.Path().c_str(),
            static_cast<int>(application.GetBlob().size()));

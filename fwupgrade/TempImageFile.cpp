@@ -1,5 +1,7 @@
 #include "fwupgrade/TempImageFile.h"
 
+#include "platform/atomicfile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,4 +25,8 @@ TempImageFile::TempImageFile(const std::string& folder) {
 
 TempImageFile::~TempImageFile() {
     if (!m_path.empty()) std::remove(m_path.c_str());
+}
+
+bool TempImageFile::Write(const void* data, size_t size) {
+    return !m_path.empty() && plat::ReplaceFileContents(m_path, data, size, plat::FileAccess::Private);
 }

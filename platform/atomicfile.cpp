@@ -69,6 +69,13 @@ void SyncFolder(const std::string& path) {
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size, FileAccess access) {
+    // Only a file (or a link, which is replaced, never followed) is put
+    // in place of: a device, a pipe or a folder at the name stays as it is.
+    struct stat at {};
+    if (::lstat(path.c_str(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
+        errno = S_ISDIR(at.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     // The permission bits the replaced file had; a new file is made with the
     // mode asked for, less the file-creation mask.
     struct stat old {};

@@ -1,8 +1,6 @@
 // CoRegistry: the XML parameter file (writing, reading, merging).
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 #include "corelib/IKor3Variables.h"
 #include "drivelink/DisconnectException.h"
@@ -176,22 +174,9 @@ void CoRegistry::_EncodeFile(const char* path) {
         root.AppendChild(section.P());
         if (m_pDataRoot) m_pDataRoot->WriteXmlParms(doc, section, n);
     }
-    // Written beside the file and renamed over it: a failed save leaves the
-    // old file whole.
-    const std::string temp = std::string(path) + ".saving-" + std::to_string(::getpid());
-    try {
-        doc.Save(temp.c_str());
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        throw;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        CComException::Throw(E_ACCESSDENIED);
-    }
+    // The document replaces the file as a whole (a failed save leaves the
+    // old file whole, and the file keeps its mode).
+    doc.Save(path);
 }
 
 // ---- reading and merging ----

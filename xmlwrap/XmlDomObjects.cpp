@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "xmlwrap/XmlSchemaObjects.h"
 
 namespace xmlwrap_impl {
@@ -1512,11 +1513,21 @@ HRESULT XmlNodeObj::save(_variant_t destination) {
   std::string path = destination.bstrVal;
   if (path.find("://") != std::string::npos) return E_ACCESSDENIED;
   const char* enc = m_data->doc->encoding ? reinterpret_cast<const char*>(m_data->doc->encoding) : "UTF-8";
-  xmlSaveCtxtPtr sc = xmlSaveToFilename(path.c_str(), enc, XML_SAVE_AS_XML);
-  if (!sc) return E_ACCESSDENIED;
+  // Serialised in memory, then put in place of the file at once.
+  xmlBufferPtr buffer = xmlBufferCreate();
+  if (!buffer) return E_OUTOFMEMORY;
+  xmlSaveCtxtPtr sc = xmlSaveToBuffer(buffer, enc, XML_SAVE_AS_XML);
+  if (!sc) {
+    xmlBufferFree(buffer);
+    return E_FAIL;
+  }
   long r = xmlSaveDoc(sc, m_data->doc);
   int c = xmlSaveClose(sc);
-  return (r < 0 || c < 0) ? E_FAIL : S_OK;
+  const bool saved = r >= 0 && c >= 0 &&
+                     plat::ReplaceFileContents(path, xmlBufferContent(buffer), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  if (r < 0 || c < 0) return E_FAIL;
+  return saved ? S_OK : E_ACCESSDENIED;
 }
 
 HRESULT XmlNodeObj::get_validateOnParse(VARIANT_BOOL* v) { *v = m_validateOnParse ? -1 : 0; return S_OK; }

@@ -1,5 +1,7 @@
 #include "zentar/WatchListFile.h"
 
+#include "platform/atomicfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,14 +98,7 @@ BOOL WatchListFile::Write(const std::string& path, const std::vector<Entry>& ent
     bool complete = true;
     const std::vector<BYTE> bytes = Encode(entries, &complete);
     errno = 0;
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) {
-        error = Reason("Could not write file: ", path);
-        return FALSE;
-    }
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) {
+    if (!plat::ReplaceFileContents(path, bytes.data(), bytes.size())) {
         error = Reason("Could not write file: ", path);
         return FALSE;
     }

@@ -4,6 +4,7 @@
 #include "corelib/IRegistry.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/CMultiDocTemplate.h"
+#include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -48,13 +49,10 @@ RegTypeEnum ZentarBaseDoc::_GetRegTypeEnum(DWORD code) const {
 
 BOOL ZentarBaseDoc::_ReportFileErrors(const std::string& p, const std::string& errors) {
     const std::string log = p + ".log";
-    std::ofstream out(log, std::ios::trunc);
-    if (!out) {
+    if (!plat::ReplaceFileContents(log, "Date: " + DateText() + "\n" + errors)) {
         plat::MessageBox("Unable to create or open for writing file \"" + log + "\"", {}, MB_OK);
         return FALSE;
     }
-    out << "Date: " << DateText() << "\n" << errors;
-    out.close();
     plat::MessageBox("Errors reported in decoding \"" + p + "\"\n See errors in file: \"" + log + "\"", {}, MB_OK);
     return TRUE;
 }

@@ -14,7 +14,7 @@
 PrgCoding::PrgCoding() : m_parsers(PrgLanguageParsers()) {}
 
 PrgCoding::~PrgCoding() {
-    if (m_listing) std::fclose(m_listing);
+    if (m_listing) CloseTextFile();
 }
 
 BOOL PrgCoding::SetVariables(IPrgVariables* variables) {

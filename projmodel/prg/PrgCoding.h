@@ -219,7 +219,11 @@ private:
     IPrgVariables* m_variables = nullptr;
     CByteArray* m_output = nullptr;
     int m_wordCounter = 0;
-    std::FILE* m_listing = nullptr;
+    // The listing being written: its file (emptied when opened) is replaced
+    // with the text gathered when it closes.
+    std::string m_listingPath;
+    std::string m_listingText;
+    bool m_listing = false;
     bool m_listingEnabled = false;
     IPrgProgramNode* m_node = nullptr;
     std::vector<std::unique_ptr<PrgLabel>> m_labels;

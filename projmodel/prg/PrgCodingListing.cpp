@@ -7,6 +7,7 @@
 #include "projmodel/prg/PrgCoding.h"
 #include "projmodel/prg/PrgOpcodes.h"
 #include "projmodel/prg/PrgStreamWalker.h"
+#include "platform/atomicfile.h"
 #include "trace/Utils.h"
 
 namespace {
@@ -34,22 +35,26 @@ BOOL PrgCoding::OpenTextFile(const std::string& name) {
         if (!folder.empty() && folder.back() != '/') folder += '/';
         path = folder + name;
     }
-    m_listing = std::fopen(path.c_str(), "w");
-    m_listingEnabled = m_listing != nullptr;
-    return m_listing != nullptr;
+    m_listingText.clear();
+    m_listing = plat::ReplaceFileContents(path, std::string());
+    m_listingPath = m_listing ? path : std::string();
+    m_listingEnabled = m_listing;
+    return m_listing;
 }
 
 void PrgCoding::WriteText(const std::string& text) {
     if (!m_listing || !m_listingEnabled || text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), m_listing) != text.size()) m_listingEnabled = false;
+    m_listingText += text;
 }
 
 BOOL PrgCoding::CloseTextFile() {
     if (!m_listing) return FALSE;
-    const int result = std::fclose(m_listing);
-    m_listing = nullptr;
+    const bool written = plat::ReplaceFileContents(m_listingPath, m_listingText);
+    m_listing = false;
     m_listingEnabled = false;
-    return result == 0;
+    m_listingPath.clear();
+    m_listingText.clear();
+    return written;
 }
 
 std::string PrgCoding::FormatNumberOperand(int& position) {

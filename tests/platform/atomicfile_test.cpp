@@ -100,6 +100,26 @@ TEST_F(AtomicFile, AFolderThatIsNotThereFailsAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// What is not a file is never put in place of: a pipe or a folder at the
+// name stays, and nothing is left beside it.
+TEST_F(AtomicFile, APipeOrAFolderAtTheNameIsLeftAlone) {
+    const std::string pipe = dir + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir + "/folder");
+    for (const std::string& path : {pipe, dir + "/folder"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(plat::ReplaceFileContents(path, std::string("x")));
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+}
+
 TEST_F(AtomicFile, TheSettingsStoreIsTheUsersAlone) {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     fs::create_directories(dir + "/config/caldris");

@@ -6,6 +6,8 @@
 #include "zentar/ZentarImportFileDlg.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,4 +169,56 @@ TEST_F(DocumentTest, MasterDecimalPlacesFollowTheCharacteristicDistanceAfterAnIm
         EXPECT_EQ(static_cast<long>(dOut), c.distanceAfter);
         EXPECT_EQ(static_cast<long>(pOut), c.decimalsAfter);
     }
+}
+
+// The files a project writes replace what stands at their names as a whole:
+// a link planted at the error report's name or at a name a save could have
+// used is replaced or left alone, never written through, and a private
+// project stays private when saved again.
+TEST_F(DocumentTest, WrittenFilesFollowNoPlantedLinkAndKeepTheirMode) {
+    namespace fs = std::filesystem;
+    const std::string victim = File("victim.txt");
+    std::ofstream(victim) << "precious";
+    const auto victimUntouched = [&] { EXPECT_EQ(ReadAll(victim), "precious"); };
+
+    // The error report of a merged file that names a parameter nobody knows.
+    const std::string source = SavedXmlProject(File("links_source.vyx"));
+    std::string text = ReadAll(source);
+    const size_t end = text.find("</LoadRegistry>");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "<Parm name=\"NoSuchParameterAnywhere\">1</Parm>");
+    std::ofstream(source, std::ios::trunc) << text;
+    fs::create_symlink(victim, source + ".log");
+    auto doc = std::make_unique<TestFamilyDoc>(REG_VYXB, 0x50101);
+    ASSERT_TRUE(doc->OnNewDocument());
+    {
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        doc->OpenXMLImportFile(source.c_str());
+        EXPECT_TRUE(HasText(boxes, "See errors in file"));
+    }
+    victimUntouched();
+    EXPECT_FALSE(fs::is_symlink(source + ".log"));
+    EXPECT_NE(ReadAll(source + ".log").find("NoSuchParameterAnywhere"), std::string::npos);
+
+    // Saving an XML project: links at the names of a save in progress, and
+    // a project only its owner may read.
+    const std::string project = File("links_project.vyx");
+    ASSERT_TRUE(doc->DoSave(project.c_str()));
+    ASSERT_EQ(::chmod(project.c_str(), 0600), 0);
+    std::vector<std::string> planted;
+    for (const std::string& name : {project + ".saving-" + std::to_string(::getpid()), project + ".new", project + ".tmp"}) {
+        fs::create_symlink(victim, name);
+        planted.push_back(name);
+    }
+    ASSERT_TRUE(doc->DoSave(project.c_str()));
+    victimUntouched();
+    EXPECT_EQ(fs::status(project).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadAll(project).find("<CaldrisPro"), std::string::npos);
+    // A link standing at the project's own name is replaced by the project.
+    fs::remove(project);
+    fs::create_symlink(victim, project);
+    ASSERT_TRUE(doc->DoSave(project.c_str()));
+    victimUntouched();
+    EXPECT_FALSE(fs::is_symlink(project));
+    for (const auto& name : planted) fs::remove(name);
 }

@@ -150,3 +150,22 @@ TEST(WatchSelectionFile, AFileInTheProgramFolderIsStoredByItsBareNameAnyOtherInF
         EXPECT_EQ(CSelectWatchQdDlg::FullPath(c.text, program), c.full) << c.text;
     }
 }
+
+// A watch list replaces its file as a whole: a link planted at its name is
+// replaced, never written through, and a private list stays private.
+TEST_F(WatchListFolder, WritingFollowsNoLinkAndKeepsTheMode) {
+    const std::string victim = Put("victim", Words({0x1234}));
+    const std::string path = dir + "/list.wch";
+    std::filesystem::create_symlink(victim, path);
+    const std::vector<Entry> entries = {{0x5006, 0x2103, 0, 0, 0}};
+    std::string error;
+    ASSERT_TRUE(WatchListFile::Write(path, entries, error)) << error;
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\x34\x12");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(WatchListFile::Write(path, entries, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "PrgFixture.h"
@@ -145,4 +146,26 @@ TEST(PrgListing, UnopenableFileIsSkipped) {
     EXPECT_FALSE(b.coding.OpenTextFile("/nonexistent-folder/Kor3Assy.Txt"));
     b.coding.WriteText("nothing happens");
     EXPECT_FALSE(b.coding.CloseTextFile());
+}
+
+// A listing replaces its file when it closes: a link planted at its name is
+// replaced, never written through, and a private listing stays private.
+TEST(PrgListing, ListingFollowsNoPlantedLinkAndKeepsItsMode) {
+    ListingBench b;
+    const std::string victim = b.path + ".victim";
+    std::ofstream(victim) << "precious";
+    std::remove(b.path.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), b.path.c_str()), 0);
+    b.coding.EmitOp(prgop::Term);
+    EXPECT_EQ(b.Listing([&] { b.coding.DumpAssembly(); }), "0000  TERM\n");
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    struct stat st {};
+    ASSERT_EQ(::lstat(b.path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(::chmod(b.path.c_str(), 0600), 0);
+    EXPECT_EQ(b.Listing([&] { b.coding.DumpAssembly(); }), "0000  TERM\n");
+    ASSERT_EQ(::lstat(b.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::remove(victim.c_str());
 }
