@@ -1,7 +1,7 @@
 #include "appframe/BatchTestRunner.h"
 
 #include "appframe/QdDoc.h"
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 #include "platform/folders.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"

@@ -1,7 +1,7 @@
 #include "commhub/Packet.h"
 
 #include "drivelink/DisconnectException.h"
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 

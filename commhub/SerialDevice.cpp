@@ -11,6 +11,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -95,11 +96,26 @@ void SerialDevice::Stop() {
     m_port.Close();
 }
 
+bool SerialDevice::CarriesGuardedValue(const Packet& packet) {
+    const BYTE* frame = packet.GetBuffer();
+    const int size = packet.GetSize();
+    // The registers a write frame carries: a single register (function 6)
+    // or a block of them (function 16, after its byte count); the CRC ends both.
+    size_t first = 0, count = 0;
+    if (frame && size >= 8 && frame[1] == 6) first = 4, count = 2;
+    else if (frame && size >= 9 && frame[1] == 16) first = 7, count = std::min<size_t>(frame[6], static_cast<size_t>(size) - 9);
+    else return false;
+    return m_guardScan.Scan(frame + first, count) != std::string::npos;
+}
+
 BOOL SerialDevice::SendPacket(const Packet& packet) {
     if (m_bBusy) return FALSE;
     m_bBusy = TRUE;
     auto queued = std::make_unique<Packet>(packet);
     if (TouchesProgramKey(queued->GetBuffer(), queued->GetSize())) queued->m_bSecret = TRUE;
+    // A registry datagram may be written in several frames: a guarded
+    // write split across two of them is hidden as one within a frame is.
+    if (CarriesGuardedValue(*queued)) queued->m_bSecret = TRUE;
     LogPacket(" sent(queue): ", *queued, false);
     m_sendQueue.push_back(std::move(queued));
     ProcessTimer();

@@ -8,6 +8,7 @@
 #pragma once
 #include "commhub/Packet.h"
 #include "platform/serialport.h"
+#include "trace/GuardedParameters.h"
 
 #include <functional>
 #include <list>
@@ -88,6 +89,9 @@ private:
     DWORD m_nInterPacketDelayOverride = 0;
     int16_t m_nPort = -1;
     plat::SerialPort m_port;
+    // The registers of the write frames sent, scanned for guarded values.
+    GuardedParameters::FrameScanner m_guardScan;
+    bool CarriesGuardedValue(const Packet& packet);
     int32_t m_nBaud = -1;
     BYTE m_receive[kReceiveBuffer] = {};
     std::unique_ptr<Packet> m_pCurrent;

@@ -9,6 +9,7 @@
 #include "netbus/MbRemoteModbus.h"
 #include "netbus/MbTcpPort.h"
 #include "platform/profile.h"
+#include "trace/GuardedParameters.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -376,39 +377,21 @@ void CTransportLayer::_ReportError(const std::string& code, DWORD sleepMs, int& 
     tqlTraceDlg::PostMsg("%s", text);
 }
 
+// Every dump of registry packets shows a guarded parameter's written value
+// masked.
 std::string CTransportLayer::_DumpCByteArray(const std::vector<BYTE>& bytes) {
-    std::string s;
-    char b[8];
-    for (BYTE v : bytes) {
-        std::snprintf(b, sizeof b, "%2.2X ", v);
-        s += b;
-    }
-    return s;
+    return GuardedParameters::HexBytes(bytes.data(), bytes.size(), true);
 }
 
 std::string CTransportLayer::_DumpByte(const BYTE* bytes, BYTE length) {
-    std::string s;
-    char b[8];
-    for (int i = 0; i < length; ++i) {
-        std::snprintf(b, sizeof b, "%.2x ", bytes[i]);
-        s += b;
-    }
-    return s;
+    return GuardedParameters::HexBytes(bytes, length);
 }
 
 namespace {
 void DumpLines(const char* head, const BYTE* bytes, size_t length, size_t perLine) {
-    std::string line;
-    char b[8];
-    for (size_t i = 0; i < length; ++i) {
-        std::snprintf(b, sizeof b, "%.2x ", bytes[i]);
-        line += b;
-        if ((i + 1) % perLine == 0) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s ", head, line.c_str());
-            line.clear();
-        }
-    }
-    if (!line.empty()) tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s ", head, line.c_str());
+    const std::string hex = GuardedParameters::HexBytes(bytes, length);
+    for (size_t at = 0; at < hex.size(); at += perLine * 3)
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "%s %s ", head, hex.substr(at, perLine * 3).c_str());
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "netbus/MbModbus.h"
 
 #include "platform/winmsg.h"
+#include "trace/GuardedParameters.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
@@ -141,19 +142,10 @@ void MbModbus::_DebugDumpModbusMessage(const std::vector<BYTE>& message, WORD le
     };
     post(std::string(header) + (request ? " Request:" : " Response:"));
     const size_t end = std::min<size_t>(length, message.size());
-    std::string line;
-    int count = 0;
-    for (size_t i = first < 0 ? 0 : static_cast<size_t>(first); i < end; ++i) {
-        char hex[8];
-        snprintf(hex, sizeof hex, "%.2x ", message[i]);
-        line += hex;
-        if (++count == 24) {
-            post(std::string(header) + " " + line + " ");
-            line.clear();
-            count = 0;
-        }
-    }
-    if (!line.empty()) post(std::string(header) + " " + line + " ");
+    const size_t begin = std::min(end, first < 0 ? size_t{0} : static_cast<size_t>(first));
+    // A guarded registry write carried in the frame is shown masked.
+    const std::string hex = GuardedParameters::HexBytes(message.data() + begin, end - begin);
+    for (size_t at = 0; at < hex.size(); at += 24 * 3) post(std::string(header) + " " + hex.substr(at, 24 * 3) + " ");
 }
 
 void MbModbus::Serialize(CArchive& ar) {

@@ -1,5 +1,6 @@
 #include "netbus/MbRemoteModbus.h"
 
+#include "trace/GuardedParameters.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
@@ -380,19 +381,8 @@ void MbRemoteModbus::_DebugDumpEthernetHeader(const std::vector<BYTE>& buffer, W
     const std::string header = "[ MbModbus::_DebugDumpEthernetHeader]Ethernet Header ";
     post("[TRANSAC_ID-MSB][TRANSAC_ID-LSB][MODBUS_ENCODING-MSB][MODBUS_ENCODING-LSB][QueryLength-MSB][QueryLength-LSB]");
     post(header + (request ? " Request:" : " Response:"));
-    std::string line;
-    int count = 0;
-    for (size_t i = 0; i < std::min<size_t>(length, buffer.size()); ++i) {
-        char hex[8];
-        snprintf(hex, sizeof hex, "%.2x ", buffer[i]);
-        line += hex;
-        if (++count == 24) {
-            post(header + " " + line + " ");
-            line.clear();
-            count = 0;
-        }
-    }
-    if (!line.empty()) post(header + " " + line + " ");
+    const std::string hex = GuardedParameters::HexBytes(buffer.data(), std::min<size_t>(length, buffer.size()));
+    for (size_t at = 0; at < hex.size(); at += 24 * 3) post(header + " " + hex.substr(at, 24 * 3) + " ");
 }
 
 void MbRemoteModbus::Serialize(CArchive& ar) {

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
+#include "registry/GuardedValues.h"
 #include "registry/ProgramBlob.h"
 #include "registry/VariableText.h"
 #include "registry/VariantInt.h"
@@ -87,14 +88,20 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
         const std::string value = VariableText::Trim(text.substr(eq + 1));
         int handle = 0;
         RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+        // A line that sets a secret is never shown with its value: known by
+        // its name, or by the address the name reached once it is resolved.
+        const auto shown = [&] {
+            return GuardedValues::IsGuardedName(name.c_str()) || GuardedValues::IsGuarded(address)
+                       ? name + " = " + GuardedValues::kMask
+                       : text;
+        };
         TqlVariant v;
         int64_t type = 0;
         if (FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
-            fail(S_FALSE, LineError("Line: %d, Can not find variable in  \"%s\"", line, text));
+            fail(S_FALSE, LineError("Line: %d, Can not find variable in  \"%s\"", line, shown()));
         } else if (FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH))) {
-            fail(E_FAIL, LineError("Line: %d, failed get Registry address from handle: \"%s\"", line, text));
-        } else if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, v)) ||
-                   !VariantToInt64(v, type)) {
+            fail(E_FAIL, LineError("Line: %d, failed get Registry address from handle: \"%s\"", line, shown()));
+        } else if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, v)) || !VariantToInt64(v, type)) {
             fail(E_FAIL, LineError("Line: %d, Failed to get ATTR_AtomicDataType for variable: \"%s\"", line, name));
         } else {
             TqlVariant stored;
@@ -108,10 +115,10 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
                 double number = 0;
                 const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables.get(), handle, value, number);
                 if (read == VariableText::NumberRead::NoDecimals) {
-                    fail(S_FALSE, LineError("Line: %d, failed to get ATTR_LSBDigits for variable in line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, failed to get ATTR_LSBDigits for variable in line: \"%s\"", line, shown()));
                     store = false;
                 } else if (read == VariableText::NumberRead::NotANumber) {
-                    fail(S_FALSE, LineError("Line: %d, Numeric value not valid for line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, Numeric value not valid for line: \"%s\"", line, shown()));
                     store = false;
                 } else {
                     stored = number;
@@ -123,7 +130,7 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
             case DTA_BOOL: {
                 const HRESULT b = variables->GetBoolean(value.c_str(), static_cast<int>(value.size()));
                 if (b == E_FAIL) {
-                    fail(S_FALSE, LineError("Line: %d, Variable requires a Boolean for line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, Variable requires a Boolean for line: \"%s\"", line, shown()));
                     store = false;
                 } else {
                     stored = b == S_OK ? 1 : 0;
@@ -133,7 +140,7 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
             case DTA_STRING:
             case DTA_TEXT:
                 if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_Max, v)) || !VariantToInt64(v, n)) {
-                    fail(S_FALSE, LineError("Line: %d, failed to get ATTR_Max for string variable in line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, failed to get ATTR_Max for string variable in line: \"%s\"", line, shown()));
                     store = false;
                 } else {
                     stored = n >= 0 && value.size() > static_cast<size_t>(n) ? value.substr(0, static_cast<size_t>(n)) : value;
@@ -142,10 +149,10 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
             case DTA_SELECTION: {
                 int selection = 0, number = 0;
                 if (FAILED(variables->GetSelection(value.c_str(), static_cast<int>(value.size()), selection))) {
-                    fail(S_FALSE, LineError("Line: %d, Selection not valid for line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, Selection not valid for line: \"%s\"", line, shown()));
                     store = false;
                 } else if (FAILED(variables->GetSelectionValue(handle, selection, number))) {
-                    fail(S_FALSE, LineError("Line: %d, Selection does not match the variable for line: \"%s\"", line, text));
+                    fail(S_FALSE, LineError("Line: %d, Selection does not match the variable for line: \"%s\"", line, shown()));
                     store = false;
                 } else {
                     stored = number;
@@ -161,7 +168,7 @@ HRESULT CoRegistry::_SetVariable(int line, std::string text, std::string& errors
             // A value the parameter refuses (out of its range) is a failed
             // line, never a silent success.
             if (store && FAILED(SetAttribute(address, ATTR_cvxValue, stored)))
-                fail(S_FALSE, LineError("Line: %d, Failed to set data for line: \"%s\"", line, text));
+                fail(S_FALSE, LineError("Line: %d, Failed to set data for line: \"%s\"", line, shown()));
         }
     }
     if (!error.empty()) {

@@ -1,6 +1,6 @@
 #include "registry/GuardedValues.h"
 
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 #include "registry/DescNode.h"
 
 // The registry speaks the datagrams the rule scans.
@@ -19,9 +19,10 @@ bool GuardedValues::IsGuarded(RegistryIdType objectId, RegistryIdType parameterI
 
 bool GuardedValues::IsGuarded(const RegistryIdType* address) {
     if (!address) return false;
+    uint32_t ids[MAX_REGISTRY_DEPTH] = {};
     size_t n = 0;
-    while (n < MAX_REGISTRY_DEPTH && address[n] != RID_NULL) ++n;
-    return n >= 2 && IsGuarded(address[n - 2], address[n - 1]);
+    for (; n < MAX_REGISTRY_DEPTH && address[n] != RID_NULL; ++n) ids[n] = address[n];
+    return GuardedParameters::IsGuardedAddress(ids, n);
 }
 
 bool GuardedValues::IsGuarded(const DescNode* node) {

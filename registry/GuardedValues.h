@@ -1,12 +1,13 @@
 // Parameters whose values are secrets, as the registry's nodes, addresses
-// and attributes meet them: the rule itself is GuardedParameters (the
+// and attributes meet them: the one masking rule, deciding by registry
+// address; its ids and names are GuardedParameters'' (trace/) (the
 // module's privileged key and the HTTP password settings). Their values never
 // appear in the registry trace log, in dumps or in messages.
 #pragma once
 #include <string>
 
 #include "corelib/TqlVariant.h"
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 #include "registry/AttributeIds.h"
 #include "registry/RegistryTypes.h"
 
@@ -19,7 +20,8 @@ public:
 
     // The parameter parameterId of object objectId.
     static bool IsGuarded(RegistryIdType objectId, RegistryIdType parameterId);
-    // The node at the end of a zero-terminated address (null: not guarded).
+    // The parameter a zero-terminated address ends at, instance ids passed
+    // over (null: not guarded).
     static bool IsGuarded(const RegistryIdType* address);
     // A data or description node (by its id and its parent's id).
     static bool IsGuarded(const DescNode* node);

@@ -4,7 +4,7 @@
 // devices; a setting may override it. It is never traced, logged or shown
 // (GuardedValues masks it).
 #pragma once
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 #include "platform/wintypes.h"
 #include "registry/RegistryIds.h"
 

@@ -1,9 +1,11 @@
-#include "drivelink/GuardedParameters.h"
+#include "trace/GuardedParameters.h"
 
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,26 @@ constexpr GuardedParameter kGuarded[] = {
     {0x5166, 0x2517, "EthernetHTTP.Password"},
 };
 
+// Instance ids (0x8000-0xFEFF) say which instance of an object or element of
+// a parameter; the registry's addresses and datagrams may carry them between
+// an object and its parameter.
+bool IsInstance(uint32_t id) { return id >= 0x8000 && id <= 0xFEFF; }
+
+// The name without its index brackets ("Setup[1].Key[0]" -> "Setup.Key")
+// and without blanks around it.
+std::string WithoutIndices(const char* name) {
+    std::string out;
+    int depth = 0;
+    for (const char* p = name; *p; ++p) {
+        if (*p == '[') ++depth;
+        else if (*p == ']' && depth > 0) --depth;
+        else if (depth == 0) out += *p;
+    }
+    const size_t first = out.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 bool GuardedParameters::IsGuarded(uint32_t objectId, uint32_t parameterId) {
@@ -27,34 +49,111 @@ bool GuardedParameters::IsGuarded(uint32_t objectId, uint32_t parameterId) {
     return false;
 }
 
+bool GuardedParameters::IsGuardedAddress(const uint32_t* ids, size_t count) {
+    if (!ids) return false;
+    size_t n = 0;
+    while (n < count && ids[n] != 0) ++n;
+    // The last id that is not an instance is the parameter; the one before
+    // it, instances passed over, its object.
+    size_t at = n;
+    while (at > 0 && IsInstance(ids[at - 1])) --at;
+    if (at < 2) return false;
+    const uint32_t parameter = ids[--at];
+    while (at > 0 && IsInstance(ids[at - 1])) --at;
+    return at > 0 && IsGuarded(ids[at - 1], parameter);
+}
+
 bool GuardedParameters::IsGuardedName(const char* dottedName) {
     if (!dottedName) return false;
-    const size_t length = std::strlen(dottedName);
+    const std::string name = WithoutIndices(dottedName);
+    const size_t length = name.size();
     for (const GuardedParameter& g : kGuarded) {
         const size_t n = std::strlen(g.name);
-        if (length < n || strcasecmp(dottedName + length - n, g.name) != 0) continue;
-        if (length == n || dottedName[length - n - 1] == '.') return true;
+        if (length < n || strcasecmp(name.c_str() + length - n, g.name) != 0) continue;
+        if (length == n || name[length - n - 1] == '.') return true;
     }
     return false;
 }
 
-size_t GuardedParameters::GuardedDataStart(const uint8_t* bytes, size_t count) {
+namespace {
+
+// The first guarded value that begins at or after from.
+size_t GuardedValueFrom(const uint8_t* bytes, size_t count, size_t from) {
+    if (!bytes) return std::string::npos;
     auto word = [bytes](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
     // Every byte offset: a value of odd length before it leaves the words unaligned.
-    for (size_t at = 0; bytes && at + 6 <= count; ++at)
-        if (word(at + 4) == kWriteCommand && IsGuarded(word(at), word(at + 2))) return at + 6;
+    for (size_t command = from < 6 ? 4 : from - 2; command + 2 <= count; ++command) {
+        if (word(command) != GuardedParameters::kWriteCommand) continue;
+        // The address before the command, read backwards: the parameter,
+        // then its object, instance ids between them passed over.
+        uint32_t ids[8] = {};
+        size_t n = 0;
+        for (size_t at = command; at >= 2 && n < 8; at -= 2) {
+            ids[7 - n] = word(at - 2);
+            ++n;
+            const size_t parameters = [&] {
+                size_t k = 0;
+                for (size_t i = 8 - n; i < 8; ++i) k += IsInstance(ids[i]) ? 0 : 1;
+                return k;
+            }();
+            if (parameters == 2) break;
+        }
+        if (GuardedParameters::IsGuardedAddress(ids + (8 - n), n)) return command + 2;
+    }
     return std::string::npos;
+}
+
+}  // namespace
+
+size_t GuardedParameters::GuardedDataStart(const uint8_t* bytes, size_t count) {
+    return GuardedValueFrom(bytes, count, 0);
 }
 
 std::string GuardedParameters::ShownAssignment(const std::string& line) {
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return line;
-    // The name: after a control word ("Set:") when there is one, without the blanks around it.
+    // The name: after a control word ("Set:") when there is one.
     size_t begin = line.find(':');
     begin = begin == std::string::npos || begin > equals ? 0 : begin + 1;
-    size_t end = equals;
-    while (begin < end && std::isspace(static_cast<unsigned char>(line[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
-    if (!IsGuardedName(line.substr(begin, end - begin).c_str())) return line;
+    if (!IsGuardedName(line.substr(begin, equals - begin).c_str())) return line;
     return line.substr(0, equals + 1) + " " + kMask;
+}
+
+std::string GuardedParameters::HexBytes(const uint8_t* bytes, size_t count, bool upperCase) {
+    const size_t guarded = GuardedDataStart(bytes, count);
+    std::string text;
+    text.reserve(count * 3);
+    char buf[8];
+    for (size_t i = 0; i < count; ++i) {
+        if (i >= guarded) {
+            text += upperCase ? "XX " : "xx ";
+            continue;
+        }
+        std::snprintf(buf, sizeof buf, upperCase ? "%.2X " : "%.2x ", bytes[i]);
+        text += buf;
+    }
+    return text;
+}
+
+size_t GuardedParameters::FrameScanner::Scan(const uint8_t* data, size_t count) {
+    if (!data) count = 0;
+    // The end of the frames before, then this one.
+    std::vector<uint8_t> joined(m_tail, m_tail + m_tailSize);
+    joined.insert(joined.end(), data, data + count);
+    // A value whose write ended in the frames before was found there.
+    const size_t found = GuardedValueFrom(joined.data(), joined.size(), m_tailSize + 1);
+    size_t start = std::string::npos;
+    if (m_continues) start = 0;
+    else if (found != std::string::npos) start = found - m_tailSize;
+    // A value that began here may go on in the next frame.
+    m_continues = found != std::string::npos;
+    const size_t keep = joined.size() < kTail ? joined.size() : kTail;
+    std::memcpy(m_tail, joined.data() + joined.size() - keep, keep);
+    m_tailSize = keep;
+    return start;
+}
+
+void GuardedParameters::FrameScanner::Reset() {
+    m_tailSize = 0;
+    m_continues = false;
 }

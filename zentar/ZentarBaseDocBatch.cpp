@@ -4,7 +4,8 @@
 // repeats.
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
-#include "drivelink/GuardedParameters.h"
+#include "registry/GuardedValues.h"
+#include "trace/GuardedParameters.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "trace/TraceFilter.h"
@@ -267,6 +268,8 @@ std::string ZentarBaseDoc::_GetVariable(const std::string& line) {
         tqlTraceDlg::PostMsg("[Batch Test] failed get Registry address from handle: %s", name.c_str());
         return "Error";
     }
+    // A secret is never read out for the log, whatever name reached it.
+    if (GuardedValues::IsGuarded(address)) return GuardedValues::kMask;
     TqlVariant value;
     if (m_pRegistry->ReadDirect(address, value, static_cast<OnlineValueStorageEnum>(1), 1) != S_OK) {
         tqlTraceDlg::PostMsg("[Batch Test] failed ReadDirect of : %s", name.c_str());

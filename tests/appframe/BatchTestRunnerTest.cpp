@@ -138,18 +138,23 @@ TEST_F(RunnerTest, GuardedValuesOfSetLinesAreMaskedInTheLog) {
         "set:drive.ethernet.ethernethttp.password=hunter2\n"
         "Set: 11.23 = 42\n"
         "Set: Setup.ModulePrivilegedKeyX = 7\n"
+        "Set: Setup.ModulePrivilegedKey[0] = 55501\n"
+        "Set: Setup[1].ModulePrivilegedKey = 55502\n"
         "RunOpen: axis.kor3\n");
     const std::string sets = "Sets [Set: Setup.ModulePrivilegedKey = 23100] [set:drive.ethernet.ethernethttp.password=hunter2] "
-                             "[Set: 11.23 = 42] [Set: Setup.ModulePrivilegedKeyX = 7]";
+                             "[Set: 11.23 = 42] [Set: Setup.ModulePrivilegedKeyX = 7] [Set: Setup.ModulePrivilegedKey[0] = 55501] "
+                             "[Set: Setup[1].ModulePrivilegedKey = 55502]";
     EXPECT_NE(std::find(DocCalls().begin(), DocCalls().end(), sets), DocCalls().end());
     const auto lines = LogLines();
     for (const char* shown : {"Set: Setup.ModulePrivilegedKey = ********",
                               "set:drive.ethernet.ethernethttp.password= ********", "Set: 11.23 = 42",
-                              "Set: Setup.ModulePrivilegedKeyX = 7"})
+                              "Set: Setup.ModulePrivilegedKeyX = 7", "Set: Setup.ModulePrivilegedKey[0] = ********",
+                              "Set: Setup[1].ModulePrivilegedKey = ********"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), shown), lines.end()) << shown;
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("23100"), std::string::npos) << line;
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("5550"), std::string::npos) << line;
     }
 }
 

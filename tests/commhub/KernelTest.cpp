@@ -259,6 +259,29 @@ TEST_F(Server, ThePacketLogNeverShowsTheProgramKeyWords) {
     EXPECT_NE(log.find("02 10 xx xx"), std::string::npos);
 }
 
+// A registry datagram written in several frames: the write of the key
+// whose address and command are split across two frames is hidden in the
+// packet log all the same, and the frames of other writes are shown.
+TEST_F(Server, ThePacketLogHidesAGuardedWriteSplitAcrossTwoFrames) {
+    kernel.reset();
+    chtest::Home().Set("Serial", "Trace", "1");
+    kernel = std::make_unique<CKernel>();
+    ASSERT_TRUE(kernel->Initiate());
+    Client client;
+    CommChannel* channel = Connect(client, {kUnit});
+    channel->OnRequest(Item(MSG_WRITE, 100, {0x0ABC, 0x50A9}, 1));
+    channel->OnRequest(Item(MSG_WRITE, 102, {0x2383, 0x0005, 0x5A3C, 0x7E81}, 2));
+    channel->OnRequest(Item(MSG_WRITE, 106, {0x0DEF}, 3));
+    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 3; }, 10000));
+    channel->DestroyWindow();
+    kernel.reset();  // closes the log
+    std::ifstream in(plat::PrivateLogFolder() + "modbus.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("0a bc 50 a9"), std::string::npos);
+    EXPECT_EQ(log.find("5a 3c"), std::string::npos);
+    EXPECT_EQ(log.find("7e 81"), std::string::npos);
+}
+
 TEST_F(Server, RequestsOnAnUnconnectedChannelStayWithTheCaller) {
     auto* channel = new CommChannel("Modbus");
     std::unique_ptr<MsgItem> item(Item(MSG_READ, 1, {0}, 1));

@@ -308,3 +308,10 @@ TEST(TransportIdentity, IdentityBlockFillsTheRecord) {
 }
 
 }  // namespace
+
+// The drive link's dumps of registry packets never show a guarded write's value.
+TEST(TransportPolicy, RegistryPacketDumpsMaskTheGuardKey) {
+    const std::vector<BYTE> packet = {0x00, 0x07, 0x50, 0xA9, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C};
+    EXPECT_EQ(CTransportLayer::_DumpCByteArray(packet), "00 07 50 A9 23 83 00 05 XX XX ");
+    EXPECT_EQ(CTransportLayer::_DumpCByteArray({0x00, 0x07, 0x5A, 0x3C}), "00 07 5A 3C ");
+}

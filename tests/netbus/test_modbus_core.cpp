@@ -341,3 +341,33 @@ TEST(ModbusMaster, SettingsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The master's frame dumps, as an open trace window shows them.
+class DumpingMaster : public FakeMaster {
+public:
+    void Dump(const std::vector<BYTE>& frame, BOOL filtered) {
+        _DebugDumpModbusMessage(frame, static_cast<WORD>(frame.size()), TRUE, filtered);
+    }
+};
+
+}  // namespace
+
+// A registry write of the privileged key carried in a frame is dumped with
+// its value masked, filtered or not; other frames are dumped whole.
+TEST(ModbusCore, FrameDumpsNeverShowTheGuardKey) {
+    TraceCapture trace;
+    DumpingMaster m;
+    const std::vector<BYTE> key = {0x01, 0x10, 0x00, 0x20, 0x00, 0x05, 0x0A, 0x50, 0xA9, 0x84,
+                                   0x01, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34};
+    const std::vector<BYTE> other = {0x01, 0x10, 0x00, 0x20, 0x00, 0x02, 0x04, 0x50, 0xA9, 0x5A, 0x3C};
+    m.Dump(key, FALSE);
+    m.Dump(key, TRUE);
+    m.Dump(other, FALSE);
+    std::string all;
+    for (const auto& line : trace.Lines()) all += line + "\n";
+    EXPECT_GE(trace.Count("50 a9 84 01 23 83 00 05 xx xx xx xx"), 1) << all;  // the filtered one as the filter allows
+    EXPECT_EQ(trace.Count("50 a9 5a 3c"), 1) << all;
+    EXPECT_EQ(all.find("12 34"), std::string::npos) << all;
+}

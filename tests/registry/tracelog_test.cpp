@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +201,10 @@ TEST(GuardedValuesTest, NamesAndAddressesOfSecrets) {
         {"Ethernet.EthernetHTTP.EnablePassword", true}, {"setup.moduleprivilegedkey", true},
         {"Setup.DriveType", false},            {"Ethernet.EthernetHTTP", false},
         {"Other.XSetup.ModulePrivilegedKey", false}, {"", false},
+        // Index brackets say which instance or element, never which parameter.
+        {"Setup.ModulePrivilegedKey[0]", true}, {"Setup[1].ModulePrivilegedKey", true},
+        {" axis.SETUP[2].moduleprivilegedkey[3] ", true}, {"Ethernet.EthernetHTTP[0].Password", true},
+        {"Setup[1].ModulePrivilegedKeyX", false}, {"Setup.ModulePrivilegedKey[0].Other", false},
     };
     for (const Case& c : names) EXPECT_EQ(GuardedValues::IsGuardedName(c.name), c.guarded) << c.name;
     EXPECT_FALSE(GuardedValues::IsGuardedName(nullptr));
@@ -207,6 +213,12 @@ TEST(GuardedValuesTest, NamesAndAddressesOfSecrets) {
     EXPECT_FALSE(GuardedValues::IsGuarded(Addr{0x2383}));
     EXPECT_FALSE(GuardedValues::IsGuarded(Addr{0x50A9, 0x2384}));
     EXPECT_FALSE(GuardedValues::IsGuarded(static_cast<const RegistryIdType*>(nullptr)));
+    // Instance ids between the object and the parameter, or after the parameter.
+    EXPECT_TRUE(GuardedValues::IsGuarded(Addr{0x50A9, 0x8401, 0x2383}));
+    EXPECT_TRUE(GuardedValues::IsGuarded(Addr{0x50A9, 0x2383, 0x8400}));
+    EXPECT_TRUE(GuardedValues::IsGuarded(Addr{0x5160, 0x5166, 0x8402, 0x2517}));
+    EXPECT_FALSE(GuardedValues::IsGuarded(Addr{0x8401, 0x2383}));
+    EXPECT_FALSE(GuardedValues::IsGuarded(Addr{0x50A9, 0x8401, 0x2384}));
 
     TraceLog log;
     log.AddValueOf(Addr{0x50A9, 0x2383}, TqlVariant(int16_t{4321}), 1);
@@ -277,3 +289,71 @@ TEST(RegistryTraceLogUse, NewObjectsAreNamedInTheLogWhileItIsOn) {
 }
 
 }  // namespace
+
+// Every framing that carries a guarded write to a dump: whole in one frame,
+// with an instance id in its address, and split across two frames at every
+// byte; the value is never shown, other writes are shown whole.
+TEST(GuardedValuesTest, FramingsOfAGuardedWrite) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        Bytes datagram;
+        bool guarded;
+    };
+    const Case cases[] = {
+        {"the key", {0x50, 0xA9, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
+        {"the key of an instance", {0x50, 0xA9, 0x84, 0x01, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
+        {"an element of the key", {0x50, 0xA9, 0x23, 0x83, 0x84, 0x00, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
+        {"the HTTP password", {0x51, 0x60, 0x51, 0x66, 0x25, 0x17, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
+        {"a read of the key", {0x50, 0xA9, 0x23, 0x83, 0x00, 0x04, 0x5A, 0x3C, 0x12, 0x34}, false},
+        {"another parameter", {0x50, 0xA9, 0x23, 0x84, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, false},
+    };
+    const auto shows = [](const std::string& text) { return text.find("5a 3c") != std::string::npos; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Whole, behind a frame's own bytes.
+        Bytes frame = {0x01, 0x10, 0x00, 0x20};
+        frame.insert(frame.end(), c.datagram.begin(), c.datagram.end());
+        EXPECT_EQ(shows(GuardedParameters::HexBytes(frame.data(), frame.size())), !c.guarded);
+        // Split across two frames at every byte.
+        for (size_t cut = 1; cut < c.datagram.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            GuardedParameters::FrameScanner scanner;
+            std::string shown;
+            for (const Bytes& part : {Bytes(c.datagram.begin(), c.datagram.begin() + cut),
+                                      Bytes(c.datagram.begin() + cut, c.datagram.end())}) {
+                const size_t from = scanner.Scan(part.data(), part.size());
+                shown += GuardedParameters::HexBytes(part.data(), std::min(from, part.size()));
+                for (size_t i = std::min(from, part.size()); i < part.size(); ++i) shown += "xx ";
+            }
+            EXPECT_EQ(shows(shown) || shown.find("12 34") != std::string::npos, !c.guarded) << shown;
+        }
+    }
+}
+
+// A batch "Set:" line for a secret that fails is reported without its value,
+// whichever name reached the parameter; other lines keep their text.
+TEST(GuardedValuesTest, FailingSetLinesNeverShowASecret) {
+    CoRegistry reg;
+    IRegistry* ir = reg.GetRegistryInterface();
+    ASSERT_EQ(ir->Create(REG_KOR3, static_cast<RevEnum>(28), 5, 0), S_OK);
+    struct Case {
+        const char* line;
+        const char* secret;  // never in the errors, or null
+        const char* shown;   // in the errors
+    };
+    const Case cases[] = {
+        {"Setup.ModulePrivilegedKey = x55501", "55501", "Setup.ModulePrivilegedKey = ********"},
+        {"setup.moduleprivilegedkey = 55502y", "55502", "= ********"},
+        {"Setup.ModulePrivilegedKey[0] = x55503", "55503", "= ********"},
+        {"Setup[1].ModulePrivilegedKey = x55504", "55504", "= ********"},
+        {"Setup.ModbusId = x55505", nullptr, "Setup.ModbusId = x55505"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string errors;
+        EXPECT_NE(ir->SetVariable(1, c.line, errors), S_OK);
+        EXPECT_NE(errors.find(c.shown), std::string::npos) << errors;
+        if (c.secret) EXPECT_EQ(errors.find(c.secret), std::string::npos) << errors;
+    }
+}
