@@ -22,6 +22,28 @@ public:
     static void ConvertEntities(std::string& html);
     // The page without its script elements.
     static std::string RemoveScripts(const std::string& html);
+    // Rich text is laid out in time that grows much faster than its size
+    // when it is large, when its elements nest deep (unclosed tags nest
+    // too) and with the number of list items and table cells, so a page (a
+    // firmware image's chapters come from outside) is shown only within
+    // these bounds; past them a short notice stands in its place.
+    static constexpr size_t kMaxPageBytes = 128 * 1024;
+    static constexpr int kMaxNesting = 48;
+    static constexpr int kMaxListItems = 1000;
+    static constexpr int kMaxTableCells = 1500;
+    struct PageShape {
+        int depth = 0;       // how deep the elements nest
+        int listItems = 0;   // li elements
+        int tableCells = 0;  // td and th elements
+    };
+    // The page's elements as a browser's parser nests them: elements without
+    // content (br, img...) add nothing, and a p, li, td or another element
+    // whose end tag may be left out is closed by the next one of its kind.
+    // Counting stops once a bound is passed.
+    static PageShape Shape(const std::string& html);
+    // The page as it may be laid out: without its scripts, or the notice
+    // when it is past a bound.
+    static std::string ShownHtml(const std::string& html);
     // What an "app:" link asks of the program; nothing in this view.
     virtual void OnAppCmd(const std::string& command) { (void)command; }
 

@@ -28,7 +28,7 @@ std::string CHtmlWnd::GetDocument() const {
                        "</title>\n<script></script>\n</head>\n<body";
     for (const auto& [name, value] : m_attributes)
         page += " " + name + "=\"" + QString::fromStdString(value).toHtmlEscaped().toStdString() + "\"";
-    page += ">\n" + CHTMLCtrl::RemoveScripts(m_strBody) + "\n</body>\n</html>\n";
+    page += ">\n" + CHTMLCtrl::ShownHtml(m_strBody) + "\n</body>\n</html>\n";
     return page;
 }
 

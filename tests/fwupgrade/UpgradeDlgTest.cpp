@@ -25,9 +25,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <fstream>
 
@@ -303,6 +308,74 @@ TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
     // Pictures come only from the image library.
     EXPECT_FALSE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("res://Fwimage.DLL//GO.GIF")).isNull());
     EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
+}
+
+// Hostile chapters (large, nested deep, tags left open) are shown or
+// refused within a second, laid out; ordinary pages of the largest size
+// allowed are shown. Prints the time of each.
+TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
+    dltest::App();
+    const auto repeat = [](const std::string& part, size_t bytes) {
+        std::string out;
+        while (out.size() + part.size() <= bytes) out += part;
+        return out;
+    };
+    const auto times = [](const std::string& part, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    const size_t mb = 1024 * 1024;
+    const size_t limit = CHTMLCtrl::kMaxPageBytes - 64;
+    struct Case {
+        const char* what;
+        std::string page;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"1 MB of nested divisions", repeat("<div>", mb), false},
+        {"1 MB of fonts left open", repeat("<font color=red>x", mb), false},
+        {"1 MB of accented letters", std::string(mb, '\xE9'), false},
+        {"1 MB of nested tables", repeat("<table><tr><td>", mb), false},
+        {"a page of the largest size of bold and italics left open", repeat("<b><i>x", limit), false},
+        {"a page of the largest size of nested lists", repeat("<ul><li>x", limit), false},
+        {"a page of the largest size of paragraphs", repeat("<p>Firmware notes, line of text.</p>\n", limit), true},
+        {"a page of the largest size of paragraphs left open", repeat("<p>Firmware notes &eacute;", limit), true},
+        {"a page of the largest size of table rows", "<table>" + repeat("<tr><td>a</td><td>b</td></tr>", limit - 20) + "</table>", false},
+        {"a page of the largest size of list items left open", "<ul>" + repeat("<li>item", limit - 10) + "</ul>", false},
+        {"as many table cells as allowed, with long texts",
+         "<table>" + times("<tr><td>" + std::string(20, 'a') + "</td><td>b</td></tr>", CHTMLCtrl::kMaxTableCells / 2) + "</table>", true},
+        {"as many list items as allowed, left open",
+         "<ol>" + times("<li>item " + std::string(40, 'x'), CHTMLCtrl::kMaxListItems) + "</ol>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHTMLCtrl ctrl;
+        ctrl.resize(600, 400);
+        ctrl.show();
+        const auto start = std::chrono::steady_clock::now();
+        ctrl.SetHTML(c.page, TRUE);
+        // Laid out to its end, as when the user scrolls down.
+        QCoreApplication::processEvents();
+        ctrl.moveCursor(QTextCursor::End);
+        ctrl.ensureCursorVisible();
+        const QSizeF laidOut = ctrl.document()->documentLayout()->documentSize();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ rich text ] %-60s %7zu bytes %5lld ms %s\n", c.what, c.page.size(), static_cast<long long>(ms),
+                    c.shown ? "shown" : "refused");
+        EXPECT_LT(ms, 1000);
+        EXPECT_GT(laidOut.height(), 0);
+        EXPECT_EQ(ctrl.toPlainText().startsWith("This page is not shown"), !c.shown) << ctrl.toPlainText().left(80).toStdString();
+    }
+    // The depth counted as a parser nests: void elements, and elements
+    // that end themselves, add nothing.
+    EXPECT_EQ(CHTMLCtrl::Shape("<p>a<br><img src=x><p>b<hr/><p>c").depth, 1);
+    const CHTMLCtrl::PageShape lists = CHTMLCtrl::Shape("<ul><li>a<li><ul><li>b</ul></ul><table><tr><td>1<td>2</table>");
+    EXPECT_EQ(lists.depth, 4);
+    EXPECT_EQ(lists.listItems, 3);
+    EXPECT_EQ(lists.tableCells, 2);
+    EXPECT_EQ(CHTMLCtrl::Shape("<!-- <b><b><b> --><b>x</b>").depth, 1);
 }
 
 TEST(ExceptionDialog, TextButtonsAndChoice) {
