@@ -170,8 +170,8 @@ void MbBlockingSocket::Bind(const sockaddr* address) {
     }
 }
 
-void MbBlockingSocket::Listen() {
-    if (::listen(m_hSocket, 5) != 0) {
+void MbBlockingSocket::Listen(int backlog) {
+    if (::listen(m_hSocket, backlog) != 0) {
         SetFromErrno();
         throw MbBlockingSocketException("Listen");
     }

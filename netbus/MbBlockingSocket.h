@@ -92,7 +92,8 @@ public:
 
     void Create(int type = SOCK_STREAM);
     void Bind(const sockaddr* address);
-    void Listen();
+    // backlog: connections the system completes before they are accepted.
+    void Listen(int backlog = 5);
     BOOL Accept(MbBlockingSocket& client, sockaddr* peer);
     void Connect(const sockaddr* address);
     // Connects within ms (0: without limit); a peer that does not complete

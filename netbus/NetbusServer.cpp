@@ -142,7 +142,9 @@ BOOL NetbusServer::StartServer(const std::string& address, USHORT port, MbModbus
         const int one = 1;
         ::setsockopt(m_listen.Handle(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         m_listen.Bind(addr);
-        m_listen.Listen();
+        // Room for every client a burst may bring (and the one refused), so
+        // none waits for the system to retry its connect.
+        m_listen.Listen(MbClientArray::kRecords);
     } catch (const MbBlockingSocketException& e) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[NetbusServer::StartServer] %s", e.what());
         m_listen.Cleanup();

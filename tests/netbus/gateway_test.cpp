@@ -200,6 +200,42 @@ TEST_F(Gateway, FortyNineClientsAreServedTheFiftiethIsRefused) {
     for (int fd : fds) ::close(fd);
 }
 
+// Clients that all connect at once are taken in together: none of them
+// waits for its connect to be retried (a second or more).
+TEST_F(Gateway, ABurstOfConnectsIsTakenInAtOnce) {
+    std::vector<int> fds;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < MbClientArray::kServed; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ASSERT_TRUE(r == 0 || errno == EINPROGRESS);
+        fds.push_back(fd);
+    }
+    for (int fd : fds) {
+        pollfd p{fd, POLLOUT, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        ASSERT_EQ(error, 0);
+    }
+    const auto connected = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(connected, std::chrono::milliseconds(900));
+    // And every one of them is served.
+    for (size_t i = 0; i < fds.size(); ++i) {
+        ::fcntl(fds[i], F_SETFL, 0);
+        auto req = ReadHolding(static_cast<uint16_t>(i), 1, 40, 1);
+        ::send(fds[i], req.data(), req.size(), 0);
+        EXPECT_EQ(ReadReply(fds[i]).size(), 11u) << i;
+    }
+    for (int fd : fds) ::close(fd);
+}
+
 TEST_F(Gateway, IdleClientIsDropped) {
     server.IdleTimeOut(1000);
     const int fd = Connect(port);
