@@ -1,0 +1,37 @@
+// The HTML chapters of firmware images as the information pages show them:
+// accented letters made entities, the bounds of size and nesting, scripts
+// removed, and what is left laid out as Qt rich text. Every chapter is shown
+// or refused, and what is shown is laid out in bounded time.
+#include "fwupgrade/CHTMLCtrl.h"
+#include "platform/gui/qtext.h"
+
+#include <QApplication>
+#include <QTextDocument>
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string page(reinterpret_cast<const char*>(data), size);
+    CHTMLCtrl::ConvertEntities(page);
+    const std::string shown = CHTMLCtrl::ShownHtml(page);
+    // What is laid out is within the bounds.
+    const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(shown);
+    if (shown.size() > CHTMLCtrl::kMaxPageBytes || shape.depth > CHTMLCtrl::kMaxNesting ||
+        shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells)
+        std::abort();
+    QTextDocument document;
+    document.setTextWidth(600);
+    document.setHtml(plat::ToQString(shown));
+    (void)document.size();
+    return 0;
+}
