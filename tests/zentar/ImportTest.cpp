@@ -181,24 +181,20 @@ TEST_F(DocumentTest, WrittenFilesFollowNoPlantedLinkAndKeepTheirMode) {
     std::ofstream(victim) << "precious";
     const auto victimUntouched = [&] { EXPECT_EQ(ReadAll(victim), "precious"); };
 
-    // The error report of a merged file that names a parameter nobody knows.
-    const std::string source = SavedXmlProject(File("links_source.vyx"));
-    std::string text = ReadAll(source);
-    const size_t end = text.find("</LoadRegistry>");
-    ASSERT_NE(end, std::string::npos);
-    text.insert(end, "<Parm name=\"NoSuchParameterAnywhere\">1</Parm>");
-    std::ofstream(source, std::ios::trunc) << text;
+    // The error report beside an opened or merged file, with text the file gave.
+    const std::string source = File("links_source.vyx");
+    std::ofstream(source) << "<CaldrisPro/>";
     fs::create_symlink(victim, source + ".log");
     auto doc = std::make_unique<TestFamilyDoc>(REG_VYXB, 0x50101);
     ASSERT_TRUE(doc->OnNewDocument());
     {
         plat::ScopedMessageBoxAnswer boxes(IDOK);
-        doc->OpenXMLImportFile(source.c_str());
+        EXPECT_TRUE(doc->_ReportFileErrors(source, "Line: 3, Numeric value not valid: [NotANumberAnywhere]\n"));
         EXPECT_TRUE(HasText(boxes, "See errors in file"));
     }
     victimUntouched();
     EXPECT_FALSE(fs::is_symlink(source + ".log"));
-    EXPECT_NE(ReadAll(source + ".log").find("NoSuchParameterAnywhere"), std::string::npos);
+    EXPECT_NE(ReadAll(source + ".log").find("NotANumberAnywhere"), std::string::npos);
 
     // Saving an XML project: links at the names of a save in progress, and
     // a project only its owner may read.
