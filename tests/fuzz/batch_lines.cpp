@@ -2,11 +2,10 @@
 // connected): "Set:", "Drive:", "Motor:" and "Timeout:" lines as the runner
 // hands them over, and "Get:" lines read from the registry. Input: lines
 // ended by newlines. Whatever they say, a line is applied or refused.
+#include "FuzzApp.h"
 #include "FuzzFiles.h"
-#include "platform/gui/msgbox.h"
+#include "FuzzSetup.h"
 #include "zentar/family/Kor3Doc.h"
-
-#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -26,13 +25,8 @@ Kor3Doc& Doc() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
+    fuzz::OffscreenApp();
     Doc();
     return 0;
 }

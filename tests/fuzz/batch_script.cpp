@@ -3,8 +3,8 @@
 // aborts end, and a script of any bytes runs to its end in a bounded number
 // of ticks.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "appframe/BatchTestRunner.h"
-#include "platform/gui/msgbox.h"
 
 #include <cstdlib>
 #include <string>
@@ -24,8 +24,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     return 0;
 }
 

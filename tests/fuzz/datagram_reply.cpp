@@ -4,7 +4,7 @@
 // words and the recovery after a broken datagram. Nothing a device sends may
 // crash the decoder or make it read past what arrived.
 #include "FuzzFiles.h"
-#include "platform/gui/msgbox.h"
+#include "FuzzSetup.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
 #include "tests/registry/MemoryStreamIO.h"
@@ -45,8 +45,7 @@ Device& TheDevice() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     TheDevice();
     return 0;
 }

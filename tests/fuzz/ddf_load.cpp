@@ -4,9 +4,9 @@
 // unknown keys are marked invalid; a second load must find nothing more to
 // mark, and the structure check of the result must not fail either way.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "drivelink/MotorFile.h"
 #include "drivelink/MotorFileXol4.h"
-#include "platform/gui/msgbox.h"
 
 #include <cstdlib>
 
@@ -26,9 +26,7 @@ void LoadBothWays(const std::string& path, const std::vector<uint8_t>& input, Lo
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    // Every box is answered with its first button; nothing is kept.
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     return 0;
 }
 

@@ -3,15 +3,14 @@
 // strings, revisions, flags and slot types, then the registry's archive.
 // Every input is either loaded or refused with an archive error; a project
 // that loads stores again.
+#include "FuzzApp.h"
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "platform/archive.h"
-#include "platform/gui/msgbox.h"
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/Kor4Doc.h"
 #include "zentar/family/VyxProgDoc.h"
 #include "zentar/family/Xol4Doc.h"
-
-#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -27,13 +26,8 @@ std::vector<std::unique_ptr<RegistryFamilyDoc>>& Docs() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
+    fuzz::OffscreenApp();
     for (int secure = 0; secure < 2; ++secure) {
         std::unique_ptr<RegistryFamilyDoc> made[] = {std::make_unique<Kor3Doc>(), std::make_unique<Kor4Doc>(),
                                                      std::make_unique<VyxProgDoc>(), std::make_unique<Xol4Doc>()};

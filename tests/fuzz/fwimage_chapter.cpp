@@ -2,21 +2,17 @@
 // accented letters made entities, the bounds of size and nesting, scripts
 // removed, and what is left laid out as Qt rich text. Every chapter is shown
 // or refused, and what is shown is laid out in bounded time.
+#include "FuzzApp.h"
 #include "fwupgrade/CHTMLCtrl.h"
 #include "platform/gui/qtext.h"
 
-#include <QApplication>
 #include <QTextDocument>
 
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    fuzz::OffscreenApp();
     return 0;
 }
 

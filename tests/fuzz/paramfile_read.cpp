@@ -2,8 +2,8 @@
 // merges or fails with a reason, and nothing it holds reaches outside files
 // or runs away with memory.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "FuzzRegistry.h"
-#include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 
 #include <cstdlib>
@@ -19,9 +19,7 @@ CoRegistry& Registry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    // Every box is answered with its first button.
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     Registry();
     return 0;
 }

@@ -3,8 +3,8 @@
 // the program text a new project of that family takes. Every line is set or
 // refused with its error line; the program text is stored as it was read.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "FuzzRegistry.h"
-#include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 #include "trace/Utils.h"
 
@@ -23,8 +23,7 @@ CoRegistry& Registry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     Registry();
     return 0;
 }

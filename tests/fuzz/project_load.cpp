@@ -5,8 +5,8 @@
 // refused with an archive error or a failure result; a project that loads
 // stores again.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "platform/archive.h"
-#include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
@@ -49,8 +49,7 @@ std::unique_ptr<CoRegistry> MakeModule() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     return 0;
 }
 

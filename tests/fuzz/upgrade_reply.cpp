@@ -6,12 +6,12 @@
 // the device answers, a step succeeds or ends the run with the player's own
 // failure.
 #include "FuzzFiles.h"
+#include "FuzzSetup.h"
 #include "FuzzMaster.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
 #include "fwupgrade/FlashProcess.h"
 #include "platform/gui/dataexchange.h"
-#include "platform/gui/msgbox.h"
 
 #include <memory>
 
@@ -38,9 +38,7 @@ FlashProcess::Timing NoWaits() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    // Every box is answered with its first button.
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
     return 0;
 }
 

@@ -3,24 +3,18 @@
 // its sections, the errors reported beside the file, the user application
 // made on it. Every input opens or is refused with a reason, and an opened
 // project saves again.
+#include "FuzzApp.h"
 #include "FuzzFiles.h"
-#include "platform/gui/msgbox.h"
+#include "FuzzSetup.h"
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/VyxProgDoc.h"
-
-#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folder();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    fuzz::AnswerEveryBox();
+    fuzz::OffscreenApp();
     return 0;
 }
 
