@@ -22,43 +22,42 @@ int UApp3ProgramBase::GetVariableHelpString(const std::string&, std::string&) { 
 int UApp3ProgramBase::GetVariableHelpId(const std::string&, int&) { return 0; }
 int UApp3ProgramBase::EditInstance(const std::string&) { return 0; }
 
-const UApp3ProgramBase::LineRecord* UApp3ProgramBase::Line(int line) const {
-    return line >= 0 && static_cast<size_t>(line) < m_lines.size() ? &m_lines[static_cast<size_t>(line)] : nullptr;
-}
-
 int UApp3ProgramBase::GetLineErrorFlag(int line, int& flag) const {
-    const LineRecord* r = Line(line);
+    flag = 0;
+    const PrgInstrMsg* r = m_lines.FindLineRecord(line);
     if (!r) return 0;
-    flag = r->errorFlag;
+    flag = r->redDot;
     return 1;
 }
 
 int UApp3ProgramBase::GetLineErrorText(int line, std::string& text) const {
     text.clear();
-    const LineRecord* r = Line(line);
+    const PrgInstrMsg* r = m_lines.FindLineRecord(line);
     if (!r) return 0;
-    text = r->errorText;
+    text = r->message;
     return 1;
 }
 
 int UApp3ProgramBase::CopyLineError(int line, int from) {
-    if (!Line(line)) return 0;
-    const LineRecord* source = Line(from);
-    if (source && source->errorFlag) {
-        LineRecord& target = m_lines[static_cast<size_t>(line)];
-        target.errorFlag = 1;
-        if (target.errorText.empty()) target.errorText = source->errorText;
+    PrgInstrMsg* target = m_lines.FindLineRecordExact(line);
+    if (!target) return 0;
+    const PrgInstrMsg* source = m_lines.FindLineRecordExact(from);
+    if (source && source->redDot) {
+        target->redDot = 1;
+        if (target->message.empty()) target->message = source->message;
     }
     return 1;
 }
 
-int UApp3ProgramBase::ProbeLine(int) const { return 0; }
+int UApp3ProgramBase::ProbeLine(int line) const {
+    m_lines.FindLineRecordExact(line);
+    return 0;
+}
 
 int UApp3ProgramBase::GetLineMarks(int line, int& marks) const {
     marks = 0;
-    const LineRecord* r = Line(line);
-    if (!r) return 0;
-    if (r->whereAmI) marks |= 1;
+    if (!m_lines.FindLineRecordExact(line)) return 0;
+    if (line == m_nWhereAmILine) marks |= 1;
     return 1;
 }
 

@@ -1,10 +1,11 @@
 // The base of the program nodes: a node that owns one program publisher
 // bound to itself, and the state the publisher reads: the parse state, the
-// lock and parser switches, the drag-tree mode and one record per source
-// line (error mark and text, where-am-I mark). Program node classes fill
-// the records when they parse and override the operations below.
+// lock and parser switches, the drag-tree mode, the line records of the
+// last compile and the where-am-I line. Program node classes fill the
+// records when they parse and override the operations below.
 #pragma once
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/programs/PrgLineRecords.h"
 
 #include <memory>
 #include <string>
@@ -15,12 +16,6 @@ class IProgPublisher;
 
 class UApp3ProgramBase : public UAppNodeBase {
 public:
-    struct LineRecord {
-        int errorFlag = 0;
-        std::string errorText;
-        int whereAmI = 0;
-    };
-
     UApp3ProgramBase(CUApp* uapp, CSoftView* view, HINSTANCE resources);
     ~UApp3ProgramBase() override;
 
@@ -49,15 +44,15 @@ public:
     virtual int GetToolBarEnableMask(int& mask);
     int IsParserDisabled() const { return m_bParserDisabled; }
 
-    std::vector<LineRecord>& Lines() { return m_lines; }
+    PrgLineRecords& Lines() { return m_lines; }
+    int m_nWhereAmILine = -1;  // source line of the last where-am-I; -1 when none
     int m_nParseState = 0;
     int m_bLocked = 0;
     int m_bParserDisabled = 0;
     int IsNodeModified() const { return m_bModified; }
 
 private:
-    const LineRecord* Line(int line) const;
     std::unique_ptr<CoUApp3Program> m_pPublisher;
     int m_nDragTreeMode = 0;
-    std::vector<LineRecord> m_lines;
+    mutable PrgLineRecords m_lines;  // look-ups move its cursor
 };

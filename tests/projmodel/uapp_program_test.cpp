@@ -76,8 +76,12 @@ TEST(ProgramPublisher, ABoundPublisherAnswersForItsNode) {
     CUApp uapp;
     Program node(&uapp, nullptr, nullptr);
     node.SetCaption("Homing");
-    node.Lines().resize(3);
-    node.Lines()[1] = {1, "Unknown word", 1};
+    node.Lines().GetInstrMsg(0, 0);
+    PrgInstrMsg* wrong = node.Lines().GetInstrMsg(1, 2);
+    wrong->redDot = 1;
+    wrong->message = "Unknown word";
+    node.Lines().GetInstrMsg(2, 4);
+    node.m_nWhereAmILine = 1;
     IProgPublisher* pub = node.GetProgPublisher();
 
     EXPECT_EQ(pub->ParseProgram(4, 5), S_OK);
@@ -93,7 +97,7 @@ TEST(ProgramPublisher, ABoundPublisherAnswersForItsNode) {
     EXPECT_EQ(pub->GetLineErrorText(9, text), E_FAIL);
     EXPECT_EQ(text, "");
     EXPECT_EQ(pub->SetLineError(2, 1), S_OK);
-    EXPECT_EQ(node.Lines()[2].errorText, "Unknown word");
+    EXPECT_EQ(node.Lines().FindLineRecordExact(2)->message, "Unknown word");
     EXPECT_EQ(pub->SetLineError(7, 1), E_FAIL);
     EXPECT_EQ(pub->ProbeLine(1, 0), E_FAIL);  // even for a line that exists
     int marks = 5;
