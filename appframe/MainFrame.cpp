@@ -1,13 +1,18 @@
 #include "appframe/MainFrame.h"
 
+#include "appframe/PrintJob.h"
 #include "appframe/QdDefaults.h"
 #include "appframe/QdDoc.h"
 #include "appframe/QdMessages.h"
 #include "netbus/MbScannerManager.h"
+#include "corelib/CCmdUI.h"
+#include "platform/gui/CDocument.h"
 #include "platform/gui/CMDIChildWnd.h"
+#include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/menubuilder.h"
+#include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resmodule.h"
 #include "trace/MessageBoxes.h"
@@ -16,12 +21,20 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
 
@@ -38,8 +51,8 @@ const char* CommandText(UINT id) {
     switch (id) {
     case ID_FILE_NEW: return "New";
     case ID_FILE_OPEN: return "Open";
-    case 0xE103: return "Save";
-    case 0xE107: return "Print";
+    case ID_FILE_SAVE: return "Save";
+    case ID_FILE_PRINT: return "Print";
     case ID_CONTEXT_HELP: return "What's This";
     case ID_UPLOAD_ALL: return "Upload All";
     case ID_HELP_INDEX: return "Help";
@@ -58,6 +71,17 @@ QString ButtonText(UINT id) {
     s.erase(0, s.find_first_not_of(' '));
     return s.empty() ? QString::number(id) : QString::fromLatin1(s.c_str());
 }
+// The accelerator table 2800. The editing keys of the table (copy, cut,
+// paste, undo) are left to the edit controls, which take them themselves.
+struct Accelerator {
+    QKeyCombination key;
+    UINT command;
+};
+const Accelerator kAccelerators[] = {
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},   {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE}, {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+};
 }  // namespace
 
 MainFrame::MainFrame(std::unique_ptr<FrameHooks> hooks)
@@ -96,10 +120,21 @@ BOOL MainFrame::LoadFrame() {
     if (cs.positioned && cs.cx > 0 && cs.cy > 0) setGeometry(cs.x, cs.y, cs.cx, cs.cy);
     if (CWinApp* app = CWinApp::Get()) app->SetMainWnd(this, this, m_pMdiArea);
     // The menu of the frame without documents, from the program's resources.
-    if (auto menu = plat::LoadChainMenu(IDR_MAINFRAME)) {
-        plat::FillMenuBar(
-            menuBar(), *menu, [this](UINT id) { SendCommand(id); }, [this](UINT id) { return IsCommandEnabled(id); });
-    }
+    ShowMenu(IDR_MAINFRAME);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        // After the event that changed the active window has ended: a menu
+        // command may be what closed it.
+        QTimer::singleShot(0, this, [this] { OnActiveDocumentChanged(); });
+    });
+    _InstallAccelerators();
+    SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); },
+                      [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
+    SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); },
+                      [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
+    SetCommandHandler(ID_WINDOW_ARRANGE, [this] { _ArrangeIcons(); },
+                      [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
+    SetCommandHandler(ID_NEXT_PANE, [this] { _NextPane(true); }, [this] { return _ActiveView() != nullptr; });
+    SetCommandHandler(ID_PREV_PANE, [this] { _NextPane(false); }, [this] { return _ActiveView() != nullptr; });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar) m_pToolBar->setVisible(!m_pToolBar->isVisible());
     });
@@ -140,6 +175,7 @@ void MainFrame::OnTimer(UINT) {
     const std::vector<HWND> clients = m_clients;
     for (HWND h : clients) PostMessage(h, QdMsg::SYSTIMER(), 0, 0);
     if (m_batch.IsStepping()) m_batch.OnTimerBatchTest();
+    UpdateToolbarButtons();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -232,13 +268,165 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
 std::vector<UINT> MainFrame::GetToolbarCommands() const { return m_toolbarCommands; }
 
 LRESULT MainFrame::OnChangeToolbar(WPARAM id, LPARAM module) {
-    _LoadToolbar(static_cast<UINT>(id & 0xFFFF), reinterpret_cast<const void*>(module));
+    const UINT kind = static_cast<UINT>(id & 0xFFFF);
+    if (kind != m_nToolbarId || module) {
+        if (_LoadToolbar(kind, reinterpret_cast<const void*>(module))) m_nToolbarId = kind;
+    }
+    // The kind's menu goes with its toolbar.
+    if (kind != 0) ShowMenu(kind);
     return 1;
 }
 
 LRESULT MainFrame::OnRestoreToolbar(WPARAM, LPARAM) {
-    _LoadToolbar(IDR_APPFRAME_TOOLBAR, nullptr);
+    if (_LoadToolbar(IDR_APPFRAME_TOOLBAR, nullptr)) m_nToolbarId = IDR_APPFRAME_TOOLBAR;
+    ShowMenu(IDR_MAINFRAME);
     return 1;
+}
+
+void MainFrame::OnActiveDocumentChanged() {
+    if (m_bDestroyed) return;
+    QdDoc* doc = GetActiveQdDoc();
+    const CMultiDocTemplate* kind = doc ? doc->GetDocTemplate() : nullptr;
+    const UINT id = kind ? kind->GetResourceIDBase() : 0;
+    if (id == 0) {
+        OnRestoreToolbar(0, 0);
+        return;
+    }
+    // A document whose registry turned it into another kind has posted the
+    // toolbar of that kind; the template's own serves until it arrives.
+    if (m_nToolbarId == IDR_APPFRAME_TOOLBAR || m_nToolbarId == 0) OnChangeToolbar(id, 0);
+    else ShowMenu(m_nToolbarId);
+}
+
+void MainFrame::ShowMenu(UINT id) {
+    std::optional<plat::MenuTemplate> menu = plat::LoadChainMenu(static_cast<WORD>(id));
+    if (!menu && id != IDR_MAINFRAME) {
+        id = IDR_MAINFRAME;
+        menu = plat::LoadChainMenu(IDR_MAINFRAME);
+    }
+    if (!menu || id == m_nMenuId) return;
+    m_nMenuId = id;
+    QMenuBar* bar = menuBar();
+    // The pop-ups of the previous menu go once nothing uses them any more.
+    for (QAction* a : bar->actions())
+        if (QMenu* m = a->menu(); m && m->parent() == bar) m->deleteLater();
+    plat::FillMenuBar(
+        bar, *menu, [this](UINT command) { SendCommand(command); },
+        [this](UINT command) { return IsCommandEnabled(command); });
+    _InstallWindowMenu(bar);
+    OnChangeFileMenu();
+    if (m_menuHook) m_menuHook(bar);
+}
+
+void MainFrame::UpdateToolbarButtons() {
+    if (!m_pToolBar) return;
+    for (QAction* a : m_pToolBar->actions()) {
+        const QVariant id = a->data();
+        if (id.isValid() && !a->isSeparator()) a->setEnabled(IsCommandEnabled(id.toUInt()));
+    }
+}
+
+void MainFrame::_InstallAccelerators() {
+    for (const Accelerator& acc : kAccelerators) {
+        auto* key = new QShortcut(QKeySequence(acc.key), this);
+        const UINT command = acc.command;
+        connect(key, &QShortcut::activated, this, [this, command] { SendCommand(command); });
+    }
+}
+
+void MainFrame::_InstallWindowMenu(QMenuBar* bar) {
+    const int at = FindMenuItem(bar, "&Window");
+    QMenu* window = at >= 0 ? bar->actions()[at]->menu() : nullptr;
+    if (!window) return;
+    // The open projects, numbered, the active one checked.
+    connect(window, &QMenu::aboutToShow, window, [this, window] {
+        for (QAction* a : window->actions())
+            if (a->property("mdiChild").isValid()) {
+                window->removeAction(a);
+                a->deleteLater();
+            }
+        const QList<QMdiSubWindow*> children = m_pMdiArea->subWindowList();
+        int n = 0;
+        for (QMdiSubWindow* child : children) {
+            if (n == 0) {
+                QAction* sep = window->addSeparator();
+                sep->setProperty("mdiChild", 0);
+            }
+            ++n;
+            QAction* a = window->addAction(QStringLiteral("&%1 %2").arg(n).arg(child->windowTitle()));
+            a->setProperty("mdiChild", n);
+            a->setCheckable(true);
+            a->setChecked(child == m_pMdiArea->activeSubWindow());
+            QPointer<QMdiSubWindow> target(child);
+            connect(a, &QAction::triggered, this, [this, target] {
+                if (target) m_pMdiArea->setActiveSubWindow(target);
+            });
+        }
+    });
+}
+
+void MainFrame::_ArrangeIcons() {
+    // Minimised projects line up along the foot of the area.
+    int x = 0;
+    for (QMdiSubWindow* child : m_pMdiArea->subWindowList()) {
+        if (!child->isMinimized()) continue;
+        const QSize size = child->size();
+        child->move(x, m_pMdiArea->viewport()->height() - size.height());
+        x += size.width();
+    }
+}
+
+void MainFrame::_NextPane(bool forward) {
+    CView* view = _ActiveView();
+    if (!view) return;
+    // The panes of the active view: its splitter's visible parts, in order.
+    auto* splitter = view->findChild<QSplitter*>();
+    if (!splitter) return;
+    std::vector<QWidget*> panes;
+    for (int i = 0; i < splitter->count(); ++i)
+        if (QWidget* w = splitter->widget(i); w && w->isVisible()) panes.push_back(w);
+    if (panes.empty()) return;
+    size_t current = 0;
+    QWidget* focus = QApplication::focusWidget();
+    for (size_t i = 0; i < panes.size(); ++i)
+        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus))) current = i;
+    const size_t next = forward ? (current + 1) % panes.size() : (current + panes.size() - 1) % panes.size();
+    QWidget* pane = panes[next];
+    QWidget* target = pane->focusPolicy() != Qt::NoFocus ? pane : pane->nextInFocusChain();
+    // The first control of the pane that takes the focus, else the pane.
+    for (QWidget* w : pane->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisible()) {
+            target = w;
+            break;
+        }
+    if (!pane->isAncestorOf(target)) target = pane;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+BOOL MainFrame::PrintReport(const std::function<int(PrintJob&)>& fill) {
+    if (!m_pPrinter) m_pPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!m_hooks->AskPrinter(this, *m_pPrinter)) return FALSE;
+    // The report is laid out on the printer's measures first; a cancelled
+    // option dialog prints nothing and starts no page.
+    CDC measure(nullptr, m_pPrinter.get());
+    PrintJob job(&measure);
+    job.PrepareDC(&measure, nullptr);
+    if (fill(job) != 1 || job.GetNumPages() == 0) return FALSE;
+    QPainter painter;
+    if (!painter.begin(m_pPrinter.get())) {
+        plat::MessageBox("The report could not be printed: the printer or file \"" +
+                             m_pPrinter->outputFileName().toStdString() + "\" cannot be opened.",
+                         {}, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    CDC dc(&painter, m_pPrinter.get());
+    job.PrepareDC(&dc, nullptr);
+    for (int p = 0; p < job.GetNumPages(); ++p) {
+        if (p > 0) m_pPrinter->newPage();
+        job.Print(&dc, p);
+    }
+    painter.end();
+    return TRUE;
 }
 
 int MainFrame::FindMenuItem(QWidget* menu, const char* text) {
@@ -288,19 +476,41 @@ void MainFrame::SetCommandHandler(UINT id, std::function<void()> handler, std::f
     else m_updates.erase(id);
 }
 
-void MainFrame::SendCommand(UINT id) {
+bool MainFrame::IsCommandHandled(UINT id) const {
+    if (CView* view = _ActiveView()) {
+        CCmdUI ui(id);
+        if (view->OnCmdMsg(id, &ui)) return true;
+    }
     auto it = m_commands.find(id);
-    if (it != m_commands.end() && it->second) {
-        if (IsCommandEnabled(id)) it->second();
+    return it != m_commands.end() && it->second;
+}
+
+CView* MainFrame::_ActiveView() const {
+    QdDoc* doc = const_cast<MainFrame*>(this)->GetActiveQdDoc();
+    return doc ? doc->GetFirstView() : nullptr;
+}
+
+void MainFrame::SendCommand(UINT id) {
+    // A command its update rule refuses never runs, however it was chosen.
+    if (!IsCommandEnabled(id)) {
+        tqlTraceDlg::PostMsg("[MainFrame::SendCommand] command %u is not available now", id);
         return;
     }
-    // Commands the frame does not handle go to the active document's view,
-    // which passes them on to its document.
-    if (QdDoc* doc = GetActiveQdDoc())
-        if (CView* view = doc->GetFirstView()) view->OnCmdMsg(id, nullptr);
+    // The active document's view, its document and its container first.
+    if (CView* view = _ActiveView()) {
+        QPointer<QWidget> alive(view);
+        if (view->OnCmdMsg(id, nullptr)) return;
+        if (!alive) return;
+    }
+    auto it = m_commands.find(id);
+    if (it != m_commands.end() && it->second) it->second();
 }
 
 bool MainFrame::IsCommandEnabled(UINT id) const {
+    if (CView* view = _ActiveView()) {
+        CCmdUI ui(id);
+        if (view->OnCmdMsg(id, &ui)) return ui.m_bEnableChanged ? ui.m_bEnabled != FALSE : true;
+    }
     auto it = m_commands.find(id);
     if (it == m_commands.end() || !it->second) return false;
     auto u = m_updates.find(id);

@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+class CView;
 class MbScannerManager;
+class PrintJob;
 class QdDoc;
+class QMenuBar;
+class QPrinter;
 class QLabel;
 class QMdiArea;
 class QToolBar;
@@ -39,6 +43,15 @@ struct CREATESTRUCT {
 
 constexpr UINT ID_FILE_NEW = 0xE100;
 constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_FILE_CLOSE = 0xE102;
+constexpr UINT ID_FILE_SAVE = 0xE103;
+constexpr UINT ID_FILE_SAVE_AS = 0xE104;
+constexpr UINT ID_FILE_PRINT = 0xE107;
+constexpr UINT ID_WINDOW_ARRANGE = 0xE131;
+constexpr UINT ID_WINDOW_CASCADE = 0xE132;
+constexpr UINT ID_WINDOW_TILE_HORZ = 0xE133;
+constexpr UINT ID_NEXT_PANE = 0xE150;
+constexpr UINT ID_PREV_PANE = 0xE151;
 constexpr UINT ID_HELP_INDEX = 0xE142;
 constexpr UINT ID_CONTEXT_HELP = 0xE145;
 constexpr UINT ID_UPLOAD_ALL = 14011;
@@ -89,9 +102,33 @@ public:
     // Commands: the frame's own and those the program routes through it.
     // update: whether the command may be chosen now (its menu entry is
     // greyed otherwise); a command without a handler is always greyed.
+    // The active document's view (then its document and container) is asked
+    // first, as menus, toolbar buttons and accelerators all do: a command
+    // runs only while its update answer enables it.
     void SetCommandHandler(UINT id, std::function<void()> handler, std::function<bool()> update = {});
     void SendCommand(UINT id);
     bool IsCommandEnabled(UINT id) const;
+    // Some handler (the active document's or the frame's) takes the command.
+    bool IsCommandHandled(UINT id) const;
+
+    // The menu bar: the active document's kind's menu (its template's
+    // resource id), or the program's menu 2800 while no document is active.
+    // hook runs on every bar the frame builds (the recent files, for one).
+    void SetMenuHook(std::function<void(QMenuBar*)> hook) { m_menuHook = std::move(hook); }
+    UINT GetMenuId() const { return m_nMenuId; }
+    // Shows the menu of resource id now (2800 when the resources hold none).
+    void ShowMenu(UINT id);
+    // The menu and toolbar of the active document's kind; the program's own
+    // without a document.
+    void OnActiveDocumentChanged();
+    // Greys the toolbar's buttons the update rules refuse (every tick).
+    void UpdateToolbarButtons();
+
+    // Printing: the session's printer (Print Setup's choice), asked through
+    // the hooks; fill lays out the report (0: nothing to print). FALSE when
+    // nothing was printed.
+    void SetPrinter(std::shared_ptr<QPrinter> printer) { m_pPrinter = std::move(printer); }
+    BOOL PrintReport(const std::function<int(PrintJob&)>& fill);
 
     // Help routing.
     void SetCurrentDocument(QdDoc* doc);
@@ -144,6 +181,11 @@ private:
     bool AskScript(std::string& path) override;
 
     bool _LoadToolbar(UINT id, const void* module);
+    CView* _ActiveView() const;
+    void _InstallAccelerators();
+    void _InstallWindowMenu(QMenuBar* bar);
+    void _ArrangeIcons();
+    void _NextPane(bool forward);
     void _InsertBatchItems(QWidget* popup, int position);
     void _EndHelpMode(QWidget* picked);
 
@@ -162,6 +204,10 @@ private:
     std::string m_strSavedPrompt;
     std::map<UINT, std::function<void()>> m_commands;
     std::map<UINT, std::function<bool()>> m_updates;
+    std::function<void(QMenuBar*)> m_menuHook;
+    UINT m_nMenuId = 0;
+    UINT m_nToolbarId = 0;
+    std::shared_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<MbScannerManager> m_pScannerManager;
     BatchTestRunner m_batch;
 };

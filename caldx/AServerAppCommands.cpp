@@ -104,16 +104,21 @@ void AServerApp::_InstallCommands() {
             CRecentFileList::ID_FILE_MRU_FILE1 + static_cast<UINT>(i), [this, i] { OpenRecentFile(i); },
             [this, i] { return GetRecentFileList() && i < static_cast<int>(GetRecentFileList()->Files().size()); });
     }
-    for (QAction* a : f->menuBar()->actions()) {
-        if (a->text() != QStringLiteral("&File") || !a->menu()) continue;
-        QMenu* file = a->menu();
-        auto update = [this, file, f] {
-            if (CRecentFileList* list = GetRecentFileList())
-                list->UpdateMenu(file, [f](UINT id) { f->SendCommand(id); });
-        };
-        update();
-        QObject::connect(file, &QMenu::aboutToShow, file, update);
-    }
+    // Every menu the frame shows (the program's, each kind's) carries them.
+    auto recentFiles = [this, f](QMenuBar* bar) {
+        for (QAction* a : bar->actions()) {
+            if (a->text() != QStringLiteral("&File") || !a->menu()) continue;
+            QMenu* file = a->menu();
+            auto update = [this, file, f] {
+                if (CRecentFileList* list = GetRecentFileList())
+                    list->UpdateMenu(file, [f](UINT id) { f->SendCommand(id); });
+            };
+            update();
+            QObject::connect(file, &QMenu::aboutToShow, file, update);
+        }
+    };
+    f->SetMenuHook(recentFiles);
+    recentFiles(f->menuBar());
 
     // The accelerators that no menu entry carries.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), f);
@@ -183,6 +188,8 @@ void AServerApp::OnAppAbout() {
 
 void AServerApp::OnFilePrintSetup() {
     if (!m_pPrinter) m_pPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    // File > Print prints on the same printer.
+    if (m_pFrame) m_pFrame->SetPrinter(m_pPrinter);
     // The choice goes into the session's printer only when accepted.
     QPrintDialog dlg(m_pPrinter.get(), m_pFrame);
     dlg.setWindowTitle(QStringLiteral("Print Setup"));

@@ -201,6 +201,12 @@ public:
     void SetTargetModified();
     void ClearTargetModified();
     BOOL IsTargetModified() const;
+    // A value of the project was changed outside a load or a transfer (the
+    // project's file no longer holds it); the document clears the mark when
+    // project and file agree again.
+    void MarkProjectChanged() { m_bProjectChanged = true; }
+    void ClearProjectChanged() { m_bProjectChanged = false; }
+    bool IsProjectChanged() const { return m_bProjectChanged.load(); }
     uint32_t GetRegistryStateAndSubstate() const { return m_nState; }
     uint32_t GetRegistryState() const { return m_nState & 0xFFFF0000u; }
     uint32_t GetRegistrySubstate() const { return m_nState & 0xFFFFu; }
@@ -602,6 +608,7 @@ private:
     std::atomic<unsigned> m_nRemainingRequests{0};
     std::atomic<unsigned> m_nPollCount{0};
     std::atomic<int> m_nSuspendCount{0};
+    std::atomic<bool> m_bProjectChanged{false};
     std::atomic<bool> m_bForcePoll{false};
     std::atomic<bool> m_bPollInProgress{false};
     std::atomic<bool> m_bPollFlushed{false};

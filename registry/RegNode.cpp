@@ -222,6 +222,11 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         else NotifySubscribers(notified, originator.subscriber);
         if (windowForm && AttributeIsTrue(ATTR_KorParameter)) owner->RecordNodeChange(this, old);
     }
+    // A value the project keeps, changed by the user rather than by a load,
+    // a transfer or the device.
+    if (SUCCEEDED(result) && changed && id == ATTR_cvxValue && (GetFunctionFlags() & FUNCTION_CREATE) && !fromDevice &&
+        owner && owner->IsCreated() && owner->GetSuspendCount() == 0)
+        owner->MarkProjectChanged();
     if (SUCCEEDED(result) && changed && (GetFunctionFlags() & FUNCTION_CREATE) &&
         !AttributeIsTrue(ATTR_DoNotUpdateSequenceID) && !fromDevice && owner && (!windowForm || originator.window))
         owner->SetTargetModified();

@@ -170,6 +170,7 @@ BOOL ZentarBaseDoc::OnNewDocument() {
         m_pRegistry->SetNewFileRkPrograms();
         _PostNew();
         SetModifiedFlag(FALSE);
+        m_registry.ClearProjectChanged();
         result = TRUE;
     } catch (const NewDocumentFailed&) {
         result = FALSE;
@@ -200,6 +201,8 @@ BOOL ZentarBaseDoc::OnOpenDocument(const char* path) {
         m_pUApp->SetFilename(path ? path : "");
     }
     SetModifiedFlag(FALSE);
+    m_registry.ClearProjectChanged();
+    m_bHasFile = TRUE;
     return TRUE;
 }
 
@@ -374,8 +377,19 @@ void ZentarBaseDoc::_CreateUApp() { m_pUApp = nullptr; }
 BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
     switch (id) {
         case ID_GLOBAL_DOWNLOAD:
-            if (ui) return FALSE;
-            OnDownload();
+            // Not while another device operation of the project runs.
+            if (ui) ui->Enable(!m_transferring);
+            else OnDownload();
+            return TRUE;
+        case ID_FILE_SAVE:
+        case ID_FILE_SAVE_AS:
+        case ID_FILE_CLOSE:
+            // The project is not written under a running transfer, nor a
+            // protected copy in secure mode.
+            if (ui) ui->Enable(id == ID_FILE_CLOSE || (!m_transferring && !m_secureMode));
+            else if (id == ID_FILE_SAVE) OnFileSave();
+            else if (id == ID_FILE_SAVE_AS) OnFileSaveAs();
+            else OnFileClose();
             return TRUE;
         case ID_TOOLS_WATCHDRIVEPARAMETERS:
             if (ui) ui->Enable(OnUpdateToolsWatchdriveparameters());
@@ -395,8 +409,9 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             if (!ui) OnUnhookRkMenuWatchDlg();
             return ui ? FALSE : TRUE;
         case ID_SECURE_DOWNLOAD:
-            if (!ui) OnSecureDownload();
-            return ui ? FALSE : TRUE;
+            if (ui) ui->Enable(TRUE);
+            else OnSecureDownload();
+            return TRUE;
         case ID_CONVERT:
             if (ui) ui->Enable(CanConvert());
             else OnConvert();
@@ -445,16 +460,16 @@ BOOL ZentarBaseDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             }
             return TRUE;
         case ID_SCANNER:
-            if (ui) return FALSE;
-            OnScanner();
+            if (ui) ui->Enable(TRUE);
+            else OnScanner();
             return TRUE;
         case ID_MENU_OPTIONS_PREFERENCES_KOR3:
-            if (ui) return FALSE;
-            OnMenuOptionsPreferencesKor3();
+            if (ui) ui->Enable(TRUE);
+            else OnMenuOptionsPreferencesKor3();
             return TRUE;
         case ID_MENU_OPTIONS_GENERAL_KOR3:
-            if (ui) return FALSE;
-            OnMenuOptionsGeneralKor3();
+            if (ui) ui->Enable(TRUE);
+            else OnMenuOptionsGeneralKor3();
             return TRUE;
         default:
             return FALSE;

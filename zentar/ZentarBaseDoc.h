@@ -66,6 +66,9 @@ public:
         ID_RECONNECT = 16855,
         ID_PATH_CHANGE = 16856,
         ID_SCANNER = 16857,
+        ID_FILE_CLOSE = 0xE102,
+        ID_FILE_SAVE = 0xE103,
+        ID_FILE_SAVE_AS = 0xE104,
     };
 
     ZentarBaseDoc();
@@ -78,6 +81,22 @@ public:
     BOOL OnSaveDocument(const char* path) override;                     // 32
     void OnCloseDocument() override;                                    // 33
     virtual BOOL DoSave(const char* path, BOOL replace = TRUE);         // 40
+    // File > Save: the project's own file, or (a project that has none yet,
+    // new or uploaded) the save dialog first. FALSE when nothing was saved;
+    // a failure has been reported and the old file is left as it was.
+    BOOL OnFileSave();
+    // File > Save As: always the save dialog.
+    BOOL OnFileSaveAs();
+    // File > Close: the question on a modified project, then the window closes.
+    void OnFileClose();
+    // Asked before the project closes: a modified project asks whether to
+    // save it. Yes saves (a failed or cancelled save keeps it open), No lets
+    // it go, Cancel keeps it open.
+    BOOL SaveModified() override;
+    // The project holds changes its file does not.
+    BOOL IsProjectModified();
+    // The project was read from or written to a file of its own.
+    BOOL HasFile() const { return m_bHasFile; }
     // The command map: ui null runs the command, else answers its update.
     // FALSE when the document has no handler for the id.
     virtual BOOL OnCmdMsg(UINT id, CCmdUI* ui);
@@ -457,6 +476,7 @@ protected:
     friend class BatchTestRun;
     BOOL m_secureMode = FALSE;
     BOOL m_transferring = FALSE;
+    BOOL m_bHasFile = FALSE;
     BOOL m_connecting = FALSE;
     BOOL m_cancelTransfer = FALSE;
     BOOL m_closeAfterTransfer = FALSE;

@@ -3,8 +3,10 @@
 // registry for the device.
 #include "corelib/IRegistry.h"
 #include "drivelink/DisconnectException.h"
+#include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/atomicfile.h"
+#include "platform/gui/CView.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -80,6 +82,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     // keep this one for the device again.
     _SetUserFileName(p);
     SetModifiedFlag(FALSE);
+    m_registry.ClearProjectChanged();
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) m_pUApp->ClearModified();
     ProxyConnect();
@@ -155,6 +158,7 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) m_pUApp->ClearModified();
     SetModifiedFlag(FALSE);
+    m_registry.ClearProjectChanged();
     return TRUE;
 }
 
@@ -181,9 +185,49 @@ BOOL ZentarBaseDoc::DoSave(const char* path, BOOL replace) {
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::DoSave] Save to file: %s", name.c_str());
     _SetUserFileName(name);
-    if (!OnSaveDocument(name.c_str())) return FALSE;
-    if (replace) SetPathName(name, TRUE);
+    try {
+        if (!OnSaveDocument(name.c_str())) return FALSE;
+    } catch (const CDisconnectException2&) {
+        // The application refused to be saved and has said why.
+        return FALSE;
+    }
+    if (replace) {
+        SetPathName(name, TRUE);
+        m_bHasFile = TRUE;
+    }
     return TRUE;
+}
+
+BOOL ZentarBaseDoc::OnFileSave() {
+    // A new or uploaded project has only a proposed name: it is asked for.
+    return DoSave(m_bHasFile && !GetPathName().empty() ? GetPathName().c_str() : nullptr);
+}
+
+BOOL ZentarBaseDoc::OnFileSaveAs() { return DoSave(nullptr); }
+
+BOOL ZentarBaseDoc::IsProjectModified() {
+    if (IsModified() || m_registry.IsProjectChanged()) return TRUE;
+    if (m_pRegistry && m_pRegistry->IsTargetModified() != S_FALSE) return TRUE;
+    return m_pUApp && m_pUApp->IsModified() ? TRUE : FALSE;
+}
+
+BOOL ZentarBaseDoc::SaveModified() {
+    // A secure download's document is a copy of a protected file: nothing to keep.
+    if (m_secureMode || !m_pRegistry || !IsProjectModified()) return TRUE;
+    const std::string question = "Save changes to " + GetTitle() + "?";
+    switch (plat::MessageBox(question, {}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return OnFileSave();
+    case IDNO: return TRUE;
+    default: return FALSE;
+    }
+}
+
+void ZentarBaseDoc::OnFileClose() {
+    CView* view = GetFirstView();
+    CMDIChildWnd* frame = view ? view->GetParentFrame() : nullptr;
+    // The window's close asks the question; Cancel keeps it open.
+    if (frame) frame->close();
+    else if (SaveModified()) OnCloseDocument();
 }
 
 BOOL ZentarBaseDoc::_GetBlobUserFileName(std::vector<BYTE>& bytes) {

@@ -180,6 +180,12 @@ BOOL ZentarView::OnCmdMsg(UINT id, CCmdUI* ui) {
             if (ui) ui->Enable(TRUE);
             else OnResetCaldrisSettings();
             return TRUE;
+        case ID_FILE_PRINT:
+            // The container says whether the project may be printed (not in
+            // secure mode); a project without one has nothing to print.
+            if (!ui) OnFilePrint();
+            else if (!m_pUApp || m_pUApp->OnCmdMsg(id, -1, ui, nullptr) != S_OK) ui->Enable(m_pUApp != nullptr);
+            return TRUE;
         default:
             break;
     }
@@ -210,6 +216,13 @@ LRESULT ZentarView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return TqlSplitterView::WindowProc(msg, wParam, lParam);
+}
+
+void ZentarView::OnFilePrint() {
+    MainFrame* frame = TheMainFrame();
+    if (!frame || !m_pUApp) return;
+    CUApp* uapp = m_pUApp;
+    frame->PrintReport([uapp](PrintJob& job) { return uapp->Print(&job); });
 }
 
 void ZentarView::OnShowSplitter() { ShowSplitter(IsSplitterShown() ? FALSE : TRUE); }

@@ -32,6 +32,7 @@ public:
         ID_PANE_PROFILER1 = 14510,
         ID_PANE_PROFILER2 = 14511,
         ID_PANE_PATH = 14573,
+        ID_FILE_PRINT = 0xE107,
     };
 
     ZentarView();
@@ -49,6 +50,9 @@ public:
     // Posts the toolbar of the document's current registry type to the main window.
     void UpdateToolbar();
 
+    // File > Print: the project report (the container's print options
+    // first) on the printer the frame asks for.
+    void OnFilePrint();
     void OnShowSplitter();
     void OnUpdateShowSplitter(CCmdUI* ui);
     // Asks, then moves the INI file aside as "old_tql_kor3.ini" (an older

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 
 CRecentFileList::CRecentFileList(UINT firstId, std::string section, std::string entryFormat, int size,
@@ -37,8 +38,12 @@ void CRecentFileList::WriteList() const {
     }
 }
 
-void CRecentFileList::Add(const std::string& path) {
-    if (path.empty()) return;
+void CRecentFileList::Add(const std::string& given) {
+    if (given.empty()) return;
+    // One entry per file, however its path was written.
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(given, ec);
+    const std::string path = ec ? given : full.lexically_normal().string();
     m_files.erase(std::remove(m_files.begin(), m_files.end(), path), m_files.end());
     m_files.insert(m_files.begin(), path);
     if (static_cast<int>(m_files.size()) > m_size) m_files.resize(static_cast<size_t>(m_size));

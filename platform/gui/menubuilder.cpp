@@ -28,7 +28,8 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
         QAction* a = menu->addAction(Latin1(item.text.substr(0, tab)));
         if (tab != std::string::npos) {
             a->setShortcut(QKeySequence(Latin1(item.text.substr(tab + 1))));
-            a->setShortcutContext(Qt::ApplicationShortcut);
+            // The text shows the key; the frame's accelerator table runs it.
+            a->setShortcutContext(Qt::WidgetShortcut);
         }
         a->setProperty("cmdId", item.id);
         a->setEnabled((item.flags & 0x01) == 0);

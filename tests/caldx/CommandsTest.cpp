@@ -73,12 +73,12 @@ TEST_F(CommandsTest, TheFrameWithoutDocumentsHasTheProgramsMenu) {
                                                                   "R&ecent File", "-", "E&xit"}));
     EXPECT_EQ(Popup("&File")->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(Entries(Popup("&Device")), (std::vector<std::string>{"&Upload All...", "-", "Secure Down&load"}));
-    EXPECT_EQ(Entries(Popup("&Options")), (std::vector<std::string>{"&Preferences... >"}));
+    EXPECT_EQ(Entries(Popup("&Options")), (std::vector<std::string>{"&Preferences... >", "Co&mmunications..."}));
     EXPECT_EQ(Entries(Popup("&Help")),
               (std::vector<std::string>{"&Using Help", "-", "Kor-&3 / Kor-4 Help", "Kor-3&E / Kor-4E Help",
                                         "Xol-&Vireo Help", "Vyx-P &Help", "Vyx-B / Wy&b Help",
                                         "Vyx-I / Vyx-IDN / Wy&i / WyiDn Help", "Kor-&2 Help", "O&vm Help",
-                                        "&Caldris Help", "-", "&About Caldris..."}));
+                                        "&Caldris Help", "-", "View &Manuals...", "&About Caldris..."}));
 }
 
 TEST_F(CommandsTest, HelpCommandsOpenTheirFilesOfTheProgramFolder) {

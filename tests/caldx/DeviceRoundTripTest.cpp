@@ -7,6 +7,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ProjectPrograms.h"
 #include "corelib/IRegistry.h"
@@ -19,20 +20,28 @@
 #include "registry/RegNode.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
 #include "tests/zentar/SimFamilyDoc.h"
 #include "trace/Utils.h"
+#include "zentar/CZentarFileSave.h"
 #include "zentar/ScanRangeDlg.h"
 #include "zentar/MbScannerDlg.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPrinter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
@@ -40,6 +49,11 @@ using namespace aft;
 using namespace roundtrip;
 
 namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 constexpr UINT kFileNew = 0xE100;
 constexpr UINT kDownload = 14014;
@@ -77,6 +91,8 @@ protected:
             boxes.push_back(r.text);
             // The drive's non-volatile values stay where they are.
             if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+            // A project closed with changes is not saved.
+            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
             return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
         });
     }
@@ -203,6 +219,171 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();
+}
+
+// The whole road as a user walks it, every step through the menus: a new
+// Kor-3 project is changed, saved under a name, closed (the question comes
+// for the later change), opened again, downloaded to the drive, let go and
+// taken up again, uploaded into a new project and printed.
+TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUsersRoad-" + std::to_string(getpid());
+    std::string chosen;
+    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
+        path = chosen;
+        return !path.empty();
+    };
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    QdMultiDocTemplate* kor3 = nullptr;
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
+    ASSERT_NE(kor3, nullptr);
+    const std::string path = home.File("road.kor3");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    struct AnswererReset {
+        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
+    } reset;
+    auto active = [&] { return dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc()); };
+    // File > New, Kor-3, saved under a name.
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&New"));
+    ASSERT_TRUE(ProcessUntil([&] { return active() && frame->GetMenuId() == kKor3Template; }));
+    ZentarBaseDoc* doc = active();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::string saved = ReadAll(path);
+    // A change (the project gets a user program), then Close: the question
+    // comes, and No leaves the file as it was saved.
+    MarkProgramsForTransfer(doc->GetCoRegistry());
+    ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    TqlVariant name("Road");
+    ASSERT_EQ(doc->GetCoRegistry().SetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return frame->MdiArea()->subWindowList().isEmpty() && kor3->GetDocuments().empty();
+    }));
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes[0].rfind("Save changes to ", 0), 0u) << AllBoxes();
+    EXPECT_TRUE(ReadAll(path) == saved);
+    EXPECT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == 2800u; }));
+
+    // File > Open: the project as it was saved.
+    chosen = path;
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return active() && frame->GetMenuId() == kKor3Template; }));
+    doc = active();
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_FALSE(doc->IsProjectModified());
+    ASSERT_TRUE(doc->_SetAddress(1));
+
+    // The drive takes the project.
+    MarkProgramsForTransfer(doc->GetCoRegistry());
+    MarkInstancesForTransfer(doc->GetCoRegistry());
+    ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    unsigned short driveType = 0;
+    ASSERT_EQ(doc->GetRegistry()->GetDriveType(driveType), S_OK);
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc->GetRegistry()->GetInterfaceRev(rev, base);
+    char identity[200];
+    std::snprintf(identity, sizeof identity,
+                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                  static_cast<unsigned>(doc->GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
+                  static_cast<unsigned>(kKor3Module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
+    ASSERT_TRUE(sim.Cmd(identity));
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+        DeviceZero(*doc, object, item);
+    EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Disconnect"));
+    boxes.clear();
+    PickInScanner();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(scannerTitle, "Download to Device ID 1");
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), 1) << AllBoxes();
+    // Connected: the device commands are offered, the upload is not.
+    for (const char* entry : {"&Disconnect", "Upload &NVM", "Reboo&t Drive", "Change &Address..."})
+        EXPECT_TRUE(menus::Enabled(frame, "&Device", entry)) << entry;
+    for (const char* entry : {"U&pload Drive", "Re&connect", "Pat&h Change"})
+        EXPECT_FALSE(menus::Enabled(frame, "&Device", entry)) << entry;
+
+    // Disconnect: the commands that need the drive go grey.
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_FALSE(doc->IsConnected());
+    for (const char* entry : {"&Disconnect", "Upload &NVM", "&Update Drive", "Reboo&t Drive", "Change &Address..."})
+        EXPECT_FALSE(menus::Enabled(frame, "&Device", entry)) << entry;
+    // Reconnect takes the drive up again on the path it has, once the drive
+    // holds the project's sequence id (the description data does not carry
+    // it with the download).
+    TqlVariant sequence;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+    SetSimValue(sim, doc->GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+
+    // A new project takes the drive's project by Upload.
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&New"));
+    ASSERT_TRUE(ProcessUntil([&] { return active() && active() != doc; }));
+    ZentarBaseDoc* copy = active();
+    ASSERT_TRUE(copy->_SetAddress(1));
+    MarkProgramsForTransfer(copy->GetCoRegistry());
+    MarkInstancesForTransfer(copy->GetCoRegistry());
+    ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(doc->GetCoRegistry()));
+    boxes.clear();
+    scannerTitle.clear();
+    PickInScanner();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    EXPECT_EQ(scannerTitle, "Upload from Device ID 1");
+    EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(doc->GetCoRegistry())) << AllBoxes();
+
+    // Print, to a PDF file chosen in Print Setup.
+    const std::string pdf = home.File("road.pdf");
+    std::filesystem::remove(pdf);
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"))) name->setText(QString::fromStdString(pdf));
+        dlg->accept();
+    });
+    ASSERT_TRUE(menus::Choose(frame, "&File", "P&rint Setup..."));
+    auto* timer = new QTimer(frame);
+    int modals = 0;
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        // The print options, then the print dialog: both accepted.
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        ++modals;
+        if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
+        else dlg->accept();
+    });
+    timer->start(10);
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Print..."));
+    timer->stop();
+    EXPECT_EQ(modals, 2);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+    EXPECT_NE(text.find("Kor-3 Drive"), std::string::npos) << text;
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
     made->OnDownload();
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(scans, 1);
+    // A serial choice leaves the project's Ethernet address as it was.
+    EXPECT_EQ(made->_GetEthernetAddresFromRegistry(), "127.0.0.1");
     EXPECT_TRUE(CmpStreamUsed());
     EXPECT_EQ(made->GetPathState(),
               GetParam() == Link::Tcp ? CmpFamilyDoc::EIP_PATH_USE_TCP : CmpFamilyDoc::EIP_PATH_USE_SERIAL);

@@ -161,7 +161,8 @@ std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbus
                                                      supported, type));
         m_pathDeviceType = static_cast<int>(type);
     }
-    if (!changeAddress) _SetEthernetAddress(result);
+    // Only an Ethernet choice names the address the project keeps.
+    if (!changeAddress && result.rfind("COM", 0) != 0) _SetEthernetAddress(result);
     return result;
 }
 

@@ -1,0 +1,533 @@
+// The program's menus as a new user meets them, offscreen: each project
+// kind brings its own menu (and the program's menu comes back when the last
+// project closes), every entry reaches a handler, greyed commands never run
+// from a menu, a toolbar button or a key, File > Save, Save As and Close
+// keep the project and ask before anything is lost, File > Print prints
+// the project report, and the Window menu lists the open projects.
+#include "appframe/AppframeTest.h"
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/CCmdUI.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/CRecentFileList.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CPrintOptionsDlg.h"
+#include "registry/CoRegistry.h"
+#include "registry/RegNode.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/platform/qt_app.h"
+#include "tests/zentar/SimFamilyDoc.h"
+#include "zentar/CZentarFileSave.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace aft;
+using namespace menus;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Shot(QWidget* w, const std::string& name) {
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(dir) + "/" + name)));
+    }
+}
+
+// Runs action on the next modal dialog once it shows.
+void OnModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || !timer->isActive()) return;
+        timer->stop();
+        timer->deleteLater();
+        action(dlg);
+    });
+    timer->start();
+}
+
+void Click(QWidget* dlg, int id) {
+    if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) b->click();
+}
+
+std::string PdfText(const std::string& pdf) {
+    std::string text;
+    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+        pclose(p);
+    }
+    return text;
+}
+
+class MenusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            if (r.text.rfind("Save changes to ", 0) == 0) return saveAnswer;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+        AServerApp::Environment env;
+        env.instanceName = "CaldxMenusTest-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        env.askOpenFile = [this](QWidget*, const std::vector<std::string>&, std::string& path) {
+            path = openPath;
+            return !path.empty();
+        };
+        app = std::make_unique<AServerApp>(env);
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->Frame();
+        CZentarFileSave::SetAnswerer([this](CZentarFileSave& dlg) {
+            ++saveDialogs;
+            if (savePath.empty()) return false;
+            dlg.Answer(savePath, FALSE);
+            return true;
+        });
+    }
+    void TearDown() override {
+        CZentarFileSave::SetAnswerer({});
+        saveAnswer = IDNO;
+        if (app) {
+            app->CloseAllDocuments(TRUE);
+            app->ExitInstance();
+        }
+        delete frame;
+        app.reset();
+        plat::SetMessageBoxAnswerer(m_previous);
+    }
+    QdMultiDocTemplate* Template(UINT id) {
+        for (const auto& t : app->GetTemplates())
+            if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == id) return q;
+        return nullptr;
+    }
+    // A new project of the kind, its window active and its menu shown.
+    ZentarBaseDoc* NewProject(UINT id) {
+        QdMultiDocTemplate* t = Template(id);
+        EXPECT_NE(t, nullptr) << id;
+        if (!t) return nullptr;
+        auto* doc = dynamic_cast<ZentarBaseDoc*>(t->OpenDocumentFile(nullptr));
+        EXPECT_NE(doc, nullptr) << id;
+        EXPECT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == id; })) << id << " shows " << frame->GetMenuId();
+        return doc;
+    }
+    bool Open(const std::string& path) {
+        openPath = path;
+        return Choose(frame, "&File", "&Open...");
+    }
+    size_t OpenProjects() const { return frame->MdiArea()->subWindowList().size(); }
+    // The name of the project's user program, as its page changes it (the
+    // description data does not mark the program items as kept: the test does).
+    static void Change(ZentarBaseDoc& doc, const std::string& name) {
+        CoRegistry& reg = doc.GetCoRegistry();
+        MarkProgramsForTransfer(reg);
+        TqlVariant size;
+        ASSERT_EQ(reg.GetAttribute("Program.TableSize", ATTR_cvxValue, size), S_OK);
+        if (static_cast<long>(size) == 0) ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+        TqlVariant v(name.c_str());
+        ASSERT_EQ(reg.SetAttribute("Program.0.Name", ATTR_cvxValue, v), S_OK);
+    }
+    static std::string Value(ZentarBaseDoc& doc) {
+        TqlVariant v;
+        if (doc.GetCoRegistry().GetAttribute("Program.0.Name", ATTR_cvxValue, v) != S_OK) return "<none>";
+        std::string text = v.GetText();
+        return text.erase(text.find_last_not_of(' ') + 1);
+    }
+    // The closed projects' windows are gone once the event loop has run.
+    bool AllClosed() {
+        return ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return OpenProjects() == 0 && Template(3290)->GetDocuments().empty();
+        });
+    }
+    int Asked() const {
+        return static_cast<int>(std::count_if(boxes.begin(), boxes.end(),
+                                              [](const std::string& b) { return b.rfind("Save changes to ", 0) == 0; }));
+    }
+
+    TempHome home;
+    std::vector<std::string> boxes;
+    int saveAnswer = IDNO;
+    std::string openPath;
+    std::string savePath;
+    int saveDialogs = 0;
+    std::unique_ptr<AServerApp> app;
+    MainFrame* frame = nullptr;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+// Each kind's menu: the file commands with its own imports, the device
+// commands, and for the option modules their drive menu. The program's
+// menu returns with the last project closed.
+TEST_F(MenusTest, EachKindShowsItsOwnMenuAndTheProgramsMenuReturns) {
+    EXPECT_EQ(frame->GetMenuId(), 2800u);
+    struct Case {
+        UINT kind;
+        std::vector<std::string> imports;
+        bool driveMenu;
+    } cases[] = {
+        {3290, {"Kor4 File", "Vro File", "VyxP File"}, false},
+        {3296, {"Kor3/Kor4 File", "Vro File", "VyxP File"}, false},
+        {3321, {"Kor3 File", "Kor4 File", "Vro File"}, false},
+        {3303, {"Kor3 File", "Kor4 File", "VyxP File", "Pellor X-Base (VroB File)", "Pellor X-Vireo (VroE File)"}, true},
+        {3326, {"Kor3 File", "Kor4 File", "VyxP File", "Ostrel Rk (Vro File)", "Pellor X-Vireo (VroE File)"}, true},
+        {3327, {"Kor3 File", "Kor4 File", "VyxP File", "Ostrel Rk (Vro File)", "Pellor X-Base (VroB File)"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ZentarBaseDoc* doc = NewProject(c.kind);
+        ASSERT_NE(doc, nullptr);
+        std::vector<std::string> bar;
+        for (QAction* a : frame->menuBar()->actions()) bar.push_back(a->text().toStdString());
+        EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Device", "&Options", "&Tools", "&View", "&Window", "&Help"}));
+        EXPECT_EQ(Texts(Popup(frame, "&File")),
+                  (std::vector<std::string>{"&New", "&Open...", "&Close", "-", "&Save", "Save &As...", "-", "&Import >",
+                                            "-", "&Print...", "P&rint Setup...", "-", "R&ecent File", "-", "E&xit"}));
+        QAction* import = Entry(frame, "&File", "&Import");
+        ASSERT_TRUE(import && import->menu());
+        EXPECT_EQ(Texts(import->menu()), c.imports);
+        // Every import of the kind is offered.
+        for (const std::string& i : c.imports) EXPECT_TRUE(Enabled(frame, "&File", "&Import>" + i)) << i;
+        EXPECT_EQ(Texts(Popup(frame, "&Device")),
+                  (std::vector<std::string>{"Down&load", "U&pload Drive", "Upload &NVM", "&Update Drive", "-",
+                                            "Re&connect", "&Disconnect", "Pat&h Change", "Launch Device &Scanner...",
+                                            "-", "Reboo&t Drive", "Change &Address...", "Change &Baud Rate...", "-",
+                                            "Con&vert"}));
+        EXPECT_EQ(Entry(frame, "&Tools", "Drive Menu...") != nullptr, c.driveMenu);
+        EXPECT_EQ(Popup(frame, "&File")->actions()[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        if (c.kind == 3290 || c.kind == 3303) {
+            for (const char* popup : {"&File", "&Device", "&Options", "&Tools", "&View", "&Window", "&Help"}) {
+                QMenu* menu = Popup(frame, popup);
+                emit menu->aboutToShow();
+                menu->adjustSize();
+                std::string name = popup;
+                name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+                Shot(menu, "menu_" + std::to_string(c.kind) + "_" + name + ".png");
+            }
+        }
+        doc->OnCloseDocument();
+        EXPECT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == 2800u; })) << frame->GetMenuId();
+    }
+    EXPECT_EQ(Popup(frame, "&Window"), nullptr);
+    EXPECT_NE(Entry(frame, "&Options", "Co&mmunications..."), nullptr);
+    EXPECT_NE(Entry(frame, "&Help", "View &Manuals..."), nullptr);
+}
+
+// Every entry of a kind's menu and every button of its toolbar reaches a
+// handler; every command of the documents' maps is on a menu, the toolbar
+// or a key.
+TEST_F(MenusTest, EveryEntryReachesAHandlerAndEveryCommandHasAnEntry) {
+    for (UINT kind : {3290u, 3303u}) {
+        SCOPED_TRACE(kind);
+        ZentarBaseDoc* doc = NewProject(kind);
+        ASSERT_NE(doc, nullptr);
+        std::vector<UINT> ids;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->menu()) CommandIds(a->menu(), ids);
+        for (UINT id : ids)
+            if (id != 57616) EXPECT_TRUE(frame->IsCommandHandled(id)) << "menu command " << id;
+        const std::vector<UINT> buttons = frame->GetToolbarCommands();
+        ASSERT_FALSE(buttons.empty());
+        std::vector<UINT> reached = ids;
+        reached.insert(reached.end(), buttons.begin(), buttons.end());
+        for (UINT key : {0xE100u, 0xE101u, 0xE103u, 0xE107u, 0xE150u, 0xE151u, 57670u, 57669u}) reached.push_back(key);
+        const std::vector<UINT> commands = {14002, 14003, 14004, 14011, 14012, 14014, 14440, 14478, 14514, 14566,
+                                            16851, 16852, 16854, 16855, 16856, 16857, 14479, 14647, 57602, 57603,
+                                            57604, 57607, 57606, 15608, 14015, 14562, 14019, 57664, 57668};
+        for (UINT id : commands)
+            EXPECT_NE(std::find(reached.begin(), reached.end(), id), reached.end()) << "command " << id << " unreachable";
+        if (kind == 3303) EXPECT_NE(std::find(ids.begin(), ids.end(), 14535u), ids.end());
+        doc->OnCloseDocument();
+    }
+}
+
+// Offline, the commands that need the device are greyed on the menu and on
+// the toolbar, and neither a menu, a button nor a key runs them; a running
+// transfer and secure mode grey what they name.
+TEST_F(MenusTest, GreyedCommandsNeverRun) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsConnected());
+    struct Case {
+        const char* entry;
+        UINT id;
+        bool offline;
+    } cases[] = {
+        {"&Disconnect", 14012, false},   {"Upload &NVM", 14566, false}, {"&Update Drive", 14478, false},
+        {"Reboo&t Drive", 14004, false}, {"Change &Address...", 14002, false},
+        {"Change &Baud Rate...", 14003, false}, {"Re&connect", 16855, false},  // no path yet
+        {"U&pload Drive", 14440, true},  {"Down&load", 14014, true},     {"Pat&h Change", 16856, true},
+    };
+    frame->OnTimer(1);  // the toolbar follows the rules on the tick
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(Enabled(frame, "&Device", c.entry), c.offline);
+        EXPECT_EQ(frame->IsCommandEnabled(c.id), c.offline);
+        for (QAction* b : frame->ToolBar()->actions())
+            if (b->data().isValid() && b->data().toUInt() == c.id) EXPECT_EQ(b->isEnabled(), c.offline);
+    }
+    // A greyed command sent anyway (a key, a stale button) does nothing.
+    boxes.clear();
+    for (UINT id : {14004u, 14002u, 14003u, 14012u, 14566u}) frame->SendCommand(id);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Upload All belongs to the program's menu, not to a project's.
+    EXPECT_FALSE(frame->IsCommandEnabled(14011));
+
+    {
+        // Busy: a transfer of the project runs.
+        ZentarBaseDoc::TransferScope busy(*doc);
+        ASSERT_TRUE(busy.Acquired());
+        EXPECT_FALSE(Enabled(frame, "&Device", "Down&load"));
+        EXPECT_FALSE(Enabled(frame, "&File", "&Save"));
+        EXPECT_FALSE(Enabled(frame, "&File", "Save &As..."));
+        saveDialogs = 0;
+        frame->SendCommand(0xE104);
+        EXPECT_EQ(saveDialogs, 0);
+    }
+    EXPECT_TRUE(Enabled(frame, "&Device", "Down&load"));
+    EXPECT_TRUE(Enabled(frame, "&File", "&Save"));
+
+    // Secure mode: the protected copy is never saved in the clear.
+    doc->SetIgnoreSecureTest(TRUE);
+    EXPECT_FALSE(Enabled(frame, "&File", "&Save"));
+    doc->SetIgnoreSecureTest(FALSE);
+    EXPECT_TRUE(Enabled(frame, "&File", "&Save"));
+}
+
+// Save As names the file, Save writes it again without asking, Close and
+// the program's own close ask about changes: Cancel keeps the project, Yes
+// saves it, No lets it go. What was saved opens again equal.
+TEST_F(MenusTest, SaveSaveAsAndCloseKeepTheProject) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    const std::string before = "Axis";
+    const std::string path = home.File("axis-menus.kor3");
+    std::filesystem::remove(path);
+
+    // A new project has no file: Save asks for one (cancelled here).
+    savePath.clear();
+    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    Change(*doc, before + "1");
+    // Close asks; Cancel keeps it open, changes and all.
+    saveAnswer = IDCANCEL;
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    QApplication::processEvents();
+    EXPECT_EQ(Asked(), 1);
+    ASSERT_EQ(OpenProjects(), 1u);
+    EXPECT_EQ(Value(*doc), before + "1");
+
+    savePath = path;
+    ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_FALSE(doc->IsProjectModified());
+    const std::string first = ReadAll(path);
+
+    // A save that cannot be written says so and leaves the file as it was.
+    Change(*doc, before + "2");
+    savePath = home.File("no such folder/axis.kor3");
+    boxes.clear();
+    ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Unable to write"), std::string::npos) << boxes.back();
+    EXPECT_EQ(ReadAll(path), first);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_TRUE(doc->IsProjectModified());
+
+    // Ctrl+S: the project's own file, no dialog.
+    saveDialogs = 0;
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == frame; }));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_FALSE(doc->IsProjectModified());
+    EXPECT_NE(ReadAll(path), first);
+
+    // The program's close: Cancel keeps everything open.
+    Change(*doc, before + "3");
+    saveAnswer = IDCANCEL;
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(OpenProjects(), 1u);
+    // Close with Yes saves, then the project goes.
+    saveAnswer = IDYES;
+    const int asked = Asked();
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    EXPECT_TRUE(AllClosed());
+    EXPECT_EQ(Asked(), asked + 1);
+
+    // A project saved through the menu opens again from it and is written
+    // back byte for byte.
+    ZentarBaseDoc* plain = NewProject(3290);
+    ASSERT_NE(plain, nullptr);
+    const std::string saved = home.File("axis-plain.kor3");
+    savePath = saved;
+    ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(AllClosed());
+    ASSERT_TRUE(Open(saved));
+    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3290u; }))
+        << OpenProjects() << " " << frame->GetMenuId() << " " << (boxes.empty() ? "" : boxes.back());
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetPathName(), saved);
+    EXPECT_FALSE(reopened->IsProjectModified());
+    savePath = home.File("axis-again.kor3");
+    ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
+    EXPECT_TRUE(ReadAll(savePath) == ReadAll(saved));
+    // Opened twice, by two spellings of its path: the recent files hold it once.
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(home.Shared());
+    app->AddToRecentFileList("./axis-plain.kor3");
+    std::filesystem::current_path(cwd);
+    const auto& files = app->GetRecentFileList()->Files();
+    EXPECT_EQ(std::count(files.begin(), files.end(), saved), 1) << files.front();
+    // An unchanged project closes without a question.
+    const int asked2 = Asked();
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    EXPECT_TRUE(AllClosed());
+    EXPECT_EQ(Asked(), asked2);
+}
+
+// File > Print and the toolbar's Print: the print options, then the report
+// on the session's printer (a PDF file here).
+TEST_F(MenusTest, PrintPrintsTheProjectReport) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    const std::string pdf = home.File("report.pdf");
+    // Print Setup: the session's printer writes this file.
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(pdf));
+        dlg->accept();
+    });
+    ASSERT_TRUE(Choose(frame, "&File", "P&rint Setup..."));
+    ASSERT_NE(app->Printer(), nullptr);
+    ASSERT_EQ(app->Printer()->outputFileName().toStdString(), pdf);
+
+    for (bool fromToolbar : {false, true}) {
+        SCOPED_TRACE(fromToolbar ? "toolbar" : "menu");
+        std::filesystem::remove(pdf);
+        bool options = false, printDialog = false;
+        // The printer first, as always, then the report's options.
+        OnModal([&](QWidget* print) {
+            printDialog = true;
+            OnModal([&](QWidget* dlg) {
+                options = true;
+                Shot(dlg, "print_options.png");
+                Click(dlg, IDOK);
+            });
+            qobject_cast<QDialog*>(print)->accept();
+        });
+        if (fromToolbar) {
+            QAction* button = nullptr;
+            for (QAction* b : frame->ToolBar()->actions())
+                if (b->data().isValid() && b->data().toUInt() == 0xE107) button = b;
+            ASSERT_NE(button, nullptr);
+            frame->OnTimer(1);
+            ASSERT_TRUE(button->isEnabled());
+            button->trigger();
+        } else {
+            ASSERT_TRUE(Choose(frame, "&File", "&Print..."));
+        }
+        EXPECT_TRUE(options);
+        EXPECT_TRUE(printDialog);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::string text = PdfText(pdf);
+        for (const char* expected : {"Kor-3", "Filename", "Date/Time printed", "Kor-3 Drive", "Page 1"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    // Cancelled options: nothing is printed.
+    std::filesystem::remove(pdf);
+    OnModal([&](QWidget* print) {
+        OnModal([](QWidget* dlg) { Click(dlg, IDCANCEL); });
+        qobject_cast<QDialog*>(print)->accept();
+    });
+    ASSERT_TRUE(Choose(frame, "&File", "&Print..."));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// The Window menu lists the open projects and brings the chosen one up;
+// F6 moves between the navigation tree and the page.
+TEST_F(MenusTest, TheWindowMenuListsAndArrangesTheProjects) {
+    ZentarBaseDoc* first = NewProject(3290);
+    ZentarBaseDoc* second = NewProject(3303);
+    ASSERT_TRUE(first && second);
+    QMenu* window = Popup(frame, "&Window");
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    std::vector<std::string> entries = Texts(window);
+    ASSERT_EQ(entries.size(), 6u) << entries.back();
+    EXPECT_EQ(entries[4].substr(0, 3), "&1 ");
+    EXPECT_EQ(entries[5].substr(0, 3), "&2 ");
+    Shot(window, "menu_window.png");
+    EXPECT_TRUE(Choose(frame, "&Window", "&Tile"));
+    EXPECT_TRUE(Choose(frame, "&Window", "&Cascade"));
+    EXPECT_TRUE(Choose(frame, "&Window", "&Arrange Icons"));
+    // Choosing the first project's entry makes it the active one, with its menu.
+    window = Popup(frame, "&Window");
+    emit window->aboutToShow();
+    QAction* firstEntry = window->actions()[4];
+    firstEntry->trigger();
+    EXPECT_TRUE(ProcessUntil([&] { return frame->GetActiveQdDoc() == first && frame->GetMenuId() == 3290u; }));
+    // Once more: the list is rebuilt, not added to.
+    window = Popup(frame, "&Window");
+    emit window->aboutToShow();
+    emit window->aboutToShow();
+    EXPECT_EQ(Texts(window).size(), 6u);
+    EXPECT_TRUE(frame->IsCommandEnabled(0xE150));
+    frame->SendCommand(0xE150);
+    frame->SendCommand(0xE151);
+}
+
+// Help with no help file installed says so instead of opening nothing.
+TEST(MenusHelp, AMissingHelpFileIsReported) {
+    App();
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    FrameHooks hooks;
+    hooks.HtmlHelp(nullptr, "/nonexistent/folder/Caldx.chm>Main", HH_HELP_CONTEXT, 5);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("No help file is installed"), std::string::npos);
+    EXPECT_NE(boxes.Shown()[0].text.find("/nonexistent/folder/Caldx.chm"), std::string::npos);
+}
+
+}  // namespace
