@@ -250,8 +250,16 @@ TEST_F(DocumentTest, CommandMapRunsItsHandlersAndPassesOthersOn) {
     EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, nullptr));
     EXPECT_EQ(doc->downloads, 1);
     EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_UNHOOK_WATCH, nullptr));
+    // Download is offered unless a transfer of the document runs.
     CCmdUI ui(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD);
-    EXPECT_FALSE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, &ui));
+    EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, &ui));
+    EXPECT_TRUE(ui.m_bEnabled);
+    {
+        ZentarBaseDoc::TransferScope busy(*doc);
+        CCmdUI during(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD);
+        EXPECT_TRUE(doc->OnCmdMsg(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD, &during));
+        EXPECT_FALSE(during.m_bEnabled);
+    }
     EXPECT_FALSE(doc->OnCmdMsg(99999, nullptr));
 }
 
