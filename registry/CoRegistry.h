@@ -31,6 +31,7 @@
 #include "platform/archive.h"
 #include "registry/calc/CalcClassFactory.h"
 #include "registry/DescNode.h"
+#include "registry/HeldNode.h"
 #include "registry/NodeHandleTable.h"
 #include "registry/NodeHistory.h"
 #include "registry/RegNode.h"
@@ -359,7 +360,8 @@ public:
     static DWORD DirectReadTimeout();
     // S_OK when the device answered; E_ACCESSDENIED when the node is busy;
     // E_FAIL on a device error reply, a time-out or going offline; E_ABORT
-    // when cancelled.
+    // when cancelled; E_HANDLE when the node was deleted meanwhile (the
+    // caller must not touch it then). A command given up leaves the queue.
     HRESULT _PutCmdDirect(RegNode& node, RegistryIdType command, int wait);
     // S_FALSE: the node was busy and the value it holds was taken instead.
     HRESULT _PutReadCmdDirect(RegNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
@@ -514,7 +516,12 @@ private:
     void _Thread_ProcessReceived(DWORD& pollDeadline);
     // S_OK once the node has no pending command, S_FALSE after limitMs,
     // E_FAIL when the registry goes offline.
-    HRESULT WaitWhilePending(RegNode& node, long long limitMs);
+    // E_HANDLE when the node is deleted meanwhile.
+    HRESULT WaitWhilePending(const HeldNode& node, long long limitMs);
+    HRESULT PutCmdDirect(const HeldNode& node, RegistryIdType command, int wait);
+    HRESULT PutReadCmdDirect(const HeldNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
+    // Takes a node's requests out of the queue.
+    void ForgetQueuedRequest(const HeldNode& node);
     // The thread sends nothing while a sequence queues its requests.
     class HoldRequests {
     public:

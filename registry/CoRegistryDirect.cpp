@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
 #include "registry/GuardedValues.h"
+#include "registry/HeldNode.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -44,25 +46,23 @@ std::string AddressText(const RegistryIdType* address) {
     return text;
 }
 
-// Keeps the poll walk off a node while a direct write waits for it.
+// Keeps the poll walk off a node while a direct write waits for it; the node
+// is found again when the block ends, since the wait may have deleted it.
 class PollBlock {
 public:
-    PollBlock(CoRegistry& reg, RegNode* node) : m_reg(reg), m_node(node) {
-        auto guard = m_reg.Lock();
-        m_node->SetBlockPoll(TRUE);
-    }
-    ~PollBlock() {
-        auto guard = m_reg.Lock();
-        m_node->SetBlockPoll(FALSE);
-    }
+    PollBlock(CoRegistry& reg, const HeldNode& node) : m_reg(reg), m_node(node) { Set(TRUE); }
+    ~PollBlock() { Set(FALSE); }
     PollBlock(const PollBlock&) = delete;
     PollBlock& operator=(const PollBlock&) = delete;
 
 private:
+    void Set(BOOL block) {
+        auto guard = m_reg.Lock();
+        if (RegNode* node = m_node.Get()) node->SetBlockPoll(block);
+    }
     CoRegistry& m_reg;
-    RegNode* m_node;
+    HeldNode m_node;
 };
-
 
 std::string DottedName(RegNode* node) {
     std::string name;
@@ -78,91 +78,138 @@ DWORD CoRegistry::DirectReadTimeout() {
     return GetPrivateProfileInt("Commhub", "DirectReadTimeout", 20000, ini.c_str());
 }
 
+void CoRegistry::ForgetQueuedRequest(const HeldNode& held) {
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (it->first == held.Handle() && it->second == held.Serial()) it = m_requests.erase(it);
+        else ++it;
+    }
+    m_nRemainingRequests = static_cast<unsigned>(m_requests.size());
+}
+
 HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wait) {
+    HeldNode held(node);
+    return PutCmdDirect(held, command, wait);
+}
+
+HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, int wait) {
     std::shared_ptr<plat::Event> event;
+    std::string name;
     const uint64_t cancelSeen = m_nCancelCount.load();
     {
         Guard guard = Lock();
-        if (node.GetCmdPending() != RID_NULL) {
+        RegNode* node = held.Get();
+        if (!node) return E_HANDLE;
+        if (node->GetCmdPending() != RID_NULL) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW,
                                            "[CoRegistry::_PutCmdDirect]Fail: RegMode is busy with communications - %s.",
-                                           node.GetTraceName());
+                                           node->GetTraceName());
             return E_ACCESSDENIED;
         }
         const int origin = command == RID_Read    ? CMD_DIRECT_READ
                            : command == RID_Write ? CMD_DIRECT_WRITE
                            : command == RID_Create ? CMD_DIRECT_CREATE
                                                    : CMD_OTHER;
-        node.SetCmdPending(command, origin);
-        event = node.GetCmdEventHandle();
+        node->SetCmdPending(command, origin);
+        event = node->GetCmdEventHandle();
+        name = node->GetTraceName();
+        // Queued under the lock: nothing deletes the node before it is queued.
+        QueueRequest(node);
     }
+    if (!wait) return S_OK;
     const DWORD timeout = DirectReadTimeout();
     const auto start = Clock::now();
-    QueueRequest(&node);
-    if (!wait) return S_OK;
     HRESULT result = E_FAIL;
+    // Gives the command up: it no longer waits in the queue, so the
+    // requests behind it go out at once.
+    auto giveUp = [&](HRESULT why, const char* text) {
+        {
+            Guard guard = Lock();
+            if (RegNode* node = held.Get()) node->CompleteCmd(RID_Error);
+        }
+        ForgetQueuedRequest(held);
+        if (text)
+            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - %s (%lld msec). Node = %s", text, ElapsedMs(start),
+                                 name.c_str());
+        result = why;
+    };
     for (;;) {
         if (!IsOnline()) {
             tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Attempted a Direct command while offline - %s.",
-                                 node.GetTraceName());
+                                 name.c_str());
+            ForgetQueuedRequest(held);
             break;
         }
         if (event->IsSet()) {
             Guard guard = Lock();
             // A device error reply completes the command as a failure.
-            result = node.LastCmdFailed() ? E_FAIL : S_OK;
+            if (RegNode* node = held.Get()) result = node->LastCmdFailed() ? E_FAIL : S_OK;
+            else result = E_HANDLE;
             break;
         }
         if (m_nCancelCount.load() != cancelSeen) {
-            Guard guard = Lock();
-            node.CompleteCmd(RID_Error);
-            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Cancelled while waiting for response from the module. "
-                                 "Node = %s",
-                                 node.GetTraceName());
-            result = E_ABORT;
+            giveUp(E_ABORT, "Cancelled while waiting for response from the module");
             break;
         }
         if (ElapsedMs(start) > static_cast<long long>(timeout)) {
-            Guard guard = Lock();
-            node.CompleteCmd(RID_Error);
-            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Timed out (%lld msec) while waiting for response from "
-                                 "the module. Node = %s",
-                                 ElapsedMs(start), node.GetTraceName());
+            giveUp(E_FAIL, "Timed out while waiting for response from the module");
             break;
         }
         PumpAndWait(*this, event.get(), 10);
+        bool gone = false;
+        {
+            Guard guard = Lock();
+            gone = held.Get() == nullptr;
+        }
+        if (gone) {
+            giveUp(E_HANDLE, "The parameter was deleted while waiting for response from the module");
+            break;
+        }
     }
     event->Set();
     return result;
 }
 
 HRESULT CoRegistry::_PutReadCmdDirect(RegNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet) {
+    return PutReadCmdDirect(HeldNode(node), storage, wait, takeWhatWeCanGet);
+}
+
+HRESULT CoRegistry::PutReadCmdDirect(const HeldNode& held, OnlineValueStorageEnum storage, int wait,
+                                     int takeWhatWeCanGet) {
     {
         Guard guard = Lock();
-        if (node.GetCmdPending() != RID_NULL) {
+        RegNode* node = held.Get();
+        if (!node) return E_HANDLE;
+        if (node->GetCmdPending() != RID_NULL) {
             if (!takeWhatWeCanGet) return E_FAIL;
             tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_PutReadCmdDirect] Busy, using bTakeWhatWeCanGet.");
             // The caller takes the value held, which is not fresh from the device.
             return S_FALSE;
         }
-        node.SetValueStorage(storage);
+        node->SetValueStorage(storage);
     }
-    return _PutCmdDirect(node, RID_Read, wait);
+    return PutCmdDirect(held, RID_Read, wait);
 }
 
 HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum storage,
                                 int wait, int takeWhatWeCanGet) {
-    RegNode* node = nullptr;
+    std::optional<HeldNode> held;
     {
         Guard guard = Lock();
-        node = GetRegNode(address);
+        if (RegNode* node = GetRegNode(address)) held.emplace(*node);
     }
-    if (!node) {
+    if (!held) {
         tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] Unable to find RID 0x%s\n", AddressText(address).c_str());
         return E_INVALIDARG;
     }
-    const HRESULT hr = _PutReadCmdDirect(*node, storage, wait, takeWhatWeCanGet);
+    const HRESULT hr = PutReadCmdDirect(*held, storage, wait, takeWhatWeCanGet);
     Guard guard = Lock();
+    RegNode* node = held->Get();
+    if (!node) {
+        tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] ERROR RID 0x%s was deleted while it was read",
+                             AddressText(address).c_str());
+        return E_HANDLE;
+    }
     if (FAILED(hr))
         tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] ERROR Node: %s Failed _PutReadCmdDirect", node->GetTraceName());
     if (!node->IsAtomic()) {
@@ -182,7 +229,7 @@ HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value
     return hr;
 }
 
-HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
+HRESULT CoRegistry::WaitWhilePending(const HeldNode& held, long long limitMs) {
     const auto start = Clock::now();
     const uint64_t cancelSeen = m_nCancelCount.load();
     for (;;) {
@@ -190,8 +237,10 @@ HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
         std::shared_ptr<plat::Event> event;
         {
             Guard guard = Lock();
-            if (node.GetCmdPending() == RID_NULL) return S_OK;
-            event = node.GetCmdEventHandle();
+            RegNode* node = held.Get();
+            if (!node) return E_HANDLE;
+            if (node->GetCmdPending() == RID_NULL) return S_OK;
+            event = node->GetCmdEventHandle();
         }
         if (!IsOnline()) return E_FAIL;
         if (ElapsedMs(start) > limitMs) return S_FALSE;
@@ -200,34 +249,34 @@ HRESULT CoRegistry::WaitWhilePending(RegNode& node, long long limitMs) {
 }
 
 HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait) {
-    RegNode* node = nullptr;
+    std::optional<HeldNode> held;
     {
         Guard guard = Lock();
-        node = GetRegNode(address);
-    }
-    if (!node) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect]Unable to find RID 0x%s\n",
-                                       AddressText(address).c_str());
-        return E_INVALIDARG;
-    }
-    {
-        Guard guard = Lock();
+        RegNode* node = GetRegNode(address);
+        if (!node) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect]Unable to find RID 0x%s\n",
+                                           AddressText(address).c_str());
+            return E_INVALIDARG;
+        }
         if (!node->IsAtomic()) {
             // Only a parameter takes a value; an object's data is written with
             // WriteNodeDirect.
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Fail: RID is not Atomic- %s", node->GetTraceName());
             return E_INVALIDARG;
         }
+        held.emplace(*node);
     }
-    PollBlock unblock(*this, node);
-    const HRESULT waited = WaitWhilePending(*node, 5000);
-    if (waited == E_FAIL) return E_FAIL;
-    if (waited == S_FALSE)
-        tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Warning: CmdPending did not go to RID_NULL after waiting(%d "
-                             "msec) - %s",
-                             5000, node->GetTraceName());
+    PollBlock unblock(*this, *held);
+    const HRESULT waited = WaitWhilePending(*held, 5000);
+    if (FAILED(waited)) return waited;
     {
         Guard guard = Lock();
+        RegNode* node = held->Get();
+        if (!node) return E_HANDLE;
+        if (waited == S_FALSE)
+            tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Warning: CmdPending did not go to RID_NULL after "
+                                 "waiting(%d msec) - %s",
+                                 5000, node->GetTraceName());
         if (FAILED(node->SetAttribute(ATTR_cvxValue, value, static_cast<IDataSubscriber*>(nullptr), FALSE))) {
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Error on SetAttribute");
             return E_FAIL;
@@ -241,7 +290,7 @@ HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& valu
                                                DottedName(node).c_str(), value.GetText().c_str());
         }
     }
-    return _PutCmdDirect(*node, RID_Write, wait);
+    return PutCmdDirect(*held, RID_Write, wait);
 }
 
 HRESULT CoRegistry::WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait) {
@@ -250,9 +299,11 @@ HRESULT CoRegistry::WriteDirect(const RegistryIdType* address, TqlVariant& value
 
 HRESULT CoRegistry::WriteNodeDirect(RegNode* node, int wait) {
     if (!node) return E_FAIL;
-    PollBlock unblock(*this, node);
-    if (WaitWhilePending(*node, 5000) == E_FAIL) return E_FAIL;
-    return _PutCmdDirect(*node, RID_Write, wait);
+    const HeldNode held(*node);
+    PollBlock unblock(*this, held);
+    const HRESULT waited = WaitWhilePending(held, 5000);
+    if (FAILED(waited)) return waited;
+    return PutCmdDirect(held, RID_Write, wait);
 }
 
 void CoRegistry::CancelWaits() { ++m_nCancelCount; }

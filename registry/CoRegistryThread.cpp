@@ -138,7 +138,6 @@ void CoRegistry::_Thread_ProcessRequest() {
         // that the transport fills its blocks instead of sending one
         // round trip per request; replies are decoded between packets.
         int written = 0;
-        bool refused = false;
         bool empty = false;
         Guarded("_Thread_ProcessRequest", [&] {
             while (written < kBatchBytes) {
@@ -158,16 +157,18 @@ void CoRegistry::_Thread_ProcessRequest() {
                 CByteArray request;
                 {
                     Guard guard = Lock();
-                    // A node deleted since it was queued is not written.
+                    // A node deleted since it was queued is not written, nor
+                    // one whose command was given up meanwhile; either way the
+                    // requests behind it go on.
                     if (DescNode::FromLiveHandle(node, serial) != node) continue;
+                    if (node->GetCmdPending() == RID_NULL) continue;
                     BlobStream one(&request);
                     if (!node->EncodeNode(one, node->GetCmdPending())) {
-                        node->CompleteCmd(node->GetCmdPending());
+                        node->CompleteCmd(RID_Error);
                         tqlTraceDlg::PostMsg(
                             "[CoRegistry::_Thread_ProcessRequest] - ERROR, failed load request into OutBuffer. Node = %s",
                             node->GetTraceName());
-                        refused = true;
-                        break;
+                        continue;
                     }
                 }
                 // Handed to the stream after the lock is released: the stream
@@ -180,7 +181,7 @@ void CoRegistry::_Thread_ProcessRequest() {
             DWORD deadline = kNoDeadline;
             _Thread_ProcessReceived(deadline);
         });
-        if (refused || empty) return;
+        if (empty) return;
     }
 }
 

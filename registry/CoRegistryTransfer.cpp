@@ -696,10 +696,16 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
 
 HRESULT RegNode::UpdateModule() {
     HRESULT last = 0;
+    CoRegistry* owner = GetOwner();
     if (GetUpdateFlag() == 2) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[RegNode::UpdateModule] Updating parameter: %s",
                                        GetTraceName());
-        const HRESULT hr = GetOwner() ? GetOwner()->WriteNodeDirect(this, 1) : E_FAIL;
+        const HeldNode self(*this);
+        const HRESULT hr = owner ? owner->WriteNodeDirect(this, 1) : E_FAIL;
+        // The write pumps messages and lets the registry thread run: the
+        // node is touched again only when it still lives.
+        auto guard = owner ? owner->Lock() : CoRegistry::Guard();
+        if (owner && !self.Get()) return E_HANDLE;
         if (FAILED(hr) || LastCmdFailed()) {
             std::string name;
             GetFullName(name);
@@ -710,12 +716,18 @@ HRESULT RegNode::UpdateModule() {
         if (hr != 0) last = hr;
         else if (LastCmdFailed()) last = E_FAIL;
     }
-    std::vector<RegNode*> children;
+    std::vector<HeldNode> children;
     {
-        auto guard = GetOwner() ? GetOwner()->Lock() : CoRegistry::Guard();
-        for (const auto& c : Children()) children.push_back(static_cast<RegNode*>(c.get()));
+        auto guard = owner ? owner->Lock() : CoRegistry::Guard();
+        for (const auto& c : Children()) children.emplace_back(*static_cast<RegNode*>(c.get()));
     }
-    for (RegNode* child : children) {
+    for (const HeldNode& held : children) {
+        RegNode* child = nullptr;
+        {
+            auto guard = owner ? owner->Lock() : CoRegistry::Guard();
+            child = held.Get();
+        }
+        if (!child) continue;  // deleted while an earlier one was written
         const HRESULT hr = child->UpdateModule();
         if (hr != 0) last = hr;
     }
