@@ -12,6 +12,7 @@
 #include "commhub/ModbusIStatReadPkt.h"
 #include "commhub/ProgramKeyRegisters.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbModbus.h"
 #include "netbus/MbRtuFrame.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -117,6 +118,11 @@ BOOL Modbus::IsValidPacket(Packet& request, Packet& response) {
     const BYTE* r = response.GetBuffer();
     const BYTE* q = request.GetBuffer();
     if (r[1] & 0x80) {
+        // Only the request's function + 0x80 with a code the protocol
+        // defines is the device's exception; anything else is a bad packet.
+        if (request.GetSize() < 2 || r[1] != (q[1] | 0x80) || !MbIsDefinedExceptionCode(r[2]))
+            return RejectReply(response, ER_BAD_PACKET,
+                               "[FlashProtocol::IsValidPacket] bad packet (malformed exception reply)", request);
         const char* what = "unknown";
         if (size > 2 && r[2] == 1) what = "Illegal function";
         else if (size > 2 && r[2] == 2) what = "Illegal data address";

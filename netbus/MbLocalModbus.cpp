@@ -381,11 +381,12 @@ WORD MbLocalModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std:
     };
     if (received >= 2 && (m_work[1] & 0x80)) {
         if (received < 5 || !VerifyRespCRC(m_work, 3)) return crcError();
-        // An exception reply names the request's function + 0x80; any other
-        // function with the high bit is a malformed reply.
-        if (m_work[1] != (query[1] | 0x80)) {
-            tqlTraceDlg::PostMsg("[MbLocalModbus::TxRxMessage] Error:(%s) malformed exception reply (function 0x%x) to function 0x%x",
-                                 WhoAmI().c_str(), m_work[1], query[1]);
+        // An exception reply names the request's function + 0x80 and a code
+        // the protocol defines; anything else with the high bit is a
+        // malformed reply.
+        if (m_work[1] != (query[1] | 0x80) || !MbIsDefinedExceptionCode(m_work[2])) {
+            tqlTraceDlg::PostMsg("[MbLocalModbus::TxRxMessage] Error:(%s) malformed exception reply (function 0x%x, code 0x%x) to function 0x%x",
+                                 WhoAmI().c_str(), m_work[1], m_work[2], query[1]);
             SetLastError("Error:(%s) Modbus malformed exception reply", WhoAmI().c_str());
             return MB_RESULT_INVALID_RESPONSE;
         }
@@ -488,6 +489,7 @@ WORD MbLocalModbus::TxRxMessageAscii(std::vector<BYTE>& query, WORD queryLength,
         if (fc & 0x80) {
             if (fc != (query[1] | 0x80)) return MB_RESULT_INVALID_RESPONSE;  // not this request's exception
             const BYTE code = received >= 9 ? HiLo4BitsToByte(Ascii2Num(m_work[5]), Ascii2Num(m_work[6])) : 0;
+            if (!MbIsDefinedExceptionCode(code)) return MB_RESULT_INVALID_RESPONSE;
             return static_cast<WORD>(MB_RESULT_EXCEPTION_BASE + code);
         }
     }

@@ -30,6 +30,13 @@ enum : WORD {
     MB_RESULT_EXCEPTION_BASE = 0x8000,
 };
 
+// True for the exception codes the Modbus application protocol defines
+// (1 to 6, 8, 10 and 11); an exception reply with any other code is a
+// malformed reply, not a device's answer.
+inline bool MbIsDefinedExceptionCode(BYTE code) {
+    return (code >= 1 && code <= 6) || code == 8 || code == 10 || code == 11;
+}
+
 // Thrown by value when a failed operation is to raise an exception.
 class MbModbusException : public std::exception {
 public:

@@ -260,7 +260,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             if (m_reply[7] & 0x80) {
                 // An exception reply names the request's function + 0x80 and
                 // carries one code; any other reply with the high bit is malformed.
-                if (m_reply[7] != (query[1] | 0x80) || dataLength != 3) {
+                if (m_reply[7] != (query[1] | 0x80) || dataLength != 3 || !IsKnownExceptionCode(m_reply[8])) {
                     tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s malformed exception reply (function 0x%x, %d bytes) to function 0x%x",
                                          WhoAmI().c_str(), m_reply[7], static_cast<int>(dataLength), query[1]);
                     Unlock();
@@ -306,6 +306,13 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         Unlock();
         return MB_RESULT_SOCKET;
     }
+}
+
+bool MbRemoteModbus::IsKnownExceptionCode(BYTE code) const {
+    if (MbIsDefinedExceptionCode(code)) return true;
+    // With the exception-offset rule, a gateway's codes above the offset
+    // report the serial line's failures.
+    return m_comExceptionEnabled && code > m_commExceptionOffset;
 }
 
 WORD MbRemoteModbus::ExceptionResult(BYTE code) const {

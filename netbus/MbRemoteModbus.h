@@ -74,6 +74,8 @@ private:
     BOOL _Close(BOOL silent);
     // The result of an exception reply with this code (see ComExceptionEnabled).
     WORD ExceptionResult(BYTE code) const;
+    // A code the protocol defines, or one the exception-offset rule maps.
+    bool IsKnownExceptionCode(BYTE code) const;
 
     // Per thread: the master is shared, the outcome of an exchange is not.
     plat::PerThread<int> m_lastError;

@@ -183,6 +183,8 @@ TEST(Replies, ValidationAndDecoding) {
         {"other slave", WithCRC(Frame({8, 3, 4, 0, 1, 0, 2})), false, ER_BAD_PACKET},
         {"other function", WithCRC(Frame({7, 4, 4, 0, 1, 0, 2})), false, ER_BAD_PACKET},
         {"exception 2", WithCRC(Frame({7, 0x83, 2})), false, ER_EXCEPTION},
+        {"exception of an undefined code", WithCRC(Frame({7, 0x83, 0x0C})), false, ER_BAD_PACKET},
+        {"exception of another function", WithCRC(Frame({7, 0x84, 2})), false, ER_BAD_PACKET},
         {"bad crc", Frame({7, 3, 4, 0, 1, 0, 2, 0, 0}), false, ER_CRC},
         {"too short", Frame({7, 3}), false, 0},
     };

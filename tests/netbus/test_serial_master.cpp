@@ -340,7 +340,7 @@ TEST(SerialMaster, MisbehavingDevice) {
         }
         case 1: d.Send(RegisterReplyFor(req, static_cast<BYTE>(req[0] + 1))); break;  // another unit
         case 2: d.Send(WithCrc({req[0], 0x83, 0x02})); break;                         // exception 2
-        case 3: d.Send(WithCrc({req[0], 0x83, 0x07})); break;                         // exception 7
+        case 3: d.Send(WithCrc({req[0], 0x83, 0x07})); break;                         // undefined code 7
         case 4: d.Send(Bytes{0x55, 0xAA, 0x13, 0x37, 0x00, 0xFF, 0x10}); break;       // garbage
         case 5: {  // byte count that disagrees with the request
             Bytes b{req[0], 3, 2, 0, 1};
@@ -364,8 +364,9 @@ TEST(SerialMaster, MisbehavingDevice) {
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 2);
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 0x8002);
     EXPECT_EQ(trace.Count("[MbLocalModbus::TxRxMessage] Error:(COM 12) Modbus Exception (Illegal data address(2)) received"), 1);
-    EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 0x8007);
-    EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus Exception (Unknown(0x7)) received");
+    // A code the protocol does not define is no exception: the reply is malformed.
+    EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 2);
+    EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus malformed exception reply");
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 3);
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 2);
     auto t = Clock::now();

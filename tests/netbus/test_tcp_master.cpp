@@ -297,7 +297,10 @@ TEST(TcpMaster, ExceptionRepliesAndTheOffsetRule) {
         BOOL rule;
         WORD expected;
     } rows[] = {{1, TRUE, 0x8001}, {2, TRUE, 0x8002}, {3, TRUE, 0x8003}, {4, TRUE, 0x8004},
-                {0x85, TRUE, 5},   {0x85, FALSE, 0x8085}, {0x80, TRUE, 0x8080},
+                {0x85, TRUE, 5},
+                // Without the rule, or at the offset itself, a code the
+                // protocol does not define makes the reply malformed.
+                {0x85, FALSE, 2},  {0x80, TRUE, 2},
                 // A gateway's path-unavailable and no-response codes are the
                 // serial line's port-closed and time-out results.
                 {0x0A, TRUE, 10},  {0x0B, TRUE, 1},       {0x0A, FALSE, 0x800A}, {0x0B, FALSE, 0x800B}};
@@ -324,7 +327,9 @@ TEST(TcpMaster, ExceptionRepliesOfAnotherFunctionOrLengthAreMalformed) {
     const struct {
         Bytes pdu;
         WORD expected;
-    } rows[] = {{{0x83, 2}, 0x8002}, {{0x84, 2}, 2}, {{0x83, 2, 0}, 2}, {{0x83}, 2}, {{0x80, 2}, 2}};
+    } rows[] = {{{0x83, 2}, 0x8002}, {{0x84, 2}, 2}, {{0x83, 2, 0}, 2}, {{0x83}, 2}, {{0x80, 2}, 2},
+                // Codes the protocol does not define.
+                {{0x83, 0}, 2}, {{0x83, 7}, 2}, {{0x83, 9}, 2}, {{0x83, 0x0C}, 2}, {{0x83, 0x80}, 2}};
     for (const auto& r : rows) {
         pdu = r.pdu;
         EXPECT_EQ(m.ReadOutputRegisters(1, 0, 1, regs), r.expected) << int(r.pdu[0]) << " " << r.pdu.size();
