@@ -29,8 +29,9 @@ int ZentarVariables::_ValidBlock(RegistryIdType object, RegistryIdType templ, Ko
     TqlVariant v;
     int64_t size = 0;
     if (registry->GetAttribute(sizeAddress, ATTR_cvxValue, v) != S_OK || !VariantToInt64(v, size)) return 0;
-    const auto end = static_cast<unsigned short>(static_cast<unsigned short>(first.mantissa) +
-                                                 static_cast<unsigned short>(count.mantissa));
+    // Summed in 64 bits: a large or negative count never wraps inside the table.
+    if (count.mantissa < 0 || first.mantissa < 0) return 0;
+    const int64_t end = static_cast<int64_t>(first.mantissa) + count.mantissa;
     return end < size;
 }
 

@@ -40,7 +40,12 @@ public:
 
     // ---- the format grammar's actions ----
     void Open() { ++m_pending; }
-    void Close() { --m_level; }
+    // A brace closed on the line that opened it ("{}") leaves the line at
+    // its block's level.
+    void Close() {
+        if (m_pending > 0) --m_pending;
+        else --m_level;
+    }
     void EndOfLine();
     void SetCommand(int handle) { m_command = handle; }
     void SetStatementKind(int kind) { m_statementKind = kind; }

@@ -93,16 +93,23 @@ Kor3FLOAT PrgCoding::CountRange(Kor3FLOAT first, Kor3FLOAT second) {
 
 Kor3FLOAT PrgCoding::AddDecimalDigit(Kor3FLOAT number, char c, BOOL afterPoint) {
     if (c == '.') return number;
+    // A number past its bounds is reported once and grows no further.
     if (afterPoint) {
+        if (number.decimals > 10) return number;
         ++number.decimals;
-        if (number.decimals > 10)
+        if (number.decimals > 10) {
             Error("Error: A Kor3 number's decimal Point resolution can not be greater than ten.");
+            return number;
+        }
     }
     const int digit = c - '0';
-    const double next = static_cast<double>(number.mantissa) * 10.0 + digit;
-    if (next > 2147483647.0)
+    const int64_t next = static_cast<int64_t>(number.mantissa) * 10 + digit;
+    if (next > INT32_MAX) {
         Error("Error: A Kor3 number's mantissa must be between -2147483647 and 2147483647.");
-    number.mantissa = static_cast<int32_t>(static_cast<uint32_t>(number.mantissa) * 10u + static_cast<uint32_t>(digit));
+        number.mantissa = INT32_MAX;
+        return number;
+    }
+    number.mantissa = static_cast<int32_t>(next);
     return number;
 }
 
@@ -343,7 +350,9 @@ BOOL PrgCoding::IsValidText(int handle) {
 void PrgCoding::CheckDriveMenuParameter(int32_t mantissa, int decimals) {
     int64_t menu = mantissa;
     int64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) {
+    // Once the menu is 0 the parameter is the whole mantissa, so the scale
+    // stops there (below 10^11) however many decimals the number has.
+    for (int i = 0; i < decimals && menu != 0; ++i) {
         menu /= 10;
         scale *= 10;
     }

@@ -282,10 +282,11 @@ int PrgMotionActions::MenuOnly() {
     return Here();
 }
 
-int PrgMotionActions::SystemPrePrint() {
+int PrgMotionActions::SystemPrePrint(const PrgExprValue& factor) {
     m_coding.CheckSystemLevel();
     m_coding.CheckRevision(17);
-    return Op(prgop::PrePrint);
+    Op(prgop::PrePrint);
+    return factor.position;
 }
 
 int PrgMotionActions::Push(const PrgExprValue& expr) {

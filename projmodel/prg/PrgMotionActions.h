@@ -58,8 +58,10 @@ public:
     // System programs: a variable of the dictionary is reported (the menu
     // parameters are all they may use); the current position.
     int MenuOnly();
-    // System programs: PrePrint's position is its own word.
-    int SystemPrePrint();
+    // System programs: PrePrint without the motion language's real-time
+    // check; its position is its factor's, so that a condition skips the
+    // factor's code with it.
+    int SystemPrePrint(const PrgExprValue& factor);
     int Push(const PrgExprValue& expr);
     int Initiate(prgmotion::InitiateKind kind, const PrgExprValue& expr, const PrgExprValue& use,
                  const PrgExprValue& profile);

@@ -191,6 +191,14 @@ TEST_F(Dictionary, BitAndVariableBlocksStayInsideTheTable) {
     EXPECT_EQ(dict.IsValidBitDest(Kor3FLOAT{10, 0}, Kor3FLOAT{22, 0}), 0);
     EXPECT_EQ(dict.IsValidBitDest(Kor3FLOAT{10, 0}, Kor3FLOAT{15, 1}), 0);
     EXPECT_EQ(dict.IsValidVarDest(Kor3FLOAT{10, 0}, Kor3FLOAT{1, 0}), 0);  // no such variable instance
+    // A count that would wrap a 16-bit sum, and a negative one, reach past the table.
+    EXPECT_EQ(dict.IsValidBitDest(Kor3FLOAT{10, 0}, Kor3FLOAT{65530, 0}), 0);
+    EXPECT_EQ(dict.IsValidBitDest(Kor3FLOAT{10, 0}, Kor3FLOAT{-5, 0}), 0);
+    reg.instances.insert({0x5032, 10});
+    reg.Add(Addr({0x5032, 0x2015})).attrs[ATTR_cvxValue] = 32;
+    EXPECT_EQ(dict.IsValidVarDest(Kor3FLOAT{10, 0}, Kor3FLOAT{21, 0}), 1);
+    EXPECT_EQ(dict.IsValidVarDest(Kor3FLOAT{10, 0}, Kor3FLOAT{65536 + 5, 0}), 0);
+    EXPECT_EQ(dict.IsValidVarDest(Kor3FLOAT{10, 0}, Kor3FLOAT{-1, 0}), 0);
 }
 
 TEST_F(Dictionary, RangeAndResolution) {

@@ -60,6 +60,8 @@ TEST(PrgAutoFormat, LinesGetTheLevelsOfTheirBlocks) {
         {"Endif\n", {0}},
         {"Do\nFor Count = 1 To 2\nEnd\nNext\nLoop While Index.2.Dist > 1\n", {0, 1, 2, 1, 0}},
         {"For Index.2.Dist = 1 To 5 Step 1\nEnd\nNext\n{\nEnd\n}\n", {0, 1, 0, 0, 1, 0}},
+        // An empty block on one line stays at its block's level.
+        {"{}\nDo\n{}\nEnd\nLoop While Index.2.Dist > 1\n", {0, 0, 1, 1, 0}},
     };
     for (const Case& c : cases) {
         FormatBench b;

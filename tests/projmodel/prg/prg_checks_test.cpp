@@ -37,6 +37,9 @@ TEST(PrgChecks, NumberLiterals) {
         {"0xFFFFFFFF", -1, 0, ""},
         {"0x7fA", 0x7FA, 0, ""},
         {"0x100000000", 0, 0, "Error: Maximum Hex value is 0xffffffff."},
+        // However long, a literal stays within its bounds.
+        {"0." + std::string(70000, '0') + "1", 0, 11, resolution},
+        {std::string(70000, '9'), 0, 0, mantissa},
     };
     for (const Case& c : cases) {
         PrgBench b;
@@ -229,6 +232,10 @@ TEST(PrgChecks, DriveMenuNumbers) {
         {1011, 1, "Error: MenuId does not exist. "},  // 101.1
         {1101, 3, "Error: ParamId does not exist. "}, // 1.101
         {-11, 1, "Error: MenuId does not exist. "},   // -1.1
+        // More decimals than a 32-bit mantissa has digits: no menu, and a
+        // scale that would pass 64 bits is never reached.
+        {INT32_MAX, 19, "Error: ParamId does not exist. "},
+        {1, 40, ""},  // 0.000…1: menu 0, parameter 1
     };
     for (const Case& c : cases) {
         PrgBench b;

@@ -18,6 +18,9 @@ TEST(PrgSystem, MenuParametersAndControlStatementsCompile) {
         {"Push 5\nEnd\n", {10, 0, 5, 0, 43, 56}},
         {"If Menu.1.2 > 1 Then\nMenu.1.2 = 1\nEndif\n",
          {10, 0, 12, 1, 107, 10, 0, 1, 0, 23, 31, 0, 9, 10, 0, 1, 0, 10, 0, 12, 1, 106, 56}},
+        // A condition skips PrePrint's value with it: nothing is left on the stack.
+        {"If Menu.1.2 > 1 Then\nPrePrint 5\nEndif\n",
+         {10, 0, 12, 1, 107, 10, 0, 1, 0, 23, 31, 0, 5, 10, 0, 5, 0, 104, 56}},
     };
     for (int kind : {1, 2})
         for (const Golden& c : cases) {
@@ -51,4 +54,15 @@ TEST(PrgSystem, TheMotionLanguagesExtrasAreSyntaxErrors) {
     MotionBench m;
     m.Compile("Wait For Time5\n", 0);
     EXPECT_EQ(m.Words(), (W{55, 0xFFFF, 0xFFFD, 56}));
+}
+
+TEST(PrgSystem, AMenuNumberOfManyDigitsIsRefused) {
+    // The parameter part has more digits than any number holds.
+    for (int kind : {0, 1, 2}) {
+        MotionBench b;
+        b.Compile("Menu.1.0000000000000000001 = 5\n", kind);
+        EXPECT_FALSE(b.node.compiledWithoutError) << kind;
+        EXPECT_EQ(b.node.Message(1), "Error: A Kor3 number's mantissa must be between -2147483647 and 2147483647.")
+            << kind;
+    }
 }
