@@ -117,6 +117,48 @@ class SimTest(unittest.TestCase):
         self.assertEqual(reply, bytes([1, 0x5A, 1, 2, 2, 3, 7, 8, 9]))
         port.close()
 
+    def test_a_reset_drops_the_replies_still_delayed(self):
+        # A reply delayed before clear_faults never comes after it, over
+        # either link: the first answer read is the one asked for afterwards.
+        import serial
+        from pymodbus.utilities import computeCRC
+        read_11_29 = bytes([1, 3, 0x04, 0x6C, 0, 1])
+        read_6_50 = bytes([1, 3, 0x02, 0x89, 0, 1])
+        value_6_50 = self.sim.cmd(cmd="get_param", menu=6, param=50)["value"]
+
+        def taken(adu):
+            # Waits until the device took the request (its log shows it).
+            for _ in range(1000):
+                if any(e.get("frame") == adu.hex() for e in self.sim.cmd(cmd="log")["log"]):
+                    return True
+                self.sim.cmd(cmd="ping")
+            return False
+
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=10)
+        self.sim.cmd(cmd="fault", kind="delay", ms=300, count=-1)
+        port.write(read_11_29 + struct.pack(">H", computeCRC(read_11_29)))
+        self.assertTrue(taken(read_11_29))
+        self.sim.cmd(cmd="clear_faults")
+        self.sim.cmd(cmd="clear_log")
+        # The next reply comes later than the dropped one would have.
+        self.sim.cmd(cmd="fault", kind="delay", ms=800)
+        port.write(read_6_50 + struct.pack(">H", computeCRC(read_6_50)))
+        frame = port.read(7)
+        self.assertEqual(frame[:5], bytes([1, 3, 2]) + value_6_50.to_bytes(2, "big"), frame.hex())
+        port.close()
+
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        self.sim.cmd(cmd="clear_log")
+        self.sim.cmd(cmd="fault", kind="delay", ms=300, count=-1)
+        sock.sendall(struct.pack(">HHHB", 1, 0, len(read_11_29), 1) + read_11_29[1:])
+        self.assertTrue(taken(read_11_29))
+        self.sim.cmd(cmd="clear_faults")
+        sock.sendall(struct.pack(">HHHB", 2, 0, len(read_6_50), 1) + read_6_50[1:])
+        tid, _, length, _ = struct.unpack(">HHHB", sock.recv(7, socket.MSG_WAITALL))
+        self.assertEqual(tid, 2)
+        self.assertEqual(sock.recv(length - 1, socket.MSG_WAITALL), bytes([3, 2]) + value_6_50.to_bytes(2, "big"))
+        sock.close()
+
     def test_register_mapped_drive(self):
         c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
         self.assertTrue(c.connect())

@@ -115,7 +115,7 @@ class ControlServer:
                 d.add_fault(spec)
                 return {"ok": True}
             if cmd == "clear_faults":
-                d.faults.clear()
+                d.clear_faults()
                 return {"ok": True}
             if cmd == "set_reply":
                 d.replies[bytes.fromhex(c["prefix"])] = bytes.fromhex(c["answer"])

@@ -40,6 +40,7 @@ class Reply:
         self.drop = drop
         self.delay_ms = delay_ms
         self.corrupt_crc = corrupt_crc
+        self.generation = 0  # the device's fault generation when it was made
 
 
 class Device:
@@ -65,6 +66,9 @@ class Device:
         # start (an operating mode it takes on restarting).
         self.after_warm_start = []  # [armed at, slot, menu, param, value, ms]
         self.faults = []
+        # Counts the resets of the faults: a reply delayed before a reset is
+        # never sent after it, so that a test's next case never reads it.
+        self.generation = 0
         self.log = []
         self.messages = []  # complete registry request messages (hex)
         self.replies = {}  # registry request prefix (bytes) -> answer (bytes)
@@ -100,6 +104,16 @@ class Device:
         self.slots[3].update({(15, 1): 303, (15, 51): 2, (1, 1): 7})
 
     # ----- faults -------------------------------------------------------
+
+    def clear_faults(self):
+        with self.lock:
+            self.faults.clear()
+            self.generation += 1
+
+    def still_due(self, reply):
+        """A delayed reply is sent only when no reset came in between."""
+        with self.lock:
+            return reply.generation == self.generation
 
     def add_fault(self, spec):
         """spec: kind (timeout, drop, exception, delay, crc, short, long,
@@ -191,6 +205,7 @@ class Device:
                 elif g and g["kind"] == "long":
                     reply = reply + b"\x00"
             r = Reply(reply)
+            r.generation = self.generation
             if f and f["kind"] == "delay":
                 r.delay_ms = f.get("ms", 100)
             if f and f["kind"] == "crc":

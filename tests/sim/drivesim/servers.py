@@ -39,6 +39,8 @@ class TcpServer:
                     break
                 if reply.delay_ms:
                     await asyncio.sleep(reply.delay_ms / 1000)
+                    if not self.device.still_due(reply):
+                        continue
                 if reply.data is None:
                     continue
                 data = reply.data
@@ -118,8 +120,12 @@ class RtuServer:
         if reply.corrupt_crc:
             out = out[:-1] + bytes([out[-1] ^ 0xFF])
         if reply.delay_ms:
-            loop.call_later(reply.delay_ms / 1000, self._write, out)
+            loop.call_later(reply.delay_ms / 1000, self._write_if_due, reply, out)
         else:
+            self._write(out)
+
+    def _write_if_due(self, reply, out):
+        if self.device.still_due(reply):
             self._write(out)
 
     def _write(self, data):
