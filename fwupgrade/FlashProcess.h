@@ -71,6 +71,9 @@ public:
     FlashProcess();
     explicit FlashProcess(const Timing& timing);
     ~FlashProcess() override;
+    // The waits of the next runs.
+    void SetTiming(const Timing& timing) { m_timing = timing; }
+    const Timing& GetTiming() const { return m_timing; }
 
     // Plays the scripts on the device at address ("COM" and the port number,
     // or an IP address). 0 when every line succeeded, E_FAIL otherwise. An

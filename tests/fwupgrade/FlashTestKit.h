@@ -19,16 +19,18 @@
 
 namespace fwup_test {
 
-// Waits short enough for tests: every protocol wait still runs its loop.
+// Pauses short enough for tests (every protocol wait still runs its loop),
+// and reply time-outs and limits long enough for a loaded machine: only a
+// case that tests a time-out shortens them (WorkerRig::ShortTimeouts).
 inline FlashProcess::Timing QuickTiming() {
     FlashProcess::Timing t;
     t.bootWaitMs = 5;
     t.commandPollMs = 2;
-    t.commandLimitMs = 1500;
+    t.commandLimitMs = 20000;
     t.erasePollMs = 5;
-    t.modbusTimeoutMs = 700;
-    t.eraseTimeoutMs = 700;
-    t.warmStartTimeoutMs = 700;
+    t.modbusTimeoutMs = 10000;
+    t.eraseTimeoutMs = 10000;
+    t.warmStartTimeoutMs = 10000;
     return t;
 }
 
@@ -93,13 +95,13 @@ public:
     explicit WorkerRig(Link link) : m_link(link), worker((dltest::App(), QuickTiming())) {
         if (!sim.Ok()) return;
         ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "1000");
+        ini.Set("TCP", "NormalTimeout", "10000");
         ini.Set("Serial", "Port", "7");
         ini.Set("Serial", "Baud Rate", "38400");
-        ini.Set("Serial", "FlashErase", "300");
+        ini.Set("Serial", "FlashErase", "20000");
         // The player connects with the flash time-outs.
-        ini.Set("TCP", "FlashTimeout", "1000");
-        ini.Set("Serial", "FlashTimeout", "1000");
+        ini.Set("TCP", "FlashTimeout", "10000");
+        ini.Set("Serial", "FlashTimeout", "10000");
         plat::MapComPort(7, sim.RtuPath());
         cKor3Transport& t = worker.GetTransport();
         t.m_nSettleMs = 0;
@@ -109,6 +111,16 @@ public:
     }
 
     std::string Address() const { return m_link == Link::Tcp ? "127.0.0.1" : "COM7"; }
+
+    // For a case that tests a time-out: the Modbus path's reply time-out,
+    // its command and busy limit and the registry erase's wait are short.
+    void ShortTimeouts() {
+        FlashProcess::Timing t = worker.GetTiming();
+        t.modbusTimeoutMs = 700;
+        t.commandLimitMs = 1500;
+        worker.SetTiming(t);
+        ini.Set("Serial", "FlashErase", "300");
+    }
 
     // Makes the device at unit (subgroup, option-1 id) the worker's current one.
     void Device(WORD unit, WORD subgroup, WORD option1) {

@@ -108,6 +108,7 @@ TEST_P(ModbusPath, AFailureAtAnyStepEndsTheRunAndClearsTheKeys) {
         script.RemoveAllScripLines();
         rig.apps.clear();
         Loader(c.revision);
+        if (std::string(c.fail).find("timeout") != std::string::npos) rig.ShortTimeouts();
         ASSERT_TRUE(rig.sim.Cmd(std::string(R"({"cmd":"flashloader_set","unit":5,"key":"fail","value":{)") + c.fail + "}}"));
         const bool enableCheck = std::string(c.step).find("enable") != std::string::npos;
         if (enableCheck) {
@@ -151,6 +152,7 @@ TEST_P(ModbusPath, BusyDeviceIsWaitedForAndGivenUpAfterTheLimit) {
     EXPECT_EQ(rig.Run(script), 0);
     rig.sim.Cmd(R"({"cmd":"bootloader_clear"})");
     Loader(2);
+    rig.ShortTimeouts();
     rig.sim.Cmd(R"({"cmd":"flashloader_set","unit":5,"key":"busy_polls","value":-1})");
     EXPECT_EQ(rig.Run(script), static_cast<HRESULT>(E_FAIL));
 }

@@ -72,6 +72,8 @@ TEST_P(RegistryPath, EachRefusedOrBadAnswerEndsTheRun) {
         Set("erase_polls", "2");
         Set("warm_status", "0");
         Set(c.key, c.value);
+        // Only the erase that never ends waits out its limit.
+        rig.ini.Set("Serial", "FlashErase", std::string(c.key) == "erase_polls" ? "300" : "20000");
         EXPECT_EQ(rig.Run(script), static_cast<HRESULT>(E_FAIL));
         EXPECT_EQ(answers.Shown().back().text, "Operation canceled.");
         EXPECT_FALSE(rig.worker.GetTransport().IsConnected());

@@ -121,6 +121,7 @@ TEST_P(Kor3StreamSim, DeletingTheStreamDuringAParameterRead) {
 
 TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
     Open(kUnit, TRUE);
+    ReplyTimeout(300);  // over RTU a dropped request is a silent device
     sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":64,"count":-1})");
     int type = 0, value = 0;
     EXPECT_EQ(stream->GetICmp()->ReadParameter(11, 29, &type, &value), E_FAIL);
@@ -134,7 +135,7 @@ TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
     // long enough for the device's late answer.
     Begin(DWORD{300});
     Open(kUnit, TRUE);
-    stream->m_pTransport->SetTimeout(5000);
+    ReplyTimeout(5000);
     sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})");
     sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");
     ICmp* cmp = stream->GetICmp();

@@ -265,6 +265,8 @@ TEST_P(QdStreamSim, OpeningAnOnlineStreamFails) {
 // Five calls while the device stays silent, then an error answer and a
 // stream error; four silent calls and the fifth answered give the value.
 TEST_P(QdStreamSim, TimeOutsGiveAnErrorAnswerAndAStreamError) {
+    // Short enough for nine silent calls, long enough for the answered one.
+    ReplyTimeout(1500);
     TraceCapture trace;
     struct Case {
         int timeouts;

@@ -17,12 +17,13 @@ namespace ztest {
 
 // A stream of type Stream against the simulated device, once over Modbus TCP
 // and once over Modbus RTU on its pseudo-terminal (serial port 7), the
-// device's replies waited for kReplyMs on either line; the stream tells
-// registry what it gets.
+// device's replies waited for kReplyMs on either line, long enough for a
+// loaded machine; a case that tests a time-out sets its own with
+// ReplyTimeout. The stream tells registry what it gets.
 template <class Stream>
 class StreamSim : public testing::TestWithParam<Link> {
 protected:
-    static constexpr int kReplyMs = 300;
+    static constexpr int kReplyMs = 5000;
 
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
@@ -43,9 +44,11 @@ protected:
                                                    : stream->OpenSerial(unit, 7, 38400, useCmp);
         ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
         ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
-        // The serial line's reply time-out as short as the TCP one.
-        if (GetParam() == Link::Rtu) stream->m_pTransport->SetTimeout(kReplyMs);
+        // The serial line's reply time-out the same as the TCP one.
+        if (GetParam() == Link::Rtu) ReplyTimeout(kReplyMs);
     }
+    // The reply time-out of the open stream's line.
+    void ReplyTimeout(DWORD ms) { stream->m_pTransport->SetTimeout(ms); }
 
     dltest::IniEnv ini;
     SimDevice sim;
