@@ -3,10 +3,12 @@
 // selector lines go up and down, creates and deletes the selection instances
 // the page is bound to), the stream thread reads drive parameters through
 // the CMP channel for another page, the page (this thread) reads on every
-// change message, and the connection is dropped by the device and then
-// closed by the user while all of it runs. Bounded in time; it must end
-// with every thread stopped, every read answered by its own parameter and
-// nothing reached after it was deleted.
+// change message and runs direct reads and writes of its own (of selections
+// the registry thread may delete while the command waits), and the
+// connection is dropped by the device (over TCP the connection closes, over
+// RTU the device falls silent) and then closed by the user while all of it
+// runs. Bounded in time; it must end with every thread stopped, every read
+// answered by its own parameter and nothing reached after it was deleted.
 #include "RegistryFixture.h"
 #include "RegistryLink.h"
 #include "corelib/IPublisherHold.h"
@@ -172,12 +174,24 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     // user closes it, while everything else goes on.
     const auto start = Clock::now();
     const auto phase = std::chrono::milliseconds(1500);
-    int lines = 2, toggles = 0;
+    int lines = 2, toggles = 0, directs = 0, directsAnswered = 0;
     bool dropped = false;
     auto lastToggle = start;
+    // Direct commands wait briefly: the device goes silent over RTU.
+    ini.Set("Commhub", "DirectReadTimeout", "3000");
     while (Clock::now() - start < 3 * phase) {
         plat::WaitForMessage(10);
         plat::PumpMessages();
+        // A direct command of the page: a selection that may go while the
+        // command waits, or a write of a parameter that stays.
+        {
+            TqlVariant v(static_cast<unsigned short>(3));
+            const HRESULT hr = directs % 3 == 2 ? reg->_WriteDirect(kDecimal.data(), v, 1)
+                                                : reg->_ReadDirect(SelectionOf(directs % 4).data(), v,
+                                                                   CoRegistry::ONLINE_CVX_VALUE, 1, 0);
+            ++directs;
+            if (hr == S_OK) ++directsAnswered;
+        }
         if (Clock::now() - lastToggle > std::chrono::milliseconds(150)) {
             lines = lines == 2 ? 1 : 2;
             Store(kLines, lines == 2 ? "00000002" : "00000001");
@@ -187,6 +201,7 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
         }
         if (!dropped && Clock::now() - start > phase) {
             if (GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
+            else sim.Cmd(R"({"cmd":"fault","kind":"drop","count":-1})");
             dropped = true;
         }
     }
@@ -202,7 +217,9 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     }
     EXPECT_EQ(reader.get(), 0) << "a read was answered with another parameter's value";
     plat::PumpMessages();
+    sim.Cmd(R"({"cmd":"clear_faults"})");
     EXPECT_GT(answeredBeforeClose, 0);
+    EXPECT_GT(directsAnswered, 0);
     EXPECT_GT(page->reads, 0);
     EXPECT_GT(toggles, 5);
     EXPECT_GT(page->closes, 0);  // the registry thread deleted selections the page showed

@@ -9,25 +9,38 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace {
 
-// Runs action on the modal dialog once it shows, drawing it to name.png.
+// Runs action on the modal dialog once it shows (the dialog reads the device
+// first, however long that takes), drawing it to name.png. Gives up after a
+// minute, so that a dialog that never comes leaves no watch behind.
 void OnModal(const std::string& name, std::function<void(QDialog*)> action) {
-    QTimer::singleShot(200, [name, action] {
+    auto* watch = new QTimer;
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(watch, &QTimer::timeout, [watch, since, name, action] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg) return;
+        if (!dlg || !dlg->isVisible()) {
+            if (since->elapsed() > 60000) watch->deleteLater();
+            return;
+        }
+        watch->stop();
+        watch->deleteLater();
         const char* bin = std::getenv("CALDX_BIN_DIR");
         dlg->grab().save(QString::fromStdString((bin ? std::string(bin) : std::filesystem::temp_directory_path().string()) +
                                                 "/" + name + ".png"));
         action(dlg);
     });
+    watch->start(20);
 }
 
 void PressOk(QDialog* dlg) { dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
@@ -89,6 +102,7 @@ TEST_P(AddressSim, ARefusedAddressKeepsTheProjectsAddress) {
         boxes.clear();
         OnModal("address_refused", [&](QDialog* dlg) {
             // The dialog has read the device's address: the fault hits the write.
+            if (std::string(c.inject).find(R"("cmd":"fault")") != std::string::npos) ShortTimeouts();
             ASSERT_TRUE(sim.Cmd(c.inject));
             dlg->findChild<QLineEdit*>()->setText("9");
             PressOk(dlg);

@@ -43,11 +43,10 @@ public:
         std::remove(m_ini.c_str());
         ASSERT_TRUE(sim.Ok());
         Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        Ini("TCP", "NormalTimeout", "400");
         Ini("Serial", "Port", "7");
         Ini("Serial", "Baud Rate", "38400");
-        Ini("Commhub", "DirectReadTimeout", "1500");
         Ini("Serial", "FlashErase", "10000");
+        GenerousTimeouts();
         plat::MapComPort(7, sim.RtuPath());
         // The snapshot asks nothing after an upload unless a test wants it to.
         Ini("PreferencesCaldrOperation", "UploadNVMOptions", "1");
@@ -68,10 +67,23 @@ public:
     void Ini(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), m_ini.c_str());
     }
+    // The program's own reply and direct-command time-outs: long enough for
+    // the simulated device on a loaded machine.
+    void GenerousTimeouts() {
+        Ini("TCP", "NormalTimeout", "2000");
+        Ini("Commhub", "DirectReadTimeout", "20000");
+    }
+    // For a case that tests a time-out or a late reply: short waits (the
+    // reply time-out counts from the next connection on).
+    void ShortTimeouts() {
+        Ini("TCP", "NormalTimeout", "400");
+        Ini("Commhub", "DirectReadTimeout", "1500");
+    }
 
     // A new project whose device is the simulated one, at the link of the
     // test; the device's identity matches the project's revisions.
     SimFamilyDoc& NewDoc(RegTypeEnum type = REG_KOR3) {
+        GenerousTimeouts();
         docs.push_back(std::make_unique<SimFamilyDoc>(type));
         SimFamilyDoc& doc = *docs.back();
         EXPECT_TRUE(doc.OnNewDocument());
@@ -129,7 +141,13 @@ public:
         const size_t at = d.find("\"warm_starts\": ");
         return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
     }
-    void Fault(const std::string& json) { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault",)" + json + "}")) << json; }
+    // A fault that silences, drops or delays replies tests a time-out: the
+    // program's waits are short until the next case's document.
+    void Fault(const std::string& json) {
+        for (const char* kind : {R"("kind":"timeout")", R"("kind":"drop")", R"("kind":"delay")"})
+            if (json.find(kind) != std::string::npos) ShortTimeouts();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault",)" + json + "}")) << json;
+    }
     // What a failed operation must leave: the document offline and idle,
     // the project as it was.
     void ExpectOfflineAndKept(SimFamilyDoc& doc, int rev) {

@@ -14,6 +14,9 @@
 namespace {
 
 class DownloadSim : public DocSimTest {};
+// The faults of a download are a suite apart, so that each suite runs in a
+// process and within a time limit of its own.
+class DownloadFaultSim : public DownloadSim {};
 
 TEST_P(DownloadSim, ADownloadRebootsAndComesBackOnline) {
     SimFamilyDoc& doc = NewDoc();
@@ -131,7 +134,7 @@ TEST_P(DownloadSim, TheApplicationIsCheckedAndStoredBeforeAnythingIsSent) {
 // A fault at each step of a download: the download fails with the step's
 // message, nothing after the step reaches the device, the document ends
 // offline and the project is kept.
-TEST_P(DownloadSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
+TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
     struct Case {
         const char* step;
         std::function<void(DownloadSim&, SimFamilyDoc&)> inject;
@@ -235,3 +238,4 @@ TEST_P(DownloadSim, AConversionIsAskedForAndStopsWhenTheSaveDoesNot) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Links, DownloadFaultSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);

@@ -82,7 +82,11 @@ TEST_P(UploadSim, APathHandedOverInTheSettingsIsTakenOnce) {
 
 // Each refusal of an upload: its message, FALSE, the document offline and
 // its project kept.
-TEST_P(UploadSim, ARefusedUploadKeepsTheProject) {
+// The refusals and faults of an upload are a suite apart, so that each
+// suite runs in a process and within a time limit of its own.
+class UploadFaultSim : public UploadSim {};
+
+TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
     Downloaded();
     struct Case {
         const char* what;
@@ -274,7 +278,9 @@ TEST_P(UploadSim, AConversionTheRegistryRefusesIsReported) {
     Fault(R"("kind":"delay","fn":90,"ms":1500)");
     answerFor = [](const std::string& text) { return text.find("save the current") != std::string::npos ? IDNO : IDOK; };
     bool converted = false;
-    QTimer::singleShot(300, [&] {
+    // Converted as soon as the event loop runs: the read below waits for its
+    // delayed reply meanwhile.
+    QTimer::singleShot(0, [&] {
         doc.OnConvert();
         converted = true;
     });
@@ -289,3 +295,4 @@ TEST_P(UploadSim, AConversionTheRegistryRefusesIsReported) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, UploadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Links, UploadFaultSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
