@@ -4,6 +4,7 @@
 // packet; an answerer may play the device.
 #pragma once
 #include "registry/IStreamIO.h"
+#include "tests/registry/DatagramWords.h"
 
 #include <algorithm>
 #include <deque>

@@ -12,15 +12,6 @@
 
 namespace {
 
-std::vector<BYTE> Words(std::initializer_list<unsigned> words) {
-    std::vector<BYTE> out;
-    for (unsigned w : words) {
-        out.push_back(static_cast<BYTE>(w >> 8));
-        out.push_back(static_cast<BYTE>(w & 0xFF));
-    }
-    return out;
-}
-
 std::vector<BYTE> operator+(std::vector<BYTE> a, const std::vector<BYTE>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

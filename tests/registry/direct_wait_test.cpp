@@ -19,15 +19,6 @@ namespace {
 constexpr RegistryIdType kUnits = 0x5001, kName = 0x2001, kLength = 0x2017, kDecimal = 0x2018;
 constexpr RegistryIdType kIndex = 0x5007, kIndexDistance = 0x2006;
 
-std::vector<BYTE> Words(std::initializer_list<unsigned> words) {
-    std::vector<BYTE> out;
-    for (unsigned w : words) {
-        out.push_back(static_cast<BYTE>(w >> 8));
-        out.push_back(static_cast<BYTE>(w & 0xFF));
-    }
-    return out;
-}
-
 bool Contains(const std::vector<BYTE>& packet, const std::vector<BYTE>& part) {
     return std::search(packet.begin(), packet.end(), part.begin(), part.end()) != packet.end();
 }
@@ -46,7 +37,7 @@ public:
             if (onPacket) onPacket(packet);
             if (Contains(packet, Words({kUnits, kLength, RID_Read})))
                 Receive(Words({kUnits, kLength, RID_Read, 0, 5}));
-            if (Contains(packet, Words({kUnits, kDecimal, RID_Read}))) Receive(Words({kUnits, kDecimal, RID_Read, 7}));
+            if (Contains(packet, Words({kUnits, kDecimal, RID_Read}))) Receive(Words({kUnits, kDecimal, RID_Read, 3}));
         });
     }
     plat::Event inDevice{true, false};
@@ -60,9 +51,8 @@ private:
 class DirectWait : public testing::Test {
 protected:
     void SetUp() override {
+        // The device's answers (5 and 3) are within DistUnits' limits.
         reg = MakeRegistry(REG_KOR3, 28);
-        OpenLimits(*reg, Addr{kUnits, kLength});
-        OpenLimits(*reg, Addr{kUnits, kDecimal});
         reg->SetStreamIO(&io);
     }
     void TearDown() override {
@@ -94,7 +84,7 @@ TEST_F(DirectWait, AReadQueuedBehindOneThatGaveUpIsAnswered) {
     }
     io.gate.Set();
     ASSERT_EQ(done->Wait(20000), WAIT_OBJECT_0) << "the read behind the one that gave up was never sent";
-    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 7);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 3);
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kLength}), 5);
     // The read that gave up was never sent.
     for (const auto& packet : io.Sent()) EXPECT_FALSE(Contains(packet, Words({kUnits, kName, RID_Read})));
@@ -162,7 +152,7 @@ TEST_P(DeletedWhileWaiting, TheWaitEndsWithoutTouchingTheNode) {
     EXPECT_EQ(reg->GetRegNode(distance), nullptr);
     // The registry goes on: the next direct command is answered.
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);
-    EXPECT_EQ(static_cast<int>(v), 7);
+    EXPECT_EQ(static_cast<int>(v), 3);
     reg.reset();  // joins the thread before the hook's captures go
 }
 

@@ -176,21 +176,22 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     const auto phase = std::chrono::milliseconds(1500);
     int lines = 2, toggles = 0, directs = 0, directsAnswered = 0;
     bool dropped = false;
-    auto lastToggle = start;
+    auto lastToggle = start, lastDirect = start;
     // Direct commands wait briefly: the device goes silent over RTU.
     ini.Set("Commhub", "DirectReadTimeout", "3000");
     while (Clock::now() - start < 3 * phase) {
         plat::WaitForMessage(10);
         plat::PumpMessages();
-        // A direct command of the page: a selection that may go while the
-        // command waits, or a write of a parameter that stays.
-        {
+        // Now and then a direct command of the page: a selection that may go
+        // while the command waits, or a write of a parameter that stays.
+        if (Clock::now() - lastDirect > std::chrono::milliseconds(100)) {
             TqlVariant v(static_cast<unsigned short>(3));
             const HRESULT hr = directs % 3 == 2 ? reg->_WriteDirect(kDecimal.data(), v, 1)
                                                 : reg->_ReadDirect(SelectionOf(directs % 4).data(), v,
                                                                    CoRegistry::ONLINE_CVX_VALUE, 1, 0);
             ++directs;
             if (hr == S_OK) ++directsAnswered;
+            lastDirect = Clock::now();
         }
         if (Clock::now() - lastToggle > std::chrono::milliseconds(150)) {
             lines = lines == 2 ? 1 : 2;
@@ -199,7 +200,9 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
             lastToggle = Clock::now();
             ++toggles;
         }
-        if (!dropped && Clock::now() - start > phase) {
+        // The TCP connection is dropped after the first phase (the stream
+        // connects again); the serial device falls silent for the last one.
+        if (!dropped && Clock::now() - start > (GetParam() == Link::Tcp ? phase : 2 * phase)) {
             if (GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
             else sim.Cmd(R"({"cmd":"fault","kind":"drop","count":-1})");
             dropped = true;

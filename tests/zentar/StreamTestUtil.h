@@ -4,6 +4,7 @@
 #pragma once
 #include "registry/IRegistryIO.h"
 #include "registry/IStreamIO.h"
+#include "tests/registry/DatagramWords.h"
 
 #include <atomic>
 #include <map>
@@ -62,14 +63,7 @@ private:
 };
 
 // Big-endian words, as datagrams carry them.
-inline std::vector<BYTE> Words(std::initializer_list<WORD> words) {
-    std::vector<BYTE> out;
-    for (WORD w : words) {
-        out.push_back(static_cast<BYTE>(w >> 8));
-        out.push_back(static_cast<BYTE>(w & 0xFF));
-    }
-    return out;
-}
+using ::Words;
 
 inline std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE>& b) {
     a.insert(a.end(), b.begin(), b.end());
