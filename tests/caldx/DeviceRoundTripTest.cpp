@@ -73,7 +73,9 @@ protected:
         Ini("TCP", "Port", std::to_string(sim.TcpPort()));
         Ini("Serial", "Port", "7");
         Ini("Serial", "Baud Rate", "38400");
-        Ini("Commhub", "DirectReadTimeout", "1500");
+        // The program's own direct-command time-out: the device answers late
+        // on a loaded machine, and no step here tests a time-out.
+        Ini("Commhub", "DirectReadTimeout", "20000");
         Ini("Serial", "FlashErase", "10000");
         // The scanner looks at the simulated drive's serial line only.
         for (int port = 1; port <= 8; ++port) Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 ? "1" : "0");

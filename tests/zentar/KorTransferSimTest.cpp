@@ -95,7 +95,7 @@ public:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(sim.Ok());
-        SetUpFamilySim(ini, sim, 3000, 3000, 1);
+        SetUpFamilySim(ini, sim, 3000, 20000, 1);  // no case here tests a time-out
         // An upload does not ask whether to read the non-volatile values too: the preference says no.
         ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "1");
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
