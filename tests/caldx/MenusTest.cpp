@@ -18,6 +18,7 @@
 #include "registry/RegNode.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/platform/qt_app.h"
+#include "tests/platform/modal.h"
 #include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -60,23 +61,6 @@ void Shot(QWidget* w, const std::string& name) {
     }
 }
 
-// Runs action on the next modal dialog once it shows.
-void OnModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || !timer->isActive()) return;
-        timer->stop();
-        timer->deleteLater();
-        action(dlg);
-    });
-    timer->start();
-}
-
-void Click(QWidget* dlg, int id) {
-    if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) b->click();
-}
 
 std::string PdfText(const std::string& pdf) {
     std::string text;

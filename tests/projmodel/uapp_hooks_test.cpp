@@ -14,6 +14,7 @@
 #include "projmodel/SelectGlobalWhereAmI.h"
 #include "projmodel/ZentarNvm.h"
 #include "projmodel/vmCommonInstances.h"
+#include "tests/platform/modal.h"
 #include "tests/registry/PrivateHome.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
@@ -65,23 +66,6 @@ void SetIni(const char* section, const char* key, const char* value) {
     WritePrivateProfileString(section, key, value, ini.c_str());
 }
 
-// Runs action on the modal dialog once it shows.
-void OnModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || !timer->isActive()) return;
-        timer->stop();
-        timer->deleteLater();
-        action(dlg);
-    });
-    timer->start();
-}
-
-void Click(QWidget* dlg, int id) {
-    if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) b->click();
-}
 
 void Shot(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
