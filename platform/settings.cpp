@@ -337,7 +337,8 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
         *size = needed;
         return ERROR_MORE_DATA;
     }
-    std::memcpy(data, v->second.data.data(), needed);
+    // An empty value has no bytes (and may have no storage) to copy.
+    if (needed) std::memcpy(data, v->second.data.data(), needed);
     *size = needed;
     return ERROR_SUCCESS;
 }
