@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace fwup_test;
 
 namespace {
@@ -78,6 +80,31 @@ TEST_P(RegistryPath, EachRefusedOrBadAnswerEndsTheRun) {
         EXPECT_EQ(answers.Shown().back().text, "Operation canceled.");
         EXPECT_FALSE(rig.worker.GetTransport().IsConnected());
     }
+}
+
+// The erase and the warm start wait longer for their replies than any other
+// request; the reply time-out the connection was made with is back for
+// what comes after each of them.
+TEST_P(RegistryPath, TheEraseAndWarmStartWaitsEndWithTheReplyTimeOutRestored) {
+    FlashProcess::Timing timing = rig.worker.GetTiming();
+    timing.eraseTimeoutMs = 45000;
+    timing.warmStartTimeoutMs = 50000;
+    rig.worker.SetTiming(timing);
+    CScript s;
+    s.AddScriptLine(CScript::LOAD_BINARY, 0);
+    s.AddScriptLine(CScript::PROMPT, std::string("after the erase"));
+    s.AddScriptLine(CScript::REBOOT, 0);
+    s.AddScriptLine(CScript::PROMPT, std::string("after the warm start"));
+    std::map<std::string, DWORD> timeouts;
+    plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text.rfind("after ", 0) == 0) timeouts[r.text] = rig.worker.GetTransport().GetTimeout();
+        return IDOK;
+    });
+    EXPECT_EQ(rig.Run(s), 0);
+    plat::SetMessageBoxAnswerer({});
+    // The rig's flash time-out, which the connection was made with.
+    const std::map<std::string, DWORD> expected = {{"after the erase", 10000}, {"after the warm start", 10000}};
+    EXPECT_EQ(timeouts, expected);
 }
 
 TEST_P(RegistryPath, EnabledDriveAndBadEnableAnswer) {

@@ -72,10 +72,9 @@ TEST_P(ScriptPlayer, OptionModuleGetsTheFileTheSignalsAndTheRestart) {
 }
 
 TEST_P(ScriptPlayer, UnacknowledgedSignalFailsTheRun) {
-    ASSERT_TRUE(rig.sim.Cmd(R"({"cmd":"set","key":"signals_acknowledged","value":false})"));
-    // The unanswered polls wait out a short time-out.
-    rig.ini.Set("TCP", "FlashTimeout", "10");
-    rig.ini.Set("Serial", "FlashTimeout", "10");
+    // The module answers the signal and every poll busy, at once: no reply
+    // is waited out, so the drive's own reads keep the generous time-out.
+    ASSERT_TRUE(rig.sim.Cmd(R"({"cmd":"set","key":"signals_acknowledged","value":"busy"})"));
     CScript s;
     s.AddScriptLine(CScript::DISCARD_PREV_FLASH, 0);
     s.AddScriptLine(CScript::PROMPT, std::string("never asked"));

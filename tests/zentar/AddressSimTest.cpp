@@ -69,6 +69,7 @@ public:
 
 TEST_P(AddressSim, TheDeviceMovesToItsNewAddressAndTheDocumentFollows) {
     SimFamilyDoc& doc = Online();
+    const int suspended = doc.GetCoRegistry().GetSuspendCount();
     OnModal("address_dialog", [](QDialog* dlg) {
         dlg->findChild<QLineEdit*>()->setText("5");
         PressOk(dlg);
@@ -80,6 +81,22 @@ TEST_P(AddressSim, TheDeviceMovesToItsNewAddressAndTheDocumentFollows) {
     EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
     DevInfo info;
     EXPECT_TRUE(doc.GetDeviceInfo(5, info));  // the device answers at 5 now
+    // The reconnect gave the polling back as it found it.
+    EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), suspended);
+}
+
+// The reconnect after a new address with a project whose address cannot be
+// read: nothing is opened, the failure names no address of its own, and the
+// document stays offline.
+TEST_P(AddressSim, TheReconnectWithoutAProjectAddressFailsAndStaysOffline) {
+    SimFamilyDoc& doc = Online();
+    doc.DisconnectFromDevice(FALSE);
+    doc.noAddress = true;
+    boxes.clear();
+    EXPECT_FALSE(doc._ReopenAtProjectAddress("test"));
+    EXPECT_TRUE(Shown("Unable to communicate with drive")) << AllBoxes();
+    EXPECT_FALSE(doc.IsConnected());
+    EXPECT_NE(doc.GetRegistry()->IsOnline(), S_OK);
 }
 
 // The device does not take the new address: refused, its reply lost, or

@@ -5,6 +5,7 @@
 #include "corelib/CCmdUI.h"
 #include "drivelink/CTransportLayer.h"
 #include "platform/gui/msgbox.h"
+#include "tests/corelib/FakeRegistry.h"
 #include "zentar/CZentarFileSave.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,52 @@ TEST_F(DocumentTest, FailedSecuredCopyIsReportedAndKeepsTheModifiedMark) {
     std::filesystem::remove(bin + "s");
     EXPECT_TRUE(std::filesystem::exists(bin));
     ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// A registry of a category this program has no project form for: it names
+// its drive type, and counts what it is asked to write.
+class UnknownCategoryRegistry : public FakeRegistry {
+public:
+    HRESULT GetDriveType(unsigned short& driveType) override {
+        driveType = 3;
+        return S_OK;
+    }
+    HRESULT GetRegistryCategory(int& category) override {
+        category = 6;
+        return S_OK;
+    }
+    HRESULT Encode() override {
+        ++writes;
+        return S_OK;
+    }
+    HRESULT EncodeFile(const char*) override {
+        ++writes;
+        return S_OK;
+    }
+    HRESULT SetTargetModified(int modified) override {
+        targetModified = modified;
+        return S_OK;
+    }
+    int writes = 0, targetModified = 1;
+};
+
+// Such a project saves nothing and reports the save as failed: no file is
+// made and the project keeps its marks of unsaved changes.
+TEST_F(DocumentTest, AProjectOfAnUnknownRegistryCategoryIsNotSaved) {
+    const std::string path = File("unknown.KOR3");
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SetModifiedFlag(TRUE);
+    UnknownCategoryRegistry unknown;
+    IRegistry* own = doc->m_pRegistry;
+    doc->m_pRegistry = &unknown;
+    EXPECT_FALSE(doc->DoSave(path.c_str()));
+    doc->m_pRegistry = own;
+    EXPECT_EQ(unknown.writes, 0);
+    EXPECT_EQ(unknown.targetModified, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + "s"));
     EXPECT_TRUE(doc->IsModified());
 }
 

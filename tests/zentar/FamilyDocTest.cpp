@@ -439,6 +439,11 @@ TEST_F(FamilyDocTest, ProgrammableFamiliesCheckDevicesByTemplateAndPid) {
     EXPECT_FALSE(dynamic_cast<Xol4Doc&>(*xol.doc).GetDeviceRevision(base, option, CDWordArray{1}));
     EXPECT_EQ(base, 0);
     EXPECT_EQ(option, 0);
+    // Nor without an address to ask.
+    base = option = 7;
+    EXPECT_FALSE(dynamic_cast<Xol4Doc&>(*xol.doc).GetDeviceRevision(base, option, CDWordArray{}));
+    EXPECT_EQ(base, 0);
+    EXPECT_EQ(option, 0);
     Made pellor(3326);
     pellor->SetTitle("");
     EXPECT_EQ(pellor->GetTitle(), LoadMessageString(14643) + " ");

@@ -95,6 +95,10 @@ public:
         return chosenPath;
     }
     BOOL _GetAddresses(CDWordArray& addresses) override {
+        if (noAddress) {
+            addresses.clear();
+            return FALSE;
+        }
         if (targets.empty()) return ZentarBaseDoc::_GetAddresses(addresses);
         addresses = targets;
         return TRUE;
@@ -102,6 +106,8 @@ public:
     std::string chosenPath;
     DWORD chosenId = 1;
     CDWordArray targets;  // empty: the project's Modbus address
+    bool noAddress = false;  // the project's address cannot be read
+    using ZentarBaseDoc::_ReopenAtProjectAddress;
     int scannerRuns = 0;
     using ZentarBaseDoc::m_comPort;
     using ZentarBaseDoc::m_ipPath;

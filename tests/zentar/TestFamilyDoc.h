@@ -42,6 +42,7 @@ public:
     }
     // Exposed for the tests.
     using ZentarBaseDoc::m_pathState;
+    using ZentarBaseDoc::m_pRegistry;
     int downloads = 0;
     bool* destroyed = nullptr;
 

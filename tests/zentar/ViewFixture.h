@@ -25,6 +25,14 @@ public:
         if (m_regType == REG_KOR3) m_pUApp = new CUAppKor3();
         else TestFamilyDoc::_CreateUApp();
     }
+    // A project whose address cannot be read when noAddress is set.
+    BOOL _GetAddresses(CDWordArray& addresses) override {
+        if (!noAddress) return TestFamilyDoc::_GetAddresses(addresses);
+        addresses.clear();
+        return FALSE;
+    }
+    bool noAddress = false;
+    using ZentarBaseDoc::m_comPort;
 };
 
 class ViewTest : public DocumentTest {

@@ -103,6 +103,25 @@ TEST_F(ViewTest, DocumentWindowShowsTreePagesPanesAndTheKindsToolbar) {
 
 // The tree's root names the axis from the first moment: the project's axis
 // name, or the root's own caption while the axis has none.
+// The path pane of a serial path names the port and the project's address;
+// a project without an address shows that no path is set, and the panes
+// after it are still refreshed.
+TEST_F(ViewTest, ThePathPaneOfAProjectWithoutAnAddressSaysNoPathIsSet) {
+    ViewDoc* doc = Open(REG_KOR3, 0x10305, 3290);
+    ZentarView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(doc->_SetAddress(4));
+    doc->m_pathState = 1;
+    doc->m_comPort = 3;
+    view->UpdatePanes();
+    EXPECT_EQ(Pane(view, ZentarView::ID_PANE_PATH).text, "COM 3: #4");
+    doc->noAddress = true;
+    view->UpdatePanes();
+    EXPECT_EQ(Pane(view, ZentarView::ID_PANE_PATH).text, "Path not set");
+    EXPECT_TRUE(Pane(view, ZentarView::ID_PANE_PATH).enabled);
+    EXPECT_EQ(Pane(view, ZentarView::ID_PANE_CONNECTION).text, "Disconnected");
+}
+
 TEST_F(ViewTest, TreeRootShowsTheAxisNameOrItsOwnCaptionFromTheStart) {
     auto rootText = [](ZentarBaseDoc* doc) {
         SvcTreeModel& model = ViewOf(doc)->GetTreeCtrl()->List()->Model();

@@ -52,8 +52,16 @@ int ModuleRev(Xol4Doc& doc) {
 
 class Xol4TransferSim : public FamilySimFixture {
 public:
-    // Short waits: several cases wait out a lost reply.
-    Xol4TransferSim() : FamilySimFixture(1000, 1500, {"motor", "Motor", "RkInitialize.ini"}) {}
+    // The program's own reply time-out and wait for a direct command: only
+    // a case that loses replies shortens them (ShortWaits).
+    Xol4TransferSim() : FamilySimFixture(kReplyTimeoutMs, kDirectReadMs, {"motor", "Motor", "RkInitialize.ini"}) {}
+    static constexpr int kReplyTimeoutMs = 2000, kDirectReadMs = 20000;
+
+    // For a case whose replies are lost: short waits from the next connection on.
+    void ShortWaits(bool shortWaits = true) {
+        ini.Set("TCP", "NormalTimeout", std::to_string(shortWaits ? 1000 : kReplyTimeoutMs));
+        ini.Set("Commhub", "DirectReadTimeout", std::to_string(shortWaits ? 1500 : kDirectReadMs));
+    }
 
     // A new project with one user program, the drive holding the module
     // (slot 3) at the project's revision and what the procedures read.
@@ -201,6 +209,7 @@ TEST_P(Xol4TransferSim, AnUploadIsRefusedBeforeTheProjectIsConverted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ShortWaits(false);
         AnswerBoxes();
         XolMade made;
         Prepare(made);
@@ -234,8 +243,13 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
         const char* box;
         bool beforeTheTransfer = false;  // the device's program is untouched
     };
+    // A fault that loses or drops replies waits them out, briefly.
     auto fault = [](const std::string& json) {
-        return [json](Xol4TransferSim& t, CoRegistry&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"fault",)" + json + "}")); };
+        return [json](Xol4TransferSim& t, CoRegistry&) {
+            t.ShortWaits(json.find(R"("kind":"timeout")") != std::string::npos ||
+                         json.find(R"("kind":"drop")") != std::string::npos);
+            ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"fault",)" + json + "}"));
+        };
     };
     const Case cases[] = {
         {"download: the identity's reply is lost", true, fault(R"("kind":"timeout","fn":64,"cls":16,"count":-1)"),
@@ -261,6 +275,7 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ShortWaits(false);
         AnswerBoxes();
         XolMade made;
         Prepare(made);

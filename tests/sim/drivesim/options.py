@@ -9,7 +9,8 @@ CMP class-1 commands of the motion module (every answer is 8 bytes, status
 in byte 5, 1 = ok): 0x31 open a file (name in bytes 8 to 16), 0x32 a data
 block, 0x35 close (the file is kept in `files`), 0x15 a signal (byte 8 = 2,
 then the text and a zero), 0x24 poll for the acknowledgement of the last
-signal. `signals_acknowledged` False leaves signals and polls unanswered (the
+signal. `signals_acknowledged` False leaves signals and polls unanswered;
+"busy" answers each of them at once with exception 6, server busy (the
 control command `set` changes it; `files` shows the closed files).
 """
 
@@ -34,6 +35,11 @@ def class1(device, adu):
     files = device.__dict__.setdefault("files", {})
     cmd = adu[7]
     status = 1
+    acknowledged = getattr(device, "signals_acknowledged", True)
+    if cmd in (0x15, 0x24) and acknowledged == "busy":
+        if cmd == 0x15:
+            state["signal"] = bytes(adu[9:]).rstrip(b"\0").decode("latin-1")
+        return bytes([adu[0], adu[1] | 0x80, 6])
     if cmd == 0x31:
         state["open"] = bytes(adu[8:17]).rstrip(b"\0").decode("latin-1")
         state["data"] = bytearray()
@@ -50,9 +56,9 @@ def class1(device, adu):
             state["open"] = None
     elif cmd == 0x15:
         state["signal"] = bytes(adu[9:]).rstrip(b"\0").decode("latin-1")
-        if not getattr(device, "signals_acknowledged", True):
+        if not acknowledged:
             return None
     elif cmd == 0x24:
-        if state["signal"] is None or not getattr(device, "signals_acknowledged", True):
+        if state["signal"] is None or not acknowledged:
             return None
     return bytes([adu[0], 0x40, adu[2], 0, 0x01, status, 0, cmd])
