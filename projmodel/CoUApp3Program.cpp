@@ -2,7 +2,7 @@
 
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/CUApp.h"
-#include "projmodel/UApp3ProgramBase.h"
+#include "projmodel/programs/UApp3ProgramBase.h"
 
 namespace {
 HRESULT Result(int answer) { return answer ? S_OK : E_FAIL; }
@@ -66,13 +66,13 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetLineErrorText(int line, std::strin
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetParseState(int* state) {
     PROG_NODE_OR_NOTIMPL;
-    if (state) *state = node->m_nParseState;
+    if (state) *state = node->GetInstance();
     return S_OK;
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetProgramName(std::string& name) {
     PROG_NODE_OR_NOTIMPL;
-    name = node->GetCaption();
+    name = node->GetName();
     return S_OK;
 }
 
@@ -95,7 +95,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetCompletionList(short* registryAddr
 
 HRESULT CoUApp3Program::XProgPublisherCls::Notify(UINT id, UINT code) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->Notify(id, code));
+    return Result(node->OnEditorNotify(id, code));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetWordTip(std::string word, std::string& text) {
@@ -118,24 +118,24 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetHelpId(std::string word, int* id) 
 HRESULT CoUApp3Program::XProgPublisherCls::GetPickList(std::string word, int* mode, int* kind, std::string& prompt,
                                                       std::vector<std::string>* names, int* found) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetPickList(word, mode, kind, prompt, names, found));
+    return Result(node->GetWordChoices(word, mode, kind, prompt, names, found));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetHandlePickList(int handle, int* mode, int* kind, std::string& prompt,
                                                             std::vector<std::string>* names, int* found) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetHandlePickList(handle, mode, kind, prompt, names, found));
+    return Result(node->GetWordChoicesForHandle(handle, mode, kind, prompt, names, found));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetDragTreeMode(int* mode) {
     PROG_NODE_OR_NOTIMPL;
-    if (mode) *mode = node->GetDragTreeMode();
+    if (mode) *mode = node->GetProgLevel();
     return S_OK;
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::SetDragTreeMode(int mode) {
     PROG_NODE_OR_NOTIMPL;
-    node->SetDragTreeMode(mode);
+    node->SetProgLevel(mode);
     return S_OK;
 }
 
@@ -169,7 +169,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::IsOnline(BOOL* online) {
 
 HRESULT CoUApp3Program::XProgPublisherCls::IsPrgLocked(BOOL* locked) {
     PROG_NODE_OR_NOTIMPL;
-    if (locked) *locked = node->m_bLocked ? 1 : 0;
+    if (locked) *locked = node->IsPrgLocked() ? 1 : 0;
     return S_OK;
 }
 

@@ -6,7 +6,7 @@
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/CoUApp3Program.h"
-#include "projmodel/UApp3ProgramBase.h"
+#include "projmodel/programs/UApp3ProgramBase.h"
 #include "tests/viewkit/ViewkitFakes.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,10 @@ TEST(ProgramPublisher, AnInstanceFromTheFactoryHasNoProgram) {
 class Program : public UApp3ProgramBase {
 public:
     using UApp3ProgramBase::UApp3ProgramBase;
+    RegistryIdType GetRegistryObjectId() const override { return 20490; }
+    RegistryIdType GetInstanceParameterId() const override { return 34047; }
+    int GetCompileKind() const override { return 0; }
+    void SetWhereAmILine(int line) { m_nWhereAmILine = line; }
     int ParseProgram(int a, int b, int c) override {
         parsed = {a, b, c};
         return 1;
@@ -81,7 +85,7 @@ TEST(ProgramPublisher, ABoundPublisherAnswersForItsNode) {
     wrong->redDot = 1;
     wrong->message = "Unknown word";
     node.Lines().GetInstrMsg(2, 4);
-    node.m_nWhereAmILine = 1;
+    node.SetWhereAmILine(1);
     IProgPublisher* pub = node.GetProgPublisher();
 
     EXPECT_EQ(pub->ParseProgram(4, 5), S_OK);

@@ -1,0 +1,63 @@
+#include "projmodel/programs/UApp3ProgramBaseCollection.h"
+
+#include "corelib/TqlWinRegistry.h"
+#include "projmodel/CUAppKor3.h"
+
+UApp3ProgramBaseCollection::UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : UApp3CommonInstances(uapp, view, resources) {}
+
+int UApp3ProgramBaseCollection::ItemsAllowed(int maxLevel) {
+    for (int i = 3; i >= 0; --i)
+        if (kLevelItems[i].level == maxLevel) return i + 1;
+    return 0;
+}
+
+int UApp3ProgramBaseCollection::LimitLevel(int level) {
+    const int max = static_cast<int>(TqlWinRegistry().GetUserLevel("MaxLevel"));
+    // The highest level that is neither above the one asked for nor above
+    // the user's maximum: a level the user may not choose is never applied.
+    int result = kLevelItems[0].level;
+    for (const LevelItem& item : kLevelItems)
+        if (item.level <= level && item.level <= max) result = item.level;
+    return result;
+}
+
+int UApp3ProgramBaseCollection::CurrentLevel() {
+    return LimitLevel(static_cast<int>(TqlWinRegistry().GetUserLevel("ProgLevel")));
+}
+
+int UApp3ProgramBaseCollection::LevelOfCommand(UINT command) {
+    for (const LevelItem& item : kLevelItems)
+        if (item.command == command) return item.level;
+    return 0;
+}
+
+int UApp3ProgramBaseCollection::_BuildLevelMenu() {
+    m_LevelMenu.RemoveAll();
+    const int items = ItemsAllowed(static_cast<int>(TqlWinRegistry().GetUserLevel("MaxLevel")));
+    for (int i = items - 1; i >= 0; --i) m_LevelMenu.SetItem(i, kLevelItems[i].command, kLevelItems[i].text, 0, 1);
+    SetLevel(static_cast<int>(TqlWinRegistry().GetUserLevel("ProgLevel")));
+    return 1;
+}
+
+void UApp3ProgramBaseCollection::SetLevel(int level) {
+    m_nLevel = LimitLevel(level);
+    TqlWinRegistry().SetUserLevel("ProgLevel", static_cast<EnumUserLevel>(m_nLevel));
+    if (auto* kor3 = dynamic_cast<CUAppKor3*>(m_pUApp))
+        kor3->GetVariables().SetXolAdvSysMode(static_cast<EnumUserLevel>(m_nLevel), static_cast<EnumUserLevelGroup>(0));
+    ApplyStyles();
+}
+
+void UApp3ProgramBaseCollection::ApplyStyles() {
+    int n = 0;
+    m_LevelMenu.GetNumberOfItems(n);
+    for (int i = 0; i < n && i < 4; ++i) m_LevelMenu.SetStyle(i, kLevelItems[i].level == m_nLevel ? 8 : 0);
+}
+
+void UApp3ProgramBaseCollection::InitializeRow(UINT captionString, int image) {
+    RemoveAll();
+    Add(TqlRes<std::string>(LoadStringA(captionString)));
+    SetColumnAttribute(kAttrImage, static_cast<DWORD>(image));
+    SetColumnAttribute(14, 1);
+    SetColumnAttribute(kAttrHelpId, kHelpId);
+}
