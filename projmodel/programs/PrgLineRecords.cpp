@@ -74,10 +74,12 @@ WORD ProgramCodeChecksum(const BYTE* data, size_t length) {
 }
 
 BOOL ProgramTextBytes(const std::string& text, std::vector<BYTE>& bytes) {
-    if (text.size() > kMaxProgramTextBytes) return FALSE;
+    const size_t n = text.size();
+    const bool addLineEnd = n >= 2 && text[n - 2] != '\r' && text[n - 1] != '\n';
+    // The line end added counts: the registry's value holds no more.
+    if (n + (addLineEnd ? 2 : 0) > kMaxProgramTextBytes) return FALSE;
     bytes.assign(text.begin(), text.end());
-    size_t n = text.size();
-    if (n >= 2 && text[n - 2] != '\r' && text[n - 1] != '\n') {
+    if (addLineEnd) {
         bytes.push_back('\r');
         bytes.push_back('\n');
     }

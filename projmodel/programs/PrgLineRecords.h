@@ -54,8 +54,8 @@ inline WORD ProgramCodeChecksum(const std::vector<BYTE>& code) {
 
 // The bytes stored for a program text: the text itself, with CR LF added when
 // it has at least two characters and neither ends with LF nor has CR as its
-// second-last character. FALSE, with bytes untouched, when the text is longer
-// than the registry holds (the previous program stays).
+// second-last character. FALSE, with bytes untouched, when those bytes are
+// more than the registry holds (the previous program stays).
 BOOL ProgramTextBytes(const std::string& text, std::vector<BYTE>& bytes);
 
 // The key data shown for a program: its first line, cut at the first LF or

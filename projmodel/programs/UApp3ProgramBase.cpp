@@ -346,7 +346,7 @@ void UApp3ProgramBase::AmIValid(int& ok, int flags, std::string& messages, int c
             // Without the editor's text the code in the registry may be older
             // than what the user sees: it must not go to the device.
             ok = 0;
-            messages += GetName() + ": the program text could not be read from the editor.\n";
+            messages += TrimmedName() + ": the program text could not be read from the editor.\n";
         } else if (!Compile()) {
             ok = 0;
             messages += ValidityErrorMessage();
@@ -601,6 +601,12 @@ void UApp3ProgramBase::Print(PrintJob* job) {
         }
     }
     UAppNodeBase::Print(job);
+}
+
+std::string UApp3ProgramBase::TrimmedName() const {
+    std::string name = GetName();
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    return name;
 }
 
 int UApp3ProgramBase::InitializeInstanceRow(UINT captionOfFirst, int image, int helpId) {

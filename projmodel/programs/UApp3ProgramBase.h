@@ -192,8 +192,10 @@ protected:
     // The comment text of the statement kind the formatter recognised.
     std::string OperationComment(int operation) const;
     // What the validity and store walks report when this program has errors.
-    virtual std::string ValidityErrorMessage() { return GetName() + " has marked Errors.\n"; }
-    virtual std::string StoreErrorMessage() { return GetName() + " has marked Errors.\n"; }
+    virtual std::string ValidityErrorMessage() { return TrimmedName() + " has marked Errors.\n"; }
+    virtual std::string StoreErrorMessage() { return TrimmedName() + " has marked Errors.\n"; }
+    // The name without the blanks that pad it in the registry.
+    std::string TrimmedName() const;
     // The row of a cyclic or real-time program once its number is set: the
     // first instance shows the given resource string as its caption.
     int InitializeInstanceRow(UINT captionOfFirst, int image, int helpId);

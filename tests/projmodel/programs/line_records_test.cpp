@@ -129,6 +129,11 @@ TEST(ProgramTextBytes, RefusesATextTheRegistryCannotHoldAndKeepsTheOldBytes) {
     std::vector<BYTE> old{'o', 'l', 'd'};
     EXPECT_FALSE(ProgramTextBytes(std::string(kMaxProgramTextBytes + 1, 'x'), old));
     EXPECT_EQ(old, (std::vector<BYTE>{'o', 'l', 'd'}));
+    // The line end the store adds must fit too.
+    EXPECT_FALSE(ProgramTextBytes(std::string(kMaxProgramTextBytes - 1, 'x'), old));
+    EXPECT_EQ(old, (std::vector<BYTE>{'o', 'l', 'd'}));
+    ASSERT_TRUE(ProgramTextBytes(std::string(kMaxProgramTextBytes - 2, 'x'), old));
+    EXPECT_EQ(old.size(), kMaxProgramTextBytes);
 }
 
 TEST(ProgramKeyDataText, IsTheFirstLineOfATextWithALineFeed) {
