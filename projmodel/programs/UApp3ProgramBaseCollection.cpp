@@ -36,13 +36,19 @@ int UApp3ProgramBaseCollection::_BuildLevelMenu() {
     m_LevelMenu.RemoveAll();
     const int items = ItemsAllowed(static_cast<int>(TqlWinRegistry().GetUserLevel("MaxLevel")));
     for (int i = items - 1; i >= 0; --i) m_LevelMenu.SetItem(i, kLevelItems[i].command, kLevelItems[i].text, 0, 1);
-    SetLevel(static_cast<int>(TqlWinRegistry().GetUserLevel("ProgLevel")));
+    // Building the menu only applies the stored level; the setting itself
+    // changes when the user picks a level.
+    ApplyLevel(CurrentLevel());
     return 1;
 }
 
 void UApp3ProgramBaseCollection::SetLevel(int level) {
-    m_nLevel = LimitLevel(level);
+    ApplyLevel(LimitLevel(level));
     TqlWinRegistry().SetUserLevel("ProgLevel", static_cast<EnumUserLevel>(m_nLevel));
+}
+
+void UApp3ProgramBaseCollection::ApplyLevel(int level) {
+    m_nLevel = level;
     if (auto* kor3 = dynamic_cast<CUAppKor3*>(m_pUApp))
         kor3->GetVariables().SetXolAdvSysMode(static_cast<EnumUserLevel>(m_nLevel), static_cast<EnumUserLevelGroup>(0));
     ApplyStyles();

@@ -50,4 +50,6 @@ private:
     // How many menu items the maximum level allows (0 to 4).
     static int ItemsAllowed(int maxLevel);
     void ApplyStyles();
+    // The level for this collection and the dictionary, without storing it.
+    void ApplyLevel(int level);
 };

@@ -274,8 +274,9 @@ TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {
         for (const char* expected : {"Coldmere Motion Systems", "Kor-3", "Technical Support", "Filename",
                                      "/projects/axis one.qd3", "Date/Time printed", "Kor-3 Drive", "Page 1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-        EXPECT_EQ(text.find("Key Data") != std::string::npos, motion) << text;
+        // The motion objects' tables; the programs print their own in both.
         EXPECT_EQ(text.find("Index #1") != std::string::npos, motion) << text;
+        EXPECT_NE(text.find("Motion Programs"), std::string::npos) << text;
     }
 }
 
