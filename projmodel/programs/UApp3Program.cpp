@@ -172,10 +172,12 @@ int UApp3Program::PruneUnusedTasks(int flags) {
     IRegistry* registry = _GetRegistryInterface();
     int highest = 0;
     for (int n = 0; n < programs; ++n) {
+        const RegistryIdType instance[5] = {kObject, kPlaceholder, 0, 0, 0};
         const RegistryIdType templ[5] = {kObject, kPlaceholder, kItemThreadNumber, 0, 0};
         RegistryIdType address[5] = {};
-        const HRESULT r = registry->ConvertInstance(templ, address, static_cast<unsigned short>(n));
+        HRESULT r = registry->ConvertInstance(instance, address, static_cast<unsigned short>(n));
         if (r == S_FALSE) continue;  // no such program: it uses no task
+        if (r == S_OK) r = registry->ConvertInstance(templ, address, static_cast<unsigned short>(n));
         int task = 0;
         // A task number that cannot be read may be the highest: deleting
         // tasks on a guess could take one a program still runs on.
