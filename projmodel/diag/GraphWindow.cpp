@@ -1,10 +1,15 @@
 #include "projmodel/diag/GraphWindow.h"
 
+#include "platform/gui/msgbox.h"
+#include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
 #include "platform/profile.h"
 #include "viewkit/editors/SvcChart.h"
 
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <string>
 
@@ -14,6 +19,11 @@ constexpr const char kRectSection[] = "GraphWindow";
 constexpr const char kGraphSection[] = "GRAPH";
 constexpr COLORREF kDefaultColors[4] = {0x8000, 0x800000, 128, 0x800080};
 constexpr int kDefaultStyle = 5;
+
+GraphWindow::PrinterAnswerer& PrinterChoice() {
+    static GraphWindow::PrinterAnswerer answerer;
+    return answerer;
+}
 
 std::string Key(int channel, const char* what) { return "Channel" + std::to_string(channel + 1) + what; }
 
@@ -98,4 +108,35 @@ void GraphWindow::closeEvent(QCloseEvent* event) {
         closed();
     }
     QWidget::closeEvent(event);
+}
+
+void GraphWindow::SetPrinterAnswerer(PrinterAnswerer answerer) { PrinterChoice() = std::move(answerer); }
+
+bool GraphWindow::PrintChart() {
+    if (!m_chart) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (PrinterChoice()) {
+        if (!PrinterChoice()(printer)) return false;
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        if (dialog.exec() != QDialog::Accepted) return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const std::string text = "The plot could not be printed: the printer or file \"" +
+                                 printer.outputFileName().toStdString() + "\" cannot be opened.";
+        WarningBox(text.c_str(), 0, "");
+        return false;
+    }
+    // The chart as drawn, scaled to the page with its proportions kept.
+    const QRect page = painter.viewport();
+    QSize size = m_chart->size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(m_chart->rect());
+    m_chart->render(&painter);
+    painter.end();
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QPrinter;
 class SvcChart;
 
 class GraphWindow : public QWidget {
@@ -26,6 +27,13 @@ public:
     static QRect _GetPositionInINI();
     static void _SavePositionInINI(const QRect& outer);
     void _SetLineColorAndStyle();
+
+    // Prints the chart on a printer the user picks; false when nothing was
+    // printed (cancelled, or the printer could not be opened: reported).
+    bool PrintChart();
+    // Picks the printer in place of the print dialog (tests); empty: the dialog.
+    using PrinterAnswerer = std::function<bool(QPrinter&)>;
+    static void SetPrinterAnswerer(PrinterAnswerer answerer);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "platform/wintimer.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/diag/GraphWindow.h"
+#include "projmodel/diag/UApp3GraphBase.h"
 #include "trace/MessageBoxes.h"
 #include "viewkit/editors/SvcChart.h"
 
@@ -111,7 +112,6 @@ vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HIN
 
 vmGraphBase::~vmGraphBase() {
     _KillOurTimer();
-    if (!m_graphWindow.isNull()) m_graphWindow->close();
     if (m_pTriggerStatePublisher) {
         m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
         m_pTriggerStatePublisher = nullptr;
@@ -375,9 +375,10 @@ void vmGraphBase::OnButtonPlot() {
 
 void vmGraphBase::_PlotGraph(StatusWnd* status) {
     if (status) status->SetMessage("Plotting Data");
-    if (!QCoreApplication::instance()) return;
-    if (m_graphWindow.isNull()) m_graphWindow = new GraphWindow(nullptr);
-    SvcChart* chart = m_graphWindow->GetHwndGraph();
+    auto* node = dynamic_cast<UApp3GraphBase*>(m_pNode);
+    GraphWindow* window = node ? node->OnCreateGraphWindow() : nullptr;
+    if (!window) return;
+    SvcChart* chart = window->GetHwndGraph();
     _SetSecondYAxis(chart);
     const float t = SampleTime();
     double lo[2] = {0, 0}, hi[2] = {0, 0};
@@ -401,9 +402,24 @@ void vmGraphBase::_PlotGraph(StatusWnd* status) {
     if (any[1]) chart->SetRightYRangeWithMargin(lo[1], hi[1]);
     _SetSubSetLabels(chart);
     _SetTriggerAnnotation(chart);
-    m_graphWindow->showNormal();
+    window->showNormal();
     chart->Refresh();
-    m_graphWindow->update();
+    window->update();
+}
+
+GraphWindow* vmGraphBase::GetGraphWindow() const {
+    auto* node = dynamic_cast<UApp3GraphBase*>(m_pNode);
+    return node ? node->GetGraphWindow() : nullptr;
+}
+
+void vmGraphBase::OnPrint() {
+    const UINT control = _GetGraphControl(kPrint);
+    EnableControl(control, FALSE);
+    if (GraphWindow* window = GetGraphWindow())
+        window->PrintChart();
+    else
+        WarningBox("The plot is not available for printing", 0, "");
+    EnableControl(control, TRUE);
 }
 
 void vmGraphBase::_SetSecondYAxis(SvcChart* chart) {

@@ -12,8 +12,6 @@
 #include "platform/wintimer.h"
 #include "projmodel/BaseViewManager.h"
 
-#include <QPointer>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -112,9 +110,11 @@ public:
     void _SetSecondYAxis(SvcChart* chart);
     void _SetSubSetLabels(SvcChart* chart);
     void _SetTriggerAnnotation(SvcChart* chart);
-    // True while the graph window is open.
-    virtual bool HasGraphWindow() const { return !m_graphWindow.isNull(); }
-    GraphWindow* GetGraphWindow() const { return m_graphWindow.data(); }
+    // The graph window of the page's node while it is open.
+    bool HasGraphWindow() const { return GetGraphWindow() != nullptr; }
+    GraphWindow* GetGraphWindow() const;
+    // Prints the chart of the open graph window.
+    void OnPrint();
     // Whether a channel of this units kind is drawn: one rule for the curves,
     // their labels and the axes.
     static bool IsPlotted(int unitsKind) { return unitsKind != kUnknown && unitsKind != kNotPlotted; }
@@ -210,7 +210,6 @@ protected:
     unsigned m_captureDeadlineMs = 30000;
     std::string m_logText;
     IDataPublisher* m_pTriggerStatePublisher = nullptr;
-    QPointer<GraphWindow> m_graphWindow;
     std::string m_strChannelUnitsText[4];
     int m_nRightSubsets = 0;
 

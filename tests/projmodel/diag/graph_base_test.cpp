@@ -10,8 +10,8 @@
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/vmGraphBase.h"
 #include "viewkit/editors/SvcChart.h"
-#include "tests/corelib/FakeRegistry.h"
-#include "tests/registry/PrivateHome.h"
+#include "tests/projmodel/diag/GraphRegistry.h"
+#include "projmodel/diag/UApp3GraphBase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,76 +29,8 @@
 namespace {
 
 using namespace uapptest;
+using namespace graphtest;
 
-PrivateHome g_home("graph_home");
-// The user's own data folder, where the log goes, inside the private home.
-const bool g_dataHome = ::setenv("XDG_DATA_HOME", (g_home.dir + "/.local/share").c_str(), 1) == 0;
-
-// The value the device records for channel ch at sample s.
-int32_t Wave(int ch, int s) { return (ch % 2 ? -1 : 1) * ((ch + 1) * 1000 + s); }
-
-// The registry's Graph items, and the device behind its direct transfers.
-class GraphRegistry : public FakeRegistry {
-public:
-    HRESULT GetAttribute(const RegistryIdType* a, AttributeIdEnum attr, TqlVariant& v) override {
-        if (a[0] != vmGraphBase::kGraphObject) return FakeRegistry::GetAttribute(a, attr, v);
-        auto it = items.find({a[1], attr});
-        if (it == items.end()) return E_FAIL;
-        v = it->second;
-        return S_OK;
-    }
-    HRESULT SetAttribute(RegistryIdType* a, AttributeIdEnum attr, TqlVariant& v) override {
-        items[{a[1], attr}] = v;
-        return S_OK;
-    }
-    HRESULT ReadDirect(const RegistryIdType* a, TqlVariant& v, OnlineValueStorageEnum, int) override {
-        reads.push_back(a[1]);
-        if (a[1] != vmGraphBase::CaptureData) return S_OK;
-        const int page = static_cast<int>(static_cast<long>(items[{vmGraphBase::CapturePage, ATTR_cvxValue}]));
-        if (page == failPage) return E_FAIL;
-        CByteArray bytes;
-        for (int k = 0; k < 32; ++k) {
-            const int word = 32 * page + k;
-            const uint32_t w = static_cast<uint32_t>(Wave(word % 4, word / 4));
-            // Two big-endian halves, the low half first.
-            bytes.push_back(static_cast<BYTE>(w >> 8));
-            bytes.push_back(static_cast<BYTE>(w));
-            bytes.push_back(static_cast<BYTE>(w >> 24));
-            bytes.push_back(static_cast<BYTE>(w >> 16));
-        }
-        if (page == shortPage) bytes.pop_back();
-        items[{vmGraphBase::CaptureData, ATTR_cvxValue}] = bytes;
-        v = items[{vmGraphBase::CaptureData, ATTR_cvxValue}];
-        return S_OK;
-    }
-    HRESULT WriteDirect(const RegistryIdType* a, TqlVariant& v, int) override {
-        writes.emplace_back(a[1], static_cast<long>(v));
-        return S_OK;
-    }
-    HRESULT SuspendPolling(int suspend, const char* caller) override {
-        if (std::string(caller) != "Graphing") return S_OK;
-        suspended += suspend ? 1 : -1;
-        return S_OK;
-    }
-    HRESULT UpdateGraphCommands() override { return downloadOk ? S_OK : E_FAIL; }
-    HRESULT GetRegistryTypeString(RegTypeEnum&, std::string& text) override {
-        text = "Kor-3";
-        return S_OK;
-    }
-    HRESULT GetUserDefinedMotorName(std::string& name) override {
-        name = "Test motor";
-        return S_OK;
-    }
-    void Set(RegistryIdType item, TqlVariant v) { items[{item, ATTR_cvxValue}] = v; }
-
-    std::map<std::pair<RegistryIdType, AttributeIdEnum>, TqlVariant> items;
-    std::vector<RegistryIdType> reads;
-    std::vector<std::pair<RegistryIdType, long>> writes;
-    int suspended = 0;
-    int failPage = -1;
-    int shortPage = -1;
-    bool downloadOk = true;
-};
 
 // A family page as small as the base needs: whole words, tenths.
 class TestGraphPage : public vmGraphBase {
@@ -149,9 +81,9 @@ public:
     WORD triggerSource = 0;
 };
 
-class GraphNode : public UAppNodeBase {
+class GraphNode : public UApp3GraphBase {
 public:
-    GraphNode(CUApp* u, CSoftView* v, HINSTANCE r) : UAppNodeBase(u, v, r) {
+    GraphNode(CUApp* u, CSoftView* v, HINSTANCE r) : UApp3GraphBase(u, v, r) {
         page = new TestGraphPage(4200, this, v, r);
         SetViewManager(page);
     }
@@ -183,6 +115,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class GraphBase : public ::testing::Test {
 protected:
     void SetUp() override {
+        GraphHomeDir();
         ASSERT_EQ(uapp.Initialize(&reg, &pv.tree, &pv.view, pv.module.get()), 1);
         node = new GraphNode(&uapp, &pv.view, pv.module.get());
         page = node->page;
@@ -280,7 +213,7 @@ TEST_F(GraphBase, FailedOrShortUploadKeepsTheLogAndResumesPolling) {
 }
 
 TEST_F(GraphBase, LogIsNeverWrittenThroughALinkPlantedAtItsName) {
-    const std::string victim = g_home.dir + "/victim.txt";
+    const std::string victim = GraphHomeDir() + "/victim.txt";
     { std::ofstream(victim) << "keep me"; }
     ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
     page->OnButtonPlot();

@@ -1,0 +1,150 @@
+#include "projmodel/diag/vmGraphXol4.h"
+
+#include "corelib/IRegistry.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The variable a source presets; null for a source without one.
+const char* Preset(WORD source) {
+    switch (source) {
+    case 0: return "VelCommand";
+    case 1: return "VelFeedback";
+    case 3: return "CurrentDemand";
+    case 4: return "FollowingError";
+    case 7: return "RkConnect.DigitalIOReadWord";
+    case 8: return "Unassigned";
+    case 11: return "BusVoltage";
+    case 12: return "Unassigned";
+    case 32: return "RkAnalogInput.1.RawValue";
+    case 33: return "RkAnalogInput.2.RawValue";
+    case 34: return "VrzConnect.DigitalIOReadWord";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+vmGraphXol4::vmGraphXol4(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : vmGraph(dialogId, node, view, resources) {
+    SetFamily({7, 3, 127, 7, 6, 4, 63, 15});
+}
+
+vmGraphXol4::~vmGraphXol4() = default;
+
+double vmGraphXol4::_GetServoUpdatePeriod() {
+    IRegistry* reg = _GetRegistryInterface();
+    TqlVariant v;
+    if (reg && SUCCEEDED(reg->GetAttribute("MotorAxis.UpdateRate", ATTR_cvxValue, v))) {
+        try {
+            const double us = static_cast<double>(v);
+            if (us > 0 && std::isfinite(us)) return us / 1000000.0;
+        } catch (...) {
+        }
+    }
+    return 0.0001;
+}
+
+BOOL vmGraphXol4::_LoadBuffer(StatusWnd* status) {
+    if (!vmGraphBase::_LoadBuffer(status)) return FALSE;
+    // The module sends each word whole and big-endian: undo the base's
+    // swap of the two halves.
+    for (DWORD& w : m_raw) w = (w << 16) | (w >> 16);
+    return TRUE;
+}
+
+vmGraph::SourceInfo vmGraphXol4::Describe(WORD channel, WORD source) {
+    SourceInfo info;
+    TqlVariant name;
+    const bool named = _GetChannelVariable(channel, name, info.units, info.decimals) != 0;
+    info.name = name.GetText();
+    info.known = true;
+    switch (source) {
+    case 0: case 1: info.unitsKind = kRpm; break;
+    case 3: info.unitsKind = kPercentCont; break;
+    case 4: info.unitsKind = kRevs; break;
+    case 7: case 34: info.unitsKind = kBinary; break;
+    case 8: info.unitsKind = kNotPlotted; info.units = "None"; info.decimals = 0; break;
+    case 11: case 32: case 33: info.unitsKind = kVolts; break;
+    case 12: info.unitsKind = kCustom; info.units = "reserved"; info.decimals = 0; break;
+    case 13: info.unitsKind = kCustom; break;
+    default:
+        info.unitsKind = kUnknown;
+        info.units = "unknown";
+        info.decimals = 0;
+        info.known = false;
+        break;
+    }
+    if (!named) info.known = false;
+    return info;
+}
+
+int vmGraphXol4::KindOf(WORD source) const {
+    switch (source) {
+    case 0: case 1: case 3: case 4: case 7: case 11: case 12: case 32: case 33: case 34: return kSource;
+    case 13: return kCustomVariable;
+    default: return kOther;
+    }
+}
+
+BOOL vmGraphXol4::_ScaleValue(WORD channel, WORD source, long value, double& scaled) {
+    switch (source) {
+    case 7: scaled = static_cast<double>(value & static_cast<long>(Family(kDriveInputMask))); return TRUE;
+    case 34: scaled = static_cast<double>(value & static_cast<long>(Family(kModuleInputMask))); return TRUE;
+    case 8: scaled = static_cast<double>(value); return TRUE;
+    default:
+        scaled = static_cast<double>(value) / std::pow(10.0, channel < kChannels ? m_nChannelDecimals[channel] : 0);
+        return TRUE;
+    }
+}
+
+bool vmGraphXol4::ThresholdOf(WORD source, double x, long& raw, std::string& units) {
+    if (source == 8) {
+        units = "no trigger";
+        raw = Trunc(x);
+        return true;
+    }
+    TqlVariant name;
+    int decimals = 0;
+    units.clear();
+    _GetChannelVariable(m_wTriggerChannel, name, units, decimals);
+    if (IsBitMapSource(source))
+        raw = m_nTriggerBitMask;
+    else
+        raw = Trunc(x);
+    return true;
+}
+
+vmGraph::BitList vmGraphXol4::TriggerBitList(WORD source) const {
+    BitList list;
+    char text[32];
+    auto add = [&](const char* fmt, int n, WORD value) {
+        std::snprintf(text, sizeof text, fmt, n);
+        list.emplace_back(text, value);
+    };
+    if (source == 7) {
+        for (int n = 1; n <= 3; ++n) add("RkIO.%d", n, static_cast<WORD>(n));
+        for (int n = 4; n <= 6; ++n) add("RkInput.%d", n, static_cast<WORD>(n));
+        add("RkRelay.%d", 7, 7);
+    } else if (source == 34) {
+        for (int n = 1; n <= 4; ++n) add("VrzInput.%d", n, static_cast<WORD>(n));
+        for (int n = 1; n <= 2; ++n) add("VrzOutput.%d", n, static_cast<WORD>(4 + n));
+    }
+    return list;
+}
+
+int vmGraphXol4::_SetDefaultChannelAddress(WORD channel, WORD source) {
+    IRegistry* reg = _GetRegistryInterface();
+    RegTypeEnum type{};
+    if (!reg || FAILED(reg->GetCurrentRegistryType(type))) return 1;
+    const int t = static_cast<int>(type);
+    if (t != 7 && t != 21 && t != 22) return 1;
+    if (source == 13) return 1;
+    const char* preset = Preset(source);
+    if (!preset) return 0;
+    _SetChannelAddress(channel, TqlVariant(preset));
+    for (WORD ch = 0; ch < kChannels; ++ch) _UpdateControl(kModuleParameter1 + 5 * ch);
+    return 1;
+}
