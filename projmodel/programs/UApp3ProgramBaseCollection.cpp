@@ -1,7 +1,11 @@
 #include "projmodel/programs/UApp3ProgramBaseCollection.h"
 
 #include "corelib/TqlWinRegistry.h"
+#include "corelib/IRegistry.h"
+#include "projmodel/BaseViewManager.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/UAppCommonInstance.h"
+#include "registry/calc/CalcInstanceSteps.h"
 
 UApp3ProgramBaseCollection::UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     : UApp3CommonInstances(uapp, view, resources) {}
@@ -66,4 +70,28 @@ void UApp3ProgramBaseCollection::InitializeRow(UINT captionString, int image) {
     SetColumnAttribute(kAttrImage, static_cast<DWORD>(image));
     SetColumnAttribute(14, 1);
     SetColumnAttribute(kAttrHelpId, kHelpId);
+}
+
+void UApp3ProgramBaseCollection::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    const RegistryIdType count[5] = {GetRegistryObjectId(), kCountParameter, 0, 0, 0};
+    const RegistryIdType exponent[5] = {GetRegistryObjectId(), kCountExponentParameter, 0, 0, 0};
+    IRegistry* registry = _GetRegistryInterface();
+    if (!registry || DoesAddressExist(count) || DoesAddressExist(exponent)) {
+        UApp3CommonInstances::CreateUappFromRegistry(ok, messages, continueOnFailure);
+        return;
+    }
+    SetCurrentInstance(nullptr);
+    std::vector<TqlNode<>*> old;
+    while (TqlNode<>* child = GetChild()) old.push_back(child->Detach());
+    if (!old.empty() && m_pUApp) m_pUApp->RefreshChoiceTreeView();
+    for (TqlNode<>* child : old) delete child;
+    for (int n = 0; n < static_cast<int>(CalcInstanceSteps::kMaxInstances); ++n) {
+        const RegistryIdType templ[5] = {GetRegistryObjectId(), GetInstanceParameterId(), 0, 0, 0};
+        RegistryIdType address[5] = {};
+        if (registry->ConvertInstance(templ, address, static_cast<unsigned short>(n)) != S_OK) continue;
+        if (UAppCommonInstance* node = CreateInstanceNode(n)) node->InstanceLoadFromRegistry(ok, messages, continueOnFailure);
+    }
+    SetCurrentInstance(nullptr);
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
+    if (m_pView) m_pView->RefreshView();
 }

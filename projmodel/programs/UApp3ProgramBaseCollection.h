@@ -33,6 +33,11 @@ public:
     // stored level.
     int _BuildLevelMenu();
 
+    // Rebuilds the programs from the registry. A registry that keeps no
+    // count for the object (the cyclic programs of some modules) has its
+    // programs found by number instead.
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
+
     // The stored level limited to the maximum.
     static int CurrentLevel();
     // The level a menu command selects; 0 for another command.

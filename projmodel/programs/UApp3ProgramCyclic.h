@@ -29,6 +29,6 @@ public:
     void Print(PrintJob* job) override;
 
 protected:
-    std::string ValidityErrorMessage() override { return "Cyclic Program has marked Errors.\\n"; }
-    std::string StoreErrorMessage() override { return "Cyclic Program has marked Errors.\\n"; }
+    std::string ValidityErrorMessage() override { return "Cyclic Program has marked Errors.\n"; }
+    std::string StoreErrorMessage() override { return "Cyclic Program has marked Errors.\n"; }
 };

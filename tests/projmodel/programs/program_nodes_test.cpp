@@ -472,3 +472,116 @@ TEST_F(ProgramNodes, TheProgramBranchHoldsTheCollectionsTheRegistryHas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cyclic and real-time programs: built from the registry's instances,
+// compiled with their own kind and limited in what the tool bar does.
+TEST_F(ProgramNodes, CyclicAndRealTimeProgramsCompileWithTheirKindAndCannotRun) {
+    struct Case {
+        RegistryIdType object, placeholder;
+        UAppNodeBase::enumTypeID type;
+        bool cyclic;
+        const char* message;
+    };
+    const Case cases[] = {{20666, 42751, UAppNodeBase::idProgramCyclic, true, "Cyclic Program has marked Errors.\n"},
+                          {20664, 42495, UAppNodeBase::idProgramServo, false,
+                           "Real time Program has marked Errors.\n"}};
+    for (const Case& c : cases) {
+        RegistryIdType collection[5] = {c.object, 0, 0, 0, 0};
+        ASSERT_EQ(Reg()->CreateSpecificInstance(collection, c.placeholder, 0), S_OK);
+        std::unique_ptr<UApp3ProgramBaseCollection> programs;
+        if (c.cyclic) programs = std::make_unique<UApp3ProgramCyclicCollection>(&uapp, nullptr, nullptr);
+        else programs = std::make_unique<UApp3ProgramServoCollection>(&uapp, nullptr, nullptr);
+        int ok = 1;
+        std::string messages;
+        programs->CreateUappFromRegistry(ok, messages, 0);
+        ASSERT_EQ(programs->Instances().size(), 1u) << c.object;
+        auto* p = dynamic_cast<UApp3ProgramBase*>(programs->Instances()[0]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetNodeID(), c.type);
+        EXPECT_EQ(p->IsCyclicProgram(), c.cyclic);
+        int toolbar = 0;
+        p->GetToolBarId(&toolbar);
+        EXPECT_EQ(toolbar, 4260);
+
+        p->SetText("Wait For Time 5\n");
+        const int compiled = p->Compile();
+        EXPECT_EQ(Text(Value(*p, kCabinet)), "Wait For Time 5\n");
+        const CByteArray code = Value(*p, kCode);
+        if (compiled) {
+            ASSERT_GE(code.size(), 2u);
+            EXPECT_EQ(code.back(), 0x38);
+        }
+        p->SetText("Bogus\n");
+        messages.clear();
+        ok = 1;
+        programs->AmIValid(ok, 2, messages, 0);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(messages, c.message);
+
+        // Run, stop and the pickers do nothing and say they are done; the
+        // tree's new and delete are greyed.
+        const size_t shown = boxes.Shown().size();
+        for (UINT command : {UApp3ProgramBase::kCmdRun, UApp3ProgramBase::kCmdStop, UApp3ProgramBase::kCmdIoPicker,
+                             UApp3ProgramBase::kCmdOperatorPicker})
+            EXPECT_EQ(p->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, command), 1) << command;
+        EXPECT_EQ(boxes.Shown().size(), shown);
+        for (UINT command : {19250u, 19251u, 19283u}) {
+            CCmdUI ui(command);
+            ui.m_bEnabled = TRUE;
+            EXPECT_EQ(p->OnUpdateCommand(&ui, 0), 1);
+            EXPECT_FALSE(ui.m_bEnabled) << command;
+        }
+    }
+}
+
+TEST_F(ProgramNodes, DeleteIsOfferedOnlyOfflineAndForAMotionProgram) {
+    UApp3Program* p = Add();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        UINT online;
+        bool selected;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{0, false, false}}) {
+        uapp.ChangeOnlineStatus(c.online);
+        programs->SetCurrentInstance(c.selected ? p : nullptr);
+        CCmdUI onProgram(UApp3Programs::kCmdDeleteProgram);
+        p->OnUpdateCommand(&onProgram, 0);
+        EXPECT_EQ(onProgram.m_bEnabled, c.online == 0) << c.online;
+        uapp._ChangeView(programs.get());
+        CCmdUI onCollection(UApp3Programs::kCmdDeleteProgram);
+        EXPECT_EQ(programs->OnUpdateCommand(&onCollection, 0), 1);
+        EXPECT_EQ(onCollection.m_bEnabled, c.enabled) << c.online << c.selected;
+    }
+    uapp.ChangeOnlineStatus(0);
+}
+
+TEST_F(ProgramNodes, TheStoreWalkNamesAProgramWithErrorsAndTheLineMapListsItsLines) {
+    UApp3Program* p = Add();
+    ASSERT_NE(p, nullptr);
+    Name(*p, "Cutting");
+    p->SetText("Wait For Time 5\nBogus\n");
+    int ok = 1;
+    std::string messages;
+    p->SendToRegistry(ok, messages, 0);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(messages, "Cutting has marked Errors.\n");
+    EXPECT_EQ(Text(Value(*p, kCabinet)), "Wait For Time 5\nBogus\n");
+
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&text, &size);
+    ASSERT_NE(file, nullptr);
+    int written = 1;
+    EXPECT_EQ(p->WriteLineMap(file, &written), 1);
+    std::fclose(file);
+    const std::string map(text, size);
+    std::free(text);
+    EXPECT_EQ(map.rfind("   1(   0) Wait For Time 5\n", 0), 0u) << map;
+    EXPECT_NE(map.find("   2("), std::string::npos) << map;
+    EXPECT_NE(map.find("[,RedDot ,"), std::string::npos) << map;
+}
+
+}  // namespace

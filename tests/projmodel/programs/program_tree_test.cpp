@@ -49,6 +49,9 @@ protected:
 TEST_F(ProgramTree, TheProjectTreeAddsCompilesAndDeletesAMotionProgram) {
     for (const char* row : {"Programs", "Cyclic Programs", "Motion Programs", "Real Time Programs"})
         EXPECT_TRUE(Shows(row)) << row;
+    // The branch is built without a word to the user, also for programs the
+    // registry keeps no count of.
+    for (const plat::MessageBoxRequest& box : boxes.Shown()) ADD_FAILURE() << box.text;
     UApp3Programs* motion = Motion();
     ASSERT_NE(motion, nullptr);
     pv.Click(motion);
@@ -77,6 +80,20 @@ TEST_F(ProgramTree, TheProjectTreeAddsCompilesAndDeletesAMotionProgram) {
     ASSERT_EQ(code.vt, VT_TQLBYTEARRAY);
     EXPECT_GT(code.pTqlBytes->size(), 2u);
     EXPECT_EQ(program->GetCodeChecksum(), ProgramCodeChecksum(*code.pTqlBytes));
+
+    // The editor's instance lists come from the collections through the root.
+    std::vector<std::string> names;
+    int found = 0;
+    short programs[5] = {20490, 0, 0, 0, 0};
+    EXPECT_EQ(program->GetProgPublisher()->GetCompletionList(programs, 2, &names, &found), S_OK);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"0\n" + program->GetName()}));
+
+    // The program level reaches the dictionary the compiler asks.
+    EXPECT_EQ(program->OnCommand(19292, 0), 1);
+    EXPECT_EQ(uapp.GetVariables().GetXolAdvSysMode(), USER_LEVEL_DETAILED);
+    EXPECT_EQ(program->OnCommand(19294, 0), 1);
+    EXPECT_EQ(uapp.GetVariables().GetXolAdvSysMode(), USER_LEVEL_SYSTEM);
 
     // Delete from the program's own page.
     uapp.OnCommand(CUAppKor3::kCmdDeleteProgram);
