@@ -92,3 +92,18 @@ std::string ProgramKeyDataText(const std::string& text) {
     size_t cr = text.find('\r');
     return text.substr(0, cr < lf ? cr : lf);
 }
+
+std::string ProgramPrintLine(const std::string& line, int tabSize) {
+    const size_t size = tabSize > 0 ? static_cast<size_t>(tabSize) : 4;
+    std::string out;
+    for (char c : line) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        do out += ' ';
+        while (out.size() % size != 0);
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
+    return out;
+}

@@ -61,3 +61,8 @@ BOOL ProgramTextBytes(const std::string& text, std::vector<BYTE>& bytes);
 // The key data shown for a program: its first line, cut at the first LF or
 // an earlier CR; empty when the text holds no LF.
 std::string ProgramKeyDataText(const std::string& text);
+
+// One line of a program as it is printed: each tab filled with blanks up to
+// the next multiple of the tab size (a tab at the start gives tabSize
+// blanks), trailing blanks and the CR removed.
+std::string ProgramPrintLine(const std::string& line, int tabSize);

@@ -52,22 +52,6 @@ std::string WithComment(std::string line, const std::string& comment) {
     return line + "\t'" + comment + "\r\n";
 }
 
-// Tabs expanded to the next multiple of size (columns from 1) plus one,
-// trailing blanks and the CR removed.
-std::string ExpandTabs(const std::string& line, int size) {
-    std::string out;
-    for (char c : line) {
-        if (c != '\t') {
-            out += c;
-            continue;
-        }
-        do out += ' ';
-        while (out.size() % static_cast<size_t>(size) != 0);
-    }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 }  // namespace program_base
 
 UApp3ProgramBase::UApp3ProgramBase(CUApp* uapp, CSoftView* view, HINSTANCE resources)
@@ -594,7 +578,7 @@ void UApp3ProgramBase::Print(PrintJob* job) {
         while (at < m_text.size()) {
             size_t end = m_text.find('\n', at);
             if (end == std::string::npos) end = m_text.size();
-            const std::string line = program_base::ExpandTabs(m_text.substr(at, end - at), tab);
+            const std::string line = ProgramPrintLine(m_text.substr(at, end - at), tab);
             at = end + 1;
             job->AddLine(line.c_str(), 50, job->GetY(), &font);
             job->AddLineAtCP("", 300, &font);

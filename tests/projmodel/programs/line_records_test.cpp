@@ -144,3 +144,21 @@ TEST(ProgramKeyDataText, IsTheFirstLineOfATextWithALineFeed) {
     EXPECT_EQ(ProgramKeyDataText("\nEnd"), "");
     EXPECT_EQ(ProgramKeyDataText("A\rB\nC"), "A");
 }
+
+TEST(ProgramPrintLine, TabsFillToTheNextTabStopAndTrailingBlanksGo) {
+    struct Case {
+        const char* line;
+        int tab;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"\tEnd", 4, "    End"},           // a tab at the start gives tab-size blanks
+        {"abc\tX", 4, "abc X"},            // one blank reaches the stop
+        {"abcd\tX", 4, "abcd    X"},       // on a stop: the next one
+        {"a\tb\tc", 3, "a  b  c"},
+        {"Wait For Time 5  \t \r", 4, "Wait For Time 5"},
+        {"\t", 8, ""},
+        {"x\ty", 0, "x   y"},           // no tab size: 4
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgramPrintLine(c.line, c.tab), c.printed) << c.line;
+}

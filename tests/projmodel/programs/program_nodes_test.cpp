@@ -2,7 +2,9 @@
 // stored into and read back from the program's text value, the compile into
 // its code value, the checksum, the editor's answers, the device commands
 // offline, the validity walk and the program collections with their level.
+#include "appframe/PrintJob.h"
 #include "corelib/CCmdUI.h"
+#include "platform/gui/CDC.h"
 #include "corelib/IRegistry.h"
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
@@ -21,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPrinter>
+
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -582,6 +589,55 @@ TEST_F(ProgramNodes, TheStoreWalkNamesAProgramWithErrorsAndTheLineMapListsItsLin
     EXPECT_EQ(map.rfind("   1(   0) Wait For Time 5\n", 0), 0u) << map;
     EXPECT_NE(map.find("   2("), std::string::npos) << map;
     EXPECT_NE(map.find("[,RedDot ,"), std::string::npos) << map;
+}
+
+}  // namespace
+
+namespace {
+
+// Prints what print puts into a job to a PDF and reads its text back.
+std::string PrintedText(const std::function<void(PrintJob&)>& print) {
+    const std::string pdf = std::filesystem::temp_directory_path() / ("program_print_" + std::to_string(getpid()) + ".pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        QPainter painter(&printer);
+        CDC dc(&painter, &printer);
+        PrintJob job(&dc);
+        job.PrepareDC(&dc, nullptr);
+        print(job);
+        for (int page = 0; page < job.GetNumPages(); ++page) {
+            if (page > 0) printer.newPage();
+            job.Print(&dc, page);
+        }
+    }
+    std::string out;
+    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    std::filesystem::remove(pdf);
+    return out;
+}
+
+TEST_F(ProgramNodes, PrintingAProgramGivesItsSettingsAndItsTextWhenProgramsAreChosen) {
+    UApp3Program* p = Add();
+    ASSERT_NE(p, nullptr);
+    Name(*p, "Cutting");
+    p->SetText("Wait For Time 5\r\n\tEnd\r\n");
+    ASSERT_EQ(p->Compile(), 1);
+    uapp.SetPrintOptions(0x10);
+    const std::string text = PrintedText([&](PrintJob& job) { p->Print(&job); });
+    for (const char* expected : {"Cutting", "Program Settings:", "Wait For Time 5", "End"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The program's own lines come after its settings.
+    EXPECT_LT(text.find("Program Settings:"), text.find("Wait For Time 5")) << text;
+    uapp.SetPrintOptions(0x08);
+    const std::string without = PrintedText([&](PrintJob& job) { p->Print(&job); });
+    EXPECT_EQ(without.find("Wait For Time 5"), std::string::npos) << without;
 }
 
 }  // namespace
