@@ -4,6 +4,7 @@
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
 #include "corelib/TqlOnCmdItem.h"
+#include "platform/gui/ImageStrip.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/TraceFilter.h"
@@ -595,33 +596,8 @@ HRESULT CoSvcTreeCtrl::SetImageList(const std::vector<QIcon>* list) {
 HRESULT CoSvcTreeCtrl::SetImageList(UINT bitmap) {
     if (!IsAttached() || !m_tree) return E_FAIL;
     if (bitmap == m_bitmap && m_tree->Model().Images() == &m_ownImages) return S_OK;
-    std::vector<QIcon> images;
     std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("Viewkit");
-    if (const std::vector<BYTE>* dib = module ? module->Find(2 /* RT_BITMAP */, static_cast<WORD>(bitmap)) : nullptr) {
-        // A bitmap resource is a DIB without its file header.
-        QByteArray file("BM");
-        auto put32 = [&file](uint32_t v) {
-            for (int i = 0; i < 4; ++i) file.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-        };
-        uint32_t header = dib->size() >= 4 ? (*dib)[0] | ((*dib)[1] << 8) | ((*dib)[2] << 16) | (uint32_t((*dib)[3]) << 24) : 40;
-        uint32_t bits = 0, colours = 0;
-        if (dib->size() >= 36) {
-            bits = (*dib)[14] | ((*dib)[15] << 8);
-            colours = (*dib)[32] | ((*dib)[33] << 8) | ((*dib)[34] << 16) | (uint32_t((*dib)[35]) << 24);
-        }
-        if (!colours && bits && bits <= 8) colours = 1u << bits;
-        put32(static_cast<uint32_t>(14 + dib->size()));
-        put32(0);
-        put32(14 + header + colours * 4);
-        file.append(reinterpret_cast<const char*>(dib->data()), static_cast<qsizetype>(dib->size()));
-        QImage strip = QImage::fromData(file, "BMP");
-        if (!strip.isNull()) {
-            QPixmap all = QPixmap::fromImage(strip);
-            all.setMask(all.createMaskFromColor(Qt::white));
-            for (int x = 0; x + 16 <= all.width(); x += 16) images.emplace_back(all.copy(x, 0, 16, all.height()));
-        }
-    }
-    m_ownImages = std::move(images);
+    m_ownImages = plat::ImageStrip(module.get(), bitmap, 16);
     m_bitmap = bitmap;
     m_tree->Model().SetImages(&m_ownImages);
     return S_OK;
