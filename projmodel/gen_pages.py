@@ -637,9 +637,7 @@ def rc_item(kind, cid, text, x, y, w, h):
 
 def check_hand_written(pages, table, folder, generated):
     """A template that the module's own .rc files write by hand is theirs:
-    two templates with one id would leave the loader to pick one. A page
-    that names no control is not generated, so its hand-written template
-    is the only one."""
+    two templates with one id would leave the loader to pick one."""
     for path in sorted(folder.glob("*.rc")):
         if path.name == generated:
             continue
@@ -647,7 +645,7 @@ def check_hand_written(pages, table, folder, generated):
             head = line.split()
             if len(head) >= 2 and head[1] == "DIALOGEX" and head[0].isdigit():
                 tpl = pages.templates.get((table, int(head[0])))
-                if tpl and pages.states_controls(table, int(head[0])):
+                if tpl:
                     raise DataError(f"{tpl['where']}: template {head[0]} is written by hand in {path.name}:{n}")
 
 
