@@ -6,6 +6,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUApp.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -125,8 +126,9 @@ void UnderlinedHeader(PrintJob* job, const std::vector<int>& positions, std::ini
 bool ReadFromDevice(IRegistry* registry, const RegistryIdType* templ, OnlineValueStorageEnum storage, int wait,
                     unsigned short instance) {
     if (!registry) return false;
+    // An address without an instance placeholder is read as it stands.
     RegistryIdType address[5] = {};
-    if (FAILED(registry->ConvertInstance(templ, address, instance))) return false;
+    if (FAILED(registry->ConvertInstance(templ, address, instance))) std::copy(templ, templ + 5, address);
     TqlVariant v;
     return registry->ReadDirect(address, v, storage, wait) == S_OK;
 }
