@@ -420,6 +420,7 @@ HRESULT CoRegistry::DeleteInstance(const RegistryIdType* instance) {
     RegNode* node = GetRegNode(instance);
     if (!node || !node->GetParent()) return E_INVALIDARG;
     RegNode* parent = static_cast<RegNode*>(node->GetParent());
+    node->ForgetPendingPolls();
     std::unique_ptr<DescNode> gone = parent->RemoveChild(node);
     gone.reset();
     UpdateTableSize(parent);

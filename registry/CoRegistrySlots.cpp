@@ -109,6 +109,7 @@ HRESULT CoRegistry::_SwapXol4SlotType(int slot) {
     fresh->CreateFromDesc(templ, 0);
     fresh->Initialize(slotId, 0);
     RegNode* added = static_cast<RegNode*>(m_pDataRoot->AddChild(std::move(fresh), orderKey));
+    old->ForgetPendingPolls();
     std::unique_ptr<DescNode> gone = m_pDataRoot->RemoveChild(old);
     gone.reset();
     if (templateId != RID_SlotTmplEmpty) {

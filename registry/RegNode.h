@@ -133,6 +133,10 @@ public:
     void Poll(TqlStream& stream);
     void MarkNodeBadForPolling(BOOL bad);
     void ClearAllCmdPending(BOOL pollOnly);
+    // Before the subtree leaves the registry: the poll reads it still awaits
+    // are given up and no longer counted in the poll cycle, since no reply
+    // can find their nodes any more.
+    void ForgetPendingPolls();
     void ClearAllBadPoll();
     void ClearAllCommunicationErrorCodes(std::string& messages);
     // A value from the device that the node's limits refused is not stored

@@ -447,6 +447,15 @@ void RegNode::ClearAllCmdPending(BOOL pollOnly) {
     for (const auto& child : Children()) static_cast<RegNode*>(child.get())->ClearAllCmdPending(pollOnly);
 }
 
+void RegNode::ForgetPendingPolls() {
+    auto guard = LockOf(this);
+    if (m_eCmdPending != RID_NULL && m_nCmdOrigin == CMD_POLL) {
+        CompleteCmd(RID_Error);
+        if (GetOwner()) GetOwner()->DecrementPollCount();
+    }
+    for (const auto& child : Children()) static_cast<RegNode*>(child.get())->ForgetPendingPolls();
+}
+
 void RegNode::ClearAllBadPoll() {
     auto guard = LockOf(this);
     if (m_bBadPoll) {

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr RegistryIdType kUnits = 0x5001, kDecimal = 0x2018;
+constexpr RegistryIdType kIndex = 0x5007, kIndexDistance = 0x2006;
 
 // Tells the test of every packet the registry flushes.
 class WatchedStream : public MemoryStreamIO {
@@ -93,6 +94,35 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPollTimeoutMs / 2));
     EXPECT_EQ(io.Sent().size(), 2u);
     node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+// A node whose poll read is out when its instance is deleted never gets a
+// reply its node could take: the cycle stops counting it at once, so the
+// cycle ends with the replies of the nodes that remain instead of waiting
+// out the poll time-out every time a selector or a program drops instances.
+TEST_F(RegistryThread, AnInstanceDeletedWhileItsPollReadIsOutLeavesTheCycle) {
+    // A poll time-out far beyond the test: only replies end a cycle.
+    reg = std::make_unique<CoRegistry>(nullptr, 600000);
+    ASSERT_EQ(reg->Create(REG_KOR3, static_cast<RevEnum>(28)), S_OK);
+    reg->_SetCreated();
+    reg->SetStreamIO(&io);
+    RegistryIdType instance = 0;
+    ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, instance), S_OK);
+    RegNode* distance = reg->GetRegNode(Addr{kIndex, instance, kIndexDistance});
+    ASSERT_NE(distance, nullptr);
+    RecordingSubscriber sub;
+    distance->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_EQ(io.flushed.Wait(20000), WAIT_OBJECT_0);
+    const std::vector<BYTE> read = Words({kIndex, instance, kIndexDistance, RID_Read});
+    const std::vector<BYTE> first = io.Sent().front();
+    ASSERT_NE(std::search(first.begin(), first.end(), read.begin(), read.end()), first.end());
+    const unsigned out = reg->GetPollCount();
+    ASSERT_GE(out, 1u);
+    distance->_UnSubscribe(&sub, ATTR_cvxValue);
+    ASSERT_EQ(reg->DeleteInstance(Addr{kIndex, instance}), S_OK);
+    EXPECT_EQ(reg->GetPollCount(), out - 1);
 }
 
 TEST_F(RegistryThread, AStreamErrorTakesItOfflineAtTheNextHeartbeat) {

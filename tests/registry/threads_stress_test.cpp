@@ -2,21 +2,40 @@
 // registry thread polls the parameters a page shows (and, as the device's
 // selector lines go up and down, creates and deletes the selection instances
 // the page is bound to), the stream thread reads drive parameters through
-// the CMP channel for another page, the page (this thread) reads on every
-// change message and runs direct reads and writes of its own (of selections
-// the registry thread may delete while the command waits), and the
-// connection is dropped by the device (over TCP the connection closes, over
-// RTU the device falls silent) and then closed by the user while all of it
-// runs. Bounded in time; it must end with every thread stopped, every read
-// answered by its own parameter and nothing reached after it was deleted.
+// the CMP channel for another page, the communications server's tick thread
+// drives its engine (over TCP the server also reads the drive over the serial
+// line), and the GUI thread runs a Qt event loop: a page of message windows
+// and a real page control bound to a selection, each reading on every change
+// message, and direct reads and writes of the page (of selections the
+// registry thread may delete while the command waits). The connection is
+// dropped by the device (over TCP the connection closes, over RTU the device
+// falls silent) and then closed by the user while all of it runs. Bounded in
+// time; it must end with every thread stopped, every read answered by its own
+// parameter and nothing reached after it was deleted.
+#include "../platform/qt_app.h"
 #include "RegistryFixture.h"
 #include "RegistryLink.h"
+#include "commhub/CKernel.h"
+#include "commhub/CommChannel.h"
+#include "commhub/CommCodes.h"
+#include "commhub/CommMessages.h"
+#include "commhub/ModbusDataItem.h"
+#include "commhub/MsgItem.h"
 #include "corelib/IPublisherHold.h"
 #include "corelib/RegistryMessages.h"
+#include "datacell/UInt16.h"
+#include "platform/gui/msgloop.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
+#include "viewkit/CoSvcStaticCtrl.h"
 #include "zentar/cKor3Stream.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -107,9 +126,81 @@ private:
     plat::FunctionWindow m_wnd{[this](UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); }};
 };
 
+// A real page control: a static text of a page widget bound to a selection,
+// bound again once the registry thread made the selection anew. The control
+// lets go of its binding when the node's close message arrives.
+class ShownSelection {
+public:
+    ShownSelection(CoRegistry& reg, const Address& shown) : m_reg(reg), m_shown(shown) {
+        auto* label = new QLabel(&m_page);
+        label->setProperty("ctrlId", 2001);
+        m_page.show();
+        EXPECT_EQ(m_vk->AttachControl(&m_page, 2001), S_OK);
+        Rebind();
+    }
+    ~ShownSelection() { m_vk->UnattachWindow(); }
+    void Rebind() {
+        if (m_ctrl.GetPublisher()) return;
+        IDataPublisher* publisher = nullptr;
+        if (FAILED(m_reg.GetPublisher(m_shown.data(), publisher)) || !publisher) return;
+        if (m_vk->SetDataSource(publisher, ATTR_cvxValue) == S_OK) ++binds;
+    }
+    int binds = 0;
+
+private:
+    CoRegistry& m_reg;
+    Address m_shown;
+    QWidget m_page;
+    CoSvcStaticCtrl m_ctrl;
+    IViewkit* m_vk = m_ctrl.GetViewkitInterface();
+};
+
+// A client of the communications server reading one drive parameter (a
+// holding register) again and again through the server's tick.
+class KernelReader {
+public:
+    KernelReader() {
+        m_channel = new CommChannel("Modbus");
+        m_channel->SetClientWnd(m_wnd.Handle());
+    }
+    ~KernelReader() { m_channel->DestroyWindow(); }
+    bool Connect() { return m_channel->Connect({1}, nullptr, FALSE) == CS_CONNECTED; }
+    // Asks again once the last answer came.
+    void Read(int reg) {
+        if (m_pending) return;
+        auto* item = new MsgItem;
+        item->SetCommand(MSG_READ);
+        item->SetId(++m_id);
+        uint16_t zero = 0;
+        item->SetAtom(std::make_unique<UInt16>(1, &zero));
+        item->SetPDI(std::make_unique<ModbusDataItem>("", reg, 1, FG_HOLDING_REGISTER));
+        m_pending = m_channel->OnRequest(item) != FALSE;
+    }
+    int answered = 0, wrong = 0;
+    int expected = 0;
+
+private:
+    LRESULT OnMessage(UINT msg, LPARAM l) {
+        if (msg != Qd_CC_EVENT) return 0;
+        std::unique_ptr<MsgItem> item(reinterpret_cast<MsgItem*>(l));
+        m_pending = false;
+        if (item->GetStatus() == ER_OK)
+            ++(static_cast<UInt16*>(item->GetAtom())->GetData(0) == expected ? answered : wrong);
+        return 1;
+    }
+    CommChannel* m_channel = nullptr;
+    bool m_pending = false;
+    DWORD m_id = 0;
+    plat::FunctionWindow m_wnd{[this](UINT m, WPARAM, LPARAM l) { return OnMessage(m, l); }};
+};
+
 class ThreadsStress : public testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
+        TestApp();
+        // Window messages of this thread arrive through the Qt event loop, as in the program.
+        static const bool delivered = (plat::InstallQtMessageDelivery(), true);
+        (void)delivered;
         ASSERT_TRUE(sim.Ok());
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
         ini.Set("General", "POLL_RATE", "20");
@@ -136,7 +227,6 @@ protected:
 };
 
 TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
-    using Clock = std::chrono::steady_clock;
     auto stream = cBaseStream::BeginThread<cKor3Stream>(std::make_unique<dltest::TestTransport>(), DWORD{2000});
     stream->m_pRegistryIO = RegistryLinkOf(*reg);
     const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", TRUE)
@@ -169,45 +259,85 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
         return wrong;
     });
 
-    // The page runs here: messages are handled, the selector's lines go up
-    // and down, then the device drops the connection (TCP) and at last the
-    // user closes it, while everything else goes on.
-    const auto start = Clock::now();
-    const auto phase = std::chrono::milliseconds(1500);
+    // The communications server ticks on this thread, posted by its own
+    // thread; over TCP it also reads the drive over the serial line.
+    auto kernel = std::make_unique<CKernel>();
+    ASSERT_TRUE(kernel->Initiate());
+    std::unique_ptr<KernelReader> server;
+    if (GetParam() == Link::Tcp) {
+        ini.Set("Commhub", "ExtraPacketTimeout", "2000");
+        server = std::make_unique<KernelReader>();
+        server->expected = 4321;
+        ASSERT_TRUE(server->Connect());
+    }
+    // A real control of a page shows the last selection.
+    auto control = std::make_unique<ShownSelection>(*reg, SelectionOf(3));
+
+    // The page runs here in a Qt event loop: messages are handled, the
+    // selector's lines go up and down, then the device drops the connection
+    // (TCP) and at last the user closes it, while everything else goes on.
+    const int phase = 1500;
     int lines = 2, toggles = 0, directs = 0, directsAnswered = 0;
-    bool dropped = false;
-    auto lastToggle = start, lastDirect = start;
     // Direct commands wait briefly: the device goes silent over RTU.
     ini.Set("Commhub", "DirectReadTimeout", "3000");
-    while (Clock::now() - start < 3 * phase) {
-        plat::WaitForMessage(10);
-        plat::PumpMessages();
-        // Now and then a direct command of the page: a selection that may go
-        // while the command waits, or a write of a parameter that stays.
-        if (Clock::now() - lastDirect > std::chrono::milliseconds(100)) {
-            TqlVariant v(static_cast<unsigned short>(3));
-            const HRESULT hr = directs % 3 == 2 ? reg->_WriteDirect(kDecimal.data(), v, 1)
-                                                : reg->_ReadDirect(SelectionOf(directs % 4).data(), v,
-                                                                   CoRegistry::ONLINE_CVX_VALUE, 1, 0);
-            ++directs;
-            if (hr == S_OK) ++directsAnswered;
-            lastDirect = Clock::now();
-        }
-        if (Clock::now() - lastToggle > std::chrono::milliseconds(150)) {
+    QEventLoop loop;
+    // Now and then a direct command of the page: a selection that may go
+    // while the command waits, or a write of a parameter that stays. A timer
+    // that comes while a command waits finds the registry busy.
+    QTimer direct;
+    QObject::connect(&direct, &QTimer::timeout, [&] {
+        TqlVariant v(static_cast<unsigned short>(3));
+        const HRESULT hr = directs % 3 == 2 ? reg->_WriteDirect(kDecimal.data(), v, 1)
+                                            : reg->_ReadDirect(SelectionOf(directs % 4).data(), v,
+                                                               CoRegistry::ONLINE_CVX_VALUE, 1, 0);
+        ++directs;
+        if (hr == S_OK) ++directsAnswered;
+    });
+    // The selector's lines flip once the registry has seen the device's last
+    // count, so that every flip is polled: going down deletes selections the
+    // pages show, going up makes them anew and the pages bind again. The
+    // TCP connection is dropped once the first phase saw three flips (the
+    // stream connects again); the serial device falls silent for the last
+    // phase.
+    int stage = 0, flipsInStage = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        TqlVariant seen;
+        if (stage < 2 && reg->GetAttribute(kLines.data(), ATTR_cvxValue, seen) == S_OK &&
+            static_cast<long>(seen) == lines) {
             lines = lines == 2 ? 1 : 2;
             Store(kLines, lines == 2 ? "00000002" : "00000001");
-            page->Rebind();
-            lastToggle = Clock::now();
             ++toggles;
+            ++flipsInStage;
         }
-        // The TCP connection is dropped after the first phase (the stream
-        // connects again); the serial device falls silent for the last one.
-        if (!dropped && Clock::now() - start > (GetParam() == Link::Tcp ? phase : 2 * phase)) {
-            if (GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
-            else sim.Cmd(R"({"cmd":"fault","kind":"drop","count":-1})");
-            dropped = true;
+        page->Rebind();
+        control->Rebind();
+        if (since.elapsed() > 120000) {
+            ADD_FAILURE() << "stage " << stage << " saw " << flipsInStage << " flips of the lines";
+            loop.quit();
+            return;
         }
-    }
+        if (since.elapsed() < phase || (stage == 0 && flipsInStage < 3)) return;
+        if (stage == 0 && GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
+        if (stage == 1 && GetParam() == Link::Rtu) sim.Cmd(R"({"cmd":"fault","kind":"drop","count":-1})");
+        if (stage == 2) loop.quit();
+        ++stage;
+        flipsInStage = 0;
+        since.restart();
+    });
+    QTimer serverRead;
+    QObject::connect(&serverRead, &QTimer::timeout, [&] {
+        if (server) server->Read(601);  // the drive's 6.01 at register 600
+    });
+    direct.start(100);
+    step.start(50);
+    serverRead.start(50);
+    loop.exec();
+    direct.stop();
+    step.stop();
+    serverRead.stop();
     const int answeredBeforeClose = cmpAnswered.load();
     // The user disconnects while the threads still run.
     reg->_SetOnlineStatus(0);
@@ -224,8 +354,16 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     EXPECT_GT(answeredBeforeClose, 0);
     EXPECT_GT(directsAnswered, 0);
     EXPECT_GT(page->reads, 0);
-    EXPECT_GT(toggles, 5);
+    EXPECT_GE(toggles, 3);
     EXPECT_GT(page->closes, 0);  // the registry thread deleted selections the page showed
+    EXPECT_GT(control->binds, 1);  // the control's selection went and came back
+    if (server) {
+        EXPECT_GT(server->answered, 0);
+        EXPECT_EQ(server->wrong, 0) << "the server's read was answered with another value";
+    }
+    server.reset();
+    kernel.reset();
+    control.reset();
     page.reset();
     RegistryLinkOf(*reg)->SetStreamIO(nullptr);
     stream->EndThread();
