@@ -13,6 +13,11 @@
 #   caldx_workdir  the working folder of its tests
 #   caldx_props    the properties of each test (a list of name/value pairs)
 #   caldx_per_case one test per case instead (<name>:<Suite>.<Case>)
+#
+# A parameterised suite whose cases all end in a parameter name
+# (Links/RebootSim.Case/Tcp, .../Rtu) is one test per parameter
+# (<name>:Links/RebootSim/Tcp), so that its long runs over each link run side
+# by side.
 
 function(_caldx_quote out_var)
   set(text)
@@ -41,6 +46,8 @@ function(caldx_suites_write)
   string(REPLACE "\n" ";" lines "${out}")
   set(suites)
   set(suite)
+  set(split_suites)
+  set(whole_suites)
   foreach(line IN LISTS lines)
     # A suite line ends its name with "." (parameterised and typed suites
     # follow it with a comment); its case lines follow, indented. Disabled
@@ -57,23 +64,60 @@ function(caldx_suites_write)
           list(APPEND suites "${suite}.${case}")
         else()
           list(APPEND suites "${suite}")
+          # A parameterised suite whose every case names its parameter
+          # ("Case/Tcp", "Case/Rtu") runs as one test per parameter.
+          if(case MATCHES "/([^/]+)$")
+            list(APPEND split_suites "${suite}|${CMAKE_MATCH_1}")
+          else()
+            list(APPEND whole_suites "${suite}")
+          endif()
         endif()
       endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES suites)
-  set(text)
+  list(REMOVE_DUPLICATES split_suites)
+  # (test name, filter) pairs.
+  set(tests)
   foreach(suite IN LISTS suites)
-    set(test "${caldx_name}:${suite}")
-    set(filter "${suite}.*")
-    if(caldx_per_case)
-      set(filter "${suite}")
+    set(params)
+    # (list(FIND), not IN_LIST: CTest reads this file under old policies.)
+    list(FIND whole_suites "${suite}" whole)
+    if(NOT caldx_per_case AND whole EQUAL -1)
+      foreach(entry IN LISTS split_suites)
+        if(entry MATCHES "^(.*)\\|([^|]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+          list(APPEND params "${CMAKE_MATCH_2}")
+        endif()
+      endforeach()
+    endif()
+    list(LENGTH params nparams)
+    if(nparams GREATER 1)
+      foreach(param IN LISTS params)
+        list(APPEND tests "${suite}/${param}|${suite}.*/${param}")
+      endforeach()
+    elseif(caldx_per_case)
+      list(APPEND tests "${suite}|${suite}")
+    else()
+      list(APPEND tests "${suite}|${suite}.*")
+    endif()
+  endforeach()
+  set(text)
+  foreach(entry IN LISTS tests)
+    string(REGEX MATCH "^([^|]+)\\|(.*)$" ignored "${entry}")
+    set(test "${caldx_name}:${CMAKE_MATCH_1}")
+    set(filter "${CMAKE_MATCH_2}")
+    # Suites against the simulated device spend their time waiting for it:
+    # they start first, so that a run on few cores does not end waiting for
+    # the last of them.
+    set(cost)
+    if(test MATCHES "(Sim|Stress)(/|$)")
+      set(cost " COST 100")
     endif()
     _caldx_quote(cmd ${caldx_launcher} ${caldx_exe} "--gtest_filter=${filter}")
     string(APPEND text
       "add_test([==[${test}]==]${cmd})\n"
       "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${caldx_workdir}]==]"
-      " FAIL_REGULAR_EXPRESSION [==[\\[==========\\] 0 tests from]==]${props})\n")
+      " FAIL_REGULAR_EXPRESSION [==[\\[==========\\] 0 tests from]==]${cost}${props})\n")
   endforeach()
   if(NOT suites)
     string(APPEND text "# ${caldx_name} has no suite\n")
