@@ -64,6 +64,11 @@ public:
     UINT _GetGlobalWhereAmI(unsigned short task);
     std::string GetStatusText();
     int _SelectThreadForGlobalWhereAmI();
+    // Shows the page of the program the followed task runs, with the line
+    // of its program address marked.
+    int _ExecuteGlobalWhereAmI();
+    // Bit 26 of a task's state word: the task runs a program.
+    static constexpr UINT kTaskRunning = 1u << 26;
     int IsWhereAmIOn() const { return m_bWhereAmIOn; }
     unsigned short GetSelectedTask() const { return m_nSelectedTask; }
 

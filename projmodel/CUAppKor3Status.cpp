@@ -5,6 +5,8 @@
 #include "corelib/CProgressBar.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/SelectGlobalWhereAmI.h"
+#include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/programs/UApp3Program.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "registry/VariantInt.h"
 #include "trace/tqlTraceDlg.h"
@@ -124,9 +126,33 @@ int CUAppKor3::UpdateStatusBarWithProgramControllerAndMotionProfile() {
     }
     if (m_bWhereAmIOn) {
         const UINT v = _GetGlobalWhereAmI(m_nSelectedTask);
-        if (v != m_nLastWhereAmI) m_nLastWhereAmI = v;
+        if (v != m_nLastWhereAmI) {
+            m_nLastWhereAmI = v;
+            if (v & kTaskRunning) {
+                _ExecuteGlobalWhereAmI();
+            } else if (auto* program = dynamic_cast<UApp3Program*>(GetUappCurrent())) {
+                program->UpdateWhereAmI(-1);
+            }
+        }
     }
     return 1;
+}
+
+int CUAppKor3::_ExecuteGlobalWhereAmI() {
+    const UINT v = _GetGlobalWhereAmI(m_nSelectedTask);
+    if (!(v & kTaskRunning)) return 0;
+    UAppNodeBase* root = GetUappRoot();
+    auto* programs = root ? dynamic_cast<UApp3CommonInstances*>(root->FindNode(UAppNodeBase::idPrograms)) : nullptr;
+    IRegistry* registry = GetIRegistry();
+    if (!programs || !registry) return 0;
+    const RegistryIdType templ[5] = {UApp3Program::kObject, UApp3Program::kPlaceholder, 0, 0, 0};
+    RegistryIdType address[5] = {};
+    if (registry->ConvertInstance(templ, address, static_cast<unsigned short>((v >> 16) & 0x3FF)) != S_OK) return 0;
+    auto* program = dynamic_cast<UApp3Program*>(programs->GetUAppNodeBaseFromInstance(address));
+    if (!program) return 0;
+    _ChangeView(program);
+    RequestNodePage(program);
+    return program->ExecuteWhereAmI(static_cast<int>(v & 0xFFFF));
 }
 
 int CUAppKor3::_SelectThreadForGlobalWhereAmI() {

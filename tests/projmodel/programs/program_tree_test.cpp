@@ -68,7 +68,7 @@ TEST_F(ProgramTree, TheProjectTreeAddsCompilesAndDeletesAMotionProgram) {
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == program; })) << "the new program's page is shown";
 
     // The download check compiles what the program holds into the registry.
-    program->SetText("Wait For Time 5\n");
+    program->SetText("Wait For Time 5\nWait For Time 6\n");
     int ok = 1;
     std::string messages;
     uapp.AmIValid(ok, 2, messages, 0);
@@ -80,6 +80,25 @@ TEST_F(ProgramTree, TheProjectTreeAddsCompilesAndDeletesAMotionProgram) {
     ASSERT_EQ(code.vt, VT_TQLBYTEARRAY);
     EXPECT_GT(code.pTqlBytes->size(), 2u);
     EXPECT_EQ(program->GetCodeChecksum(), ProgramCodeChecksum(*code.pTqlBytes));
+
+    // The global where-am-I follows the task to the line its program is at,
+    // and takes the mark away when the task stops.
+    const std::vector<PrgInstrMsg> records = program->Lines().Records();
+    ASSERT_GE(records.size(), 2u);
+    uapp.SimulateOnline(1);
+    ASSERT_EQ(uapp.OnCommand(CUAppKor3::kCmdWhereAmI), 1);
+    ASSERT_EQ(uapp.IsWhereAmIOn(), 1);
+    uapp._ChangeView(motion);
+    ASSERT_EQ(uapp.GetUappCurrent(), motion);
+    uapp.SetGlobalWhereAmI(CUAppKor3::kTaskRunning | static_cast<UINT>(records[1].position), 0);
+    uapp.UpdateStatusBarWithProgramControllerAndMotionProfile();
+    EXPECT_EQ(uapp.GetUappCurrent(), program);
+    EXPECT_EQ(program->GetWhereAmILine(), records[1].line);
+    uapp.SetGlobalWhereAmI(0, 0);
+    uapp.UpdateStatusBarWithProgramControllerAndMotionProfile();
+    EXPECT_EQ(program->GetWhereAmILine(), -1);
+    uapp.OnCommand(CUAppKor3::kCmdWhereAmI);
+    uapp.SimulateOnline(0);
 
     // The editor's instance lists come from the collections through the root.
     std::vector<std::string> names;
