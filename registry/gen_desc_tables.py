@@ -6,7 +6,8 @@ Inputs (tab-separated, '#' starts a comment line):
   attribute_types.txt   attribute id, name, value type
   <db>_variants.txt     index, parent, id, order key, lowest rev, highest rev,
                         mask, origin, parent.node name (for the reader of the file)
-  <db>_attributes.txt   index, attribute name, value, origin
+  <db>_attributes.txt   index, attribute name, value, origin (stated, chosen, or derived
+                        from what the program language and tables need)
 for the databases 'main' and 'second'; files named registry_ids_<part>.txt,
 <db>_variants_<part>.txt and <db>_attributes_<part>.txt are read after them
 as their continuation.
@@ -123,8 +124,8 @@ def load(datadir):
                 aid = num(c[1], where) if c[1][:2] == "0x" else None
             if aid is None or aid not in attr_types:
                 raise DataError(f"{where}: unknown attribute {c[1]!r}")
-            if c[3] not in ("stated", "chosen"):
-                raise DataError(f"{where}: origin must be stated or chosen")
+            if c[3] not in ("stated", "chosen", "derived"):
+                raise DataError(f"{where}: origin must be stated, chosen or derived")
             vt = attr_types[aid]
             if vt in TEXT_TYPES:
                 attrs.append((index, aid, 0, unquote(c[2], where)))
