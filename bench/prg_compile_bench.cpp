@@ -1,7 +1,9 @@
-// Compile speed of user programs: a program of a few thousand lines of the
-// compiler tests' statement language (assignments with sums, If / Else,
-// Wait For, Stop) compiled again and again against a registry's variables;
-// prints lines per second (median of the rounds) and the program's size.
+// Compile speed of user programs: a motion program of 10,000 lines
+// (assignments with sums, If / Else, loops, dwells, index and home commands
+// with their options) compiled again and again by the motion language's
+// parser against a Kor-3 project's variable dictionary, as a program page
+// compiles it when it is left; prints lines per second (median, slowest,
+// fastest) and exits 2 when the median is below the goal.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,15 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/ZentarPrgVariables.h"
+#include "projmodel/ZentarVariables.h"
 #include "projmodel/prg/IPrgProgramNode.h"
 #include "projmodel/prg/PrgCoding.h"
-#include "projmodel/prg/PrgParserEngine.h"
-#include "projmodel/prg/PrgRegistryVariables.h"
 #include "registry/CoRegistry.h"
-
-const PrgParseTables& GetTestPrgTables();
 
 namespace {
 class BenchNode : public IPrgProgramNode {
@@ -55,20 +55,11 @@ public:
     bool IsCyclicProgram() override { return false; }
 };
 
-void Allow(CoRegistry& registry, const char* name) {
-    IKor3Variables* vars = nullptr;
-    if (registry.GetRegistryInterface()->GetZentarVariables(&vars) != S_OK) return;
-    int handle = 0;
-    if (vars->GetVarHandle(name, static_cast<int>(std::strlen(name)), handle) == S_OK && handle) {
-        TqlVariant level(0xF);
-        vars->SetVarHandleAttribute(handle, ATTR_UserLevelPgm, level);
-    }
-    vars->Release();
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    constexpr double kGoal = 200000;  // lines per second: 10,000 lines in 50 ms
     CoRegistry registry;
     if (FAILED(registry.Create(REG_KOR3, static_cast<RevEnum>(36)))) {
         std::fprintf(stderr, "cannot create the registry\n");
@@ -76,34 +67,50 @@ int main(int argc, char** argv) {
     }
     registry._SetCreated();
     const RegistryIdType index[MAX_REGISTRY_DEPTH] = {0x5007, 0, 0, 0, 0};
+    const RegistryIdType home[MAX_REGISTRY_DEPTH] = {0x5013, 0, 0, 0, 0};
+    const RegistryIdType capture[MAX_REGISTRY_DEPTH] = {0x5031, 0, 0, 0, 0};
     registry.CreateSpecificInstance(index, 0x80FF, 2);
-    Allow(registry, "Index.2.Dist");
-    Allow(registry, "Index.2.Initiate");
+    registry.CreateSpecificInstance(home, 0x88FF, 1);
+    registry.CreateSpecificInstance(capture, 0xCCFF, 1);
+    CUApp app;
+    app.Initialize(registry.GetRegistryInterface(), nullptr, nullptr, nullptr);
+    ZentarVariables dictionary;
+    dictionary.SetupZentarVariables(&app);
+    ZentarPrgVariables variables(dictionary);
+    variables.SetXolAdvSysMode(15, 0);
 
     const char* block =
-        "Index.2.Dist = 1 + 2 * Index.2.Dist\n"
-        "If Index.2.Dist < 5 And Index.2.Initiate Then\n"
-        "  Stop\n"
+        "Index.2.Dist = 1 + 2 * Index.2.Dist ' the next distance\n"
+        "If Index.2.Dist < 5 And Index.2.Vel > 0 Then\n"
+        "  Index.2.Initiate\n"
         "Else\n"
-        "  Index.2.Dist = 3\n"
-        "EndIf\n"
-        "Wait For Index.2.Initiate\n"
-        "Stop\n";
+        "  Index.2.Dist = Index.2.Dist / 2\n"
+        "Endif\n"
+        "Do While Index.2.Dist > 100\n"
+        "  Index.2.Dist = Index.2.Dist - 10\n"
+        "Loop\n"
+        "Dwell For Time 0.5\n"
+        "Index.2.Initiate Using Capture.1\n"
+        "Home.1.Initiate\n"
+        "Wait For Time 0.25\n"
+        "/* a comment */ Index.2.Vel = 12.5\n"
+        "For Count = 1 To 3\n"
+        "  Index.2.Initiate Using Last\n"
+        "Next\n"
+        "Index.2.Vel = Abs(Index.2.Vel - 20)\n"
+        "Index.2.InitiateCompoundIndex\n"
+        "Dwell For Time Index.2.Dist / 1000\n";
     BenchNode node;
     int lines = 0;
-    while (lines < 4000) {
+    while (lines < 10000) {
         node.text += block;
-        lines += 8;
+        lines += 20;
     }
 
-    PrgRegistryVariables variables(registry.GetRegistryInterface());
     CByteArray code;
     PrgCoding coding;
     coding.SetVariables(&variables);
     coding.SetOutput(&code);
-    PrgParserSet parsers;
-    parsers.user = PrgMakeParser(GetTestPrgTables());
-    coding.SetParsers(parsers);
 
     std::vector<double> rates;
     for (int r = 0; r < rounds; ++r) {
@@ -113,14 +120,20 @@ int main(int argc, char** argv) {
         const BOOL parsed = coding.Compile(&node, 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!parsed || !node.ok) {
+            for (const PrgInstrMsg& record : node.records)
+                if (!record.message.empty()) {
+                    std::fprintf(stderr, "line %d: %s\n", record.line, record.message.c_str());
+                    break;
+                }
             std::fprintf(stderr, "the program did not compile\n");
             return 1;
         }
         rates.push_back(lines / seconds);
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("compiled %d lines into %zu bytes; %d rounds\n", lines, code.size(), rounds);
-    std::printf("lines per second: median %.0f, slowest %.0f, fastest %.0f\n", rates[rates.size() / 2], rates.front(),
-                rates.back());
-    return 0;
+    const double median = rates[rates.size() / 2];
+    std::printf("compiled %d lines of the motion language into %zu bytes; %d rounds\n", lines, code.size(), rounds);
+    std::printf("lines per second: median %.0f, slowest %.0f, fastest %.0f (goal %.0f)\n", median, rates.front(),
+                rates.back(), kGoal);
+    return median < kGoal ? 2 : 0;
 }

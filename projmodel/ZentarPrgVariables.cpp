@@ -116,21 +116,23 @@ bool ZentarPrgVariables::ProgramTask(RegistryIdType instanceId, int& task) {
 }
 
 // The compiler knows the task of the program being compiled, not its
-// instance: a called program must run in that task.
+// instance: a called program must run in that task. The description data
+// give programs no task number: a task that cannot be read refuses nothing.
 BOOL ZentarPrgVariables::IsValidProgramThread(int task, Kor3FLOAT program) {
     if (program.decimals != 0) return FALSE;
     if (GetInterfaceRev() < 10) return TRUE;
     int other = 0;
-    return ProgramTask(static_cast<RegistryIdType>(0x8400 + (program.mantissa & 0xFF)), other) && other == task;
+    return !ProgramTask(static_cast<RegistryIdType>(0x8400 + (program.mantissa & 0xFF)), other) || other == task;
 }
 
-// A program may start only a program of another task.
+// A program may start only a program of another task (one whose task cannot
+// be read is not refused).
 BOOL ZentarPrgVariables::IsValidProgramInitiate(int handle, int task) {
     if (ZentarVariables::InValidVarHandle(handle) || GetInterfaceRev() < 10) return FALSE;
     RegistryIdType address[6] = {};
     if (!m_dict.GetVarHandleRegAddr(handle, address, 5)) return FALSE;
     int other = 0;
-    return ProgramTask(address[1], other) && other != task;
+    return !ProgramTask(address[1], other) || other != task;
 }
 
 BOOL ZentarPrgVariables::IsValidCMD(int handle) { return m_dict.IsValidCMD(handle); }

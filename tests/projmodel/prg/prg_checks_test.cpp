@@ -211,7 +211,7 @@ TEST(PrgChecks, CommandOptions) {
 
     PrgBench capture(REG_KOR3, 36);
     capture.dict.Instance(0x5007, 0x80FF, 2);
-    const int cInitiate = capture.dict.Allow("Index.2.Initiate");
+    const int cInitiate = capture.dict.Allow("Index.2.StopTracking");  // a command without options
     EXPECT_FALSE(capture.coding.IsValidCMDForCapture(cInitiate, 1));
     EXPECT_EQ(capture.FirstMessage(), "Error: Using Last is not supported with this command. ");
     capture.dict.SetAttribute(cInitiate, ATTR_CmdOpcodeOption1, 78);

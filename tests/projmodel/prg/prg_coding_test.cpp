@@ -49,7 +49,7 @@ TEST(PrgCoding, CommandsByTheirOpcode) {
 TEST(PrgCoding, CommandWithoutOpcodeIsAnErrorOnItsLine) {
     IndexBench b;
     b.coding.EmitOp(prgop::NoOp);
-    EXPECT_EQ(b.coding.EmitCommand(b.initiate, 0), 0);
+    EXPECT_EQ(b.coding.EmitCommand(b.dist, 0), 0);  // a variable, no command
     EXPECT_EQ(b.Words(), W{prgop::NoOp});
     EXPECT_FALSE(b.node.compiledWithoutError);
     EXPECT_EQ(b.node.Message(1), "Error: This command is not valid. ");

@@ -2,10 +2,14 @@
 // pruning, prefixes, levels, sorting, the program kinds' filters, the drag
 // texts and the dump.
 #include "DragFixture.h"
+#include "projmodel/ZentarPrgVariables.h"
+#include "projmodel/prg/PrgCoding.h"
+#include "tests/projmodel/prg/PrgFixture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -261,4 +265,78 @@ TEST(DragTree, DumpWritesLevelsIndentsAndHelpLines) {
     EXPECT_EQ(DragDataNode::DumpFileName(7, USER_LEVEL_SYSTEM, TRUE, "Popup"), "Xol4_ProgSysMode_Reddot_Popup.txt");
     EXPECT_EQ(DragDataNode::DumpFileName(99, static_cast<EnumUserLevel>(3), TRUE, "Popup"),
               "kor3temp_TreeData_Popup.txt");
+}
+
+namespace {
+
+// Every command that a program tree offers, one per line, with each value
+// field ("#") filled in with an instance the project holds.
+std::string CommandLines(DragDataNode* top, const std::map<std::string, std::string>& instances,
+                         std::vector<std::string>& words) {
+    std::string text;
+    DragTree::Walk(top, [&](DragDataNode* n) {
+        std::string drag;
+        if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || drag.empty() || drag[0] != '\n') return;
+        std::string line = drag.substr(1);
+        const std::string object = line.substr(0, line.find('.'));
+        const size_t field = line.find('#');
+        if (field != std::string::npos) {
+            auto it = instances.find(object);
+            if (it == instances.end()) return;  // no such instance in the project: nothing to fill in
+            line.replace(field, 1, it->second);
+        }
+        words.push_back(line);
+        text += line + "\n";
+    });
+    return text;
+}
+
+}  // namespace
+
+// A program made only of the commands the program trees offer compiles in
+// every program kind that shows a tree, through the project's own variable
+// dictionary: no attribute is granted by the test.
+TEST(DragTree, ProgramsOfTheOfferedWordsCompileInEveryKind) {
+    Kor3Dictionary k;
+    k.Instance(0x5007, 0x80FF, 1);  // Index.1
+    k.Instance(0x5013, 0x88FF, 1);  // Home.1
+    k.Instance(0x501D, 0xACFF, 1);  // Jog.1
+    k.Instance(0x500A, 0x84FF, 2);  // Program.2
+    k.Instance(0x5031, 0xCCFF, 1);  // Capture.1
+    const std::map<std::string, std::string> instances = {
+        {"Index", "1"}, {"Home", "1"}, {"Jog", "1"}, {"Program", "2"}, {"Capture", "1"}};
+
+    struct Kind {
+        int kind;
+        EnumFilterDragDataNode filter;
+        const tagTreeItem* table;
+        EnumUserLevel level;
+    };
+    for (const Kind& c : {Kind{0, DRAGFILTER_NORMAL, ProgramTreeItems, USER_LEVEL_EASY},
+                          Kind{0, DRAGFILTER_NORMAL, ProgramTreeItemsSystem, USER_LEVEL_SYSTEM},
+                          Kind{3, DRAGFILTER_SERVO, ProgramTreeItems, USER_LEVEL_EASY},
+                          Kind{4, DRAGFILTER_CYCLIC, ProgramTreeItems, USER_LEVEL_EASY},
+                          Kind{4, DRAGFILTER_CYCLIC, ProgramTreeItemsSystem, USER_LEVEL_SYSTEM}}) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " level " + std::to_string(c.level));
+        DragTree tree(k.dict, c.table, c.level, c.filter);
+        std::vector<std::string> words;
+        TestProgramNode node;
+        node.text = CommandLines(tree.top, instances, words);
+        node.cyclic = c.kind == 4;
+        for (const char* expected : {"Index.1.Initiate", "Home.1.Initiate", "Program.2.Initiate", "Jog.1.Stop"})
+            EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
+
+        ZentarPrgVariables variables(k.dict);
+        variables.SetXolAdvSysMode(c.level, 0);
+        CByteArray code;
+        PrgCoding coding;
+        coding.SetVariables(&variables);
+        coding.SetOutput(&code);
+        EXPECT_TRUE(coding.Compile(&node, c.kind));
+        std::string messages;
+        for (const PrgInstrMsg& r : node.records)
+            if (!r.message.empty()) messages += std::to_string(r.line) + ": " + r.message + "\n";
+        EXPECT_TRUE(node.compiledWithoutError) << node.text << messages;
+        EXPECT_GT(code.size(), 2u * words.size());
+    }
 }
