@@ -407,6 +407,15 @@ TEST_F(ProgramNodes, AutoFormatIndentsBlocksAndKeepsComments) {
     EXPECT_EQ(p->ParseProgram(1, 0, 1), 1);
     EXPECT_EQ(editor.text.substr(0, editor.text.find('x')), "Do While 1 > 2 ' wait\n    Wait For Time 5\nLoop\n");
     EXPECT_EQ(editor.text.substr(editor.text.find('x')), std::string(600, 'x') + "\n");
+
+    // Comments: a statement the formatter knows gets its explanation in
+    // place of the comment the line had; a line that would grow past 500
+    // characters stays as it is.
+    const std::string longLine = std::string(450, ' ') + "ReadBit(1, 2, 3, 4)\n";
+    editor.text = "ReadBit(1, 2, 3, 4) ' old\n" + longLine;
+    EXPECT_EQ(p->ParseProgram(0, 1, 1), 1);
+    EXPECT_EQ(editor.text, "ReadBit(1, 2, 3, 4)\t'Read from slave to Bit (SlaveInstance#,ModbusAddr,Qty,BitInstance)\r\n" +
+                               longLine);
     p->SetEditor(nullptr);
 }
 
