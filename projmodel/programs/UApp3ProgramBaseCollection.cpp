@@ -5,10 +5,17 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppCommonInstance.h"
+#include "projmodel/programs/ProgramPages.h"
+#include "projmodel/programs/UApp3ProgramLoop.h"
 #include "registry/calc/CalcInstanceSteps.h"
 
-UApp3ProgramBaseCollection::UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : UApp3CommonInstances(uapp, view, resources) {}
+UApp3ProgramBaseCollection::UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources,
+                                                       enumTypeID nodeType)
+    : UApp3CommonInstances(uapp, view, resources) {
+    SetNodeID(nodeType);
+    SetViewManager(MakeProgramPage(kCollectionDialog, this, view, resources));
+    m_bInitialized = 0;
+}
 
 int UApp3ProgramBaseCollection::ItemsAllowed(int maxLevel) {
     for (int i = 3; i >= 0; --i)
@@ -64,12 +71,24 @@ void UApp3ProgramBaseCollection::ApplyStyles() {
     for (int i = 0; i < n && i < 4; ++i) m_LevelMenu.SetStyle(i, kLevelItems[i].level == m_nLevel ? 8 : 0);
 }
 
-void UApp3ProgramBaseCollection::InitializeRow(UINT captionString, int image) {
+int UApp3ProgramBaseCollection::InitializeOnce(UINT captionString, int image) {
+    if (m_bInitialized) return 1;
     RemoveAll();
     Add(TqlRes<std::string>(LoadStringA(captionString)));
     SetColumnAttribute(kAttrImage, static_cast<DWORD>(image));
     SetColumnAttribute(14, 1);
     SetColumnAttribute(kAttrHelpId, kHelpId);
+    m_bInitialized = 1;
+    return _BuildLevelMenu();
+}
+
+UAppCommonInstance* UApp3ProgramBaseCollection::AdoptLoopProgram(UApp3ProgramLoop* node, int number) {
+    if (!node) return nullptr;
+    node->SetInstance(number);
+    node->_InitializeInstance();
+    InsertInstance(node);
+    SetColumnAttribute(kAttrExpanded, 0);
+    return node;
 }
 
 void UApp3ProgramBaseCollection::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {

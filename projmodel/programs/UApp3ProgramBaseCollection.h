@@ -7,6 +7,8 @@
 #include "corelib/TqlOnCmdItem.h"
 #include "projmodel/UApp3CommonInstances.h"
 
+class UApp3ProgramLoop;
+
 class UApp3ProgramBaseCollection : public UApp3CommonInstances {
 public:
     // The level menu's items, lowest level first.
@@ -22,7 +24,8 @@ public:
     static constexpr UINT kCollectionDialog = 4065;
     static constexpr int kHelpId = 135137;
 
-    UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources);
+    // A collection of the node type, on the collection page.
+    UApp3ProgramBaseCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID nodeType);
 
     // Stores the level (limited to the maximum), hands it to the variable
     // dictionary and checks its item in the menu.
@@ -44,8 +47,12 @@ public:
     static int LevelOfCommand(UINT command);
 
 protected:
-    // The collection's row: its caption (a resource string), image, help id.
-    void InitializeRow(UINT captionString, int image);
+    // Once: the collection's row (its caption, a resource string, image and
+    // help id) and the level menu.
+    int InitializeOnce(UINT captionString, int image);
+    // Takes a new cyclic or real-time program node for number n; null when
+    // there is none.
+    UAppCommonInstance* AdoptLoopProgram(UApp3ProgramLoop* node, int number);
 
     int m_nLevel = 8;
     TqlOnCmdItem m_LevelMenu;

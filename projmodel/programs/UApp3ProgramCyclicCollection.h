@@ -1,18 +1,13 @@
-// The cyclic programs of a project, as many as the registry defines.
-// They are neither added nor deleted from the tree.
+// The cyclic programs of a project.
 #pragma once
-#include "projmodel/programs/UApp3ProgramBaseCollection.h"
+#include "projmodel/programs/UApp3ProgramCyclic.h"
+#include "projmodel/programs/UApp3ProgramLoopCollection.h"
 
-class UApp3ProgramCyclicCollection : public UApp3ProgramBaseCollection {
+class UApp3ProgramCyclicCollection : public UApp3ProgramLoopCollection<UApp3ProgramCyclic> {
 public:
     static constexpr UINT kCaption = 19072;
     static constexpr int kImage = 66;
 
-    UApp3ProgramCyclicCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-
-    UAppCommonInstance* CreateInstanceNode(int number) override;
-    RegistryIdType GetRegistryObjectId() const override { return 20666; }
-    RegistryIdType GetInstanceParameterId() const override { return 42751; }
-    int OnUpdateCommand(CCmdUI*, int) override { return 0; }
-    int _Initialize() override;
+    UApp3ProgramCyclicCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+        : UApp3ProgramLoopCollection(uapp, view, resources, idProgramCyclicCollection, kCaption, kImage) {}
 };

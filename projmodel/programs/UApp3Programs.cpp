@@ -3,24 +3,18 @@
 #include "corelib/CCmdUI.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
-#include "projmodel/programs/ProgramPages.h"
 #include "projmodel/programs/UApp3Program.h"
 
 UApp3Programs::UApp3Programs(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : UApp3ProgramBaseCollection(uapp, view, resources) {
-    SetNodeID(idPrograms);
-    SetViewManager(MakeProgramPage(kCollectionDialog, this, view, resources));
-    m_bInitialized = 0;
+    : UApp3ProgramBaseCollection(uapp, view, resources, idPrograms) {
     UApp3Programs::_Initialize();
 }
 
 int UApp3Programs::_Initialize() {
     if (m_bInitialized) return 1;
-    InitializeRow(kCaption, kImage);
     m_CommandItems.SetItem(0, kCmdNewProgram, "&New Program", 0, 1);
     m_CommandItems.SetItem(1, kCmdDeleteProgram, "&Delete Program", 1, 1);
-    m_bInitialized = 1;
-    return _BuildLevelMenu();
+    return InitializeOnce(kCaption, kImage);
 }
 
 UAppCommonInstance* UApp3Programs::CreateInstanceNode(int number) {

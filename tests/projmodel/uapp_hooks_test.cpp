@@ -14,6 +14,7 @@
 #include "projmodel/SelectGlobalWhereAmI.h"
 #include "projmodel/ZentarNvm.h"
 #include "projmodel/vmCommonInstances.h"
+#include "tests/appframe/PdfText.h"
 #include "tests/platform/modal.h"
 #include "tests/registry/PrivateHome.h"
 #include "platform/profile.h"
@@ -208,18 +209,6 @@ TEST(ReportDeviceNames, ByRegistryType) {
     } cases[] = {{1, "Kor-3"}, {7, "Xol-Vireo"}, {19, "Kor-2"}, {21, "Pellor XB / Xol-Vireo"}, {22, "Pellor XZ"},
                  {0, "Kor-?"}, {23, "Kor-?"}, {99, "Kor-?"}};
     for (const Case& c : cases) EXPECT_EQ(CUApp::DeviceNameOfType(c.type), c.name) << c.type;
-}
-
-// pdftotext's text of a PDF.
-std::string PdfText(const std::string& pdf) {
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {

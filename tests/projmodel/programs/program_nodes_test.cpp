@@ -16,6 +16,7 @@
 #include "projmodel/programs/UApp3ProgramServoCollection.h"
 #include "projmodel/programs/UApp3Programs.h"
 #include "registry/CoRegistry.h"
+#include "tests/appframe/PdfText.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/viewkit/ViewkitFakes.h"
 #include "viewkit/IProgPublisher.h"
@@ -621,13 +622,7 @@ std::string PrintedText(const std::function<void(PrintJob&)>& print) {
             job.Print(&dc, page);
         }
     }
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    std::string out = PdfText(pdf);
     std::filesystem::remove(pdf);
     return out;
 }
