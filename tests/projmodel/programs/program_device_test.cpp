@@ -216,4 +216,22 @@ TEST_F(ProgramDevice, UnusedTasksGoOnlyWhenEveryTaskNumberIsKnownAndTheUserAgree
     EXPECT_EQ(TaskNumbers().size(), 4u);
 }
 
+TEST_F(ProgramDevice, ANewProgramTheRegistryRefusesIsNotKept) {
+    // The existing programs hold empty texts, so they compile.
+    CByteArray texts[2], codes[2];
+    for (int n = 0; n < 2; ++n) {
+        reg.Add(At(n, UApp3ProgramBase::kItemCabinet)).attrs[ATTR_cvxValue] = &texts[n];
+        reg.Add(At(n, UApp3ProgramBase::kItemCode)).attrs[ATTR_cvxValue] = &codes[n];
+    }
+    reg.createResult = E_FAIL;
+    EXPECT_FALSE(programs->AddProgram());
+    EXPECT_EQ(programs->Instances().size(), 2u);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown().back().text, "Error: The maximum limit of Instances is reached.");
+    EXPECT_EQ(codes[0], (CByteArray{0x00, 0x38}));
+    reg.createResult = S_OK;
+    EXPECT_TRUE(programs->AddProgram());
+    EXPECT_EQ(programs->Instances().size(), 3u);
+}
+
 }  // namespace
