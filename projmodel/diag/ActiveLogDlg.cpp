@@ -3,6 +3,7 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "projmodel/diag/VariantNumber.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -109,12 +110,7 @@ void ActiveLogDlg::OnTimer(UINT id) {
         EndDialog(IDCANCEL);
         return;
     }
-    long on = 0;
-    try {
-        on = static_cast<long>(online);
-    } catch (...) {
-        on = 0;
-    }
+    const long on = diag::ToLong(online);
     if (on == 0) {
         if (m_resetOnOffline) {
             TqlVariant zero(0L);

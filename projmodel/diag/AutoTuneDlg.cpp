@@ -3,12 +3,18 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "projmodel/diag/VariantNumber.h"
 #include "trace/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <QVariant>
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 
 namespace {
 
@@ -29,12 +35,40 @@ constexpr RegistryIdType kRkTune[5] = {0x5045, 0x22B9, 0, 0, 0};
 constexpr RegistryIdType kRkDriveMode[5] = {0x5045, 0x22A3, 0, 0, 0};
 constexpr RegistryIdType kDriveEnableStatus[5] = {0x5006, 0x20A8, 0, 0, 0};
 
-long ToLong(const TqlVariant& v) {
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return 0;
+// The dialog's texts are long and wrap; each text control grows to the
+// height its text needs and everything below it moves down, from the
+// template's own positions each time, so that a text never ends cut off.
+void FitTexts(QWidget* dialog, std::initializer_list<int> ids) {
+    if (!dialog) return;
+    const char* const kOriginal = "autoTuneOriginalRect";
+    const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog->property(kOriginal).isValid()) {
+        dialog->setProperty(kOriginal, QRect(QPoint(), dialog->size()));
+        for (QWidget* w : children) w->setProperty(kOriginal, w->geometry());
     }
+    auto original = [kOriginal](const QWidget* w) { return w->property(kOriginal).toRect(); };
+    std::map<const QWidget*, int> growth;  // the extra height of each text
+    for (int id : ids) {
+        auto* label = qobject_cast<QLabel*>(plat::FindControl(dialog, id));
+        if (!label || label->parentWidget() != dialog || !label->property(kOriginal).isValid()) continue;
+        label->setWordWrap(true);
+        const int needed = label->text().isEmpty() ? 0 : label->heightForWidth(original(label).width());
+        growth[label] = std::max(0, needed - original(label).height());
+    }
+    int total = 0;
+    for (const auto& g : growth) total += g.second;
+    for (QWidget* w : children) {
+        if (!w->property(kOriginal).isValid()) continue;
+        const QRect saved = original(w);
+        QRect r = saved;
+        for (const auto& g : growth)
+            if (original(g.first).bottom() < saved.top()) r.translate(0, g.second);
+        if (auto it = growth.find(w); it != growth.end()) r.setHeight(r.height() + it->second);
+        w->setGeometry(r);
+    }
+    const QSize size = dialog->property(kOriginal).toRect().size() + QSize(0, total);
+    if (dialog->minimumSize() == dialog->maximumSize()) dialog->setFixedSize(size);  // a dialog of fixed size
+    else dialog->resize(size);
 }
 
 }  // namespace
@@ -80,6 +114,7 @@ void CDialogAutoTune::DoDataExchange(CDataExchange* dx) {
         for (int i = 0; i < 6; ++i)
             if (auto* l = qobject_cast<QLabel*>(plat::FindControl(w, kTextIds[i])))
                 l->setText(QString::fromLocal8Bit(m_texts[i].c_str()));
+        FitTexts(w, {kTextIds[0], kTextIds[1], kTextIds[2], kTextIds[3], kTextIds[4], kTextIds[5], kTextStatic});
     }
 }
 
@@ -156,7 +191,7 @@ bool CDialogAutoTune::ReadTune(const RegistryIdType* address, long& value, int t
         FAILED(m_pRegistry->ReadDirect(address, v, static_cast<OnlineValueStorageEnum>(1), takeWhatWeCanGet)))
         return false;
     if (FAILED(m_pRegistry->GetAttribute(address, ATTR_korValue, v))) return false;
-    value = ToLong(v);
+    value = diag::ToLong(v);
     return true;
 }
 
@@ -246,7 +281,7 @@ CDialogAutoTuneXol4::CDialogAutoTuneXol4(QWidget* parent) : CDialogAutoTune(pare
 void CDialogAutoTuneXol4::OnInitDialog() {
     TqlVariant v;
     if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(kRkDriveMode, ATTR_cvxValue, v))) {
-        m_nFamily = static_cast<int>(ToLong(v));
+        m_nFamily = static_cast<int>(diag::ToLong(v));
         if (m_nFamily == 2) m_nMode = 0;
         if (m_nFamily == 3) m_nMode = 1;
     }

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -114,6 +116,41 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
+// Entries 0 to 9 of a log whose first item has a drag string (and that
+// `keep` lets through): the items read afresh from the device, then the
+// entry number and the items' device values, one per column.
+void EntryLog(ReportBuilder& b, ReportSource& src, std::initializer_list<const Addr*> items,
+              const std::function<bool(unsigned short)>& keep = {}) {
+    const Addr& first = **items.begin();
+    for (unsigned short i = 0; i < 10; ++i) {
+        std::string drag;
+        if (!src.DragString(first.id, i, drag) || (keep && !keep(i))) continue;
+        for (const Addr* a : items) b.Read(a->id, i);
+        b.Raw("," + std::to_string(i));
+        std::vector<ReportRow> rows;
+        short column = 1;
+        for (const Addr* a : items) {
+            rows.push_back(Cell(column, *a, ATTR_korValue, column == 1 ? 1 : 0));
+            ++column;
+        }
+        End(rows);
+        b.Rows(rows.data(), i);
+    }
+}
+
+// The instances 0 to 63 of a collection that have a drag string: the
+// number, the name and the count read afresh from the device.
+void CountTable(ReportBuilder& b, ReportSource& src, const Addr& instance, const Addr& counts) {
+    for (unsigned short i = 0; i < 64; ++i) {
+        std::string drag;
+        if (!src.DragString(instance.id, i, drag)) continue;
+        b.Read(counts.id, i);
+        b.Raw("," + std::to_string(i) + "," + CsvCell(drag));
+        const ReportRow rows[] = {Cell(1, counts, ATTR_korValue, 0), {-1, nullptr, {}, ATTR_cvxValue, 0}};
+        b.Rows(rows, i);
+    }
+}
+
 std::mutex g_answererLock;
 ReportPathAnswerer g_answerer;
 
@@ -137,7 +174,7 @@ bool RegistryReportSource::AddressExists(const RegistryIdType* address, unsigned
     if (!m_node || !m_reg) return false;
     RegistryIdType resolved[5] = {};
     if ((address[1] & 0x8000) || (address[2] & 0x8000)) {
-        if (m_reg->ConvertInstance(address, resolved, instance) != S_OK) return false;
+        if (!Resolve(address, instance, resolved)) return false;
         address = resolved;
     }
     return m_node->DoesAddressExist(address) == 1;
@@ -151,20 +188,22 @@ std::string RegistryReportSource::Text(const RegistryIdType* address, AttributeI
                                      attribute, instance);
 }
 
+bool RegistryReportSource::Resolve(const RegistryIdType* address, unsigned short instance, RegistryIdType* out) {
+    return m_reg && m_reg->ConvertInstance(address, out, instance) == S_OK;
+}
+
 bool RegistryReportSource::ReadDevice(const RegistryIdType* address, unsigned short instance) {
-    if (!m_reg) return false;
     RegistryIdType resolved[5] = {};
-    if (FAILED(m_reg->ConvertInstance(address, resolved, instance))) return false;
     TqlVariant value;
-    return SUCCEEDED(m_reg->ReadDirect(resolved, value, static_cast<OnlineValueStorageEnum>(1), 1));
+    return Resolve(address, instance, resolved) &&
+           SUCCEEDED(m_reg->ReadDirect(resolved, value, static_cast<OnlineValueStorageEnum>(1), 1));
 }
 
 bool RegistryReportSource::DragString(const RegistryIdType* address, unsigned short instance, std::string& text) {
-    if (!m_reg) return false;
     RegistryIdType resolved[5] = {};
-    if (FAILED(m_reg->ConvertInstance(address, resolved, instance))) return false;
     TqlVariant value;
-    if (FAILED(m_reg->GetAttribute(resolved, ATTR_DragString, value))) return false;
+    if (!Resolve(address, instance, resolved) || FAILED(m_reg->GetAttribute(resolved, ATTR_DragString, value)))
+        return false;
     text = value.GetText();
     return true;
 }
@@ -265,39 +304,16 @@ std::string BuildFaultReport(ReportSource& src) {
     }
     b.Raw("Fault Log:\n,#,Fault Code,Fault SubFault,PowerUp Count, PowerUp Time\n"
           ",------,-----------,--------------,----------------,------------------\n");
-    for (unsigned short i = 0; i < 10; ++i) {
-        std::string drag;
-        if (!src.DragString(kFaultLogType.id, i, drag)) continue;
-        if (src.AddressExists(kFaultLogValid.id, i)) {
-            if (!src.ReadDevice(kFaultLogValid.id, i) || DeviceNumber(src, kFaultLogValid, i) == 0) continue;
-        }
-        for (const Addr* a : {&kFaultLogType, &kFaultLogSub, &kFaultLogCount, &kFaultLogTime}) b.Read(a->id, i);
-        b.Raw("," + std::to_string(i));
-        const ReportRow rows[] = {Cell(1, kFaultLogType, ATTR_korValue, 1), Cell(2, kFaultLogSub, ATTR_korValue, 0),
-                                  Cell(3, kFaultLogCount, ATTR_korValue, 0), Cell(4, kFaultLogTime, ATTR_korValue, 0),
-                                  {-1, nullptr, {}, ATTR_cvxValue, 0}};
-        b.Rows(rows, i);
-    }
+    // An entry whose ValidEntry is 0, or cannot be read, is left out.
+    EntryLog(b, src, {&kFaultLogType, &kFaultLogSub, &kFaultLogCount, &kFaultLogTime}, [&src](unsigned short i) {
+        return !src.AddressExists(kFaultLogValid.id, i) ||
+               (src.ReadDevice(kFaultLogValid.id, i) && DeviceNumber(src, kFaultLogValid, i) != 0);
+    });
     b.Raw("Fault Counts:\n,#,Fault Code,Fault Count\n,------,-----------,--------------\n");
-    for (unsigned short i = 0; i < 64; ++i) {
-        std::string drag;
-        if (!src.DragString(kFaultInstance.id, i, drag)) continue;
-        b.Read(kFaultCounts.id, i);
-        b.Raw("," + std::to_string(i) + "," + CsvCell(drag));
-        const ReportRow rows[] = {Cell(1, kFaultCounts, ATTR_korValue, 0), {-1, nullptr, {}, ATTR_cvxValue, 0}};
-        b.Rows(rows, i);
-    }
+    CountTable(b, src, kFaultInstance, kFaultCounts);
     b.Raw("Drive Fault Log:\n,#,Fault Code,PowerUp Count, PowerUp Time\n"
           ",------,-----------,----------------,------------------\n");
-    for (unsigned short i = 0; i < 10; ++i) {
-        std::string drag;
-        if (!src.DragString(kDriveLogType.id, i, drag)) continue;
-        for (const Addr* a : {&kDriveLogType, &kDriveLogCount, &kDriveLogTime}) b.Read(a->id, i);
-        b.Raw("," + std::to_string(i));
-        const ReportRow rows[] = {Cell(1, kDriveLogType, ATTR_korValue, 1), Cell(2, kDriveLogCount, ATTR_korValue, 0),
-                                  Cell(3, kDriveLogTime, ATTR_korValue, 0), {-1, nullptr, {}, ATTR_cvxValue, 0}};
-        b.Rows(rows, i);
-    }
+    EntryLog(b, src, {&kDriveLogType, &kDriveLogCount, &kDriveLogTime});
     return WithCrLf(b.Text());
 }
 
@@ -336,23 +352,9 @@ std::string BuildErrorReport(ReportSource& src) {
         b.Rows(rows.data(), 0);
     }
     b.Raw("Error Log:\n,#,Error Type\n,------,-----------\n");
-    for (unsigned short i = 0; i < 10; ++i) {
-        std::string drag;
-        if (!src.DragString(kErrorLogType.id, i, drag)) continue;
-        b.Read(kErrorLogType.id, i);
-        b.Raw("," + std::to_string(i));
-        const ReportRow rows[] = {Cell(1, kErrorLogType, ATTR_korValue, 1), {-1, nullptr, {}, ATTR_cvxValue, 0}};
-        b.Rows(rows, i);
-    }
+    EntryLog(b, src, {&kErrorLogType});
     b.Raw("Error Counts:\n,#,Error Code,Error Count\n,------,-----------,--------------\n");
-    for (unsigned short i = 0; i < 64; ++i) {
-        std::string drag;
-        if (!src.DragString(kErrorInstance.id, i, drag)) continue;
-        b.Read(kErrorCounts.id, i);
-        b.Raw("," + std::to_string(i) + "," + CsvCell(drag));
-        const ReportRow rows[] = {Cell(1, kErrorCounts, ATTR_korValue, 0), {-1, nullptr, {}, ATTR_cvxValue, 0}};
-        b.Rows(rows, i);
-    }
+    CountTable(b, src, kErrorInstance, kErrorCounts);
     b.Raw("Drive Trip Log:\n,#,Trip Code,Time (hours.minutes)\n,------,-----------,----------------\n");
     for (unsigned short i = 0; i < 10; ++i) {
         std::string drag;

@@ -57,6 +57,10 @@ public:
     std::string Now() override;
 
 private:
+    // The address with its instance placeholder replaced by the instance;
+    // false when the registry has no such node.
+    bool Resolve(const RegistryIdType* address, unsigned short instance, RegistryIdType* out);
+
     IRegistry* m_reg;
     const UAppNodeBase* m_node;
 };

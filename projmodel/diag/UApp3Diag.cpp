@@ -100,6 +100,27 @@ void PrintEntry(UAppNodeBase& node, PrintJob* job, unsigned short i, std::vector
     node.PrintGroup(job, rows.data(), i);
 }
 
+// The entries 0 to 9 of a log whose first item has a drag string: each
+// item read from the device, then one line of the entry number and the
+// items' device values in columns 1, 2, ...
+void PrintLogEntries(UAppNodeBase& node, PrintJob* job, RegistryIdType collection, RegistryIdType placeholder,
+                     std::initializer_list<RegistryIdType> items) {
+    IRegistry* reg = node.GetUApp() ? node.GetUApp()->GetIRegistry() : nullptr;
+    const RegistryIdType first[5] = {collection, placeholder, *items.begin(), 0, 0};
+    for (unsigned short i = 0; i < 10; ++i) {
+        std::string drag;
+        if (!HasDragString(reg, first, i, drag)) continue;
+        std::vector<tagPrintColumn> cells;
+        short column = 1;
+        for (RegistryIdType item : items) {
+            const RegistryIdType a[5] = {collection, placeholder, item, 0, 0};
+            ReadDevice(reg, a, i);
+            cells.push_back({column++, nullptr, {collection, placeholder, item, 0, 0}, ATTR_korValue, 1});
+        }
+        PrintEntry(node, job, i, cells);
+    }
+}
+
 const UAppNodeFactory::Scoped* Register() {
     static UAppNodeFactory::Scoped faults{"UApp3Faults", [](CUApp* u, CSoftView* v, HINSTANCE r) -> UAppNodeBase* {
                                               return new UApp3Faults(u, v, r);
@@ -116,22 +137,30 @@ const UAppNodeFactory::Scoped* Register() {
 
 }  // namespace
 
-// ---- faults ----
+// ---- the common part ----
 
-UApp3Faults::UApp3Faults(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBase(uapp, view, resources) {
-    SetNodeID(idFaults);
-    SetViewManager(new vmFaults(vmFaults::kDialog, this, view, resources));
-    _Initialize();
+UApp3DiagNode::UApp3DiagNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID nodeId, UINT caption, int image,
+                             UINT dialog)
+    : UAppNodeBase(uapp, view, resources), m_caption(caption), m_image(image), m_dialog(dialog) {
+    SetNodeID(nodeId);
+    UApp3DiagNode::_Initialize();
 }
 
-UApp3Faults::~UApp3Faults() = default;
+UApp3DiagNode::~UApp3DiagNode() = default;
 
-int UApp3Faults::_Initialize() {
+int UApp3DiagNode::_Initialize() {
     RemoveAll();
-    Add(TqlRes<std::string>(LoadStringA(kCaption)));
-    SetColumnAttribute(kAttrImage, 45);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + vmFaults::kDialog);
+    Add(TqlRes<std::string>(LoadStringA(m_caption)));
+    SetColumnAttribute(kAttrImage, static_cast<DWORD>(m_image));
+    SetColumnAttribute(kAttrHelpId, kHelpIdBase + m_dialog);
     return 1;
+}
+
+// ---- faults ----
+
+UApp3Faults::UApp3Faults(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : UApp3DiagNode(uapp, view, resources, idFaults, kCaption, 45, vmFaults::kDialog) {
+    SetViewManager(new vmFaults(vmFaults::kDialog, this, view, resources));
 }
 
 void UApp3Faults::Print(PrintJob* job) {
@@ -159,19 +188,7 @@ void UApp3Faults::Print(PrintJob* job) {
             Section(job, "FaultLog", m_columnPositions, {50, 100, 300, 500, 600});
             UnderlinedHeader(job, m_columnPositions, {"#", "Fault Code", "Fault SubFault", "PowerUp Count", "PowerUp Time"});
             job->AddLineAtCP(nullptr, 0, nullptr);
-            const RegistryIdType type[5] = {0x5014, 0xA4FF, 0x2090, 0, 0};
-            for (unsigned short i = 0; i < 10; ++i) {
-                std::string drag;
-                if (!HasDragString(reg, type, i, drag)) continue;
-                std::vector<tagPrintColumn> cells;
-                short column = 1;
-                for (RegistryIdType item : {0x2090, 0x20C6, 0x2092, 0x2093}) {
-                    const RegistryIdType a[5] = {0x5014, 0xA4FF, item, 0, 0};
-                    ReadDevice(reg, a, i);
-                    cells.push_back({column++, nullptr, {0x5014, 0xA4FF, item, 0, 0}, ATTR_korValue, 1});
-                }
-                PrintEntry(*this, job, i, cells);
-            }
+            PrintLogEntries(*this, job, 0x5014, 0xA4FF, {0x2090, 0x20C6, 0x2092, 0x2093});
         }
     }
     UAppNodeBase::Print(job);
@@ -179,25 +196,13 @@ void UApp3Faults::Print(PrintJob* job) {
 
 // ---- errors ----
 
-UApp3Errors::UApp3Errors(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBase(uapp, view, resources) {
-    SetNodeID(idErrors);
+UApp3Errors::UApp3Errors(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : UApp3DiagNode(uapp, view, resources, idErrors, kCaption, 55, vmErrors::kDialog) {
     SetViewManager(new vmErrors(vmErrors::kDialog, this, view, resources));
-    _Initialize();
-}
-
-UApp3Errors::~UApp3Errors() = default;
-
-int UApp3Errors::_Initialize() {
-    RemoveAll();
-    Add(TqlRes<std::string>(LoadStringA(kCaption)));
-    SetColumnAttribute(kAttrImage, 55);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + vmErrors::kDialog);
-    return 1;
 }
 
 void UApp3Errors::Print(PrintJob* job) {
     if (job && SectionsWanted(*this) && Online(*this)) {
-        IRegistry* reg = GetUApp()->GetIRegistry();
         Section(job, GetCaption(), m_columnPositions, {50, 75, 300});
         PrintPairs(*this, job,
                    {{0x5006, 0x2092}, {0x5006, 0x2093}, {0x5006, 0x210C}, {0x5045, 0x2241}, {0x5045, 0x2242},
@@ -205,39 +210,18 @@ void UApp3Errors::Print(PrintJob* job) {
                    ATTR_korValue, true);
         Section(job, "Trip Log", m_columnPositions, {50, 100, 300});
         UnderlinedHeader(job, m_columnPositions, {"#", "Trip Code", "Time (hours.minutes)"});
-        const RegistryIdType code[5] = {0x5067, 0x8AFF, 0x2230, 0, 0};
-        const RegistryIdType time[5] = {0x5067, 0x8AFF, 0x222F, 0, 0};
-        for (unsigned short i = 0; i < 10; ++i) {
-            std::string drag;
-            if (!HasDragString(reg, code, i, drag)) continue;
-            ReadDevice(reg, code, i);
-            ReadDevice(reg, time, i);
-            PrintEntry(*this, job, i,
-                       {{1, nullptr, {0x5067, 0x8AFF, 0x2230, 0, 0}, ATTR_korValue, 1},
-                        {2, nullptr, {0x5067, 0x8AFF, 0x222F, 0, 0}, ATTR_korValue, 0}});
-        }
+        PrintLogEntries(*this, job, 0x5067, 0x8AFF, {0x2230, 0x222F});
     }
     UAppNodeBase::Print(job);
 }
 
 // ---- status ----
 
-UApp3Status::UApp3Status(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBase(uapp, view, resources) {
-    SetNodeID(idStatus);
+UApp3Status::UApp3Status(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : UApp3DiagNode(uapp, view, resources, idStatus, kCaption, 58, vmStatus::kDialog) {
     const int t = TypeOf(*this);
     if ((t >= 1 && t <= 9) || t == 16 || t == 17 || (t >= 20 && t <= 22))
         SetViewManager(new vmStatus(vmStatus::kDialog, this, view, resources));
-    _Initialize();
-}
-
-UApp3Status::~UApp3Status() = default;
-
-int UApp3Status::_Initialize() {
-    RemoveAll();
-    Add(TqlRes<std::string>(LoadStringA(kCaption)));
-    SetColumnAttribute(kAttrImage, 58);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + vmStatus::kDialog);
-    return 1;
 }
 
 void UApp3Status::Print(PrintJob* job) {

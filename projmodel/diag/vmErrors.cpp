@@ -7,13 +7,13 @@
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/diag/LogCodes.h"
 #include "projmodel/diag/LogReport.h"
+#include "projmodel/diag/VariantNumber.h"
 
 namespace {
 
 using diag::kEndRow;
 
 constexpr RegistryIdType kErrorReset[5] = {0x5068, 0x2078, 0, 0, 0};
-constexpr RegistryIdType kFaultReset[5] = {0x5019, 0x2078, 0, 0, 0};
 constexpr RegistryIdType kSlotError[3][5] = {{0x5064, 0x223A, 0, 0, 0}, {0x5065, 0x223A, 0, 0, 0},
                                              {0x5066, 0x223A, 0, 0, 0}};
 const char* const kSlotText[3] = {"[Menu 15.50] error code status of the module in Slot1",
@@ -22,16 +22,6 @@ const char* const kSlotText[3] = {"[Menu 15.50] error code status of the module 
 constexpr UINT kSlotValue0 = 44363;
 constexpr UINT kSlotLabel0 = 44366;
 constexpr UINT kEmbeddedLabel = 44813;
-
-long HelpIdOf(IRegistry* reg, const RegistryIdType* address) {
-    TqlVariant v(0L);
-    if (reg) reg->GetAttribute(address, ATTR_HelpId, v);
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return 0;
-    }
-}
 
 }  // namespace
 
@@ -53,8 +43,11 @@ vmErrors::vmErrors(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE
                       "vmErrors-ModuleLog"});
     m_logs.push_back({4212, 3, "Error Counts", 0x10, 44546, "ErrorCount_Window", {"#", "Error Code", "Error Counts"},
                       {5.0f, 2.0f, 2.5f}, true, 0x5068, 0x8B00, 0, {}, &_GetErrorHelpId, nullptr});
-    m_mask = 0x07;
     m_fullMask = 0x3F;
+    m_pollers = {&m_tripPoller, &m_errorPoller, &m_countPoller};
+    m_watchers = {&m_moduleWatcher};
+    m_buildReport = &diag::BuildErrorReport;
+    SetAssignments("Errors", 36);
 
     IRegistry* reg = _GetRegistryInterface();
     m_slotErrors.SetRegistry(reg);
@@ -73,8 +66,6 @@ vmErrors::~vmErrors() {
     m_slotErrors.SetPollingEnable(FALSE);
 }
 
-std::vector<CalcOnlineInstances*> vmErrors::Pollers() { return {&m_tripPoller, &m_errorPoller, &m_countPoller}; }
-std::vector<CalcLogUpdateBase*> vmErrors::Watchers() { return {&m_moduleWatcher}; }
 
 int vmErrors::Subscribe(HWND window, AttributeIdEnum attribute, int poll, DWORD cookie) {
     int id = 0;
@@ -100,15 +91,14 @@ int vmErrors::_CleanUpNode() {
 
 int vmErrors::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     IRegistry* reg = _GetRegistryInterface();
-    if (id == kResetButton) return ButtonAttribute(attribute, "Reset current Errors", HelpIdOf(reg, kErrorReset), value);
-    if (id == kReportButton)
-        return ButtonAttribute(attribute, "Create a text file of the fault logs", HelpIdOf(reg, kFaultReset), value);
+    if (id == kResetButton) return ButtonAttribute(attribute, "Reset current Errors", diag::HelpIdOf(reg, kErrorReset), value);
+    if (id == kReportButton) return ReportAttribute(attribute, value);
     if (id >= kSlotValue0 && id < kSlotValue0 + 3) {
         const UINT n = id - kSlotValue0;
         switch (attribute) {
         case ATTR_AtomicDataType: value = TqlVariant(3L); break;
         case ATTR_HelpString: value = TqlVariant(kSlotText[n]); break;
-        case ATTR_HelpId: value = TqlVariant(HelpIdOf(reg, kSlotError[n])); break;
+        case ATTR_HelpId: value = TqlVariant(diag::HelpIdOf(reg, kSlotError[n])); break;
         case ATTR_cvxValue:
             value = TqlVariant(0L);
             if (IsOnline() == 1 && reg) reg->GetAttribute(kSlotError[n], ATTR_cvxValue, value);
@@ -124,7 +114,7 @@ int vmErrors::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value
                                    ? "[Menu 17.50] error code status of the embedded option module (if applicable)"
                                    : kSlotText[n]);
         else if (attribute == ATTR_HelpId)
-            value = TqlVariant(HelpIdOf(reg, kSlotError[n]));
+            value = TqlVariant(diag::HelpIdOf(reg, kSlotError[n]));
         return 1;
     }
     if (id == kClearCounts || id == kReread) return 1;
@@ -168,10 +158,3 @@ void vmErrors::_EnableOnlineControls(BOOL online) {
     for (UINT id : {44366u, 44367u, 44368u, kEmbeddedLabel}) EnableControl(id, online);
 }
 
-int vmErrors::_CreateErrorReport() {
-    IRegistry* reg = _GetRegistryInterface();
-    return diag::SaveReport([this, reg] {
-        diag::RegistryReportSource source(reg, GetUappNode());
-        return diag::BuildErrorReport(source);
-    });
-}

@@ -28,16 +28,13 @@ public:
     // there): the three slot error-code controls re-read their value.
     int OnSlotErrorChanged(AttributeIdEnum attribute, ULONG cookie);
     void _EnableOnlineControls(BOOL online) override;
-    int _CreateErrorReport();
+    int _CreateErrorReport() { return _CreateReport(); }
 
     static std::string _GetTripText(unsigned short code);
     static int _GetErrorHelpId(int code);
 
 protected:
-    std::vector<CalcOnlineInstances*> Pollers() override;
-    std::vector<CalcLogUpdateBase*> Watchers() override;
     void SetExtraPolling(BOOL enable) override { m_slotErrors.SetPollingEnable(enable); }
-    int _CreateReport() override { return _CreateErrorReport(); }
 
 private:
     CalcPublisherItem m_tripRows[3];

@@ -41,9 +41,11 @@ vmFaults::vmFaults(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE
     m_logs.push_back({4213, 3, second ? "2nd Module Fault Log" : "Drive Fault Log", 0x10, 44548, "DriveFaultLog_Window",
                       {"#", "Fault Code", "Power Up (counts)", "Time (minutes)"}, {5.0f, 2.0f, 2.5f, 2.5f}, false,
                       0x5091, 0x96FF, 0x2090, {0x2090, 0x2092, 0x2093}, &_GetDriveFaultHelpId, "vmFaults-DriveLog"});
-    // The "Assignments" panes are not shown on this page: their bits count as loaded.
-    m_mask = 0x07;
     m_fullMask = 0x3F;
+    m_pollers = {&m_logPoller, &m_drivePoller, &m_countPoller};
+    m_watchers = {&m_moduleWatcher, &m_driveWatcher};
+    m_buildReport = &diag::BuildFaultReport;
+    SetAssignments("Faults", 2);
 
     IRegistry* reg = _GetRegistryInterface();
     SetUpPollers({{&m_logPoller, m_logRows, 0, 10}, {&m_drivePoller, m_driveRows, 5, 10},
@@ -67,24 +69,13 @@ bool vmFaults::SecondModule() const {
     return t == 16 || t == 17 || t == 20;
 }
 
-std::vector<CalcOnlineInstances*> vmFaults::Pollers() { return {&m_logPoller, &m_drivePoller, &m_countPoller}; }
-std::vector<CalcLogUpdateBase*> vmFaults::Watchers() { return {&m_moduleWatcher, &m_driveWatcher}; }
 
 int vmFaults::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     switch (id) {
     case kResetButton: return ButtonAttribute(attribute, "Reset current faults", 0x50000 + kResetButton, value);
     case kClearCounts: value = _GetAttribute(SecondModule() ? 41011 : 41009, attribute); return 1;
     case kClearLog: value = _GetAttribute(41045, attribute); return 1;
-    case kReportButton: {
-        TqlVariant help(0L);
-        if (IRegistry* reg = _GetRegistryInterface()) reg->GetAttribute(kFaultReset, ATTR_HelpId, help);
-        long helpId = 0;
-        try {
-            helpId = static_cast<long>(help);
-        } catch (...) {
-        }
-        return ButtonAttribute(attribute, "Create a text file of the fault logs", helpId, value);
-    }
+    case kReportButton: return ReportAttribute(attribute, value);
     default: return vmLogPage::GetAttribute(id, attribute, value);
     }
 }
@@ -119,10 +110,3 @@ int vmFaults::_UpdateControls() {
     return 1;
 }
 
-int vmFaults::_CreateFaultReport() {
-    IRegistry* reg = _GetRegistryInterface();
-    return diag::SaveReport([this, reg] {
-        diag::RegistryReportSource source(reg, GetUappNode());
-        return diag::BuildFaultReport(source);
-    });
-}

@@ -21,15 +21,10 @@ public:
     void OnModuleLogChanged() { LogChanged(0); }
     void OnDriveLogChanged() { LogChanged(2); }
     void _EnableOnlineControls(BOOL online) override;
-    int _CreateFaultReport();
+    int _CreateFaultReport() { return _CreateReport(); }
 
     static int _GetFaultHelpId(int code);
     static int _GetDriveFaultHelpId(int code);
-
-protected:
-    std::vector<CalcOnlineInstances*> Pollers() override;
-    std::vector<CalcLogUpdateBase*> Watchers() override;
-    int _CreateReport() override { return _CreateFaultReport(); }
 
 private:
     bool SecondModule() const;

@@ -4,6 +4,12 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/UAppNodeBase.h"
+#include "projmodel/diag/LogReport.h"
+#include "projmodel/diag/VariantNumber.h"
+#include "projmodel/wiring/AssignmentsCalcObject.h"
+#include "projmodel/wiring/ZentarWireing.h"
+#include "viewkit/ISplitter.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
@@ -13,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,14 +35,6 @@ I* Query(IViewkit* control, const GUID& iid) {
     void* found = nullptr;
     if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
     return static_cast<I*>(found);
-}
-
-long ToLong(const TqlVariant& v, long fallback) {
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return fallback;
-    }
 }
 
 }  // namespace
@@ -77,6 +76,18 @@ void vmLogPage::SetUpPollers(std::initializer_list<PollerSetup> pollers) {
     }
 }
 
+int vmLogPage::ShowsAssignments() const {
+    CUApp* uapp = GetpUApp();
+    return uapp && uapp->GetShowAssignments() ? 1 : 0;
+}
+
+namespace {
+AssignmentsCalcObject* AssignmentsOf(CUApp* uapp) {
+    IUAppWiring* wiring = uapp ? uapp->GetWiring() : nullptr;
+    return wiring ? wiring->GetAssignmentsCalcObject() : nullptr;
+}
+}  // namespace
+
 int vmLogPage::IsOnline() const {
     CUApp* uapp = GetpUApp();
     return uapp && uapp->GetOnlineStatus() == 1 ? 1 : 0;
@@ -91,11 +102,23 @@ int vmLogPage::_FirstChangeMapping(UINT controlId) {
     if (controlId == kTab) {
         if (auto* tab = Query<ITab>(control, IID_ITab)) {
             if (uapp) tab->SetContainer(uapp);
+            if (ShowsAssignments()) tab->LoadDialog(kAssignmentsDialog, "Assignments", 0);
             for (const LogList& log : m_logs) tab->LoadDialog(log.dialog, log.caption, log.context);
             tab->Release();
         }
         return 1;
     }
+    if (controlId == kSplitter) {
+        auto* splitter = Query<ISplitter>(control, IID_ISplitter);
+        if (!splitter) return 0;
+        if (uapp) splitter->SetContainer(uapp);
+        splitter->CreateLeftPane(kDestinationPane);
+        splitter->CreateRightPane(kSourcePane);
+        splitter->SetPersistence(m_assignPrefix + "_Assignments_Splitter");
+        splitter->Release();
+        return 1;
+    }
+    if (controlId == kDestinationList || controlId == kSourceList) return SetUpWiringList(control, controlId);
     for (size_t i = 0; i < m_logs.size(); ++i) {
         LogList& log = m_logs[i];
         if (log.control != controlId) continue;
@@ -116,16 +139,49 @@ int vmLogPage::_FirstChangeMapping(UINT controlId) {
     return 0;
 }
 
+int vmLogPage::SetUpWiringList(IViewkit* control, UINT controlId) {
+    const bool destination = controlId == kDestinationList;
+    SetPublisherToCUApp(control);
+    auto* list = Query<ITreeList>(control, IID_ITreeList);
+    if (!list) return 1;
+    ITreeList*& kept = destination ? m_destinations : m_sources;
+    if (kept) kept->Release();
+    kept = list;
+    CUApp* uapp = GetpUApp();
+    if (control->SetResourceInstance(uapp ? uapp->GetResourceModule() : m_hResources) != S_OK) return 0;
+    if (uapp) list->SetImageList(&uapp->GetStandardImageList());
+    list->SetDragType(0);
+    list->SetColumns(destination ? std::vector<std::string>{"Destination", "Set From", "Polarity"}
+                                 : std::vector<std::string>{"Source", "Assigned to", "Polarity"});
+    list->SetPersistence(m_assignPrefix + (destination ? "_Destination_Window" : "_Source_Window"));
+    // The page's own branch of the wiring's destination (output-event) or
+    // source (input-event) tree.
+    auto* wiring = dynamic_cast<ZentarWireing*>(uapp ? uapp->GetWiring() : nullptr);
+    WireNode* tree = wiring ? (destination ? wiring->GetOutputEvents() : wiring->GetInputEvents()) : nullptr;
+    WireNode* branch = tree ? tree->FindByNodeType(m_wiringBranch, 1) : nullptr;
+    if (WireNode* first = branch ? branch->FirstChild() : nullptr) list->LoadTree(*first);
+    return 1;
+}
+
 int vmLogPage::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
-    if (dialogId == m_uiDialog) m_mask |= 1;
+    // Without the "Assignments" tab its three dialogs count as loaded.
+    if (!ShowsAssignments()) m_mask |= 0x07;
+    if (dialogId == kDestinationPane) m_mask |= 0x01;
+    if (dialogId == kSourcePane) m_mask |= 0x02;
+    if (dialogId == kAssignmentsDialog) m_mask |= 0x04;
     for (const LogList& log : m_logs)
         if (log.dialog == dialogId) m_mask |= log.maskBit;
     if (dialogId == m_uiDialog) {
         std::lock_guard<std::mutex> g(m_flagLock);
         m_loaded = true;
     }
-    if (m_mask == m_fullMask) {
+    if (m_mask == m_fullMask && !IsTimerRunning()) {
+        // Every dialog is in: the wiring lists show their points' states,
+        // and the logs follow the online state.
+        if (ShowsAssignments())
+            if (AssignmentsCalcObject* assignments = AssignmentsOf(GetpUApp()))
+                assignments->Connect(m_sources, m_destinations);
         ChangeOnlineStatus(IsOnline());
         StartTimer();
     }
@@ -135,11 +191,44 @@ int vmLogPage::DialogLoaded(UINT dialogId) {
 
 int vmLogPage::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
-    if (dialogId == m_uiDialog) return BaseViewManager::SetSize(dialogId, area);
+    if (dialogId == m_uiDialog) return LayOutOwnDialog(area);
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    const std::pair<UINT, UINT> filled[] = {
+        {kAssignmentsDialog, kSplitter}, {kDestinationPane, kDestinationList}, {kSourcePane, kSourceList}};
+    for (const auto& [dialog, control] : filled)
+        if (dialog == dialogId)
+            if (IViewkit* c = GetControl(control)) c->SetWindowPos(0, 0, width, height);
     for (const LogList& log : m_logs)
         if (log.dialog == dialogId)
             if (IViewkit* list = GetControl(log.control))
                 list->SetWindowPos(0, 40, area.right - area.left, area.bottom - area.top - 40);
+    return 1;
+}
+
+// The tab control fills the page; the page's buttons that sit below its top
+// move to the page's foot and the tab control ends above them, so that no
+// button covers a log. Rectangles are in screen coordinates, as the area.
+int vmLogPage::LayOutOwnDialog(RECT& area) {
+    const int stretched = BaseViewManager::SetSize(m_uiDialog, area);
+    IViewkit* tab = GetControl(kTab);
+    RECT t{};
+    if (!tab || FAILED(tab->GetWindowRect(&t))) return stretched;
+    std::vector<std::pair<IViewkit*, RECT>> below;
+    LONG top = 0, bottom = 0;
+    for (UINT id : {kResetButton, 44549u, 44550u, kReportButton}) {
+        IViewkit* button = GetControl(id);
+        RECT r{};
+        if (!button || FAILED(button->GetWindowRect(&r)) || r.top <= t.top) continue;
+        top = below.empty() ? r.top : std::min(top, r.top);
+        bottom = below.empty() ? r.bottom : std::max(bottom, r.bottom);
+        below.emplace_back(button, r);
+    }
+    if (below.empty()) return stretched;
+    const LONG newTop = area.bottom - 5 - (bottom - top);
+    if (newTop - 5 <= t.top) return stretched;
+    for (const auto& [button, r] : below)
+        button->SetWindowPos(r.left - area.left, r.top + (newTop - top) - area.top, r.right - r.left, r.bottom - r.top);
+    tab->SetSize(t.right - t.left, newTop - 5 - t.top);
     return 1;
 }
 
@@ -149,11 +238,14 @@ int vmLogPage::ChangeOnlineStatus(UINT status) {
     SetExtraPolling(enable);
     if (enable)
         for (CalcLogUpdateBase* w : Watchers()) w->Invoke();
+    if (ShowsAssignments())
+        if (AssignmentsCalcObject* assignments = AssignmentsOf(GetpUApp())) assignments->SetOnlineStatus(enable);
     auto* tab = Query<ITab>(GetControl(kTab), IID_ITab);
     if (!tab) return 0;
     for (size_t p = 0; p < OnlineTabs(); ++p) {
-        tab->EnableLogicalPage(static_cast<WORD>(p), enable);
-        tab->ShowLogicalPage(static_cast<WORD>(p), enable);
+        const auto page = static_cast<WORD>(FirstLogTab() + p);
+        tab->EnableLogicalPage(page, enable);
+        tab->ShowLogicalPage(page, enable);
     }
     tab->Release();
     _EnableOnlineControls(enable);
@@ -175,6 +267,8 @@ int vmLogPage::_CleanUpNode() {
     m_ticking = false;
     for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(FALSE);
     SetExtraPolling(FALSE);
+    if (ShowsAssignments())
+        if (AssignmentsCalcObject* assignments = AssignmentsOf(GetpUApp())) assignments->Disconnect();
     m_bDialogLoaded = 0;
     ReleaseLists();
     for (LogList& log : m_logs)
@@ -187,6 +281,11 @@ int vmLogPage::_CleanUpNode() {
 }
 
 void vmLogPage::ReleaseLists() {
+    for (ITreeList** wiring : {&m_destinations, &m_sources})
+        if (*wiring) {
+            (*wiring)->Release();
+            *wiring = nullptr;
+        }
     for (LogList& log : m_logs)
         if (log.list) {
             log.list->Release();
@@ -301,7 +400,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
         row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyBinding, tagTreeControl::Register(std::move(record)));
         TqlVariant help;
         if (SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_HelpId, help)))
-            row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyHelp, static_cast<DWORD>(ToLong(help, 0)));
+            row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyHelp, static_cast<DWORD>(diag::ToLong(help, 0)));
     };
     auto newRow = [](size_t columns, const std::string& first) {
         auto* row = new TqlNode<>;
@@ -337,7 +436,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
     if (FAILED(reg->GetAttribute(sizeAddress, ATTR_cvxValue, v))) {
         if (log.noRowsWithoutSize) return nullptr;
     } else {
-        size = ToLong(v, 10);
+        size = diag::ToLong(v, 10);
     }
     int count = 0;
     for (long i = 0; i < size && i < 0x100; ++i) {
@@ -359,7 +458,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
             if (resolve(kValidEntry, valid) && SUCCEEDED(m_vars->GetVarHandle(valid, handle)) &&
                 SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_korValue, value)) && online) {
                 if (SUCCEEDED(reg->ReadDirect(valid, value, static_cast<OnlineValueStorageEnum>(1), 1)) &&
-                    ToLong(value, 1) == 0)
+                    diag::ToLong(value, 1) == 0)
                     continue;
             }
         }
@@ -372,7 +471,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
             TqlVariant value;
             if (resolve(log.codeItem, code) && SUCCEEDED(m_vars->GetVarHandle(code, handle)) &&
                 SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_korValue, value)) && log.help)
-                codeHelp = static_cast<DWORD>(log.help(static_cast<int>(ToLong(value, -1))));
+                codeHelp = static_cast<DWORD>(log.help(static_cast<int>(diag::ToLong(value, -1))));
             row->ElementAt(0).SetAttribute(kKeyHelp, codeHelp);
             row->ElementAt(1).SetAttribute(kKeyHelp, codeHelp);
         }
@@ -423,6 +522,13 @@ int vmLogPage::ButtonAttribute(AttributeIdEnum attribute, const char* help, long
     return 1;
 }
 
+int vmLogPage::ReportAttribute(AttributeIdEnum attribute, TqlVariant& value) {
+    // The report button shares the help topic of the fault reset.
+    static constexpr RegistryIdType kFaultReset[5] = {0x5019, 0x2078, 0, 0, 0};
+    return ButtonAttribute(attribute, "Create a text file of the fault logs",
+                           diag::HelpIdOf(_GetRegistryInterface(), kFaultReset), value);
+}
+
 int vmLogPage::WriteValue(const RegistryIdType* address, long value) {
     IRegistry* reg = Registry();
     if (!reg) return 0;
@@ -463,6 +569,15 @@ int vmLogPage::PulsePressed(UINT button, const RegistryIdType* address, size_t r
         EnableControl(button, TRUE);
     });
     return 1;
+}
+
+int vmLogPage::_CreateReport() {
+    if (!m_buildReport) return 1;
+    IRegistry* reg = _GetRegistryInterface();
+    return diag::SaveReport([this, reg] {
+        diag::RegistryReportSource source(reg, GetUappNode());
+        return m_buildReport(source);
+    });
 }
 
 int vmLogPage::ReportPressed() {

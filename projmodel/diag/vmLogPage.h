@@ -20,6 +20,9 @@
 #include <vector>
 
 class ITreeList;
+namespace diag {
+class ReportSource;
+}
 class IKor3Variables;
 class QObject;
 class QTimer;
@@ -29,6 +32,15 @@ public:
     static constexpr UINT kTab = 44001;
     static constexpr UINT kResetButton = 44146;
     static constexpr UINT kReportButton = 44893;
+    // The "Assignments" tab (with the INI switch DISPLAY_ASSIGNMENTS): a
+    // splitter over the page's branch of the wiring's destination and
+    // source trees.
+    static constexpr UINT kAssignmentsDialog = 4073;
+    static constexpr UINT kDestinationPane = 4067;
+    static constexpr UINT kSourcePane = 4068;
+    static constexpr UINT kSplitter = 44061;
+    static constexpr UINT kDestinationList = 44062;
+    static constexpr UINT kSourceList = 44063;
 
     // One log list on a tab of its own.
     struct LogList {
@@ -75,6 +87,10 @@ public:
     bool IsPending(size_t i);
     bool IsTimerRunning() const;
     int IsOnline() const;
+    // 1 when the page shows the "Assignments" tab.
+    int ShowsAssignments() const;
+    ITreeList* DestinationList() const { return m_destinations; }
+    ITreeList* SourceList() const { return m_sources; }
     const std::vector<LogList>& Logs() const { return m_logs; }
     size_t RowCount(size_t i) const;
     // The help id of column c of row r of log i (-1 when none).
@@ -86,10 +102,12 @@ protected:
     virtual IRegistry* Registry() const { return _GetRegistryInterface(); }
     // Page values.
     virtual void _EnableOnlineControls(BOOL online) = 0;
-    virtual std::vector<CalcOnlineInstances*> Pollers() = 0;
-    virtual std::vector<CalcLogUpdateBase*> Watchers() = 0;
+    const std::vector<CalcOnlineInstances*>& Pollers() const { return m_pollers; }
+    const std::vector<CalcLogUpdateBase*>& Watchers() const { return m_watchers; }
     virtual void SetExtraPolling(BOOL) {}
-    virtual int _CreateReport() = 0;
+    // Writes the page's report to a file the user picks: 1 when written or
+    // cancelled, 0 when the file cannot be written.
+    virtual int _CreateReport();
     // The logical pages of the log tabs that follow the online state.
     virtual size_t OnlineTabs() const { return m_logs.size(); }
 
@@ -100,6 +118,8 @@ protected:
     int PulsePressed(UINT button, const RegistryIdType* address, size_t refreshLog);
     int ReportPressed();
     int ButtonAttribute(AttributeIdEnum attribute, const char* help, long helpId, TqlVariant& value);
+    // The answers of the report button.
+    int ReportAttribute(AttributeIdEnum attribute, TqlVariant& value);
     void StartTimer();
     void StopTimer();
     int RegistryType() const;
@@ -115,7 +135,18 @@ protected:
     int WriteValue(const RegistryIdType* address, long value);
     void ReportWriteFailure(const char* what);
 
+    // The page's names of its "Assignments" controls ("Faults": the splitter
+    // "Faults_Assignments_Splitter" ...) and its branch of the wiring trees.
+    void SetAssignments(const char* prefix, int wiringBranch) {
+        m_assignPrefix = prefix;
+        m_wiringBranch = wiringBranch;
+    }
+
     std::vector<LogList> m_logs;
+    // The page's instance pollers and log watchers, and its report.
+    std::vector<CalcOnlineInstances*> m_pollers;
+    std::vector<CalcLogUpdateBase*> m_watchers;
+    std::string (*m_buildReport)(diag::ReportSource&) = nullptr;
     UINT m_mask = 0;
     UINT m_fullMask = 0;
     std::mutex m_flagLock;
@@ -128,4 +159,13 @@ protected:
 private:
     TqlNode<>* BuildRows(LogList& log);
     void ReleaseLists();
+    int SetUpWiringList(IViewkit* control, UINT controlId);
+    int LayOutOwnDialog(RECT& area);
+    // The logical page of the first log tab.
+    WORD FirstLogTab() const { return ShowsAssignments() ? 1 : 0; }
+
+    std::string m_assignPrefix;
+    int m_wiringBranch = 0;
+    ITreeList* m_destinations = nullptr;
+    ITreeList* m_sources = nullptr;
 };

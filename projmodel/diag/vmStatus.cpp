@@ -6,16 +6,13 @@
 #include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
+#include "viewkit/editors/IGraph.h"
 
 namespace {
 
 constexpr RegistryIdType kFpgaRevision[5] = {0x5022, 0x242F, 0, 0, 0};
 constexpr RegistryIdType kDriveInterfaceRevision[5] = {0x5022, 0x2144, 0, 0, 0};
 constexpr RegistryIdType kModuleInterfaceRevision[5] = {0x5022, 0x2145, 0, 0, 0};
-
-void AddRange(std::vector<UINT>& ids, UINT from, UINT to) {
-    for (UINT id = from; id <= to; ++id) ids.push_back(id);
-}
 
 }  // namespace
 
@@ -66,39 +63,43 @@ std::pair<UINT, UINT> vmStatus::Templates(int t, int moduleRev, bool userMetrics
 }
 
 std::vector<UINT> vmStatus::LiveControls(int moduleRev) {
+    // Value, units and title controls of the live values and identity, in
+    // ranges; the encoder group follows the module's interface revision.
+    const std::pair<UINT, UINT> encoder = moduleRev >= 21 ? std::pair<UINT, UINT>{40259, 40267}
+                                                          : std::pair<UINT, UINT>{42596, 42604};
+    const std::pair<UINT, UINT> ranges[] = {
+        {40294, 40299}, {40208, 40210}, {40184, 40186}, {40439, 40444}, {40205, 40207}, {40399, 40401},
+        {41552, 41554}, {41930, 41933}, {41936, 41937}, {40116, 40118}, {40220, 40221}, encoder,
+        {40484, 40489}, {42556, 42558}, {42583, 42585}, {40318, 40320}, {kResetLimit, kResetLimit},
+        {40321, 40322}, {41581, 41583}, {41616, 41618}, {41566, 41571}, {42549, 42551}, {42542, 42546},
+        {42589, 42589}, {42591, 42592}, {41944, 41947}, {41949, 41950}};
     std::vector<UINT> ids;
-    AddRange(ids, 40294, 40299);
-    AddRange(ids, 40208, 40210);
-    AddRange(ids, 40184, 40186);
-    AddRange(ids, 40439, 40444);
-    AddRange(ids, 40205, 40207);
-    AddRange(ids, 40399, 40401);
-    AddRange(ids, 41552, 41554);
-    AddRange(ids, 41930, 41933);
-    AddRange(ids, 41936, 41937);
-    AddRange(ids, 40116, 40118);
-    AddRange(ids, 40220, 40221);
-    if (moduleRev >= 21) AddRange(ids, 40259, 40267);
-    else AddRange(ids, 42596, 42604);
-    AddRange(ids, 40484, 40489);
-    AddRange(ids, 42556, 42558);
-    AddRange(ids, 42583, 42585);
-    AddRange(ids, 40318, 40320);
-    ids.push_back(kResetLimit);
-    AddRange(ids, 40321, 40322);
-    AddRange(ids, 41581, 41583);
-    AddRange(ids, 41616, 41618);
-    AddRange(ids, 41566, 41571);
-    AddRange(ids, 42549, 42551);
-    AddRange(ids, 42542, 42546);
-    ids.push_back(42589);
-    AddRange(ids, 42591, 42592);
-    AddRange(ids, 41944, 41947);
-    AddRange(ids, 41949, 41950);
+    for (const auto& [from, to] : ranges)
+        for (UINT id = from; id <= to; ++id) ids.push_back(id);
     return ids;
 }
 
+int vmStatus::_ConnectUserMetricsGraph(BOOL connect) {
+    if (!connect) {
+        m_userMetrics.ReleaseRegistry();
+        return 1;
+    }
+    IViewkit* control = GetControl(kChart);
+    if (!control) return 1;
+    void* found = nullptr;
+    if (FAILED(control->QueryInterface(IID_IGraph, &found)) || !found) return 0;
+    auto* graph = static_cast<IGraph*>(found);
+    SvcChart* chart = nullptr;
+    graph->GetChartHandle(&chart);
+    graph->Release();
+    m_userMetrics.SetRegistry(_GetRegistryInterface());
+    m_userMetrics.SetInstance(GetInstance());
+    m_userMetrics.SetGraph(chart);
+    return 1;
+}
+
 int vmStatus::_CleanUpNode() {
+    m_userMetrics.ReleaseRegistry();
     m_bDialogLoaded = 0;
     return 1;
 }
@@ -116,6 +117,7 @@ int vmStatus::SetSize(UINT dialogId, RECT& area) {
 
 int vmStatus::ChangeOnlineStatus(UINT online) {
     if (!m_bDialogLoaded) return 0;
+    _ConnectUserMetricsGraph(online ? TRUE : FALSE);
     const BOOL enable = online == 1 ? TRUE : FALSE;
     for (UINT id : LiveControls(ModuleRev())) EnableControl(id, enable);
     return 1;
@@ -191,7 +193,10 @@ int vmStatus::_FirstChangeMapping(UINT id) {
         ChangeOnlineStatus(static_cast<UINT>(Online()));
         return 1;
     }
-    if (id == kChart) return 1;
+    if (id == kChart) {
+        _ConnectUserMetricsGraph(TRUE);
+        return 1;
+    }
     if (id == kResetLimit || id == kDriveRev || id == kModuleRev) {
         control->SetDataSource(_GetUAppDataPublisher(), ATTR_cvxValue);
         return 1;

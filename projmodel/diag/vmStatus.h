@@ -3,6 +3,7 @@
 // binds its own few controls and enables the live ones while online.
 #pragma once
 #include "projmodel/BaseViewManager.h"
+#include "projmodel/diag/CalcUserMetricsGraph.h"
 
 class vmStatus : public BaseViewManager {
 public:
@@ -30,9 +31,17 @@ public:
     // The live controls enabled while online (the encoder group by revision).
     static std::vector<UINT> LiveControls(int moduleRev);
 
+    // TRUE binds the control-loop chart of control 44241 (when the page has
+    // it) and starts it; FALSE stops and releases it. 0 when the control
+    // offers no chart.
+    int _ConnectUserMetricsGraph(BOOL connect);
+    const CalcUserMetricsGraph& UserMetrics() const { return m_userMetrics; }
+
 private:
     int RegistryType() const;
     int ModuleRev() const;
     bool SupportsUserMetrics() const;
     int Online() const;
+
+    CalcUserMetricsGraph m_userMetrics;
 };

@@ -10,7 +10,11 @@
 #include "projmodel/diag/AutoTuneDlg.h"
 #include "projmodel/diag/LogReport.h"
 #include "projmodel/diag/UApp3Diag.h"
+#include "projmodel/diag/vmErrors.h"
 #include "projmodel/diag/vmFaults.h"
+#include "projmodel/diag/vmStatus.h"
+#include "projmodel/wiring/AssignmentsCalcObject.h"
+#include "projmodel/wiring/ZentarWireing.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -18,12 +22,16 @@
 #include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
+#include "platform/gui/dialogbuilder.h"
+
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -31,40 +39,56 @@ namespace {
 
 using namespace uapptest;
 
-class FaultPageSim : public ::testing::Test {
+// A project of a given family online to the simulated device, which keeps
+// a diagnostic history; the project knows the device's log entries and
+// codes, as after an upload.
+class DiagPageSim : public ::testing::Test {
 protected:
+    struct Instances {
+        RegistryIdType collection, placeholder;
+        std::vector<short> numbers;
+    };
+    virtual RegTypeEnum Type() const { return REG_KOR3; }
+    // Newest first: fault entry 1 is not valid and gets no row.
+    virtual const char* History() const {
+        return R"({"cmd":"regdev_history","faults":[[3,1,17,1230,1],[5,0,16,1100,0],[8,2,15,900,1]],)"
+               R"("counts":{"3":2,"5":1,"8":4},"drive_faults":[[2,14,800]]})";
+    }
+    virtual std::vector<Instances> Known() const {
+        return {{0x5014, 0xA4FF, {0, 1, 2}}, {0x5091, 0x96FF, {0}}, {0x5019, 0x9CFF, {3, 5, 8}}};
+    }
+    virtual void Configure() {}
+    virtual void Prepare(TestContainer&) {}
+
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ASSERT_NE(pv.module, nullptr);
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
         ini.Set("Commhub", "DirectReadTimeout", "3000");
+        Configure();
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        // Newest first: entry 1 is not valid and gets no row.
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_history","faults":[[3,1,17,1230,1],[5,0,16,1100,0],[8,2,15,900,1]],)"
-                            R"("counts":{"3":2,"5":1,"8":4},"drive_faults":[[2,14,800]]})"));
+        ASSERT_TRUE(sim.Cmd(History()));
         level = TqlWinRegistry().GetUserLevel("ProgLevel");
         TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
-        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.reg = MakeRegistry(Type(), 28);
         conn.Open(Link::Tcp, 1, true);
         ASSERT_FALSE(HasFatalFailure());
         ir = conn.reg->GetRegistryInterface();
-        // The project knows the device's log entries and fault codes, as
-        // after an upload.
-        struct Instances {
-            RegistryIdType collection, placeholder;
-            std::vector<short> numbers;
-        } known[] = {{0x5014, 0xA4FF, {0, 1, 2}}, {0x5091, 0x96FF, {0}}, {0x5019, 0x9CFF, {3, 5, 8}}};
-        for (const Instances& k : known)
+        for (const Instances& k : Known())
             for (short n : k.numbers) {
                 RegistryIdType collection[5] = {k.collection, 0, 0, 0, 0};
                 ASSERT_TRUE(SUCCEEDED(ir->CreateSpecificInstance(collection, k.placeholder, n))) << k.collection << " " << n;
             }
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+        // The container reads the INI switches when it is made.
+        uappHolder = std::make_unique<TestContainer>();
+        uappHolder->SetModuleName("Axis 1");
+        Prepare(*uappHolder);
+        ASSERT_EQ(uappHolder->Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
     }
     void TearDown() override {
         diag::SetReportPathAnswerer({});
-        uapp.ShutDown();
+        if (uappHolder) uappHolder->ShutDown();
+        uappHolder.reset();
         conn.Close();
         TqlWinRegistry().SetUserLevel("ProgLevel", level);
     }
@@ -76,33 +100,73 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    BOOL Enabled(vmFaults* page, UINT id) {
+    // No shown button of the page covers its tab control.
+    void ExpectButtonsClearOfTabs(BaseViewManager* page) {
+        RECT tab{};
+        ASSERT_NE(page->GetControl(vmLogPage::kTab), nullptr);
+        page->GetControl(vmLogPage::kTab)->GetWindowRect(&tab);
+        for (UINT id : {vmLogPage::kResetButton, 44549u, 44550u, vmLogPage::kReportButton}) {
+            IViewkit* b = page->GetControl(id);
+            BOOL shown = FALSE;
+            RECT r{};
+            if (!b || (b->IsWindowVisible(&shown), !shown)) continue;
+            b->GetWindowRect(&r);
+            EXPECT_TRUE(r.top >= tab.bottom || r.bottom <= tab.top || r.left >= tab.right || r.right <= tab.left) << id;
+        }
+    }
+    BOOL Enabled(BaseViewManager* page, UINT id) {
         BOOL on = FALSE;
         if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
         return on;
     }
+    // Shows the node's page from the project tree and waits until it is in.
+    template <typename Page>
+    Page* Show(UAppNodeBase::enumTypeID nodeId) {
+        UAppNodeBase* root = uapp().GetUappRoot();
+        UAppNodeBase* node = root ? root->FindNode(nodeId) : nullptr;
+        auto* page = node ? dynamic_cast<Page*>(node->GetViewManager()) : nullptr;
+        if (!page) return nullptr;
+        pv.Click(node);
+        if (!Until([&] { return uapp().GetUappCurrent() == node && page->IsDialogLoaded(); })) return nullptr;
+        return page;
+    }
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2").arg(dir, name)));
+        }
+    }
+    // The device's report file, written through the page's report button.
+    std::string Report(BaseViewManager* page, const char* name) {
+        const std::string path = testing::TempDir() + name;
+        std::remove(path.c_str());
+        diag::SetReportPathAnswerer([path] { return path; });
+        TqlVariant press(1L);
+        EXPECT_EQ(page->SetAttribute(vmLogPage::kReportButton, ATTR_cvxValue, press), 1);
+        const std::string text = Read(path);
+        std::remove(path.c_str());
+        return text;
+    }
+    TestContainer& uapp() { return *uappHolder; }
 
     ProjectView pv;
     dltest::IniEnv ini;
     SimDevice sim;
     SimConnection<cKor3Stream> conn;
     IRegistry* ir = nullptr;
-    TestContainer uapp;
+    std::unique_ptr<TestContainer> uappHolder;
     EnumUserLevel level = USER_LEVEL_NONE;
 };
 
-TEST_F(FaultPageSim, LogsReportClearAndOffline) {
-    UAppNodeBase* root = uapp.GetUappRoot();
-    ASSERT_NE(root, nullptr);
-    auto* node = dynamic_cast<UApp3Faults*>(root->FindNode(UAppNodeBase::idFaults));
-    ASSERT_NE(node, nullptr) << "the faults node is in the project tree";
-    auto* page = dynamic_cast<vmFaults*>(node->GetViewManager());
-    ASSERT_NE(page, nullptr);
+using FaultPageSim = DiagPageSim;
 
-    uapp.ChangeOnlineStatus(1);
+TEST_F(FaultPageSim, LogsReportClearAndOffline) {
+    ASSERT_NE(dynamic_cast<UApp3Faults*>(uapp().GetUappRoot()->FindNode(UAppNodeBase::idFaults)), nullptr)
+        << "the faults node is in the project tree";
+    uapp().ChangeOnlineStatus(1);
     ir->InvokeAllCalcs();  // the document's release of polling
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
+    ASSERT_NE(page, nullptr);
     EXPECT_EQ(pv.view.GetDialogId(), vmFaults::kDialog);
     ASSERT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(1) == 3; }))
         << page->RowCount(0) << " " << page->RowCount(1);
@@ -115,23 +179,16 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
     EXPECT_EQ(page->RowHelp(1, 1, 0), 0x53904);
     EXPECT_TRUE(page->IsTimerRunning());
     EXPECT_TRUE(Enabled(page, vmFaults::kClearLog));
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(pv.frame.grab().save(QString("%1/diag_fault_page.png").arg(dir)));
-    }
+    ExpectButtonsClearOfTabs(page);
+    Shot("diag_fault_page.png");
 
     // The report, read afresh from the device.
-    const std::string path = testing::TempDir() + "diag_fault_report.csv";
-    std::remove(path.c_str());
-    diag::SetReportPathAnswerer([path] { return path; });
-    TqlVariant press(1L);
-    EXPECT_EQ(page->SetAttribute(vmFaults::kReportButton, ATTR_cvxValue, press), 1);
-    const std::string report = Read(path);
+    const std::string report = Report(page, "diag_fault_report.csv");
     EXPECT_NE(report.find("Fault Report for Coldmere Drive\r\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n,0,"), std::string::npos) << report;
     EXPECT_EQ(report.find("\r\n,1,"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n,2,"), std::string::npos) << report;
-    std::remove(path.c_str());
+    TqlVariant press(1L);
 
     // Clear the log: 1, and 0 two seconds later from a timer, then the list is read again.
     Writes();
@@ -145,10 +202,10 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
     EXPECT_NE(sim.Command(R"({"cmd":"regdev_get","path":[20500,41984,8336]})").find("null"), std::string::npos);
 
     // Offline: the device's buttons go off.
-    uapp.ChangeOnlineStatus(0);
+    uapp().ChangeOnlineStatus(0);
     ASSERT_TRUE(Until([&] { return !Enabled(page, vmFaults::kClearLog) && !Enabled(page, vmFaults::kResetButton); }));
     // A failed write is reported, never taken for done.
-    uapp.ChangeOnlineStatus(1);
+    uapp().ChangeOnlineStatus(1);
     ASSERT_TRUE(Until([&] { return Enabled(page, vmFaults::kResetButton) == TRUE; }));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20505,8312],"code":28928,"count":-1})"));
     {
@@ -157,6 +214,101 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
         ASSERT_EQ(box.Shown().size(), 1u);
         EXPECT_NE(box.Shown()[0].text.find("reset"), std::string::npos);
     }
+}
+
+// The option module's error page end to end, with the "Assignments" tab:
+// reached from the project tree, its log lists, the report read back, and
+// its device controls and the wiring's polling off when offline.
+class ErrorPageSim : public DiagPageSim {
+protected:
+    RegTypeEnum Type() const override { return REG_XOL4; }
+    const char* History() const override {
+        return R"({"cmd":"regdev_history","errors":[4,9],"error_counts":{"4":1,"9":3},"trips":[[3,258],[20,772]],)"
+               R"("status":[{"path":[20580,8762],"value":5},{"path":[20581,8762],"value":0},)"
+               R"({"path":[20582,8762],"value":0},{"path":[20584,9551],"value":0,"bytes":4},)"
+               R"({"path":[20584,9552],"value":0,"bytes":4}]})";
+    }
+    std::vector<Instances> Known() const override {
+        return {{0x506A, 0x8DFF, {0, 1}}, {0x5067, 0x8AFF, {0, 1}}, {0x5068, 0x8BFF, {4, 9}}};
+    }
+    void Configure() override { ini.Set("General", "DISPLAY_ASSIGNMENTS", "1"); }
+    void Prepare(TestContainer& container) override { container.SetWiring(&wiring); }
+
+    ZentarWireing wiring;
+};
+
+TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    auto* page = Show<vmErrors>(UAppNodeBase::idErrors);
+    ASSERT_NE(page, nullptr) << "the errors node is in the project tree and shows its page";
+    EXPECT_EQ(pv.view.GetDialogId(), vmErrors::kDialog);
+    EXPECT_EQ(page->ShowsAssignments(), 1);
+    // The "Assignments" tab comes first, its two wiring lists are set up, and
+    // the page is active once all six dialogs are in.
+    EXPECT_NE(page->DestinationList(), nullptr);
+    EXPECT_NE(page->SourceList(), nullptr);
+    EXPECT_TRUE(page->IsTimerRunning());
+    ASSERT_NE(wiring.GetAssignmentsCalcObject(), nullptr);
+    EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 1);
+
+    // Error log and error counts; the trip log lists nothing, since this
+    // registry holds no size of it (the report lists its entries).
+    ASSERT_TRUE(Until([&] { return page->RowCount(1) == 2 && page->RowCount(2) == 2; }))
+        << page->RowCount(1) << " " << page->RowCount(2);
+    EXPECT_EQ(page->RowCount(0), 0u);
+    EXPECT_EQ(page->RowText(2, 1, 0), "9");
+    EXPECT_EQ(page->RowHelp(2, 1, 0), 0x53908);
+    ExpectButtonsClearOfTabs(page);
+    Shot("diag_error_page.png");
+
+    const std::string report = Report(page, "diag_error_report.csv");
+    EXPECT_NE(report.find("Error Report for Coldmere Drive\r\n"), std::string::npos) << report;
+    // Every section, the logs' entries and counts numbered as the device's.
+    for (const char* part : {"\r\nDrive:\r\n", "\r\nSlot Error Codes:\r\n", "\r\nError Log:\r\n", "\r\n,1,",
+                             "\r\nError Counts:\r\n", "\r\n,9,", "\r\nDrive Trip Log:\r\n"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << report;
+
+    // Offline: the log tabs go, the buttons and the slot codes are off, the
+    // wiring's points are no longer polled.
+    uapp().ChangeOnlineStatus(0);
+    ASSERT_TRUE(Until([&] { return !Enabled(page, vmLogPage::kResetButton); }));
+    EXPECT_FALSE(Enabled(page, vmLogPage::kReportButton));
+    EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 0);
+    TqlVariant slot;
+    page->GetAttribute(44363, ATTR_cvxValue, slot);
+    EXPECT_EQ(static_cast<long>(slot), 0);
+}
+
+// The status page end to end: the online tab with the control-loop chart on
+// a drive that keeps user metrics, its chart running while online and
+// released offline, and its interface revisions.
+class StatusPageSim : public DiagPageSim {};
+
+TEST_F(StatusPageSim, ChartWhileOnline) {
+    // A drive type that keeps user metrics.
+    const RegistryIdType driveType[5] = {0x5006, 0x20F0, 0, 0, 0};
+    TqlVariant type(12L);
+    ASSERT_TRUE(SUCCEEDED(ir->SetAttribute(const_cast<RegistryIdType*>(driveType), ATTR_cvxValue, type)));
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    auto* page = Show<vmStatus>(UAppNodeBase::idStatus);
+    ASSERT_NE(page, nullptr) << "the status node is in the project tree and shows its page";
+    EXPECT_EQ(pv.view.GetDialogId(), vmStatus::kDialog);
+    ASSERT_NE(page->GetControl(vmStatus::kChart), nullptr) << "the online tab with the chart is loaded";
+    ASSERT_TRUE(Until([&] { return page->UserMetrics().GetPointCounter() > 2; }));
+    EXPECT_EQ(CalcUserMetricsGraph::Current(), &page->UserMetrics());
+    TqlVariant rev;
+    page->GetAttribute(vmStatus::kModuleRev, ATTR_cvxValue, rev);
+    EXPECT_EQ(static_cast<long>(rev), 28);
+    Shot("diag_status_page.png");
+
+    // Online again (the container repeats it): still one timer.
+    uapp().ChangeOnlineStatus(1);
+    EXPECT_TRUE(CalcUserMetricsGraph::IsTimerRunning());
+    uapp().ChangeOnlineStatus(0);
+    ASSERT_TRUE(Until([&] { return !CalcUserMetricsGraph::IsTimerRunning(); }));
+    EXPECT_EQ(page->UserMetrics().GetPointCounter(), 0u);
 }
 
 // The active fault dialog: the text's lines, and a reset the drive did not
@@ -182,7 +334,7 @@ TEST_F(FaultPageSim, FaultDialogLinesAndFailedReset) {
 
 // The auto-tune dialog against the device's run: to its end, and failing
 // at each step, with nothing written after the dialog is cancelled.
-class AutoTuneSim : public FaultPageSim {
+class AutoTuneSim : public DiagPageSim {
 protected:
     void Error(int count) {
         for (const char* path : {"[20606,8944]", "[20624,8944]"})
@@ -204,6 +356,20 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.GetModeIndex(), 1);
     dlg.Window()->show();
+    // Every text shows whole, and none runs into the one below it.
+    std::vector<QLabel*> texts;
+    for (int id = 44521; id <= 44527; ++id)
+        if (auto* l = qobject_cast<QLabel*>(plat::FindControl(dlg.Window(), id)); l && !l->text().isEmpty())
+            texts.push_back(l);
+    ASSERT_GE(texts.size(), 5u);
+    std::sort(texts.begin(), texts.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_GE(texts[i]->height(), texts[i]->heightForWidth(texts[i]->width())) << texts[i]->text().toStdString();
+        if (i + 1 < texts.size()) EXPECT_LE(texts[i]->geometry().bottom(), texts[i + 1]->y());
+    }
+    for (QWidget* w : dlg.Window()->findChildren<QWidget*>())
+        if (w->isVisible() && w->parentWidget() == dlg.Window())
+            EXPECT_LE(w->geometry().bottom(), dlg.Window()->height()) << plat::ControlId(w);
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         QDir().mkpath(dir);
         EXPECT_TRUE(dlg.Window()->grab().save(QString("%1/diag_autotune.png").arg(dir)));

@@ -43,15 +43,12 @@ public:
     explicit OneLogPage(IRegistry* reg) : vmLogPage(4038, nullptr, nullptr, nullptr), m_reg(reg) {
         m_logs.push_back({4210, 1, "Log", 0x08, 44545, "Log_Window", {"#", "Code"}, {1.0f, 1.0f}, false, 0x5014,
                           0xA4FF, 0, {0x2090}, nullptr, "test-log"});
-        m_mask = 0x37;
-        m_fullMask = 0x3F;
+        m_fullMask = 0x0F;  // the three "Assignments" dialogs and the log's tab
     }
     IRegistry* Registry() const override { return m_reg; }
 
 protected:
     void _EnableOnlineControls(BOOL) override {}
-    std::vector<CalcOnlineInstances*> Pollers() override { return {}; }
-    std::vector<CalcLogUpdateBase*> Watchers() override { return {}; }
     int _CreateReport() override { return 1; }
 
 private:
@@ -97,6 +94,28 @@ TEST(LogPageFlags, EverySuspensionIsResumedOnce) {
     EXPECT_FALSE(page.IsPending(0));
     EXPECT_EQ(reg.Suspended(), reg.Resumed());
     EXPECT_GT(reg.Suspended(), 2);
+}
+
+// A page left and shown again becomes active again: its log is followed
+// and its timer runs on every visit.
+TEST(LogPageFlags, ActiveAgainWhenShownAgain) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    CountingRegistry reg;
+    reg.variablesAvailable = false;
+    OneLogPage page(&reg);
+    for (int visit = 0; visit < 2; ++visit) {
+        page.DialogLoaded(4210);
+        EXPECT_EQ(page.IsTimerRunning(), true) << visit;
+        page.DialogLoaded(4038);
+        page.LogChanged(0);
+        EXPECT_TRUE(page.IsPending(0)) << visit;
+        page._CleanUpNode();
+        EXPECT_FALSE(page.IsTimerRunning());
+        EXPECT_FALSE(page.IsPending(0));
+    }
+    EXPECT_EQ(reg.Suspended(), 2);
+    EXPECT_EQ(reg.Resumed(), 2);
 }
 
 }  // namespace
