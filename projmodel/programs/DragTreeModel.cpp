@@ -27,6 +27,29 @@ bool DragTreeModel::Build(ZentarVariables* dictionary, EnumUserLevel level, Enum
     return top != nullptr;
 }
 
+bool DragTreeModel::ProgramTableIsSystem(EnumUserLevel level) {
+    int functions = 0;
+    TqlWinRegistry().QuickRead("UserLevel", "EnShowProgramFunctionsDragTree", functions);
+    return level == USER_LEVEL_SYSTEM || functions == 1;
+}
+
+bool DragTreeModel::BuildProgramTree(ZentarVariables* dictionary, EnumUserLevel level, EnumFilterDragDataNode filter,
+                                     int registryType) {
+    const bool system = ProgramTableIsSystem(level);
+    const bool built = Build(dictionary, level, EnumUserLevelGroup{}, system ? ProgramTreeItemsSystem : ProgramTreeItems,
+                             filter, system ? 2 : -1);
+    int dump = 0;
+    TqlWinRegistry().QuickRead("UserLevel", "EnQualTestFiles", dump);
+    if (built && dump) {
+        for (BOOL help : {FALSE, TRUE}) {
+            const std::string file = DragDataNode::DumpFileName(registryType, level, help, "Prog");
+            DragDataNode::DumpInitialize(file, level);
+            DragDataNode::DumpMeAndSiblings(file, m_top, help);
+        }
+    }
+    return built;
+}
+
 void DragTreeModel::SetTree(DragDataNode* top) {
     beginResetModel();
     if (m_top) m_top->DeleteMeAndMySiblings();

@@ -21,6 +21,14 @@ public:
     // table gives no tree (the model is then empty).
     bool Build(ZentarVariables* dictionary, EnumUserLevel level, EnumUserLevelGroup group, const tagTreeItem* table,
                EnumFilterDragDataNode filter, int sortLevel);
+    // The tree of the program pages: the system table at the system level,
+    // or at every level when the user switch "EnShowProgramFunctionsDragTree"
+    // is on, sorted below its second level; else the program table in table
+    // order. With the switch "EnQualTestFiles" on, the tree is dumped to the
+    // current folder, without and with help texts.
+    bool BuildProgramTree(ZentarVariables* dictionary, EnumUserLevel level, EnumFilterDragDataNode filter,
+                          int registryType);
+    static bool ProgramTableIsSystem(EnumUserLevel level);
     // Takes over a built tree (its first top-level node); null empties the model.
     void SetTree(DragDataNode* top);
     DragDataNode* Top() const { return m_top; }

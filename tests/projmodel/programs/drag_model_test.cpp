@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -78,4 +79,41 @@ TEST(DragTreeModel, SystemProgramTreeInAView) {
     EXPECT_TRUE(Find(model, "AccelUnits").isValid());
     if (const char* dir = std::getenv("CALDX_SHOT_DIR"))
         EXPECT_TRUE(view.grab().save(QString("%1/drag_tree_system.png").arg(dir)));
+}
+
+// The program pages' table follows the level and the user's switch; the
+// dumps are written only when the user asks for them.
+TEST(DragTreeModel, ProgramPagesChooseTheirTableBySwitchAndLevel) {
+    vkt::App();
+    Kor3Dictionary k;
+    TqlWinRegistry settings;
+    struct Case {
+        EnumUserLevel level;
+        int functions;
+        bool system;
+    };
+    for (const Case& c : {Case{USER_LEVEL_EASY, 0, false}, Case{USER_LEVEL_TOO_MUCH, 0, false},
+                          Case{USER_LEVEL_SYSTEM, 0, true}, Case{USER_LEVEL_EASY, 1, true}}) {
+        ASSERT_TRUE(settings.QuickWrite("UserLevel", "EnShowProgramFunctionsDragTree", c.functions));
+        DragTreeModel model;
+        ASSERT_TRUE(model.BuildProgramTree(&k.dict, c.level, DRAGFILTER_NORMAL, 1));
+        EXPECT_EQ(Find(model, "Variables-By Functional").isValid(), c.system) << c.level << " " << c.functions;
+        EXPECT_TRUE(Find(model, "Index.Initiate").isValid());
+    }
+    ASSERT_TRUE(settings.QuickWrite("UserLevel", "EnShowProgramFunctionsDragTree", 0));
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "drag_dumps";
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    DragTreeModel model;
+    ASSERT_TRUE(model.BuildProgramTree(&k.dict, USER_LEVEL_EASY, DRAGFILTER_NORMAL, 1));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Kor3_ProgVRZ_TreeData_Prog.txt"));
+    ASSERT_TRUE(settings.QuickWrite("UserLevel", "EnQualTestFiles", 1));
+    ASSERT_TRUE(model.BuildProgramTree(&k.dict, USER_LEVEL_EASY, DRAGFILTER_NORMAL, 1));
+    ASSERT_TRUE(settings.QuickWrite("UserLevel", "EnQualTestFiles", 0));
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::exists(dir / "Kor3_ProgVRZ_TreeData_Prog.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Kor3_ProgVRZ_Reddot_Prog.txt"));
+    std::filesystem::remove_all(dir);
 }
