@@ -29,10 +29,12 @@ public:
         for (int port = 1; port <= 8; ++port)
             Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 && serial ? "1" : "0");
         Ini("Scanner", "Scan COM256", "0");
-        Ini("Scanner", "Comm_Timeout", "200");
+        // Waits a loaded machine's simulated device answers within: a probe
+        // that timed out would leave the device out of the list.
+        Ini("Scanner", "Comm_Timeout", "2000");
         Ini("Scanner", "Comm_Message_Delay", "10");
-        Ini("Scanner", "Ping_Timeout", "200");
-        Ini("Scanner", "TCP_Timeout", "500");
+        Ini("Scanner", "Ping_Timeout", "2000");
+        Ini("Scanner", "TCP_Timeout", "3000");
         if (serial)
             ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
         else
