@@ -321,7 +321,7 @@ int QdIoConnectionCalcObject::_RefreshKeyData(ITreeList* tree, int rowClass, siz
     if (cls != rowClass) return 1;
     std::string key;
     if (!_Text(object, instance, static_cast<unsigned short>(number), kKeyData, ATTR_cvxValue, key)) return 0;
-    if (node->GetSize() > column) node->ElementAt(column).SetValue(key);
+    if (static_cast<size_t>(node->GetSize()) > column) node->ElementAt(static_cast<int>(column)).SetValue(key);
     tree->UpdateNode(node);
     return 1;
 }

@@ -93,7 +93,7 @@ public:
         std::vector<std::string> out;
         std::function<void(TqlNode<>*, int)> walk = [&](TqlNode<>* n, int depth) {
             for (; n; n = n->GetNext()) {
-                out.push_back(std::string(2 * depth, ' ') + (n->GetSize() > column ? n->GetAt(column).GetValue() : ""));
+                out.push_back(std::string(2 * depth, ' ') + (static_cast<size_t>(n->GetSize()) > column ? n->GetAt(static_cast<int>(column)).GetValue() : ""));
                 if (n->GetChild()) walk(n->GetChild()->FindHead(), depth + 1);
             }
         };
@@ -104,7 +104,7 @@ public:
         TqlNode<>* found = nullptr;
         std::function<void(TqlNode<>*)> walk = [&](TqlNode<>* n) {
             for (; n && !found; n = n->GetNext()) {
-                if (n->GetSize() > column && n->GetAt(column).GetValue() == caption) found = n;
+                if (static_cast<size_t>(n->GetSize()) > column && n->GetAt(static_cast<int>(column)).GetValue() == caption) found = n;
                 if (n->GetChild()) walk(n->GetChild()->FindHead());
             }
         };
