@@ -74,6 +74,16 @@ void SetRow(UAppNodeBase& node, const std::string& caption, int image, int helpI
     node.SetColumnAttribute(UAppNodeBase::kAttrHelpId, static_cast<DWORD>(helpId));
 }
 
+void HandAxisNameToContainer(UAppNodeBase& node) {
+    std::string axis;
+    if (IRegistry* reg = RegistryOf(node)) {
+        RegistryIdType address[5] = {20649, 9017, 0, 0, 0};
+        TqlVariant v;
+        if (reg->GetAttribute(address, ATTR_cvxValue, v) == S_OK) axis = v.GetText();
+    }
+    if (node.GetUApp()) node.GetUApp()->SetModuleName(axis);
+}
+
 DWORD PrintOptions(const UAppNodeBase& node) { return node.GetUApp() ? node.GetUApp()->GetPrintOptions() : 0; }
 
 bool Online(const UAppNodeBase& node) { return node.GetUApp() && node.GetUApp()->GetOnlineStatus() == 1; }

@@ -43,6 +43,10 @@ public:
 // Column 0 of the node: the caption, the image and the help id.
 void SetRow(UAppNodeBase& node, const std::string& caption, int image, int helpId);
 
+// Hands the drive's axis name (Setup.AxisName) to the container as the
+// project's module name, the root's caption; empty when it cannot be read.
+void HandAxisNameToContainer(UAppNodeBase& node);
+
 // The print options of the node's container (0 without one) and its state.
 DWORD PrintOptions(const UAppNodeBase& node);
 bool Online(const UAppNodeBase& node);

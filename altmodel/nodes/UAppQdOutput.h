@@ -1,18 +1,11 @@
 // The digital-output node: the output lines and the output functions mapped onto them.
 #pragma once
-#include "projmodel/UAppNodeBase.h"
+#include "altmodel/nodes/QdIoNode.h"
 
-class UAppQdOutput : public UAppNodeBase {
+class UAppQdOutput : public QdIoNode {
 public:
     static constexpr UINT kCaption = 19014;
     UAppQdOutput(CUApp* uapp, CSoftView* view, HINSTANCE resources);
     ~UAppQdOutput() override;
     int _Initialize() override;
-    void Print(PrintJob* job) override;
-
-    // The report's lines table, and its functions table without or with
-    // the DeviceNet column.
-    virtual void PrintLines(PrintJob* job);
-    virtual void PrintFunctions(PrintJob* job);
-    virtual void PrintFunctionsWithDeviceNet(PrintJob* job);
 };

@@ -21,14 +21,7 @@ UAppQdSetup::~UAppQdSetup() = default;
 
 int UAppQdSetup::_Initialize() {
     qd::SetRow(*this, LoadStringA(kCaption), 2, static_cast<int>(kHelpIdBase + 4402));
-    // The drive's axis name is the project's module name (the root's caption).
-    std::string axis;
-    if (IRegistry* reg = GetUApp() ? GetUApp()->GetIRegistry() : nullptr) {
-        RegistryIdType address[5] = {20649, 9017, 0, 0, 0};
-        TqlVariant v;
-        if (reg->GetAttribute(address, ATTR_cvxValue, v) == S_OK) axis = v.GetText();
-    }
-    if (GetUApp()) GetUApp()->SetModuleName(axis);
+    qd::HandAxisNameToContainer(*this);
     return 1;
 }
 

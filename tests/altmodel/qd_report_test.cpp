@@ -21,6 +21,7 @@
 #include "tests/platform/modal.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/PrivateHome.h"
+#include "tests/appframe/PdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -288,18 +289,6 @@ TEST(QdReport, SetupByOperatingModeAndAlternateMode) {
     Item(r.reg, {0x507E, 0x211B}, "Max Motor Speed", 5000);
     EXPECT_EQ(r.Print<UAppQdAltMode>(0x01), (std::vector<std::string>{"Alternate Mode", "Alternate Mode Default | 3",
                                                                       "Full Scale Velocity | 3000", "Max Motor Speed | 5000"}));
-}
-
-// pdftotext's text of a PDF.
-std::string PdfText(const std::string& pdf) {
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 // The whole report: the options the dialog gives choose the sections, the

@@ -10,6 +10,7 @@
 #include "tests/netbus/trace_capture.h"
 #include "viewkit/ILed.h"
 #include "viewkit/ITreeList.h"
+#include "tests/viewkit/FakeLed.h"
 
 #include <gtest/gtest.h>
 
@@ -116,34 +117,6 @@ public:
     std::vector<TqlNode<>*> updates;
     std::set<TqlNode<>*> hidden, collapsed;
     int refs = 0, releases = 0, clears = 0;
-};
-
-class FakeLed : public ILed {
-public:
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT SetState(BOOL) override { return S_OK; }
-    HRESULT SetOnColor(COLORREF c) override {
-        on = c;
-        return S_OK;
-    }
-    HRESULT SetOffColor(COLORREF c) override {
-        off = c;
-        return S_OK;
-    }
-    HRESULT SetBlink(BOOL b, UINT p) override {
-        blink = b;
-        period = p;
-        return S_OK;
-    }
-    HRESULT SetBackColor(COLORREF) override { return S_OK; }
-    COLORREF on = 1, off = 1;
-    BOOL blink = -1;
-    UINT period = 0;
 };
 
 DWORD Image(TqlNode<>* n, size_t column = 0) { return n->GetAt(column).GetAttribute(3); }

@@ -5,6 +5,7 @@
 #include "appframe/NewPage.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
+#include "tests/appframe/PdfText.h"
 
 #include <QImage>
 #include <QPainter>
@@ -174,18 +175,6 @@ TEST(PrintJob, LinesOfManyLeadingTabsStillWrapAndEnd) {
         EXPECT_NE(all.find(std::string(40, 'w')), std::string::npos) << tabs;
         EXPECT_NE(all.find(std::string(40, 'v')), std::string::npos) << tabs;
     }
-}
-
-// pdftotext's text of a PDF, pages separated by form feeds.
-std::string PdfText(const std::string& pdf) {
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 std::vector<std::string> SplitPages(const std::string& text) {

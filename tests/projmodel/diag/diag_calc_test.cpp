@@ -6,6 +6,7 @@
 #include "projmodel/diag/CalcUnitsAssist.h"
 #include "tests/corelib/FakeRegistry.h"
 #include "viewkit/ILed.h"
+#include "tests/viewkit/FakeLed.h"
 
 #include <QCoreApplication>
 
@@ -16,28 +17,6 @@
 #include <thread>
 
 namespace {
-
-class FakeLed : public ILed {
-public:
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT SetState(BOOL) override { return S_OK; }
-    HRESULT SetOnColor(COLORREF c) override {
-        on = c;
-        return S_OK;
-    }
-    HRESULT SetOffColor(COLORREF c) override {
-        off = c;
-        return S_OK;
-    }
-    HRESULT SetBlink(BOOL, UINT) override { return S_OK; }
-    HRESULT SetBackColor(COLORREF) override { return S_OK; }
-    COLORREF on = 1, off = 1;
-};
 
 class DiagCalc : public ::testing::Test {
 protected:
