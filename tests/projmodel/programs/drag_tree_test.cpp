@@ -134,6 +134,14 @@ TEST(DragTree, SystemTableSortsOnlyBelowTheSecondLevel) {
 TEST(DragTree, PruningAndLevelsOfHandMadeTables) {
     Kor3Dictionary k;
     k.Instance(0x5007, 0x80FF, 1);
+    // The instance's name may be left out before Vel.
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(k.registry->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+    int vel = 0;
+    ASSERT_EQ(vars->GetVarHandle("Index.1.Vel", 11, vel), S_OK);
+    TqlVariant optional(1);
+    EXPECT_EQ(vars->SetVarHandleAttribute(vel, ATTR_ParentOptional, optional), S_OK);
+    vars->Release();
     // A folder with nothing below, a folder with a fixed text, a row that
     // skips a level, a registry row that finds nothing, and a registry row
     // whose leaves lie two hidden levels (object, instance) below it.
@@ -158,6 +166,8 @@ TEST(DragTree, PruningAndLevelsOfHandMadeTables) {
     EXPECT_TRUE(Has(lines, "1 Texts"));
     EXPECT_TRUE(Has(lines, "2 If"));
     EXPECT_TRUE(Has(lines, "2 Index.1.Dist")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "2 Index.Vel"));
+    EXPECT_FALSE(Has(lines, "2 Index.1.Vel"));
     DragDataNode* text = FindText(t.top, "If");
     std::string drag;
     EXPECT_TRUE(text->GetDragData(drag));
