@@ -484,6 +484,8 @@ int vmGraph::_GetChannelVariable(WORD channel, TqlVariant& name, std::string& un
     if (FAILED(vars.p->GetVarHandle(address, handle))) return 0;
     int target = 0;
     if (FAILED(vars.p->GetAddressVariable(handle, target, name, units, decimals))) {
+        // Only a channel that samples its variable is reset and reported.
+        if (!SamplesVariable(channel)) return 0;
         std::string text;
         vars.p->GetErrorMessage(text);
         _OnChannelAddressChange(channel, ATTR_cvxValue, TqlVariant("Unassigned"));
@@ -491,8 +493,10 @@ int vmGraph::_GetChannelVariable(WORD channel, TqlVariant& name, std::string& un
         OkBox(text.c_str(), 0);
         return 0;
     }
-    m_strChannelUnits[channel] = units;
-    m_nChannelDecimals[channel] = decimals;
+    if (SamplesVariable(channel)) {
+        m_strChannelUnits[channel] = units;
+        m_nChannelDecimals[channel] = decimals;
+    }
     return 1;
 }
 
@@ -540,6 +544,15 @@ void vmGraph::_RefreshAll() {
     _DisplaySampleRate();
     _UpdateControls();
     _RefreshSampleRate();
+    // The controls the page serves show what it holds now.
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        _UpdateControl(kSource1 + 5 * ch);
+        _UpdateControl(kModuleParameter1 + 5 * ch);
+    }
+    for (UINT id : {UINT(kBufferSize), UINT(kBufferSizePercent), UINT(kTriggerChannel1), UINT(kTriggerChannel1 + 1),
+                    UINT(kTriggerChannel1 + 2), UINT(kTriggerChannel1 + 3), UINT(kTriggerSamples),
+                    UINT(kSamplePeriodEdit)})
+        _UpdateControl(id);
 }
 
 int vmGraph::_UpdateControls() {
@@ -735,6 +748,7 @@ int vmGraph::SetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
             SetPageCount(static_cast<int>(std::max(-1e6, std::min(1e6, ValueOf(value, kPages)))));
             SetItemLocal(cvxBufferSizePercent, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
             _UpdateControl(kBufferSizePercent);
+            _UpdateControl(kBufferSize);
         }
         return 1;
     case kThresholdUserUnit:
@@ -764,6 +778,7 @@ int vmGraph::SetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
             m_wTriggerChannel = static_cast<WORD>(control - kTriggerChannel1);
             _UpdateTriggerBitList(m_wTriggerChannel);
             _EncodeGraphTriggerLocation();
+            for (UINT id = kTriggerChannel1; id < kTriggerChannel1 + kChannels; ++id) _UpdateControl(id);
         }
         return 1;
     case kTriggerBits:

@@ -133,6 +133,8 @@ protected:
     virtual const char* PresetVariable(WORD source, bool& known) const;
     // The bit columns of the log: one per trigger-bit entry.
     void WriteBits(WORD source, long value, bool header);
+    // Whether the channel samples the variable its address names.
+    virtual bool SamplesVariable(WORD channel) const { return channel < kChannels && m_wChannelSource[channel] == 13; }
     // Whether going online reads the drive's peak current.
     virtual bool ReadsPeakCurrent() const { return true; }
     // The two controls that differ between the page families.

@@ -7,7 +7,6 @@
 #include "platform/folders.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
-#include "platform/wintimer.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/UApp3GraphBase.h"
@@ -16,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -286,7 +286,13 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
         }
         TqlVariant data;
         CByteArray bytes;
-        if (_GetMyAttribute(CaptureData, ATTR_cvxValue, data)) data.Get(bytes);
+        if (_GetMyAttribute(CaptureData, ATTR_cvxValue, data)) {
+            // The registry holds a byte array of its own kind; a plain one is taken too.
+            if (const CByteArray* held = static_cast<CByteArray*>(data))
+                bytes = *held;
+            else
+                data.Get(bytes);
+        }
         if (bytes.size() != static_cast<size_t>(kPageBytes)) {
             const std::string text =
                 GraphFormat("CaptureData uploaded Buffer Size wrong expected size 128, received : %d\n",
@@ -445,7 +451,9 @@ void vmGraphBase::_SetSecondYAxis(SvcChart* chart) {
             ++runs;
             runKind = kind;
             if (runs == 1) chart->SetYTitle(m_strChannelUnitsText[ch]);
-            if (runs == 2) rightUnits = m_strChannelUnitsText[ch];
+            // The right axis serves every later run: its title names each of their units.
+            if (runs >= 2 && (", " + rightUnits + ", ").find(", " + m_strChannelUnitsText[ch] + ", ") == std::string::npos)
+                rightUnits += (rightUnits.empty() ? "" : ", ") + m_strChannelUnitsText[ch];
         }
         closeRun = kind == kCustom;
         if (runs == 1) ++firstRun;
@@ -608,20 +616,29 @@ void vmGraphBase::_KillOurTimer() {
 }
 
 UINT vmGraphBase::_SetTimer() {
-    const UINT id = static_cast<UINT>(SetTimer(nullptr, 0, 1000, &vmGraphBase::_OnTimer));
-    if (id != 0) GraphTimerMap()[id] = this;
+    // A timer of the GUI thread's event loop, known to the map by an id of its own.
+    static UINT lastId = 0;
+    if (++lastId == 0) ++lastId;
+    const UINT id = lastId;
+    if (!m_pTimer) m_pTimer = std::make_unique<QTimer>();
+    m_pTimer->disconnect();
+    m_pTimer->setInterval(1000);
+    QObject::connect(m_pTimer.get(), &QTimer::timeout, [id] { vmGraphBase::_OnTimer(nullptr, 0, id, 0); });
+    m_pTimer->start();
+    GraphTimerMap()[id] = this;
     return id;
 }
 
 void vmGraphBase::_KillTimer(UINT id) {
     auto it = GraphTimerMap().find(id);
     if (it == GraphTimerMap().end()) return;
-    KillTimer(nullptr, id);
+    // Stopped, not deleted: this may run inside the timer's own tick.
+    if (it->second->m_pTimer) it->second->m_pTimer->stop();
     GraphTimerMap().erase(it);
     if (id == m_nTimerId) m_nTimerId = 0;
 }
 
-void vmGraphBase::_OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+void vmGraphBase::_OnTimer(HWND, UINT, uintptr_t id, DWORD) {
     auto it = GraphTimerMap().find(static_cast<UINT>(id));
     if (it != GraphTimerMap().end()) it->second->_OnTimer2(static_cast<UINT>(id));
 }

@@ -9,14 +9,16 @@
 #include "corelib/KorTime.h"
 #include "corelib/RegistryEnums.h"
 #include "corelib/TqlVariant.h"
-#include "platform/wintimer.h"
+#include "platform/wintypes.h"
 #include "projmodel/BaseViewManager.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class GraphWindow;
+class QTimer;
 class StatusWnd;
 class SvcChart;
 
@@ -119,12 +121,12 @@ public:
     // their labels and the axes.
     static bool IsPlotted(int unitsKind) { return unitsKind != kUnknown && unitsKind != kNotPlotted; }
 
-    // The page timer: one 1000 ms timer while the page is shown and online.
+    // The page timer: one 1000 ms timer of the GUI thread while the page is shown and online.
     void _SetOurTimer();
     void _KillOurTimer();
     UINT _SetTimer();
     void _KillTimer(UINT id);
-    static void _OnTimer(HWND, UINT, UINT_PTR id, DWORD);
+    static void _OnTimer(HWND, UINT, uintptr_t id, DWORD);
     void _OnTimer2(UINT id);
 
     virtual long _InitializePubSub();
@@ -206,6 +208,7 @@ protected:
     double m_dSystemPeakCurrent = 0.0;
     double m_dPeakCurrentMultiplier = 0.0;
     UINT m_nTimerId = 0;
+    std::unique_ptr<QTimer> m_pTimer;
     BOOL m_bInTimer = 0;
     unsigned m_captureDeadlineMs = 30000;
     std::string m_logText;

@@ -24,4 +24,5 @@ protected:
     int KindOf(WORD source) const override;
     bool IsBitMapSource(WORD source) const override { return source == 7 || source == 34; }
     bool ReadsPeakCurrent() const override { return false; }
+    bool SamplesVariable(WORD channel) const override { return channel < kChannels; }
 };

@@ -215,15 +215,15 @@ class CaptureTest(unittest.TestCase):
         return self.d.answer(words(self.G, rid, 4))[6:]
 
     def test_an_armed_capture_fills_triggers_and_uploads_the_recorded_waveform(self):
-        self.write(0x22CD, 3)  # Channel1 source 3
-        self.write(0x22D0, 7)  # Channel4 source 7
-        self.write(0x22D2, 796)  # trigger on channel 2, offset 100
+        self.write(0x22CD, 0, 3)  # Channel1 source 3
+        self.write(0x22D0, 0, 7)  # Channel4 source 7
+        self.write(0x22D2, 0, 796)  # trigger on channel 2, offset 100
         self.write(0x22D5, 0)  # arm
         states = [int.from_bytes(self.read(0x22D6), "big") for _ in range(4)]
         self.assertEqual(states, [0, 0, 3, 3])
         self.assertEqual(self.d.graph_state(), {"sources": [3, 0, 0, 7], "location": 796, "armed": 1})
         for page in (0, 63):
-            self.write(0x22CC, page)
+            self.write(0x22CC, 0, page)
             data = self.read(0x22CB)
             self.assertEqual(int.from_bytes(data[:2], "big"), 128)
             body = data[2:]
@@ -244,5 +244,5 @@ class CaptureTest(unittest.TestCase):
 
     def test_a_short_page(self):
         self.d.install_graph(page_bytes=127)
-        self.write(0x22CC, 0)
+        self.write(0x22CC, 0, 0)
         self.assertEqual(int.from_bytes(self.read(0x22CB)[:2], "big"), 127)

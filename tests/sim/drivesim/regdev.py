@@ -122,11 +122,14 @@ class RegistryDevice:
     def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
         """Gives the device the Graph object's items and its data capture."""
         with self.lock:
-            for rid in (CAPTURE_PAGE, SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_POLARITY, TRIGGER_STATE,
-                        TRIGGER_STATE2) + CHANNELS:
-                self.store[(GRAPH, rid)] = [words(0), False]
-            for rid in (TRIGGER_MASK, TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER) + CHANNEL_ADDRESSES:
+            # The items are 32-bit values, but for TriggerState (16 bits).
+            self.store[(GRAPH, TRIGGER_STATE)] = [words(0), False]
+            for rid in (CAPTURE_PAGE, SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_POLARITY, TRIGGER_STATE2, TRIGGER_MASK,
+                        TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER) + CHANNELS:
                 self.store[(GRAPH, rid)] = [bytes(4), False]
+            # The address of the variable a custom channel samples: a counted list of ids.
+            for rid in CHANNEL_ADDRESSES:
+                self.store[(GRAPH, rid)] = [bytes(0), True]
             self.store[(GRAPH, CAPTURE_DATA)] = [bytes(128), True]
             self.graph = {"fill_reads": fill_reads, "never_trigger": never_trigger, "page_bytes": page_bytes,
                           "sources": [0, 0, 0, 0], "location": 0, "reads_left": 0, "armed": 0}
@@ -149,11 +152,11 @@ class RegistryDevice:
             g["location"] = self._graph_value(TRIGGER_LOCATION)
             g["reads_left"] = g["fill_reads"]
             g["armed"] += 1
-            self.store[(GRAPH, TRIGGER_STATE2)][0] = words(0)
+            self.store[(GRAPH, TRIGGER_STATE2)][0] = (0).to_bytes(4, "big")
         elif path[1] == TRIGGER_STATE and number == 2:
-            self.store[(GRAPH, TRIGGER_STATE2)][0] = words(2)
+            self.store[(GRAPH, TRIGGER_STATE2)][0] = (2).to_bytes(4, "big")
         elif path[1] == CAPTURE_PAGE:
-            page = number & 0xFFFF
+            page = number & 0xFFFFFFFF
             data = bytearray()
             for k in range(32):
                 word = 32 * page + k
@@ -172,7 +175,7 @@ class RegistryDevice:
         if g["reads_left"] > 0:
             g["reads_left"] -= 1
             return
-        self.store[path][0] = words(1 if g["never_trigger"] else 3)
+        self.store[path][0] = (1 if g["never_trigger"] else 3).to_bytes(4, "big")
 
     # ----- control ---------------------------------------------------------
 

@@ -1,0 +1,217 @@
+// The graph page end to end: a Kor-3 project online to the simulated device,
+// which records a known waveform. The graph node is reached from the project
+// tree; its page sets the capture up, Run sends the settings and arms the
+// capture, the polled capture state reaches the page, Plot uploads the
+// buffer, and the samples in the page, the log file and the chart are
+// checked against what the device recorded. The page and the chart are kept
+// as PNGs.
+#include "platform/gui/msgbox.h"
+#include "projmodel/diag/GraphWindow.h"
+#include "projmodel/diag/UApp3Graph.h"
+#include "projmodel/diag/vmGraph.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/registry/PrivateHome.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "viewkit/editors/SvcChart.h"
+#include "zentar/cKor3Stream.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace uapptest;
+
+// What the device records for a channel on a source at a sample.
+uint32_t Recorded(int source, int channel, int sample) {
+    return (static_cast<uint32_t>(source & 0x7FFF) << 16) | static_cast<uint32_t>((channel + 1) * 1000 + sample);
+}
+
+class GraphPageSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_NE(pv.module, nullptr);
+        ::setenv("XDG_DATA_HOME", (home.dir + "/.local/share").c_str(), 1);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_graph","fill_reads":2})"));
+        // The drive's peak current, 12.5 A in tenths.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20624,8956],"value":"0000007D"})"));
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(Link::Tcp, 1, true);
+        ASSERT_FALSE(HasFatalFailure());
+        ir = conn.reg->GetRegistryInterface();
+        uapp.SetModuleName("Axis 1");
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        uapp.ShutDown();
+        conn.Close();
+    }
+    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+    int Set(UINT control, TqlVariant v) { return page->SetAttribute(control, ATTR_cvxValue, v); }
+    std::string Text(UINT control) {
+        TqlVariant v;
+        page->GetAttribute(control, ATTR_cvxValue, v);
+        return v.GetText();
+    }
+    std::string Device(RegistryIdType item) {
+        return sim.Command(R"({"cmd":"regdev_get","path":[20622,)" + std::to_string(item) + "]}");
+    }
+    static std::vector<std::string> Lines(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        std::vector<std::string> out;
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find("\r\n", pos);
+            if (end == std::string::npos) end = text.size();
+            out.push_back(text.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        return out;
+    }
+
+    PrivateHome home{"graph_sim_home"};
+    ProjectView pv;
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
+    IRegistry* ir = nullptr;
+    TestContainer uapp;
+    vmGraph* page = nullptr;
+};
+
+TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
+    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(node, nullptr) << "the graph node is in the project tree";
+    page = dynamic_cast<vmGraph*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    uapp.ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), vmGraph::kDialog);
+    EXPECT_NE(page->GetTimerId(), 0u) << "the page's timer runs while it is shown online";
+    EXPECT_GT(page->PeakCurrentMultiplier(), 0.0);
+
+    // The capture: velocity, phase current, analog input and the drive's
+    // inputs, triggered on input 2 of channel 4 with 412 samples before it.
+    const int sources[4] = {0, 5, 10, 7};
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Set(vmGraph::kSource1 + 5 * ch, TqlVariant(static_cast<long>(sources[ch]))), 1);
+    EXPECT_EQ(Set(vmGraph::kBufferSize, TqlVariant(64L)), 1);
+    EXPECT_EQ(Text(vmGraph::kBufferSize), "64");
+    EXPECT_EQ(Set(vmGraph::kSamplePeriodEdit, TqlVariant(2L)), 1);
+    EXPECT_EQ(Set(vmGraph::kTriggerChannel1 + 3, TqlVariant(1L)), 1);
+    EXPECT_EQ(Set(vmGraph::kTriggerBits, TqlVariant(3L)), 1);
+    EXPECT_EQ(Set(vmGraph::kTriggerSamples, TqlVariant(412L)), 1);
+    EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.1024 sec");
+    EXPECT_EQ(Text(vmGraph::kTriggerUnitsText), "Binary");
+    // Run: the device takes the settings and arms; the state it reports
+    // reaches the page through polling.
+    EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kArmed);
+    const std::string state = sim.Command(R"({"cmd":"regdev_graph"})");
+    EXPECT_NE(state.find("\"sources\": [0, 5, 10, 7]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"armed\": 1"), std::string::npos) << state;
+    EXPECT_NE(Device(vmGraphBase::TriggerMask).find("\"00040000\""), std::string::npos) << Device(vmGraphBase::TriggerMask);
+    ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled and Triggered"; }))
+        << Text(vmGraphBase::kTriggerStateText);
+
+    // Plot: the buffer comes up page by page, polling is given back, and
+    // every sample is what the device recorded, scaled by its source.
+    const size_t shown = boxes.Shown().size();
+    EXPECT_EQ(Set(vmGraphBase::kPlot, TqlVariant(1L)), 1);
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kPlotted);
+    EXPECT_EQ(boxes.Shown().size(), shown) << boxes.Shown().back().text;
+    const double multiplier = page->PeakCurrentMultiplier();
+    for (int s = 0; s < 512; ++s) {
+        const double expected[4] = {
+            static_cast<double>(Recorded(0, 0, s)) * 13107.2 / 2147483648.0,
+            5.0 * multiplier / 32768.0,
+            static_cast<double>(Recorded(10, 2, s)) * 4.6566128730773926e-09,
+            7.0,
+        };
+        for (int ch = 0; ch < 4; ++ch)
+            ASSERT_NEAR(page->ScaledBuffer()[static_cast<size_t>(4 * s + ch)], expected[ch], 1e-9) << s << " " << ch;
+    }
+
+    // The log: its header, and the trigger sample at time 0 with the raw
+    // words and the drive inputs' bit columns.
+    const std::vector<std::string> lines = Lines(page->GetLogFileName());
+    ASSERT_EQ(lines.size(), 10u + 512u);
+    EXPECT_EQ(lines[5].rfind("Trigger Location = ", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find("[Channel: 4; Offset: 100]"), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[8], ",Seconds,Command Velocity,R Phase Current,Analog Input,Drive Input Lines,Ch1-0x,Ch2-0x,Ch3-0x,"
+                        "Ch4-0x,Enable,Bit 0,Bit 1,Bit 2,Bit 3");
+    EXPECT_EQ(lines[9], ",(sec),(rpm),(amps),(volts),(Binary)");
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "1648,0.00000,%.2f,%.2f,%.3f,7,0x%08X,0x00000005,0x%08X,0x00000007,1,1,1,0,0",
+                  static_cast<double>(Recorded(0, 0, 412)) * 13107.2 / 2147483648.0, 5.0 * multiplier / 32768.0,
+                  static_cast<double>(Recorded(10, 2, 412)) * 4.6566128730773926e-09, Recorded(0, 0, 412),
+                  Recorded(10, 2, 412));
+    EXPECT_EQ(lines[10 + 412], expected);
+
+    // The chart: the three plotted curves (drive inputs too), against the
+    // sample times, and the trigger marker.
+    GraphWindow* window = node->GetGraphWindow();
+    ASSERT_NE(window, nullptr);
+    SvcChart* chart = window->GetHwndGraph();
+    ASSERT_EQ(chart->Subsets(), 4);
+    EXPECT_EQ(chart->SubsetLabel(0), "Command Velocity");
+    EXPECT_EQ(chart->YTitle(), "rpm");
+    EXPECT_NEAR(chart->Data(2)[100].y(), static_cast<float>(Recorded(10, 2, 100) * 4.6566128730773926e-09), 1e-6);
+    EXPECT_NEAR(chart->Data(0)[511].x(), 511 * 2 * 0.0001, 1e-7);
+    EXPECT_EQ(chart->AnnotationCount(), 1);
+    window->resize(900, 520);
+    QCoreApplication::processEvents();
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(pv.frame.grab().save(QString("%1/graph_page_sim.png").arg(dir)));
+        EXPECT_TRUE(window->grab().save(QString("%1/graph_chart_sim.png").arg(dir)));
+    }
+
+    // Offline: the timer goes and the device's buttons go off.
+    uapp.ChangeOnlineStatus(0);
+    ASSERT_TRUE(Until([&] { return page->GetTimerId() == 0u; }));
+}
+
+// A capture the device never finishes ends at its deadline with a message
+// while auto cycle waits for it; the GUI never waits on the device.
+TEST_F(GraphPageSim, AutoCycleGivesUpOnACaptureThatNeverTriggers) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_graph","fill_reads":1,"never_trigger":true})"));
+    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(node, nullptr);
+    page = dynamic_cast<vmGraph*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    uapp.ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    page->SetCaptureDeadlineMs(2500);
+    EXPECT_EQ(Set(vmGraphBase::kAutoCycle, TqlVariant(1L)), 1);
+    EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
+    ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled, Waiting Trigger"; }));
+    ASSERT_TRUE(Until([&] { return !page->GetAutoCycle(); }, 20000));
+    EXPECT_EQ(page->GetCycleState(), vmGraphBase::kIdle);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().back().text.find("did not finish the capture"), std::string::npos) << boxes.Shown().back().text;
+    EXPECT_EQ(node->GetGraphWindow(), nullptr) << "nothing was plotted";
+}
+
+}  // namespace
