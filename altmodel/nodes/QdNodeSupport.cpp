@@ -81,6 +81,8 @@ void HandAxisNameToContainer(UAppNodeBase& node) {
         TqlVariant v;
         if (reg->GetAttribute(address, ATTR_cvxValue, v) == S_OK) axis = v.GetText();
     }
+    // The drive keeps the name in a fixed-length field padded with blanks.
+    while (!axis.empty() && axis.back() == ' ') axis.pop_back();
     if (node.GetUApp()) node.GetUApp()->SetModuleName(axis);
 }
 
