@@ -14,13 +14,19 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CPrintOptionsDlg.h"
+#include "projmodel/diag/UApp3Graph.h"
+#include "projmodel/diag/vmGraph.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/platform/qt_app.h"
 #include "tests/platform/modal.h"
 #include "tests/zentar/SimFamilyDoc.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/IViewkit.h"
 #include "zentar/CZentarFileSave.h"
+#include "zentar/ZentarView.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <QAbstractButton>
@@ -468,6 +474,36 @@ TEST_F(MenusTest, PrintPrintsTheProjectReport) {
     });
     ASSERT_TRUE(Choose(frame, "&File", "&Print..."));
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// A new Kor-3 project's navigation tree holds the graph node; choosing it
+// shows the graph page, whose device buttons are off while the project is
+// offline and whose Print says there is no plot yet.
+TEST_F(MenusTest, TheGraphNodeShowsItsPageFromTheProjectTree) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto* node = dynamic_cast<UApp3Graph*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(node, nullptr);
+    auto* page = dynamic_cast<vmGraph*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+    tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
+    tree->OnListEvent(CoSvcTreeCtrl::kClick);
+    ASSERT_TRUE(ProcessUntil([&] { return view->GetSoftView()->GetDialogId() == vmGraph::kDialog && page->IsDialogLoaded(); }));
+    for (UINT id : {vmGraphBase::kRun, vmGraphBase::kStop, vmGraphBase::kPlot, vmGraphBase::kPrint}) {
+        IViewkit* button = page->GetControl(id);
+        ASSERT_NE(button, nullptr) << id;
+        BOOL enabled = TRUE;
+        button->IsWindowEnabled(&enabled);
+        EXPECT_FALSE(enabled) << id;
+    }
+    const size_t shown = boxes.size();
+    page->OnPrint();
+    ASSERT_EQ(boxes.size(), shown + 1);
+    EXPECT_EQ(boxes.back().rfind("The plot is not available for printing", 0), 0u) << boxes.back();
+    Shot(frame, "graph_page_program.png");
 }
 
 // The Window menu lists the open projects and brings the chosen one up;
