@@ -10,6 +10,7 @@
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/vmGraphBase.h"
 #include "viewkit/editors/SvcChart.h"
+#include "tests/projmodel/diag/GraphLog.h"
 #include "tests/projmodel/diag/GraphRegistry.h"
 #include "projmodel/diag/UApp3GraphBase.h"
 
@@ -89,28 +90,6 @@ public:
     }
     TestGraphPage* page;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) {
-            out.push_back(text.substr(pos));
-            break;
-        }
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
 
 class GraphBase : public ::testing::Test {
 protected:

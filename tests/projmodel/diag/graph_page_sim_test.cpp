@@ -11,6 +11,7 @@
 #include "projmodel/diag/vmGraph.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/diag/GraphLog.h"
 #include "tests/registry/PrivateHome.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/registry/RegistryLink.h"
@@ -68,20 +69,6 @@ protected:
     }
     std::string Device(RegistryIdType item) {
         return sim.Command(R"({"cmd":"regdev_get","path":[20622,)" + std::to_string(item) + "]}");
-    }
-    static std::vector<std::string> Lines(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string text = ss.str();
-        std::vector<std::string> out;
-        for (size_t pos = 0; pos < text.size();) {
-            size_t end = text.find("\r\n", pos);
-            if (end == std::string::npos) end = text.size();
-            out.push_back(text.substr(pos, end - pos));
-            pos = end + 2;
-        }
-        return out;
     }
 
     PrivateHome home{"graph_sim_home"};
@@ -152,7 +139,7 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
 
     // The log: its header, and the trigger sample at time 0 with the raw
     // words and the drive inputs' bit columns.
-    const std::vector<std::string> lines = Lines(page->GetLogFileName());
+    const std::vector<std::string> lines = graphtest::Lines(graphtest::ReadFile(page->GetLogFileName()));
     ASSERT_EQ(lines.size(), 10u + 512u);
     EXPECT_EQ(lines[5].rfind("Trigger Location = ", 0), 0u) << lines[5];
     EXPECT_NE(lines[5].find("[Channel: 4; Offset: 100]"), std::string::npos) << lines[5];

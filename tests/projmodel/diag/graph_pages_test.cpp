@@ -11,6 +11,7 @@
 #include "projmodel/diag/vmGraph.h"
 #include "projmodel/diag/vmGraphVyxP.h"
 #include "projmodel/diag/vmGraphXol4.h"
+#include "tests/projmodel/diag/GraphLog.h"
 #include "tests/projmodel/diag/GraphRegistry.h"
 
 #include <QCoreApplication>
@@ -28,21 +29,6 @@ namespace {
 using namespace uapptest;
 using namespace graphtest;
 
-
-std::vector<std::string> CsvLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::vector<std::string> out;
-    std::string text = s.str();
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
 
 size_t Columns(const std::string& line) { return static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
 
@@ -226,7 +212,7 @@ TEST_F(GraphPages, LogBitColumnsMatchTheirTitles) {
         vmGraph* page = c.type == 16 ? Page<UApp3GraphVyxP>(c.type) : Page(c.type);
         Sources(page, {0, c.source, 0, 0});
         page->OnButtonPlot();
-        const std::vector<std::string> lines = CsvLines(page->GetLogFileName());
+        const std::vector<std::string> lines = Lines(ReadFile(page->GetLogFileName()));
         ASSERT_EQ(lines.size(), 10u + 512u) << c.type << " " << c.source;
         EXPECT_EQ(Columns(lines[8]), 10 + c.bits) << lines[8];
         EXPECT_EQ(Columns(lines[10]), Columns(lines[8])) << lines[10];
