@@ -3,6 +3,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/calcOnlineKor3.h"
+#include "projmodel/diag/VariantNumber.h"
 #include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
@@ -45,13 +46,7 @@ bool vmStatus::SupportsUserMetrics() const {
     const int t = RegistryType();
     if (t == 7 || t == 16 || t == 17 || t == 20 || t == 21 || t == 22) return false;
     if (ModuleRev() < 14) return false;
-    TqlVariant v;
-    long driveType = 0;
-    try {
-        driveType = static_cast<long>(const_cast<vmStatus*>(this)->_GetAttribute(40157, ATTR_cvxValue));
-    } catch (...) {
-        driveType = 0;
-    }
+    const long driveType = diag::ToLong(const_cast<vmStatus*>(this)->_GetAttribute(40157, ATTR_cvxValue));
     return driveType >= 11 && driveType <= 15;
 }
 

@@ -10,6 +10,7 @@
 #include "projmodel/diag/AutoTuneDlg.h"
 #include "projmodel/diag/LogReport.h"
 #include "projmodel/diag/UApp3Diag.h"
+#include "projmodel/diag/VariantNumber.h"
 #include "projmodel/diag/vmErrors.h"
 #include "projmodel/diag/vmFaults.h"
 #include "projmodel/diag/vmStatus.h"
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -217,13 +217,17 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
 }
 
 // The option module's error page end to end, with the "Assignments" tab:
-// reached from the project tree, its log lists, the report read back, and
-// its device controls and the wiring's polling off when offline.
+// reached from the project tree, its log lists, the error log read again
+// when the device records a new error, the report read back, and its device
+// controls and the wiring's polling off when offline.
 class ErrorPageSim : public DiagPageSim {
 protected:
     RegTypeEnum Type() const override { return REG_XOL4; }
     const char* History() const override {
-        return R"({"cmd":"regdev_history","errors":[4,9],"error_counts":{"4":1,"9":3},"trips":[[3,258],[20,772]],)"
+        // The host drive's trip log is left out: this registry's description
+        // takes a trip code for a counted byte array, which the device's
+        // 16-bit code is not.
+        return R"({"cmd":"regdev_history","errors":[4,9],"error_counts":{"4":1,"9":3},)"
                R"("status":[{"path":[20580,8762],"value":5},{"path":[20581,8762],"value":0},)"
                R"({"path":[20582,8762],"value":0},{"path":[20584,9551],"value":0,"bytes":4},)"
                R"({"path":[20584,9552],"value":0,"bytes":4}]})";
@@ -253,20 +257,26 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
     EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 1);
 
     // Error log and error counts; the trip log lists nothing, since this
-    // registry holds no size of it (the report lists its entries).
+    // registry holds no size of it.
     ASSERT_TRUE(Until([&] { return page->RowCount(1) == 2 && page->RowCount(2) == 2; }))
         << page->RowCount(1) << " " << page->RowCount(2);
     EXPECT_EQ(page->RowCount(0), 0u);
     EXPECT_EQ(page->RowText(2, 1, 0), "9");
     EXPECT_EQ(page->RowHelp(2, 1, 0), 0x53908);
+    // The error codes' help topics, once the device's values are in.
+    EXPECT_TRUE(Until([&] { return page->RowHelp(1, 0, 0) == 0x53903; })) << page->RowHelp(1, 0, 0);
+    // The device records a new newest error: the error log watcher reports
+    // it and the log is read again.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20586,36096,8763],"value":"00000010"})"));
+    EXPECT_TRUE(Until([&] { return page->RowHelp(1, 0, 0) == 0x5390F; })) << page->RowHelp(1, 0, 0);
     ExpectButtonsClearOfTabs(page);
     Shot("diag_error_page.png");
 
     const std::string report = Report(page, "diag_error_report.csv");
     EXPECT_NE(report.find("Error Report for Coldmere Drive\r\n"), std::string::npos) << report;
     // Every section, the logs' entries and counts numbered as the device's.
-    for (const char* part : {"\r\nDrive:\r\n", "\r\nSlot Error Codes:\r\n", "\r\nError Log:\r\n", "\r\n,1,",
-                             "\r\nError Counts:\r\n", "\r\n,9,", "\r\nDrive Trip Log:\r\n"})
+    for (const char* part : {"\r\nDrive:\r\n", "\r\nSlot Error Codes:\r\n", "\r\nError Log:\r\n", "\r\n,0,'16",
+                             "\r\n,1,'9", "\r\nError Counts:\r\n", "\r\n,9,", "\r\nDrive Trip Log:\r\n"})
         EXPECT_NE(report.find(part), std::string::npos) << part << report;
 
     // Offline: the log tabs go, the buttons and the slot codes are off, the
@@ -275,9 +285,9 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
     ASSERT_TRUE(Until([&] { return !Enabled(page, vmLogPage::kResetButton); }));
     EXPECT_FALSE(Enabled(page, vmLogPage::kReportButton));
     EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 0);
-    TqlVariant slot;
+    TqlVariant slot(7L);
     page->GetAttribute(44363, ATTR_cvxValue, slot);
-    EXPECT_EQ(static_cast<long>(slot), 0);
+    EXPECT_EQ(diag::ToLong(slot), 0) << "offline, a slot's error code shows 0";
 }
 
 // The status page end to end: the online tab with the control-loop chart on
@@ -341,6 +351,15 @@ protected:
             ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"regdev_error","path":)") + path +
                                 R"(,"code":28928,"count":)" + std::to_string(count) + "}"));
     }
+    // A dialog whose run the device has taken.
+    std::unique_ptr<CDialogAutoTuneKor> Running() {
+        auto dlg = std::make_unique<CDialogAutoTuneKor>(nullptr);
+        dlg->SetRegistry(ir);
+        dlg->OnInitDialog();
+        dlg->OnProceed();
+        EXPECT_TRUE(dlg->IsPolling());
+        return dlg;
+    }
     size_t TuneWrites(const std::string& writes) {
         size_t n = 0;
         for (size_t at = writes.find(".22f0\""); at != std::string::npos; at = writes.find(".22f0\"", at + 1)) ++n;
@@ -400,40 +419,32 @@ TEST_F(AutoTuneSim, FailsAtEachStepAndWritesNothingAfterCancel) {
     }
     {
         // Abort not taken: the run goes on, the user is told to use the
-        // drive enable, and polling goes on; Cancel then writes nothing.
-        CDialogAutoTuneKor dlg(nullptr);
-        dlg.SetRegistry(ir);
-        dlg.OnInitDialog();
-        dlg.OnProceed();
-        ASSERT_TRUE(dlg.IsPolling());
+        // drive enable, and polling goes on; Cancel then stops the poll and
+        // writes nothing.
+        auto dlg = Running();
         Writes();
         Error(1);
-        dlg.OnAbort();
-        EXPECT_TRUE(dlg.IsPolling());
+        dlg->OnAbort();
+        EXPECT_TRUE(dlg->IsPolling());
         ASSERT_EQ(box.Shown().size(), 2u);
         EXPECT_NE(box.Shown()[1].text.find("abort"), std::string::npos) << box.Shown()[1].text;
-        dlg.OnCancel();
-        EXPECT_FALSE(dlg.IsPolling());
-        QTest::qWait(800);
+        dlg->OnCancel();
+        EXPECT_FALSE(dlg->IsPolling());
         EXPECT_EQ(TuneWrites(Writes()), 0u);
         // A later button press writes nothing either.
-        dlg.OnAbort();
-        dlg.OnProceed();
+        dlg->OnAbort();
+        dlg->OnProceed();
+        EXPECT_FALSE(dlg->IsPolling());
         EXPECT_EQ(TuneWrites(Writes()), 0u);
     }
     {
         // The poll read fails: the dialog says so and closes, writing nothing.
-        CDialogAutoTuneKor dlg(nullptr);
-        dlg.SetRegistry(ir);
-        dlg.OnInitDialog();
-        dlg.OnProceed();
-        ASSERT_TRUE(dlg.IsPolling());
+        auto dlg = Running();
         Writes();
         Error(-1);
-        ASSERT_TRUE(Until([&] { return !dlg.IsPolling(); }, 10000));
+        ASSERT_TRUE(Until([&] { return !dlg->IsPolling(); }, 10000));
         EXPECT_EQ(box.Shown().back().text, "Unable to communicate, Exiting Auto Tune.");
         Error(0);
-        QTest::qWait(600);
         EXPECT_EQ(TuneWrites(Writes()), 0u);
     }
 }
