@@ -7,10 +7,13 @@
 #include "viewkit/editors/SvcChart.h"
 
 #include <QCloseEvent>
+#include <QPointF>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -41,6 +44,9 @@ GraphWindow::GraphWindow(QWidget* parent, std::function<void()> closed)
     m_chart = new SvcChart(SvcChart::LineGraph, this, kChartId);
     m_chart->setGeometry(rect());
     m_chart->SetPointsPerSubset(kPoints);
+    m_chart->SetNotify([this](SvcChart::Notification n) {
+        if (n == SvcChart::CursorMoved) ShowClickedPoint();
+    });
     _SetLineColorAndStyle();
 }
 
@@ -139,4 +145,33 @@ bool GraphWindow::PrintChart() {
     m_chart->render(&painter);
     painter.end();
     return true;
+}
+
+void GraphWindow::ShowClickedPoint() {
+    double x = 0, y = 0;
+    const int point = m_chart->CursorPoint();
+    if (!m_chart->LastMouseData(x, y) || point < 0) return;
+    // The clicked height in each curve's own axis; the nearest curve there wins.
+    const auto [lo, hi] = m_chart->YRange();
+    const auto [rlo, rhi] = m_chart->RightYRange();
+    const int n = m_chart->Subsets();
+    int best = -1;
+    double bestDistance = 0;
+    for (int s = 0; s < n; ++s) {
+        const auto& data = m_chart->Data(s);
+        if (static_cast<size_t>(point) >= data.size()) continue;
+        double clicked = y;
+        if (s >= n - m_rightSubsets && hi != lo) clicked = rlo + (y - lo) / (hi - lo) * (rhi - rlo);
+        const double span = s >= n - m_rightSubsets ? rhi - rlo : hi - lo;
+        const double distance = std::abs(data[static_cast<size_t>(point)].y() - clicked) / (span != 0 ? std::abs(span) : 1.0);
+        if (best < 0 || distance < bestDistance) {
+            best = s;
+            bestDistance = distance;
+        }
+    }
+    if (best < 0) return;
+    const QPointF p = m_chart->Data(best)[static_cast<size_t>(point)];
+    char text[160];
+    std::snprintf(text, sizeof text, "Graph: %d,  x: %f seconds, y: %f", best + 1, p.x(), p.y());
+    plat::MessageBox(text, "Graph Coordinate", MB_OK | MB_ICONINFORMATION);
 }

@@ -31,6 +31,12 @@ public:
     // Prints the chart on a printer the user picks; false when nothing was
     // printed (cancelled, or the printer could not be opened: reported).
     bool PrintChart();
+    // How many of the last curves are drawn against the right axis.
+    void SetRightSubsets(int n) { m_rightSubsets = n; }
+    // A click in the plot tells the curve nearest to it and that curve's
+    // sample there, in a message box.
+    void ShowClickedPoint();
+
     // Picks the printer in place of the print dialog (tests); empty: the dialog.
     using PrinterAnswerer = std::function<bool(QPrinter&)>;
     static void SetPrinterAnswerer(PrinterAnswerer answerer);
@@ -44,4 +50,5 @@ private:
     void SaveRect();
     SvcChart* m_chart = nullptr;
     std::function<void()> m_closed;
+    int m_rightSubsets = 0;
 };

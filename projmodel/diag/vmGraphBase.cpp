@@ -473,6 +473,7 @@ void vmGraphBase::_SetSecondYAxis(SvcChart* chart) {
     chart->SetPointsPerSubset(kSamples);
     m_nRightSubsets = plotted - firstRun;
     chart->SetRightAxisSubsets(m_nRightSubsets);
+    if (GraphWindow* window = GetGraphWindow()) window->SetRightSubsets(m_nRightSubsets);
     chart->SetRightYTitle(m_nRightSubsets > 0 ? rightUnits : std::string());
 }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,17 @@ TEST_F(GraphBase, TimerCyclesCaptureAndGivesUpAtTheDeadline) {
     EXPECT_FALSE(page->GetAutoCycle());
 }
 
+// Where a point of a curve lands in the chart's viewport; a curve of the
+// right axis is placed by the left axis's range.
+QPoint ToViewport(const SvcChart& chart, int subset, QPointF at) {
+    if (subset >= 1) {
+        const auto [lo, hi] = chart.YRange();
+        const auto [rlo, rhi] = chart.RightYRange();
+        at.setY(lo + (at.y() - rlo) / (rhi - rlo) * (hi - lo));
+    }
+    return chart.ToWidget(at.x(), at.y());
+}
+
 TEST_F(GraphBase, PlotDrawsThePlottedChannelsAgainstTheirAxes) {
     page->unitsText[1] = "none";
     page->unitsKind[1] = vmGraphBase::kNotPlotted;
@@ -284,6 +296,17 @@ TEST_F(GraphBase, PlotDrawsThePlottedChannelsAgainstTheirAxes) {
     EXPECT_EQ(chart->AnnotationCount(), 1);
     page->GetGraphWindow()->resize(800, 500);
     QCoreApplication::processEvents();
+    // A click on a curve names it and its sample there: the right axis's
+    // curve 3 (Var4) and the left axis's curve 1 (Var1).
+    for (int subset : {2, 0}) {
+        const QPointF at = chart->Data(subset)[300];
+        const size_t shown = boxes.Shown().size();
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, ToViewport(*chart, subset, at));
+        ASSERT_EQ(boxes.Shown().size(), shown + 1) << subset;
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "Graph: %d,  x: %f seconds, y: %f", subset + 1, at.x(), at.y());
+        EXPECT_EQ(boxes.Shown().back().text, expected);
+    }
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         QDir().mkpath(dir);
         EXPECT_TRUE(page->GetGraphWindow()->grab().save(QString("%1/graph_window.png").arg(dir)));
