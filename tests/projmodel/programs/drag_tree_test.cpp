@@ -150,6 +150,7 @@ TEST(DragTree, PruningAndLevelsOfHandMadeTables) {
         Folder("Empty", 1),
         Folder("Texts", 1),
         Folder("If", 2, DRAG_STRING, 0),
+        Folder("Beyond", 2, DRAG_STRING, kDragStringCount),
         Folder("Skipped", 4),
         Folder("Nothing", 1),
         Registry(kNowhere, 2, 0x3C0000, 0x5, 0x4),
@@ -173,6 +174,9 @@ TEST(DragTree, PruningAndLevelsOfHandMadeTables) {
     EXPECT_TRUE(text->GetDragData(drag));
     EXPECT_EQ(drag, DragStrings[0]);
     EXPECT_EQ(text->GetDisplayAttribute(DRAGATTR_DRAGGABLE), 2u);
+    // A string index past the fixed texts gives no text.
+    EXPECT_FALSE(FindText(t.top, "Beyond")->GetDragData(drag));
+    EXPECT_EQ(drag, "Internal Error, in DragDataNode");
     // Every leaf of the hidden levels sits directly below its folder.
     DragDataNode* index = FindText(t.top, "Index");
     for (DragDataNode* c = index->FirstChild(); c; c = c->Next()) {
