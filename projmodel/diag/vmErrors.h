@@ -7,13 +7,10 @@
 #include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/diag/vmLogPage.h"
 
-#include <atomic>
-
 class vmErrors : public vmLogPage {
 public:
     static constexpr UINT kDialog = 4159;
-    static constexpr UINT kClearCounts = 44549;
-    static constexpr UINT kReread = 44550;
+    static constexpr UINT kReread = kLogButton;
 
     vmErrors(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
     ~vmErrors() override;

@@ -8,8 +8,7 @@
 class vmFaults : public vmLogPage {
 public:
     static constexpr UINT kDialog = 4038;
-    static constexpr UINT kClearCounts = 44549;
-    static constexpr UINT kClearLog = 44550;
+    static constexpr UINT kClearLog = kLogButton;
 
     vmFaults(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
     ~vmFaults() override;

@@ -215,7 +215,7 @@ int vmLogPage::LayOutOwnDialog(RECT& area) {
     if (!tab || FAILED(tab->GetWindowRect(&t))) return stretched;
     std::vector<std::pair<IViewkit*, RECT>> below;
     LONG top = 0, bottom = 0;
-    for (UINT id : {kResetButton, 44549u, 44550u, kReportButton}) {
+    for (UINT id : {kResetButton, kClearCounts, kLogButton, kReportButton}) {
         IViewkit* button = GetControl(id);
         RECT r{};
         if (!button || FAILED(button->GetWindowRect(&r)) || r.top <= t.top) continue;

@@ -32,6 +32,10 @@ public:
     static constexpr UINT kTab = 44001;
     static constexpr UINT kResetButton = 44146;
     static constexpr UINT kReportButton = 44893;
+    // The two buttons beside the reset: clear the counts, and clear (fault
+    // page) or re-read (error page) the module's log.
+    static constexpr UINT kClearCounts = 44549;
+    static constexpr UINT kLogButton = 44550;
     // The "Assignments" tab (with the INI switch DISPLAY_ASSIGNMENTS): a
     // splitter over the page's branch of the wiring's destination and
     // source trees.

@@ -105,7 +105,8 @@ protected:
         RECT tab{};
         ASSERT_NE(page->GetControl(vmLogPage::kTab), nullptr);
         page->GetControl(vmLogPage::kTab)->GetWindowRect(&tab);
-        for (UINT id : {vmLogPage::kResetButton, 44549u, 44550u, vmLogPage::kReportButton}) {
+        for (UINT id :
+             {vmLogPage::kResetButton, vmLogPage::kClearCounts, vmLogPage::kLogButton, vmLogPage::kReportButton}) {
             IViewkit* b = page->GetControl(id);
             BOOL shown = FALSE;
             RECT r{};
