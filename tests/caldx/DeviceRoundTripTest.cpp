@@ -114,6 +114,24 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(item) +
                             R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}"));
     }
+    // The drive becomes a Kor-3 of the project's drive type and revisions,
+    // ready to take it.
+    void DeviceFor(ZentarBaseDoc& doc) {
+        unsigned short driveType = 0;
+        ASSERT_EQ(doc.GetRegistry()->GetDriveType(driveType), S_OK);
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        doc.GetRegistry()->GetInterfaceRev(rev, base);
+        char identity[200];
+        std::snprintf(identity, sizeof identity,
+                      R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                      static_cast<unsigned>(doc.GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
+                      static_cast<unsigned>(kKor3Module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
+        ASSERT_TRUE(sim.Cmd(identity));
+        for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                    {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+            ASSERT_NO_FATAL_FAILURE(DeviceZero(doc, object, item));
+    }
     int WarmStarts() {
         const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
         const size_t at = d.find("\"warm_starts\": ");
@@ -167,22 +185,7 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     MarkProgramsForTransfer(made->GetCoRegistry());
     MarkInstancesForTransfer(made->GetCoRegistry());
     ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
-    // The drive is a Kor-3 of the project's drive type and revisions.
-    unsigned short driveType = 0;
-    ASSERT_EQ(made->GetRegistry()->GetDriveType(driveType), S_OK);
-    const WORD subgroup = made->GetProductSubGroupFromRegistry();
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    made->GetRegistry()->GetInterfaceRev(rev, base);
-    char identity[200];
-    std::snprintf(identity, sizeof identity,
-                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
-                  static_cast<unsigned>(subgroup), static_cast<unsigned>(driveType), static_cast<unsigned>(kKor3Module),
-                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
-    ASSERT_TRUE(sim.Cmd(identity));
-    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
-                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
-        DeviceZero(*made, object, item);
+    ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
 
     PickInScanner();
     app.Frame()->SendCommand(kDownload);
@@ -290,20 +293,7 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     MarkProgramsForTransfer(doc->GetCoRegistry());
     MarkInstancesForTransfer(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
-    unsigned short driveType = 0;
-    ASSERT_EQ(doc->GetRegistry()->GetDriveType(driveType), S_OK);
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    doc->GetRegistry()->GetInterfaceRev(rev, base);
-    char identity[200];
-    std::snprintf(identity, sizeof identity,
-                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
-                  static_cast<unsigned>(doc->GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
-                  static_cast<unsigned>(kKor3Module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
-    ASSERT_TRUE(sim.Cmd(identity));
-    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
-                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
-        DeviceZero(*doc, object, item);
+    ASSERT_NO_FATAL_FAILURE(DeviceFor(*doc));
     EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Disconnect"));
     boxes.clear();
     PickInScanner();
