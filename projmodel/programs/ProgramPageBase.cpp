@@ -114,7 +114,12 @@ int ProgramPageBase::RegistryType() const {
 int ProgramPageBase::StoredProgLevel() { return static_cast<int>(TqlWinRegistry().GetUserLevel("ProgLevel")); }
 
 void ProgramPageBase::RefreshView() {
+    // Setting the program's level refreshes the program's page again.
+    if (m_bRefreshing) return;
+    m_bRefreshing = 1;
     if (UApp3ProgramBase* node = ProgramNode()) node->SetProgLevel(StoredProgLevel());
+    RebuildDragTree();
+    m_bRefreshing = 0;
 }
 
 int ProgramPageBase::LoadTabs(const std::vector<std::pair<UINT, std::string>>& tabs) {

@@ -97,6 +97,7 @@ protected:
     IProgSubscriber* m_pEditor = nullptr;
     int m_nSavedRow = 0;
     int m_nSavedColumn = 0;
+    int m_bRefreshing = 0;
 };
 
 // The interface a soft control offers, with one reference, or null.
