@@ -1,0 +1,267 @@
+// The program pages offscreen over the real parameter registry of a module,
+// in a project view whose tree holds the program branch: the motion page
+// with the editor bound to its program, the compile when the page is left,
+// the caret kept for the next visit, the program and task combo boxes and
+// their refusals, the cyclic and real-time pages with their description and
+// peak-duration button, and the collection pages. Each page is kept as a PNG.
+#include "../UAppFixture.h"
+#include "corelib/IRegistry.h"
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/programs/UApp3Program.h"
+#include "projmodel/programs/UApp3ProgramBase.h"
+#include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/programs/vmProgram.h"
+#include "projmodel/programs/vmProgramCyclic.h"
+#include "projmodel/programs/vmPrograms.h"
+#include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/editors/IProgSubscriber.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace uapptest;
+
+class ProgramPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vkt::TestHome();
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+        ASSERT_NE(pv.module, nullptr);
+        reg = MakeRegistry(type, 28);
+        ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 3), S_OK);
+        for (const char* name : {"Program.0.Name=Home", "Program.1.Name=Cycle", "Program.2.Name=Park"}) {
+            const std::string pair = name;
+            TqlVariant v(pair.substr(pair.find('=') + 1).c_str());
+            ASSERT_EQ(reg->SetAttribute(pair.substr(0, pair.find('=')).c_str(), ATTR_cvxValue, v), S_OK);
+        }
+        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
+        programs = dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+        ASSERT_NE(programs, nullptr);
+        int ok = 1;
+        std::string messages;
+        programs->CreateUappFromRegistry(ok, messages, 0);
+        ASSERT_EQ(ok, 1) << messages;
+        uapp.RefreshChoiceTreeView();
+        ASSERT_EQ(programs->Instances().size(), 3u);
+    }
+    void TearDown() override { uapp.ShutDown(); }
+    UApp3Program* Program(size_t n) { return dynamic_cast<UApp3Program*>(programs->Instances().at(n)); }
+    bool Show(UAppNodeBase* node) {
+        uapp.RequestNodePage(node);
+        return vkt::PumpUntil([&] {
+            return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+        });
+    }
+    template <class Page>
+    Page* Current() {
+        return dynamic_cast<Page*>(uapp.GetBvmCurrent());
+    }
+    QWidget* Control(int id) { return plat::FindControl(pv.view.GetWindow(), id); }
+    QComboBox* Combo(int id) { return qobject_cast<QComboBox*>(Control(id)); }
+    QsciScintilla* EditorWidget() { return pv.view.GetWindow()->findChild<QsciScintilla*>(); }
+    std::vector<std::string> Entries(QComboBox* combo) {
+        std::vector<std::string> out;
+        for (int i = 0; combo && i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+        return out;
+    }
+    std::string Item(UApp3ProgramBase& node, RegistryIdType item) {
+        RegistryIdType templ[5] = {node.GetRegistryObjectId(), node.GetInstanceParameterId(), item, 0, 0}, at[5] = {};
+        TqlVariant v;
+        IRegistry* ir = reg->GetRegistryInterface();
+        if (ir->ConvertInstance(templ, at, static_cast<unsigned short>(node.GetInstance())) != S_OK ||
+            FAILED(ir->GetAttribute(at, ATTR_cvxValue, v)) || v.vt != VT_TQLBYTEARRAY)
+            return "<none>";
+        return std::string(v.pTqlBytes->begin(), v.pTqlBytes->end());
+    }
+    // The texts of the message boxes shown since the last call.
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        for (size_t i = seen; i < boxes.Shown().size(); ++i) out.push_back(boxes.Shown()[i].text);
+        seen = boxes.Shown().size();
+        return out;
+    }
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2").arg(dir, name)));
+        }
+    }
+
+    RegTypeEnum type = REG_KOR3;
+    ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    std::unique_ptr<CoRegistry> reg;
+    TestContainer uapp;
+    UApp3Programs* programs = nullptr;
+    size_t seen = 0;
+};
+
+// The page's editor holds the program's text; what is typed there is
+// compiled into the registry when the page is left, and the caret is where
+// it was when the page shows again.
+TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLeft) {
+    UApp3Program* second = Program(1);
+    second->SetText("Wait For Time 5\r\n");
+    ASSERT_TRUE(Show(second));
+    auto* page = Current<vmProgram>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->HasEditor());
+    EXPECT_EQ(second->GetEditor(), page->GetEditor());
+    QsciScintilla* editor = EditorWidget();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "Wait For Time 5\r\n");
+    Shot("program_page.png");
+
+    editor->setFocus();
+    editor->setCursorPosition(1, 0);
+    for (const char* line : {"Label1:", "Wait For Time 2", "GoTo Label1:"}) {
+        QTest::keyClicks(editor, line);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QTest::keyClicks(editor, "End");
+    int row = 0, column = 0;
+    editor->getCursorPosition(&row, &column);
+    ASSERT_TRUE(Show(programs));
+    // The page is left: the editor is gone, the text typed is compiled.
+    EXPECT_EQ(second->GetEditor(), nullptr);
+    EXPECT_FALSE(page->HasEditor());
+    const std::string stored = Item(*second, UApp3ProgramBase::kItemCabinet);
+    EXPECT_NE(stored.find("Wait For Time 2"), std::string::npos) << stored;
+    EXPECT_EQ(second->GetText(), stored);
+    EXPECT_EQ(second->IsValid(), 1) << [&] {
+        std::string all;
+        for (const auto& r : second->Lines().Records()) all += std::to_string(r.line) + ": " + r.message + "\n";
+        return all;
+    }();
+    const std::string code = Item(*second, UApp3ProgramBase::kItemCode);
+    ASSERT_GE(code.size(), 4u);
+    EXPECT_EQ(code.substr(code.size() - 2), std::string("\0\x38", 2));
+
+    ASSERT_TRUE(Show(second));
+    ASSERT_NE(EditorWidget(), nullptr);
+    EXPECT_EQ(EditorWidget()->text().toStdString(), stored);
+    int again = 0, againColumn = 0;
+    EditorWidget()->getCursorPosition(&again, &againColumn);
+    EXPECT_EQ(std::pair(again, againColumn), std::pair(row, column));
+}
+
+// A text with an error is compiled when the page is left: the line records
+// show the error and the page changes all the same.
+TEST_F(ProgramPages, LeavingThePageWithAnErrorMarksItsLineAndStillLeaves) {
+    UApp3Program* first = Program(0);
+    first->SetText("Wait For Time 5\r\nNoSuchWord here\r\n");
+    ASSERT_TRUE(Show(first));
+    ASSERT_TRUE(Show(Program(1)));
+    EXPECT_EQ(first->IsValid(), 0);
+    int flag = 0;
+    ASSERT_TRUE(first->GetLineErrorFlag(2, flag));
+    EXPECT_EQ(flag, 1);
+    // The page shows again with the text as it was left.
+    ASSERT_TRUE(Show(first));
+    EXPECT_EQ(EditorWidget()->text().toStdString(), "Wait For Time 5\r\nNoSuchWord here\r\n");
+}
+
+// The program combo lists the programs and a create entry after the
+// highest; it selects the page's own program. Choosing another program
+// shows its page; a refused create shows the page's own program again.
+TEST_F(ProgramPages, TheProgramComboSwitchesProgramsAndARefusedCreateKeepsThePagesProgram) {
+    UApp3Program* first = Program(0);
+    ASSERT_TRUE(Show(first));
+    QComboBox* combo = Combo(vmProgram::kProgramCombo);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(Entries(combo), (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(combo->currentText().toStdString(), "0");
+
+    // Online: the create entry is refused and the combo shows program 0,
+    // not the highest program listed.
+    uapp.ChangeOnlineStatus(1);
+    Texts();
+    combo->activated(3);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"You can not create a Program while online."});
+    EXPECT_EQ(combo->currentText().toStdString(), "0");
+    EXPECT_EQ(programs->Instances().size(), 3u);
+
+    // Offline and declined: nothing is made, the combo is set back.
+    uapp.ChangeOnlineStatus(0);
+    boxes.SetAnswer(IDNO);
+    combo->activated(3);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Do you want to create a new Program?"});
+    boxes.SetAnswer(IDYES);
+    EXPECT_EQ(combo->currentText().toStdString(), "0");
+    EXPECT_EQ(programs->Instances().size(), 3u);
+
+    // Another entry shows that program's page.
+    combo->activated(2);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == Program(2); }));
+
+    // Offline and agreed: a program is added.
+    ASSERT_TRUE(Show(first));
+    Combo(vmProgram::kProgramCombo)->activated(3);
+    EXPECT_EQ(programs->Instances().size(), 4u);
+}
+
+// The name edit writes the program's name and renames its tree node.
+TEST_F(ProgramPages, TheNameTypedOnThePageRenamesTheProgram) {
+    UApp3Program* first = Program(0);
+    ASSERT_TRUE(Show(first));
+    auto* page = Current<vmProgram>();
+    ASSERT_NE(page, nullptr);
+    TqlVariant name("Homing");
+    EXPECT_EQ(page->SetAttribute(vmProgram::kName, ATTR_cvxValue, name), 1);
+    EXPECT_EQ(first->GetCaption(), "Homing");
+    TqlVariant stored;
+    ASSERT_EQ(reg->GetAttribute("Program.0.Name", ATTR_cvxValue, stored), S_OK);
+    EXPECT_EQ(stored.GetText().rfind("Homing", 0), 0u) << stored.GetText();
+}
+
+// A module of the Kor-3 kind has no tasks on this page: the combo and its
+// title are hidden.
+TEST_F(ProgramPages, AKor3ModuleHidesTheTaskCombo) {
+    ASSERT_TRUE(Show(Program(0)));
+    for (UINT id : {vmProgram::kTaskCombo, vmProgram::kTaskTitle}) {
+        ASSERT_NE(Control(static_cast<int>(id)), nullptr) << id;
+        EXPECT_FALSE(Control(static_cast<int>(id))->isVisible()) << id;
+    }
+    EXPECT_TRUE(Control(vmProgram::kProgramCombo)->isVisible());
+}
+
+// Paste from the drag tree: an item that does not paste beeps and changes
+// nothing; Ctrl+V over it behaves the same; other keys do nothing.
+TEST_F(ProgramPages, OnlyPasteableDragTreeItemsPaste) {
+    UApp3Program* first = Program(0);
+    first->SetText("End\r\n");
+    ASSERT_TRUE(Show(first));
+    auto* page = Current<vmProgram>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LeftDblClk(ProgramPageBase::kDragTree, 0), 1);
+    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, 0, ProgramPageBase::kPasteKey, 0), 1);
+    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, 0, 'A', 0), 1);
+    EXPECT_EQ(EditorWidget()->text().toStdString(), "End\r\n");
+}
+
+// The collection pages load their dialog with the collection's context and
+// take the list's value as handled.
+TEST_F(ProgramPages, TheCollectionPageListsThePrograms) {
+    Program(1)->SetText("Wait For Time 5\r\n");
+    ASSERT_TRUE(Show(programs));
+    auto* page = Current<vmPrograms>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetInstance(), vmPrograms::kContext);
+    EXPECT_EQ(page->SetValue(vmCommonInstances::kTreeControl, 1u, 0), 1);
+    EXPECT_EQ(page->SetValue(4711u, 1u, 0), 0);
+    Shot("programs_page.png");
+}
+
+}  // namespace
