@@ -9,6 +9,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "projmodel/UApp3CommonInstances.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3ProgramBase.h"
 #include "projmodel/programs/UApp3Programs.h"
@@ -18,6 +19,7 @@
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
 #include "tests/registry/RegistryFixture.h"
+#include "viewkit/ITab.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
 #include <QAbstractButton>
@@ -265,3 +267,99 @@ TEST_F(ProgramPages, TheCollectionPageListsThePrograms) {
 }
 
 }  // namespace
+
+// The cyclic and real-time program pages: the editor with the program, the
+// description by kind and instance, the name control of the cyclic page,
+// and the peak-duration button greyed while offline. Both tabs are kept as
+// pictures.
+class ProgramRtPages : public ProgramPages {
+protected:
+    void SetUp() override {
+        ProgramPages::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(reg->_CreateProgramInstances(RID_CyclicProgram, 2), S_OK);
+        ASSERT_EQ(reg->_CreateProgramInstances(RID_RealTimeProgram, 2), S_OK);
+        for (auto id : {UAppNodeBase::idProgramCyclicCollection, UAppNodeBase::idProgramServoCollection}) {
+            auto* collection = dynamic_cast<UApp3CommonInstances*>(uapp.GetUappRoot()->FindNode(id));
+            ASSERT_NE(collection, nullptr) << id;
+            // The description data give these objects no table size: their
+            // nodes are made for the instances the registry holds.
+            for (int n = 0; n < 2; ++n) collection->CreateInstanceNode(n);
+            ASSERT_EQ(collection->Instances().size(), 2u) << id;
+            (id == UAppNodeBase::idProgramCyclicCollection ? cyclic : servo) = collection->Instances();
+        }
+        uapp.RefreshChoiceTreeView();
+    }
+    QAbstractButton* Button(int id) { return qobject_cast<QAbstractButton*>(Control(id)); }
+    void SelectTab(WORD tab) {
+        auto* tabs = QueryControl<ITab>(uapp.GetBvmCurrent()->GetControl(ProgramPageBase::kTab), IID_ITab);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->SelectLogicalPage(tab), S_OK);
+        tabs->Release();
+        QCoreApplication::processEvents();
+    }
+    std::vector<UAppCommonInstance*> cyclic, servo;
+};
+
+TEST_F(ProgramRtPages, TheDescriptionFollowsTheKindAndTheInstance) {
+    struct Case {
+        UAppCommonInstance* node;
+        const char* text;
+        const char* shot;
+    } cases[] = {
+        {cyclic[0], "Real Time Cyclic Program", "program_cyclic_page.png"},
+        {cyclic[1], "unknown Program", nullptr},
+        {servo[0], "Real Time Program", "program_servo_page.png"},
+        {servo[1], "unknown control Loop Program", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* program = dynamic_cast<UApp3ProgramBase*>(c.node);
+        ASSERT_NE(program, nullptr);
+        program->SetText("Wait For Time 1\r\n");
+        ASSERT_TRUE(Show(c.node));
+        auto* page = Current<vmProgramCyclic>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->HasEditor(), TRUE);
+        ASSERT_NE(EditorWidget(), nullptr);
+        EXPECT_EQ(EditorWidget()->text().toStdString(), "Wait For Time 1\r\n");
+        TqlVariant value;
+        EXPECT_EQ(page->GetAttribute(vmProgramCyclic::kDescription, ATTR_cvxValue, value), 1);
+        EXPECT_EQ(value.GetText(), c.text);
+        EXPECT_EQ(page->GetAttribute(vmProgramCyclic::kDescription, ATTR_HelpId, value), 1);
+        EXPECT_EQ(static_cast<long>(value), 372381);
+        EXPECT_EQ(page->GetAttribute(vmProgramCyclic::kDescription, ATTR_HelpString, value), 1);
+        EXPECT_EQ(value.GetText(), page->GetKind().tooltip);
+        // Offline the peak-duration button is grey.
+        QAbstractButton* reset = Button(static_cast<int>(page->GetKind().peakReset));
+        ASSERT_NE(reset, nullptr);
+        EXPECT_FALSE(reset->isEnabled());
+        if (c.shot) {
+            Shot(c.shot);
+            SelectTab(1);
+            Shot((std::string("online_") + c.shot).c_str());
+            SelectTab(0);
+        }
+    }
+    // The cyclic page's update-rate title is bound but given no value.
+    ASSERT_TRUE(Show(cyclic[0]));
+    auto* page = Current<vmProgramCyclic>();
+    ASSERT_NE(page, nullptr);
+    TqlVariant untouched(7L);
+    EXPECT_EQ(page->GetAttribute(40687, ATTR_cvxValue, untouched), 1);
+    EXPECT_EQ(static_cast<long>(untouched), 7);
+}
+
+// What is typed on a cyclic program's page is compiled as a cyclic
+// program when the page is left.
+TEST_F(ProgramRtPages, TheCyclicProgramTypedOnItsPageIsCompiledWhenLeft) {
+    ASSERT_TRUE(Show(cyclic[0]));
+    QsciScintilla* editor = EditorWidget();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClicks(editor, "Wait For Time 3");
+    ASSERT_TRUE(Show(cyclic[1]));
+    auto* program = dynamic_cast<UApp3ProgramBase*>(cyclic[0]);
+    EXPECT_EQ(Item(*program, UApp3ProgramBase::kItemCabinet).rfind("Wait For Time 3", 0), 0u);
+    EXPECT_GE(Item(*program, UApp3ProgramBase::kItemCode).size(), 2u);
+}
