@@ -78,6 +78,9 @@ HRESULT ProgramBlob::Unpack(CByteArray& code, CByteArray& cabinet, uint16_t ipSt
         if (ZLibUtility::DecompressPartialBuffer(prefix, inflated) != 0) return E_FAIL;
         prefix.swap(inflated);
     }
+    // A program text holds no zero byte: one at its end is the pad that
+    // made the cabinet even, and the text comes back as it was packed.
+    if (!prefix.empty() && prefix.back() == 0) prefix.pop_back();
     code.erase(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(bytes));
     cabinet.swap(prefix);
     return S_OK;

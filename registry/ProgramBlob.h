@@ -93,7 +93,8 @@ public:
     // that packing it again would put the cabinet in front a second time.
     static bool IsPacked(const CByteArray& code, CByteArray cabinet, uint16_t ipStartOffset, int interfaceRev);
     // Unpacks in place: the first 2 × ipStartOffset bytes of code become the
-    // cabinet (inflated for compression type 3 and up); the Term word stays.
+    // cabinet (inflated for compression type 3 and up) without the pad byte
+    // packing added; the Term word stays.
     // S_FALSE and nothing changed for an unpacked program (0xFFFF); E_FAIL
     // and nothing changed when the offset lies past the code or the cabinet
     // does not inflate.

@@ -10,7 +10,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
 #include "trace/MessageBoxes.h"
+#include "trace/tqlTraceDlg.h"
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
@@ -117,7 +119,28 @@ void ZentarView::_BuildPanes() {
     uapp->SetICmp(GetICmp());
     // The tree's root carries the axis name from the moment it is shown.
     uapp->SetModuleName(AxisName(registry));
-    if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) m_pUApp = uapp;
+    if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) {
+        m_pUApp = uapp;
+        // A project opened from a file already holds its programs.
+        _RebuildFromRegistry();
+    }
+}
+
+void ZentarView::_RebuildFromRegistry() {
+    CUApp* uapp = m_pUApp ? GetUApp() : nullptr;
+    UAppNodeBase* root = uapp ? uapp->GetUappRoot() : nullptr;
+    if (!root) return;
+    for (TqlNode<>* n = root->GetChild() ? root->GetChild()->FindHead() : nullptr; n; n = n->GetNext())
+        if (!uapp->LeaveSubtree(dynamic_cast<UAppNodeBase*>(n), root)) return;
+    int ok = 1;
+    std::string errors;
+    uapp->CreateUappFromRegistry(ok, errors, 1);
+    if (!ok) tqlTraceDlg::PostMsg("[ZentarView] - rebuilding from the registry: %s", errors.substr(0, 200).c_str());
+}
+
+void ZentarView::OnUpdate(CView* sender, LPARAM hint) {
+    if (hint == ZentarBaseDoc::kHintRegistryChanged) _RebuildFromRegistry();
+    TqlSplitterView::OnUpdate(sender, hint);
 }
 
 void ZentarView::OnPagePaneResized(int width, int height) {

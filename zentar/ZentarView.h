@@ -45,6 +45,9 @@ public:
     CUApp* GetUApp() override;
     ICmp* GetICmp() override;
     BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+    // Once the document's registry changed (an upload, an import, a secured
+    // copy opened), the user application's nodes are built again from it.
+    void OnUpdate(CView* sender, LPARAM hint) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // Posts the toolbar of the document's current registry type to the main window.
@@ -79,6 +82,11 @@ private:
     // the device is connected; disabled otherwise.
     void _UpdateOnlinePane(CCmdUI* ui, const std::function<void(std::string&)>& read);
     void _UpdateProfilerPane(CCmdUI* ui, UINT index);
+    // Builds the user application's nodes from the registry (the
+    // registry's instances: programs and the like). A shown page below the
+    // root is left for the root's page first; when it refuses to be left,
+    // nothing is rebuilt.
+    void _RebuildFromRegistry();
 
     // The page controls live with the view; the document owns the container.
     std::shared_ptr<plat::ResModule> m_resources;

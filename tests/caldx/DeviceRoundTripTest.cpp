@@ -2,7 +2,7 @@
 // makes a Kor-3 project, Download sends it to the drive the scanner dialog
 // finds on the serial line, Disconnect lets the line go, and a second new
 // project's Upload brings the drive's project back: it holds the programs
-// that were sent.
+// that were sent, also a motion program typed on its page.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -16,6 +16,12 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/programs/PrgLineRecords.h"
+#include "projmodel/programs/UApp3Program.h"
+#include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/programs/vmProgram.h"
+#include "viewkit/CSoftView.h"
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
 #include "tests/platform/qt_app.h"
@@ -34,8 +40,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,6 +57,13 @@ using namespace aft;
 using namespace roundtrip;
 
 namespace {
+
+// The bytes of a program's byte-array item; "<none>" when there is none.
+std::string ProgramItem(CoRegistry& reg, const char* name) {
+    TqlVariant v;
+    if (FAILED(reg.GetAttribute(name, ATTR_cvxValue, v)) || v.vt != VT_TQLBYTEARRAY || !v.pTqlBytes) return "<none>";
+    return std::string(v.pTqlBytes->begin(), v.pTqlBytes->end());
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -220,6 +235,113 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     EXPECT_NE(boxes[0].find("Do you wish to continue?"), std::string::npos) << AllBoxes();
     EXPECT_NE(boxes[1].find("upload the NVM values"), std::string::npos) << AllBoxes();
     EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// A motion program typed on its page in the program: the project's program
+// node shows the program page with its editor; what is typed there is
+// compiled when the page is left, goes to the drive with the project, and
+// a new project's upload brings it back unchanged: the text, the code and
+// the code's checksum, shown again on the uploaded program's page.
+TEST_F(DeviceRoundTrip, AProgramTypedOnItsPageGoesToTheDriveAndComesBackUnchanged) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxProgramRoundTrip-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->_SetAddress(1));
+    MarkProgramsForTransfer(made->GetCoRegistry());
+    // The system programs the new project holds travel too; the motion
+    // program made below takes its marks from the description.
+    MarkInstancesForTransfer(made->GetCoRegistry());
+
+    // A new motion program, from the program collection's New Program.
+    CUApp* uapp = made->GetUApp();
+    ASSERT_NE(uapp, nullptr);
+    auto* programs = dynamic_cast<UApp3Programs*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->OnCommand(UApp3Programs::kCmdNewProgram, 0), 1) << AllBoxes();
+    ASSERT_FALSE(programs->Instances().empty());
+    auto* program = dynamic_cast<UApp3Program*>(programs->Instances().back());
+    ASSERT_NE(program, nullptr);
+
+    // Its page, chosen in the project's tree, shows the editor.
+    auto shown = [&](CUApp* u, UAppNodeBase* node) {
+        u->RequestNodePage(node);
+        return ProcessUntil([&] {
+            return u->GetUappCurrent() == node && dynamic_cast<vmProgram*>(u->GetBvmCurrent()) &&
+                   u->GetBvmCurrent()->IsDialogLoaded();
+        });
+    };
+    ASSERT_TRUE(shown(uapp, program));
+    auto* editor = uapp->GetSoftView()->GetWindow()->findChild<QsciScintilla*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    for (const char* line : {"' Back and forth", "Label1:", "Wait For Time 5", "GoTo Label1:"}) {
+        QTest::keyClicks(editor, line);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QTest::keyClicks(editor, "End");
+
+    // Leaving the page compiles what was typed.
+    uapp->RequestNodePage(programs);
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetUappCurrent() == programs; }));
+    EXPECT_EQ(program->IsValid(), 1);
+    const std::string typed = ProgramItem(made->GetCoRegistry(), "Program.0.cvxCabinet");
+    EXPECT_NE(typed.find("Wait For Time 5"), std::string::npos) << typed;
+    const std::string code = ProgramItem(made->GetCoRegistry(), "Program.0.Code");
+    ASSERT_GT(code.size(), 2u);
+    const WORD checksum = program->GetCodeChecksum();
+    EXPECT_EQ(checksum, ProgramCodeChecksum(reinterpret_cast<const BYTE*>(code.data()), code.size()));
+
+    // Download to the drive, then let it go.
+    ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
+    boxes.clear();
+    PickInScanner();
+    app.Frame()->SendCommand(kDownload);
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    app.Frame()->SendCommand(kDisconnect);
+
+    // A new project uploads it.
+    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+    app.Frame()->SendCommand(kFileNew);
+    auto* copy = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().back());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ASSERT_TRUE(copy->_SetAddress(1));
+    MarkProgramsForTransfer(copy->GetCoRegistry());
+    MarkInstancesForTransfer(copy->GetCoRegistry());
+    boxes.clear();
+    PickInScanner();
+    app.Frame()->SendCommand(kUpload);
+    EXPECT_EQ(ProgramItem(copy->GetCoRegistry(), "Program.0.cvxCabinet"), typed) << AllBoxes();
+    EXPECT_EQ(ProgramItem(copy->GetCoRegistry(), "Program.0.Code"), code);
+
+    // The uploaded program's page shows the text, and compiling it gives the
+    // same code and checksum.
+    CUApp* copied = copy->GetUApp();
+    ASSERT_NE(copied, nullptr);
+    auto* uploaded = dynamic_cast<UApp3Programs*>(copied->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_FALSE(uploaded->Instances().empty());
+    auto* back = dynamic_cast<UApp3Program*>(uploaded->Instances().front());
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(shown(copied, back));
+    auto* backEditor = copied->GetSoftView()->GetWindow()->findChild<QsciScintilla*>();
+    ASSERT_NE(backEditor, nullptr);
+    EXPECT_EQ(backEditor->text().toStdString(), typed);
+    copied->RequestNodePage(uploaded);
+    ASSERT_TRUE(ProcessUntil([&] { return copied->GetUappCurrent() == uploaded; }));
+    EXPECT_EQ(back->IsValid(), 1);
+    EXPECT_EQ(ProgramItem(copy->GetCoRegistry(), "Program.0.Code"), code);
+    EXPECT_EQ(back->GetCodeChecksum(), checksum);
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

@@ -96,8 +96,28 @@ TEST(ProgramBlob, CompressedCabinetInflatesWithPythonZlibAndBack) {
     program.insert(program.end(), {0x00, 0x0A, 0x00, 0x38});
     CByteArray back;
     ASSERT_EQ(ProgramBlob::Unpack(program, back, offset, 3), S_OK);
-    EXPECT_EQ(back, cabinet);
+    EXPECT_EQ(back, Bytes(text));  // without the pad byte
     EXPECT_EQ(program, (CByteArray{0x00, 0x0A, 0x00, 0x38}));
+}
+
+// What is packed unpacks to the same text and code, whatever the text's
+// length and compression.
+TEST(ProgramBlob, APackedProgramUnpacksToTheSameTextAndCode) {
+    std::string repeated;
+    for (int i = 0; i < 100; ++i) repeated += "Wait For Time 5\r\n";
+    for (int rev : {9, 15, 21})
+        for (const std::string& text : {std::string("End\r\n"), std::string("Ends\r\n"), std::string("x"), std::string(),
+                                        repeated, repeated + "End\r\n"}) {
+            SCOPED_TRACE(std::to_string(rev) + ": " + std::to_string(text.size()));
+            const CByteArray original = {0x00, 0x2B, 0x00, 0x38};
+            CByteArray code = original, cabinet = Bytes(text);
+            ProgramBlob::Packing p;
+            ASSERT_EQ(ProgramBlob::Pack(code, cabinet, rev, p), S_OK);
+            CByteArray back;
+            ASSERT_EQ(ProgramBlob::Unpack(code, back, p.ipStartOffset, p.compressionType), S_OK);
+            EXPECT_EQ(back, Bytes(text));
+            EXPECT_EQ(code, original);
+        }
 }
 
 TEST(ProgramBlob, SizeLimitIsExactly65536Bytes) {
@@ -216,7 +236,7 @@ TEST(RegistryPrograms, PackAndUnpackUserProgramsInPlace) {
     EXPECT_EQ(*code, packed);
 
     ASSERT_EQ(reg->DecodePrograms(RID_Program), S_OK);
-    EXPECT_EQ(*cabinet, Bytes(std::string("Wait For Time 1\r\n") + '\0'));
+    EXPECT_EQ(*cabinet, Bytes("Wait For Time 1\r\n"));
     EXPECT_EQ(*code, (CByteArray{0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x38}));
     EXPECT_EQ(IntOf(*reg, Addr{RID_Program, 0x8401, RID_IPStartOffset}), 0xFFFF);
     // Decoding twice strips nothing more.

@@ -139,11 +139,9 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(IntOf(copy, Addr{kUnits, kDecimal}), 4);
     for (size_t i = 0; i < index.size(); ++i)
         EXPECT_EQ(IntOf(copy, Addr{kIndex, index[i], kDist}), IntOf(source, Addr{kIndex, index[i], kDist}));
-    // The user programs come back unpacked: cabinets padded to even length,
-    // code terminated.
-    CByteArray padded0 = text0;
-    padded0.push_back(0);
-    EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_cvxCabinet}), padded0);
+    // The user programs come back unpacked: the cabinets as they were (an
+    // odd one without the byte that padded it), code terminated.
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_cvxCabinet}), text0);
     EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_cvxCabinet}), text1);
     CByteArray terminated0 = code0, terminated1 = code1;
     terminated0.insert(terminated0.end(), {0x00, 0x38});
