@@ -282,9 +282,10 @@ protected:
         for (auto id : {UAppNodeBase::idProgramCyclicCollection, UAppNodeBase::idProgramServoCollection}) {
             auto* collection = dynamic_cast<UApp3CommonInstances*>(uapp.GetUappRoot()->FindNode(id));
             ASSERT_NE(collection, nullptr) << id;
-            // The description data give these objects no table size: their
-            // nodes are made for the instances the registry holds.
-            for (int n = 0; n < 2; ++n) collection->CreateInstanceNode(n);
+            int ok = 1;
+            std::string messages;
+            collection->CreateUappFromRegistry(ok, messages, 0);
+            ASSERT_EQ(ok, 1) << messages;
             ASSERT_EQ(collection->Instances().size(), 2u) << id;
             (id == UAppNodeBase::idProgramCyclicCollection ? cyclic : servo) = collection->Instances();
         }

@@ -7,6 +7,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
 #include "registry/CoRegistry.h"
@@ -67,8 +68,12 @@ TEST_F(ProgramTree, TheProjectTreeAddsCompilesAndDeletesAMotionProgram) {
     ASSERT_NE(program, nullptr);
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == program; })) << "the new program's page is shown";
 
-    // The download check compiles what the program holds into the registry.
+    // The download check compiles what the program holds into the registry;
+    // while its page is shown, the program is what the page's editor holds.
     program->SetText("Wait For Time 5\nWait For Time 6\n");
+    auto* page = dynamic_cast<ProgramPageBase*>(uapp.GetBvmCurrent());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->PutTextToEditor(FALSE));
     int ok = 1;
     std::string messages;
     uapp.AmIValid(ok, 2, messages, 0);
