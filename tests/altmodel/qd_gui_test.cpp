@@ -3,6 +3,7 @@
 // DeviceNet assembly tree in a real tree list, and the index profile drawn
 // into the index page's chart. Each is kept as a picture.
 #include "QdFixture.h"
+#include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/calc/CalcQdIndexGraph.h"
 #include "altmodel/views/DnQdConnectionCalcObject.h"
@@ -17,13 +18,7 @@
 namespace {
 
 using qdtest::QdRegistry;
-
-void Shot(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, name)));
-    }
-}
+using qdtest::Shot;
 
 TEST(QdProjectView, TheTreeIsShownAndANodeShowsItsPage) {
     uapptest::ProjectView pv;

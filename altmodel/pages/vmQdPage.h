@@ -1,0 +1,73 @@
+// The shared pattern of the register-mapped families' pages: the tab control
+// with its "Online" tab, selector buttons over one enumerated parameter,
+// captions with a tooltip, enable boxes that change what else is enabled,
+// phantom controls of another instance, and the standard bodies of loading,
+// sizing and going online or offline. A page lists its controls once; the
+// base binds and answers for them.
+#pragma once
+#include "projmodel/BaseViewManager.h"
+
+#include <vector>
+
+class ITab;
+
+namespace qd {
+
+// What a page does with one control id.
+struct PageControl {
+    enum Kind { Selector, Caption, EnableBox, Phantom };
+    UINT id;
+    Kind kind;
+    // Selector: the parameter's object and parameter ids and the button's value.
+    RegistryIdType object = 0;
+    RegistryIdType parameter = 0;
+    int value = 0;
+    // Caption: its text and tooltip.
+    const char* text = nullptr;
+    const char* tooltip = nullptr;
+    // Phantom: the control-table row it borrows and the instance.
+    UINT row = 0;
+    UINT instance = 0;
+};
+
+struct PageTab {
+    UINT dialog;
+    const char* caption;
+};
+
+}  // namespace qd
+
+class vmQdPage : public BaseViewManager {
+public:
+    static constexpr UINT kTabControl = 44001;
+
+    vmQdPage(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+    ~vmQdPage() override;
+
+    int _CleanUpNode() override;
+    int DialogLoaded(UINT dialogId) override;
+    int SetSize(UINT dialogId, RECT& viewRect) override;
+    int ChangeOnlineStatus(UINT online) override;
+    int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
+    int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
+    int _FirstChangeMapping(UINT controlId) override;
+    using BaseViewManager::GetAttribute;
+    using BaseViewManager::SetAttribute;
+
+    // 1 while the device is online or the container simulates it.
+    int IsOnline() const;
+
+protected:
+    // The controls the page serves and the tab pages of control 44001 in
+    // loading order (the "Online" tab first where the page has one).
+    virtual const std::vector<qd::PageControl>& Controls() const = 0;
+    virtual const std::vector<qd::PageTab>& Tabs() const;
+
+    const qd::PageControl* Find(UINT controlId) const;
+    // The value of a registry parameter of the page's instance (0 when it cannot be read).
+    int ParameterValue(RegistryIdType object, RegistryIdType parameter) const;
+    // The tab interface of control 44001 (released by the caller), or null.
+    ITab* Tab() const;
+    // Enables the table controls first..last as one.
+    void EnableRange(UINT first, UINT last, BOOL enable);
+};
