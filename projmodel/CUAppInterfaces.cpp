@@ -7,6 +7,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/programs/DragDataNode.h"
 #include "projmodel/UAppNodeBase.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 
@@ -127,11 +128,15 @@ HRESULT CUApp::XNotificationCls::IsVectorMode() {
 
 // The drag answers concern nodes of the variables drag tree, whatever the
 // control or page; nodes of other trees carry no drag data.
-HRESULT CUApp::XNotificationCls::GetDragData(UINT, ULONG, int& handle) {
+HRESULT CUApp::XNotificationCls::GetDragData(UINT, ULONG item, int& handle) {
     handle = 0;
-    return E_FAIL;
+    auto* node = dynamic_cast<DragDataNode*>(CoSvcTreeCtrl::FindNode(item));
+    return node && node->GetDragData(handle) ? S_OK : E_FAIL;
 }
-HRESULT CUApp::XNotificationCls::GetDragData(UINT, ULONG, std::string& text) {
+HRESULT CUApp::XNotificationCls::GetDragData(UINT, ULONG item, std::string& text) {
+    // A drag tree's node gives its program text; anything else has none.
+    auto* node = dynamic_cast<DragDataNode*>(CoSvcTreeCtrl::FindNode(item));
+    if (node && node->GetDragData(text)) return S_OK;
     text = "Internal Error, in DragDataNode";
     return E_FAIL;
 }

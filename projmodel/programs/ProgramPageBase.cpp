@@ -3,6 +3,8 @@
 #include "corelib/IRegistry.h"
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/UApp3ProgramBase.h"
 #include "projmodel/wiring/WireNode.h"
 #include "projmodel/wiring/ZentarWireing.h"
@@ -13,6 +15,7 @@
 #include "viewkit/editors/IProgSubscriber.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
@@ -97,11 +100,37 @@ BOOL ProgramPageBase::MoveEditorCaret(int row, int column) {
     return SUCCEEDED(m_pEditor->SetRowCol(row, column)) ? TRUE : FALSE;
 }
 
-int ProgramPageBase::RebuildDragTree() { return 0; }
+int ProgramPageBase::RebuildDragTree() {
+    UApp3ProgramBase* node = ProgramNode();
+    auto* uapp = dynamic_cast<CUAppKor3*>(GetpUApp());
+    if (!node || !uapp) return 0;
+    const int level = node->GetProgLevel();
+    if (!m_pDragTree || m_nDragTreeLevel != level) {
+        // The control lets go of the old tree's nodes before they go.
+        if (m_pDragTreeCtrl) m_pDragTreeCtrl->RemoveAllData();
+        m_pDragTree = std::make_unique<DragTreeModel>();
+        if (!m_pDragTree->BuildProgramTree(&uapp->GetVariables(), static_cast<EnumUserLevel>(level),
+                                           static_cast<EnumFilterDragDataNode>(m_nDragFilter), RegistryType())) {
+            m_pDragTree.reset();
+            return 0;
+        }
+        m_nDragTreeLevel = level;
+    }
+    if (!m_pDragTreeCtrl || !m_pDragTree->Top()) return 0;
+    m_pDragTreeCtrl->SetProgressBar(uapp->GetProgressBar());
+    if (FAILED(m_pDragTreeCtrl->RemoveAllData())) return 0;
+    return SUCCEEDED(m_pDragTreeCtrl->LoadTree(*m_pDragTree->Top())) ? 1 : 0;
+}
+
+DragDataNode* ProgramPageBase::GetDragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
 
 void ProgramPageBase::ReleaseDragTree() {
-    if (m_pDragTreeCtrl) m_pDragTreeCtrl->Release();
+    if (m_pDragTreeCtrl) {
+        m_pDragTreeCtrl->RemoveAllData();
+        m_pDragTreeCtrl->Release();
+    }
     m_pDragTreeCtrl = nullptr;
+    m_pDragTree.reset();
 }
 
 int ProgramPageBase::RegistryType() const {
@@ -232,8 +261,14 @@ void ProgramPageBase::ForgetEditor() {
 int ProgramPageBase::LeftDblClk(UINT controlId, DWORD item) {
     if (controlId == kDragTree || controlId == kVariablesPopUp) {
         TqlNode<>* node = CoSvcTreeCtrl::FindNode(item);
-        if (node && node->GetSize() > 0 && node->ElementAt(0).GetAttribute(kPasteAttribute) == 2)
-            return m_pEditor && SUCCEEDED(m_pEditor->Paste()) ? 1 : 0;
+        if (node && node->GetSize() > 0 && node->ElementAt(0).GetAttribute(kPasteAttribute) == 2) {
+            if (!m_pEditor) return 0;
+            // The editor pastes the item's program text from the clipboard.
+            std::string text;
+            if (auto* drag = dynamic_cast<DragDataNode*>(node); drag && drag->GetDragData(text))
+                QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+            return SUCCEEDED(m_pEditor->Paste()) ? 1 : 0;
+        }
     }
     FailureBeep();
     return 1;

@@ -9,11 +9,14 @@
 #include "projmodel/BaseViewManager.h"
 #include "viewkit/IViewkit.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class IProgSubscriber;
+class DragDataNode;
+class DragTreeModel;
 class ITreeList;
 class WireNode;
 class UApp3ProgramBase;
@@ -47,9 +50,12 @@ public:
     BOOL MoveEditorCaret(int row, int column);
     IProgSubscriber* GetEditor() const { return m_pEditor; }
     int GetDragFilter() const { return m_nDragFilter; }
-    // Loads the program-function drag tree into its control; 0 while the
-    // page has no drag tree to load.
+    // Builds the program-function drag tree for the program's level (again
+    // only when the level changed) and loads it into its control; the
+    // result of the load, 0 when there is no tree or no control.
     int RebuildDragTree();
+    // The drag tree's top node; null while none is built.
+    DragDataNode* GetDragTreeTop() const;
     void GetSavedCaret(int& row, int& column) const {
         row = m_nSavedRow;
         column = m_nSavedColumn;
@@ -94,6 +100,8 @@ protected:
     int m_nDragFilter;
     std::string m_strSplitter;
     ITreeList* m_pDragTreeCtrl = nullptr;
+    std::unique_ptr<DragTreeModel> m_pDragTree;
+    int m_nDragTreeLevel = 8;
     IProgSubscriber* m_pEditor = nullptr;
     int m_nSavedRow = 0;
     int m_nSavedColumn = 0;

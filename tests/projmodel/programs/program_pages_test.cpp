@@ -9,7 +9,9 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "projmodel/CUAppKor3.h"
 #include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3ProgramBase.h"
 #include "projmodel/programs/UApp3Programs.h"
@@ -20,6 +22,7 @@
 #include "registry/ProgramBlob.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/ITab.h"
+#include "viewkit/ITreeList.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
 #include <QAbstractButton>
@@ -105,7 +108,7 @@ protected:
     ProjectView pv;
     plat::ScopedMessageBoxAnswer boxes{IDYES};
     std::unique_ptr<CoRegistry> reg;
-    TestContainer uapp;
+    CUAppKor3 uapp;
     UApp3Programs* programs = nullptr;
     size_t seen = 0;
 };
@@ -124,7 +127,6 @@ TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLe
     QsciScintilla* editor = EditorWidget();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text().toStdString(), "Wait For Time 5\r\n");
-    Shot("program_page.png");
 
     editor->setFocus();
     editor->setCursorPosition(1, 0);
@@ -239,18 +241,59 @@ TEST_F(ProgramPages, AKor3ModuleHidesTheTaskCombo) {
     EXPECT_TRUE(Control(vmProgram::kProgramCombo)->isVisible());
 }
 
-// Paste from the drag tree: an item that does not paste beeps and changes
-// nothing; Ctrl+V over it behaves the same; other keys do nothing.
-TEST_F(ProgramPages, OnlyPasteableDragTreeItemsPaste) {
+// The page's drag tree holds the program functions; a double click on an
+// item that pastes puts its text into the editor, one that does not beeps
+// and changes nothing; Ctrl+V behaves as the double click, other keys do
+// nothing.
+TEST_F(ProgramPages, TheDragTreeOffersProgramTextThatPastesIntoTheEditor) {
     UApp3Program* first = Program(0);
     first->SetText("End\r\n");
     ASSERT_TRUE(Show(first));
     auto* page = Current<vmProgram>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->LeftDblClk(ProgramPageBase::kDragTree, 0), 1);
-    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, 0, ProgramPageBase::kPasteKey, 0), 1);
-    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, 0, 'A', 0), 1);
+    DragDataNode* top = page->GetDragTreeTop();
+    ASSERT_NE(top, nullptr);
+    // A leaf that pastes, and a node that does not.
+    DragDataNode* pasteable = nullptr;
+    DragDataNode* other = nullptr;
+    std::function<void(TqlNode<>*)> walk = [&](TqlNode<>* n) {
+        for (; n; n = n->GetNext()) {
+            auto* d = dynamic_cast<DragDataNode*>(n);
+            if (d && d->GetSize() > 0) {
+                std::string text;
+                const bool pastes = d->ElementAt(0).GetAttribute(ProgramPageBase::kPasteAttribute) == 2;
+                if (pastes && !pasteable && d->GetDragData(text) && !text.empty()) pasteable = d;
+                if (!pastes && !other) other = d;
+            }
+            if (n->GetChild()) walk(n->GetChild()->FindHead());
+        }
+    };
+    walk(top);
+    ASSERT_NE(pasteable, nullptr);
+    ASSERT_NE(other, nullptr);
+    // The rows' values, as the drag tree's events give them.
+    auto* list = QueryControl<ITreeList>(page->GetControl(ProgramPageBase::kDragTree), IID_ITreeList);
+    ASSERT_NE(list, nullptr);
+    auto valueOf = [&](DragDataNode* node) {
+        int value = 0;
+        EXPECT_EQ(list->SelectNode(*node), S_OK);
+        EXPECT_EQ(list->GetActivatedItem(&value), S_OK);
+        return static_cast<ULONG>(value);
+    };
+    const ULONG otherItem = valueOf(other);
+    const ULONG pasteItem = valueOf(pasteable);
+    list->Release();
+    EXPECT_EQ(page->LeftDblClk(ProgramPageBase::kDragTree, otherItem), 1);
+    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, otherItem, 'A', 0), 1);
     EXPECT_EQ(EditorWidget()->text().toStdString(), "End\r\n");
+
+    std::string text;
+    ASSERT_TRUE(pasteable->GetDragData(text));
+    EXPECT_EQ(page->KeyPressed(ProgramPageBase::kDragTree, pasteItem, ProgramPageBase::kPasteKey, 0), 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] {
+        return EditorWidget()->text().toStdString().find(text) != std::string::npos;
+    })) << text << " in " << EditorWidget()->text().toStdString();
+    Shot("program_page.png");
 }
 
 // The collection pages load their dialog with the collection's context and
