@@ -4,6 +4,8 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/programs/PrgPopUps.h"
+#include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/ProgramPages.h"
 #include "registry/VariantInt.h"
 #include "viewkit/editors/IProgSubscriber.h"
@@ -96,8 +98,36 @@ int UApp3Program::OnEditorNotify(UINT id, UINT code) {
     switch (code) {
     case kCmdRun: RunProgram(); return 1;
     case kCmdStop: StopProgram(); return 1;
+    case kCmdIoPicker:
+    case kCmdOperatorPicker: ShowPicker(code); return 1;
     default: return UApp3ProgramBase::OnEditorNotify(id, code);
     }
+}
+
+int UApp3Program::ShowPicker(UINT command) {
+    std::unique_ptr<PrgPopUpGrid> popup;
+    int kind = PrgWndCtrl::kKindIO;
+    if (command == kCmdOperatorPicker) {
+        popup = std::make_unique<PrgPopUpOpr>();
+        popup->SetCaption("Select Math Operator");
+        kind = PrgWndCtrl::kKindOperators;
+    } else {
+        RegTypeEnum type{};
+        IRegistry* registry = _GetRegistryInterface();
+        if (registry && SUCCEEDED(registry->GetCurrentRegistryType(type)) &&
+            (type == REG_VYXP || type == REG_VYXPDN || type == REG_VYXPPB)) {
+            popup = std::make_unique<PrgPopUpIO_VyxP>();
+            popup->SetCaption("Select VyxP Inputs/Outputs");
+        } else {
+            popup = std::make_unique<PrgPopUpIO_Kor>();
+            popup->SetCaption("Select Kor-3/4 Inputs/Outputs");
+        }
+    }
+    popup->SetIRegistry(_GetRegistryInterface());
+    popup->SetComParameters(GetUApp());
+    // A second picker of a kind is refused and dropped; the open one shows.
+    GetWndCtrl().AddWindow(GetUApp() ? GetUApp()->GetResourceModule() : m_hResources, std::move(popup), kind);
+    return GetWndCtrl().DisplayWindow(kind) ? 1 : 0;
 }
 
 int UApp3Program::RunProgram() {

@@ -37,6 +37,11 @@ public:
     // Starts the program on the device; needs the drive enabled or the
     // program's run-anytime switch. 1 when the start was written.
     int RunProgram();
+    // Opens the I/O picker (kCmdIoPicker; the programmable drive's or the
+    // motion module's by the registry type) or the operator picker
+    // (kCmdOperatorPicker) beside the page, or brings it up when it is open.
+    // 1 when it shows.
+    int ShowPicker(UINT command);
     // Stops the axis on the device; tells the user when the device did not
     // take the stop. 1 when both writes went through.
     int StopProgram();

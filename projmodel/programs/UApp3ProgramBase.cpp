@@ -12,6 +12,7 @@
 #include "projmodel/ZentarPrgVariables.h"
 #include "projmodel/prg/PrgAutoFormatter.h"
 #include "projmodel/prg/PrgRegistryVariables.h"
+#include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3ProgramBaseCollection.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
@@ -55,13 +56,17 @@ std::string WithComment(std::string line, const std::string& comment) {
 }  // namespace program_base
 
 UApp3ProgramBase::UApp3ProgramBase(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : UAppCommonInstance(uapp, view, resources), m_pPublisher(std::make_unique<CoUApp3Program>()) {
+    : UAppCommonInstance(uapp, view, resources),
+      m_pPublisher(std::make_unique<CoUApp3Program>()),
+      m_pWndCtrl(std::make_unique<PrgWndCtrl>()) {
+    m_pWndCtrl->SetOwnerNode(this);
     m_pPublisher->Bind(this);
     m_coding.SetNode(this);
     UApp3ProgramBase::_Initialize();
 }
 
 UApp3ProgramBase::~UApp3ProgramBase() {
+    m_pWndCtrl.reset();  // the pop-ups reach this node while they close
     m_pPublisher->Bind(nullptr);
     m_coding.SetOutput(nullptr);
 }
@@ -420,6 +425,7 @@ TqlOnCmdItem* UApp3ProgramBase::GetLevelMenu() const {
 int UApp3ProgramBase::SetProgLevel(int level) {
     UApp3ProgramBaseCollection* collection = GetProgramCollection();
     if (collection) collection->SetLevel(level);
+    m_pWndCtrl->DisplayAll();  // the open pop-ups show the new level
     if (!m_pView) return 0;
     m_pView->RefreshView();
     return 1;

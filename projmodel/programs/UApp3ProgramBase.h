@@ -27,6 +27,7 @@ class CoUApp3Program;
 class IPrgVariables;
 class IProgPublisher;
 class IProgSubscriber;
+class PrgWndCtrl;
 class TqlOnCmdItem;
 class UApp3ProgramBaseCollection;
 
@@ -163,6 +164,8 @@ public:
 
     PrgLineRecords& Lines() { return m_lines; }
     PrgCoding& Coding() { return m_coding; }
+    // The pickers and trees opened beside this program's page.
+    PrgWndCtrl& GetWndCtrl() { return *m_pWndCtrl; }
 
 protected:
     // The registry address {object, instance, item} of this program; false
@@ -225,6 +228,7 @@ protected:
 
 private:
     std::unique_ptr<CoUApp3Program> m_pPublisher;
+    std::unique_ptr<PrgWndCtrl> m_pWndCtrl;
     std::unique_ptr<IPrgVariables> m_pVariables;
     PrgCoding m_coding;
     IProgSubscriber* m_pEditor = nullptr;

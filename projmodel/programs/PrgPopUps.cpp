@@ -1,0 +1,216 @@
+#include "projmodel/programs/PrgPopUps.h"
+
+#include "corelib/CoreInterfaceIds.h"
+#include "corelib/ICalculationObject.h"
+#include "corelib/IRegistry.h"
+#include "corelib/IUnitsObject.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "projmodel/programs/PrgWndCtrl.h"
+#include "viewkit/IGridButton.h"
+#include "viewkit/IViewkit.h"
+
+#include <QMoveEvent>
+#include <QResizeEvent>
+
+namespace prg_popups {
+
+// Text, normal face, hover text, hover face, pressed text, pressed face.
+struct CellColours {
+    COLORREF text, face, hoverText, hoverFace, pressedText, pressedFace;
+};
+constexpr CellColours kInput{0x000000, 0x00FF00, 0x000000, 0x008000, 0x000000, 0x008000};
+constexpr CellColours kOutput{0x000000, 0x0000FF, 0x000000, 0x000080, 0x000000, 0x000080};
+constexpr CellColours kGrey{0x000000, 0xC0C0C0, 0x000000, 0x808080, 0x000000, 0x808080};
+
+void Cell(IGridButton& grid, int row, int column, const std::string& text, const std::string& drag,
+          const CellColours& c) {
+    grid.SetCell(static_cast<WORD>(row), static_cast<WORD>(column), text, drag, c.text, c.face, c.hoverText,
+                 c.hoverFace, c.pressedText, c.pressedFace);
+}
+
+// count points "<name>.1" … from row first down one column; the point's
+// name is also its drag text.
+void Points(IGridButton& grid, int column, int firstRow, const char* name, int count, const CellColours& c) {
+    for (int i = 0; i < count; ++i) {
+        const std::string text = std::string(name) + "." + std::to_string(i + 1);
+        Cell(grid, firstRow + i, column, text, text, c);
+    }
+}
+
+// "= On" and "= Off" below the outputs; the drag texts begin with a blank so
+// that a drop right behind a point name leaves one between name and sign.
+void OnOff(IGridButton& grid, int row) {
+    Cell(grid, row, 1, "= On", " = On", kGrey);
+    Cell(grid, row + 1, 1, "= Off", " = Off", kGrey);
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+}  // namespace prg_popups
+
+PrgPopUpGrid::PrgPopUpGrid(UINT dialogId, UINT gridControl, const char* section, const QRect& defaultRect,
+                           QWidget* parent)
+    : tqlSoftViewDialog(dialogId, parent), m_gridControl(gridControl), m_section(section) {
+    QRect r;
+    GetPositionInINI(m_section, defaultRect, r);
+    m_left = r.left();
+    m_top = r.top();
+    m_right = r.left() + r.width();
+    m_bottom = r.top() + r.height();
+}
+
+BOOL PrgPopUpGrid::CreateMe(HWND owner, HINSTANCE resource) {
+    tqlSoftViewDialog::CreateMe(owner, resource);
+    m_pOwner = dynamic_cast<PrgWndProxy*>(WindowFromHandle(owner));
+    m_pGrid = nullptr;  // a new window gets a new grid control
+    setWindowTitle(QString::fromStdString(m_caption));
+    OnInitDialog();
+    setGeometry(m_left, m_top, m_right - m_left, m_bottom - m_top);
+    show();
+    raise();
+    const BOOL ok = ChangeDialog(0);
+    // Binding the grid: the pop-up window control hands it to the picker of
+    // its kind, which is this one.
+    if (IViewkit* grid = FindControl(m_gridControl)) {
+        PrgWndCtrl* control = m_pOwner ? m_pOwner->GetWndCtrl() : nullptr;
+        if (control)
+            control->SubRoutineFirstChangeMapping(PrgWndCtrl::KindOfControl(m_gridControl), grid);
+        else
+            SubRoutineFirstChangeMapping(grid);
+    }
+    FitGrid();
+    return ok;
+}
+
+BOOL PrgPopUpGrid::Display() {
+    raise();
+    update();
+    FitGrid();
+    return TRUE;
+}
+
+void PrgPopUpGrid::FitGrid() {
+    if (IViewkit* grid = FindControl(m_gridControl)) grid->SetWindowPos(0, 0, width(), height());
+}
+
+int PrgPopUpGrid::SubRoutineFirstChangeMapping(IViewkit* control) {
+    m_pGrid = nullptr;
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_IGridButton, &found)) || !found) return FALSE;
+    m_pGrid = static_cast<IGridButton*>(found);
+    FillGrid(*m_pGrid);
+    return TRUE;
+}
+
+IViewkit* PrgPopUpGrid::FindControl(UINT controlId) const {
+    CSoftView* view = View();
+    if (!view) return nullptr;
+    for (size_t i = 0; i < view->GetControlCount(); ++i) {
+        IViewkit* control = view->GetControl(i);
+        int id = 0;
+        if (control && SUCCEEDED(control->GetControlId(&id)) && static_cast<UINT>(id) == controlId) return control;
+    }
+    return nullptr;
+}
+
+void PrgPopUpGrid::SavePosition() {
+    if (!View() || !isVisible()) return;
+    const QRect r = geometry();
+    m_left = r.left();
+    m_top = r.top();
+    m_right = r.left() + r.width();
+    m_bottom = r.top() + r.height();
+    SavePositionInINI(m_section, r);
+}
+
+void PrgPopUpGrid::moveEvent(QMoveEvent* event) {
+    tqlSoftViewDialog::moveEvent(event);
+    SavePosition();
+}
+
+void PrgPopUpGrid::resizeEvent(QResizeEvent* event) {
+    tqlSoftViewDialog::resizeEvent(event);
+    FitGrid();
+    SavePosition();
+}
+
+PrgPopUpIO::PrgPopUpIO(const QRect& defaultRect, QWidget* parent)
+    : PrgPopUpGrid(kDialog, kGridControl, "PrgPopUpIO", defaultRect, parent) {}
+
+PrgPopUpIO_VyxP::PrgPopUpIO_VyxP(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50), QPoint(299, 399)), parent) {}
+
+void PrgPopUpIO_VyxP::FillGrid(IGridButton& grid) {
+    using namespace prg_popups;
+    grid.SetLabelCount(2);
+    Points(grid, 0, 0, "DriveInput", 15, kInput);
+    Points(grid, 1, 0, "DriveOutput", 8, kOutput);
+    OnOff(grid, 15);
+}
+
+PrgPopUpIO_Kor::PrgPopUpIO_Kor(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50), QPoint(299, 349)), parent) {}
+
+void PrgPopUpIO_Kor::FillGrid(IGridButton& grid) {
+    using namespace prg_popups;
+    grid.SetLabelCount(2);
+    Points(grid, 0, 0, "ModuleInput", 8, kInput);
+    Points(grid, 0, 8, "DriveInput", 4, kInput);
+    Points(grid, 1, 0, "ModuleOutput", 4, kOutput);
+    Points(grid, 1, 8, "DriveOutput", 3, kOutput);
+    OnOff(grid, 12);
+}
+
+PrgPopUpOpr::PrgPopUpOpr(QWidget* parent)
+    : PrgPopUpGrid(kDialog, kGridControl, "PrgPopUpOpr", QRect(QPoint(310, 50), QPoint(519, 289)), parent) {}
+
+void PrgPopUpOpr::FillGrid(IGridButton& grid) {
+    using namespace prg_popups;
+    grid.SetLabelCount(4);
+    static const char* const kColumn0[] = {"=", "+", "-", "*", "/", "AND", "OR", "NOT", "BitAND", "BitOR"};
+    static const char* const kColumn1[] = {"<", ">", "<>", ">=", "<=", "^"};
+    struct Function {
+        int row, column;
+        const char *text, *drag;
+    };
+    static const Function kFunctions[] = {
+        {6, 2, "Sin()", "Sin(#)"},         {6, 3, "ArcSin()", "ArcSin(#)"}, {7, 2, "Cos()", "Cos(#)"},
+        {7, 3, "ArcCos()", "ArcCos(#)"},   {8, 2, "Tan()", "Tan(#)"},       {8, 3, "ArcTan()", "ArcTan(#)"},
+        {9, 2, "Modulus()", "Modulus(#,#)"}, {9, 3, "Abs()", "Abs(#)"},
+    };
+    int row = 0;
+    for (const char* text : kColumn0) Cell(grid, row++, 0, text, text, kGrey);
+    for (const Function& f : kFunctions)
+        if (f.column == 2) Cell(grid, f.row, 2, f.text, f.drag, kGrey);
+    for (const Function& f : kFunctions)
+        if (f.column == 3) Cell(grid, f.row, 3, f.text, f.drag, kGrey);
+    row = 0;
+    for (const char* text : kColumn1) Cell(grid, row++, 1, text, text, kGrey);
+
+    // The device's Boolean words, two to a row from the right: the i-th at
+    // row i / 2, column 3 - i % 2.
+    PrgWndProxy* owner = GetOwnerProxy();
+    PrgWndCtrl* control = owner ? owner->GetWndCtrl() : nullptr;
+    UAppNodeBase* node = control ? control->GetOwnerNode() : nullptr;
+    CUApp* uapp = node ? node->GetUApp() : nullptr;
+    IRegistry* registry = uapp ? uapp->GetIRegistry() : nullptr;
+    ICalculationObject* object = nullptr;
+    if (!registry || FAILED(registry->GetCalculationObject(kBoolUnits, &object)) || !object) return;
+    void* found = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnitsObject, &found)) || !found) return;
+    auto* units = static_cast<IUnitsObject*>(found);
+    POSITION pos = nullptr;
+    if (SUCCEEDED(units->GetHeadPosition(pos))) {
+        for (int i = 0; pos; ++i) {
+            int value = 0;
+            std::string text;
+            const bool read = SUCCEEDED(units->GetNext(pos, value, text, 1));
+            text = TrimRight(text);
+            Cell(grid, i / 2, 3 - i % 2, text, text, kGrey);
+            if (!read) break;
+        }
+    }
+    units->Release();
+}

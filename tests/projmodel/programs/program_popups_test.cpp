@@ -1,0 +1,304 @@
+// The pop-up windows beside a program's page: the per-node list that keeps
+// one pop-up of a kind, creates, shows, closes and forgets them; and the I/O
+// and operator pickers that a Kor-3 project's motion program opens from its
+// editor's tool bar, with their cells, drag texts, colours and the Boolean
+// words of the device.
+#include "corelib/CoreInterfaceIds.h"
+#include "corelib/ICalculationObject.h"
+#include "corelib/IUnitsObject.h"
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/programs/PrgPopUps.h"
+#include "projmodel/programs/PrgWndCtrl.h"
+#include "projmodel/programs/UApp3Program.h"
+#include "projmodel/programs/UApp3Programs.h"
+#include "registry/CoRegistry.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/CoSvcGrdBtnCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace {
+
+// A pop-up that records what the control asks of it.
+struct Probe {
+    int creates = 0, displays = 0, deleted = 0;
+    bool createFails = false;
+};
+
+class FakePopUp : public tqlSoftViewDialog {
+public:
+    explicit FakePopUp(Probe& p) : tqlSoftViewDialog(4074), m_probe(p) {}
+    ~FakePopUp() override { ++m_probe.deleted; }
+    BOOL CreateMe(HWND owner, HINSTANCE module) override {
+        tqlSoftViewDialog::CreateMe(owner, module);
+        ++m_probe.creates;
+        return m_probe.createFails ? FALSE : TRUE;
+    }
+    BOOL Display() override {
+        ++m_probe.displays;
+        return TRUE;
+    }
+    int SubRoutineFirstChangeMapping(IViewkit*) override { return 7; }
+
+private:
+    Probe& m_probe;
+};
+
+struct PrgWndCtrlTest : ::testing::Test {
+    vkt::AppInit init;
+};
+
+TEST_F(PrgWndCtrlTest, KeepsOnePopUpOfAKindAndShowsItAgain) {
+    Probe io, io2, ops;
+    PrgWndCtrl ctrl;
+    EXPECT_TRUE(ctrl.DisplayWindow(PrgWndCtrl::kKindIO));  // none yet: nothing to show
+    EXPECT_FALSE(ctrl.SubRoutineFirstChangeMapping(PrgWndCtrl::kKindIO, nullptr));
+    ASSERT_TRUE(ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(io), PrgWndCtrl::kKindIO));
+    // A second I/O pop-up is refused and deleted; the first one stays.
+    EXPECT_FALSE(ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(io2), PrgWndCtrl::kKindIO));
+    EXPECT_EQ(io2.deleted, 1);
+    EXPECT_EQ(ctrl.GetCount(), 1u);
+    ASSERT_TRUE(ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(ops), PrgWndCtrl::kKindOperators));
+    EXPECT_FALSE(ctrl.IsKindFree(PrgWndCtrl::kKindOperators));
+    EXPECT_TRUE(ctrl.IsKindFree(-1));
+    EXPECT_EQ(ctrl.FindProxy(-1), nullptr);
+
+    // First display creates the window, later ones bring it up.
+    EXPECT_TRUE(ctrl.DisplayWindow(PrgWndCtrl::kKindIO));
+    EXPECT_TRUE(ctrl.DisplayWindow(PrgWndCtrl::kKindIO));
+    EXPECT_EQ(io.creates, 1);
+    EXPECT_EQ(io.displays, 1);
+    PrgWndProxy* proxy = ctrl.FindProxy(PrgWndCtrl::kKindIO);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->Title(), "HiddenWnd");
+    EXPECT_FALSE(proxy->IsVisible());
+    EXPECT_TRUE(proxy->IsShown());
+    EXPECT_EQ(ctrl.SubRoutineFirstChangeMapping(PrgWndCtrl::kKindIO, nullptr), TRUE);
+
+    // Leaving the page closes the windows and keeps the pop-ups; coming back
+    // creates each window again.
+    EXPECT_TRUE(ctrl.CloseAll());
+    EXPECT_FALSE(proxy->IsShown());
+    EXPECT_EQ(ctrl.GetCount(), 2u);
+    EXPECT_TRUE(ctrl.DisplayAll());
+    EXPECT_EQ(io.creates, 2);
+    EXPECT_EQ(ops.creates, 1);
+    EXPECT_EQ(io.deleted + ops.deleted, 0);
+}
+
+TEST_F(PrgWndCtrlTest, APopUpWhoseWindowFailsStaysListedAndStopsDisplayAll) {
+    Probe first, failing, last;
+    failing.createFails = true;
+    PrgWndCtrl ctrl;
+    ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(first), 1);
+    ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(failing), 2);
+    ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(last), 3);
+    EXPECT_FALSE(ctrl.DisplayWindow(2));
+    EXPECT_FALSE(ctrl.DisplayAll());
+    EXPECT_EQ(first.creates, 1);
+    EXPECT_EQ(last.creates, 0);
+    EXPECT_NE(ctrl.FindProxy(2), nullptr);
+    EXPECT_FALSE(ctrl.FindProxy(2)->IsShown());
+}
+
+TEST_F(PrgWndCtrlTest, TheUsersCloseRemovesThePopUpAfterItsOwnHandlingAndANewOneCanOpen) {
+    Probe tree, again;
+    {
+        PrgWndCtrl ctrl;
+        ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(tree), PrgWndCtrl::kKindVariables);
+        ASSERT_TRUE(ctrl.DisplayWindow(PrgWndCtrl::kKindVariables));
+        // The close box only posts the request to the hidden proxy window.
+        ctrl.FindProxy(PrgWndCtrl::kKindVariables)->GetPopUp()->close();
+        EXPECT_EQ(tree.deleted, 0);
+        EXPECT_EQ(ctrl.GetCount(), 1u);
+        plat::PumpMessages();
+        EXPECT_EQ(tree.deleted, 1);
+        EXPECT_TRUE(ctrl.IsKindFree(PrgWndCtrl::kKindVariables));
+        EXPECT_FALSE(ctrl.RemoveWindow(nullptr));
+
+        ASSERT_TRUE(ctrl.AddWindow(nullptr, std::make_unique<FakePopUp>(again), PrgWndCtrl::kKindVariables));
+        ASSERT_TRUE(ctrl.DisplayWindow(PrgWndCtrl::kKindVariables));
+        EXPECT_EQ(again.creates, 1);
+    }
+    // The control deletes what it holds.
+    EXPECT_EQ(again.deleted, 1);
+}
+
+// A Kor-3 project with one motion program, its pages in the family's
+// resource module.
+class ProgramPickers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vkt::TestHome();
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+        reg = MakeRegistry(REG_KOR3, 28);
+        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
+        programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
+        ASSERT_TRUE(programs->AddProgram());
+        program = dynamic_cast<UApp3Program*>(programs->Instances().back());
+        ASSERT_NE(program, nullptr);
+    }
+    void TearDown() override {
+        programs.reset();
+        uapp.ShutDown();
+    }
+    PrgPopUpGrid* Picker(int kind) {
+        PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(kind);
+        return proxy ? dynamic_cast<PrgPopUpGrid*>(proxy->GetPopUp()) : nullptr;
+    }
+    static CoSvcGrdBtnCtrl* Grid(PrgPopUpGrid& popup) {
+        CSoftView* view = popup.View();
+        for (size_t i = 0; view && i < view->GetControlCount(); ++i)
+            if (auto* g = dynamic_cast<CoSvcGrdBtnCtrl*>(view->GetControlObject(i))) return g;
+        return nullptr;
+    }
+    static void Shot(PrgPopUpGrid& popup, const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(popup.grab().save(QString(dir) + "/" + name));
+        }
+    }
+
+    uapptest::ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    std::unique_ptr<CoRegistry> reg;
+    CUApp uapp;
+    std::unique_ptr<UApp3Programs> programs;
+    UApp3Program* program = nullptr;
+};
+
+TEST_F(ProgramPickers, TheIoPickerOffersTheModulesPointsAndOnOff) {
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker), 1);
+    PrgPopUpGrid* picker = Picker(PrgWndCtrl::kKindIO);
+    ASSERT_NE(dynamic_cast<PrgPopUpIO_Kor*>(picker), nullptr);
+    EXPECT_EQ(picker->windowTitle().toStdString(), "Select Kor-3/4 Inputs/Outputs");
+    EXPECT_TRUE(picker->isVisible());
+    CoSvcGrdBtnCtrl* grid = Grid(*picker);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(picker->GetGrid(), nullptr);
+    EXPECT_EQ(grid->RowCount(), 14);
+
+    struct Case {
+        WORD row, column;
+        const char *text, *drag;
+        COLORREF face, hoverFace;
+    } cases[] = {
+        {0, 0, "ModuleInput.1", "ModuleInput.1", 0x00FF00, 0x008000},
+        {7, 0, "ModuleInput.8", "ModuleInput.8", 0x00FF00, 0x008000},
+        {8, 0, "DriveInput.1", "DriveInput.1", 0x00FF00, 0x008000},
+        {11, 0, "DriveInput.4", "DriveInput.4", 0x00FF00, 0x008000},
+        {3, 1, "ModuleOutput.4", "ModuleOutput.4", 0x0000FF, 0x000080},
+        {10, 1, "DriveOutput.3", "DriveOutput.3", 0x0000FF, 0x000080},
+        {12, 1, "= On", " = On", 0xC0C0C0, 0x808080},
+        {13, 1, "= Off", " = Off", 0xC0C0C0, 0x808080},
+    };
+    for (const Case& c : cases) {
+        const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.text;
+        EXPECT_EQ(cell->text, c.text);
+        EXPECT_EQ(cell->dragText, c.drag);
+        EXPECT_EQ(cell->face, c.face) << c.text;
+        EXPECT_EQ(cell->selectedFace, c.hoverFace) << c.text;
+        EXPECT_EQ(cell->pressedFace, c.hoverFace) << c.text;
+        EXPECT_EQ(cell->pressedText, 0x000000u) << c.text;
+    }
+    // No output beside the last module inputs, no point beside "= On".
+    EXPECT_EQ(grid->FindCell(4, 1), nullptr);
+    EXPECT_EQ(grid->FindCell(11, 1), nullptr);
+    EXPECT_EQ(grid->FindCell(12, 0), nullptr);
+    Shot(*picker, "program_io_picker_kor.png");
+
+    // Asked again: the same pop-up comes up, no second one is made.
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker), 1);
+    EXPECT_EQ(Picker(PrgWndCtrl::kKindIO), picker);
+    EXPECT_EQ(program->GetWndCtrl().GetCount(), 1u);
+}
+
+TEST_F(ProgramPickers, TheOperatorPickerHoldsOperatorsFunctionsAndTheDevicesBooleanWords) {
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdOperatorPicker), 1);
+    PrgPopUpGrid* picker = Picker(PrgWndCtrl::kKindOperators);
+    ASSERT_NE(dynamic_cast<PrgPopUpOpr*>(picker), nullptr);
+    EXPECT_EQ(picker->windowTitle().toStdString(), "Select Math Operator");
+    CoSvcGrdBtnCtrl* grid = Grid(*picker);
+    ASSERT_NE(grid, nullptr);
+    struct Case {
+        WORD row, column;
+        const char *text, *drag;
+    } cases[] = {
+        {0, 0, "=", "="},           {1, 0, "+", "+"},         {9, 0, "BitOR", "BitOR"}, {5, 1, "^", "^"},
+        {2, 1, "<>", "<>"},         {6, 2, "Sin()", "Sin(#)"}, {9, 2, "Modulus()", "Modulus(#,#)"},
+        {9, 3, "Abs()", "Abs(#)"},  {8, 3, "ArcTan()", "ArcTan(#)"},
+    };
+    for (const Case& c : cases) {
+        const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.text;
+        EXPECT_EQ(cell->text, c.text);
+        EXPECT_EQ(cell->dragText, c.drag);
+        EXPECT_EQ(cell->face, 0xC0C0C0u);
+    }
+    EXPECT_EQ(grid->FindCell(6, 1), nullptr);
+
+    // The Boolean words come from the registry's units object, two to a row
+    // from the right.
+    ICalculationObject* object = nullptr;
+    ASSERT_EQ(reg->GetRegistryInterface()->GetCalculationObject(PrgPopUpOpr::kBoolUnits, &object), S_OK);
+    void* found = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IUnitsObject, &found), S_OK);
+    auto* units = static_cast<IUnitsObject*>(found);
+    std::vector<std::string> words;
+    POSITION pos = nullptr;
+    units->GetHeadPosition(pos);
+    while (pos) {
+        int value = 0;
+        std::string text;
+        if (FAILED(units->GetNext(pos, value, text, 1))) break;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        words.push_back(text);
+    }
+    units->Release();
+    ASSERT_FALSE(words.empty());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(static_cast<WORD>(i / 2), static_cast<WORD>(3 - i % 2));
+        ASSERT_NE(cell, nullptr) << words[i];
+        EXPECT_EQ(cell->text, words[i]);
+        EXPECT_EQ(cell->dragText, words[i]);
+    }
+    Shot(*picker, "program_operator_picker.png");
+}
+
+TEST_F(ProgramPickers, LeavingThePageClosesThePickersAndComingBackRefillsThemWhereTheyWere) {
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker), 1);
+    PrgPopUpGrid* picker = Picker(PrgWndCtrl::kKindIO);
+    ASSERT_NE(picker, nullptr);
+    picker->move(120, 90);
+    const QRect moved = picker->geometry();
+    // The position is kept in the INI file at once, for both I/O pickers.
+    QRect kept;
+    picker->GetPositionInINI("PrgPopUpIO", QRect(1, 1, 1, 1), kept);
+    EXPECT_EQ(kept, moved);
+    PrgPopUpIO_VyxP other;
+    EXPECT_EQ(other.m_left, moved.left());
+    EXPECT_EQ(other.m_top, moved.top());
+
+    ASSERT_TRUE(program->GetWndCtrl().CloseAll());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(picker->GetGrid(), nullptr);
+    ASSERT_TRUE(program->GetWndCtrl().DisplayAll());
+    EXPECT_EQ(Picker(PrgWndCtrl::kKindIO), picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->geometry().topLeft(), moved.topLeft());
+    CoSvcGrdBtnCtrl* grid = Grid(*picker);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->FindCell(13, 1), nullptr);
+    EXPECT_EQ(grid->FindCell(13, 1)->dragText, " = Off");
+}
+
+}  // namespace
