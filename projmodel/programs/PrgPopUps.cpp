@@ -144,30 +144,30 @@ PrgPopUpIO::PrgPopUpIO(const QRect& defaultRect, QWidget* parent)
 PrgPopUpIO_VyxP::PrgPopUpIO_VyxP(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50), QPoint(299, 399)), parent) {}
 
 void PrgPopUpIO_VyxP::FillGrid(IGridButton& grid) {
-    using namespace prg_popups;
+    namespace pp = prg_popups;
     grid.SetLabelCount(2);
-    Points(grid, 0, 0, "DriveInput", 15, kInput);
-    Points(grid, 1, 0, "DriveOutput", 8, kOutput);
-    OnOff(grid, 15);
+    pp::Points(grid, 0, 0, "DriveInput", 15, pp::kInput);
+    pp::Points(grid, 1, 0, "DriveOutput", 8, pp::kOutput);
+    pp::OnOff(grid, 15);
 }
 
 PrgPopUpIO_Kor::PrgPopUpIO_Kor(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50), QPoint(299, 349)), parent) {}
 
 void PrgPopUpIO_Kor::FillGrid(IGridButton& grid) {
-    using namespace prg_popups;
+    namespace pp = prg_popups;
     grid.SetLabelCount(2);
-    Points(grid, 0, 0, "ModuleInput", 8, kInput);
-    Points(grid, 0, 8, "DriveInput", 4, kInput);
-    Points(grid, 1, 0, "ModuleOutput", 4, kOutput);
-    Points(grid, 1, 8, "DriveOutput", 3, kOutput);
-    OnOff(grid, 12);
+    pp::Points(grid, 0, 0, "ModuleInput", 8, pp::kInput);
+    pp::Points(grid, 0, 8, "DriveInput", 4, pp::kInput);
+    pp::Points(grid, 1, 0, "ModuleOutput", 4, pp::kOutput);
+    pp::Points(grid, 1, 8, "DriveOutput", 3, pp::kOutput);
+    pp::OnOff(grid, 12);
 }
 
 PrgPopUpOpr::PrgPopUpOpr(QWidget* parent)
     : PrgPopUpGrid(kDialog, kGridControl, "PrgPopUpOpr", QRect(QPoint(310, 50), QPoint(519, 289)), parent) {}
 
 void PrgPopUpOpr::FillGrid(IGridButton& grid) {
-    using namespace prg_popups;
+    namespace pp = prg_popups;
     grid.SetLabelCount(4);
     static const char* const kColumn0[] = {"=", "+", "-", "*", "/", "AND", "OR", "NOT", "BitAND", "BitOR"};
     static const char* const kColumn1[] = {"<", ">", "<>", ">=", "<=", "^"};
@@ -181,13 +181,13 @@ void PrgPopUpOpr::FillGrid(IGridButton& grid) {
         {9, 2, "Modulus()", "Modulus(#,#)"}, {9, 3, "Abs()", "Abs(#)"},
     };
     int row = 0;
-    for (const char* text : kColumn0) Cell(grid, row++, 0, text, text, kGrey);
+    for (const char* text : kColumn0) pp::Cell(grid, row++, 0, text, text, pp::kGrey);
     for (const Function& f : kFunctions)
-        if (f.column == 2) Cell(grid, f.row, 2, f.text, f.drag, kGrey);
+        if (f.column == 2) pp::Cell(grid, f.row, 2, f.text, f.drag, pp::kGrey);
     for (const Function& f : kFunctions)
-        if (f.column == 3) Cell(grid, f.row, 3, f.text, f.drag, kGrey);
+        if (f.column == 3) pp::Cell(grid, f.row, 3, f.text, f.drag, pp::kGrey);
     row = 0;
-    for (const char* text : kColumn1) Cell(grid, row++, 1, text, text, kGrey);
+    for (const char* text : kColumn1) pp::Cell(grid, row++, 1, text, text, pp::kGrey);
 
     // The device's Boolean words, two to a row from the right: the i-th at
     // row i / 2, column 3 - i % 2.
@@ -207,8 +207,8 @@ void PrgPopUpOpr::FillGrid(IGridButton& grid) {
             int value = 0;
             std::string text;
             const bool read = SUCCEEDED(units->GetNext(pos, value, text, 1));
-            text = TrimRight(text);
-            Cell(grid, i / 2, 3 - i % 2, text, text, kGrey);
+            text = pp::TrimRight(text);
+            pp::Cell(grid, i / 2, 3 - i % 2, text, text, pp::kGrey);
             if (!read) break;
         }
     }

@@ -16,6 +16,7 @@
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
+#include "tests/viewkit/PageFixture.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,42 @@ TEST_F(PrgWndCtrlTest, TheUsersCloseRemovesThePopUpAfterItsOwnHandlingAndANewOne
     }
     // The control deletes what it holds.
     EXPECT_EQ(again.deleted, 1);
+}
+
+TEST_F(PrgWndCtrlTest, TheProgrammableDrivesPickerHasFifteenInputsAndEightOutputs) {
+    vkt::Page page;
+    page.Add<QWidget>(1, QRect(0, 0, 200, 300));
+    page.Add<QWidget>(2, QRect(0, 0, 200, 300));
+    CoSvcGrdBtnCtrl grid;
+    ASSERT_EQ(grid.GetViewkitInterface()->AttachControl(&page.widget, 1), S_OK);
+    PrgPopUpIO_VyxP picker;
+    EXPECT_FALSE(picker.SubRoutineFirstChangeMapping(nullptr));
+    ASSERT_TRUE(picker.SubRoutineFirstChangeMapping(grid.GetViewkitInterface()));
+    EXPECT_EQ(grid.RowCount(), 17);
+    struct Case {
+        WORD row, column;
+        const char *text, *drag;
+    } cases[] = {
+        {0, 0, "DriveInput.1", "DriveInput.1"},   {14, 0, "DriveInput.15", "DriveInput.15"},
+        {7, 1, "DriveOutput.8", "DriveOutput.8"}, {15, 1, "= On", " = On"},
+        {16, 1, "= Off", " = Off"},
+    };
+    for (const Case& c : cases) {
+        const CoSvcGrdBtnCtrl::Cell* cell = grid.FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.text;
+        EXPECT_EQ(cell->text, c.text);
+        EXPECT_EQ(cell->dragText, c.drag);
+    }
+    EXPECT_EQ(grid.FindCell(15, 0), nullptr);
+    EXPECT_EQ(grid.FindCell(8, 1), nullptr);
+    // Without an owning program there is no registry: the operator picker
+    // still binds, with no Boolean words.
+    CoSvcGrdBtnCtrl ops;
+    ASSERT_EQ(ops.GetViewkitInterface()->AttachControl(&page.widget, 2), S_OK);
+    PrgPopUpOpr opr;
+    ASSERT_TRUE(opr.SubRoutineFirstChangeMapping(ops.GetViewkitInterface()));
+    EXPECT_NE(ops.FindCell(9, 3), nullptr);
+    EXPECT_EQ(ops.FindCell(0, 3), nullptr);
 }
 
 // A Kor-3 project with one motion program, its pages in the family's
