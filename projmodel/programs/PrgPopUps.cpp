@@ -52,9 +52,8 @@ std::string TrimRight(std::string s) {
 
 }  // namespace prg_popups
 
-PrgPopUpGrid::PrgPopUpGrid(UINT dialogId, UINT gridControl, const char* section, const QRect& defaultRect,
-                           QWidget* parent)
-    : tqlSoftViewDialog(dialogId, parent), m_gridControl(gridControl), m_section(section) {
+PrgPopUp::PrgPopUp(UINT dialogId, UINT controlId, const char* section, const QRect& defaultRect, QWidget* parent)
+    : tqlSoftViewDialog(dialogId, parent), m_controlId(controlId), m_section(section) {
     QRect r;
     GetPositionInINI(m_section, defaultRect, r);
     m_left = r.left();
@@ -63,50 +62,47 @@ PrgPopUpGrid::PrgPopUpGrid(UINT dialogId, UINT gridControl, const char* section,
     m_bottom = r.top() + r.height();
 }
 
-BOOL PrgPopUpGrid::CreateMe(HWND owner, HINSTANCE resource) {
+BOOL PrgPopUp::CreateMe(HWND owner, HINSTANCE resource) {
     tqlSoftViewDialog::CreateMe(owner, resource);
     m_pOwner = dynamic_cast<PrgWndProxy*>(WindowFromHandle(owner));
-    m_pGrid = nullptr;  // a new window gets a new grid control
     setWindowTitle(QString::fromStdString(m_caption));
     OnInitDialog();
     setGeometry(m_left, m_top, m_right - m_left, m_bottom - m_top);
     show();
     raise();
+    BeforeLoadingPage();
     const BOOL ok = ChangeDialog(0);
-    // Binding the grid: the pop-up window control hands it to the picker of
-    // its kind, which is this one.
-    if (IViewkit* grid = FindControl(m_gridControl)) {
-        PrgWndCtrl* control = m_pOwner ? m_pOwner->GetWndCtrl() : nullptr;
-        if (control)
-            control->SubRoutineFirstChangeMapping(PrgWndCtrl::KindOfControl(m_gridControl), grid);
+    // Binding the page's control: the pop-up window control hands it to the
+    // pop-up of its kind, which is this one.
+    if (IViewkit* control = FindControl(m_controlId)) {
+        PrgWndCtrl* wndCtrl = m_pOwner ? m_pOwner->GetWndCtrl() : nullptr;
+        if (wndCtrl)
+            wndCtrl->SubRoutineFirstChangeMapping(PrgWndCtrl::KindOfControl(m_controlId), control);
         else
-            SubRoutineFirstChangeMapping(grid);
+            SubRoutineFirstChangeMapping(control);
     }
-    FitGrid();
+    FitControl();
+    raise();
     return ok;
 }
 
-BOOL PrgPopUpGrid::Display() {
+BOOL PrgPopUp::Display() {
     raise();
     update();
-    FitGrid();
+    FitControl();
     return TRUE;
 }
 
-void PrgPopUpGrid::FitGrid() {
-    if (IViewkit* grid = FindControl(m_gridControl)) grid->SetWindowPos(0, 0, width(), height());
+UAppNodeBase* PrgPopUp::GetOwnerNode() const {
+    PrgWndCtrl* wndCtrl = m_pOwner ? m_pOwner->GetWndCtrl() : nullptr;
+    return wndCtrl ? wndCtrl->GetOwnerNode() : nullptr;
 }
 
-int PrgPopUpGrid::SubRoutineFirstChangeMapping(IViewkit* control) {
-    m_pGrid = nullptr;
-    void* found = nullptr;
-    if (!control || FAILED(control->QueryInterface(IID_IGridButton, &found)) || !found) return FALSE;
-    m_pGrid = static_cast<IGridButton*>(found);
-    FillGrid(*m_pGrid);
-    return TRUE;
+void PrgPopUp::FitControl() {
+    if (IViewkit* control = FindControl(m_controlId)) control->SetWindowPos(0, 0, width(), height());
 }
 
-IViewkit* PrgPopUpGrid::FindControl(UINT controlId) const {
+IViewkit* PrgPopUp::FindControl(UINT controlId) const {
     CSoftView* view = View();
     if (!view) return nullptr;
     for (size_t i = 0; i < view->GetControlCount(); ++i) {
@@ -117,7 +113,7 @@ IViewkit* PrgPopUpGrid::FindControl(UINT controlId) const {
     return nullptr;
 }
 
-void PrgPopUpGrid::SavePosition() {
+void PrgPopUp::SavePosition() {
     if (!View() || !isVisible()) return;
     const QRect r = geometry();
     m_left = r.left();
@@ -127,15 +123,24 @@ void PrgPopUpGrid::SavePosition() {
     SavePositionInINI(m_section, r);
 }
 
-void PrgPopUpGrid::moveEvent(QMoveEvent* event) {
+void PrgPopUp::moveEvent(QMoveEvent* event) {
     tqlSoftViewDialog::moveEvent(event);
     SavePosition();
 }
 
-void PrgPopUpGrid::resizeEvent(QResizeEvent* event) {
+void PrgPopUp::resizeEvent(QResizeEvent* event) {
     tqlSoftViewDialog::resizeEvent(event);
-    FitGrid();
+    FitControl();
     SavePosition();
+}
+
+int PrgPopUpGrid::SubRoutineFirstChangeMapping(IViewkit* control) {
+    m_pGrid = nullptr;
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_IGridButton, &found)) || !found) return FALSE;
+    m_pGrid = static_cast<IGridButton*>(found);
+    FillGrid(*m_pGrid);
+    return TRUE;
 }
 
 PrgPopUpIO::PrgPopUpIO(const QRect& defaultRect, QWidget* parent)
@@ -191,9 +196,7 @@ void PrgPopUpOpr::FillGrid(IGridButton& grid) {
 
     // The device's Boolean words, two to a row from the right: the i-th at
     // row i / 2, column 3 - i % 2.
-    PrgWndProxy* owner = GetOwnerProxy();
-    PrgWndCtrl* control = owner ? owner->GetWndCtrl() : nullptr;
-    UAppNodeBase* node = control ? control->GetOwnerNode() : nullptr;
+    UAppNodeBase* node = GetOwnerNode();
     CUApp* uapp = node ? node->GetUApp() : nullptr;
     IRegistry* registry = uapp ? uapp->GetIRegistry() : nullptr;
     ICalculationObject* object = nullptr;

@@ -13,46 +13,62 @@
 class IGridButton;
 class IViewkit;
 class PrgWndProxy;
+class UAppNodeBase;
 
-// What the pickers share: the caption, the remembered rectangle in the INI
-// file, creating the window in place and handing its grid control to the
-// pop-up window control that owns the picker.
-class PrgPopUpGrid : public tqlSoftViewDialog {
+// What the pop-ups of a program share: the caption, the remembered rectangle
+// in the INI file, creating the window in place and handing the control of
+// its page to the pop-up window control that owns the pop-up.
+class PrgPopUp : public tqlSoftViewDialog {
 public:
     void SetCaption(const std::string& caption) { m_caption = caption; }
     const std::string& GetCaption() const { return m_caption; }
 
     BOOL CreateMe(HWND owner, HINSTANCE resource) override;
     BOOL Display() override;
-    // Takes the grid interface of control and fills the grid; FALSE when the
-    // control is no button grid.
-    int SubRoutineFirstChangeMapping(IViewkit* control) override;
 
-    // The grid while the window shows it; null before binding and after close.
-    IGridButton* GetGrid() const { return View() ? m_pGrid : nullptr; }
     IViewkit* FindControl(UINT controlId) const;
-    UINT GetGridControlId() const { return m_gridControl; }
+    UINT GetControlId() const { return m_controlId; }
     const std::string& GetIniSection() const { return m_section; }
-    // The proxy that holds this picker; null outside a pop-up window control.
+    // The proxy that holds this pop-up; null outside a pop-up window control.
     PrgWndProxy* GetOwnerProxy() const { return m_pOwner; }
+    // The node whose pop-up window control holds this pop-up.
+    UAppNodeBase* GetOwnerNode() const;
 
 protected:
-    PrgPopUpGrid(UINT dialogId, UINT gridControl, const char* section, const QRect& defaultRect, QWidget* parent);
-    // Fills a grid that has just been bound.
-    virtual void FillGrid(IGridButton& grid) = 0;
+    PrgPopUp(UINT dialogId, UINT controlId, const char* section, const QRect& defaultRect, QWidget* parent);
+    // Called when the window exists, before its page is loaded.
+    virtual void BeforeLoadingPage() {}
+    // The control fills the window.
+    void FitControl();
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SavePosition();
-    // The grid fills the window.
-    void FitGrid();
 
     std::string m_caption;
-    IGridButton* m_pGrid = nullptr;  // the grid control's own interface, not counted
-    UINT m_gridControl;
+    UINT m_controlId;
     std::string m_section;
     PrgWndProxy* m_pOwner = nullptr;
+};
+
+// A picker: its page is one button grid.
+class PrgPopUpGrid : public PrgPopUp {
+public:
+    // Takes the grid interface of control and fills the grid; FALSE when the
+    // control is no button grid.
+    int SubRoutineFirstChangeMapping(IViewkit* control) override;
+    // The grid while the window shows it; null before binding and after close.
+    IGridButton* GetGrid() const { return View() ? m_pGrid : nullptr; }
+
+protected:
+    using PrgPopUp::PrgPopUp;
+    void BeforeLoadingPage() override { m_pGrid = nullptr; }  // a new window gets a new grid
+    // Fills a grid that has just been bound.
+    virtual void FillGrid(IGridButton& grid) = 0;
+
+private:
+    IGridButton* m_pGrid = nullptr;  // the grid control's own interface, not counted
 };
 
 class PrgPopUpIO : public PrgPopUpGrid {

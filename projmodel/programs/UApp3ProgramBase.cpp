@@ -12,6 +12,7 @@
 #include "projmodel/ZentarPrgVariables.h"
 #include "projmodel/prg/PrgAutoFormatter.h"
 #include "projmodel/prg/PrgRegistryVariables.h"
+#include "projmodel/programs/PrgTreeMenu.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3ProgramBaseCollection.h"
 #include "viewkit/editors/IProgSubscriber.h"
@@ -285,8 +286,29 @@ int UApp3ProgramBase::OnEditorNotify(UINT id, UINT code) {
     case kCmdLock: ToggleLock(); return 1;
     case kCmdWhereAmI: ShowWhereAmI(); return 1;
     case kCmdParserSwitch: ToggleParserSwitch(); return 1;
+    case kCmdVariablesTree:
+        // Real-time programs (kind 3) drag with filter 1, cyclic ones (4) with 2.
+        ShowVariablesTree(GetCompileKind() == 3 ? DRAGFILTER_SERVO
+                          : GetCompileKind() == 4 ? DRAGFILTER_CYCLIC
+                                                  : DRAGFILTER_NORMAL);
+        return 1;
     default: return 0;
     }
+}
+
+BOOL UApp3ProgramBase::ShowVariablesTree(int filter) {
+    RegTypeEnum type{};
+    IRegistry* registry = _GetRegistryInterface();
+    if (registry) registry->GetCurrentRegistryType(type);
+    auto popup = std::make_unique<PrgTreeMenu>(static_cast<unsigned>(type));
+    popup->SetCaption("Select Variables From Tree");
+    popup->SetDragFilter(static_cast<EnumFilterDragDataNode>(filter));
+    popup->SetIRegistry(registry);
+    popup->SetComParameters(GetUApp());
+    // A second tree is refused and dropped; the open one shows.
+    m_pWndCtrl->AddWindow(GetUApp() ? GetUApp()->GetResourceModule() : m_hResources, std::move(popup),
+                          PrgWndCtrl::kKindVariables);
+    return m_pWndCtrl->DisplayWindow(PrgWndCtrl::kKindVariables);
 }
 
 int UApp3ProgramBase::OnCommand(UINT id, LONG code) {

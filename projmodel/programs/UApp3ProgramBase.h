@@ -166,6 +166,9 @@ public:
     PrgCoding& Coding() { return m_coding; }
     // The pickers and trees opened beside this program's page.
     PrgWndCtrl& GetWndCtrl() { return *m_pWndCtrl; }
+    // Opens the variables tree beside the page with the drag filter (0 normal,
+    // 1 real-time, 2 cyclic), or brings it up; TRUE when it shows.
+    BOOL ShowVariablesTree(int filter);
 
 protected:
     // The registry address {object, instance, item} of this program; false

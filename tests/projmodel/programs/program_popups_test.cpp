@@ -8,7 +8,10 @@
 #include "corelib/IUnitsObject.h"
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
-#include "projmodel/CUApp.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/PrgTreeMenu.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/ITreeList.h"
 #include "projmodel/programs/PrgPopUps.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
@@ -207,7 +210,7 @@ protected:
     uapptest::ProjectView pv;
     plat::ScopedMessageBoxAnswer boxes{IDYES};
     std::unique_ptr<CoRegistry> reg;
-    CUApp uapp;
+    CUAppKor3 uapp;
     std::unique_ptr<UApp3Programs> programs;
     UApp3Program* program = nullptr;
 };
@@ -336,6 +339,87 @@ TEST_F(ProgramPickers, LeavingThePageClosesThePickersAndComingBackRefillsThemWhe
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->FindCell(13, 1), nullptr);
     EXPECT_EQ(grid->FindCell(13, 1)->dragText, " = Off");
+}
+
+// The variables tree: built at the program level when it shows, built anew
+// from the registry at every showing, its context menu limited to the
+// maximum level and checked at the current one.
+TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLevel) {
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_DETAILED);
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree), 1);
+    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
+    ASSERT_NE(proxy, nullptr);
+    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->windowTitle().toStdString(), "Select Variables From Tree");
+    EXPECT_EQ(tree->GetDragFilter(), DRAGFILTER_NORMAL);
+    ASSERT_NE(tree->GetTreeList(), nullptr);
+    ASSERT_NE(tree->GetRoot(), nullptr);
+    EXPECT_EQ(tree->GetTreeLevel(), USER_LEVEL_EASY);
+
+    // Only the levels up to the maximum, the current one checked.
+    auto items = [&] {
+        std::vector<std::pair<std::string, DWORD>> out;
+        int n = 0;
+        tree->GetLevelMenu().GetNumberOfItems(n);
+        for (int i = 0; i < n; ++i) {
+            std::string text;
+            DWORD style = 0;
+            tree->GetLevelMenu().GetTXT(i, text);
+            tree->GetLevelMenu().GetStyle(i, style);
+            out.emplace_back(text, style);
+        }
+        return out;
+    };
+    using Items = std::vector<std::pair<std::string, DWORD>>;
+    EXPECT_EQ(items(), (Items{{"Program &VRZ Mode", 8}, {"Program &Detailed Mode", 0}}));
+
+    // What the tree list shows are the nodes of the current tree.
+    auto shown = [&] {
+        std::vector<std::string> out;
+        CSoftView* view = tree->View();
+        for (size_t i = 0; view && i < view->GetControlCount(); ++i)
+            if (auto* list = dynamic_cast<CoSvcTreeCtrl*>(view->GetControlObject(i))) {
+                auto& model = list->List()->Model();
+                for (int r = 0; r < model.rowCount({}); ++r)
+                    out.push_back(model.index(r, 0, {}).data().toString().toStdString());
+            }
+        return out;
+    };
+    auto chain = [&] {
+        std::vector<std::string> out;
+        for (DragDataNode* n = tree->GetRoot(); n; n = n->Next()) out.push_back(n->GetText());
+        return out;
+    };
+    const std::vector<std::string> first = shown();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, chain());
+
+    // Shown again: a new tree, the list showing it (the old one is gone).
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree), 1);
+    EXPECT_EQ(program->GetWndCtrl().GetCount(), 1u);
+    EXPECT_EQ(shown(), chain());
+    EXPECT_EQ(shown(), first);
+
+    // The level menu's command goes to the program, which shows its pop-ups
+    // again: the tree is built at the new level, its item checked.
+    ASSERT_EQ(program->OnCommand(19292, 0), 1);
+    EXPECT_EQ(tree->GetTreeLevel(), USER_LEVEL_DETAILED);
+    EXPECT_EQ(items(), (Items{{"Program &VRZ Mode", 0}, {"Program &Detailed Mode", 8}}));
+    EXPECT_EQ(shown(), chain());
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(tree->grab().save(QString(dir) + "/program_variables_tree.png"));
+    }
+
+    // Leaving the page drops the window with its list and tree; coming back
+    // builds both again.
+    ASSERT_TRUE(program->GetWndCtrl().CloseAll());
+    EXPECT_EQ(tree->GetTreeList(), nullptr);
+    ASSERT_TRUE(program->GetWndCtrl().DisplayAll());
+    ASSERT_NE(tree->GetTreeList(), nullptr);
+    EXPECT_EQ(shown(), chain());
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
 }
 
 }  // namespace
