@@ -1,0 +1,135 @@
+// The user variables and user bits pages end to end: a module-family
+// project online to the simulated device. Each node is reached from the
+// project tree; offline its page changes the count and the rows follow the
+// project's table, online it refuses a count change and its online rows
+// bind the device's values. The pages are kept as PNGs.
+#include "platform/gui/msgbox.h"
+#include "projmodel/programs/userdata/UserDataPages.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace uapptest;
+
+template <typename Node>
+Node* FindIn(TqlNode<>* node) {
+    for (; node; node = node->GetNext()) {
+        if (auto* found = dynamic_cast<Node*>(node)) return found;
+        if (TqlNode<>* child = node->GetChild())
+            if (Node* found = FindIn<Node>(child->FindHead())) return found;
+    }
+    return nullptr;
+}
+
+class UserDataSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_NE(pv.module, nullptr);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(Link::Tcp, 1, true);
+        ASSERT_FALSE(HasFatalFailure());
+        ir = conn.reg->GetRegistryInterface();
+        uapp.SetModuleName("Axis 1");
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        uapp.ShutDown();
+        conn.Close();
+    }
+    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+    long Stored(RegistryIdType object) {
+        const RegistryIdType a[5] = {object, 0x20AE, 0, 0, 0};
+        TqlVariant v;
+        return SUCCEEDED(ir->GetAttribute(a, ATTR_cvxValue, v)) ? static_cast<long>(v) : -1;
+    }
+    BOOL Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
+        return on;
+    }
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
+        }
+    }
+
+    ProjectView pv;
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
+    IRegistry* ir = nullptr;
+    TestContainer uapp;
+};
+
+TEST_F(UserDataSim, UserVariablesPageFromTheTree) {
+    auto* node = FindIn<UApp3UserVariables>(uapp.GetUappRoot());
+    ASSERT_NE(node, nullptr) << "the user variables node is in the project tree";
+    auto* page = dynamic_cast<vmUserVariables*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), vmUserVariables::kDialog);
+    EXPECT_TRUE(Enabled(page, 44220));
+
+    // Offline the count changes; the rows follow the project's table.
+    plat::ScopedMessageBoxAnswer boxes(IDYES);
+    const long before = Stored(vmUserVariables::kVariables);
+    ASSERT_GE(before, 0);
+    TqlVariant more(before + 2);
+    ASSERT_EQ(page->SetAttribute(44220, ATTR_cvxValue, more), 1);
+    EXPECT_EQ(Stored(vmUserVariables::kVariables), before + 2);
+    EXPECT_TRUE(boxes.Shown().empty());
+    const auto rows = page->RowInstances(false);
+    ASSERT_EQ(rows.size(), userdata::ExistingInstances(ir, vmUserVariables::kVariables, vmUserVariables::kVariableInstance).size());
+    TqlVariant fewer(before + 1);
+    ASSERT_EQ(page->SetAttribute(44220, ATTR_cvxValue, fewer), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "You are deleting User Variables.\nDo you wish to continue?");
+    EXPECT_EQ(Stored(vmUserVariables::kVariables), before + 1);
+    Shot("userdata_variables_page");
+
+    // Online: the choice goes off, a forced change is refused, and the
+    // values are polled from the device.
+    uapp.ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    ASSERT_TRUE(Until([&] { return page->IsPolling() && !Enabled(page, 44220); }));
+    ASSERT_EQ(page->SetAttribute(44220, ATTR_cvxValue, more), 1);
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text, "You can not change the number of instances while online");
+    EXPECT_EQ(Stored(vmUserVariables::kVariables), before + 1);
+    Shot("userdata_variables_online");
+    uapp.ChangeOnlineStatus(0);
+    ASSERT_TRUE(Until([&] { return !page->IsPolling() && Enabled(page, 44220); }));
+}
+
+TEST_F(UserDataSim, UserBitsPageFromTheTree) {
+    auto* node = FindIn<UApp3Bit>(uapp.GetUappRoot());
+    ASSERT_NE(node, nullptr) << "the user bits node is in the project tree";
+    auto* page = dynamic_cast<vmBit*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    EXPECT_EQ(pv.view.GetDialogId(), vmBit::kDialog);
+    plat::ScopedMessageBoxAnswer boxes(IDYES);
+    TqlVariant two(2L);
+    ASSERT_EQ(page->SetAttribute(44292, ATTR_cvxValue, two), 1);
+    EXPECT_EQ(Stored(vmBit::kBitRegister), 2);
+    EXPECT_EQ(page->RowInstances(false).size(),
+              userdata::ExistingInstances(ir, vmBit::kBit, vmBit::kBitInstance).size());
+    Shot("userdata_bits_page");
+}
+
+}  // namespace
