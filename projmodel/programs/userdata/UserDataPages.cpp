@@ -93,7 +93,7 @@ void AddWiringInstance(CUApp* uapp, RegistryIdType object) {
     if (IUAppWiring* wiring = uapp ? uapp->GetWiring() : nullptr) wiring->AddInstance(object);
 }
 
-std::string Caption(const UAppNodeBase& node, UINT id, const char* fallback) {
+std::string CaptionOr(const UAppNodeBase& node, UINT id, const char* fallback) {
     std::string text = node.LoadStringA(id);
     return text.rfind("Resource string", 0) == 0 ? fallback : text;
 }
@@ -207,7 +207,7 @@ UApp3Bit::~UApp3Bit() = default;
 
 int UApp3Bit::_Initialize() {
     RemoveAll();
-    Add(TqlRes<std::string>(Caption(*this, kCaption, "User Bits")));
+    Add(TqlRes<std::string>(CaptionOr(*this, kCaption, "User Bits")));
     SetColumnAttribute(kAttrImage, 48);
     SetColumnAttribute(kAttrHelpId, 135211);
     return 1;
@@ -227,7 +227,7 @@ UApp3Timer::~UApp3Timer() = default;
 
 int UApp3Timer::_Initialize() {
     RemoveAll();
-    Add(TqlRes<std::string>(Caption(*this, kCaption, "Timers")));
+    Add(TqlRes<std::string>(CaptionOr(*this, kCaption, "Timers")));
     SetColumnAttribute(kAttrImage, 62);
     SetColumnAttribute(kAttrHelpId, 135327);
     return 1;
@@ -248,7 +248,7 @@ UApp3UserVariables::~UApp3UserVariables() = default;
 
 int UApp3UserVariables::_Initialize() {
     RemoveAll();
-    Add(TqlRes<std::string>(Caption(*this, kCaption, "User Variables")));
+    Add(TqlRes<std::string>(CaptionOr(*this, kCaption, "User Variables")));
     SetColumnAttribute(kAttrImage, 41);
     SetColumnAttribute(kAttrHelpId, 135172);
     return 1;

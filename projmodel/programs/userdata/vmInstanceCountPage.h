@@ -5,6 +5,7 @@
 // polls those values while the device is online.
 #pragma once
 #include "corelib/CalcPublisherItem.h"
+#include "corelib/TqlNode.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/diag/CalcLogObjects.h"
 
@@ -17,8 +18,6 @@ class IKor3Variables;
 class ITreeList;
 class PrintJob;
 class UAppNodeBase;
-template <typename T>
-class TqlNode;
 
 namespace userdata {
 
