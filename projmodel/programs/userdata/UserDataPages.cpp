@@ -119,7 +119,9 @@ vmBit::vmBit(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resou
     : vmInstanceCountPage(dialogId, node, view, resources, BitLayout()) {}
 
 int vmBit::MaskIndex(UINT id) {
-    return id >= kFirstMask && id < kFirstMask + kMaxRegisters ? static_cast<int>(id - kFirstMask) : -1;
+    for (int k = 0; k < kMaxRegisters; ++k)
+        if (MaskControl(k) == id) return k;
+    return -1;
 }
 
 bool vmBit::MaskAddress(int k, RegistryIdType address[5]) const {
@@ -166,8 +168,8 @@ int vmBit::_FirstChangeMapping(UINT id) {
 
 void vmBit::CountChanged(long, long newCount) {
     for (int k = 0; k < kMaxRegisters; ++k) {
-        EnableControl(kFirstMask + k, k < newCount ? TRUE : FALSE);
-        ShowControl(kFirstMask + k, k < newCount ? TRUE : FALSE);
+        EnableControl(MaskControl(k), k < newCount ? TRUE : FALSE);
+        ShowControl(MaskControl(k), k < newCount ? TRUE : FALSE);
     }
     AddWiringInstance(GetpUApp(), kBit);
     ResyncWiring(GetpUApp(), 33);

@@ -10,9 +10,10 @@
 class vmBit : public userdata::vmInstanceCountPage {
 public:
     static constexpr UINT kDialog = 4139;
-    static constexpr UINT kFirstMask = 44293;
-    // Every register a family allows has its mask control.
+    // Every register a family allows has its mask control: registers 0 to 4
+    // on 44293 to 44297, registers 5 to 7 on 44304 to 44306.
     static constexpr int kMaxRegisters = 8;
+    static constexpr UINT MaskControl(int k) { return k < 5 ? 44293 + k : 44304 + (k - 5); }
     static constexpr RegistryIdType kBit = 0x503F, kBitInstance = 0xDCFF, kBitValue = 0x220F;
     static constexpr RegistryIdType kBitRegister = 0x5040, kRegisterInstance = 0xD8FF, kValueMask = 0x220E;
 

@@ -218,7 +218,7 @@ TEST_F(UserDataPages, EveryBitRegisterMaskCanBeEdited) {
     vmBit* page = Make<UApp3Bit, vmBit>(node);
     for (int k : {0, 4, 5, 7}) {
         SCOPED_TRACE(k);
-        const UINT control = vmBit::kFirstMask + static_cast<UINT>(k);
+        const UINT control = vmBit::MaskControl(k);
         TqlVariant value;
         ASSERT_EQ(page->GetAttribute(control, ATTR_cvxValue, value), 1);
         EXPECT_EQ(static_cast<long>(value), k * 3);
