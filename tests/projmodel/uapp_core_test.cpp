@@ -203,7 +203,8 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
 TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     Start();
     const auto full = pv.Rows();
-    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Programs",
+    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Timers",
+                                              "User Variables", "User Bits", "Programs",
                                               "Cyclic Programs", "Motion Programs", "Real Time Programs"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());

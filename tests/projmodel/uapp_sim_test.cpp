@@ -98,7 +98,8 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     // root's order, and the "Devices / Vars" node.
     UAppNodeBase* root = uapp.GetUappRoot();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Programs",
+    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Timers",
+                                              "User Variables", "User Bits", "Programs",
                                        "Cyclic Programs", "Motion Programs", "Real Time Programs"}));
 
     // The root's main page comes at the first tick.
