@@ -3,6 +3,7 @@
 // own context instead of an instance number; and the page of the
 // all-programs node, the blank page.
 #pragma once
+#include "projmodel/UAppNodeBase.h"
 #include "projmodel/vmCommonInstances.h"
 
 class vmPrograms : public vmCommonInstances {
