@@ -1,7 +1,9 @@
 // The program makes a project as a user does: File > New picks the Kor-3
 // kind in the tree of families, the project is saved, closed, opened again
-// through File > Open's document manager, and comes back equal. The XML
-// kinds, whose documents are not in the program, say so on New and Open.
+// through File > Open's document manager, and comes back equal. The Vyx
+// kinds do the same with their XML projects and show their register-mapped
+// project tree; the XML kinds whose documents are not in the program yet say
+// so on New and Open.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -10,14 +12,21 @@
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "altmodel/CUAppQd.h"
+#include "viewkit/CoSvcTreeCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "zentar/family/VyxDoc.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QDir>
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,9 +95,122 @@ TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     std::filesystem::remove(again);
 }
 
-// The register-mapped kinds keep XML projects; their family documents are
-// not part of the program, so their templates make no document. File > New
-// and File > Open of such a project must say so rather than do nothing.
+// Every text of the project tree's rows, depth first, indented by level.
+void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, int depth, std::vector<std::string>& out) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        out.push_back(std::string(2 * depth, ' ') + i.data().toString().toStdString());
+        TreeTexts(model, i, depth + 1, out);
+    }
+}
+
+// File > New of each Vyx kind makes its register-mapped document with its
+// own registry type, default name, title and page tree; the address kept in
+// the project survives an XML save and File > Open, and the reopened project
+// saves to the same bytes.
+TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
+    struct VyxKind {
+        const char* newName;
+        UINT templateId;
+        int regType;
+        const char* namePrefix;
+        const char* titlePrefix;
+        DWORD option1;
+    };
+    const VyxKind kinds[] = {
+        {"Vyx-B Setup", 3318, 13, "Vyx-B_AXIS_", " Vyx-B Configuration  [", 1},
+        {"Vyx-I Setup", 3319, 14, "Vyx-I_AXIS_", " Vyx-I Configuration  [", 4},
+        {"Vyx-IDN Setup", 3320, 15, "Vyx-IDN_AXIS_", " Vyx-IDN Configuration  [", 8},
+    };
+    App();
+    TempHome home;
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxVyxKinds-" + std::to_string(getpid());
+    std::string chosen;
+    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
+        path = chosen;
+        return true;
+    };
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1024, 700);
+    for (const VyxKind& k : kinds) {
+        SCOPED_TRACE(k.newName);
+        QdMultiDocTemplate* tmpl = nullptr;
+        for (const auto& t : app.GetTemplates())
+            if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == k.templateId) tmpl = q;
+        ASSERT_NE(tmpl, nullptr);
+        ChooseInNewDialog(QString::fromLatin1(k.newName));
+        app.Frame()->SendCommand(0xE100);  // File > New
+        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+        auto* made = dynamic_cast<VyxDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(boxes.Shown().empty());
+        ASSERT_NE(dynamic_cast<CUAppQd*>(made->GetUApp()), nullptr);
+        EXPECT_EQ(made->GetRegistryType(), k.regType);
+        EXPECT_EQ(made->GetDriveType() & 0xFFu, k.option1);
+        EXPECT_EQ(made->GetOption1ID(), k.option1);
+        EXPECT_EQ(made->GetPathName().rfind(k.namePrefix, 0), 0u) << made->GetPathName();
+        EXPECT_EQ(made->GetTitle().rfind(k.titlePrefix, 0), 0u) << made->GetTitle();
+        EXPECT_FALSE(made->IsModified());
+
+        // The page tree of the register-mapped application is in the window.
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        std::vector<std::string> rows;
+        TreeTexts(view->GetTreeCtrl()->List()->Model(), {}, 0, rows);
+        ASSERT_FALSE(rows.empty());
+        for (const char* node : {"Motor", "Tuning"})
+            EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                                   [&](const std::string& r) { return r.find(node) != std::string::npos; }),
+                      rows.end())
+                << node;
+        if (k.templateId == 3318)
+            if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+                QDir().mkpath(dir);
+                QApplication::processEvents();
+                EXPECT_TRUE(app.Frame()->grab().save(QString("%1/vyx_b_project.png").arg(dir)));
+            }
+
+        // The drive's address is the project's: it goes into the file and comes back.
+        ASSERT_TRUE(made->_SetAddress(7));
+        const std::string path = home.File(std::string("axis_") + std::to_string(k.templateId) + ".vyx");
+        std::filesystem::remove(path);
+        ASSERT_TRUE(made->DoSave(path.c_str()));
+        const std::string written = ReadAll(path);
+        ASSERT_NE(written.find("<?xml"), std::string::npos);
+        made->OnCloseDocument();
+        EXPECT_TRUE(tmpl->GetDocuments().empty());
+
+        chosen = path;
+        app.Frame()->SendCommand(0xE101);  // File > Open
+        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+        auto* reopened = dynamic_cast<VyxDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetRegistryType(), k.regType);
+        EXPECT_FALSE(reopened->IsModified());
+        CDWordArray addresses;
+        ASSERT_TRUE(reopened->_GetAddresses(addresses));
+        EXPECT_EQ(addresses, (CDWordArray{7}));
+        const std::string again = home.File("again.vyx");
+        ASSERT_TRUE(reopened->DoSave(again.c_str()));
+        EXPECT_TRUE(ReadAll(again) == written);
+        reopened->OnCloseDocument();
+        std::filesystem::remove(path);
+        std::filesystem::remove(again);
+    }
+    EXPECT_TRUE(boxes.Shown().empty());
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// The register-mapped kinds whose family documents are not part of the
+// program yet: their templates make no document. File > New and File > Open
+// of such a project must say so rather than do nothing.
 TEST(ProjectRoundTrip, XmlKindsWithoutTheirFamilyReportNewAndOpenAsFailed) {
     struct XmlKind {
         const char* newName;
@@ -97,8 +219,7 @@ TEST(ProjectRoundTrip, XmlKindsWithoutTheirFamilyReportNewAndOpenAsFailed) {
         const char* ext;
     };
     const XmlKind kinds[] = {
-        {"Vyx-B Setup", 3318, "REG_VYXB", ".vyx"}, {"Vyx-I Setup", 3319, "REG_VYXI", ".vyx"},
-        {"Vyx-IDN Setup", 3320, "REG_VYXIDN", ".vyx"}, {"Wyb Setup", 3314, "REG_KORWYB", ".ex"},
+        {"Wyb Setup", 3314, "REG_KORWYB", ".ex"},
         {"Wyi Setup", 3315, "REG_KORWYI", ".ex"}, {"WyiDn Setup", 3316, "REG_KORWYIDN", ".ex"},
         {"Ovm with Kor-2 Setup", 3324, "REG_KOR2OVD", ".ex"}, {"Ovm Setup", 3323, "REG_OVM", ".ex"},
     };

@@ -1,0 +1,175 @@
+#include "zentar/family/VyxDoc.h"
+
+#include "altmodel/CUAppQd.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <new>
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarFamilies.h"
+#include "zentar/cQdStream.h"
+
+CALDX_IMPLEMENT_DYNCREATE(VyxDoc, ZentarBaseDoc)
+
+namespace {
+
+// The drive's Modbus address as the project keeps it.
+RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
+
+constexpr WORD kSubgroup = 5;
+constexpr WORD kOptionB = 1, kOptionI = 4, kOptionIdn = 8;
+
+// Start-up lists the family's devices without linking this library by name.
+const bool kRegistered = [] {
+    CRuntimeClass::Register(&VyxDoc::classVyxDoc);
+    ZentarFamilies::RegisterSupportedDevs("VyxDoc::GetSupportedDevs", &VyxDoc::GetSupportedDevs);
+    return true;
+}();
+
+void AddModels(std::vector<std::unique_ptr<DevInfo>>* list, WORD option1) {
+    for (WORD pid = 1; pid <= 5; ++pid) list->push_back(std::make_unique<DevInfo>(1, kSubgroup, pid, option1, 0, 0));
+}
+
+}  // namespace
+
+VyxDoc::VyxDoc() {
+    m_driveType = 0x50100u + GetOption1ID();
+    m_altDriveType = 0x50100u;
+    m_regType = static_cast<RegTypeEnum>(14);
+    m_pStream = cBaseStream::BeginThread<cQdStream>().release();
+}
+
+void VyxDoc::GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
+    if (!list) return;
+    if (_Hide_Key("M5", 0) == 0) AddModels(list, kOptionB);
+    if (_Hide_Key("M7", 0) == 0) AddModels(list, kOptionI);
+    if (_Hide_Key("M11", 0) == 0) AddModels(list, kOptionIdn);
+}
+
+void VyxDoc::Serialize(CArchive&) {
+    int category = 0;
+    if (m_pRegistry) m_pRegistry->GetRegistryCategory(category);
+}
+
+int VyxDoc::_CurrentType() {
+    RegTypeEnum t = REG_INVALID;
+    if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(t) != S_OK) return REG_INVALID;
+    return t;
+}
+
+WORD VyxDoc::GetOption1ID() {
+    switch (_CurrentType()) {
+        case 14: return kOptionI;
+        case 15: return kOptionIdn;
+        default: return kOptionB;
+    }
+}
+
+RegTypeEnum VyxDoc::GetRegistryType(WORD option2, WORD option3) {
+    if ((option2 & 2) && (option3 & 1)) return static_cast<RegTypeEnum>(15);
+    return m_regType;
+}
+
+std::string VyxDoc::GetFileNameFormat() {
+    switch (_CurrentType()) {
+        case 13: return "Vyx-B_AXIS_%i.Vyx";
+        case 14: return "Vyx-I_AXIS_%i.Vyx";
+        case 15: return "Vyx-IDN_AXIS_%i.Vyx";
+        default: return "AXIS_%i.Vyx";
+    }
+}
+
+void VyxDoc::SetTitle(const std::string& title) {
+    std::string text;
+    switch (_CurrentType()) {
+        case 13: text = " Vyx-B Configuration "; break;
+        case 14: text = " Vyx-I Configuration "; break;
+        case 15: text = " Vyx-IDN Configuration "; break;
+        default: break;
+    }
+    text += ' ';
+    std::string name = title.empty() ? GetPathName() : title;
+    if (!name.empty()) {
+        const size_t cut = name.find_last_of("\\/");
+        if (cut != std::string::npos) name = name.substr(cut + 1);
+        text += "[" + name + "]";
+    }
+    ZentarBaseDoc::SetTitle(text);
+}
+
+BOOL VyxDoc::IsTemplateDn() {
+    m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
+    if (GetDocTemplate()) {
+        switch (GetDocTemplate()->GetResourceIDBase()) {
+            case kTemplateVyxB:
+                m_regType = static_cast<RegTypeEnum>(13);
+                m_driveType = (m_driveType & ~0xFFu) | kOptionB;
+                break;
+            case kTemplateVyxI:
+                m_regType = static_cast<RegTypeEnum>(14);
+                m_driveType = (m_driveType & ~0xFFu) | kOptionI;
+                break;
+            case kTemplateVyxIDN:
+                m_regType = static_cast<RegTypeEnum>(15);
+                // The Vyx-IDN drive answers with the option-1 id of its model.
+                m_driveType = (m_driveType & ~0xFFu) | kOptionIdn;
+                m_deviceNetAvailable = TRUE;
+                break;
+            default: break;
+        }
+    }
+    if (m_pUApp) {
+        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
+        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
+        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
+    }
+    return m_deviceNetAvailable;
+}
+
+void VyxDoc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
+    if (!list) return;
+    switch (_CurrentType()) {
+        case 13: AddModels(list, kOptionB); break;
+        case 14: AddModels(list, kOptionI); break;
+        case 15: AddModels(list, kOptionIdn); break;
+        default: break;
+    }
+}
+
+BOOL VyxDoc::IsSupportedDev(const DevInfo& d) {
+    const WORD opt = d.GetOption1ID();
+    const bool idMatches = opt == GetOption1ID() || opt == GetOption1IDAlternative() || GetMatchingOption1ID(opt) != 0;
+    if (d.GetProductGroup() == 1 && d.GetProductSubGroup() == kSubgroup && d.GetProductID() >= 1 &&
+        d.GetProductID() <= 5 && idMatches && GetDocTemplate()) {
+        const UINT id = GetDocTemplate()->GetResourceIDBase();
+        if ((id == kTemplateVyxB && opt == kOptionB) || (id == kTemplateVyxI && opt == kOptionI) ||
+            (id == kTemplateVyxIDN && opt == kOptionIdn))
+            return TRUE;
+    }
+    tqlTraceDlg::PostMsg("[VyxDoc::IsSupportedDev] -  FYI: Product is not a Vyx-B, Vyx-I, or Vyx-IDN.");
+    return FALSE;
+}
+
+void VyxDoc::_CreateUApp() { m_pUApp = new (std::nothrow) CUAppQd(); }
+
+BOOL VyxDoc::_GetAddresses(CDWordArray& addresses) {
+    addresses.clear();
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v;
+    if (m_pRegistry->GetAttribute(kSetupModbusId, ATTR_cvxValue, v) != S_OK) return FALSE;
+    int64_t id = 0;
+    if (!VariantToInt64(v, id)) return FALSE;
+    addresses.push_back(static_cast<DWORD>(id));
+    return TRUE;
+}
+
+BOOL VyxDoc::_SetAddress(DWORD id) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[VyxDoc::_SetAddress] - Set Modbus ID in registry,  Setup.Id = %d", static_cast<int>(id));
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v(static_cast<int>(id));
+    return m_pRegistry->SetAttribute(kSetupModbusId, ATTR_cvxValue, v) == S_OK ? TRUE : FALSE;
+}

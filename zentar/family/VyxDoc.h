@@ -1,0 +1,54 @@
+// The project document of the Vyx drives in their three models Vyx-B, Vyx-I
+// and Vyx-IDN (project files ".vyx"). The drive maps its registry onto Modbus
+// registers: the document runs a register stream, its pages are those of the
+// register-mapped user application, and its projects are XML files.
+#pragma once
+#include "platform/gui/CDocument.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VyxDoc : public ZentarBaseDoc {
+    CALDX_DECLARE_DYNCREATE(VyxDoc)
+public:
+    static constexpr UINT kTemplateVyxB = 3318;
+    static constexpr UINT kTemplateVyxI = 3319;
+    static constexpr UINT kTemplateVyxIDN = 3320;
+
+    VyxDoc();
+
+    // The devices of the shown models, for the template registration.
+    static void GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list);
+    static BOOL TestFileVyxB(const char* path) { return TestFile(path, 1, 13); }
+    static BOOL TestFileVyxI(const char* path) { return TestFile(path, 4, 14); }
+    static BOOL TestFileVyxIDN(const char* path) { return TestFile(path, 8, 15); }
+
+    // Projects are XML files written and read by the base document; the
+    // archive carries nothing.
+    void Serialize(CArchive& ar) override;
+    void SetTitle(const std::string& title) override;
+    BOOL IsSupportedDev(const DevInfo& device) override;
+    void ReconnectAction() override { ReconnectActionQd(); }
+    WORD GetOption1ID() override;
+    WORD GetMatchingOption1ID(WORD id) override { return id == 1 || id == 4 || id == 8 ? id : 0; }
+    BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
+    std::string GetFileNameFormat() override;
+    std::string GetModuleName() override { return "Vyxel Vyx"; }
+    RegTypeEnum GetRegistryType(WORD option2, WORD option3) override;
+    WORD GetProductSubGroupFromRegistry() override { return 5; }
+    BOOL IsTemplateDn() override;
+    BOOL IsTemplateEip() override {
+        IsTemplateDn();
+        return FALSE;
+    }
+    void _GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override;
+    void _CreateUApp() override;
+    BOOL _GetAddresses(CDWordArray& addresses) override;
+    BOOL _SetAddress(DWORD id) override;
+
+private:
+    // The registry's current type; REG_INVALID without a registry.
+    int _CurrentType();
+};
