@@ -36,6 +36,7 @@ public:
     BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
     std::string GetFileNameFormat() override;
     std::string GetModuleName() override { return "Vyxel Vyx"; }
+    using ZentarBaseDoc::GetRegistryType;
     RegTypeEnum GetRegistryType(WORD option2, WORD option3) override;
     WORD GetProductSubGroupFromRegistry() override { return 5; }
     BOOL IsTemplateDn() override;
