@@ -58,23 +58,29 @@ void CheckCommsServer(DWORD deviceType, int port) {
 
 }  // namespace
 
-BOOL ZentarBaseDoc::_GetAddresses(CDWordArray& addresses) {
+BOOL ZentarBaseDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kModbusId, addresses); }
+
+BOOL ZentarBaseDoc::_ReadAddress(const RegistryIdType* item, CDWordArray& addresses) {
     addresses.clear();
     if (!m_pRegistry) return FALSE;
     TqlVariant v;
-    if (m_pRegistry->GetAttribute(kModbusId, ATTR_cvxValue, v) != S_OK) return FALSE;
+    if (m_pRegistry->GetAttribute(item, ATTR_cvxValue, v) != S_OK) return FALSE;
     int64_t id = 0;
     if (!VariantToInt64(v, id)) return FALSE;
     addresses.push_back(static_cast<DWORD>(id));
     return TRUE;
 }
 
+BOOL ZentarBaseDoc::_WriteAddress(const RegistryIdType* item, DWORD id) {
+    if (!m_pRegistry) return FALSE;
+    TqlVariant v(static_cast<int>(id));
+    return m_pRegistry->SetAttribute(item, ATTR_cvxValue, v) == S_OK ? TRUE : FALSE;
+}
+
 BOOL ZentarBaseDoc::_SetAddress(DWORD id) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::_SetAddress] - Set Modbus ID in registry,  Modbus.Id = %d",
                                    static_cast<int>(id));
-    if (!m_pRegistry) return FALSE;
-    TqlVariant v(static_cast<int>(id));
-    return m_pRegistry->SetAttribute(kModbusId, ATTR_cvxValue, v) == S_OK;
+    return _WriteAddress(kModbusId, id);
 }
 
 DWORD ZentarBaseDoc::GetAddress() {

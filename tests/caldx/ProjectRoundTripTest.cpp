@@ -41,24 +41,34 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The program's environment whose File > Open dialog answers with chosen.
+AServerApp::Environment OpeningChosen(const char* name, const std::string& chosen) {
+    AServerApp::Environment env;
+    env.instanceName = name + std::to_string(getpid());
+    env.askOpenFile = [&chosen](QWidget*, const std::vector<std::string>&, std::string& path) {
+        path = chosen;
+        return true;
+    };
+    return env;
+}
+
+// The program's template of a project kind; null when it has none.
+QdMultiDocTemplate* TemplateOf(AServerApp& app, UINT id) {
+    for (const auto& t : app.GetTemplates())
+        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == id) return q;
+    return nullptr;
+}
+
 TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     App();
     TempHome home;
     for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
         std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
     plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxProjectRoundTrip-" + std::to_string(getpid());
     std::string chosen;
-    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
-        path = chosen;
-        return true;
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxProjectRoundTrip-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
-    QdMultiDocTemplate* kor3 = nullptr;
-    for (const auto& t : app.GetTemplates())
-        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == 3290) kor3 = q;
+    QdMultiDocTemplate* kor3 = TemplateOf(app, 3290);
     ASSERT_NE(kor3, nullptr);
 
     ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
@@ -146,21 +156,13 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
     App();
     TempHome home;
     plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxVyxKinds-" + std::to_string(getpid());
     std::string chosen;
-    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
-        path = chosen;
-        return true;
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxVyxKinds-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
     app.Frame()->resize(1024, 700);
     for (const VyxKind& k : kinds) {
         SCOPED_TRACE(k.newName);
-        QdMultiDocTemplate* tmpl = nullptr;
-        for (const auto& t : app.GetTemplates())
-            if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == k.templateId) tmpl = q;
+        QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
         ChooseInNewDialog(QString::fromLatin1(k.newName));
         app.Frame()->SendCommand(0xE100);  // File > New
@@ -248,14 +250,8 @@ TEST(ProjectRoundTrip, XmlKindsWithoutTheirFamilyReportNewAndOpenAsFailed) {
     TempHome home;
     home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
     plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxXmlKinds-" + std::to_string(getpid());
     std::string chosen;
-    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
-        path = chosen;
-        return true;
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxXmlKinds-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
     auto failures = [&] {
         size_t n = 0;

@@ -8,7 +8,6 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <new>
-#include "zentar/VariantValue.h"
 #include "zentar/ZentarFamilies.h"
 #include "zentar/cQdStream.h"
 
@@ -17,7 +16,7 @@ CALDX_IMPLEMENT_DYNCREATE(VyxDoc, ZentarBaseDoc)
 namespace {
 
 // The drive's Modbus address as the project keeps it.
-RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
+const RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
 
 constexpr WORD kSubgroup = 5;
 constexpr WORD kOptionB = 1, kOptionI = 4, kOptionIdn = 8;
@@ -155,21 +154,10 @@ BOOL VyxDoc::IsSupportedDev(const DevInfo& d) {
 
 void VyxDoc::_CreateUApp() { m_pUApp = new (std::nothrow) CUAppQd(); }
 
-BOOL VyxDoc::_GetAddresses(CDWordArray& addresses) {
-    addresses.clear();
-    if (!m_pRegistry) return FALSE;
-    TqlVariant v;
-    if (m_pRegistry->GetAttribute(kSetupModbusId, ATTR_cvxValue, v) != S_OK) return FALSE;
-    int64_t id = 0;
-    if (!VariantToInt64(v, id)) return FALSE;
-    addresses.push_back(static_cast<DWORD>(id));
-    return TRUE;
-}
+BOOL VyxDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kSetupModbusId, addresses); }
 
 BOOL VyxDoc::_SetAddress(DWORD id) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[VyxDoc::_SetAddress] - Set Modbus ID in registry,  Setup.Id = %d", static_cast<int>(id));
-    if (!m_pRegistry) return FALSE;
-    TqlVariant v(static_cast<int>(id));
-    return m_pRegistry->SetAttribute(kSetupModbusId, ATTR_cvxValue, v) == S_OK ? TRUE : FALSE;
+    return _WriteAddress(kSetupModbusId, id);
 }
