@@ -345,8 +345,8 @@ public:
     DWORD GetAddress();
     // The device address kept in a registry item: read into the array
     // (empty and FALSE when the item cannot be read), and written.
-    BOOL _ReadAddress(const RegistryIdType* item, CDWordArray& addresses);
-    BOOL _WriteAddress(const RegistryIdType* item, DWORD id);
+    BOOL _ReadAddress(RegistryIdType* item, CDWordArray& addresses);
+    BOOL _WriteAddress(RegistryIdType* item, DWORD id);
     // Makes sure a usable path is set and loaded into the stream; ends with
     // a UserAbort when none can be used (the user has been told, if at all).
     void SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType);

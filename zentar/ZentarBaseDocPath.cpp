@@ -60,7 +60,7 @@ void CheckCommsServer(DWORD deviceType, int port) {
 
 BOOL ZentarBaseDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kModbusId, addresses); }
 
-BOOL ZentarBaseDoc::_ReadAddress(const RegistryIdType* item, CDWordArray& addresses) {
+BOOL ZentarBaseDoc::_ReadAddress(RegistryIdType* item, CDWordArray& addresses) {
     addresses.clear();
     if (!m_pRegistry) return FALSE;
     TqlVariant v;
@@ -71,7 +71,7 @@ BOOL ZentarBaseDoc::_ReadAddress(const RegistryIdType* item, CDWordArray& addres
     return TRUE;
 }
 
-BOOL ZentarBaseDoc::_WriteAddress(const RegistryIdType* item, DWORD id) {
+BOOL ZentarBaseDoc::_WriteAddress(RegistryIdType* item, DWORD id) {
     if (!m_pRegistry) return FALSE;
     TqlVariant v(static_cast<int>(id));
     return m_pRegistry->SetAttribute(item, ATTR_cvxValue, v) == S_OK ? TRUE : FALSE;

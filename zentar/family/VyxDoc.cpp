@@ -16,7 +16,7 @@ CALDX_IMPLEMENT_DYNCREATE(VyxDoc, ZentarBaseDoc)
 namespace {
 
 // The drive's Modbus address as the project keeps it.
-const RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
+RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
 
 constexpr WORD kSubgroup = 5;
 constexpr WORD kOptionB = 1, kOptionI = 4, kOptionIdn = 8;
