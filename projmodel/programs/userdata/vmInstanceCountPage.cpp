@@ -157,7 +157,7 @@ int vmInstanceCountPage::_FirstChangeMapping(UINT id) {
         auto* data = Query<IControlData>(control, IID_IControlData);
         if (!data) return 0;
         const RegistryIdType address[5] = {m_layout.countObject, kUserTableSize, 0, 0, 0};
-        long lo = 0, hi = -1;
+        long lo = m_layout.lowest, hi = m_layout.highest;
         ReadLong(Registry(), address, ATTR_Min, lo);
         ReadLong(Registry(), address, ATTR_Max, hi);
         for (long i = lo; i <= hi && i - lo < 0x10000; ++i) data->AddString(Number(static_cast<unsigned>(i)), static_cast<WORD>(i));

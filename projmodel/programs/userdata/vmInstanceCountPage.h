@@ -41,6 +41,9 @@ struct PageLayout {
     RegistryIdType object;       // the table's object
     RegistryIdType placeholder;  // its instance placeholder
     RegistryIdType countObject;  // the object whose user table size sets the count
+    // The bounds of the count when the registry holds none for it (derived
+    // from the bounds the description data gives the table sizes).
+    long lowest, highest;
     UINT choiceControl;          // the count choice
     UINT countControl;           // the stored count (nothing written through it)
     std::vector<UINT> dialogs;   // dialog k loaded sets bit k; all set: the page is complete
