@@ -46,6 +46,14 @@ void PrgWndProxy::OnClose() {
 
 PrgWndCtrl::~PrgWndCtrl() { DeleteAll(); }
 
+void PrgWndCtrl::DetachFromContainer() {
+    for (const auto& p : m_proxies)
+        if (tqlSoftViewDialog* popup = p->GetPopUp()) {
+            popup->SetComParameters(nullptr);
+            if (CSoftView* view = popup->View()) view->SetUApp(nullptr);
+        }
+}
+
 void PrgWndCtrl::DeleteAll() {
     CloseAll();
     m_proxies.clear();

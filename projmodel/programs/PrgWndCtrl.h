@@ -78,6 +78,10 @@ public:
     // The kind whose page holds controlId; 0 for other controls.
     static int KindOfControl(UINT controlId);
 
+    // The pop-ups' pages stop reporting to the user application (whose pages
+    // may be gone when the node is deleted at shut-down).
+    void DetachFromContainer();
+
     HINSTANCE GetResourceModule() const { return m_hResource; }
     void SetOwnerNode(UAppNodeBase* node) { m_pOwnerNode = node; }
     UAppNodeBase* GetOwnerNode() const { return m_pOwnerNode; }

@@ -5,6 +5,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/programs/DragTreeModel.h"
+#include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3ProgramBase.h"
 #include "projmodel/wiring/WireNode.h"
 #include "projmodel/wiring/ZentarWireing.h"
@@ -42,6 +43,8 @@ ProgramPageBase::ProgramPageBase(UINT dialogId, UAppNodeBase* node, CSoftView* v
 
 ProgramPageBase::~ProgramPageBase() {
     ReleaseDragTree();
+    // The pop-ups beside the page go with it (kept, to come back with it).
+    if (UApp3ProgramBase* node = ProgramNode()) node->GetWndCtrl().CloseAll();
     ForgetEditor();
 }
 

@@ -67,7 +67,10 @@ UApp3ProgramBase::UApp3ProgramBase(CUApp* uapp, CSoftView* view, HINSTANCE resou
 }
 
 UApp3ProgramBase::~UApp3ProgramBase() {
-    m_pWndCtrl.reset();  // the pop-ups reach this node while they close
+    // The pop-ups reach this node while they close, and no page of the user
+    // application any more.
+    m_pWndCtrl->DetachFromContainer();
+    m_pWndCtrl.reset();
     m_pPublisher->Bind(nullptr);
     m_coding.SetOutput(nullptr);
 }

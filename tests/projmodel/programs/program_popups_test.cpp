@@ -21,10 +21,13 @@
 #include "tests/registry/RegistryFixture.h"
 #include "tests/viewkit/PageFixture.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <cstdlib>
 
@@ -420,6 +423,103 @@ TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLe
     ASSERT_NE(tree->GetTreeList(), nullptr);
     EXPECT_EQ(shown(), chain());
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+}
+
+// In the program: a Kor-3 project's program page shows the editor; its tool
+// bar's picker and tree commands open the pop-ups, and what is dragged from
+// them lands in the program's text.
+class PickersOnThePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vkt::TestHome();
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+        reg = MakeRegistry(REG_KOR3, 28);
+        ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
+        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
+        auto* programs = dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+        ASSERT_NE(programs, nullptr);
+        int ok = 1;
+        std::string messages;
+        programs->CreateUappFromRegistry(ok, messages, 0);
+        ASSERT_EQ(ok, 1) << messages;
+        uapp.RefreshChoiceTreeView();
+        ASSERT_FALSE(programs->Instances().empty());
+        program = dynamic_cast<UApp3Program*>(programs->Instances().front());
+        ASSERT_NE(program, nullptr);
+        uapp.RequestNodePage(program);
+        ASSERT_TRUE(vkt::PumpUntil([&] {
+            return uapp.GetUappCurrent() == program && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+        }));
+        editor = pv.view.GetWindow()->findChild<CoSvcObjEditCtrl*>();
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override { uapp.ShutDown(); }
+    // Drops text on the editor's first line, as a drag from a pop-up ends.
+    void Drop(const std::string& text) {
+        QMimeData data;
+        data.setText(QString::fromStdString(text));
+        const QPoint at(editor->width() - 5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &drop);
+    }
+    std::string DragText(int kind, WORD row, WORD column) {
+        PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(kind);
+        auto* popup = proxy ? dynamic_cast<PrgPopUpGrid*>(proxy->GetPopUp()) : nullptr;
+        CSoftView* view = popup ? popup->View() : nullptr;
+        for (size_t i = 0; view && i < view->GetControlCount(); ++i)
+            if (auto* grid = dynamic_cast<CoSvcGrdBtnCtrl*>(view->GetControlObject(i)))
+                if (const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(row, column))
+                    return cell->dragText.empty() ? cell->text : cell->dragText;
+        return "<none>";
+    }
+
+    uapptest::ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    std::unique_ptr<CoRegistry> reg;
+    CUAppKor3 uapp;
+    UApp3Program* program = nullptr;
+    CoSvcObjEditCtrl* editor = nullptr;
+};
+
+TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
+    editor->setText("");
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker));
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdOperatorPicker));
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree));
+    EXPECT_EQ(program->GetWndCtrl().GetCount(), 3u);
+
+    // A variable from the tree: the text a drag of its first draggable leaf carries.
+    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
+    ASSERT_NE(proxy, nullptr);
+    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    ASSERT_NE(tree, nullptr);
+    std::string variable;
+    std::function<bool(DragDataNode*)> find = [&](DragDataNode* n) {
+        for (; n; n = n->Next()) {
+            if (n->GetVarHandle() > 0 && n->GetDragData(variable) && !variable.empty()) return true;
+            if (find(n->FirstChild())) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(find(tree->GetRoot()));
+
+    Drop(DragText(PrgWndCtrl::kKindIO, 0, 1));  // ModuleOutput.1
+    Drop(DragText(PrgWndCtrl::kKindIO, 12, 1));  // " = On"
+    const std::string io = editor->text().toStdString();
+    EXPECT_NE(io.find("ModuleOutput.1 = On"), std::string::npos) << io;
+
+    Drop(variable);
+    Drop(DragText(PrgWndCtrl::kKindOperators, 1, 0));  // +
+    const std::string text = editor->text().toStdString();
+    EXPECT_NE(text.find(variable), std::string::npos) << text;
+    EXPECT_NE(text.find("+"), std::string::npos) << text;
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(pv.frame.grab().save(QString(dir) + "/program_page_with_pickers.png"));
+    }
 }
 
 }  // namespace
