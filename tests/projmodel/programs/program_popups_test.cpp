@@ -174,15 +174,20 @@ TEST_F(PrgWndCtrlTest, TheProgrammableDrivesPickerHasFifteenInputsAndEightOutput
     EXPECT_EQ(ops.FindCell(0, 3), nullptr);
 }
 
+// A Kor-3 registry, the program levels at their widest and easiest.
+std::unique_ptr<CoRegistry> KorProject() {
+    vkt::TestHome();
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+    TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+    return MakeRegistry(REG_KOR3, 28);
+}
+
 // A Kor-3 project with one motion program, its pages in the family's
 // resource module.
 class ProgramPickers : public ::testing::Test {
 protected:
     void SetUp() override {
-        vkt::TestHome();
-        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
-        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-        reg = MakeRegistry(REG_KOR3, 28);
+        reg = KorProject();
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
         programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
         ASSERT_TRUE(programs->AddProgram());
@@ -431,10 +436,7 @@ TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLe
 class PickersOnThePage : public ::testing::Test {
 protected:
     void SetUp() override {
-        vkt::TestHome();
-        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
-        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-        reg = MakeRegistry(REG_KOR3, 28);
+        reg = KorProject();
         ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
         auto* programs = dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
