@@ -5,6 +5,7 @@
 #include "appframe/QdDoc.h"
 #include "appframe/QdMessages.h"
 #include "netbus/MbScannerManager.h"
+#include "corelib/CProgressBar.h"
 #include "corelib/CCmdUI.h"
 #include "platform/gui/CDocument.h"
 #include "platform/gui/CMDIChildWnd.h"
@@ -92,7 +93,28 @@ MainFrame::MainFrame(std::unique_ptr<FrameHooks> hooks)
     m_commands[ID_CONTEXT_HELP] = [this] { OnMyContextHelp(); };
 }
 
+// Pane 0 of the frame's status bar, where the containers' progress texts
+// and the drive status line show.
+class FrameProgressPane : public CProgressStatusBar {
+public:
+    explicit FrameProgressPane(QLabel* pane) : m_pane(pane) {}
+    std::string GetPaneText(int pane) override {
+        return pane == 0 && m_pane ? m_pane->text().toLatin1().toStdString() : std::string();
+    }
+    void SetPaneText(int pane, const std::string& text) override {
+        if (pane == 0 && m_pane) m_pane->setText(QString::fromLatin1(text.c_str()));
+    }
+    void UpdateWindow() override {
+        if (m_pane) m_pane->repaint();
+    }
+
+private:
+    QPointer<QLabel> m_pane;
+};
+
 MainFrame::~MainFrame() {
+    if (m_pProgressPane) CProgressBar::SetStatusBarLocator(std::move(m_previousProgressLocator));
+    m_pProgressPane.reset();
     OnDestroy();
     if (m_bHelpMode) _EndHelpMode(nullptr);
 }
@@ -154,6 +176,11 @@ int MainFrame::OnCreate() {
     if (!_LoadToolbar(IDR_APPFRAME_TOOLBAR, nullptr)) return -1;
     m_pStatusPane = new QLabel(QString::fromLatin1(kIdleMessage), this);
     statusBar()->addWidget(m_pStatusPane, 1);
+    m_pProgressPane = std::make_shared<FrameProgressPane>(m_pStatusPane);
+    m_previousProgressLocator =
+        CProgressBar::SetStatusBarLocator([pane = std::weak_ptr<FrameProgressPane>(m_pProgressPane)] {
+            return std::shared_ptr<CProgressStatusBar>(pane.lock());
+        });
     statusBar()->addPermanentWidget(new QLabel(QString::fromLatin1(LoadMessageString(ID_DEFINITION_PANE).c_str()), this));
     m_pToolBar->setMovable(true);
     m_strDefaultHelpFile = GetHelpFile();

@@ -190,6 +190,10 @@ private:
     void _EndHelpMode(QWidget* picked);
 
     std::unique_ptr<FrameHooks> m_hooks;
+    // The status pane as the progress texts of the documents' containers
+    // see it (the drive status line).
+    std::shared_ptr<class FrameProgressPane> m_pProgressPane;
+    std::function<std::shared_ptr<class CProgressStatusBar>()> m_previousProgressLocator;
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pStatusPane = nullptr;

@@ -12,6 +12,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <filesystem>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,14 +97,18 @@ void MainFrame::HtmlHelpTopic(const std::string& file, const std::string& from) 
 
 void MainFrame::HtmlHelpF1(const std::string& file, DWORD helpId) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[MainFrame::HtmlHelpF1] -Calling HtmlHelp(%s,HH_HELP_CONTEXT) ", file.c_str());
-    HtmlHelpTopic(StripHelpFile(file), "Prime Pump for HtmlHelpF1");
-    tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[MainFrame::HtmlHelpF1] - HelpID= 0x%08x [decimal %d for Cntl ID= %d]",
-                                   helpId, static_cast<int>(helpId), static_cast<int>(helpId & 0xFFFF));
     // A full path (the application's help path) stands as it is.
     const std::string folder = ProgramFolder();
     std::string path;
     if (!file.empty() && file[0] == '/') path = file;
     else if (!folder.empty()) path = folder + file;
+    // The start page first, then the topic; a file that is not there is
+    // reported once, by the topic's request.
+    const std::string start = folder.empty() ? std::string() : folder + StripHelpFile(file);
+    if (!start.empty() && std::filesystem::exists(start.substr(0, start.find('>'))))
+        HtmlHelpTopic(StripHelpFile(file), "Prime Pump for HtmlHelpF1");
+    tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[MainFrame::HtmlHelpF1] - HelpID= 0x%08x [decimal %d for Cntl ID= %d]",
+                                   helpId, static_cast<int>(helpId), static_cast<int>(helpId & 0xFFFF));
     m_hooks->HtmlHelp(this, path, HH_HELP_CONTEXT, helpId);
 }
 

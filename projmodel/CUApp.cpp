@@ -9,11 +9,13 @@
 #include "corelib/IRegistry.h"
 #include "corelib/KorBaseCalculationObject.h"
 #include "platform/gui/CWinApp.h"
+#include "platform/gui/ImageStrip.h"
 #include "platform/profile.h"
 #include "platform/winmsg.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/calcOnline.h"
 #include "projmodel/IUAppWiring.h"
 #include "projmodel/ZentarNvm.h"
 #include "projmodel/wiring/AssignmentsCalcObject.h"
@@ -105,6 +107,10 @@ int CUApp::Initialize(IRegistry* registry, CoSvcTreeCtrl* tree, CSoftView* view,
         m_hResources = resources;
         CProjmodelApp::Get().SetResourceModule(resources);
         InitializeDerived();
+        // The tree images of the family, unless the family chose its own:
+        // bitmaps 4006 and 4007 of its module.
+        if (m_StandardImages.empty()) m_StandardImages = plat::ImageStrip(resources, kStandardImagesBitmap, 16);
+        if (m_ProgramImages.empty()) m_ProgramImages = plat::ImageStrip(resources, kProgramImagesBitmap, 16);
         if (m_pWiring) m_pWiring->SetRegistryPointer(m_pRegistry);
         if (m_pNvm) m_pNvm->SetRegistryPointer(m_pRegistry);
         m_pSoftView = view;
@@ -168,6 +174,8 @@ HRESULT CUApp::GetStatusBarRangeString(std::string& text) {
     // The position and velocity texts come from the family's online
     // calculation; without one the text stays empty.
     text.clear();
+    if (auto* online = dynamic_cast<calcOnline*>(m_pCalcOnline))
+        text = online->GetPosString() + " @ " + online->GetVelString();
     return S_OK;
 }
 
@@ -190,7 +198,13 @@ HRESULT CUApp::RefreshView() {
     return S_OK;
 }
 
-HRESULT CUApp::DoTick(UINT timerId) { return _DoTick(timerId) ? S_OK : E_FAIL; }
+HRESULT CUApp::DoTick(UINT timerId) {
+    // A line lost or a device gone offline changes no subscribed value, so
+    // the online calculation is asked on every tick: it compares the
+    // registry's own state and reports a change to the container.
+    if (auto* online = dynamic_cast<calcOnline*>(m_pCalcOnline)) online->GetOnlineStatus();
+    return _DoTick(timerId) ? S_OK : E_FAIL;
+}
 
 void CUApp::ChangeView(UAppNodeBase* node) {
     m_pPendingNode = node;

@@ -47,6 +47,8 @@ public:
     static constexpr UINT kTreeControlId = 101;
     static constexpr UINT kTimerId = 100;
     static constexpr UINT kTimerPeriodMs = 100;
+    static constexpr UINT kStandardImagesBitmap = 4006;
+    static constexpr UINT kProgramImagesBitmap = 4007;
     // Context-menu commands of the choice tree, handled by the family.
     static constexpr UINT kCmdNew = 19250;
     static constexpr UINT kCmdDelete = 19251;
@@ -177,8 +179,9 @@ public:
     int _RegistryEnabled(int enabled);
     int IsRegistryDisabled() const { return m_bRegistryDisabled; }
     void ShowAdvanceTab(int show);
-    int OnCommand(UINT id);
-    int OnUpdateCommand(CCmdUI* ui);
+    // The family containers add their own commands and rules.
+    virtual int OnCommand(UINT id);
+    virtual int OnUpdateCommand(CCmdUI* ui);
     TqlOnCmdItem& GetTreeMenu() { return m_TreeMenu; }
 
     // Online state.

@@ -40,8 +40,8 @@ public:
     int SetMotionStopped(int stopped) override;
     int _DoTick(UINT timerId) override;
     HRESULT OnCmdMsg(UINT id, int code) override;
-    int OnCommand(UINT id);
-    int OnUpdateCommand(CCmdUI* ui);
+    int OnCommand(UINT id) override;
+    int OnUpdateCommand(CCmdUI* ui) override;
 
     // Family class of the project: 1 faults, 2 errors, 0 neither.
     int FamilyClass() const;
@@ -63,6 +63,9 @@ public:
     void _ClearStatusBarWithProgramControllerAndMotionProfile();
     UINT _GetGlobalWhereAmI(unsigned short task);
     std::string GetStatusText();
+    // Builds the status text again from the drive's enable state and the
+    // stored texts (a drive without tasks or profilers still has a line).
+    void RefreshStatusText();
     int _SelectThreadForGlobalWhereAmI();
     // Shows the page of the program the followed task runs, with the line
     // of its program address marked.

@@ -81,6 +81,11 @@ std::string CUAppKor3::_GetGlobalProfilerProgControllerStatus() {
     return m_strStatus;
 }
 
+void CUAppKor3::RefreshStatusText() {
+    std::lock_guard<std::mutex> lock(m_StatusLock);
+    _RebuildStatusText();
+}
+
 std::string CUAppKor3::GetStatusText() {
     std::lock_guard<std::mutex> lock(m_StatusLock);
     return m_strStatus;
@@ -118,6 +123,10 @@ int CUAppKor3::UpdateStatusBarWithProgramControllerAndMotionProfile() {
             m_strStatus = "Polling Stopped";
         }
         _ClearStatusBarWithProgramControllerAndMotionProfile();
+    } else {
+        // Polling again: the line says what the drive does, not that
+        // polling stopped a while ago.
+        RefreshStatusText();
     }
     if (CProgressBar* bar = GetProgressBar()) {
         const std::string text = GetStatusText();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-CGeneralOptionsDlg::CGeneralOptionsDlg(QWidget* parent) : QdCommonDlg(IDD, parent, "Zentar") {}
+CGeneralOptionsDlg::CGeneralOptionsDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, "Zentar") {}
 
 void CGeneralOptionsDlg::DoDataExchange(CDataExchange* dx) {
     BOOL checked = m_showAdvanceTab ? TRUE : FALSE;

@@ -2,9 +2,9 @@
 // advanced setup views are shown, kept in the INI file as
 // [Application] ShowAdvanceTab.
 #pragma once
-#include "platform/gui/QdCommonDlg.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
 
-class CGeneralOptionsDlg : public QdCommonDlg {
+class CGeneralOptionsDlg : public QdCommonDlgWithKorBaseHelp {
 public:
     static constexpr UINT IDD = 3295;
     static constexpr int IDC_SHOW_ADVANCE_TAB = 44194;

@@ -2,6 +2,7 @@
 
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
 #include "platform/gui/msgbox.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
@@ -71,7 +72,10 @@ CMenuWatchDlg::CMenuWatchDlg(IRegistry* registry, QWidget* parent, ZentarBaseDoc
     QObject::connect(m_read, &QPushButton::clicked, m_dlg, [this] { OnRead(); });
     QObject::connect(m_write, &QPushButton::clicked, m_dlg, [this] { OnWrite(); });
     QObject::connect(exit, &QPushButton::clicked, m_dlg, [this] { Close(); });
-    QObject::connect(help, &QPushButton::clicked, m_dlg, [] { SetHelpFileToString(LoadMessageString(14537)); });
+    QObject::connect(help, &QPushButton::clicked, m_dlg, [] {
+        SetHelpFileToString(LoadMessageString(14537));
+        QdCommonDlgWithKorBaseHelp::CallHelpHandler(kTemplate);
+    });
     Put();
     Buttons(true);
     m_dlg->show();

@@ -31,6 +31,7 @@ class ZentarBaseDoc;
 class CMenuWatchDlg {
 public:
     enum : int {
+        kTemplate = 3304,
         IDC_DATA = 39060,
         IDC_MENU_PARAMETER = 39061,
         IDC_READ = 39062,

@@ -5,6 +5,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "corelib/tqlEnumerators.h"
 #include "platform/folders.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
@@ -223,6 +224,7 @@ void CSelectWatchQdDlg::Build(QWidget* parent) {
     QObject::connect(help, &QPushButton::clicked, m_dlg, [this] {
         std::string file;
         if (m_registry) m_registry->SetHelpFile(file);
+        QdCommonDlgWithKorBaseHelp::CallHelpHandler(kTemplate);
     });
     bottom->addWidget(help);
     layout->addLayout(bottom);

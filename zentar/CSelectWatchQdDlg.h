@@ -35,6 +35,7 @@ class ZentarBaseDoc;
 class CSelectWatchQdDlg {
 public:
     enum : int {
+        kTemplate = 3317,
         IDC_USER_LEVEL = 39059,
         IDC_SOURCE = 39083,
         IDC_CLEAR_ALL = 39085,

@@ -5,7 +5,7 @@
 #include "zentar/ZentarBaseDoc.h"
 
 UserLevelsDlg::UserLevelsDlg(UINT idd, ZentarBaseDoc* doc, QWidget* parent, std::vector<UserLevelList> lists)
-    : QdCommonDlg(idd, parent, "Zentar"), m_pDoc(doc), m_levels(Window(), std::move(lists)) {}
+    : QdCommonDlgWithKorBaseHelp(idd, parent, "Zentar"), m_pDoc(doc), m_levels(Window(), std::move(lists)) {}
 
 void UserLevelsDlg::OnInitDialog() {
     QdCommonDlg::OnInitDialog();

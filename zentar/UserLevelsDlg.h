@@ -2,14 +2,14 @@
 // filled from the user's settings when the dialog opens and stored on OK,
 // after which the document's pages are refreshed.
 #pragma once
-#include "platform/gui/QdCommonDlg.h"
+#include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
 #include "zentar/UserLevelLists.h"
 
 #include <vector>
 
 class ZentarBaseDoc;
 
-class UserLevelsDlg : public QdCommonDlg {
+class UserLevelsDlg : public QdCommonDlgWithKorBaseHelp {
 public:
     void OnInitDialog() override;
     void OnOK() override;

@@ -350,6 +350,9 @@ public:
     // Makes sure a usable path is set and loaded into the stream; ends with
     // a UserAbort when none can be used (the user has been told, if at all).
     void SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType);
+    // A batch run's path: its serial port for modes 0 to 2 (the INI file
+    // follows), its [TCP] BatchIP for mode 3; returns the mode.
+    int _TakeBatchPath(int port, int mode);
     void OnPathChange();
     // Device Scanner: the scanner dialog, for looking only.
     void OnScanner();

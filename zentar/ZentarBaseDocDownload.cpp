@@ -106,6 +106,31 @@ BOOL ZentarBaseDoc::_WaitForIdleStream(StatusWnd* progress) {
     return idle ? TRUE : FALSE;
 }
 
+int ZentarBaseDoc::_TakeBatchPath(int port, int mode) {
+    // Path states: 1 serial, 2 TCP.
+    m_comPort = port;
+    if (mode >= 0 && mode <= 2) {
+        m_pathState = 1;
+        if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+        WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
+        WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
+    } else if (mode == 3) {
+        m_pathState = 2;
+        std::string batchIp;
+        GetPrivateProfileCString("TCP", "BatchIP", "192.168.1.10=1", batchIp, GetINIFileName().c_str());
+        batchIp = batchIp.substr(0, 20);
+        m_ipPath = batchIp;
+        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+        const size_t eq = batchIp.find('=');
+        WritePrivateProfileString("TCP", "IP", eq == std::string::npos ? "192.168.1.10" : batchIp.substr(0, eq).c_str(),
+                                  GetINIFileName().c_str());
+    } else {
+        m_pathState = 1;
+        if (m_pStream) m_pStream->m_open.comPort = static_cast<WORD>(port);
+    }
+    return mode;
+}
+
 void ZentarBaseDoc::OnDownload() { Download(); }
 
 BOOL ZentarBaseDoc::Download() {
@@ -129,26 +154,8 @@ BOOL ZentarBaseDoc::Download() {
         // Path.
         MainFrame* frame = m_batchTestRunning ? Frame() : nullptr;
         if (frame && frame->IsBatchTestRunning()) {
-            m_comPort = frame->GetBatchCOMPort();
             if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
-            const int mode = frame->GetBatchCommMode();
-            if (mode >= 0 && mode <= 2) {
-                m_pathState = 1;
-                WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
-                WritePrivateProfileString("TCP", "IP", "", GetINIFileName().c_str());
-            } else if (mode == 3) {
-                m_pathState = 2;
-                std::string batchIp;
-                GetPrivateProfileCString("TCP", "BatchIP", "192.168.1.10=1", batchIp, GetINIFileName().c_str());
-                batchIp = batchIp.substr(0, 20);
-                m_ipPath = batchIp;
-                if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
-                const size_t eq = batchIp.find('=');
-                WritePrivateProfileString("TCP", "IP", eq == std::string::npos ? "192.168.1.10" : batchIp.substr(0, eq).c_str(),
-                                          GetINIFileName().c_str());
-            } else {
-                m_pathState = 1;
-            }
+            _TakeBatchPath(frame->GetBatchCOMPort(), frame->GetBatchCommMode());
         } else {
             char title[64];
             std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));

@@ -4,6 +4,7 @@
 #include "appframe/QdMessages.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "corelib/CCmdUI.h"
+#include "corelib/CProgressBar.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CWinApp.h"
@@ -19,6 +20,7 @@
 #include "viewkit/IViewkit.h"
 #include "zentar/ZentarBaseDoc.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
@@ -73,7 +75,10 @@ ZentarView::ZentarView() {
 ZentarView::~ZentarView() {
     // The container points at this view's tree and pages: it lets go of
     // them before they go (the document deletes the container later).
-    if (m_pUApp && GetDocument()) m_pUApp->ShutDown();
+    if (m_pUApp && GetDocument()) {
+        m_pUApp->SetProgressBar(nullptr);
+        m_pUApp->ShutDown();
+    }
     m_pUApp = nullptr;
 }
 
@@ -121,6 +126,14 @@ void ZentarView::_BuildPanes() {
     uapp->SetModuleName(AxisName(registry));
     if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) {
         m_pUApp = uapp;
+        // The status line starts with what the frame's pane shows and gives
+        // it back when the view goes or the device goes offline.
+        std::string shown;
+        if (CWinApp* app = CWinApp::Get())
+            if (auto* frame = dynamic_cast<MainFrame*>(app->GetMainWidget()); frame && frame->StatusPane())
+                shown = frame->StatusPane()->text().toLatin1().toStdString();
+        m_pStatusLine = std::make_unique<CProgressBar>(shown.c_str());
+        uapp->SetProgressBar(m_pStatusLine.get());
         // A project opened from a file already holds its programs.
         _RebuildFromRegistry();
     }

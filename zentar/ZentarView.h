@@ -14,6 +14,7 @@
 #include <string>
 
 class CCmdUI;
+class CProgressBar;
 class CSoftView;
 class CoSvcTreeCtrl;
 class ZentarBaseDoc;
@@ -92,4 +93,7 @@ private:
     std::shared_ptr<plat::ResModule> m_resources;
     std::unique_ptr<CoSvcTreeCtrl> m_pTree;
     std::unique_ptr<CSoftView> m_pPages;
+    // The drive status line the container writes into the frame's status
+    // bar; the container lets go of it before the view does.
+    std::unique_ptr<CProgressBar> m_pStatusLine;
 };

@@ -6,6 +6,8 @@
 #include "platform/gui/CWinApp.h"
 #include "trace/Utils.h"
 
+#include <cstdio>
+#include <fstream>
 #include <QLabel>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -80,13 +82,24 @@ TEST_F(HelpTest, HelpIndexOpensTheDocumentsOrTheProgramsFile) {
     EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm");
 }
 
+// F1 opens the help file's start page, then the topic; a help file that is
+// not installed is asked for once, so that it is reported once.
 TEST_F(HelpTest, F1OpensTheStartPageThenTheTopic) {
-    Frame().HtmlHelpF1("Kor3.chm", 0x20834);
+    const std::string installed = ExeFolder() + "HelpTestInstalled.chm";
+    std::ofstream(installed) << "help";
+    Frame().HtmlHelpF1("HelpTestInstalled.chm", 0x20834);
+    std::remove(installed.c_str());
     ASSERT_EQ(m_hooks->help.size(), 2u);
     EXPECT_EQ(m_hooks->help[0].command, HH_DISPLAY_TOPIC);
-    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm");
+    EXPECT_EQ(m_hooks->help[1].path, installed);
     EXPECT_EQ(m_hooks->help[1].command, HH_HELP_CONTEXT);
     EXPECT_EQ(m_hooks->help[1].data, 0x20834u);
+
+    m_hooks->help.clear();
+    Frame().HtmlHelpF1("Kor3.chm", 0x20834);
+    ASSERT_EQ(m_hooks->help.size(), 1u);
+    EXPECT_EQ(m_hooks->help[0].path, ExeFolder() + "Kor3.chm");
+    EXPECT_EQ(m_hooks->help[0].command, HH_HELP_CONTEXT);
 }
 
 // Clicks a widget in help mode.

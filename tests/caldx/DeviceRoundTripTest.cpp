@@ -33,10 +33,16 @@
 #include "zentar/ScanRangeDlg.h"
 #include "zentar/MbScannerDlg.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/calcOnlineKor3.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QToolBar>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPrinter>
@@ -494,6 +500,89 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
     pclose(p);
     EXPECT_NE(text.find("Kor-3 Drive"), std::string::npos) << text;
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// Connected, the frame's status bar shows the drive status line and the
+// project's range pane the position and velocity the container builds. The
+// line lost, the container notices it at its next tick: the motion commands
+// grey, the status line goes and the non-volatile values are not offered.
+TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxLostLine-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    MarkProgramsForTransfer(doc->GetCoRegistry());
+    MarkInstancesForTransfer(doc->GetCoRegistry());
+    ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(DeviceFor(*doc));
+    auto* uapp = dynamic_cast<CUAppKor3*>(doc->GetUApp());
+    ASSERT_NE(uapp, nullptr);
+    ZentarView* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ZentarView*>(doc->GetViews().front());
+    ASSERT_NE(view, nullptr);
+    for (UINT id : {CUApp::kCmdStopMotion, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdResetFaults})
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+
+    PickInScanner();
+    frame->SendCommand(kDownload);
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 20000));
+    // The user picks the project's root in the tree: its page is the current one.
+    auto* tree = view->TreePane()->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetUappCurrent() != nullptr; }));
+    for (UINT id : {CUApp::kCmdStopMotion, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdResetFaults, 14566u})
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+    // The status line and the range pane: what the container builds.
+    // Polling runs again after the download: the line tells the drive's state.
+    EXPECT_TRUE(ProcessUntil([&] {
+        const std::string line = uapp->GetStatusText();
+        return line.find("Drive") != std::string::npos && frame->StatusPane()->text().toStdString() == line;
+    }, 20000)) << frame->StatusPane()->text().toStdString() << " / " << uapp->GetStatusText();
+    calcOnlineKor3* calc = uapp->GetCalcOnlineKor3();
+    ASSERT_NE(calc, nullptr);
+    TqlSplitterView::PaneState range;
+    EXPECT_TRUE(ProcessUntil([&] {
+        view->UpdatePanes();
+        return view->GetPaneState(ZentarView::ID_PANE_RANGE, range) && range.enabled &&
+               range.text == calc->GetPosString() + " @ " + calc->GetVelString();
+    })) << range.text;
+    EXPECT_EQ(range.text.find("Error"), std::string::npos) << range.text;
+    menus::Shot(frame, "status_bar_online.png");
+
+    // The line goes silent: the registry lets the device go at the
+    // document's heartbeat, the container at its own next tick.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    ASSERT_TRUE(ProcessUntil([&] { return doc->GetRegistry()->IsOnline() != S_OK; }, 30000)) << AllBoxes();
+    ASSERT_EQ(uapp->DoTick(CUApp::kTimerId), S_OK);
+    EXPECT_EQ(uapp->GetOnlineStatus(), 0u);
+    frame->OnTimer(1);
+    for (UINT id : {CUApp::kCmdStopMotion, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdResetFaults}) {
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+        for (QAction* b : frame->ToolBar()->actions())
+            if (b->data().isValid() && b->data().toUInt() == id) EXPECT_FALSE(b->isEnabled()) << id;
+    }
+    EXPECT_EQ(frame->StatusPane()->text().toStdString().find("Drive"), std::string::npos)
+        << frame->StatusPane()->text().toStdString();
+    // The document lets the line go at its next heartbeat: the drive's
+    // non-volatile values are no longer offered.
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsConnected(); }, 20000));
+    frame->OnTimer(1);
+    EXPECT_FALSE(frame->IsCommandEnabled(14566u));
+    view->UpdatePanes();
+    ASSERT_TRUE(view->GetPaneState(ZentarView::ID_PANE_RANGE, range));
+    EXPECT_FALSE(range.enabled);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

@@ -5,14 +5,24 @@
 #include "appframe/MainFrame.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace menus {
+
+// A picture of the widget, kept in the shots folder the test is given.
+inline void Shot(QWidget* w, const std::string& name) {
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(dir) + "/" + name)));
+    }
+}
 
 inline QMenu* Popup(MainFrame* frame, const char* title) {
     for (QAction* a : frame->menuBar()->actions())

@@ -13,6 +13,8 @@
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
 #include "projmodel/CPrintOptionsDlg.h"
 #include "projmodel/diag/UApp3Graph.h"
 #include "projmodel/diag/vmGraph.h"
@@ -28,6 +30,10 @@
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarView.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "projmodel/CUApp.h"
+#include "platform/resmodule.h"
+#include "platform/gui/ImageStrip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,11 +44,14 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QTimer>
+#include <QSplitter>
 #include <QToolBar>
+#include <QTreeView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,12 +69,6 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Shot(QWidget* w, const std::string& name) {
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(dir) + "/" + name)));
-    }
-}
 
 
 std::string PdfText(const std::string& pdf) {
@@ -537,6 +540,83 @@ TEST_F(MenusTest, TheWindowMenuListsAndArrangesTheProjects) {
     EXPECT_TRUE(frame->IsCommandEnabled(0xE150));
     frame->SendCommand(0xE150);
     frame->SendCommand(0xE151);
+}
+
+// The project tree shows its nodes with the pictures of the family's image
+// strip (bitmap 4006 of the family's resource module).
+TEST_F(MenusTest, TheProjectTreeShowsTheFamilysImages) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ZentarView*>(doc->GetViews().front());
+    ASSERT_NE(view, nullptr);
+    auto* tree = view->TreePane()->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return tree->model()->rowCount() > 0; }));
+    const std::vector<QIcon> strip =
+        plat::ImageStrip(plat::ResModule::Load("Kor3RZ").get(), CUApp::kStandardImagesBitmap, 16);
+    ASSERT_GT(strip.size(), 1u);
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QIcon icon = qvariant_cast<QIcon>(tree->model()->data(root, Qt::DecorationRole));
+    ASSERT_FALSE(icon.isNull());
+    // The root of a Kor-3 project: image 1 of the strip.
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+              strip[1].pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+    tree->expandAll();
+    QWidget* window = view->Splitter() ? static_cast<QWidget*>(view->Splitter()) : tree;
+    Shot(window, "project_tree.png");
+}
+
+// The Help buttons of the watch window, the drive-menu watch and the option
+// dialogs open the help of their dialog; with no help file installed they
+// say so, naming the file.
+TEST_F(MenusTest, TheDialogsHelpButtonsOpenTheirHelp) {
+    const auto helpShown = [&](const std::function<void()>& open, const std::function<QWidget*()>& find,
+                               const char* what) {
+        SCOPED_TRACE(what);
+        boxes.clear();
+        open();
+        QWidget* dlg = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (dlg = find()) != nullptr; }));
+        auto* help = dlg->findChild<QAbstractButton*>(QStringLiteral("57670"));
+        if (!help) help = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, 57670));
+        ASSERT_NE(help, nullptr);
+        help->click();
+        ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes[0] + " | " + boxes.back());
+        EXPECT_EQ(boxes[0].rfind("No help file is installed: ", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(".chm"), std::string::npos) << boxes[0];
+    };
+    const auto titled = [](const char* title) {
+        return [title]() -> QWidget* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == QString::fromLatin1(title)) return w;
+            return nullptr;
+        };
+    };
+    // The watch window is offered offline while online views are shown.
+    std::string ini;
+    GetINIFileName(ini);
+    WritePrivateProfileString("General", "DISPLAY_ONLINE", "1", ini.c_str());
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    helpShown([&] { ASSERT_TRUE(Choose(frame, "&Tools", "&Watch Window...")); }, titled("Select Parameters"),
+              "watch window");
+    WritePrivateProfileString("General", "DISPLAY_ONLINE", nullptr, ini.c_str());
+    // The option dialogs are modal: Help, then Cancel.
+    for (const char* entry : {"&User Levels...", "&General..."}) {
+        QWidget* modal = nullptr;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(ProcessUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }));
+            helpShown([] {}, [&] { return modal; }, entry);
+            if (auto* cancel = qobject_cast<QAbstractButton*>(plat::FindControl(modal, IDCANCEL))) cancel->click();
+            else qobject_cast<QDialog*>(modal)->reject();
+        });
+        ASSERT_TRUE(Choose(frame, "&Options", entry));
+        EXPECT_NE(modal, nullptr) << entry;
+    }
+    ZentarBaseDoc* option = NewProject(3303);
+    ASSERT_NE(option, nullptr);
+    // The drive's menu watch needs a connected drive: opened as its command does.
+    helpShown([&] { option->OnToolsWatchRkMenu(); }, titled("Drive Menu Watch Window"), "drive menu watch");
 }
 
 // Help with no help file installed says so instead of opening nothing.

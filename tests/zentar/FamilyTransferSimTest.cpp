@@ -108,6 +108,20 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
     EXPECT_EQ(static_cast<int>(v), 3);
     EXPECT_FALSE(copy->IsModified());
     copy->DisconnectFromDevice(FALSE);
+
+    // The Upload NVM preference takes effect after the upload: "ask" asks.
+    ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "2");
+    VyxMade asked;
+    ASSERT_TRUE(asked->OnNewDocument());
+    MarkProgramsForTransfer(asked->GetCoRegistry());
+    StatusWnd window("Upload", nullptr, 0);
+    asked->SetPathState(made->GetPathState());
+    asked->SetDevicePath(made->GetDevicePath());
+    asked->SetSerialPort(made->GetSerialPort());
+    AnswerBoxes(IDNO);
+    ASSERT_TRUE(asked->Upload(window, CDWordArray{1}, TRUE)) << Shown();
+    EXPECT_EQ(Shown(), "Do you want to upload the NVM values?\n") << Shown();
+    asked->DisconnectFromDevice(FALSE);
 }
 
 struct Refusal {

@@ -171,6 +171,37 @@ TEST_F(PathTest, ASerialPathNeverWritesAnAddressIntoTheProject) {
     EXPECT_EQ(static_cast<unsigned long>(after), 0x0A010203ul);
 }
 
+// A batch run's path: its serial port for the serial modes (the settings
+// follow), its [TCP] BatchIP for the TCP mode, the port alone otherwise.
+TEST_F(PathTest, ABatchRunTakesItsPortAndMode) {
+    struct Case {
+        int mode;
+        int pathState;  // 1 serial, 2 TCP
+        const char* serialPort;  // in the settings afterwards
+        const char* tcpIp;
+        const char* ipPath;
+    } cases[] = {
+        {0, 1, "6", "", ""},
+        {2, 1, "6", "", ""},
+        {3, 2, "1", "10.1.2.3", "10.1.2.3=4"},
+        {7, 1, "1", "untouched", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto doc = New();
+        WritePrivateProfileString("Serial", "Port", "1", m_ini.c_str());
+        WritePrivateProfileString("TCP", "IP", "untouched", m_ini.c_str());
+        WritePrivateProfileString("TCP", "BatchIP", "10.1.2.3=4", m_ini.c_str());
+        doc->m_ipPath.clear();
+        EXPECT_EQ(doc->_TakeBatchPath(6, c.mode), c.mode);
+        EXPECT_EQ(doc->m_pathState, c.pathState);
+        EXPECT_EQ(doc->m_comPort, 6);
+        EXPECT_EQ(plat::ProfileString("Serial", "Port", "", m_ini), c.serialPort);
+        EXPECT_EQ(plat::ProfileString("TCP", "IP", "", m_ini), c.tcpIp);
+        EXPECT_EQ(doc->m_ipPath, c.ipPath);
+    }
+}
+
 TEST_F(PathTest, ThePathShownAndTheAddressInIt) {
     auto doc = New();
     EXPECT_EQ(doc->GetCurrentPath(), "Path not set");

@@ -42,6 +42,9 @@ inline void SetUpFamilySim(dltest::IniEnv& ini, SimDevice& sim, int replyTimeout
     ini.Set("Commhub", "DirectReadTimeout", std::to_string(directReadMs));
     ini.Set("Serial", "FlashErase", "10000");
     ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+    // After an upload the drive's non-volatile values stay where they are
+    // unless a test asks for them.
+    ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "1");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":)" + std::to_string(busyReads) + "}"));
 }

@@ -3,11 +3,13 @@
 // CmpFamilyDocTransfer.cpp.
 #include "zentar/family/CmpFamilyDoc.h"
 
+#include "appframe/MainFrame.h"
 #include "corelib/CCmdUI.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
@@ -193,11 +195,14 @@ void CmpFamilyDoc::_UseTcpPath(const std::string& ip, DWORD id) {
 BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
     const DWORD first = project.front();
     if (m_batchTestRunning) {
-        // Batch runs go over the serial port of the run.
-        m_pathState = EIP_PATH_USE_SERIAL;
-        _SetStreamTcp(FALSE);
-        WriteIni("Serial", "Port", std::to_string(m_comPort));
-        WriteIni("TCP", "IP", "");
+        // Batch runs go over the port and mode of the run.
+        CWinApp* app = CWinApp::Get();
+        auto* frame = app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
+        const bool run = frame && frame->IsBatchTestRunning();
+        const int mode = _TakeBatchPath(run ? frame->GetBatchCOMPort() : m_comPort, run ? frame->GetBatchCommMode() : 0);
+        _SetStreamTcp(mode == 3 ? TRUE : FALSE);
+        // The option module is always reached at the default address.
+        if (mode == 3 && _IsXol4()) WriteIni("TCP", "IP", "192.168.1.10");
         return TRUE;
     }
     for (;;) {

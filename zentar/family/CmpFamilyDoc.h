@@ -57,6 +57,8 @@ public:
     void _CmpDownload();
     BOOL _CmpUpload(StatusWnd& window, const CDWordArray& addresses, BOOL updateViews);
     void ReconnectAction() override;
+    // After an upload or going online: the container's post-upload step.
+    void _AfterUpload();
     BOOL Reboot() override;
     BOOL RebootSingle() override;
     void OnPathChange();

@@ -546,6 +546,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         _AfterTransfer(first);
         if (tracing) m_pRegistry->SetTracing(0, "");
         _SetAddress(first);
+        _AfterUpload();
         if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
         result = TRUE;
     } catch (const CDisconnectException& e) {
@@ -739,6 +740,15 @@ void CmpFamilyDoc::SecureDownload(std::string path) {
 // ---------------------------------------------------------------------------
 // Going online
 
+void CmpFamilyDoc::_AfterUpload() {
+    if (!m_pUApp) return;
+    // The container's post-upload step offers the device's non-volatile
+    // values as the Upload NVM preference says, and resumes polling once:
+    // it gets a suspension of its own, so the transfer's stays balanced.
+    m_pRegistry->SuspendPolling(1, "Post Upload");
+    m_pUApp->PostUpload(m_pRegistry);
+}
+
 void CmpFamilyDoc::ReconnectAction() {
     const std::string cls = std::string("[") + _ClassName() + "::ReconnectAction]";
     auto trace = [&](const std::string& text) {
@@ -863,6 +873,7 @@ void CmpFamilyDoc::ReconnectAction() {
         }
         m_pRegistry->SuspendPolling(0, "ReconnectAction - TWO");
         --suspensions;
+        _AfterUpload();
         if (m_pUApp) m_pUApp->SetOptionIDs(identity->GetOption2ID(), identity->GetOption3ID());
     } catch (const CDisconnectException& e) {
         WarningBox(e.m_nProblemId, e.m_nSolutionId);
