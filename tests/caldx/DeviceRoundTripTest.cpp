@@ -153,6 +153,19 @@ protected:
                                     {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
             ASSERT_NO_FATAL_FAILURE(DeviceZero(doc, object, item));
     }
+    // File > New Kor-3, with what the project's pages would give it: the
+    // drive's Modbus address and a user program; the drive is ready for it.
+    void NewProjectForTheDrive(AServerApp& app, ZentarBaseDoc*& made) {
+        QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
+        ASSERT_NE(kor3, nullptr);
+        made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->_SetAddress(1));
+        MarkProgramsForTransfer(made->GetCoRegistry());
+        MarkInstancesForTransfer(made->GetCoRegistry());
+        ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+        ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
+    }
     int WarmStarts() {
         const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
         const size_t at = d.find("\"warm_starts\": ");
@@ -197,16 +210,8 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     ASSERT_TRUE(app.InitInstance({}));
     QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
     ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(made, nullptr);
-
-    // What the project's pages would give it: the drive's Modbus address
-    // and a user program.
-    ASSERT_TRUE(made->_SetAddress(1));
-    MarkProgramsForTransfer(made->GetCoRegistry());
-    MarkInstancesForTransfer(made->GetCoRegistry());
-    ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
-    ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive(app, made));
 
     PickInScanner();
     app.Frame()->SendCommand(kDownload);
@@ -516,15 +521,8 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
-    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->_SetAddress(1));
-    MarkProgramsForTransfer(doc->GetCoRegistry());
-    MarkInstancesForTransfer(doc->GetCoRegistry());
-    ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
-    ASSERT_NO_FATAL_FAILURE(DeviceFor(*doc));
+    ZentarBaseDoc* doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive(app, doc));
     auto* uapp = dynamic_cast<CUAppKor3*>(doc->GetUApp());
     ASSERT_NE(uapp, nullptr);
     ZentarView* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ZentarView*>(doc->GetViews().front());
