@@ -18,7 +18,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
+        // Replies a loaded machine's simulated device gives in time, also after the
+        // delays some cases ask of it: no case here tests the reply time-out.
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
         ini.Set("Commhub", "DirectReadTimeout", "5000");
     }
     void TearDown() override {
