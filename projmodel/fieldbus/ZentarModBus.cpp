@@ -1,0 +1,468 @@
+#include "projmodel/fieldbus/ZentarModBus.h"
+
+#include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/ZentarVariables.h"
+#include "projmodel/fieldbus/ModbusCsv.h"
+#include "registry/VariantInt.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace modbus_detail {
+
+using Address5 = std::array<RegistryIdType, 5>;
+
+Address5 At(RegistryIdType item) { return {ZentarModBus::kObject, item, 0, 0, 0}; }
+
+// The last address of each area is never assignable; the two reservations
+// below are the device's own registers.
+constexpr uint32_t kAreaSize = 9998;
+struct Reservation {
+    uint32_t first;
+    uint32_t count;
+};
+constexpr Reservation kReservations[] = {{39900, 99}, {49500, 499}};
+
+std::string Format(const char* format, uint32_t number, const std::string& text) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, number, text.c_str());
+    return buffer;
+}
+
+}  // namespace modbus_detail
+
+ZentarModBus::ZentarModBus() { Reset(); }
+
+ZentarModBus::~ZentarModBus() {
+    if (m_pVariables) m_pVariables->Release();
+}
+
+FieldbusRangeList* ZentarModBus::AreaList(uint32_t area) {
+    for (size_t i = 0; i < 4; ++i)
+        if (kAreas[i] == area) return &m_Areas[i];
+    return nullptr;
+}
+
+const FieldbusRangeList& ZentarModBus::GetArea(uint32_t area) const {
+    for (size_t i = 0; i < 4; ++i)
+        if (kAreas[i] == area) return m_Areas[i];
+    static const FieldbusRangeList kNone;
+    return kNone;
+}
+
+void ZentarModBus::Reset() {
+    for (size_t i = 0; i < 4; ++i) m_Areas[i].Reset(kAreas[i], modbus_detail::kAreaSize);
+    m_Assignments.clear();
+    for (const auto& r : modbus_detail::kReservations) AreaList(GetAddressArea(r.first))->Allocate(r.first, r.count, true);
+}
+
+unsigned ZentarModBus::Depth() const {
+    unsigned depth = 0;
+    if (!m_pRegistry || FAILED(m_pRegistry->GetRegistryDepth(depth)) || !fieldbus::IsKnownDepth(depth)) return 5;
+    return depth;
+}
+
+int ZentarModBus::SetRegistryPointer(IRegistry* registry) {
+    if (m_pVariables) m_pVariables->Release();
+    m_pVariables = nullptr;
+    m_pRegistry = registry;
+    if (!registry || FAILED(registry->GetZentarVariables(&m_pVariables)) || !m_pVariables) {
+        m_pVariables = nullptr;
+        m_pRegistry = nullptr;
+        return 0;
+    }
+    m_Assignments.clear();
+    std::string error;
+    LoadFromRegistry(error);
+    if (!error.empty()) Warn(error);
+    return 1;
+}
+
+// ---- classification ----
+
+uint32_t ZentarModBus::GetAddressArea(uint32_t address) {
+    if (address >= 1 && address <= 9999) return 1;
+    if (address >= 10001 && address <= 19999) return 10001;
+    if (address >= 30001 && address <= 39999) return 30001;
+    if (address >= 40001 && address <= 49999) return 40001;
+    return kNoArea;
+}
+
+bool ZentarModBus::ReadInt(int handle, AttributeIdEnum id, int64_t& value) const {
+    TqlVariant v;
+    return m_pVariables && m_pVariables->GetVarHandleAttribute(handle, id, v) == S_OK && VariantToInt64(v, value);
+}
+
+std::string ZentarModBus::UserName(int handle) const {
+    TqlVariant v;
+    if (!m_pVariables || m_pVariables->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v) != S_OK) return {};
+    return v.GetText();
+}
+
+uint32_t ZentarModBus::GetVariableSize(int handle) {
+    int64_t access = 0, type = 0;
+    if (!ReadInt(handle, ATTR_ModbusAccess, access) || access == 0) return 0;
+    if (!ReadInt(handle, ATTR_AtomicDataType, type)) return 0;
+    switch (type) {
+    case 1: case 3: case 5: case 6: case 7: case 10: return 2;
+    case 2: case 4: return 4;
+    case 16: case 17: return 1;
+    case 8: {
+        int64_t max = 0;
+        return ReadInt(handle, ATTR_Max, max) && max > 0 && max < 0x20000 ? static_cast<uint32_t>(max) : 0;
+    }
+    default: return 0;
+    }
+}
+
+uint32_t ZentarModBus::GetVariableArea(int handle) {
+    int64_t access = 0, type = 0, dataAccess = 0;
+    if (!ReadInt(handle, ATTR_ModbusAccess, access) || access == 0) return kNoArea;
+    if (!ReadInt(handle, ATTR_AtomicDataType, type)) return kNoArea;
+    const bool readOnly = ReadInt(handle, ATTR_DataAccess, dataAccess) && dataAccess == 1;
+    switch (type) {
+    case 5: case 6: case 7: return readOnly ? 10001 : 1;
+    case 1: case 2: case 3: case 4: case 8: case 10: case 16: case 17: return readOnly ? 30001 : 40001;
+    default: return kNoArea;
+    }
+}
+
+void ZentarModBus::GetAddressRange(int handle, uint32_t& low, uint32_t& high) {
+    switch (GetVariableArea(handle)) {
+    case 1: low = 1, high = 19999; break;
+    case 10001: low = 10001, high = 19999; break;
+    case 30001: low = 30001, high = 39900; break;
+    case 40001: low = 30001, high = 49500; break;
+    default: low = high = 0; break;
+    }
+}
+
+bool ZentarModBus::AreasCompatible(uint32_t variableArea, uint32_t addressArea) {
+    switch (variableArea) {
+    case 1: return addressArea == 1 || addressArea == 10001;
+    case 40001: return addressArea == 30001 || addressArea == 40001;
+    case 10001:
+    case 30001: return addressArea == variableArea;
+    default: return false;
+    }
+}
+
+const ZentarModBus::ModbusAssignment* ZentarModBus::FindAssignment(int handle) const {
+    for (const ModbusAssignment& a : m_Assignments)
+        if (a.handle == handle) return &a;
+    return nullptr;
+}
+
+// ---- assignment ----
+
+uint32_t ZentarModBus::SuggestAddress(int handle, uint32_t size) {
+    if (!m_pVariables || IsVariableAssigned(handle)) return 0;
+    const uint32_t area = GetVariableArea(handle);
+    FieldbusRangeList* list = AreaList(area);
+    if (!list) return 0;
+    if (size == 0) size = GetVariableSize(handle);
+    return list->LowestFreeStart((size + 1) / 2);
+}
+
+int ZentarModBus::CanAssign(int handle, uint32_t address, uint32_t size) {
+    if (IsVariableAssigned(handle)) return 0;
+    const uint32_t variableArea = GetVariableArea(handle);
+    const uint32_t addressArea = GetAddressArea(address);
+    if (variableArea == kNoArea || addressArea == kNoArea || !AreasCompatible(variableArea, addressArea)) return 0;
+    if (size == 0) size = GetVariableSize(handle);
+    const uint32_t n = (size + 1) / 2;
+    return n && AreaList(addressArea)->FreeRangeHolding(address, n) ? 1 : 0;
+}
+
+void ZentarModBus::Insert(const ModbusAssignment& assignment) {
+    auto at = std::find_if(m_Assignments.begin(), m_Assignments.end(),
+                           [&](const ModbusAssignment& a) { return a.address >= assignment.address; });
+    m_Assignments.insert(at, assignment);
+}
+
+int ZentarModBus::AssignVariable(int handle, uint32_t address) {
+    if (address == 0) address = SuggestAddress(handle, 0);
+    else if (!CanAssign(handle, address, 0)) return 0;
+    if (address == 0 || IsVariableAssigned(handle)) return 0;
+    const uint32_t n = (GetVariableSize(handle) + 1) / 2;
+    FieldbusRangeList* list = AreaList(GetAddressArea(address));
+    if (!list || !list->Allocate(address, n, false)) return 0;
+    ModbusAssignment a;
+    a.address = static_cast<uint16_t>(address);
+    a.count = static_cast<uint16_t>(list->UsedRangeAt(address)->count);
+    a.handle = handle;
+    a.userName = UserName(handle);
+    m_pVariables->GetVarHandleRegAddr(handle, a.regAddress.data(), static_cast<short>(Depth()));
+    Insert(a);
+    WriteTable();
+    return 1;
+}
+
+int ZentarModBus::AssignVariables(const std::vector<ModbusAddress>& list, uint32_t start) {
+    // The sizes are summed in 32 bits: a large branch must not wrap to a
+    // small block that passes the check and then fails half-way.
+    uint64_t sum = 0;
+    for (const ModbusAddress& r : list) sum += r.count;
+    if (list.empty() || sum == 0 || sum > 0xFFFFFFFFu) return 0;
+    if (!CanAssign(static_cast<int>(list.front().first), start, static_cast<uint32_t>(sum))) return 0;
+    uint32_t address = start;
+    int last = 0;
+    for (const ModbusAddress& r : list) {
+        last = static_cast<int>(r.first);
+        if (!AssignVariable(last, address)) {
+            Warn(modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address,
+                                       UserName(last)));
+            return last;
+        }
+        address += (GetVariableSize(last) + 1) / 2;
+    }
+    return last;
+}
+
+int ZentarModBus::UnassignVariable(int handle) {
+    auto it = std::find_if(m_Assignments.begin(), m_Assignments.end(),
+                           [&](const ModbusAssignment& a) { return a.handle == handle; });
+    if (it == m_Assignments.end()) return 0;
+    if (FieldbusRangeList* list = AreaList(GetAddressArea(it->address))) list->Free(it->address);
+    m_Assignments.erase(it);
+    WriteTable();
+    return 1;
+}
+
+void ZentarModBus::ClearAssignments() {
+    Reset();
+    WriteTable();
+}
+
+void ZentarModBus::GroupUnassignedByArea(const std::vector<int>& handles, std::vector<ModbusAddress>& readOnlyBits,
+                                         std::vector<ModbusAddress>& readWriteBits,
+                                         std::vector<ModbusAddress>& readOnlyRegisters,
+                                         std::vector<ModbusAddress>& readWriteRegisters) {
+    for (int handle : handles) {
+        if (IsVariableAssigned(handle)) continue;
+        const ModbusAddress record{static_cast<uint32_t>(handle), GetVariableSize(handle), 0};
+        switch (GetVariableArea(handle)) {
+        case 10001: readOnlyBits.push_back(record); break;
+        case 1: readWriteBits.push_back(record); break;
+        case 30001: readOnlyRegisters.push_back(record); break;
+        case 40001: readWriteRegisters.push_back(record); break;
+        default: break;
+        }
+    }
+}
+
+void ZentarModBus::CreateAssignmentNodes(TqlNode<>*& head) const {
+    for (const ModbusAssignment& a : m_Assignments) {
+        auto* node = new TqlNode<>();
+        TqlRes<std::string> name(a.userName);
+        name.SetAttribute(1, static_cast<DWORD>(a.handle));
+        node->Add(name);
+        node->Add(TqlRes<std::string>(std::to_string(a.address)));
+        if (!head) head = node;
+        else head->FindTail()->InsertAfter(node);
+    }
+}
+
+// ---- the registry table ----
+
+int ZentarModBus::ReadTablePointer(CByteArray& table, int64_t& count) {
+    table.clear();
+    count = 0;
+    if (!m_pRegistry) return 0;
+    const auto tableAt = modbus_detail::At(kMappingTable);
+    const auto sizeAt = modbus_detail::At(kTableSize);
+    TqlVariant v;
+    if (FAILED(m_pRegistry->GetAttribute(tableAt.data(), ATTR_cvxValue, v))) return 0;
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) table = *v.pTqlBytes;
+    else if (v.vt == (VT_ARRAY | VT_UI1)) table = v.parray;
+    TqlVariant n;
+    if (SUCCEEDED(m_pRegistry->GetAttribute(sizeAt.data(), ATTR_cvxValue, n))) VariantToInt64(n, count);
+    if (table.empty() && count != 0) {
+        TqlVariant zero(0);
+        auto a = sizeAt;
+        m_pRegistry->SetAttribute(a.data(), ATTR_cvxValue, zero);
+        count = 0;
+    }
+    return 1;
+}
+
+int ZentarModBus::WriteTable() {
+    if (m_bLoading) return 1;
+    if (!m_pRegistry) return 0;
+    const unsigned depth = Depth();
+    CByteArray bytes;
+    for (const ModbusAssignment& a : m_Assignments)
+        fieldbus::AppendModbusEntry(bytes, {a.address, a.count, a.regAddress}, depth);
+    auto tableAt = modbus_detail::At(kMappingTable);
+    TqlVariant v;
+    if (FAILED(m_pRegistry->GetAttribute(tableAt.data(), ATTR_cvxValue, v))) return 0;
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) {
+        *v.pTqlBytes = bytes;  // the registry's own array, edited in place
+    } else {
+        TqlVariant value;
+        value = bytes;
+        if (FAILED(m_pRegistry->SetAttribute(tableAt.data(), ATTR_cvxValue, value))) return 0;
+    }
+    m_bWritten = 1;
+    auto sizeAt = modbus_detail::At(kTableSize);
+    TqlVariant count(static_cast<int>(m_Assignments.size()));
+    return SUCCEEDED(m_pRegistry->SetAttribute(sizeAt.data(), ATTR_cvxValue, count)) ? 1 : 0;
+}
+
+void ZentarModBus::LoadFromRegistry(std::string& error) {
+    if (!m_pVariables) {
+        error = "Internal error: Must have a valid IVariable pointer";
+        return;
+    }
+    Reset();
+    CByteArray table;
+    int64_t count = 0;
+    ReadTablePointer(table, count);
+    m_bWritten = 0;
+    if (table.empty()) return;
+
+    std::vector<fieldbus::ModbusTableEntry> entries;
+    unsigned storedDepth = 0;
+    std::string problem;
+    if (!fieldbus::DecodeModbusTable(table, count, entries, storedDepth, problem)) {
+        // Unreadable: nothing is mapped and the table is left for the user to
+        // replace; it is not thrown away behind the user's back.
+        error = problem + " The Modbus map was not loaded.";
+        return;
+    }
+    m_bLoading = 1;
+    std::vector<std::string> dropped;
+    for (const fieldbus::ModbusTableEntry& e : entries) {
+        int handle = 0;
+        std::string name;
+        if (m_pVariables->GetVarHandle(e.variable.data(), handle) == S_OK) name = UserName(handle);
+        if (name.empty()) {
+            dropped.push_back("address " + std::to_string(e.address) + ": the variable is gone");
+            continue;
+        }
+        // An entry whose block collides with an earlier one, lies outside the
+        // areas, does not match the variable's size or repeats a variable
+        // cannot be held by the allocator: it is dropped, never kept mapped.
+        const uint32_t n = (GetVariableSize(handle) + 1) / 2;
+        FieldbusRangeList* list = AreaList(GetAddressArea(e.address));
+        if (IsVariableAssigned(handle) || !list || e.count == 0 || e.count != n || !list->Allocate(e.address, e.count, false)) {
+            dropped.push_back("address " + std::to_string(e.address) + ": " + name + " collides with the map");
+            continue;
+        }
+        ModbusAssignment a;
+        a.address = e.address;
+        a.count = e.count;
+        a.regAddress = e.variable;
+        a.handle = handle;
+        a.userName = name;
+        Insert(a);
+    }
+    m_bLoading = 0;
+    if (!dropped.empty()) {
+        error = "Modbus map entries were dropped:";
+        for (const std::string& d : dropped) error += "\n" + d;
+    }
+    if (m_Assignments.size() < static_cast<size_t>(count) || storedDepth != Depth() || !dropped.empty()) WriteTable();
+}
+
+int ZentarModBus::SendToRegistry() {
+    CByteArray table;
+    int64_t count = 0;
+    ReadTablePointer(table, count);
+    m_bLoading = 1;
+    for (size_t i = 0; i < m_Assignments.size();) {
+        TqlVariant type;
+        if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(m_Assignments[i].regAddress.data(), ATTR_AtomicDataType, type))) {
+            ++i;
+            continue;
+        }
+        UnassignVariable(m_Assignments[i].handle);
+    }
+    m_bLoading = 0;
+    return WriteTable();
+}
+
+// ---- CSV ----
+
+void ZentarModBus::Warn(const std::string& text) const { plat::MessageBox(text, "", MB_OK | MB_ICONWARNING); }
+
+int ZentarModBus::ExportModbusCsv(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        Warn("Unable to open file - " + path);
+        return 0;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %s", path.c_str());
+    out << "; Coldmere Caldris Pro ModBus Table\r\n"
+           "[MODBUS]  ; Table Format Type definition\r\n"
+           ";\r\n"
+           ";Variable,DataType,Device Name,Modbus Address,Bit Number,Access,Units,Decimal,Initialize to,Range,Help\r\n"
+           ";---------,---------,----------,-----------,-----------,-----------,----------,----------,--------,"
+           "---------,---------\r\n";
+    int number = 0;
+    for (const ModbusAssignment& a : m_Assignments) {
+        std::string row;
+        if (m_pDictionary) m_pDictionary->GetVarHandleCSVString(a.handle, "", a.address, row, 1);
+        if (!row.empty() && row.back() == '\n') row.pop_back();
+        out << row << "\r\n";
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %d - %s", ++number, row.substr(0, 50).c_str());
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export Complete");
+    out.close();
+    if (!out) {
+        Warn("Unable to write file - " + path);
+        return 0;
+    }
+    return 1;
+}
+
+int ZentarModBus::ImportModbusCsv(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Warn("Unable to open file - " + path);
+        return 0;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
+    if (m_pVariables) m_pVariables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
+    const std::vector<fieldbus::CsvRecord> records = fieldbus::ParseModbusCsv(content);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const fieldbus::CsvRecord& r = records[i];
+        if (i == 0) {
+            if (r.text.find("[MODBUS]") != std::string::npos) continue;
+            Warn("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
+                 r.text + " .");
+            break;
+        }
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
+        const std::string name = fieldbus::TrimCsvSpaces(r.fields.empty() ? std::string() : r.fields[0]);
+        int handle = 0;
+        if (name.empty() || !m_pVariables ||
+            m_pVariables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle) != S_OK ||
+            handle == 0 || handle == -1) {
+            Warn("Unable to find Variable - \"" + name + "\"");
+            continue;
+        }
+        uint32_t address = 0;
+        if (r.fields.size() < 4 || !fieldbus::ParseCsvNumber(r.fields[3], 0xFFFF, address)) {
+            const std::string given = r.fields.size() < 4 ? "(none)" : fieldbus::TrimCsvSpaces(r.fields[3]);
+            Warn("Modbus Address " + given + " can not be assigned to the Variable - \"" + name + "\"");
+            continue;
+        }
+        if (!CanAssign(handle, address, 0)) {
+            Warn(modbus_detail::Format("Modbus Address %d can not be assigned to the Variable - \"%s\"", address, name));
+            continue;
+        }
+        if (!AssignVariable(handle, address))
+            Warn(modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address, name));
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import Complete");
+    return 1;
+}
