@@ -52,6 +52,9 @@ function(caldx_resource_module module)
   string(REPLACE "." "," version_commas "${version}")
   # Files that the script names (bitmaps) are found beside its sources.
   file(RELATIVE_PATH rel_dir ${work} ${dir})
+  # The preprocessor's dependency file lists no bitmaps: a changed picture
+  # rebuilds the module through these.
+  file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*.bmp ${dir}/*.ico ${dir}/*.cur)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CALDX_RC_CPP} --driver-mode=gcc -target x86_64-pc-windows-msvc-coff -E -xc -DRC_INVOKED
@@ -63,7 +66,7 @@ function(caldx_resource_module module)
     # a name relative to the work folder.
     COMMAND ${CALDX_LLVM_RC} -no-preprocess -c 65001 -I ${rel_dir} -fo ${out} ${module}.pp.rc
     WORKING_DIRECTORY ${work}
-    DEPENDS ${main} ${dir}/${module}.rc ${extra} ${generated}
+    DEPENDS ${main} ${dir}/${module}.rc ${extra} ${generated} ${pictures}
     DEPFILE ${work}/${module}.d
     COMMENT "Resource module ${module}"
     VERBATIM)

@@ -250,10 +250,17 @@ void ProgramPageBase::CleanUpEditTab() {
             m_nSavedRow = row;
             m_nSavedColumn = column;
         }
-        m_pEditor->ClosePopUp();
     }
+    // The pop-ups close with the page and keep their objects to come back.
+    if (UApp3ProgramBase* node = ProgramNode()) node->GetWndCtrl().CloseAll();
+    if (m_pEditor) m_pEditor->ClosePopUp();
     ReleaseDragTree();
     ForgetEditor();
+}
+
+void ProgramPageBase::EditDialogLoaded(UINT dialogId) {
+    if (dialogId != kEditDialog) return;
+    if (UApp3ProgramBase* node = ProgramNode()) node->GetWndCtrl().DisplayAll();
 }
 
 void ProgramPageBase::ForgetEditor() {

@@ -86,6 +86,9 @@ protected:
     // The page is left: the program is compiled, the caret kept and
     // everything the "Edit" tab opened let go.
     void CleanUpEditTab();
+    // The "Edit" tab's dialog is loaded: the pop-ups the program had open
+    // when its page was left come back beside it.
+    void EditDialogLoaded(UINT dialogId);
     int RegistryType() const;
     // The program level the registry of user levels keeps.
     static int StoredProgLevel();

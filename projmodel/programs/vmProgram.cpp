@@ -181,6 +181,7 @@ AssignmentsCalcObject* vmProgram::AssignmentsCalc(bool onlyWhenShown) const {
 }
 
 int vmProgram::DialogLoaded(UINT dialogId) {
+    EditDialogLoaded(dialogId);
     if (dialogId == kDialog) {
         if (AssignmentsCalcObject* calc = AssignmentsCalc(true)) calc->Connect(m_pSourceTree, m_pDestinationTree);
         m_bDialogLoaded = 1;

@@ -164,6 +164,7 @@ int vmProgramCyclic::_UpdateControls() {
 }
 
 int vmProgramCyclic::DialogLoaded(UINT dialogId) {
+    EditDialogLoaded(dialogId);
     const int result = BaseViewManager::DialogLoaded(dialogId);
     // The lamps and the button sit on the "Online" tab, which may load
     // before or after the page's own dialog: the polling and the button

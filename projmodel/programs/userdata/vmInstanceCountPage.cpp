@@ -277,6 +277,7 @@ int vmInstanceCountPage::ChangeCount(TqlVariant& value) {
     long wanted = 0;
     if (!ToLong(value, wanted)) return 0;
     const long current = StoredCount();
+    const long old = m_count;  // the count the page showed before this change
     if (wanted < current) {
         if (Now() > m_questionTime) {
             if (plat::MessageBox(m_layout.deleteQuestion, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
@@ -296,15 +297,14 @@ int vmInstanceCountPage::ChangeCount(TqlVariant& value) {
     m_poller.SetRegistry(reg);
     m_poller.SetpMyItems(m_layout.pollRows.data(), 0);
     const RegistryIdType address[5] = {m_layout.countObject, kUserTableSize, 0, 0, 0};
-    if (FAILED(reg->SetAttribute(const_cast<RegistryIdType*>(address), ATTR_cvxValue, value))) {
-        LoadTrees();
-        return 0;
-    }
+    const bool written = SUCCEEDED(reg->SetAttribute(const_cast<RegistryIdType*>(address), ATTR_cvxValue, value));
     LoadTrees();
     if (polled) m_poller.SetPollingEnable(TRUE);
-    const long old = m_count;
-    m_count = wanted;
-    CountChanged(old, wanted);
+    // The choice shows the count the project now holds, whoever changed it.
+    _UpdateControl(m_layout.choiceControl);
+    if (!written) return 0;
+    m_count = StoredCount();
+    CountChanged(old, m_count);
     return 1;
 }
 

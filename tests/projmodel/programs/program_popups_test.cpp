@@ -524,4 +524,38 @@ TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
     }
 }
 
+// Leaving the program's page closes its pop-ups; showing the page again
+// (its "Edit" tab loaded anew) opens them again where they were, the
+// variables tree built afresh.
+TEST_F(PickersOnThePage, ThePopUpsCloseWithThePageAndComeBackWithItsEditTab) {
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker));
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree));
+    PrgWndCtrl& popups = program->GetWndCtrl();
+    ASSERT_EQ(popups.GetCount(), 2u);
+    auto* picker = dynamic_cast<PrgPopUpGrid*>(popups.FindProxy(PrgWndCtrl::kKindIO)->GetPopUp());
+    auto* tree = dynamic_cast<PrgTreeMenu*>(popups.FindProxy(PrgWndCtrl::kKindVariables)->GetPopUp());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    ASSERT_NE(tree->GetTreeList(), nullptr);
+
+    UAppNodeBase* other = uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms);
+    ASSERT_NE(other, nullptr);
+    uapp.RequestNodePage(other);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == other; }));
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(tree->GetTreeList(), nullptr);
+    EXPECT_EQ(popups.GetCount(), 2u);  // kept, to come back
+
+    uapp.RequestNodePage(program);
+    ASSERT_TRUE(vkt::PumpUntil([&] {
+        return uapp.GetUappCurrent() == program && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+    }));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return picker->isVisible() && tree->isVisible(); }));
+    EXPECT_EQ(popups.FindProxy(PrgWndCtrl::kKindIO)->GetPopUp(), picker);
+    EXPECT_NE(tree->GetTreeList(), nullptr);
+    EXPECT_NE(picker->GetGrid(), nullptr);
+}
+
 }  // namespace
