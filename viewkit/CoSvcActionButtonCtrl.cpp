@@ -10,7 +10,15 @@
 CoSvcActionButtonCtrl::~CoSvcActionButtonCtrl() {
     OnLButtonUp();
     DropBinding();
-    delete m_button.data();
+    DeleteButton();
+}
+
+void CoSvcActionButtonCtrl::DeleteButton() {
+    // The button's own destructor still sends events (the focus it lets
+    // go) through this control's filter: it is forgotten first.
+    SvcButton* button = m_button.data();
+    m_button.clear();
+    delete button;
 }
 
 int CoSvcActionButtonCtrl::ItemId() const { return Widget() ? Widget()->property("ctrlId").toInt() : 0; }
@@ -27,7 +35,7 @@ void CoSvcActionButtonCtrl::OnAttached() {
 
 void CoSvcActionButtonCtrl::OnDetaching() {
     OnLButtonUp();
-    delete m_button.data();
+    DeleteButton();
 }
 
 HRESULT CoSvcActionButtonCtrl::UnattachWindow() {

@@ -48,6 +48,7 @@ private:
     void OnLButtonDown();
     void OnLButtonUp();
     int ItemId() const;
+    void DeleteButton();
 
     QPointer<SvcButton> m_button;
     bool m_held = false;

@@ -5,6 +5,7 @@
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdAltMode.h"
+#include "altmodel/pages/vmQdMotionPages.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/IViewkit.h"
@@ -13,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
+
+#include <functional>
 #include <QTabBar>
 
 namespace {
@@ -32,19 +36,32 @@ protected:
     }
     void TearDown() override { uapp.ShutDown(); }
 
-    // Opens the page from the tree and waits until it is loaded.
-    vmQdAltMode* Open() {
+    // Opens a node's page from the tree and waits until it is loaded.
+    BaseViewManager* OpenNode(UAppNodeBase::enumTypeID id) {
+        return OpenNodeWhere([id](UAppNodeBase& n) { return n.GetNodeID() == id; });
+    }
+    // The first node, depth first, that the test names; null when none.
+    static UAppNodeBase* Search(TqlNode<>* from, const std::function<bool(UAppNodeBase&)>& is) {
+        for (TqlNode<>* n = from; n; n = n->GetNext()) {
+            auto* node = dynamic_cast<UAppNodeBase*>(n);
+            if (node && is(*node)) return node;
+            if (UAppNodeBase* found = n->GetChild() ? Search(n->GetChild()->FindHead(), is) : nullptr) return found;
+        }
+        return nullptr;
+    }
+    BaseViewManager* OpenNodeWhere(const std::function<bool(UAppNodeBase&)>& is) {
         if (uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()) != 1) return nullptr;
         if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == uapp.GetUappRoot(); })) return nullptr;
-        UAppNodeBase* node = uapp.GetUappRoot()->FindNode(static_cast<UAppNodeBase::enumTypeID>(55));
+        UAppNodeBase* node = Search(uapp.GetUappRoot(), is);
         if (!node) return nullptr;
         pv.Click(node);
         if (!vkt::PumpUntil([&] {
                 return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
             }))
             return nullptr;
-        return dynamic_cast<vmQdAltMode*>(uapp.GetBvmCurrent());
+        return uapp.GetBvmCurrent();
     }
+    vmQdAltMode* Open() { return dynamic_cast<vmQdAltMode*>(OpenNode(static_cast<UAppNodeBase::enumTypeID>(55))); }
     QStringList Tabs() {
         QStringList out;
         for (QTabBar* bar : pv.frame.findChildren<QTabBar*>())
@@ -169,6 +186,130 @@ TEST_F(QdPages, AltModeCaptionsAndTheOnlineTab) {
     page->CleanUp();
     EXPECT_EQ(page->ChangeOnlineStatus(0), 0);
     EXPECT_EQ(page->SetSize(4433, area), 0);
+}
+
+// The torque page keeps its "Online" tab only while online; the ramps page
+// is all table-bound and has no tab to follow the state.
+TEST_F(QdPages, TorqueAndRampsPages) {
+    uapp.SimulateOnline(1);
+    auto* torque = dynamic_cast<vmQdTorque*>(OpenNode(UAppNodeBase::idCurrent));
+    ASSERT_NE(torque, nullptr);
+    EXPECT_EQ(torque->GetuiDialog(), vmQdTorque::kDialog);
+    EXPECT_EQ(Tabs(), QStringList({"Online"}));
+    Shot(&pv.frame, "qd_page_torque");
+    EXPECT_EQ(torque->ChangeOnlineStatus(0), 1);
+    EXPECT_TRUE(Tabs().isEmpty());
+    TqlVariant v;
+    EXPECT_EQ(torque->GetAttribute(44001, ATTR_cvxValue, v), 0);
+
+    UAppNodeBase* rampsNode = uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration);
+    ASSERT_NE(rampsNode, nullptr);
+    pv.Click(rampsNode);
+    ASSERT_TRUE(vkt::PumpUntil([&] {
+        return uapp.GetUappCurrent() == rampsNode && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+    }));
+    auto* ramps = dynamic_cast<vmQdRamps*>(uapp.GetBvmCurrent());
+    ASSERT_NE(ramps, nullptr);
+    EXPECT_EQ(ramps->GetuiDialog(), vmQdRamps::kDialog);
+    EXPECT_EQ(ramps->ChangeOnlineStatus(1), 0);
+    Shot(&pv.frame, "qd_page_ramps");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr RegistryIdType kFollowingErrorEnable[2] = {20645, 8525};
+constexpr RegistryIdType kRolloverEnable[2] = {20645, 8430};
+// AnalogPosition.TeachMaxBitmap and TeachMinBitmap as the description database numbers them.
+constexpr RegistryIdType kTeachMax[2] = {0x50B2, 0x23D5};
+constexpr RegistryIdType kTeachMin[2] = {0x50B2, 0x23D4};
+
+// The position page: each limit is enabled by its box, and the drive's
+// status is polled only while the page is shown online.
+TEST_F(QdPages, PositionPageEnablesItsLimitsAndPollsOnlyOnline) {
+    ASSERT_EQ(Write(kFollowingErrorEnable, 0), S_OK);
+    ASSERT_EQ(Write(kRolloverEnable, 1), S_OK);
+    auto* page = dynamic_cast<vmQdPosition*>(OpenNode(UAppNodeBase::idPosition));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdPosition::kDialogIndexer);
+    for (UINT id : {47724u, 47725u, 47726u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    for (UINT id : {47747u, 47748u, 47749u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    TqlVariant on(1);
+    EXPECT_EQ(page->SetAttribute(47716, ATTR_cvxValue, on), 1);
+    EXPECT_EQ(Value(kFollowingErrorEnable), 1);
+    for (UINT id : {47724u, 47725u, 47726u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    EXPECT_FALSE(page->IsPollingStatus());
+    EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    EXPECT_TRUE(page->IsPollingStatus());
+    EXPECT_EQ(Tabs(), QStringList({"Online"}));
+    Shot(&pv.frame, "qd_page_position");
+    EXPECT_EQ(page->ChangeOnlineStatus(0), 1);
+    EXPECT_FALSE(page->IsPollingStatus());
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    page->CleanUp();
+    EXPECT_FALSE(page->IsPollingStatus());
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 0);
+    EXPECT_FALSE(page->IsPollingStatus());
+}
+
+// The velocity page of an indexer drive shows the alternate-mode analog
+// velocity command with its title and units.
+TEST_F(QdPages, VelocityPageShowsTheCommandOfTheDriveModel) {
+    uapp.SimulateOnline(1);
+    auto* page = dynamic_cast<vmQdVelocity*>(OpenNode(UAppNodeBase::idVelocity));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdVelocity::kDialog);
+    EXPECT_EQ(Tabs(), QStringList({"Online"}));
+    QLabel* title = nullptr;
+    for (QLabel* l : pv.frame.findChildren<QLabel*>())
+        if (l->property("ctrlId").toInt() == static_cast<int>(vmQdVelocity::kCommandTitle) ||
+            (l->parentWidget() && l->parentWidget()->property("ctrlId").toInt() == static_cast<int>(vmQdVelocity::kCommandTitle)))
+            title = l;
+    ASSERT_NE(title, nullptr);
+    TqlVariant own;
+    ASSERT_EQ(reg->GetAttribute(Addr{20647, 9014}, ATTR_Title, own), S_OK);
+    EXPECT_FALSE(own.GetText().empty());
+    EXPECT_EQ(title->text().toStdString(), own.GetText());
+    EXPECT_TRUE(Enabled(page, vmQdVelocity::kCommandValue));
+    Shot(&pv.frame, "qd_page_velocity");
+}
+
+// The teach boxes: each one bit of the low byte of its bitmap.
+TEST_F(QdPages, TeachBoxesEditOneBitEach) {
+    ASSERT_EQ(Write(kTeachMax, 0x0011), S_OK);
+    ASSERT_EQ(Write(kTeachMin, 0x0080), S_OK);
+    // The teach node shares its node id with the alternate-mode node.
+    auto* page = dynamic_cast<vmQdTeach*>(OpenNodeWhere([](UAppNodeBase& n) { return n.GetCaption() == "Teach"; }));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdTeach::kDialog);
+    EXPECT_EQ(Selected(page, 46160), 1);  // minimum, bit 7
+    EXPECT_EQ(Selected(page, 46153), 0);
+    EXPECT_EQ(Selected(page, 46161), 1);  // maximum, bit 0
+    EXPECT_EQ(Selected(page, 46163), 0);
+    QAbstractButton* box = Button(46163);
+    ASSERT_NE(box, nullptr);
+    box->click();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kTeachMax) == 0x0015; }));
+    EXPECT_EQ(Selected(page, 46163), 1);
+    TqlVariant two(2);  // any set value is one bit
+    EXPECT_EQ(page->SetAttribute(46162, ATTR_cvxValue, two), 1);
+    EXPECT_EQ(Value(kTeachMax), 0x0017);
+    TqlVariant off(0);
+    EXPECT_EQ(page->SetAttribute(46162, ATTR_cvxValue, off), 1);
+    EXPECT_EQ(page->SetAttribute(46163, ATTR_cvxValue, off), 1);
+    EXPECT_EQ(Value(kTeachMax), 0x0011);
+    EXPECT_EQ(Value(kTeachMin), 0x0080);
+    EXPECT_EQ(page->SetAttribute(46163, ATTR_Title, off), 0);
+    TqlVariant help;
+    ASSERT_EQ(page->GetAttribute(46163, ATTR_HelpId, help), 1);
+    EXPECT_EQ(static_cast<unsigned long>(help), 0x50000ul + 46163);
+    EXPECT_EQ(page->GetAttribute(46169, ATTR_cvxValue, help), 0);
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    RECT area{0, 0, 600, 500};
+    EXPECT_EQ(page->SetSize(vmQdTeach::kDialog, area), 1);
+    Shot(&pv.frame, "qd_page_teach");
 }
 
 }  // namespace
