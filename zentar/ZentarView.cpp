@@ -122,8 +122,13 @@ void ZentarView::_BuildPanes() {
     m_pPages = std::make_unique<CSoftView>();
     m_pPages->Create(PagePane(), QRect(0, 0, std::max(PagePane()->width(), 1), std::max(PagePane()->height(), 1)));
     uapp->SetICmp(GetICmp());
-    // The tree's root carries the axis name from the moment it is shown.
-    uapp->SetModuleName(AxisName(registry));
+    // The tree's root carries the axis name from the moment it is shown; a
+    // register-mapped drive without one shows its family's name.
+    std::string rootName = AxisName(registry);
+    int category = 0;
+    if (rootName.empty() && registry->GetRegistryCategory(category) == S_OK && category >= 3 && category <= 5)
+        if (ZentarBaseDoc* doc = GetDocument()) rootName = doc->GetModuleName();
+    uapp->SetModuleName(rootName);
     if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) {
         m_pUApp = uapp;
         // The status line starts with what the frame's pane shows and gives

@@ -83,6 +83,9 @@ void HandAxisNameToContainer(UAppNodeBase& node) {
     }
     // The drive keeps the name in a fixed-length field padded with blanks.
     while (!axis.empty() && axis.back() == ' ') axis.pop_back();
+    // A drive without an axis name keeps the caption its document gave the
+    // root (the family's name) instead of the node's placeholder.
+    if (axis.empty()) return;
     if (node.GetUApp()) node.GetUApp()->SetModuleName(axis);
 }
 

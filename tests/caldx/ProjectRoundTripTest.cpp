@@ -13,6 +13,7 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "altmodel/CUAppQd.h"
+#include "corelib/IRegistry.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
@@ -130,7 +131,15 @@ std::vector<std::string> ProjectContent(const std::string& xml) {
 std::string Unexpected(const plat::ScopedMessageBoxAnswer& boxes) {
     std::string all;
     for (const plat::MessageBoxRequest& r : boxes.Shown())
-        if (r.text != "No motors are defined in the motor ddf files.") all += r.text + "\n";
+        if (r.text != "No motors are defined in the motor ddf files.") {
+            all += r.text + "\n";
+            // A decoding report names its log: show what it says.
+            const size_t at = r.text.find("See errors in file: \"");
+            if (at != std::string::npos) {
+                const size_t from = at + 21;
+                all += ReadAll(r.text.substr(from, r.text.find('"', from) - from));
+            }
+        }
     return all;
 }
 
@@ -139,6 +148,8 @@ std::string Unexpected(const plat::ScopedMessageBoxAnswer& boxes) {
 // project is claimed by its own template on File > Open and the reopened
 // project saves to the same content.
 TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
+    static RegistryIdType kShunt[] = {0x50A9, 0x20F8, 0};     // Setup.ShuntResistance
+    static RegistryIdType kAxisName[] = {0x50A9, 0x2339, 0};  // Setup.AxisName
     struct VyxKind {
         const char* newName;
         UINT templateId;
@@ -184,6 +195,8 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         std::vector<std::string> rows;
         TreeTexts(view->GetTreeCtrl()->List()->Model(), {}, 0, rows);
         ASSERT_FALSE(rows.empty());
+        // A new project has no axis name yet: its root shows the family.
+        EXPECT_EQ(rows.front(), "Vyxel Vyx");
         for (const char* node : {"Motor", "Tuning"})
             EXPECT_NE(std::find_if(rows.begin(), rows.end(),
                                    [&](const std::string& r) { return r.find(node) != std::string::npos; }),
@@ -201,6 +214,13 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         CDWordArray addresses;
         ASSERT_TRUE(made->_GetAddresses(addresses));
         EXPECT_EQ(addresses, (CDWordArray{7}));
+        // Settings the user made are kept by the project file; live values
+        // and the drive's privileged key are not.
+        IRegistry* reg = made->GetRegistry();
+        ASSERT_NE(reg, nullptr);
+        TqlVariant shuntSet(470), nameSet("Feeder");
+        ASSERT_EQ(reg->SetAttribute(kShunt, ATTR_cvxValue, shuntSet), S_OK);
+        ASSERT_EQ(reg->SetAttribute(kAxisName, ATTR_cvxValue, nameSet), S_OK);
         const std::string path = home.File(std::string("axis_") + std::to_string(k.templateId) + ".vyx");
         std::filesystem::remove(path);
         ASSERT_TRUE(made->DoSave(path.c_str()));
@@ -208,6 +228,11 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         ASSERT_FALSE(ProjectContent(written).empty());
         EXPECT_NE(written.find(std::string("RegType=\"") + k.regTag + "\""),
                   std::string::npos);
+        for (const char* kept : {"<Parm name=\"Setup.ModbusId\">7</Parm>", "<Parm name=\"Setup.ShuntResistance\">470",
+                                 "<Parm name=\"Setup.AxisName\">Feeder"})
+            EXPECT_NE(written.find(kept), std::string::npos) << kept;
+        for (const char* dropped : {"Setup.ModulePrivilegedKey", "AxisStatus.", "cvxData.OnlineStatus"})
+            EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
         made->OnCloseDocument();
         EXPECT_TRUE(tmpl->GetDocuments().empty());
 
@@ -218,9 +243,22 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(reopened->GetRegistryType(), k.regType);
         EXPECT_FALSE(reopened->IsModified());
+        CDWordArray reopenedAddresses;
+        ASSERT_TRUE(reopened->_GetAddresses(reopenedAddresses));
+        EXPECT_EQ(reopenedAddresses, (CDWordArray{7}));
+        TqlVariant shunt, axis;
+        ASSERT_EQ(reopened->GetRegistry()->GetAttribute(kShunt, ATTR_cvxValue, shunt), S_OK);
+        EXPECT_EQ(static_cast<long>(shunt), 470);
+        ASSERT_EQ(reopened->GetRegistry()->GetAttribute(kAxisName, ATTR_cvxValue, axis), S_OK);
+        EXPECT_EQ(axis.GetText().substr(0, 6), "Feeder");
         const std::string again = home.File("again.vyx");
         ASSERT_TRUE(reopened->DoSave(again.c_str()));
-        EXPECT_EQ(ProjectContent(ReadAll(again)), ProjectContent(written));
+        const std::vector<std::string> first = ProjectContent(written), second = ProjectContent(ReadAll(again));
+        EXPECT_EQ(second.size(), first.size());
+        const auto differs = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+        if (differs.first != first.end())
+            ADD_FAILURE() << "saved " << *differs.first << "\nsaved again "
+                          << (differs.second != second.end() ? *differs.second : std::string("nothing"));
         reopened->OnCloseDocument();
         std::filesystem::remove(path);
         std::filesystem::remove(again);

@@ -96,6 +96,14 @@ inline void Mark(CoRegistry& reg, const std::string& name, int priority) {
         node->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
 }
 
+// Takes every parameter out of the file sections, so that a test decides
+// alone which ones a file carries (the shipped data keeps the settings of
+// the register-mapped families).
+inline void UnmarkAll(RegNode* node) {
+    if (IsAtomicId(node->GetId())) node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(0));
+    for (const auto& c : node->Children()) UnmarkAll(static_cast<RegNode*>(c.get()));
+}
+
 inline TqlVariant ValueOf(CoRegistry& reg, const std::string& name) {
     TqlVariant v;
     reg.GetAttribute(name.c_str(), ATTR_cvxValue, v);

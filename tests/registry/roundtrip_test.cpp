@@ -344,3 +344,41 @@ TEST(RegistryRoundTrip, EveryTypeKeepsItsWholeDataTreeThroughXmlScriptsAndArchiv
         }
     }
 }
+
+// A project of a register-mapped family, saved as the program saves it and
+// opened again, keeps the settings of its description data (the drive's
+// address among them) and leaves live values and the privileged key out.
+TEST(RegistryRoundTrip, RegisterMappedProjectsKeepTheirSettingsFromTheShippedData) {
+    plat::ScopedMessageBoxAnswer boxes;
+    for (RegTypeEnum type : {REG_KORWYB, REG_KORWYI, REG_KORWYIDN, REG_VYXB, REG_VYXI, REG_VYXIDN, REG_OVM, REG_KOR2OVD}) {
+        SCOPED_TRACE(RegistryTypeRegText(type));
+        CoRegistry source;
+        ASSERT_TRUE(SUCCEEDED(source.Create(type, static_cast<RevEnum>(36))));
+        source._SetCreated();
+        TqlVariant address(7), shunt(470), name("Feeder");
+        ASSERT_EQ(source.SetAttribute("Setup.ModbusId", ATTR_cvxValue, address), S_OK);
+        ASSERT_EQ(source.SetAttribute("Setup.ShuntResistance", ATTR_cvxValue, shunt), S_OK);
+        ASSERT_EQ(source.SetAttribute("Setup.AxisName", ATTR_cvxValue, name), S_OK);
+        dltest::TempDir dir;
+        const std::string path = dir.File("project.ex");
+        source._EncodeFile(path.c_str());
+        const std::vector<unsigned char> bytes = dltest::ReadFile(path);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("<Parm name=\"Setup.ModbusId\">7</Parm>"), std::string::npos);
+        for (const char* left : {"Setup.ModulePrivilegedKey", "AxisStatus.", "cvxData."})
+            EXPECT_EQ(text.find(left), std::string::npos) << left;
+
+        CoRegistry opened;
+        std::string errors;
+        ASSERT_TRUE(opened._DecodeFile(path.c_str(), errors));
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(opened.GetCurrentRegistryType(), type);
+        TqlVariant got;
+        ASSERT_EQ(opened.GetAttribute("Setup.ModbusId", ATTR_cvxValue, got), S_OK);
+        EXPECT_EQ(static_cast<long>(got), 7);
+        ASSERT_EQ(opened.GetAttribute("Setup.ShuntResistance", ATTR_cvxValue, got), S_OK);
+        EXPECT_EQ(static_cast<long>(got), 470);
+        ASSERT_EQ(opened.GetAttribute("Setup.AxisName", ATTR_cvxValue, got), S_OK);
+        EXPECT_EQ(got.GetText().substr(0, 6), "Feeder");
+    }
+}

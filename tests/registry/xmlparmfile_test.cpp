@@ -58,6 +58,7 @@ TEST(XmlParmFile, EveryCategoryRoundTripsThroughAValidFile) {
         SCOPED_TRACE(type);
         auto source = MakeRegistry(type, rev);
         source->SetBaseInterfaceRev(11);
+        UnmarkAll(source->GetDataRoot());
         const std::vector<Picked> picked = PickParameters(*source);
         ASSERT_GE(picked.size(), 3u);
         for (size_t i = 0; i < picked.size(); ++i) {
