@@ -3,6 +3,7 @@
 // stopped on each way the hold can end, a refused stop is told and sent
 // again until the drive takes it.
 #include "QdFixture.h"
+#include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdJog.h"
@@ -48,14 +49,7 @@ public:
     void TearDown() override { uapp.ShutDown(); }
 
     BaseViewManager* Show(UAppNodeBase::enumTypeID id) {
-        UAppNodeBase* node = uapp.GetUappRoot()->FindNode(id);
-        if (!node) return nullptr;
-        pv.Click(node);
-        if (!vkt::PumpUntil([&] {
-                return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-            }))
-            return nullptr;
-        return uapp.GetBvmCurrent();
+        return qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(id));
     }
     // The button the user presses: the action button's own push button.
     QAbstractButton* Button(UINT id) {

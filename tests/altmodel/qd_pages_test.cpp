@@ -2,6 +2,7 @@
 // tree as the user does and bound to the registry of an indexer drive: the
 // alternate-mode page with its mode buttons, its setup tabs, its enable
 // boxes, its captions and its "Online" tab.
+#include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdAltMode.h"
@@ -40,26 +41,10 @@ protected:
     BaseViewManager* OpenNode(UAppNodeBase::enumTypeID id) {
         return OpenNodeWhere([id](UAppNodeBase& n) { return n.GetNodeID() == id; });
     }
-    // The first node, depth first, that the test names; null when none.
-    static UAppNodeBase* Search(TqlNode<>* from, const std::function<bool(UAppNodeBase&)>& is) {
-        for (TqlNode<>* n = from; n; n = n->GetNext()) {
-            auto* node = dynamic_cast<UAppNodeBase*>(n);
-            if (node && is(*node)) return node;
-            if (UAppNodeBase* found = n->GetChild() ? Search(n->GetChild()->FindHead(), is) : nullptr) return found;
-        }
-        return nullptr;
-    }
     BaseViewManager* OpenNodeWhere(const std::function<bool(UAppNodeBase&)>& is) {
         if (uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()) != 1) return nullptr;
         if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == uapp.GetUappRoot(); })) return nullptr;
-        UAppNodeBase* node = Search(uapp.GetUappRoot(), is);
-        if (!node) return nullptr;
-        pv.Click(node);
-        if (!vkt::PumpUntil([&] {
-                return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-            }))
-            return nullptr;
-        return uapp.GetBvmCurrent();
+        return qdtest::ShowNode(pv, uapp, qdtest::FindNode(uapp.GetUappRoot(), is));
     }
     vmQdAltMode* Open() { return dynamic_cast<vmQdAltMode*>(OpenNode(static_cast<UAppNodeBase::enumTypeID>(55))); }
     QStringList Tabs() {
@@ -204,11 +189,7 @@ TEST_F(QdPages, TorqueAndRampsPages) {
 
     UAppNodeBase* rampsNode = uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration);
     ASSERT_NE(rampsNode, nullptr);
-    pv.Click(rampsNode);
-    ASSERT_TRUE(vkt::PumpUntil([&] {
-        return uapp.GetUappCurrent() == rampsNode && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-    }));
-    auto* ramps = dynamic_cast<vmQdRamps*>(uapp.GetBvmCurrent());
+    auto* ramps = dynamic_cast<vmQdRamps*>(qdtest::ShowNode(pv, uapp, rampsNode));
     ASSERT_NE(ramps, nullptr);
     EXPECT_EQ(ramps->GetuiDialog(), vmQdRamps::kDialog);
     EXPECT_EQ(ramps->ChangeOnlineStatus(1), 0);
@@ -281,7 +262,7 @@ TEST_F(QdPages, TeachBoxesEditOneBitEach) {
     ASSERT_EQ(Write(kTeachMax, 0x0011), S_OK);
     ASSERT_EQ(Write(kTeachMin, 0x0080), S_OK);
     // The teach node shares its node id with the alternate-mode node.
-    auto* page = dynamic_cast<vmQdTeach*>(OpenNodeWhere([](UAppNodeBase& n) { return n.GetCaption() == "Teach"; }));
+    auto* page = dynamic_cast<vmQdTeach*>(OpenNodeWhere(qdtest::Captioned("Teach")));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetuiDialog(), vmQdTeach::kDialog);
     EXPECT_EQ(Selected(page, 46160), 1);  // minimum, bit 7

@@ -5,11 +5,16 @@
 // the project report printed to PDF and read back with pdftotext: the
 // status snapshot holds the values the drive gave and marks those it did
 // not give.
+#include "QdOpen.h"
+#include "QdShot.h"
 #include "altmodel/CUAppQd.h"
+#include "altmodel/pages/vmQdJog.h"
 #include "appframe/PrintJob.h"
 #include "platform/gui/CDC.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CPrintOptionsDlg.h"
+#include "projmodel/PressAndHold.h"
+#include "platform/gui/msgbox.h"
 #include "registry/RegNode.h"
 #include "tests/appframe/PdfText.h"
 #include "tests/platform/modal.h"
@@ -20,7 +25,10 @@
 #include "tests/sim/SimDevice.h"
 #include "zentar/cQdStream.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
+#include <QTest>
 #include <QPainter>
 #include <QPrinter>
 
@@ -30,19 +38,21 @@ namespace {
 
 constexpr RegistryIdType kBusVoltage[2] = {0x509B, 0x21D2};  // AxisStatus.BusVoltage
 
-class QdSim : public ::testing::Test {
+// A register-mapped registry online to the simulated drive (unit 2) over
+// Modbus TCP, with its project view.
+class QdSimBase : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Connects a registry of the type and revision; prepare gives its items
+    // the drive's registers before it goes online. The drive's replies get
+    // two seconds on a loaded machine unless a case says otherwise.
+    void Connect(RegTypeEnum type, int rev, const std::function<void(CoRegistry&)>& prepare,
+                 const char* replyMs = "2000") {
         ASSERT_TRUE(sim.Ok());
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 500);
-        ini.Set("Commhub", "DirectReadTimeout", "1000");
-        // The drive keeps its bus voltage in holding registers 40 and 41.
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,480]})"));
-        conn.reg = MakeRegistry(REG_VYXB, 28);
-        RegNode* node = conn.reg->GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]});
-        ASSERT_NE(node, nullptr);
-        node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + 40));
-        conn.reg->GetRegNode(Addr{0x50A9, 0x2339})->SetAttribute(ATTR_cvxValue, TqlVariant("Axis S"));
+        ini.Set("Commhub", "DirectReadTimeout", replyMs);
+        conn.reg = MakeRegistry(type, rev);
+        prepare(*conn.reg);
+        ASSERT_FALSE(HasFatalFailure());
         conn.Open(Link::Tcp, 2, false);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(uapp.Initialize(conn.reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()), 1);
@@ -53,6 +63,18 @@ protected:
     }
     // Runs the view's ticks until done.
     bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    // Holding registers of the drive.
+    std::vector<int> Holding(int address, int count) {
+        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
+                                            std::to_string(address) + ",\"count\":" + std::to_string(count) + "}");
+        std::vector<int> values;
+        size_t at = got.find('[');
+        while (at != std::string::npos && at + 1 < got.size() && got[at] != ']') {
+            values.push_back(std::atoi(got.c_str() + at + 1));
+            at = got.find_first_of(",]", at + 1);
+        }
+        return values;
+    }
 
     uapptest::ProjectView pv;
     std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("QdRZ");
@@ -60,6 +82,20 @@ protected:
     SimDevice sim;
     SimConnection<cQdStream> conn;
     CUAppQd uapp;
+};
+
+class QdSim : public QdSimBase {
+protected:
+    void SetUp() override {
+        Connect(REG_VYXB, 28, [this](CoRegistry& reg) {
+            // The drive keeps its bus voltage in holding registers 40 and 41.
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,480]})"));
+            RegNode* node = reg.GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]});
+            ASSERT_NE(node, nullptr);
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + 40));
+            reg.GetRegNode(Addr{0x50A9, 0x2339})->SetAttribute(ATTR_cvxValue, TqlVariant("Axis S"));
+        }, "1000");  // the report waits this long for each value the drive does not give
+    }
 };
 
 TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) {
@@ -77,10 +113,7 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
     ASSERT_TRUE(Until([&] { return uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); }));
     EXPECT_EQ(uapp.GetBvmCurrent()->GetuiDialog(), 4442u);
     EXPECT_NE(uapp.GetControlTable().GetRegistryAddress(47904), nullptr);  // Setup.AxisName
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(pv.frame.grab().save(QString("%1/qd_sim_setup.png").arg(dir)));
-    }
+    qdtest::Shot(&pv.frame, "qd_sim_setup");
 
     // The report: setup sections only; the status snapshot is read afresh.
     const std::string pdf = QDir::tempPath().toStdString() + "/altmodel_sim_report_" + std::to_string(getpid()) + ".pdf";
@@ -120,6 +153,121 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
     }
     EXPECT_FALSE(busLine.empty()) << text;
     EXPECT_EQ(busLine.find("n/a"), std::string::npos) << busLine;
+}
+
+}  // namespace
+
+namespace {
+
+using qdtest::Shot;
+
+// The drive's control panel, which the jog page writes: its opcode and its
+// first argument, 32-bit values given holding registers 100-101 and 102-103
+// of the drive.
+constexpr RegistryIdType kOpcode[2] = {0x509C, 0x2385};
+constexpr RegistryIdType kArgument1[2] = {0x509C, 0x2386};
+constexpr int kOpcodeRegister = 100;
+
+// An indexer drive (Vyx-I) online to the simulated drive, its jog page
+// shown from the project tree.
+class QdSimJog : public QdSimBase {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":100,"values":[0,0,0,0]})"));
+        Connect(REG_VYXI, 30, [](CoRegistry& reg) {
+            for (const auto* item : {kOpcode, kArgument1}) {
+                RegNode* node = reg.GetRegNode(Addr{item[0], item[1]});
+                ASSERT_NE(node, nullptr);
+                node->SetAttribute(ATTR_ModbusAddrStart,
+                                   TqlVariant(40001 + kOpcodeRegister + (item == kArgument1 ? 2 : 0)));
+            }
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+        page = dynamic_cast<vmQdJog*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idJog), 10000));
+        ASSERT_NE(page, nullptr);
+    }
+    QAbstractButton* Button(UINT id) {
+        for (QWidget* w : pv.frame.findChildren<QWidget*>())
+            if (w->property("ctrlId").toInt() == static_cast<int>(id))
+                if (auto* b = w->findChild<QAbstractButton*>()) return b;
+        return nullptr;
+    }
+    // What the drive's control panel holds: the opcode and the argument.
+    std::vector<int> Panel() {
+        const std::vector<int> r = Holding(kOpcodeRegister, 4);
+        if (r.size() != 4) return r;
+        return {r[0] << 16 | r[1], r[2] << 16 | r[3]};
+    }
+    // Presses a jog button and waits for the drive to have taken the start.
+    void StartJog(UINT id, int command) {
+        QAbstractButton* button = Button(id);
+        ASSERT_NE(button, nullptr);
+        QTest::mousePress(button, Qt::LeftButton);
+        ASSERT_EQ(page->Hold().GetState(), PressAndHold::State::Running);
+        EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStart, command}));
+    }
+
+    vmQdJog* page = nullptr;
+};
+
+// The jog the drive was given stops when the button is let go and when the
+// page is left, each stop taken by the drive.
+TEST_F(QdSimJog, AJogStartedOnThePageStopsOnButtonUpAndOnPageChange) {
+    Shot(&pv.frame, "qd_sim_jog");
+    ASSERT_NO_FATAL_FAILURE(StartJog(vmQdJog::kForwardFast, 1));
+    QTest::mouseRelease(Button(vmQdJog::kForwardFast), Qt::LeftButton);
+    EXPECT_EQ(page->Hold().GetState(), PressAndHold::State::Idle);
+    EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStop, 1}));
+
+    ASSERT_NO_FATAL_FAILURE(StartJog(vmQdJog::kReverse, 2));
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idPosition), 10000), nullptr);
+    EXPECT_EQ(page->Hold().GetState(), PressAndHold::State::Idle);
+    EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStop, 2}));
+}
+
+// Going offline: the stop cannot reach the drive while the registry is
+// offline; the user is told the drive may still move, and the stop is sent
+// again until the drive takes it once the registry is back online.
+TEST_F(QdSimJog, AJogStartedOnThePageIsStoppedWhenTheDeviceGoesOffline) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    ASSERT_NO_FATAL_FAILURE(StartJog(vmQdJog::kReverseFast, 3));
+    ASSERT_EQ(conn.reg->_SetOnlineStatus(0), S_OK);
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() != 1; }));
+    EXPECT_EQ(page->Hold().GetState(), PressAndHold::State::StopFailed);
+    ASSERT_TRUE(Until([&] { return !boxes.Shown().empty(); }));
+    EXPECT_NE(boxes.Shown().front().text.find("may still be moving"), std::string::npos);
+    EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStart, 3}));
+    ASSERT_EQ(conn.reg->_SetOnlineStatus(1), S_OK);
+    ASSERT_TRUE(Until([&] { return page->Hold().GetState() == PressAndHold::State::Idle; }));
+    EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStop, 3}));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+// Each motion page of the indexer drive opened from the tree while online:
+// its own template, its labels, and a picture of it.
+TEST_F(QdSimJog, EachMotionPageOpensOnline) {
+    const struct {
+        const char* caption;
+        UINT dialog;
+        const char* shot;
+    } pages[] = {{"Position", 4409, "qd_sim_position"}, {"Velocity", 4411, "qd_sim_velocity"},
+                 {"Ramps", 4410, "qd_sim_ramps"},       {"Torque", 4413, "qd_sim_torque"},
+                 {"Teach", 4459, "qd_sim_teach"},       {"Jog", 4405, "qd_sim_jog"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.caption);
+        BaseViewManager* shown =
+            qdtest::ShowNode(pv, uapp, qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(p.caption)), 10000);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetuiDialog(), p.dialog);
+        QStringList labels;
+        for (QLabel* l : pv.view.GetWindow()->findChildren<QLabel*>())
+            if (l->isVisibleTo(&pv.frame) && !l->text().isEmpty()) labels << l->text();
+        for (QAbstractButton* b : pv.view.GetWindow()->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(&pv.frame) && !b->text().isEmpty()) labels << b->text();
+        EXPECT_FALSE(labels.isEmpty());
+        Shot(&pv.frame, p.shot);
+    }
 }
 
 }  // namespace
