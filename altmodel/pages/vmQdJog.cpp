@@ -67,11 +67,6 @@ bool vmQdJog::WritePanel(RegistryIdType parameter, int value) {
     return false;
 }
 
-const std::vector<qd::PageControl>& vmQdJog::Controls() const {
-    static const std::vector<qd::PageControl> none;
-    return none;
-}
-
 const std::vector<qd::PageTab>& vmQdJog::Tabs() const {
     static const std::vector<qd::PageTab> tabs = {{4406, "Online"}};
     return tabs;

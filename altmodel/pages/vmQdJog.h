@@ -43,7 +43,6 @@ public:
     const PressAndHold& Hold() const { return *m_hold; }
 
 protected:
-    const std::vector<qd::PageControl>& Controls() const override;
     const std::vector<qd::PageTab>& Tabs() const override;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "altmodel/calc/calcQdStatus.h"
 #include "altmodel/nodes/QdNodeSupport.h"
-#include "altmodel/pages/vmQdJog.h"
 #include "corelib/IRegistry.h"
 #include "viewkit/IViewkit.h"
 
@@ -14,28 +13,6 @@ bool HasMotionPages(UAppNodeBase* node) {
     return (t >= 10 && t <= 15) || t == 18 || t == 19;
 }
 
-const std::vector<qd::PageControl>& NoServedControls() {
-    static const std::vector<qd::PageControl> none;
-    return none;
-}
-
-template <typename Page>
-void RegisterMotionPage(const char* name) {
-    qd::PageFactory::Register(name, [](UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE res) {
-        return static_cast<BaseViewManager*>(new Page(dialog, node, view, res));
-    });
-}
-
-[[maybe_unused]] const bool kMotionPagesRegistered = [] {
-    RegisterMotionPage<vmQdJog>("vmQdJog");
-    RegisterMotionPage<vmQdTorque>("vmQdTorque");
-    RegisterMotionPage<vmQdRamps>("vmQdRamps");
-    RegisterMotionPage<vmQdPosition>("vmQdPosition");
-    RegisterMotionPage<vmQdVelocity>("vmQdVelocity");
-    RegisterMotionPage<vmQdTeach>("vmQdTeach");
-    return true;
-}();
-
 }  // namespace
 
 vmQdTorque::vmQdTorque(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
@@ -45,8 +22,6 @@ int vmQdTorque::DisplayDialog(UINT instance) {
     if (HasMotionPages(GetUappNode())) m_uiDialog = kDialog;
     return BaseViewManager::DisplayDialog(instance);
 }
-
-const std::vector<qd::PageControl>& vmQdTorque::Controls() const { return NoServedControls(); }
 
 const std::vector<qd::PageTab>& vmQdTorque::Tabs() const {
     static const std::vector<qd::PageTab> tabs = {{4468, "Online"}};
@@ -63,8 +38,6 @@ int vmQdRamps::DisplayDialog(UINT instance) {
 
 int vmQdRamps::ChangeOnlineStatus(UINT) { return 0; }
 int vmQdRamps::_FirstChangeMapping(UINT) { return 0; }
-
-const std::vector<qd::PageControl>& vmQdRamps::Controls() const { return NoServedControls(); }
 
 // ---- position ----
 
@@ -140,8 +113,6 @@ int vmQdVelocity::DisplayDialog(UINT instance) {
     return BaseViewManager::DisplayDialog(instance);
 }
 
-const std::vector<qd::PageControl>& vmQdVelocity::Controls() const { return NoServedControls(); }
-
 const std::vector<qd::PageTab>& vmQdVelocity::Tabs() const {
     static const std::vector<qd::PageTab> base = {{4453, "Online"}};
     static const std::vector<qd::PageTab> indexer = {{4469, "Online"}};
@@ -192,8 +163,6 @@ int vmQdTeach::DisplayDialog(UINT instance) {
     if (HasMotionPages(GetUappNode())) m_uiDialog = kDialog;
     return BaseViewManager::DisplayDialog(instance);
 }
-
-const std::vector<qd::PageControl>& vmQdTeach::Controls() const { return NoServedControls(); }
 
 int vmQdTeach::SetSize(UINT, RECT& rect) {
     return rect.right != rect.left && rect.bottom != rect.top && m_bDialogLoaded ? 1 : 0;

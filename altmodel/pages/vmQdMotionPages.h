@@ -19,7 +19,6 @@ public:
     int DisplayDialog(UINT instance) override;
 
 protected:
-    const std::vector<qd::PageControl>& Controls() const override;
     const std::vector<qd::PageTab>& Tabs() const override;
 };
 
@@ -32,8 +31,6 @@ public:
     int ChangeOnlineStatus(UINT online) override;
     int _FirstChangeMapping(UINT controlId) override;
 
-protected:
-    const std::vector<qd::PageControl>& Controls() const override;
 };
 
 class vmQdPosition : public vmQdPage {
@@ -77,7 +74,6 @@ public:
     using vmQdPage::SetAttribute;
 
 protected:
-    const std::vector<qd::PageControl>& Controls() const override;
     const std::vector<qd::PageTab>& Tabs() const override;
 };
 
@@ -97,6 +93,4 @@ public:
     using vmQdPage::GetAttribute;
     using vmQdPage::SetAttribute;
 
-protected:
-    const std::vector<qd::PageControl>& Controls() const override;
 };

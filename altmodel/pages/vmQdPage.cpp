@@ -31,6 +31,11 @@ vmQdPage::vmQdPage(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE r
 
 vmQdPage::~vmQdPage() = default;
 
+const std::vector<qd::PageControl>& vmQdPage::Controls() const {
+    static const std::vector<qd::PageControl> none;
+    return none;
+}
+
 const std::vector<qd::PageTab>& vmQdPage::Tabs() const {
     static const std::vector<qd::PageTab> none;
     return none;

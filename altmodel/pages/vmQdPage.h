@@ -58,9 +58,10 @@ public:
     int IsOnline() const;
 
 protected:
-    // The controls the page serves and the tab pages of control 44001 in
-    // loading order (the "Online" tab first where the page has one).
-    virtual const std::vector<qd::PageControl>& Controls() const = 0;
+    // The controls the page serves (none unless a page says) and the tab
+    // pages of control 44001 in loading order (the "Online" tab first where
+    // the page has one).
+    virtual const std::vector<qd::PageControl>& Controls() const;
     virtual const std::vector<qd::PageTab>& Tabs() const;
 
     const qd::PageControl* Find(UINT controlId) const;

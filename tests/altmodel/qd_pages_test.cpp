@@ -6,6 +6,7 @@
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdAltMode.h"
+#include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdMotionPages.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -291,6 +292,82 @@ TEST_F(QdPages, TeachBoxesEditOneBitEach) {
     RECT area{0, 0, 600, 500};
     EXPECT_EQ(page->SetSize(vmQdTeach::kDialog, area), 1);
     Shot(&pv.frame, "qd_page_teach");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr RegistryIdType kDriveType[2] = {20649, 8432};
+
+// The tuning page: the filter's and the integral's settings follow their boxes.
+TEST_F(QdPages, TuningPageEnablesTheFilterAndTheIntegralByTheirBoxes) {
+    auto* page = dynamic_cast<vmQdTuning*>(OpenNode(UAppNodeBase::idTuning));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdTuning::kDialogIndexer);
+    TqlVariant off(0), on(1);
+    EXPECT_EQ(page->SetAttribute(vmQdTuning::kLowPassFilterEnable, ATTR_cvxValue, off), 1);
+    EXPECT_EQ(page->SetAttribute(vmQdTuning::kPosnIntegralEnable, ATTR_cvxValue, on), 1);
+    for (UINT id : {48042u, 48043u, 48044u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    for (UINT id : {48048u, 48049u, 48050u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    EXPECT_EQ(page->SetAttribute(vmQdTuning::kLowPassFilterEnable, ATTR_cvxValue, on), 1);
+    for (UINT id : {48042u, 48043u, 48044u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    TqlVariant v;
+    ASSERT_EQ(page->GetAttribute(vmQdTuning::kLowPassFilterEnable, ATTR_cvxValue, v), 1);
+    EXPECT_EQ(static_cast<int>(v), 1);
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 0);
+    Shot(&pv.frame, "qd_page_tuning");
+}
+
+// The shunt page: drive type 1 has no shunt settings to edit.
+TEST_F(QdPages, ShuntPageFollowsTheDriveType) {
+    for (int driveType : {0, 1}) {
+        SCOPED_TRACE(driveType);
+        ASSERT_EQ(Write(kDriveType, driveType), S_OK);
+        uapp.ShutDown();
+        auto* page = dynamic_cast<vmQdShunt*>(OpenNode(UAppNodeBase::idShunt));
+        ASSERT_NE(page, nullptr);
+        for (UINT id : {47952u, 47949u, 47955u}) EXPECT_EQ(Enabled(page, id), driveType != 1) << id;
+        EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+        RECT empty{0, 0, 0, 10};
+        EXPECT_EQ(page->SetSize(vmQdShunt::kDialog, empty), 0);
+        if (driveType == 0) Shot(&pv.frame, "qd_page_shunt");
+    }
+}
+
+// The status page of an indexer drive of revision 30: its online status and
+// information tabs, the shunt power shown, the status polled only online.
+TEST_F(QdPages, StatusPageTabsAndPolling) {
+    auto* page = dynamic_cast<vmQdStatus*>(OpenNode(UAppNodeBase::idStatus));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdStatus::kDialog);
+    EXPECT_EQ(Tabs(), QStringList({"Status Online", "Information"}));
+    BOOL shown = FALSE;
+    ASSERT_NE(page->GetControl(47152), nullptr);
+    page->GetControl(47152)->IsWindowVisible(&shown);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(page->IsPollingStatus());
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    EXPECT_TRUE(page->IsPollingStatus());
+    TqlVariant v(5);
+    EXPECT_EQ(page->GetAttribute(vmQdStatus::kShuntNote, ATTR_HelpId, v), 0);
+    EXPECT_EQ(static_cast<int>(v), 5);
+    Shot(&pv.frame, "qd_page_status");
+    page->CleanUp();
+    EXPECT_FALSE(page->IsPollingStatus());
+}
+
+// The user-units page: every control table-bound; its tab control answers
+// the online state only on a loaded page.
+TEST_F(QdPages, UserUnitsPageIsTableBound) {
+    auto* page = dynamic_cast<vmQdUserUnits*>(OpenNode(UAppNodeBase::idUserUnits));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    TqlVariant v;
+    EXPECT_EQ(page->GetAttribute(47000, ATTR_cvxValue, v), 1);
+    Shot(&pv.frame, "qd_page_userunits");
+    page->CleanUp();
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 0);
 }
 
 }  // namespace

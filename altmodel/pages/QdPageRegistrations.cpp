@@ -1,0 +1,31 @@
+// The page classes of the setup and motion branches, entered in the page
+// factory when the library is loaded: a node makes its page by class name.
+#include "altmodel/nodes/QdNodeSupport.h"
+#include "altmodel/pages/vmQdDrivePages.h"
+#include "altmodel/pages/vmQdJog.h"
+#include "altmodel/pages/vmQdMotionPages.h"
+
+namespace {
+
+template <typename Page>
+void RegisterPage(const char* name) {
+    qd::PageFactory::Register(name, [](UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE res) {
+        return static_cast<BaseViewManager*>(new Page(dialog, node, view, res));
+    });
+}
+
+[[maybe_unused]] const bool kPagesRegistered = [] {
+    RegisterPage<vmQdJog>("vmQdJog");
+    RegisterPage<vmQdPosition>("vmQdPosition");
+    RegisterPage<vmQdVelocity>("vmQdVelocity");
+    RegisterPage<vmQdTorque>("vmQdTorque");
+    RegisterPage<vmQdRamps>("vmQdRamps");
+    RegisterPage<vmQdTeach>("vmQdTeach");
+    RegisterPage<vmQdTuning>("vmQdTuning");
+    RegisterPage<vmQdShunt>("vmQdShunt");
+    RegisterPage<vmQdUserUnits>("vmQdUserUnits");
+    RegisterPage<vmQdStatus>("vmQdStatus");
+    return true;
+}();
+
+}  // namespace
