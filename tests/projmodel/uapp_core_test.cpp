@@ -203,9 +203,11 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
 TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     Start();
     const auto full = pv.Rows();
-    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Timers",
-                                              "User Variables", "User Bits", "Programs",
-                                              "Cyclic Programs", "Motion Programs", "Real Time Programs"}));
+    EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
+                                              "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
+                                              "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
+                                              "Analog Input", "Analog Outputs", "Programs", "Cyclic Programs",
+                                              "Motion Programs", "Real Time Programs"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());
     BranchNode* setupNode = Branch(UAppNodeBase::idSetup);

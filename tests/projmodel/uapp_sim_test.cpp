@@ -98,9 +98,11 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     // root's order, and the "Devices / Vars" node.
     UAppNodeBase* root = uapp.GetUappRoot();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars", "Timers",
-                                              "User Variables", "User Bits", "Programs",
-                                       "Cyclic Programs", "Motion Programs", "Real Time Programs"}));
+    EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
+                                              "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
+                                              "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
+                                              "Analog Input", "Analog Outputs", "Programs", "Cyclic Programs",
+                                              "Motion Programs", "Real Time Programs"}));
 
     // The root's main page comes at the first tick.
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));

@@ -223,7 +223,7 @@ int vmInstanceCountPage::ChangeOnlineStatus(UINT status) {
     if (!PageComplete()) return 0;
     EnableControl(m_layout.choiceControl, online ? FALSE : TRUE);
     EnableControl(m_layout.countControl, online ? FALSE : TRUE);
-    if (auto* tab = Query<ITab>(GetControl(kTab), IID_ITab)) {
+    if (auto* tab = m_layout.onlineTab ? Query<ITab>(GetControl(kTab), IID_ITab) : nullptr) {
         tab->EnableLogicalPage(0, online ? TRUE : FALSE);
         tab->ShowLogicalPage(0, online ? TRUE : FALSE);
         tab->Release();

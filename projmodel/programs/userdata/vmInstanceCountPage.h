@@ -54,6 +54,7 @@ struct PageLayout {
     std::string onlineMessage;
     std::string deleteQuestion;
     std::vector<CalcPublisherItem> pollRows;  // ended by an index of -1
+    bool onlineTab = true;                     // the first tab shows only while online
 };
 
 // The instance numbers below the table size that the registry holds; a

@@ -16,7 +16,7 @@
 #include "projmodel/programs/UApp3ProgramServoCollection.h"
 #include "projmodel/programs/UApp3Programs.h"
 #include "registry/CoRegistry.h"
-#include "tests/appframe/PdfText.h"
+#include "tests/appframe/PrintedText.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/viewkit/ViewkitFakes.h"
 #include "viewkit/IProgPublisher.h"
@@ -604,28 +604,6 @@ TEST_F(ProgramNodes, TheStoreWalkNamesAProgramWithErrorsAndTheLineMapListsItsLin
 }  // namespace
 
 namespace {
-
-// Prints what print puts into a job to a PDF and reads its text back.
-std::string PrintedText(const std::function<void(PrintJob&)>& print) {
-    const std::string pdf = std::filesystem::temp_directory_path() / ("program_print_" + std::to_string(getpid()) + ".pdf");
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        QPainter painter(&printer);
-        CDC dc(&painter, &printer);
-        PrintJob job(&dc);
-        job.PrepareDC(&dc, nullptr);
-        print(job);
-        for (int page = 0; page < job.GetNumPages(); ++page) {
-            if (page > 0) printer.newPage();
-            job.Print(&dc, page);
-        }
-    }
-    std::string out = PdfText(pdf);
-    std::filesystem::remove(pdf);
-    return out;
-}
 
 TEST_F(ProgramNodes, PrintingAProgramGivesItsSettingsAndItsTextWhenProgramsAreChosen) {
     UApp3Program* p = Add();

@@ -1,0 +1,171 @@
+// The I/O Setup branch and its pages over the real parameter registry of a
+// device kind, in a project view: which children the branch gets, the
+// digital input and output pages with rows copied from the wiring, their
+// in-place edits, print and program-editor lists, and the option module's
+// drive and module I/O pages with their lamps. Each page is kept as a PNG.
+#include "tests/appframe/PrintedText.h"
+#include "projmodel/io/Analog.h"
+#include "projmodel/io/Assignments.h"
+#include "projmodel/io/DigitalIo.h"
+#include "projmodel/io/DriveIoSetup.h"
+#include "projmodel/io/Pls.h"
+#include "projmodel/io/Selector.h"
+#include "projmodel/io/UApp3IoSetup.h"
+#include "tests/projmodel/io/IoFixture.h"
+#include "viewkit/ILed.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using namespace iotest;
+
+class IoPages : public IoProject {};
+
+// What the branch holds, as node type ids, for a project of a kind and
+// module revision; nodes whose class the build lacks are left out.
+std::vector<int> Children(UAppNodeBase* branch) {
+    std::vector<int> out;
+    for (TqlNode<>* n = branch->GetChild() ? branch->GetChild()->FindHead() : nullptr; n; n = n->GetNext())
+        out.push_back(static_cast<UAppNodeBase*>(n)->GetNodeID());
+    return out;
+}
+
+std::vector<int> Registered(std::initializer_list<std::pair<const char*, int>> classes) {
+    std::vector<int> out;
+    for (const auto& [name, id] : classes)
+        if (UAppNodeFactory::IsRegistered(name)) out.push_back(id);
+    return out;
+}
+
+TEST_F(IoPages, TheBranchChildrenFollowTheKindAndRevision) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        std::vector<int> expected;
+    };
+    const std::pair<const char*, int> assignments{"UApp3Assignments", 4}, selector{"UApp3Selector", 23},
+        input{"UApp3Input", 10}, output{"UApp3Output", 16}, analogIn{"UApp3AnalogIn", 3}, analog{"UApp3Analog", 2},
+        driveIo{"UApp3DriveIoSetup", 45}, moduleIo{"UApp3ModuleIoSetup", 46};
+    const Case cases[] = {
+        {REG_KOR3, 28, Registered({assignments, selector, input, output, analogIn, analog})},
+        {REG_VYXP, 24, Registered({assignments, selector, input, output, analogIn})},
+        {REG_VYXP, 25, Registered({assignments, selector, input, output, analogIn, analog})},
+        {REG_XOL4, 20, Registered({assignments, selector, driveIo, moduleIo, analogIn})},
+        // Another family's kind: only the analog nodes its registry allows.
+        {REG_OVM, 28, Registered({analogIn, analog})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " rev " << c.rev);
+        auto registry = MakeRegistry(c.type, c.rev);
+        CUApp plain;
+        plain.Initialize(registry->GetRegistryInterface(), nullptr, nullptr, nullptr);
+        UApp3IoSetup branch(&plain, nullptr, nullptr);
+        std::vector<int> expected = c.expected;
+        const RegistryIdType analogInput[5] = {UApp3IoSetup::kDriveAnalogInput, 0, 0, 0, 0};
+        const RegistryIdType analogOutput[5] = {UApp3IoSetup::kDriveAnalogOutput, 0, 0, 0, 0};
+        // The analog nodes come only where the registry holds their objects.
+        if (branch.DoesAddressExist(analogInput) != 1) expected.erase(std::remove(expected.begin(), expected.end(), 3), expected.end());
+        if (branch.DoesAddressExist(analogOutput) != 1) expected.erase(std::remove(expected.begin(), expected.end(), 2), expected.end());
+        EXPECT_EQ(Children(&branch), expected);
+        EXPECT_EQ(branch.GetNodeID(), UAppNodeBase::idIoSetup);
+        plain.ShutDown();
+    }
+}
+
+// Every page of the branch, and the limit switches under "Devices / Vars",
+// shows from the project tree on its own dialog; each is kept as a PNG.
+TEST_F(IoPages, EveryIoPageShowsFromTheTree) {
+    Open();
+    auto* branch = FindIn<UApp3IoSetup>(uapp.GetUappRoot());
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->GetCaption(), "I/O Setup");
+    struct Page {
+        UAppNodeBase* node;
+        UINT dialog;
+        const char* shot;
+        const char* caption;
+    };
+    const std::vector<Page> pages = {
+        {FindIn<UApp3Assignments>(branch), vmAssignments::kDialog, "io_assignments_page", "Assignments"},
+        {FindIn<UApp3Selector>(branch), vmSelector::kDialog, "io_selector_page", "Selector"},
+        {FindIn<UApp3Input>(branch), vmInput::kDialog, "io_inputs_page", "Digital Inputs"},
+        {FindIn<UApp3Output>(branch), vmOutput::kDialog, "io_outputs_page", "Digital Outputs"},
+        {FindIn<UApp3AnalogIn>(branch), vmAnalogIn::kModuleDialog, "io_analog_input_page", "Analog Input"},
+        {FindIn<UApp3Analog>(branch), vmAnalog::kModuleDialog, "io_analog_outputs_page", "Analog Outputs"},
+        {FindIn<UApp3Pls>(uapp.GetUappRoot()), vmPls::kDialog, "io_pls_page", "Programmable Limit Switches"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.shot);
+        ASSERT_NE(p.node, nullptr);
+        EXPECT_EQ(p.node->GetCaption(), p.caption);
+        EXPECT_EQ(p.node->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId) & 0xFFFF,
+                  (UAppNodeBase::kHelpIdBase + p.dialog) & 0xFFFF);
+        pv.Click(p.node);
+        ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == p.node && uapp.GetBvmCurrent()->IsDialogLoaded(); }));
+        EXPECT_EQ(pv.view.GetDialogId(), p.dialog);
+        Shot(p.shot);
+    }
+    EXPECT_TRUE(Texts().empty()) << "showing the pages asks nothing";
+}
+
+// The program editor's completion list of the drive's inputs: one text per
+// input, number and value; anything else is passed on.
+TEST_F(IoPages, TheProgramEditorListsTheDriveInputs) {
+    Open();
+    auto* inputs = FindIn<UApp3Input>(uapp.GetUappRoot());
+    ASSERT_NE(inputs, nullptr);
+    std::vector<std::string> texts;
+    int found = 0;
+    short path[2] = {20512, 0};
+    inputs->PrgGetRIDInfo(path, 2, texts, found);
+    EXPECT_EQ(found, 1);
+    ASSERT_EQ(texts.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(texts[static_cast<size_t>(i)].substr(0, 2), std::to_string(i + 1) + "\n");
+    for (int mode : {2, 4}) {
+        texts = {"kept"};
+        found = 0;
+        short deeper[2] = {20512, static_cast<short>(mode == 2 ? 36095 - 65536 : 0)};
+        inputs->PrgGetRIDInfo(deeper, mode, texts, found);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(texts, std::vector<std::string>{"kept"});
+    }
+}
+
+// The report lists every input point with its name and debounce, only under
+// the I/O section.
+TEST_F(IoPages, TheInputsPrintUnderTheIoSection) {
+    Open();
+    auto* inputs = FindIn<UApp3Input>(uapp.GetUappRoot());
+    ASSERT_NE(inputs, nullptr);
+    for (DWORD options : {0x04u, 0x01u}) {
+        SCOPED_TRACE(options);
+        uapp.SetPrintOptions(options);
+        const std::string text = PrintedText([&](PrintJob& job) { inputs->Print(&job); }, "io_inputs");
+        EXPECT_EQ(text.find("Debounce") != std::string::npos, options == 0x04u) << text;
+    }
+}
+
+// The option module's drive and module I/O pages show from the tree with
+// their lamps, grey while offline.
+TEST_F(IoPages, TheOptionModulesIoPagesShowTheirLamps) {
+    Open(REG_XOL4, 28);
+    auto* drive = FindIn<UApp3DriveIoSetup>(uapp.GetUappRoot());
+    auto* module = FindIn<UApp3ModuleIoSetup>(uapp.GetUappRoot());
+    ASSERT_NE(drive, nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(drive->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId), 135224u);
+    EXPECT_EQ(module->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId), 135225u);
+    ASSERT_TRUE(Show(drive));
+    EXPECT_EQ(pv.view.GetDialogId(), vmDriveIoSetup::kDialog);
+    Shot("io_drive_io_page");
+    ASSERT_TRUE(Show(module));
+    EXPECT_EQ(pv.view.GetDialogId(), vmModuleIoSetup::kDialog);
+    Shot("io_module_io_page");
+}
+
+}  // namespace

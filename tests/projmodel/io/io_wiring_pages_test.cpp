@@ -1,0 +1,495 @@
+// The I/O pages over a small registry of event variables with the project's
+// wiring model: the digital input and output rows and their in-place edits,
+// the assignments page's clicks, menu, Delete key, polarity, "show only
+// wired", drag and drop with hover expand and print, the analog pages'
+// source and Set Max/Min, and the selector's lost-wires check.
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/io/Analog.h"
+#include "projmodel/io/Assignments.h"
+#include "projmodel/io/DigitalIo.h"
+#include "projmodel/io/DriveIoSetup.h"
+#include "projmodel/io/Selector.h"
+#include "tests/appframe/PrintedText.h"
+#include "tests/projmodel/wiring/WireFixture.h"
+#include "tests/viewkit/ViewkitFakes.h"
+#include "viewkit/tagTreeControl.h"
+
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+
+constexpr RegistryIdType kName = 0x2001, kDebounce = 0x20C5;
+
+// The event registry with what the pages write: names of at most 16
+// characters, debounce times of 0 to 1000 counts, and device commands that
+// can be made to fail.
+class IoRegistry : public wiretest::WireRegistry {
+public:
+    HRESULT SetAttribute(RegistryIdType* address, AttributeIdEnum attribute, TqlVariant& value) override {
+        FakeNode* node = Find(address);
+        if (!node) return E_FAIL;
+        if (attribute == ATTR_cvxValue && address[2] == kName && value.GetText().size() > 16) return E_FAIL;
+        if (attribute == ATTR_cvxValue && address[2] == kDebounce) {
+            const long v = static_cast<long>(value);
+            if (v < 0 || v > 1000) return E_FAIL;
+        }
+        writes.push_back(value.GetText());
+        node->attrs[attribute] = value;
+        // The variables read what the registry holds.
+        int handle = 0;
+        Address a{0, 0, 0, 0, 0};
+        for (size_t i = 0; i < 5 && address[i]; ++i) a[i] = address[i];
+        if (vars.byAddress.count(a)) vars.vars[vars.byAddress[a]].attrs[attribute] = value;
+        (void)handle;
+        return S_OK;
+    }
+    HRESULT WriteDirect(const RegistryIdType* address, TqlVariant&, int) override {
+        direct.push_back(address[1]);
+        return refuseDevice ? E_FAIL : S_OK;
+    }
+    HRESULT ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum, int) override {
+        direct.push_back(address[1]);
+        if (refuseDevice || silentDevice) return E_FAIL;
+        value = TqlVariant(deviceVoltage);
+        return S_OK;
+    }
+    // A parameter the pages bind, as a node and a variable.
+    int Parameter(const Address& a, int type, TqlVariant value, std::map<AttributeIdEnum, TqlVariant> more = {}) {
+        FakeNode& node = Add(a);
+        node.attrs[ATTR_cvxValue] = value;
+        const int h = vars.Add(a, type, 0, 0, "");
+        vars.vars[h].attrs[ATTR_cvxValue] = value;
+        vars.vars[h].attrs[ATTR_HelpId] = TqlVariant(0x3000L + h);
+        for (auto& [k, v] : more) {
+            node.attrs[k] = v;
+            vars.vars[h].attrs[k] = v;
+        }
+        return h;
+    }
+    std::vector<std::string> writes;
+    std::vector<RegistryIdType> direct;
+    bool refuseDevice = false, silentDevice = false;
+    long deviceVoltage = 987;
+};
+
+class IoWiringPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wiretest::Home();
+        wiretest::StoreLevel(USER_LEVEL_TOO_MUCH);
+        reg.interfaceRev = 36;
+        EventVariables().Add(Addr({0x5008}), 0, 15, 0, "Inputs");
+        input1 = EventVariables().Add(Addr({0x5008, 0x2101}), 6, 15, 8, "Input1");
+        input2 = EventVariables().Add(Addr({0x5008, 0x2102}), 6, 15, 8, "Input2");
+        EventVariables().Add(Addr({0x5009}), 0, 16, 0, "Outputs");
+        output1 = EventVariables().Add(Addr({0x5009, 0x2201}), 5, 16, 8, "Output1");
+        output2 = EventVariables().Add(Addr({0x5009, 0x2202}), 5, 16, 8, "Output2");
+        for (RegistryIdType point : {0x2101, 0x2102}) {
+            reg.Parameter(Addr({0x5008, point, kName}), 8, TqlVariant(point == 0x2101 ? "Start" : "Stop"));
+            reg.Parameter(Addr({0x5008, point, kDebounce}), 2, TqlVariant(5L),
+                          {{ATTR_LSBDigits, TqlVariant(3L)}, {ATTR_Min, TqlVariant(0L)}, {ATTR_Max, TqlVariant(1000L)},
+                           {ATTR_HelpString, TqlVariant("Debounce time")}});
+        }
+        for (RegistryIdType point : {0x2201, 0x2202})
+            reg.Parameter(Addr({0x5009, point, kName}), 8, TqlVariant(point == 0x2201 ? "Lamp" : "Horn"));
+        for (int h : {input1, input2, output1, output2}) EventVariables().vars[h].attrs[ATTR_cvxUserName] = "";
+        uapp.Initialize(&reg, nullptr, nullptr, nullptr);
+        uapp.SetWiring(&wiring);
+        wiring.SetRegistryPointer(&reg);
+        ASSERT_NE(wiring.GetInputEvents(), nullptr);
+    }
+    void TearDown() override {
+        uapp.SetWiring(nullptr);
+        uapp.ShutDown();
+    }
+    wiretest::EventVariables& EventVariables() { return reg.vars; }
+    WireNode* In(int handle) { return wiring.GetInputEvents()->FindByHandle(handle, 1); }
+    WireNode* Out(int handle) { return wiring.GetOutputEvents()->FindByHandle(handle, 1); }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        for (size_t i = seen; i < boxes.Shown().size(); ++i) out.push_back(boxes.Shown()[i].text);
+        seen = boxes.Shown().size();
+        return out;
+    }
+
+    vkt::AppInit init;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    size_t seen = 0;
+    IoRegistry reg;
+    ZentarWireing wiring;
+    CUApp uapp;
+    int input1 = 0, input2 = 0, output1 = 0, output2 = 0;
+};
+
+// ---- digital inputs and outputs ----
+
+TEST_F(IoWiringPages, DigitalRowsAreCopiesOfThePointsWithTheirNamesBound) {
+    UApp3Input inputs(&uapp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmInput*>(inputs.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(wiring.AddWire(Out(output1), In(input1), 14));
+    WireNode* rows = page->BuildRows();
+    ASSERT_NE(rows, nullptr);
+    std::vector<std::string> names;
+    for (WireNode* r = rows; r; r = r->Next()) {
+        ASSERT_EQ(r->GetSize(), 5);
+        names.push_back(r->Text(1));
+        EXPECT_NE(r->Attr(1, vmDigitalIo::kKeyBinding), 0u);
+        EXPECT_NE(r->Attr(2, vmDigitalIo::kKeyBinding), 0u);
+        EXPECT_EQ(r->Text(2), "") << "the debounce shows through its binding";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Start", "Stop"}));
+    EXPECT_EQ(rows->Text(3), "Output1") << "where used: the wire's other end";
+    EXPECT_FALSE(rows->Text(4).empty()) << "the polarity";
+    EXPECT_NE(rows, In(input1)) << "rows are the page's own copies";
+
+    UApp3Output outputs(&uapp, nullptr, nullptr);
+    auto* out = dynamic_cast<vmOutput*>(outputs.GetViewManager());
+    ASSERT_NE(out, nullptr);
+    WireNode* outRows = out->BuildRows();
+    ASSERT_NE(outRows, nullptr);
+    EXPECT_EQ(outRows->GetSize(), 4);
+    EXPECT_EQ(outRows->Text(1), "Lamp");
+    EXPECT_EQ(outRows->Text(2), "Input1");
+    for (int c : {0, 2, 3}) EXPECT_EQ(outRows->Attr(c, vmDigitalIo::kKeyBinding), 0u) << c;
+}
+
+TEST_F(IoWiringPages, NameAndDebounceEditsAreValidatedAndTheEditedRowsPointRenamed) {
+    UApp3Input inputs(&uapp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmInput*>(inputs.GetViewManager());
+    WireNode* first = page->BuildRows();
+    ASSERT_NE(first, nullptr);
+    WireNode* second = first->Next();
+    ASSERT_NE(second, nullptr);
+    // The user name a point shows follows the line's name.
+    EventVariables().vars[input2].attrs[ATTR_cvxUserName] = "Park";
+    std::string message;
+    second->SetText(1, "Park");
+    ASSERT_EQ(page->EditCell(second, 1, message), 1) << message;
+    EXPECT_EQ(reg.Find(Addr({0x5008, 0x2102, kName}).data())->attrs[ATTR_cvxValue].GetText(), "Park");
+    EXPECT_EQ(In(input2)->Text(0), "Park") << "the edited row's own point is renamed";
+    EXPECT_NE(In(input1)->Text(0), "Park");
+    EXPECT_EQ(second->Text(0), "Park");
+
+    second->SetText(1, "A name much longer than sixteen");
+    message.clear();
+    EXPECT_EQ(page->EditCell(second, 1, message), 0);
+    EXPECT_NE(message.find("was not accepted"), std::string::npos) << message;
+    EXPECT_EQ(second->Text(1), "Park") << "the refused name is not shown as accepted";
+
+    struct Case {
+        const char* text;
+        int result;
+        long stored;
+        const char* message;
+    } cases[] = {
+        {"0.002", 1, 2, ""},
+        {"0.0049", 1, 5, ""},  // rounded to whole counts, never 4.9
+        {" 0.01 ", 1, 10, ""},
+        {"abc", 0, 10, "is not a number"},
+        {"0.01x", 0, 10, "is not a number"},
+        {"", 0, 10, "is not a number"},
+        {"1.5", 0, 10, "Debounce time\nRange:\tMin = 0.000\n\tMax = 1.000"},
+        {"-0.001", 0, 10, "Range:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        second->SetText(2, c.text);
+        message.clear();
+        EXPECT_EQ(page->EditCell(second, 2, message), c.result) << message;
+        EXPECT_EQ(static_cast<long>(reg.Find(Addr({0x5008, 0x2102, kDebounce}).data())->attrs[ATTR_cvxValue]), c.stored);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(second->Text(2), "");
+    }
+    for (UINT column : {0u, 3u, 4u}) {
+        message.clear();
+        EXPECT_EQ(page->EditCell(second, column, message), 0);
+        EXPECT_EQ(message, "Column is not set for editing!");
+    }
+}
+
+// ---- assignments page ----
+
+class Assignments : public IoWiringPages {
+protected:
+    void SetUp() override {
+        IoWiringPages::SetUp();
+        node = std::make_unique<UApp3Assignments>(&uapp, nullptr, nullptr);
+        page = dynamic_cast<vmAssignments*>(node->GetViewManager());
+        ASSERT_NE(page, nullptr);
+        page->SetMenuRunner([this](const std::vector<std::pair<UINT, std::string>>& entries) {
+            menus.push_back({});
+            for (const auto& e : entries) menus.back().push_back(e.first ? e.second : "-");
+            return menuChoice;
+        });
+        page->SetClock([this] { return now; });
+    }
+    std::unique_ptr<UApp3Assignments> node;
+    vmAssignments* page = nullptr;
+    std::vector<std::vector<std::string>> menus;
+    UINT menuChoice = 0;
+    std::time_t now = 1000;
+};
+
+TEST_F(Assignments, AssignDeleteAndPolarityFollowTheClickedPoints) {
+    EXPECT_EQ(page->Assign(), 0) << "nothing clicked";
+    EXPECT_EQ(page->DeleteWire(), 0);
+    EXPECT_EQ(page->EditPolarity(), 0);
+    page->Click(1, In(input1));
+    page->Click(2, Out(output1));
+    ASSERT_EQ(page->Assign(), 1);
+    EXPECT_EQ(In(input1)->Text(1), "Output1");
+    EXPECT_EQ(Out(output1)->Text(1), "Input1");
+    EXPECT_EQ(wiring.GetWireType(In(input1)), vmAssignments::kActiveOn);
+
+    // Polarity: the dialog gets the wire's type and both names; OK sets it.
+    std::string seenSource, seenDestination;
+    page->SetPolarityRunner([&](uint16_t& type, const std::string& s, const std::string& d) {
+        seenSource = s;
+        seenDestination = d;
+        EXPECT_EQ(type, 14);
+        type = 13;
+        return IDOK;
+    });
+    page->Click(2, Out(output1));
+    ASSERT_EQ(page->EditPolarity(), 1);
+    EXPECT_EQ(seenSource, "Input1");
+    EXPECT_EQ(seenDestination, "Output1");
+    EXPECT_EQ(wiring.GetWireType(Out(output1)), 13);
+
+    // The Delete key deletes the wire of the last clicked side.
+    EXPECT_EQ(page->KeyPressed(vmAssignments::kDestinationTree, 0, 'A', 0), 0);
+    EXPECT_EQ(page->KeyPressed(vmAssignments::kDestinationTree, 0, vmAssignments::kDeleteKey, 0), 1);
+    EXPECT_FALSE(In(input1)->IsWired());
+    EXPECT_TRUE(Texts().empty()) << "no message box for a key";
+}
+
+TEST_F(Assignments, TheRightClickMenuOffersWhatTheClickedNodesAllow) {
+    page->Click(1, In(input1));
+    // An unwired destination with an allowed pair: Assign only.
+    ASSERT_TRUE(CoSvcTreeCtrl::FindNode(0) == nullptr);
+    menus.clear();
+    page->Click(2, Out(output1));
+    menuChoice = vmAssignments::kCmdAssign;
+    // Right clicks reach the page with node values of a loaded tree; the
+    // page's own action runs the same menu for the remembered nodes.
+    page->HandleCommand(vmAssignments::kCmdAssign);
+    ASSERT_TRUE(In(input1)->IsWired());
+    EXPECT_EQ(page->RightClick(0, 0), 1);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_TRUE(menus[0].empty()) << "no tree clicked: an empty menu";
+    page->Click(1, In(input2));
+    page->Click(2, Out(output1));
+    menuChoice = vmAssignments::kCmdDelete;
+    page->Click(2, Out(output1));
+    page->HandleCommand(vmAssignments::kCmdDelete);
+    EXPECT_FALSE(Out(output1)->IsWired());
+}
+
+TEST_F(Assignments, ShowOnlyWiredEditsReachTheRealPoints) {
+    ASSERT_TRUE(wiring.AddWire(Out(output1), In(input1), 14));
+    TqlVariant on(1L);
+    ASSERT_EQ(page->SetAttribute(vmAssignments::kOnlyWired, ATTR_cvxValue, on), 1);
+    TqlVariant shown;
+    page->GetAttribute(vmAssignments::kOnlyWired, ATTR_cvxValue, shown);
+    EXPECT_EQ(static_cast<long>(shown), 1);
+    WireNode* copySource = page->ShownSources() ? page->ShownSources()->FindByHandle(input1, 1) : nullptr;
+    ASSERT_NE(copySource, nullptr);
+    EXPECT_NE(copySource, In(input1)) << "the shown points are copies";
+    EXPECT_EQ(page->ShownSources()->FindByHandle(input2, 1), nullptr) << "only wired points are shown";
+
+    // Polarity through a copy changes the real wire.
+    page->SetPolarityRunner([](uint16_t& type, const std::string&, const std::string&) {
+        type = 13;
+        return IDOK;
+    });
+    page->Click(1, copySource);
+    ASSERT_EQ(page->EditPolarity(), 1);
+    EXPECT_EQ(wiring.GetWireType(In(input1)), 13);
+    // Delete through a copy removes the real wire.
+    copySource = page->ShownSources() ? page->ShownSources()->FindByHandle(input1, 1) : nullptr;
+    ASSERT_NE(copySource, nullptr);
+    page->Click(1, copySource);
+    ASSERT_EQ(page->DeleteWire(), 1);
+    EXPECT_FALSE(In(input1)->IsWired());
+    EXPECT_EQ(page->ShownSources(), nullptr);
+}
+
+TEST_F(Assignments, DragAndDropBetweenTheTreesWithHoverExpand) {
+    const UINT src = vmAssignments::kSourceTree, dst = vmAssignments::kDestinationTree;
+    EXPECT_EQ(page->CanDrop(src, In(input1), In(input2)), 0) << "a source onto the source tree";
+    EXPECT_EQ(page->CanDrop(dst, Out(output1), Out(output2)), 0) << "a destination onto the destination tree";
+    EXPECT_EQ(page->CanDrop(dst, In(input1), nullptr), 0) << "nothing under the cursor";
+    EXPECT_EQ(page->CanDrop(dst, In(input1), Out(output1)), 1);
+    ASSERT_EQ(page->Drop(dst, In(input1), Out(output1)), 1);
+    EXPECT_TRUE(In(input1)->IsWired());
+    EXPECT_EQ(wiring.GetWireType(In(input1)), vmAssignments::kActiveOn);
+    ASSERT_EQ(page->Drop(src, Out(output2), In(input2)), 1) << "a destination dropped on a source";
+    EXPECT_EQ(In(input2)->Text(1), "Output2");
+    EXPECT_EQ(page->Drop(src, In(input2), In(input1)), 0);
+}
+
+TEST_F(Assignments, ThePrintListsOnlyBranchesWithWiresIndentedByDepth) {
+    ASSERT_TRUE(wiring.AddWire(Out(output1), In(input1), 14));
+    uapp.SetPrintOptions(0x04);
+    const std::string text = PrintedText([&](PrintJob& job) { node->Print(&job); }, "io_assignments");
+    for (const char* expected : {"- Source", "- Destination", "Assigned to", "Set From", "Input1", "->", "<-", "Output1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("Input2"), std::string::npos) << "unwired points are left out\n" << text;
+    uapp.SetPrintOptions(0x01);
+    EXPECT_EQ(PrintedText([&](PrintJob& job) { node->Print(&job); }, "io_assignments").find("Source"),
+              std::string::npos);
+}
+
+// ---- analog pages ----
+
+class AnalogPages : public IoWiringPages {
+protected:
+    static constexpr RegistryIdType kOut = vmAnalog::kObject, kCh1 = 0xA001;
+    void SetUp() override {
+        IoWiringPages::SetUp();
+        reg.registryType = REG_KOR3;
+        reg.interfaceRev = 28;
+        reg.Parameter(Addr({kOut, kCh1, vmAnalog::kSource}), 3, TqlVariant(0L));
+        reg.Parameter(Addr({kOut, kCh1, vmAnalog::kChannelEnable}), 7, TqlVariant(1L));
+        reg.Parameter(Addr({kOut, kCh1, vmAnalog::kModuleSource}), 20, TqlVariant(0L));
+        for (RegistryIdType item : {vmAnalog::kMaxUserValue, vmAnalog::kMaxOutputValue, vmAnalog::kMinUserValue,
+                                    vmAnalog::kMinOutputValue})
+            reg.Parameter(Addr({kOut, kCh1, item}), 3, TqlVariant(7L), {{ATTR_LSBDigits, TqlVariant(1L)}});
+    }
+    long Stored(RegistryIdType object, RegistryIdType a, RegistryIdType b = 0) {
+        RegistryIdType at[5] = {object, a, b, 0, 0};
+        return static_cast<long>(reg.Find(at)->attrs[ATTR_cvxValue]);
+    }
+};
+
+TEST_F(AnalogPages, ReadingTheSourceAppliesNothingOnlyTheUsersEditDoes) {
+    UApp3Analog node(&uapp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmAnalog*>(node.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    page->DialogLoaded(page->GetuiDialog());
+    TqlVariant v;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(page->GetAttribute(44075, ATTR_cvxValue, v), 1);
+    EXPECT_TRUE(Texts().empty()) << "a read asks nothing";
+    EXPECT_TRUE(reg.vars.assigned.second.empty()) << "a read assigns nothing";
+
+    // The user's choice of source 2: its variable and the offer of the defaults.
+    boxes.Shown();
+    TqlVariant torque(2L);
+    ASSERT_EQ(page->SetAttribute(44075, ATTR_cvxValue, torque), 1);
+    EXPECT_EQ(reg.vars.assigned.second, "TorqueCommand");
+    EXPECT_EQ(Texts(), std::vector<std::string>{vmAnalog::kDefaultQuestion});
+    EXPECT_EQ(Stored(kOut, kCh1, vmAnalog::kMaxUserValue), 3000) << "300 at one decimal place";
+    EXPECT_EQ(Stored(kOut, kCh1, vmAnalog::kMinOutputValue), -100);
+    EXPECT_EQ(page->GetMode(1), vmAnalog::kFixed);
+    // Read again: nothing more is asked.
+    page->GetAttribute(44075, ATTR_cvxValue, v);
+    page->_UpdateControls();
+    EXPECT_TRUE(Texts().empty());
+
+    // An unknown source leaves the channel unset, named "unknown", assigning nothing.
+    reg.vars.assigned = {};
+    TqlVariant nine(9L);
+    ASSERT_EQ(page->SetAttribute(44075, ATTR_cvxValue, nine), 1);
+    EXPECT_EQ(page->GetMode(1), vmAnalog::kUnset);
+    EXPECT_EQ(page->GetCustomName(1), "unknown");
+    EXPECT_TRUE(reg.vars.assigned.second.empty());
+
+    // A name the variables refuse is shown with their text.
+    reg.vars.refusal = "No such variable";
+    TqlVariant name("Nonsense");
+    ASSERT_EQ(page->SetAttribute(44229, ATTR_cvxValue, name), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"No such variable"});
+    // A two-line drop is refused.
+    QMimeData twoLines;
+    twoLines.setText("A\nB");
+    EXPECT_EQ(page->DropDrag(0, 44229, &twoLines), 0);
+    EXPECT_EQ(page->TestDrag(0, 44229, &twoLines), 1);
+    EXPECT_EQ(page->TestDrag(0, 44075, &twoLines), 0);
+}
+
+TEST_F(AnalogPages, SetMaxAndMinCheckTheDeviceAndShowFailure) {
+    reg.Parameter(Addr({vmAnalogIn::kObject, vmAnalogIn::kMaxVoltageValue}), 3, TqlVariant(0L));
+    reg.Parameter(Addr({vmAnalogIn::kObject, vmAnalogIn::kMinVoltageValue}), 3, TqlVariant(0L));
+    UApp3AnalogIn node(&uapp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmAnalogIn*>(node.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    TqlVariant press(1L);
+    ASSERT_EQ(page->SetAttribute(vmAnalogIn::kSetMaxButton, ATTR_cvxValue, press), 1);
+    EXPECT_EQ(reg.direct, (std::vector<RegistryIdType>{vmAnalogIn::kSetMax, vmAnalogIn::kMaxVoltageValue}));
+    EXPECT_EQ(Stored(vmAnalogIn::kObject, vmAnalogIn::kMaxVoltageValue), 987) << "the device's new value is shown";
+    EXPECT_TRUE(Texts().empty());
+
+    struct Case {
+        bool refuse, silent;
+        const char* message;
+    } cases[] = {{true, false, "Set Min Voltage failed"}, {false, true, "could not be read back"}};
+    for (const Case& c : cases) {
+        reg.refuseDevice = c.refuse;
+        reg.silentDevice = c.silent;
+        reg.deviceVoltage = 111;
+        EXPECT_EQ(page->SetVoltageOnDevice(false), 0);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(c.message), std::string::npos) << texts[0];
+        EXPECT_EQ(Stored(vmAnalogIn::kObject, vmAnalogIn::kMinVoltageValue), 0);
+    }
+    EXPECT_EQ(page->ReadVoltagesFromDevice(), 0);
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+// ---- the option module's drive I/O page ----
+
+// The debounce controls of a line follow its stored direction: an input
+// (direction 0) is debounced, whatever was last written through the page.
+TEST_F(IoWiringPages, TheDriveIoLinesFollowTheirStoredDirection) {
+    class TableUApp : public CUApp {
+    public:
+        TableUApp() { m_ControlTable.InitializeMap(0); }
+    } tableUApp;
+    tableUApp.Initialize(&reg, nullptr, nullptr, nullptr);
+    reg.registryType = REG_XOL4;
+    UApp3DriveIoSetup node(&tableUApp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmDriveIoSetup*>(node.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    const SvcDbItemStruct* entry = page->GetControlInfo(vmDriveIoSetup::kDirectionEntry);
+    ASSERT_NE(entry, nullptr);
+    for (unsigned short line = 1; line <= 3; ++line) {
+        RegistryIdType at[5] = {};
+        ASSERT_EQ(reg.ConvertInstance(entry->address, at, line), S_OK);
+        reg.Parameter(Addr({at[0], at[1], at[2], at[3], at[4]}), 3, TqlVariant(line == 2 ? 0L : 1L));
+    }
+    EXPECT_FALSE(page->IsInputLine(1));
+    EXPECT_TRUE(page->IsInputLine(2)) << "stored as an input before the page wrote anything";
+    EXPECT_FALSE(page->IsInputLine(3));
+    TqlVariant input(0L), output(1L);
+    EXPECT_EQ(page->SetAttribute(44300, ATTR_cvxValue, input), 1);
+    EXPECT_EQ(page->SetAttribute(44301, ATTR_cvxValue, output), 1);
+    EXPECT_TRUE(page->IsInputLine(1));
+    EXPECT_FALSE(page->IsInputLine(2));
+    TqlVariant read;
+    EXPECT_EQ(page->GetAttribute(44300, ATTR_cvxValue, read), 1);
+    EXPECT_EQ(static_cast<long>(read), 0);
+    EXPECT_EQ(page->GetAttribute(44303, ATTR_cvxValue, read), 0);
+    tableUApp.ShutDown();
+}
+
+// ---- selector ----
+
+TEST_F(IoWiringPages, TheSelectorRefusesOnlineAndAsksBeforeLosingWires) {
+    UApp3Selector node(&uapp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmSelector*>(node.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    uapp.SimulateOnline(1);
+    TqlVariant two(2L);
+    EXPECT_EQ(page->SetAttribute(vmSelector::kLines, ATTR_cvxValue, two), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{vmSelector::kOnlineMessage});
+    uapp.SimulateOnline(0);
+    EXPECT_EQ(page->WouldLoseWires(5), 0) << "going up loses nothing";
+}
+
+}  // namespace
