@@ -63,6 +63,7 @@ KINDS = {
     "combo": ("COMBO", None, "row"),
     "check": ("CHECK", None, "row"),
     "radio": ("RADIO", None, "row"),
+    "radiofirst": ("RADIOFIRST", None, "row"),  # a radio that starts a group of its own
     "static": ("STATIC", None, "row"),
     "label": ("STATIC", None, "row"),
     "group": ("GROUP", None, "row"),
@@ -467,7 +468,7 @@ BTN_W, BTN_H, AREA_H = 60, 14, 120
 MIN_WIDTH = 400
 # Kinds that carry their own caption; any other kind in the value column gets
 # a label in the title column when its row has no title control.
-CAPTIONED = ("check", "radio", "group", "button", "actionbutton")
+CAPTIONED = ("check", "radio", "radiofirst", "group", "button", "actionbutton")
 CHECK_BOX_W = 14   # the box of a check or radio button, before its caption
 
 
@@ -546,7 +547,7 @@ def layout(pages, table, tid):
                 out.append(("title", kind, cid, text or pages.title_of(table, cid)))
             elif attr == "units":
                 out.append(("units", kind, cid, text))
-            elif kind in ("check", "radio", "static", "group", "label") and attr is None:
+            elif kind in ("check", "radio", "radiofirst", "static", "group", "label") and attr is None:
                 out.append(("wide", kind, cid, text))
             elif kind == "check" and not has_title:
                 # a check box without a title label carries the parameter's title itself
@@ -573,7 +574,7 @@ def layout(pages, table, tid):
     cols = Columns(title_need, units_need)
     for out in planned:
         for column, kind, cid, text in out:
-            if column == "wide" and kind in ("check", "radio"):
+            if column == "wide" and kind in ("check", "radio", "radiofirst"):
                 cols.title_w = max(cols.title_w, text_width(text) + CHECK_BOX_W - VALUE_W - GAP)
             elif column == "wide":
                 cols.title_w = max(cols.title_w, text_width(text) - VALUE_W - GAP)
@@ -616,6 +617,7 @@ STATEMENTS = {
     "COMBO": "COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP",
     "CHECK": 'CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}',
     "RADIO": 'CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_TABSTOP, {pos}',
+    "RADIOFIRST": 'CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {pos}',
     "STATIC": 'LTEXT "{t}", {cid}, {pos}',
     "GROUP": 'GROUPBOX "{t}", {cid}, {pos}',
     "BUTTON": 'PUSHBUTTON "{t}", {cid}, {pos}',

@@ -2,6 +2,7 @@
 // factory when the library is loaded: a node makes its page by class name.
 #include "altmodel/nodes/QdNodeSupport.h"
 #include "altmodel/pages/vmQdDrivePages.h"
+#include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "altmodel/pages/vmQdMotionPages.h"
 
@@ -16,6 +17,7 @@ void RegisterPage(const char* name) {
 
 [[maybe_unused]] const bool kPagesRegistered = [] {
     RegisterPage<vmQdJog>("vmQdJog");
+    RegisterPage<vmQdHome>("vmQdHome");
     RegisterPage<vmQdPosition>("vmQdPosition");
     RegisterPage<vmQdVelocity>("vmQdVelocity");
     RegisterPage<vmQdTorque>("vmQdTorque");

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr RegistryIdType kControlPanel = 20636;
-constexpr RegistryIdType kOpcode = 9093;
-constexpr RegistryIdType kArgument1 = 9094;
-constexpr DWORD kHelpBase = 0x50000;
-constexpr unsigned long kBooleanType = 7;
 
 struct JogButton {
     UINT id;
@@ -41,10 +36,10 @@ vmQdJog::vmQdJog(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE res
     PressAndHold::Device device;
     device.start = [this](int command) {
         // The command alone moves nothing; the start opcode does.
-        if (!WritePanel(kArgument1, command)) return PressAndHold::Start::NotSent;
-        return WritePanel(kOpcode, kOpcodeJogStart) ? PressAndHold::Start::Done : PressAndHold::Start::Failed;
+        if (!WritePanel(qd::kControlPanelArgument1, command)) return PressAndHold::Start::NotSent;
+        return WritePanel(qd::kControlPanelOpcode, kOpcodeJogStart) ? PressAndHold::Start::Done : PressAndHold::Start::Failed;
     };
-    device.stop = [this] { return WritePanel(kOpcode, kOpcodeJogStop); };
+    device.stop = [this] { return WritePanel(qd::kControlPanelOpcode, kOpcodeJogStop); };
     m_hold = std::make_unique<PressAndHold>(std::move(device));
 }
 
@@ -58,7 +53,7 @@ int vmQdJog::CommandOf(UINT controlId) {
 bool vmQdJog::WritePanel(RegistryIdType parameter, int value) {
     IRegistry* reg = _GetRegistryInterface();
     if (!reg) return false;
-    const RegistryIdType address[5] = {kControlPanel, parameter, 0, 0, 0};
+    const RegistryIdType address[5] = {qd::kControlPanel, parameter, 0, 0, 0};
     TqlVariant v(value);
     const HRESULT r = reg->WriteDirect(address, v, 1);
     if (r == S_OK) return true;
@@ -105,9 +100,9 @@ int vmQdJog::GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant&
     const JogButton* b = ButtonOf(controlId);
     if (!b) return 0;
     switch (attribute) {
-    case ATTR_AtomicDataType: value = kBooleanType; break;
+    case ATTR_AtomicDataType: value = qd::kBooleanDataType; break;
     case ATTR_HelpString: value = b->tooltip; break;
-    case ATTR_HelpId: value = static_cast<unsigned long>(kHelpBase + controlId); break;
+    case ATTR_HelpId: value = static_cast<unsigned long>(qd::kControlHelpBase + controlId); break;
     default: value = 0; break;
     }
     return 1;

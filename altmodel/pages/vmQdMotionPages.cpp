@@ -137,7 +137,6 @@ namespace {
 
 constexpr UINT kTeachMinRow = 47114;  // AnalogPosition.TeachMinBitmap
 constexpr UINT kTeachMaxRow = 47111;  // AnalogPosition.TeachMaxBitmap
-constexpr DWORD kTeachHelpBase = 0x50000;
 
 // The bitmap row of a teach box and its bit; false for any other control.
 bool TeachBit(UINT id, UINT& row, int& bit) {
@@ -186,7 +185,7 @@ int vmQdTeach::GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVarian
         const unsigned bits = static_cast<unsigned>(static_cast<int>(_GetAttribute(row, ATTR_cvxValue))) & 0xFFFFu;
         value = static_cast<int>((bits >> bit) & 1u);
     } else if (attribute == ATTR_HelpId) {
-        value = static_cast<unsigned long>(kTeachHelpBase + controlId);
+        value = static_cast<unsigned long>(qd::kControlHelpBase + controlId);
     } else {
         value = _GetAttribute(row, attribute);
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr DWORD kCaptionHelpBase = 0x50000;
 constexpr unsigned long kTextStringType = 8;
 
 void AnswerCaption(const qd::PageControl& c, AttributeIdEnum attribute, TqlVariant& value) {
@@ -19,7 +18,7 @@ void AnswerCaption(const qd::PageControl& c, AttributeIdEnum attribute, TqlVaria
     case ATTR_Max: value = 100; break;
     case ATTR_HelpString: value = c.tooltip ? c.tooltip : ""; break;
     case ATTR_cvxValue: value = c.text ? c.text : ""; break;
-    case ATTR_HelpId: value = static_cast<unsigned long>(kCaptionHelpBase + c.id); break;
+    case ATTR_HelpId: value = static_cast<unsigned long>(qd::kControlHelpBase + c.id); break;
     default: break;
     }
 }

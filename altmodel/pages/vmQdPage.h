@@ -35,6 +35,16 @@ struct PageTab {
     const char* caption;
 };
 
+// The drive's control panel, through which pages start device commands
+// (a jog, a home): the opcode and its first argument.
+constexpr RegistryIdType kControlPanel = 20636;
+constexpr RegistryIdType kControlPanelOpcode = 9093;
+constexpr RegistryIdType kControlPanelArgument1 = 9094;
+// A page's own control has the help id kControlHelpBase + its control id.
+constexpr DWORD kControlHelpBase = 0x50000;
+// The data type a page gives its buttons and two-state controls.
+constexpr unsigned long kBooleanDataType = 7;
+
 }  // namespace qd
 
 class vmQdPage : public BaseViewManager {

@@ -6,6 +6,7 @@
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
+#include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/PressAndHold.h"
@@ -201,6 +202,30 @@ TEST_F(QdJog, ARefusedStopIsToldAndSentAgainUntilTaken) {
     ASSERT_TRUE(vkt::PumpUntil([&] { return State() == PressAndHold::State::Idle; }));
     EXPECT_EQ(Panel().back(), (std::pair<std::string, int>{"opcode", kStop}));
     EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using QdHome = QdJog;
+
+// The home button starts the home on the drive whatever value the button
+// gives; a drive that refuses it is reported.
+TEST_F(QdHome, TheHomeButtonStartsTheHomeAndARefusalIsTold) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    auto* home = dynamic_cast<vmQdHome*>(Show(UAppNodeBase::idHome));
+    ASSERT_NE(home, nullptr);
+    reg.writes.clear();
+    TqlVariant zero(0);
+    EXPECT_EQ(home->SetAttribute(vmQdHome::kStartHome, ATTR_cvxValue, zero), 1);
+    EXPECT_EQ(Panel(), (Writes{{"opcode", vmQdHome::kOpcodeHome}}));
+    vkt::Pump();
+    EXPECT_TRUE(boxes.Shown().empty());
+    reg.refuseWrites = true;
+    EXPECT_EQ(home->SetAttribute(vmQdHome::kStartHome, ATTR_cvxValue, zero), 1);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return !boxes.Shown().empty(); }));
+    EXPECT_NE(boxes.Shown().front().text.find("home was not started"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdAltMode.h"
 #include "altmodel/pages/vmQdDrivePages.h"
+#include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdMotionPages.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -66,6 +67,7 @@ protected:
         return c && SUCCEEDED(c->IsWindowEnabled(&on)) && on;
     }
     int Value(const RegistryIdType* a) { return static_cast<int>(IntOf(*reg, Addr{a[0], a[1]})); }
+    int Value(std::initializer_list<RegistryIdType> a) { return static_cast<int>(IntOf(*reg, Addr(a))); }
     HRESULT Write(const RegistryIdType* a, int value) {
         TqlVariant v(value);
         return reg->SetAttribute(Addr{a[0], a[1]}, ATTR_cvxValue, v);
@@ -368,6 +370,61 @@ TEST_F(QdPages, UserUnitsPageIsTableBound) {
     Shot(&pv.frame, "qd_page_userunits");
     page->CleanUp();
     EXPECT_EQ(page->ChangeOnlineStatus(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr RegistryIdType kHomeType[2] = {20499, 9080};
+constexpr RegistryIdType kHomeReference[2] = {20499, 8255};
+constexpr RegistryIdType kOffsetType[2] = {20499, 8251};
+
+// The home page's rules: a one-side home homes to the sensor, a marker
+// reference has no on-sensor action, the radios show only their own value.
+TEST_F(QdPages, HomePageTiesItsSettingsTogether) {
+    ASSERT_EQ(Write(kHomeType, 0), S_OK);
+    ASSERT_EQ(Write(kHomeReference, 2), S_OK);
+    ASSERT_EQ(Write(kOffsetType, 1), S_OK);
+    auto* page = dynamic_cast<vmQdHome*>(OpenNode(UAppNodeBase::idHome));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdHome::kDialog);
+    EXPECT_EQ(Selected(page, vmQdHome::kSpecifiedOffset), 1);
+    EXPECT_EQ(Selected(page, vmQdHome::kCalculatedOffset), 0);
+    EXPECT_TRUE(Enabled(page, 47388));
+    EXPECT_TRUE(Enabled(page, vmQdHome::kHomeOnSensor));
+    Shot(&pv.frame, "qd_page_home");
+
+    // One Side Home: the reference becomes Sensor and is locked.
+    TqlVariant oneSide(1), standard(0), marker(1);
+    EXPECT_EQ(page->SetAttribute(47372, ATTR_cvxValue, oneSide), 1);
+    EXPECT_EQ(Value(kHomeReference), 0);
+    EXPECT_FALSE(Enabled(page, 47388));
+    // Back to Standard Home: unlocked, the reference kept.
+    EXPECT_EQ(page->SetAttribute(47372, ATTR_cvxValue, standard), 1);
+    EXPECT_TRUE(Enabled(page, 47388));
+    EXPECT_EQ(Value(kHomeReference), 0);
+    // A marker reference: no on-sensor action to choose.
+    EXPECT_EQ(page->SetAttribute(47388, ATTR_cvxValue, marker), 1);
+    EXPECT_FALSE(Enabled(page, vmQdHome::kHomeOnSensor));
+    EXPECT_FALSE(Enabled(page, vmQdHome::kBackOffSensor));
+
+    // The radios write their own value whatever they are given.
+    TqlVariant ignored(7);
+    EXPECT_EQ(page->SetAttribute(vmQdHome::kBackOffSensor, ATTR_cvxValue, ignored), 1);
+    EXPECT_EQ(Value({20499, 8254}), 1);
+    EXPECT_EQ(page->SetAttribute(vmQdHome::kCalculatedOffset, ATTR_cvxValue, ignored), 1);
+    EXPECT_EQ(Value(kOffsetType), 0);
+    EXPECT_FALSE(Enabled(page, 47391));
+    // An offset type of neither value sets neither radio.
+    ASSERT_EQ(Write(kOffsetType, 3), S_OK);
+    EXPECT_EQ(Selected(page, vmQdHome::kSpecifiedOffset), 0);
+    EXPECT_EQ(Selected(page, vmQdHome::kCalculatedOffset), 0);
+    TqlVariant help;
+    ASSERT_EQ(page->GetAttribute(vmQdHome::kStartHome, ATTR_HelpId, help), 1);
+    EXPECT_EQ(static_cast<unsigned long>(help), 373793ul);
+    ASSERT_EQ(page->GetAttribute(vmQdHome::kSpecifiedOffset, ATTR_HelpString, help), 1);
+    EXPECT_EQ(help.GetText(), "Select the type of offset to perform when the home reference activates");
 }
 
 }  // namespace
