@@ -5,6 +5,7 @@
 #include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "altmodel/pages/vmQdMotionPages.h"
+#include "altmodel/pages/vmQdMotor.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdTorque>("vmQdTorque");
     RegisterPage<vmQdRamps>("vmQdRamps");
     RegisterPage<vmQdTeach>("vmQdTeach");
+    RegisterPage<vmQdMotor>("vmQdMotor");
     RegisterPage<vmQdTuning>("vmQdTuning");
     RegisterPage<vmQdShunt>("vmQdShunt");
     RegisterPage<vmQdUserUnits>("vmQdUserUnits");

@@ -16,7 +16,7 @@ struct JogButton {
     const char* text;
     const char* tooltip;
 };
-constexpr JogButton kButtons[] = {
+constexpr JogButton kJogButtons[] = {
     {vmQdJog::kReverse, 2, "<", "Jog Reverse at the Jog Velocity"},
     {vmQdJog::kForward, 0, ">", "Jog Forward at the Jog Velocity"},
     {vmQdJog::kReverseFast, 3, "<<", "Jog Reverse at the Jog Fast Velocity"},
@@ -24,7 +24,7 @@ constexpr JogButton kButtons[] = {
 };
 
 const JogButton* ButtonOf(UINT id) {
-    for (const JogButton& b : kButtons)
+    for (const JogButton& b : kJogButtons)
         if (b.id == id) return &b;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdMotionPages.h"
+#include "altmodel/pages/vmQdMotor.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/IViewkit.h"
@@ -425,6 +426,62 @@ TEST_F(QdPages, HomePageTiesItsSettingsTogether) {
     EXPECT_EQ(static_cast<unsigned long>(help), 373793ul);
     ASSERT_EQ(page->GetAttribute(vmQdHome::kSpecifiedOffset, ATTR_HelpString, help), 1);
     EXPECT_EQ(help.GetText(), "Select the type of offset to perform when the home reference activates");
+}
+
+}  // namespace
+
+namespace {
+
+// The motor page: the motor file's motor keeps the motor data locked;
+// clearing the box defines a motor of the project's own; the drive's
+// measured values load into it; the drive's buttons work online only.
+TEST_F(QdPages, MotorPageDefinesAMotorOfTheProjectsOwn) {
+    auto* page = dynamic_cast<vmQdMotor*>(OpenNode(UAppNodeBase::idKorMotor));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdMotor::kDialog);
+    TqlVariant file(1);
+    EXPECT_EQ(page->SetAttribute(vmQdMotor::kUseMotorFile, ATTR_cvxValue, file), 1);
+    auto shown = [&](UINT id) {
+        BOOL on = FALSE;
+        IViewkit* c = page->GetControl(id);
+        return c && SUCCEEDED(c->IsWindowVisible(&on)) && on;
+    };
+    for (UINT id : {47670u, 47635u, 47659u, 47605u, 46048u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    EXPECT_TRUE(shown(47656));
+    EXPECT_FALSE(shown(vmQdMotor::kDefinedInProject));
+    EXPECT_FALSE(Enabled(page, vmQdMotor::kAutoTune));
+    EXPECT_FALSE(Enabled(page, vmQdMotor::kLoadFromDrive));
+
+    TqlVariant project(0);
+    EXPECT_EQ(page->SetAttribute(vmQdMotor::kUseMotorFile, ATTR_cvxValue, project), 1);
+    // The drive keeps the name in a fixed-length field padded with blanks.
+    std::string name = page->_GetAttribute(47670, ATTR_cvxValue).GetText();
+    name.erase(name.find_last_not_of(' ') + 1);
+    EXPECT_EQ(name, "New Motor");
+    EXPECT_EQ(static_cast<int>(page->_GetAttribute(47582, ATTR_cvxValue)), 1);
+    EXPECT_EQ(static_cast<int>(page->_GetAttribute(47672, ATTR_cvxValue)), 0);
+    for (UINT id : {47670u, 47635u, 47659u, 47605u, 46048u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    EXPECT_FALSE(shown(47656));
+    EXPECT_TRUE(shown(vmQdMotor::kDefinedInProject));
+    // The page is taller than the project view: the picture shows all of it.
+    pv.frame.resize(1000, 1000);
+    pv.view.GetWindow()->resize(720, 1000);
+    vkt::Pump();
+    Shot(&pv.frame, "qd_page_motor");
+
+    // Online: the measured values load into the motor's own.
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    EXPECT_TRUE(Enabled(page, vmQdMotor::kLoadFromDrive));
+    TqlVariant measured(1234);
+    ASSERT_EQ(page->_SetAttribute(47662, ATTR_cvxValue, measured), 1);  // RotorInertiaFeedB
+    TqlVariant press(1);
+    EXPECT_EQ(page->SetAttribute(vmQdMotor::kLoadFromDrive, ATTR_cvxValue, press), 1);
+    EXPECT_EQ(page->_GetAttribute(47659, ATTR_cvxValue).GetText(), page->_GetAttribute(47662, ATTR_cvxValue).GetText());
+    TqlVariant help;
+    ASSERT_EQ(page->GetAttribute(vmQdMotor::kDefinedInProject, ATTR_HelpId, help), 1);
+    EXPECT_EQ(static_cast<unsigned long>(help), 373880ul);
+    ASSERT_EQ(page->GetAttribute(vmQdMotor::kAutoTune, ATTR_HelpString, help), 1);
+    EXPECT_EQ(help.GetText(), "Press to execute the drive Auto Tune");
 }
 
 }  // namespace
