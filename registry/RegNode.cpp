@@ -196,9 +196,11 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         }
         changed = !hadValue || value != old;
 
+        // A change made while online is marked for the update even while a
+        // poll read of the node is out: that reply must not take it back.
         if (id == ATTR_cvxValue && !fromDevice && m_nUpdateFlag != 0 && owner &&
-            owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() && m_eCmdPending != RID_Read &&
-            changed && AttributeIsTrue(ATTR_KorParameter)) {
+            owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() && changed &&
+            AttributeIsTrue(ATTR_KorParameter)) {
             m_nUpdateFlag = 2;
             StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(2)));
             if (owner->GetRegistrySubstate() != REGSUB_FULL_UPDATE)

@@ -364,7 +364,10 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1, "[RegNode::GetValue] from stream> %s = %s",
                                        FullName(this).c_str(), GuardedValues::Shown(this, target, text).c_str());
     }
-    if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue)) {
+    // A value changed here and not yet sent to the device (marked for the
+    // update) stays as the user set it: a poll reply does not take it back.
+    const bool unsent = poll && target == ATTR_cvxValue && m_nUpdateFlag == 2;
+    if (!(poll && target == ATTR_cvxValue && !m_bPollCvxValue) && !unsent) {
         TqlVariant offered = decoded;
         if (SetAttribute(target, decoded, static_cast<IDataSubscriber*>(nullptr), TRUE) == E_INVALIDARG) {
             int64_t n = 0;

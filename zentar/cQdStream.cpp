@@ -174,9 +174,24 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
     DtaTypeEnum type = DTA_UNKNOWN;
     UINT size = 0;
     IRegistryIO* registry = _RegistryIO();
-    if (!registry || registry->GetRegistryAddress(address, modbusAddress, type, size) < 0)
-        return _Refuse(ddf::Printf("RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]Cannot find MB address", address[0], address[1],
-                              address[2], address[3], address[4]));
+    if (!registry || registry->GetRegistryAddress(address, modbusAddress, type, size) < 0) {
+        const std::string text = ddf::Printf("RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]Cannot find MB address", address[0],
+                                             address[1], address[2], address[3], address[4]);
+        // A read of a parameter the drive maps to no register carries no data:
+        // it gets an error answer and the requests behind it go on, so one
+        // such parameter never stalls the poll cycle. A write's data cannot be
+        // told apart from the next request without the parameter's size.
+        if (!registry || command != RID_Read) return _Refuse(text);
+        tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: %s", text.c_str());
+        std::vector<BYTE> answer;
+        for (WORD w : path) PutWord(answer, w);
+        PutWord(answer, static_cast<WORD>(RID_Error));
+        PutWord(answer, static_cast<WORD>(E_selObjectNotFound));
+        m_in.AppendArray(answer);
+        ++m_uiPending;
+        registry->SetDataPending();
+        return packet.GetRemaining() / 2;
+    }
 
     tqlTraceDlg::PostMsgWithFilter(TRACE_COMMS_LEVEL1,
                                    "[cQdStream::_ProcessRegistryPacket] RID[0x%04x-0x%04x-0x%04x-0x%04x-0x%04x]MB "

@@ -4,17 +4,18 @@
 // shown from the tree and bound through the family's control table, and
 // the project report printed to PDF and read back with pdftotext: the
 // status snapshot holds the values the drive gave and marks those it did
-// not give.
+// not give. A value changed online keeps its place against the polls until
+// the update sends it.
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "appframe/PrintJob.h"
 #include "platform/gui/CDC.h"
+#include "platform/gui/msgbox.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CPrintOptionsDlg.h"
 #include "projmodel/PressAndHold.h"
-#include "platform/gui/msgbox.h"
 #include "registry/RegNode.h"
 #include "tests/appframe/PdfText.h"
 #include "tests/platform/modal.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QPainter>
+
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,7 @@ protected:
     std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("QdRZ");
     dltest::IniEnv ini;
     SimDevice sim;
+    RecordingSubscriber polls;  // outlives the registry it subscribes to
     SimConnection<cQdStream> conn;
     CUAppQd uapp;
 };
@@ -153,6 +156,58 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
     }
     EXPECT_FALSE(busLine.empty()) << text;
     EXPECT_EQ(busLine.find("n/a"), std::string::npos) << busLine;
+}
+
+// A value changed while online and not yet sent stays as the user set it:
+// the reply of a poll read that was out when it changed does not take it
+// back; the update sends it, and the polls then read it from the drive.
+TEST_F(QdSim, APollDoesNotTakeBackAValueChangedOnlineBeforeItIsSent) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+    RegistryIdType at[] = {kBusVoltage[0], kBusVoltage[1], 0};
+    IRegistry* registry = conn.reg->GetRegistryInterface();
+    IDataPublisher* publisher = nullptr;
+    ASSERT_EQ(registry->GetPublisher(at, publisher), S_OK);
+    ASSERT_EQ(publisher->Subscribe(&polls, ATTR_cvxValue, 1, 77), S_OK);
+    // Polling starts as the document starts it after going online.
+    registry->InvokeAllCalcs();
+    auto value = [&] {
+        TqlVariant v;
+        registry->GetAttribute(at, ATTR_cvxValue, v);
+        return static_cast<long>(v);
+    };
+    ASSERT_TRUE(Until([&] { return value() == 480; })) << value() << " susp " << conn.reg->GetSuspendCount() << " pc " << conn.reg->GetPollCount() << " boxes " << boxes.Shown().size() << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text);
+    // The drive answers the next reads late: a poll read is out while the
+    // value changes.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":600,"fn":3,"count":2})"));
+    RegNode* node = conn.reg->GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]});
+    auto readOut = [&] {
+        auto guard = conn.reg->Lock();
+        return node->GetCmdPending() == RID_Read;
+    };
+    ASSERT_TRUE(Until(readOut));
+    TqlVariant changed(static_cast<long>(512));
+    ASSERT_EQ(registry->SetAttribute(at, ATTR_cvxValue, changed), S_OK);
+    ASSERT_EQ(registry->SetUpdateToRam(at, 0), S_OK);
+    // The late reply comes in, and the next one; the value stays the user's.
+    for (int reply = 0; reply < 2; ++reply) {
+        ASSERT_TRUE(Until([&] { return !readOut(); }));
+        EXPECT_EQ(value(), 512);
+        if (reply == 0) ASSERT_TRUE(Until(readOut));
+    }
+    EXPECT_EQ(value(), 512);
+    EXPECT_EQ(registry->IsUpdateToRamPending(), S_OK);
+    // The update writes it between the guard value and 0 in the drive's key
+    // register (holding register 50 here); the drive holds it, and the polls
+    // read it back.
+    conn.reg->GetRegNode(Addr{0x50A9, 0x2383})->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + 50));
+    ASSERT_EQ(registry->UpdateModule(), S_OK);
+    EXPECT_EQ(Holding(40, 2), (std::vector<int>{0, 512}));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,513]})"));
+    EXPECT_TRUE(Until([&] { return value() == 513; }));
+    publisher->Unsubscribe(&polls, ATTR_cvxValue);
+    for (const auto& b : boxes.Shown())
+        if (b.text != "No motors are defined in the motor ddf files.") ADD_FAILURE() << b.text;
 }
 
 }  // namespace

@@ -171,6 +171,11 @@ TEST_P(QdStreamSim, AddressesWithoutTheRegisterAreRefusedWithoutTraffic) {
     }
     EXPECT_TRUE(registry.Errors().empty());
     EXPECT_EQ(Regmap("input_registers", 3, 1), std::vector<int>{0x3003});
+    // A read of a parameter the drive maps to no register gets an error
+    // answer and the read behind it in the same packet its value.
+    EXPECT_EQ(Ask(Concat(Words({kObj, 0x8003, 0x2077, 4}), Words({kObj, 0x2001, 4}))),
+              Concat(Words({kObj, 0x8003, 0x2077, 0x3C, 0x7100}), Words({kObj, 0x2001, 4, 0x4063})));
+    EXPECT_EQ(stream->GetLastStatus(), 0) << stream->GetLastStatusText();
 }
 
 TEST_P(QdStreamSim, RequestSplitOverTwoFlushesIsAnsweredOnce) {
@@ -200,8 +205,6 @@ TEST_P(QdStreamSim, MalformedRequestsAreRefusedWithoutAnAnswer) {
         {"six registry ids", Words({kObj, 0x8001, 0x8002, 0x8003, 0x8004, 0x2001, 4}),
          "Message Failure: Request address of 6 registry ids, more than 5"},
         {"no registry address", Words({4}), "Message Failure: Request command 4 without a registry address"},
-        {"unknown parameter", Words({kObj, 0x8003, 0x2077, 4}),
-         "Message Failure: RID[0x5001-0x8003-0x2077-0x0000-0x0000]Cannot find MB address"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Ask(c.request).empty()) << c.what;

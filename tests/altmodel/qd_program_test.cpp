@@ -1,0 +1,246 @@
+// A register-mapped project in the program, as a user works it: File > New
+// makes a Vyx-B project, Path Change finds the simulated register-mapped
+// drive on the serial line, Reconnect takes the project online, the project
+// tree shows the family's nodes and a node's page bound through the lookup
+// to the online registry, and the toolbar's Print prints the report on the
+// printer chosen with File > Print Setup, read back with pdftotext.
+#include "altmodel/CUAppQd.h"
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "platform/serialport.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CPrintOptionsDlg.h"
+#include "registry/RegNode.h"
+#include "tests/altmodel/QdShot.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/appframe/PdfText.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/platform/modal.h"
+#include "tests/sim/SimDevice.h"
+#include "trace/Utils.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "zentar/ScanRangeDlg.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QToolBar>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr UINT kVyxBTemplate = 3318;
+
+// The rows of the project tree, depth first.
+void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::vector<std::string>& rows) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        rows.push_back(model.data(i).toString().toStdString());
+        TreeTexts(model, i, rows);
+    }
+}
+
+class QdProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        aft::App();
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        GetINIFileName(ini);
+        ASSERT_TRUE(sim.Ok());
+        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
+        Ini("Serial", "Port", "7");
+        Ini("Serial", "Baud Rate", "38400");
+        // The simulated drive answers late on a loaded machine; no step here
+        // tests a time-out.
+        Ini("Commhub", "DirectReadTimeout", "20000");
+        for (int port = 1; port <= 8; ++port)
+            Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 ? "1" : "0");
+        Ini("Scanner", "Scan COM256", "0");
+        Ini("Scanner", "Scan Ethernet", "0");
+        Ini("Scanner", "Comm_Timeout", "2000");
+        plat::MapComPort(7, sim.RtuPath());
+        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+        // The register-mapped drive alone answers at Modbus id 1, with the
+        // identification block of a Vyx-B drive (registry revision 36) and
+        // its bus voltage in holding registers 40 and 41.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":1})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"input_registers","address":9980,)"
+                            R"("values":[2837,1,5,1,1,0,0,16689,8224,16946,8224,34,0,0,0]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,480]})"));
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            if (r.text.find("motor") != std::string::npos || r.text.find("Motor") != std::string::npos) return IDOK;
+            boxes.push_back(r.text);
+            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        ::unsetenv("CALDX_COM7");
+    }
+    void Ini(const char* section, const char* key, const std::string& value) {
+        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
+    }
+    // Picks the first drive the scanner dialog lists once it shows one.
+    void PickInScanner() {
+        QTimer::singleShot(0, [this] {
+            QWidget* dlg = nullptr;
+            MbScanListView* list = nullptr;
+            EXPECT_TRUE(ProcessUntil(
+                [&] {
+                    dlg = QApplication::activeModalWidget();
+                    list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+                    return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
+                },
+                30000));
+            if (!dlg) return;
+            scanned = list ? list->GetItemText(0, 1) : "";
+            if (list && list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
+            if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
+        });
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+
+    aft::TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    std::string scanned;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxQdProgram-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1024, 700);
+    QdMultiDocTemplate* vyx = FindTemplate(app, kVyxBTemplate);
+    ASSERT_NE(vyx, nullptr);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, vyx, QStringLiteral("Vyx-B Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* uapp = dynamic_cast<CUAppQd*>(doc->GetUApp());
+    ASSERT_NE(uapp, nullptr);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    // The description data give the bus voltage no register: the drive's map
+    // puts it at holding register 40.
+    RegistryIdType busVoltage[] = {0x509B, 0x21D2, 0};
+    TqlVariant start(40001 + 40);
+    ASSERT_EQ(doc->GetRegistry()->SetAttribute(busVoltage, ATTR_ModbusAddrStart, start), S_OK);
+
+    // Path Change: the scanner finds the drive on the serial line.
+    PickInScanner();
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
+    EXPECT_FALSE(scanned.empty());
+    ASSERT_TRUE(app.Frame()->IsCommandEnabled(ZentarBaseDoc::ID_RECONNECT)) << AllBoxes();
+
+    // Reconnect: the project goes online with the drive.
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    EXPECT_EQ(doc->GetRegistry()->IsOnline(), S_OK);
+    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The project tree of the register-mapped family, in the project's window.
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> rows;
+    TreeTexts(view->GetTreeCtrl()->List()->Model(), {}, rows);
+    for (const char* node : {"Status", "Setup", "Motor", "Tuning", "Faults", "Digital Inputs", "Analog Outputs"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), node), rows.end()) << node;
+
+    // The setup page from the tree, its controls bound through the family's table.
+    UAppNodeBase* setup = uapp->GetUappRoot()->FindNode(UAppNodeBase::idSetup);
+    ASSERT_NE(setup, nullptr);
+    CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+    tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(setup), 0));
+    tree->OnListEvent(CoSvcTreeCtrl::kClick);
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return uapp->GetUappCurrent() == setup && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
+        10000));
+    EXPECT_EQ(uapp->GetBvmCurrent()->GetuiDialog(), 4442u);
+    EXPECT_NE(uapp->GetControlTable().GetRegistryAddress(47904), nullptr);  // Setup.AxisName
+    qdtest::Shot(app.Frame(), "qd_program_online");
+
+    // File > Print Setup: the session's printer writes a PDF file.
+    const std::string pdf = home.File("qd_report.pdf");
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(pdf));
+        dlg->accept();
+    });
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "P&rint Setup..."));
+    // File > Print: the setup sections, the status snapshot read afresh.
+    OnModal([](QWidget* print) {
+        OnModal([](QWidget* dlg) {
+            Click(dlg, CPrintOptionsDlg::kClearAll);
+            Click(dlg, CPrintOptionsDlg::kSetup);
+            Click(dlg, IDOK);
+        });
+        qobject_cast<QDialog*>(print)->accept();
+    });
+    // The project's toolbar's Print.
+    QAction* print = nullptr;
+    for (QAction* b : app.Frame()->ToolBar()->actions())
+        if (b->data().isValid() && b->data().toUInt() == 0xE107) print = b;
+    ASSERT_NE(print, nullptr);
+    app.Frame()->OnTimer(1);
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << AllBoxes();
+    const std::string text = PdfText(pdf);
+    for (const char* present : {"Vyx-B Drive", "Filename", "Status", "Setup", "Faults", "n/a"})
+        EXPECT_NE(text.find(present), std::string::npos) << present << "\n" << text;
+    EXPECT_EQ(text.find("Digital Inputs"), std::string::npos);  // the I/O sections were not chosen
+    std::string busLine;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.find("Bus Voltage") != std::string::npos) busLine = line;
+    }
+    // The bus voltage the drive gave, read afresh; values the drive did not
+    // give are marked.
+    EXPECT_NE(busLine.find("480"), std::string::npos) << text;
+    EXPECT_EQ(busLine.find("n/a"), std::string::npos) << busLine;
+    std::filesystem::remove(pdf);
+
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_GLOBAL_DISCONNECT);
+    EXPECT_FALSE(doc->IsConnected());
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace
