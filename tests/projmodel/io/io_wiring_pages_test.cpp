@@ -493,3 +493,109 @@ TEST_F(IoWiringPages, TheSelectorRefusesOnlineAndAsksBeforeLosingWires) {
 }
 
 }  // namespace
+
+// ---- the assignments page on screen ----
+
+#include "tests/projmodel/UAppFixture.h"
+#include "viewkit/SvcDragFormats.h"
+#include "viewkit/SvcTreeListCtrl.h"
+
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
+namespace {
+
+// A project whose tree is the assignments node alone, over the event registry.
+class AssignmentsOnly : public uapptest::TestContainer {
+public:
+    UAppNodeBase* _CreateRootNode() override { return new UApp3Assignments(this, GetSoftView(), GetResourceModule()); }
+};
+
+class AssignmentsOnScreen : public IoWiringPages {
+protected:
+    void SetUp() override {
+        IoWiringPages::SetUp();
+        ASSERT_NE(pv.module, nullptr);
+        shown.SetWiring(&wiring);
+        ASSERT_EQ(shown.Initialize(&reg, &pv.tree, &pv.view, pv.module.get()), 1);
+        ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetBvmCurrent() && shown.GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+        page = dynamic_cast<vmAssignments*>(shown.GetBvmCurrent());
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override {
+        shown.ShutDown();
+        IoWiringPages::TearDown();
+    }
+    SvcTreeListCtrl* List(int id) {
+        QWidget* slot = plat::FindControl(pv.view.GetWindow(), id);
+        if (auto* list = qobject_cast<SvcTreeListCtrl*>(slot)) return list;
+        return slot ? slot->findChild<SvcTreeListCtrl*>() : nullptr;
+    }
+    // The row of a node in a list, found through the nodes the list shows.
+    QModelIndex RowOf(SvcTreeListCtrl* list, TqlNode<>* node) {
+        auto& model = list->Model();
+        std::function<QModelIndex(const QModelIndex&)> walk = [&](const QModelIndex& parent) -> QModelIndex {
+            for (int r = 0; r < model.rowCount(parent); ++r) {
+                QModelIndex i = model.index(r, 0, parent);
+                if (SvcTreeItem* item = model.ItemOf(i); item && CoSvcTreeCtrl::FindNode(item->NodeValue()) == node) return i;
+                if (QModelIndex found = walk(i); found.isValid()) return found;
+            }
+            return {};
+        };
+        return walk({});
+    }
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
+        }
+    }
+
+    uapptest::ProjectView pv;
+    AssignmentsOnly shown;
+    vmAssignments* page = nullptr;
+};
+
+// A source point dragged onto a destination point of the other tree makes
+// an "Active On" wire; the wire program that results reads back into a new
+// wiring as the same wire.
+TEST_F(AssignmentsOnScreen, ADraggedSourceWiresTheDestinationItIsDroppedOn) {
+    SvcTreeListCtrl* sources = List(vmAssignments::kSourceTree);
+    SvcTreeListCtrl* destinations = List(vmAssignments::kDestinationTree);
+    ASSERT_NE(sources, nullptr);
+    ASSERT_NE(destinations, nullptr);
+    destinations->expandAll();
+    sources->expandAll();
+    const QModelIndex from = RowOf(sources, In(input1));
+    const QModelIndex onto = RowOf(destinations, Out(output2));
+    ASSERT_TRUE(from.isValid());
+    ASSERT_TRUE(onto.isValid());
+    const QPoint at = destinations->visualRect(onto).center();
+    // The drag carries the shown node's value as the source list makes it;
+    // the destination list hands the page the value of the row under the cursor.
+    QMimeData drag;
+    SvcSetDragValue(drag, kSvcFormatNode, sources->Model().ItemOf(from)->NodeValue());
+    SvcMarkOwnDrag(drag);
+    const DWORD target = destinations->Model().ItemOf(destinations->indexAt(at))->NodeValue();
+    const DWORD sameSide = sources->Model().ItemOf(RowOf(sources, In(input2)))->NodeValue();
+    EXPECT_EQ(page->TestDrag(sameSide, vmAssignments::kSourceTree, &drag), 0) << "a source over its own tree";
+    EXPECT_EQ(page->TestDrag(target, vmAssignments::kDestinationTree, &drag), 1);
+    EXPECT_EQ(page->DropDrag(target, vmAssignments::kDestinationTree, &drag), 1);
+    ASSERT_TRUE(In(input1)->IsWired());
+    EXPECT_EQ(Out(output2)->Text(1), "Input1");
+    EXPECT_EQ(wiring.GetWireType(In(input1)), vmAssignments::kActiveOn);
+    Shot("io_assignments_dragged");
+
+    // The program as stored reads back into another wiring as the same wire.
+    ZentarWireing again;
+    again.SetRegistryPointer(&reg);
+    WireNode* back = again.GetInputEvents() ? again.GetInputEvents()->FindByHandle(input1, 1) : nullptr;
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsWired());
+    EXPECT_EQ(back->Text(1), "Output2");
+    EXPECT_EQ(again.GetWireType(back), vmAssignments::kActiveOn);
+    again.DisconnectFromRegistry();
+}
+
+}  // namespace
