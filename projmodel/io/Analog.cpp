@@ -658,14 +658,14 @@ int vmAnalogIn::SetVoltageOnDevice(bool maximum) {
                          MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    _UpdateControl(maximum ? 40029 : 40035);
+    RefreshControl(maximum ? 40029 : 40035);
     return 1;
 }
 
 int vmAnalogIn::ReadVoltagesFromDevice() {
     const int ok = ReadFromDevice(kMaxVoltageValue) & ReadFromDevice(kMinVoltageValue);
-    _UpdateControl(40029);
-    _UpdateControl(40035);
+    RefreshControl(40029);
+    RefreshControl(40035);
     if (!ok)
         plat::MessageBox("The voltage settings could not be read from the drive.", "ERROR", MB_OK | MB_ICONEXCLAMATION);
     return ok;
