@@ -6,6 +6,7 @@
 #include "registry/AttributeIds.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 
 CoSvcButtonCtrl::~CoSvcButtonCtrl() { DropBinding(); }
 
@@ -24,8 +25,19 @@ bool CoSvcButtonCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
 
 void CoSvcButtonCtrl::CheckFromValue() {
     TqlVariant v;
-    if (!Button() || FAILED(Read(m_attribute, v))) return;
-    Button()->setChecked(VariantAs<bool>(v).value_or(false));
+    QAbstractButton* button = Button();
+    if (!button || FAILED(Read(m_attribute, v))) return;
+    const bool checked = VariantAs<bool>(v).value_or(false);
+    // A radio button of an exclusive group ignores being unchecked; its
+    // value still says it is not chosen (none of its group may be).
+    QButtonGroup* group = button->group();
+    if (!checked && button->isChecked() && group && group->exclusive()) {
+        group->setExclusive(false);
+        button->setChecked(false);
+        group->setExclusive(true);
+        return;
+    }
+    button->setChecked(checked);
 }
 
 HRESULT CoSvcButtonCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {

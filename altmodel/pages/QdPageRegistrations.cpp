@@ -6,6 +6,7 @@
 #include "altmodel/pages/vmQdJog.h"
 #include "altmodel/pages/vmQdMotionPages.h"
 #include "altmodel/pages/vmQdMotor.h"
+#include "altmodel/pages/vmQdSetup.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdTorque>("vmQdTorque");
     RegisterPage<vmQdRamps>("vmQdRamps");
     RegisterPage<vmQdTeach>("vmQdTeach");
+    RegisterPage<vmQdSetup>("vmQdSetup");
+    RegisterPage<vmQdSetupWyb>("vmQdSetupWyb");
     RegisterPage<vmQdMotor>("vmQdMotor");
     RegisterPage<vmQdTuning>("vmQdTuning");
     RegisterPage<vmQdShunt>("vmQdShunt");

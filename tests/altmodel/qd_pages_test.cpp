@@ -10,6 +10,7 @@
 #include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdMotionPages.h"
 #include "altmodel/pages/vmQdMotor.h"
+#include "altmodel/pages/vmQdSetup.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/IViewkit.h"
@@ -482,6 +483,107 @@ TEST_F(QdPages, MotorPageDefinesAMotorOfTheProjectsOwn) {
     EXPECT_EQ(static_cast<unsigned long>(help), 373880ul);
     ASSERT_EQ(page->GetAttribute(vmQdMotor::kAutoTune, ATTR_HelpString, help), 1);
     EXPECT_EQ(help.GetText(), "Press to execute the drive Auto Tune");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr RegistryIdType kPositiveDirection[2] = {20649, 8265};
+constexpr RegistryIdType kOperatingMode[2] = {20649, 9096};
+constexpr RegistryIdType kUseMotorFile[2] = {20606, 8871};
+
+// The setup page of an indexer drive: direction, scale, the axis name as
+// the project's name, and what may change only offline.
+TEST_F(QdPages, SetupPageOfAnIndexerDrive) {
+    ASSERT_EQ(Write(kPositiveDirection, 1), S_OK);
+    ASSERT_EQ(Write(kUseMotorFile, 1), S_OK);
+    auto* page = dynamic_cast<vmQdSetup*>(OpenNode(UAppNodeBase::idSetup));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdSetup::kDialog);
+    ASSERT_NE(Button(vmQdSetup::kDirectionReverse), nullptr);
+    EXPECT_TRUE(Button(vmQdSetup::kDirectionForward)->isChecked());
+    Button(vmQdSetup::kDirectionReverse)->click();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kPositiveDirection) == 0; }));
+    EXPECT_TRUE(Button(vmQdSetup::kDirectionReverse)->isChecked());
+    EXPECT_FALSE(Button(vmQdSetup::kDirectionForward)->isChecked());
+
+    TqlVariant on(1);
+    EXPECT_EQ(page->SetAttribute(vmQdSetup::kScaleEnable, ATTR_cvxValue, on), 1);
+    EXPECT_TRUE(Enabled(page, 47942));
+    TqlVariant name("Axis Q");
+    EXPECT_EQ(page->SetAttribute(vmQdSetup::kAxisName, ATTR_cvxValue, name), 1);
+    EXPECT_EQ(uapp.GetUappRoot()->GetCaption(), "Axis Q");
+
+    // The motor file's motor: its type editable offline only.
+    EXPECT_TRUE(Enabled(page, 47656));
+    EXPECT_TRUE(Enabled(page, vmQdSetup::kDriveType));
+    Shot(&pv.frame, "qd_page_setup");
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    for (UINT id : {47656u, 47912u, 47915u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    TqlVariant v;
+    EXPECT_EQ(page->GetAttribute(vmQdSetup::kFrequencyNote, ATTR_HelpId, v), 0);
+    ASSERT_EQ(page->GetAttribute(vmQdSetup::kDefinedInProject, ATTR_HelpId, v), 1);
+    EXPECT_EQ(static_cast<unsigned long>(v), 373880ul);
+}
+
+// The setup page of a drive with operating modes: the velocity sub-mode is
+// remembered, the tab of the chosen mode shown, mode 0 offered only while
+// chosen, and the presets 0 to 7 edited one at a time.
+TEST_F(QdPages, SetupPageWithOperatingModes) {
+    reg = MakeRegistry(REG_VYXB, 30);
+    ASSERT_EQ(Write(kOperatingMode, 0), S_OK);
+    auto* page = dynamic_cast<vmQdSetupWyb*>(OpenNode(UAppNodeBase::idSetup));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdSetupWyb::kDialogWyb);
+    EXPECT_EQ(page->GetVelocitySubMode(), 30);
+    EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_TRUE(Enabled(page, 46022));
+
+    TqlVariant any(0);
+    EXPECT_EQ(page->SetAttribute(46016, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Value(kOperatingMode), 31);
+    EXPECT_EQ(Tabs(), QStringList({"Velocity Mode Setup"}));
+    EXPECT_FALSE(Enabled(page, 46022));
+    EXPECT_FALSE(Enabled(page, 47854));  // analog scaling off for the presets
+    EXPECT_TRUE(Enabled(page, vmQdSetupWyb::kPresetSelector));
+    EXPECT_EQ(page->SetAttribute(46019, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Value(kOperatingMode), 20);
+    EXPECT_EQ(Tabs(), QStringList({"Torque Mode Setup"}));
+    EXPECT_EQ(page->SetAttribute(vmQdSetupWyb::kVelocityMode, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Value(kOperatingMode), 31);
+    EXPECT_EQ(Selected(page, 46016), 1);
+    EXPECT_EQ(Selected(page, vmQdSetupWyb::kVelocityMode), 1);
+
+    // Velocity mode chosen again while in it writes nothing, the project is still marked changed.
+    EXPECT_EQ(page->SetAttribute(46017, ATTR_cvxValue, any), 1);
+    reg->GetRegistryInterface()->SetTargetModified(0);
+    EXPECT_EQ(page->SetAttribute(vmQdSetupWyb::kVelocityMode, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Value(kOperatingMode), 50);
+    EXPECT_EQ(reg->GetRegistryInterface()->IsTargetModified(), S_OK);
+
+    // The presets: 0 to 7; there is no preset 8.
+    TqlVariant limit;
+    ASSERT_EQ(page->GetAttribute(vmQdSetupWyb::kPresetSelector, ATTR_Min, limit), 1);
+    EXPECT_EQ(static_cast<int>(limit), 0);
+    ASSERT_EQ(page->GetAttribute(vmQdSetupWyb::kPresetSelector, ATTR_Max, limit), 1);
+    EXPECT_EQ(static_cast<int>(limit), 7);
+    TqlVariant five(5), eight(8);
+    EXPECT_EQ(page->SetAttribute(vmQdSetupWyb::kPresetSelector, ATTR_cvxValue, five), 1);
+    EXPECT_EQ(page->GetPresetNumber(), 5);
+    EXPECT_EQ(Selected(page, vmQdSetupWyb::kPresetSelector), 5);
+    EXPECT_EQ(page->SetAttribute(vmQdSetupWyb::kPresetSelector, ATTR_cvxValue, eight), 1);
+    EXPECT_EQ(page->GetPresetNumber(), 5);
+    Shot(&pv.frame, "qd_page_setup_modes");
+
+    // A fresh page starts from the first velocity sub-mode again.
+    EXPECT_EQ(page->SetAttribute(46020, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Tabs(), QStringList({"Pulse Mode Setup"}));
+    uapp.ShutDown();
+    auto* fresh = dynamic_cast<vmQdSetupWyb*>(OpenNode(UAppNodeBase::idSetup));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->SetAttribute(vmQdSetupWyb::kVelocityMode, ATTR_cvxValue, any), 1);
+    EXPECT_EQ(Value(kOperatingMode), fresh == page ? 50 : 30);
 }
 
 }  // namespace
