@@ -106,9 +106,20 @@ std::string ZentarModBus::UserName(int handle) const {
     return v.GetText();
 }
 
+bool ZentarModBus::HasModbusAccess(int handle) const {
+    int64_t access = 0;
+    if (ReadInt(handle, ATTR_ModbusAccess, access)) return access != 0;
+    // Derived: the description data state Modbus access for very few
+    // parameters. Where they state nothing, a readable atomic parameter is
+    // taken as reachable; its data type then decides its area, and a
+    // description that states no access keeps the variable out.
+    int64_t type = 0, dataAccess = 0;
+    return ReadInt(handle, ATTR_AtomicDataType, type) && ReadInt(handle, ATTR_DataAccess, dataAccess) && dataAccess != 0;
+}
+
 uint32_t ZentarModBus::GetVariableSize(int handle) {
-    int64_t access = 0, type = 0;
-    if (!ReadInt(handle, ATTR_ModbusAccess, access) || access == 0) return 0;
+    int64_t type = 0;
+    if (!HasModbusAccess(handle)) return 0;
     if (!ReadInt(handle, ATTR_AtomicDataType, type)) return 0;
     switch (type) {
     case 1: case 3: case 5: case 6: case 7: case 10: return 2;
@@ -123,8 +134,8 @@ uint32_t ZentarModBus::GetVariableSize(int handle) {
 }
 
 uint32_t ZentarModBus::GetVariableArea(int handle) {
-    int64_t access = 0, type = 0, dataAccess = 0;
-    if (!ReadInt(handle, ATTR_ModbusAccess, access) || access == 0) return kNoArea;
+    int64_t type = 0, dataAccess = 0;
+    if (!HasModbusAccess(handle)) return kNoArea;
     if (!ReadInt(handle, ATTR_AtomicDataType, type)) return kNoArea;
     const bool readOnly = ReadInt(handle, ATTR_DataAccess, dataAccess) && dataAccess == 1;
     switch (type) {

@@ -207,7 +207,7 @@ TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
                                               "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
                                               "Analog Input", "Analog Outputs", "Programs", "Cyclic Programs",
-                                              "Motion Programs", "Real Time Programs"}));
+                                              "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());
     BranchNode* setupNode = Branch(UAppNodeBase::idSetup);

@@ -102,7 +102,7 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
                                               "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
                                               "Analog Input", "Analog Outputs", "Programs", "Cyclic Programs",
-                                              "Motion Programs", "Real Time Programs"}));
+                                              "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
 
     // The root's main page comes at the first tick.
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));

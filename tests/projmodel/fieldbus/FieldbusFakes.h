@@ -56,13 +56,13 @@ public:
         v = bytes;
         Add(at).attrs[ATTR_cvxValue] = v;
     }
-    // A variable: type, Modbus access, data access (1 read-only, 2 read/write).
+    // A variable: type, Modbus access (-1: not stated), data access (1 read-only, 2 read/write).
     FakeVariables::Var& Variable(int handle, const std::string& name, int type, int dataAccess, int modbus = 1) {
         auto& v = vars.vars[handle];
         v.address = Addr({0x5001, static_cast<RegistryIdType>(0x2000 + handle)});
         v.name = name;
         v.attrs[ATTR_AtomicDataType] = type;
-        v.attrs[ATTR_ModbusAccess] = modbus;
+        if (modbus >= 0) v.attrs[ATTR_ModbusAccess] = modbus;
         v.attrs[ATTR_DataAccess] = dataAccess;
         v.attrs[ATTR_cvxUserAddr] = name.c_str();
         Add(v.address).attrs[ATTR_AtomicDataType] = type;

@@ -88,6 +88,12 @@ TEST_F(ModbusMap, AreaRulesReservationsAndBlocks) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(map.CanAssign(c.handle, c.address, 0), c.accepted) << "handle " << c.handle << " at " << c.address;
+    // Where the description states no Modbus access, a readable parameter is
+    // reachable by its type; one that states none stays out.
+    reg.Variable(12, "Axis.Unstated", kInt16, kRO, -1);
+    EXPECT_EQ(map.SuggestAddress(12, 0), 30001u);
+    reg.Variable(13, "Axis.UnstatedNoAccess", kInt16, 0, -1);
+    EXPECT_EQ(map.SuggestAddress(13, 0), 0u);
     uint32_t low = 0, high = 0;
     map.GetAddressRange(4, low, high);
     EXPECT_EQ(std::make_pair(low, high), std::make_pair(30001u, 49500u));
