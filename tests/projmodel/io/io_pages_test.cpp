@@ -150,6 +150,31 @@ TEST_F(IoPages, TheInputsPrintUnderTheIoSection) {
     }
 }
 
+// The number of limit switches goes through the shared count page: a
+// reduction asks first, and the table follows the project's instances.
+TEST_F(IoPages, TheLimitSwitchCountIsAskedBeforeItGoesDown) {
+    Open();
+    auto* node = FindIn<UApp3Pls>(uapp.GetUappRoot());
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmPls*>(uapp.GetBvmCurrent());
+    ASSERT_NE(page, nullptr);
+    TqlVariant three(3L), two(2L);
+    ASSERT_EQ(page->SetAttribute(vmPls::kCount, ATTR_cvxValue, three), 1);
+    EXPECT_EQ(page->StoredCount(), 3);
+    EXPECT_EQ(page->RowInstances(false).size(), userdata::ExistingInstances(ir, vmPls::kPls, vmPls::kPlsInstance).size());
+    EXPECT_TRUE(Texts().empty()) << "going up asks nothing";
+    ASSERT_EQ(page->SetAttribute(vmPls::kCount, ATTR_cvxValue, two), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"You are deleting PLS instances.\nDo you wish to continue?"});
+    EXPECT_EQ(page->StoredCount(), 2);
+    Shot("io_pls_count");
+    uapp.SimulateOnline(1);
+    ASSERT_EQ(page->SetAttribute(vmPls::kCount, ATTR_cvxValue, three), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"You can not change the number of instances while online"});
+    EXPECT_EQ(page->StoredCount(), 2);
+    uapp.SimulateOnline(0);
+}
+
 // The option module's drive and module I/O pages show from the tree with
 // their lamps, grey while offline.
 TEST_F(IoPages, TheOptionModulesIoPagesShowTheirLamps) {

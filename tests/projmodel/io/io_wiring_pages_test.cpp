@@ -268,28 +268,6 @@ TEST_F(Assignments, AssignDeleteAndPolarityFollowTheClickedPoints) {
     EXPECT_TRUE(Texts().empty()) << "no message box for a key";
 }
 
-TEST_F(Assignments, TheRightClickMenuOffersWhatTheClickedNodesAllow) {
-    page->Click(1, In(input1));
-    // An unwired destination with an allowed pair: Assign only.
-    ASSERT_TRUE(CoSvcTreeCtrl::FindNode(0) == nullptr);
-    menus.clear();
-    page->Click(2, Out(output1));
-    menuChoice = vmAssignments::kCmdAssign;
-    // Right clicks reach the page with node values of a loaded tree; the
-    // page's own action runs the same menu for the remembered nodes.
-    page->HandleCommand(vmAssignments::kCmdAssign);
-    ASSERT_TRUE(In(input1)->IsWired());
-    EXPECT_EQ(page->RightClick(0, 0), 1);
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_TRUE(menus[0].empty()) << "no tree clicked: an empty menu";
-    page->Click(1, In(input2));
-    page->Click(2, Out(output1));
-    menuChoice = vmAssignments::kCmdDelete;
-    page->Click(2, Out(output1));
-    page->HandleCommand(vmAssignments::kCmdDelete);
-    EXPECT_FALSE(Out(output1)->IsWired());
-}
-
 TEST_F(Assignments, ShowOnlyWiredEditsReachTheRealPoints) {
     ASSERT_TRUE(wiring.AddWire(Out(output1), In(input1), 14));
     TqlVariant on(1L);
@@ -596,6 +574,71 @@ TEST_F(AssignmentsOnScreen, ADraggedSourceWiresTheDestinationItIsDroppedOn) {
     EXPECT_EQ(back->Text(1), "Output2");
     EXPECT_EQ(again.GetWireType(back), vmAssignments::kActiveOn);
     again.DisconnectFromRegistry();
+}
+
+}  // namespace
+
+namespace {
+
+// Held over a point of the other tree during a drag, the point opens once
+// after TREE_EXPAND_TIME seconds (1 by default), and not again while the
+// cursor stays on it.
+TEST_F(AssignmentsOnScreen, HoveringADragOverAPointExpandsItOnce) {
+    std::time_t now = 5000;
+    page->SetClock([&] { return now; });
+    SvcTreeListCtrl* sources = List(vmAssignments::kSourceTree);
+    SvcTreeListCtrl* destinations = List(vmAssignments::kDestinationTree);
+    sources->expandAll();
+    destinations->expandAll();
+    QMimeData drag;
+    SvcSetDragValue(drag, kSvcFormatNode, sources->Model().ItemOf(RowOf(sources, In(input1)))->NodeValue());
+    SvcMarkOwnDrag(drag);
+    WireNode* point = Out(output1);
+    const DWORD over = destinations->Model().ItemOf(RowOf(destinations, point))->NodeValue();
+    point->SetAttr(0, WireNode::kAttrExpanded, 0);  // shown collapsed
+    page->TestDrag(over, vmAssignments::kDestinationTree, &drag);
+    EXPECT_EQ(point->Attr(0, WireNode::kAttrExpanded), 0u) << "not before the time has passed";
+    now += 1;
+    page->TestDrag(over, vmAssignments::kDestinationTree, &drag);
+    EXPECT_EQ(point->Attr(0, WireNode::kAttrExpanded), 1u);
+    point->SetAttr(0, WireNode::kAttrExpanded, 0);
+    now += 5;
+    page->TestDrag(over, vmAssignments::kDestinationTree, &drag);
+    EXPECT_EQ(point->Attr(0, WireNode::kAttrExpanded), 0u) << "once per stay of the cursor";
+}
+
+// A right click on a tree remembers the node and offers what it allows:
+// Assign for an allowed pair, Delete and Polarity for a wired node.
+TEST_F(AssignmentsOnScreen, TheRightClickMenuFollowsTheClickedNode) {
+    std::vector<std::vector<std::string>> menus;
+    UINT choice = 0;
+    page->SetMenuRunner([&](const std::vector<std::pair<UINT, std::string>>& entries) {
+        menus.push_back({});
+        for (const auto& e : entries) menus.back().push_back(e.first ? e.second : "-");
+        return choice;
+    });
+    SvcTreeListCtrl* sources = List(vmAssignments::kSourceTree);
+    SvcTreeListCtrl* destinations = List(vmAssignments::kDestinationTree);
+    sources->expandAll();
+    destinations->expandAll();
+    auto value = [&](SvcTreeListCtrl* list, WireNode* node) { return list->Model().ItemOf(RowOf(list, node))->NodeValue(); };
+    // Nothing allowed yet: an empty menu.
+    page->RightClick(vmAssignments::kSourceTree, value(sources, In(input1)));
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_TRUE(menus[0].empty());
+    // The pair is allowed: Assign, and choosing it wires them.
+    choice = vmAssignments::kCmdAssign;
+    page->RightClick(vmAssignments::kDestinationTree, value(destinations, Out(output1)));
+    EXPECT_EQ(menus[1], std::vector<std::string>{"Assign"});
+    ASSERT_TRUE(In(input1)->IsWired());
+    // A wired node: Delete, a separator and Polarity; Delete unwires it.
+    choice = vmAssignments::kCmdDelete;
+    page->RightClick(vmAssignments::kSourceTree, value(sources, In(input1)));
+    EXPECT_EQ(menus[2], (std::vector<std::string>{"Delete", "-", "Polarity"}));
+    EXPECT_FALSE(In(input1)->IsWired());
+    EXPECT_EQ(page->LeftClick(vmAssignments::kSourceTree, value(sources, In(input2))), 1);
+    EXPECT_EQ(page->ClickedSource(), In(input2));
+    EXPECT_EQ(page->LastSide(), 1);
 }
 
 }  // namespace
