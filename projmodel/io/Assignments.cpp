@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/io/WiringLists.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/wiring/AssignmentsCalcObject.h"
 #include "projmodel/wiring/CDlgWireProperties.h"
@@ -438,16 +439,8 @@ int vmAssignments::_FirstChangeMapping(UINT controlId) {
     if (!control) return 0;
     CUApp* uapp = GetpUApp();
     switch (controlId) {
-    case kSplitter: {
-        auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter);
-        if (!splitter) return 0;
-        if (uapp) splitter->SetContainer(uapp);
-        splitter->CreateLeftPane(kSourcePane);
-        splitter->CreateRightPane(kDestinationPane);
-        splitter->SetPersistence("Assignments_Splitter");
-        splitter->Release();
-        return 1;
-    }
+    case kSplitter:
+        return io::WiringLists::BindSplitter(*this, control, kSourcePane, kDestinationPane, "Assignments_Splitter");
     case kSourceTree:
     case kDestinationTree: {
         const bool source = controlId == kSourceTree;

@@ -28,19 +28,23 @@ WiringLists::WiringLists(BaseViewManager& page, int group, std::string name,
 
 WiringLists::~WiringLists() { Release(); }
 
+int WiringLists::BindSplitter(BaseViewManager& page, IViewkit* control, UINT left, UINT right,
+                              const std::string& section) {
+    auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter);
+    if (!splitter) return 0;
+    if (CUApp* uapp = page.GetpUApp()) splitter->SetContainer(uapp);
+    splitter->CreateLeftPane(left);
+    splitter->CreateRightPane(right);
+    splitter->SetPersistence(section);
+    splitter->Release();
+    return 1;
+}
+
 int WiringLists::Bind(UINT controlId, IViewkit* control) {
     CUApp* uapp = m_page.GetpUApp();
     switch (controlId) {
-    case kSplitter: {
-        auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter);
-        if (!splitter) return 0;
-        if (uapp) splitter->SetContainer(uapp);
-        splitter->CreateLeftPane(kDestinationPane);
-        splitter->CreateRightPane(kSourcePane);
-        splitter->SetPersistence(m_name + "_Splitter");
-        splitter->Release();
-        return 1;
-    }
+    case kSplitter:
+        return BindSplitter(m_page, control, kDestinationPane, kSourcePane, m_name + "_Splitter");
     case kDestinationList:
     case kSourceList: {
         const bool destination = controlId == kDestinationList;

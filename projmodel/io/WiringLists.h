@@ -28,6 +28,8 @@ public:
     WiringLists(const WiringLists&) = delete;
     WiringLists& operator=(const WiringLists&) = delete;
 
+    // A splitter of two pane dialogs, its position kept under a section.
+    static int BindSplitter(BaseViewManager& page, IViewkit* control, UINT left, UINT right, const std::string& section);
     // Binds the splitter and the two lists; -1 for other controls.
     int Bind(UINT controlId, IViewkit* control);
     // Loads both lists from their group's branch (sorted by the first column).

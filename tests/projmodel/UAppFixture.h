@@ -99,6 +99,17 @@ inline UAppNodeFactory::Maker BranchMaker(UAppNodeBase::enumTypeID id, const cha
     return [=](CUApp* u, CSoftView* v, HINSTANCE r) -> UAppNodeBase* { return new BranchNode(u, v, r, id, caption, dialog); };
 }
 
+// The first node of a class in a chain and below it, depth first.
+template <typename Node>
+Node* FindIn(TqlNode<>* node) {
+    for (; node; node = node->GetNext()) {
+        if (auto* found = dynamic_cast<Node*>(node)) return found;
+        if (TqlNode<>* child = node->GetChild())
+            if (Node* found = FindIn<Node>(child->FindHead())) return found;
+    }
+    return nullptr;
+}
+
 // The project view: tree and soft view side by side in one frame.
 struct ProjectView {
     vkt::AppInit init;

@@ -26,16 +26,6 @@ namespace iotest {
 
 using namespace uapptest;
 
-template <typename Node>
-Node* FindIn(TqlNode<>* node) {
-    for (; node; node = node->GetNext()) {
-        if (auto* found = dynamic_cast<Node*>(node)) return found;
-        if (TqlNode<>* child = node->GetChild())
-            if (Node* found = FindIn<Node>(child->FindHead())) return found;
-    }
-    return nullptr;
-}
-
 class IoProject : public ::testing::Test {
 protected:
     void Open(RegTypeEnum type = REG_KOR3, int rev = 28) {

@@ -7,18 +7,13 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/IUAppWiring.h"
 #include "projmodel/io/Analog.h"
 #include "projmodel/io/DigitalIo.h"
 #include "projmodel/io/Pls.h"
 #include "projmodel/io/Selector.h"
 #include "projmodel/wiring/AssignmentsCalcObject.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/projmodel/UAppFixture.h"
-#include "tests/projmodel/io/IoFixture.h"
-#include "tests/registry/RegistryFixture.h"
-#include "tests/registry/RegistryLink.h"
-#include "tests/sim/SimDevice.h"
-#include "zentar/cKor3Stream.h"
+#include "tests/projmodel/SimProject.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -29,25 +24,8 @@ namespace {
 
 using namespace uapptest;
 
-class IoPagesSim : public ::testing::Test {
+class IoPagesSim : public SimProjectTest<CUAppKor3> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        conn.reg = MakeRegistry(REG_KOR3, 28);
-        conn.Open(Link::Tcp, 1, true);
-        ASSERT_FALSE(HasFatalFailure());
-        ir = conn.reg->GetRegistryInterface();
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
-    }
-    void TearDown() override {
-        uapp.ShutDown();
-        conn.Close();
-    }
-    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
     bool ShowFromTree(UAppNodeBase* node) {
         pv.Click(node);
         return Until([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent()->IsDialogLoaded(); });
@@ -63,13 +41,6 @@ protected:
             EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
         }
     }
-
-    ProjectView pv;
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
-    IRegistry* ir = nullptr;
-    CUAppKor3 uapp;
 };
 
 TEST_F(IoPagesSim, TheIoPagesTakeTheOnlineStateAndSetMaxReachesTheDrive) {
@@ -79,7 +50,7 @@ TEST_F(IoPagesSim, TheIoPagesTakeTheOnlineStateAndSetMaxReachesTheDrive) {
 
     // Analog input: the device buttons are live; Set Max Voltage commands the
     // drive and shows the maximum it reads back.
-    auto* analogIn = iotest::FindIn<UApp3AnalogIn>(uapp.GetUappRoot());
+    auto* analogIn = FindIn<UApp3AnalogIn>(uapp.GetUappRoot());
     ASSERT_NE(analogIn, nullptr);
     ASSERT_TRUE(ShowFromTree(analogIn));
     EXPECT_TRUE(Enabled(vmAnalogIn::kSetMaxButton));
@@ -111,17 +82,17 @@ TEST_F(IoPagesSim, TheIoPagesTakeTheOnlineStateAndSetMaxReachesTheDrive) {
     Shot("io_analog_input_online");
 
     // Selector and limit switches: their counts are locked while online.
-    auto* selector = iotest::FindIn<UApp3Selector>(uapp.GetUappRoot());
+    auto* selector = FindIn<UApp3Selector>(uapp.GetUappRoot());
     ASSERT_NE(selector, nullptr);
     ASSERT_TRUE(ShowFromTree(selector));
     EXPECT_FALSE(Enabled(vmSelector::kLines));
-    auto* pls = iotest::FindIn<UApp3Pls>(uapp.GetUappRoot());
+    auto* pls = FindIn<UApp3Pls>(uapp.GetUappRoot());
     ASSERT_NE(pls, nullptr);
     ASSERT_TRUE(ShowFromTree(pls));
     EXPECT_TRUE(Until([&] { return !Enabled(vmPls::kCount); }));
 
     // The digital pages poll their points through the wiring's online object.
-    auto* inputs = iotest::FindIn<UApp3Input>(uapp.GetUappRoot());
+    auto* inputs = FindIn<UApp3Input>(uapp.GetUappRoot());
     ASSERT_NE(inputs, nullptr);
     ASSERT_TRUE(ShowFromTree(inputs));
     ASSERT_NE(uapp.GetWiring(), nullptr);

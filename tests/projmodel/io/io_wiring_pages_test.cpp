@@ -3,6 +3,7 @@
 // the assignments page's clicks, menu, Delete key, polarity, "show only
 // wired", drag and drop with hover expand and print, the analog pages'
 // source and Set Max/Min, and the selector's lost-wires check.
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/io/Analog.h"

@@ -5,12 +5,7 @@
 // bind the device's values. The pages are kept as PNGs.
 #include "platform/gui/msgbox.h"
 #include "projmodel/programs/userdata/UserDataPages.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/projmodel/UAppFixture.h"
-#include "tests/registry/RegistryFixture.h"
-#include "tests/registry/RegistryLink.h"
-#include "tests/sim/SimDevice.h"
-#include "zentar/cKor3Stream.h"
+#include "tests/projmodel/SimProject.h"
 
 #include "platform/gui/dialogbuilder.h"
 
@@ -23,35 +18,8 @@ namespace {
 
 using namespace uapptest;
 
-template <typename Node>
-Node* FindIn(TqlNode<>* node) {
-    for (; node; node = node->GetNext()) {
-        if (auto* found = dynamic_cast<Node*>(node)) return found;
-        if (TqlNode<>* child = node->GetChild())
-            if (Node* found = FindIn<Node>(child->FindHead())) return found;
-    }
-    return nullptr;
-}
-
-class UserDataSim : public ::testing::Test {
+class UserDataSim : public SimProjectTest<TestContainer> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        conn.reg = MakeRegistry(REG_KOR3, 28);
-        conn.Open(Link::Tcp, 1, true);
-        ASSERT_FALSE(HasFatalFailure());
-        ir = conn.reg->GetRegistryInterface();
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
-    }
-    void TearDown() override {
-        uapp.ShutDown();
-        conn.Close();
-    }
-    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
     long Stored(RegistryIdType object) {
         const RegistryIdType a[5] = {object, 0x20AE, 0, 0, 0};
         TqlVariant v;
@@ -74,12 +42,6 @@ protected:
         }
     }
 
-    ProjectView pv;
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
-    IRegistry* ir = nullptr;
-    TestContainer uapp;
 };
 
 TEST_F(UserDataSim, UserVariablesPageFromTheTree) {

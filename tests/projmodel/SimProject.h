@@ -1,0 +1,47 @@
+// A module-family project in a project view, linked to the simulated device
+// (a Kor-3 drive answering in datagram mode over Modbus TCP, two seconds per
+// reply): the registry, its connection and the family container.
+#pragma once
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/cKor3Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace uapptest {
+
+template <class Container>
+class SimProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_NE(pv.module, nullptr);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(Link::Tcp, 1, true);
+        ASSERT_FALSE(HasFatalFailure());
+        ir = conn.reg->GetRegistryInterface();
+        uapp.SetModuleName("Axis 1");
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        uapp.ShutDown();
+        conn.Close();
+    }
+    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+
+    ProjectView pv;
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
+    IRegistry* ir = nullptr;
+    Container uapp;
+};
+
+}  // namespace uapptest
