@@ -459,6 +459,55 @@ TEST_F(IoWiringPages, TheDriveIoLinesFollowTheirStoredDirection) {
 
 // ---- selector ----
 
+// Fewer select lines lose the wires of the selector's instances past the
+// new count: destinations n to c-1 and sources 2^n to 2^c-1. The page asks
+// before it writes such a count; No keeps the count and the wires.
+TEST_F(IoWiringPages, FewerSelectLinesAskWhenTheyWouldLoseWires) {
+    class TableUApp : public CUApp {
+    public:
+        TableUApp() { m_ControlTable.InitializeMap(0); }
+    } tableUApp;
+    constexpr RegistryIdType kSel = vmSelector::kSelector;
+    EventVariables().Add(Addr({kSel}), 0, 9, 0, "Selector");
+    std::vector<int> selects, selections;
+    for (RegistryIdType d = 0; d < 3; ++d)
+        selects.push_back(EventVariables().Add(Addr({kSel, static_cast<RegistryIdType>(0x9800 | d), 0x2301}), 5, 9, 8,
+                                               "Select" + std::to_string(d)));
+    for (RegistryIdType i = 0; i < 8; ++i)
+        selections.push_back(EventVariables().Add(Addr({kSel, static_cast<RegistryIdType>(0xB000 | i), 0x2302}), 6, 9, 8,
+                                                  "Selection" + std::to_string(i)));
+    wiring.SetRegistryPointer(&reg);
+    tableUApp.Initialize(&reg, nullptr, nullptr, nullptr);
+    tableUApp.SetWiring(&wiring);
+    UApp3Selector node(&tableUApp, nullptr, nullptr);
+    auto* page = dynamic_cast<vmSelector*>(node.GetViewManager());
+    ASSERT_NE(page, nullptr);
+    const SvcDbItemStruct* lines = page->GetControlInfo(vmSelector::kLines);
+    ASSERT_NE(lines, nullptr);
+    const RegistryIdType* a = lines->address;
+    reg.Parameter(Addr({a[0], a[1], a[2], a[3], a[4]}), 3, TqlVariant(3L));
+    TqlVariant shown;
+    ASSERT_EQ(page->GetAttribute(vmSelector::kLines, ATTR_cvxValue, shown), 1);
+    ASSERT_EQ(page->LineCount(), 3);
+    EXPECT_EQ(page->WouldLoseWires(2), 0) << "nothing wired yet";
+    ASSERT_TRUE(wiring.AddWire(Out(selects[2]), In(input1), 14));
+    EXPECT_EQ(page->WouldLoseWires(2), 1) << "destination instance 2 is wired";
+    EXPECT_EQ(page->WouldLoseWires(3), 0);
+    wiring.DeleteWire(Out(selects[2]));
+    ASSERT_TRUE(wiring.AddWire(Out(output1), In(selections[5]), 14));
+    EXPECT_EQ(page->WouldLoseWires(2), 1) << "source instance 5 of 4 to 7 is wired";
+
+    plat::ScopedMessageBoxAnswer no(IDNO);
+    TqlVariant two(2L);
+    ASSERT_EQ(page->SetAttribute(vmSelector::kLines, ATTR_cvxValue, two), 1);
+    ASSERT_EQ(no.Shown().size(), 1u);
+    EXPECT_EQ(no.Shown()[0].caption, "Deleting Selector Lines");
+    EXPECT_EQ(page->LineCount(), 3) << "No keeps the count";
+    EXPECT_TRUE(In(selections[5])->IsWired());
+    tableUApp.SetWiring(nullptr);
+    tableUApp.ShutDown();
+}
+
 TEST_F(IoWiringPages, TheSelectorRefusesOnlineAndAsksBeforeLosingWires) {
     UApp3Selector node(&uapp, nullptr, nullptr);
     auto* page = dynamic_cast<vmSelector*>(node.GetViewManager());
