@@ -457,6 +457,38 @@ TEST_F(IoWiringPages, TheDriveIoLinesFollowTheirStoredDirection) {
     tableUApp.ShutDown();
 }
 
+// The drive I/O page prints one row per configurable line (three) and the
+// module I/O page one per module input (four): name, then the setting's
+// title and value; nothing of their own outside the I/O section.
+TEST_F(IoWiringPages, TheIoSetupPagesPrintOneRowPerLine) {
+    struct Case {
+        RegistryIdType object, collection, placeholder, item;
+        int lines;
+        const char* title;
+    } cases[] = {{20545, 20821, 57599, 8352, 3, "Direction"}, {20550, 20830, 33791, 8389, 4, "Debounce Time"}};
+    for (const Case& c : cases)
+        for (int line = 1; line <= 5; ++line) {
+            const auto at = static_cast<RegistryIdType>((c.placeholder & 0xFF00) | line);
+            reg.Parameter(Addr({c.object, c.collection, at, kName}), 8, TqlVariant("Line" + std::to_string(line)));
+            reg.Parameter(Addr({c.object, c.collection, at, c.item}), 3, TqlVariant(7L + line),
+                          {{ATTR_Title, TqlVariant(c.title)}});
+        }
+    UApp3DriveIoSetup drive(&uapp, nullptr, nullptr);
+    UApp3ModuleIoSetup module(&uapp, nullptr, nullptr);
+    uapp.SetPrintOptions(0x04);
+    const std::string driveText = PrintedText([&](PrintJob& job) { drive.Print(&job); }, "io_drive_print");
+    const std::string moduleText = PrintedText([&](PrintJob& job) { module.Print(&job); }, "io_module_print");
+    for (int line = 1; line <= 5; ++line) {
+        const std::string name = "Line" + std::to_string(line);
+        EXPECT_EQ(driveText.find(name) != std::string::npos, line <= 3) << name << "\n" << driveText;
+        EXPECT_EQ(moduleText.find(name) != std::string::npos, line <= 4) << name << "\n" << moduleText;
+    }
+    EXPECT_NE(driveText.find("Direction"), std::string::npos) << driveText;
+    EXPECT_NE(moduleText.find("Debounce Time"), std::string::npos) << moduleText;
+    uapp.SetPrintOptions(0x01);
+    EXPECT_EQ(PrintedText([&](PrintJob& job) { drive.Print(&job); }, "io_drive_print").find("Line1"), std::string::npos);
+}
+
 // ---- selector ----
 
 // Fewer select lines lose the wires of the selector's instances past the
