@@ -1,6 +1,9 @@
-// The page classes of the setup and motion branches, entered in the page
-// factory when the library is loaded: a node makes its page by class name.
+// What the page library sets up when it is loaded: the page classes of the
+// setup and motion branches entered in the page factory (a node makes its
+// page by class name), and the system's registered messages, which the
+// library registers by name once for all its sources and never uses itself.
 #include "altmodel/nodes/QdNodeSupport.h"
+#include "platform/winmsg.h"
 #include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdHome.h"
 #include "altmodel/pages/vmQdJog.h"
@@ -16,6 +19,13 @@ void RegisterPage(const char* name) {
         return static_cast<BaseViewManager*>(new Page(dialog, node, view, res));
     });
 }
+
+[[maybe_unused]] const bool kMessagesRegistered = [] {
+    for (const char* name : {"Qd_FIND_HELP", "Qd_ADD_CLIENT", "Qd_REMOVE_CLIENT", "Qd_FLASH_EXIT", "Qd_CHANGE_TOOLBAR",
+                             "Qd_RESTORE_TOOLBAR", "Qd_SHOW_ADVANCED_TAB", "Qd_SYSTIMER"})
+        RegisterWindowMessage(name);
+    return true;
+}();
 
 [[maybe_unused]] const bool kPagesRegistered = [] {
     RegisterPage<vmQdJog>("vmQdJog");

@@ -1,8 +1,11 @@
 // The press-and-hold command that the jog buttons run, as a table of
 // transitions: each case brings the command into a state, then one event
 // arrives while the device acknowledges or refuses the writes as scripted;
-// the writes made, the state reached and the reports are checked.
+// the writes made, the state reached and the reports are checked. And the
+// timer map of the pages that poll on their own.
+#include "altmodel/pages/QdPageTimerMap.h"
 #include "projmodel/PressAndHold.h"
+#include "tests/viewkit/ViewkitFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,42 @@ TEST(QdPressAndHold, EachRunOfRefusedStopsIsToldOnce) {
     rig.stops = {false};
     rig.hold.Release(End::Offline);
     EXPECT_EQ(rig.reports.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The timers of the pages that poll on their own.
+TEST(QdPageTimers, TicksReachOnlyThePagesWhoseTimersRun) {
+    vkt::AppInit app;
+    const size_t before = QdPageTimerMap::Size();
+    // An id no page started does nothing.
+    QdPageTimerMap::OnTimer(0);
+    QdPageTimerMap::OnTimer(0xFFFF);
+    int first = 0, second = 0;
+    const int page1 = 1, page2 = 2;
+    const WORD a = QdPageTimerMap::Start(&page1, [&] { ++first; }, 10);
+    WORD b = 0;
+    b = QdPageTimerMap::Start(&page2, [&] {
+        // A routine that stops its own timer.
+        if (++second == 2) QdPageTimerMap::Stop(b);
+    }, 10);
+    EXPECT_NE(a, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QdPageTimerMap::PageOf(a), &page1);
+    EXPECT_EQ(QdPageTimerMap::Size(), before + 2);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return first >= 3 && second >= 2; }));
+    EXPECT_EQ(QdPageTimerMap::PageOf(b), nullptr);
+    QdPageTimerMap::Stop(a);
+    EXPECT_EQ(QdPageTimerMap::PageOf(a), nullptr);
+    EXPECT_EQ(QdPageTimerMap::Size(), before);
+    const int stoppedAt = first;
+    QdPageTimerMap::OnTimer(a);
+    vkt::Pump();
+    EXPECT_EQ(first, stoppedAt);
+    EXPECT_EQ(second, 2);
+    QdPageTimerMap::Stop(a);  // again: nothing
 }
 
 }  // namespace
