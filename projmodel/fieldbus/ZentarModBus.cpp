@@ -5,6 +5,8 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/ZentarVariables.h"
+#include "projmodel/fieldbus/FieldbusRegistryTable.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/ModbusCsv.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
@@ -95,50 +97,14 @@ uint32_t ZentarModBus::GetAddressArea(uint32_t address) {
     return kNoArea;
 }
 
-bool ZentarModBus::ReadInt(int handle, AttributeIdEnum id, int64_t& value) const {
-    TqlVariant v;
-    return m_pVariables && m_pVariables->GetVarHandleAttribute(handle, id, v) == S_OK && VariantToInt64(v, value);
-}
+std::string ZentarModBus::UserName(int handle) const { return fieldbus::VariableUserName(m_pVariables, handle); }
 
-std::string ZentarModBus::UserName(int handle) const {
-    TqlVariant v;
-    if (!m_pVariables || m_pVariables->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v) != S_OK) return {};
-    return v.GetText();
-}
-
-bool ZentarModBus::HasModbusAccess(int handle) const {
-    int64_t access = 0;
-    if (ReadInt(handle, ATTR_ModbusAccess, access)) return access != 0;
-    // Derived: the description data state Modbus access for very few
-    // parameters. Where they state nothing, a readable atomic parameter is
-    // taken as reachable; its data type then decides its area, and a
-    // description that states no access keeps the variable out.
-    int64_t type = 0, dataAccess = 0;
-    return ReadInt(handle, ATTR_AtomicDataType, type) && ReadInt(handle, ATTR_DataAccess, dataAccess) && dataAccess != 0;
-}
-
-uint32_t ZentarModBus::GetVariableSize(int handle) {
-    int64_t type = 0;
-    if (!HasModbusAccess(handle)) return 0;
-    if (!ReadInt(handle, ATTR_AtomicDataType, type)) return 0;
-    switch (type) {
-    case 1: case 3: case 5: case 6: case 7: case 10: return 2;
-    case 2: case 4: return 4;
-    case 16: case 17: return 1;
-    case 8: {
-        int64_t max = 0;
-        return ReadInt(handle, ATTR_Max, max) && max > 0 && max < 0x20000 ? static_cast<uint32_t>(max) : 0;
-    }
-    default: return 0;
-    }
-}
+uint32_t ZentarModBus::GetVariableSize(int handle) { return fieldbus::VariableSize(m_pVariables, handle); }
 
 uint32_t ZentarModBus::GetVariableArea(int handle) {
-    int64_t type = 0, dataAccess = 0;
-    if (!HasModbusAccess(handle)) return kNoArea;
-    if (!ReadInt(handle, ATTR_AtomicDataType, type)) return kNoArea;
-    const bool readOnly = ReadInt(handle, ATTR_DataAccess, dataAccess) && dataAccess == 1;
-    switch (type) {
+    if (!fieldbus::HasModbusAccess(m_pVariables, handle)) return kNoArea;
+    const bool readOnly = fieldbus::VariableAccess(m_pVariables, handle) == 1;
+    switch (fieldbus::VariableType(m_pVariables, handle)) {
     case 5: case 6: case 7: return readOnly ? 10001 : 1;
     case 1: case 2: case 3: case 4: case 8: case 10: case 16: case 17: return readOnly ? 30001 : 40001;
     default: return kNoArea;
@@ -284,21 +250,13 @@ void ZentarModBus::CreateAssignmentNodes(TqlNode<>*& head) const {
 // ---- the registry table ----
 
 int ZentarModBus::ReadTablePointer(CByteArray& table, int64_t& count) {
-    table.clear();
     count = 0;
-    if (!m_pRegistry) return 0;
     const auto tableAt = modbus_detail::At(kMappingTable);
     const auto sizeAt = modbus_detail::At(kTableSize);
-    TqlVariant v;
-    if (FAILED(m_pRegistry->GetAttribute(tableAt.data(), ATTR_cvxValue, v))) return 0;
-    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) table = *v.pTqlBytes;
-    else if (v.vt == (VT_ARRAY | VT_UI1)) table = v.parray;
-    TqlVariant n;
-    if (SUCCEEDED(m_pRegistry->GetAttribute(sizeAt.data(), ATTR_cvxValue, n))) VariantToInt64(n, count);
+    if (!fieldbus::ReadTableBytes(m_pRegistry, tableAt.data(), table)) return 0;
+    fieldbus::ReadRegistryInt(m_pRegistry, sizeAt.data(), count);
     if (table.empty() && count != 0) {
-        TqlVariant zero(0);
-        auto a = sizeAt;
-        m_pRegistry->SetAttribute(a.data(), ATTR_cvxValue, zero);
+        fieldbus::WriteRegistryInt(m_pRegistry, sizeAt.data(), 0);
         count = 0;
     }
     return 1;
@@ -311,20 +269,10 @@ int ZentarModBus::WriteTable() {
     CByteArray bytes;
     for (const ModbusAssignment& a : m_Assignments)
         fieldbus::AppendModbusEntry(bytes, {a.address, a.count, a.regAddress}, depth);
-    auto tableAt = modbus_detail::At(kMappingTable);
-    TqlVariant v;
-    if (FAILED(m_pRegistry->GetAttribute(tableAt.data(), ATTR_cvxValue, v))) return 0;
-    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) {
-        *v.pTqlBytes = bytes;  // the registry's own array, edited in place
-    } else {
-        TqlVariant value;
-        value = bytes;
-        if (FAILED(m_pRegistry->SetAttribute(tableAt.data(), ATTR_cvxValue, value))) return 0;
-    }
+    if (!fieldbus::WriteTableBytes(m_pRegistry, modbus_detail::At(kMappingTable).data(), bytes)) return 0;
     m_bWritten = 1;
-    auto sizeAt = modbus_detail::At(kTableSize);
-    TqlVariant count(static_cast<int>(m_Assignments.size()));
-    return SUCCEEDED(m_pRegistry->SetAttribute(sizeAt.data(), ATTR_cvxValue, count)) ? 1 : 0;
+    return fieldbus::WriteRegistryInt(m_pRegistry, modbus_detail::At(kTableSize).data(),
+                                      static_cast<int>(m_Assignments.size())) ? 1 : 0;
 }
 
 void ZentarModBus::LoadFromRegistry(std::string& error) {

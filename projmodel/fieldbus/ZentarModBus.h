@@ -113,8 +113,6 @@ private:
     unsigned Depth() const;
     int ReadTablePointer(CByteArray& table, int64_t& count);
     int WriteTable();
-    bool ReadInt(int handle, AttributeIdEnum id, int64_t& value) const;
-    bool HasModbusAccess(int handle) const;
     std::string UserName(int handle) const;
     static bool AreasCompatible(uint32_t variableArea, uint32_t addressArea);
     void Insert(const ModbusAssignment& assignment);

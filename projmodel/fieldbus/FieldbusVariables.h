@@ -1,0 +1,26 @@
+// What the fieldbus maps read of a variable through the registry's
+// variables interface: one definition of a variable's Modbus reach and size,
+// shared by the Modbus map and the drive-menu tables.
+#pragma once
+#include "corelib/RegistryEnums.h"
+
+#include <cstdint>
+#include <string>
+
+class IKor3Variables;
+
+namespace fieldbus {
+
+bool ReadVariableInt(IKor3Variables* vars, int handle, AttributeIdEnum id, int64_t& value);
+// The variable's user name; empty when it cannot be read.
+std::string VariableUserName(IKor3Variables* vars, int handle);
+// True when a Modbus master may reach the variable.
+bool HasModbusAccess(IKor3Variables* vars, int handle);
+// The size in bytes by data type; 0 without Modbus access or for a type no map holds.
+uint32_t VariableSize(IKor3Variables* vars, int handle);
+// The data type, or 0 when it cannot be read.
+int VariableType(IKor3Variables* vars, int handle);
+// ATTR_DataAccess, or -1 when it cannot be read.
+int VariableAccess(IKor3Variables* vars, int handle);
+
+}  // namespace fieldbus
