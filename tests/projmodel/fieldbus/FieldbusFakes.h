@@ -9,6 +9,12 @@
 #include <set>
 #include <string>
 
+// Data types and data access values of the test variables.
+namespace fieldbustest {
+enum : int { kInt16 = 1, kInt32 = 2, kUInt16 = 3, kBool = 7, kString = 8, kBlob = 9, kInt8 = 16 };
+enum : int { kRO = 1, kRW = 2 };
+}  // namespace fieldbustest
+
 class FieldbusVars : public FakeVariables {
 public:
     HRESULT GetVarHandleAtomic(const char* name, int length, int& handle) override {

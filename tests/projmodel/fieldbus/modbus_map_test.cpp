@@ -24,8 +24,7 @@ namespace {
 const Address kTableAt = Addr({ZentarModBus::kObject, ZentarModBus::kMappingTable});
 const Address kSizeAt = Addr({ZentarModBus::kObject, ZentarModBus::kTableSize});
 
-enum : int { kInt16 = 1, kInt32 = 2, kUInt16 = 3, kBool = 7, kString = 8, kBlob = 9, kInt8 = 16 };
-enum : int { kRO = 1, kRW = 2 };
+using namespace fieldbustest;
 
 class ModbusMap : public ::testing::Test {
 protected:
