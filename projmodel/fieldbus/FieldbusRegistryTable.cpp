@@ -1,6 +1,8 @@
 #include "projmodel/fieldbus/FieldbusRegistryTable.h"
 
+#include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "projmodel/fieldbus/FieldbusTableCodec.h"
 #include "registry/VariantInt.h"
 
 #include <array>
@@ -49,6 +51,24 @@ bool WriteRegistryInt(IRegistry* registry, const RegistryIdType* address, int va
     auto a = Copy(address);
     TqlVariant v(value);
     return SUCCEEDED(registry->SetAttribute(a.data(), ATTR_cvxValue, v));
+}
+
+bool BindRegistry(IRegistry* registry, IRegistry*& bound, IKor3Variables*& variables) {
+    if (variables) variables->Release();
+    variables = nullptr;
+    bound = registry;
+    if (!registry || FAILED(registry->GetZentarVariables(&variables)) || !variables) {
+        variables = nullptr;
+        bound = nullptr;
+        return false;
+    }
+    return true;
+}
+
+unsigned RegistryDepth(IRegistry* registry) {
+    unsigned depth = 0;
+    if (!registry || FAILED(registry->GetRegistryDepth(depth)) || !IsKnownDepth(depth)) return 5;
+    return depth;
 }
 
 }  // namespace fieldbus

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class IKor3Variables;
 class IRegistry;
 
 namespace fieldbus {
@@ -16,5 +17,11 @@ bool ReadTableBytes(IRegistry* registry, const RegistryIdType* address, CByteArr
 bool WriteTableBytes(IRegistry* registry, const RegistryIdType* address, const CByteArray& bytes);
 bool ReadRegistryInt(IRegistry* registry, const RegistryIdType* address, int64_t& value);
 bool WriteRegistryInt(IRegistry* registry, const RegistryIdType* address, int value);
+// Binds a map to a registry and a variables interface of its own (the one
+// held before is released); false, with both forgotten, when the registry
+// gives none.
+bool BindRegistry(IRegistry* registry, IRegistry*& bound, IKor3Variables*& variables);
+// The registry's address depth, 4 or 5 (5 when it cannot tell).
+unsigned RegistryDepth(IRegistry* registry);
 
 }  // namespace fieldbus

@@ -86,21 +86,10 @@ void Xol4MenuMgr::Reset() {
     m_Assignments.clear();
 }
 
-unsigned Xol4MenuMgr::Depth() const {
-    unsigned depth = 0;
-    if (!m_pRegistry || FAILED(m_pRegistry->GetRegistryDepth(depth)) || !fieldbus::IsKnownDepth(depth)) return 5;
-    return depth;
-}
+unsigned Xol4MenuMgr::Depth() const { return fieldbus::RegistryDepth(m_pRegistry); }
 
 int Xol4MenuMgr::SetRegistryPointer(IRegistry* registry) {
-    if (m_pVariables) m_pVariables->Release();
-    m_pVariables = nullptr;
-    m_pRegistry = registry;
-    if (!registry || FAILED(registry->GetZentarVariables(&m_pVariables)) || !m_pVariables) {
-        m_pVariables = nullptr;
-        m_pRegistry = nullptr;
-        return 0;
-    }
+    if (!fieldbus::BindRegistry(registry, m_pRegistry, m_pVariables)) return 0;
     std::string error;
     LoadFromRegistry(error);
     return 1;

@@ -65,21 +65,10 @@ void ZentarModBus::Reset() {
     for (const auto& r : modbus_detail::kReservations) AreaList(GetAddressArea(r.first))->Allocate(r.first, r.count, true);
 }
 
-unsigned ZentarModBus::Depth() const {
-    unsigned depth = 0;
-    if (!m_pRegistry || FAILED(m_pRegistry->GetRegistryDepth(depth)) || !fieldbus::IsKnownDepth(depth)) return 5;
-    return depth;
-}
+unsigned ZentarModBus::Depth() const { return fieldbus::RegistryDepth(m_pRegistry); }
 
 int ZentarModBus::SetRegistryPointer(IRegistry* registry) {
-    if (m_pVariables) m_pVariables->Release();
-    m_pVariables = nullptr;
-    m_pRegistry = registry;
-    if (!registry || FAILED(registry->GetZentarVariables(&m_pVariables)) || !m_pVariables) {
-        m_pVariables = nullptr;
-        m_pRegistry = nullptr;
-        return 0;
-    }
+    if (!fieldbus::BindRegistry(registry, m_pRegistry, m_pVariables)) return 0;
     m_Assignments.clear();
     std::string error;
     LoadFromRegistry(error);
