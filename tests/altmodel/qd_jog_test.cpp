@@ -162,7 +162,9 @@ TEST_F(QdJog, EveryEndOfTheHoldStopsTheJog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (uapp.GetBvmCurrent() != page) ASSERT_EQ(Show(UAppNodeBase::idJog), page);
+        if (uapp.GetBvmCurrent() != page) {
+            ASSERT_EQ(Show(UAppNodeBase::idJog), page);
+        }
         uapp.SimulateOnline(1);
         QAbstractButton* reverse = Button(vmQdJog::kReverseFast);
         ASSERT_NE(reverse, nullptr);
