@@ -1,8 +1,12 @@
 // What the page library sets up when it is loaded: the page classes of the
-// setup and motion branches entered in the page factory (a node makes its
+// setup, motion and I/O branches entered in the page factory (a node makes its
 // page by class name), and the system's registered messages, which the
 // library registers by name once for all its sources and never uses itself.
 #include "altmodel/nodes/QdNodeSupport.h"
+#include "altmodel/pages/vmQdAnalogInput.h"
+#include "altmodel/pages/vmQdAnalogInputWyb.h"
+#include "altmodel/pages/vmQdAnalogOutput.h"
+#include "altmodel/pages/vmQdAnalogOutputWyb.h"
 #include "platform/winmsg.h"
 #include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdHome.h"
@@ -42,6 +46,10 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdShunt>("vmQdShunt");
     RegisterPage<vmQdUserUnits>("vmQdUserUnits");
     RegisterPage<vmQdStatus>("vmQdStatus");
+    RegisterPage<vmQdAnalogInput>("vmQdAnalogInput");
+    RegisterPage<vmQdAnalogInputWyb>("vmQdAnalogInputWyb");
+    RegisterPage<vmQdAnalogOutput>("vmQdAnalogOutput");
+    RegisterPage<vmQdAnalogOutputWyb>("vmQdAnalogOutputWyb");
     return true;
 }();
 

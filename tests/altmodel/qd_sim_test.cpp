@@ -176,7 +176,7 @@ TEST_F(QdSim, APollDoesNotTakeBackAValueChangedOnlineBeforeItIsSent) {
         registry->GetAttribute(at, ATTR_cvxValue, v);
         return static_cast<long>(v);
     };
-    ASSERT_TRUE(Until([&] { return value() == 480; })) << value() << " susp " << conn.reg->GetSuspendCount() << " pc " << conn.reg->GetPollCount() << " boxes " << boxes.Shown().size() << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text);
+    ASSERT_TRUE(Until([&] { return value() == 480; }));
     // The drive answers the next reads late: a poll read is out while the
     // value changes.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":600,"fn":3,"count":2})"));

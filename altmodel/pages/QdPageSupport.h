@@ -1,0 +1,49 @@
+// What the register-mapped pages of the I/O, faults and index branches
+// share: parameters of one instance of a collection, the answers of a
+// push button served by its page, and the drive's values read back in
+// order after the user taught them.
+#pragma once
+#include "corelib/RegistryEnums.h"
+#include "platform/wintypes.h"
+
+#include <initializer_list>
+#include <string>
+
+class IRegistry;
+namespace plat {
+class ResModule;
+}
+class TqlVariant;
+
+namespace qd {
+
+// One parameter of a collection's instance: the object, the instance
+// placeholder and the parameter, converted to instance n.
+struct InstanceItem {
+    RegistryIdType object;
+    RegistryIdType placeholder;
+    RegistryIdType parameter;
+};
+// The address of the item at instance n; false when the registry has no such instance.
+bool ConvertedAddress(IRegistry* registry, const InstanceItem& item, unsigned short n, RegistryIdType (&out)[5]);
+// The item's attribute at instance n (S_OK when read).
+HRESULT GetInstanceAttribute(IRegistry* registry, const InstanceItem& item, unsigned short n, AttributeIdEnum attribute,
+                             TqlVariant& value);
+HRESULT SetInstanceAttribute(IRegistry* registry, const InstanceItem& item, unsigned short n, AttributeIdEnum attribute,
+                             TqlVariant& value);
+
+// The resource module holds the dialog template (a page's only tab is
+// loaded only then: a missing template is no page to show).
+bool HasTemplate(const plat::ResModule* module, UINT dialog);
+
+// A push button served by its page: Boolean, its tooltip, help id 0x50000 +
+// its id, 0 for every other attribute.
+void AnswerButton(UINT controlId, const char* tooltip, AttributeIdEnum attribute, TqlVariant& value);
+
+// Reads the items at instance n from the drive into the project, in order,
+// stopping at the first that fails; false (after the message box with
+// failure text) when one failed.
+bool ReadBackInOrder(IRegistry* registry, std::initializer_list<InstanceItem> items, unsigned short n,
+                     const std::string& failureText);
+
+}  // namespace qd

@@ -1,0 +1,187 @@
+// The I/O pages of the register-mapped families offscreen, opened from the
+// project tree and bound to a real registry: the analog input pages by
+// type and revision with their position limits, and the analog output
+// pages with the default scaling a new source offers and the channel's
+// scaling mode.
+#include "QdOpen.h"
+#include "QdShot.h"
+#include "altmodel/CUAppQd.h"
+#include "altmodel/pages/vmQdAnalogInput.h"
+#include "altmodel/pages/vmQdAnalogInputWyb.h"
+#include "altmodel/pages/vmQdAnalogOutput.h"
+#include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "platform/gui/msgbox.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/IViewkit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qdtest::Shot;
+
+constexpr RegistryIdType kOutput = 20508;
+
+class QdIoPages : public ::testing::Test {
+protected:
+    void TearDown() override { uapp.ShutDown(); }
+    // The page of the tree row with the caption, once shown.
+    template <typename Page>
+    Page* Open(RegTypeEnum type, int rev, const char* caption) {
+        reg = MakeRegistry(type, rev);
+        // The drive's two analog output channels (the description data count none).
+        const RegistryIdType outputs[5] = {kOutput, 0, 0, 0, 0};
+        for (short n : {1, 2}) reg->CreateSpecificInstance(outputs, 0xA0FF, n);
+        if (uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()) != 1) return nullptr;
+        UAppNodeBase* node = qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(caption));
+        return dynamic_cast<Page*>(qdtest::ShowNode(pv, uapp, node));
+    }
+    bool Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        IViewkit* c = page->GetControl(id);
+        return c && SUCCEEDED(c->IsWindowEnabled(&on)) && on;
+    }
+    bool Shown(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        IViewkit* c = page->GetControl(id);
+        return c && SUCCEEDED(c->IsWindowVisible(&on)) && on;
+    }
+    long Channel(unsigned short n, RegistryIdType parameter) {
+        RegistryIdType templ[5] = {kOutput, 41215, parameter, 0, 0}, at[5] = {};
+        if (FAILED(reg->GetRegistryInterface()->ConvertInstance(templ, at, n))) return -999999;
+        return static_cast<long>(IntOf(*reg, at));
+    }
+    void SetChannel(unsigned short n, RegistryIdType parameter, long value) {
+        RegistryIdType templ[5] = {kOutput, 41215, parameter, 0, 0}, at[5] = {};
+        ASSERT_EQ(reg->GetRegistryInterface()->ConvertInstance(templ, at, n), S_OK);
+        TqlVariant v(value);
+        ASSERT_EQ(reg->GetRegistryInterface()->SetAttribute(at, ATTR_cvxValue, v), S_OK);
+    }
+
+    uapptest::ProjectView pv;
+    std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("QdRZ");
+    std::unique_ptr<CoRegistry> reg;
+    CUAppQd uapp;
+};
+
+// The plain page shows its template for every type its node serves; the
+// page with user ranges shows the base drives' or the indexers' template.
+TEST_F(QdIoPages, AnalogInputPagesByTypeAndRevision) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        UINT dialog;
+        bool userRanges;
+    } cases[] = {{REG_VYXI, 28, vmQdAnalogInput::kDialog, false},
+                 {REG_VYXIDN, 29, vmQdAnalogInput::kDialog, false},
+                 {REG_VYXI, 30, vmQdAnalogInputWyb::kIndexerDialog, true},
+                 {REG_VYXB, 28, vmQdAnalogInputWyb::kBaseDialog, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        uapp.ShutDown();
+        BaseViewManager* page = c.userRanges ? static_cast<BaseViewManager*>(Open<vmQdAnalogInputWyb>(c.type, c.rev, "Analog Input"))
+                                             : Open<vmQdAnalogInput>(c.type, c.rev, "Analog Input");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetuiDialog(), c.dialog);
+    }
+}
+
+// The position limits follow their enable box; the teach button is a
+// Boolean with its tooltip, usable only online; a failed read-back is told
+// once and the project keeps its values.
+TEST_F(QdIoPages, AnalogInputLimitsAndTheTeachButton) {
+    auto* page = Open<vmQdAnalogInputWyb>(REG_VYXB, 28, "Analog Input");
+    ASSERT_NE(page, nullptr);
+    TqlVariant off(0), on(1);
+    ASSERT_EQ(page->SetAttribute(vmQdAnalogInputWyb::kLimitEnable, ATTR_cvxValue, off), 1);
+    for (UINT id : {47105u, 47106u, 47107u, 47108u, 47109u, 47110u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    ASSERT_EQ(page->SetAttribute(vmQdAnalogInputWyb::kLimitEnable, ATTR_cvxValue, on), 1);
+    for (UINT id : {47105u, 47106u, 47107u, 47108u, 47109u, 47110u}) EXPECT_TRUE(Enabled(page, id)) << id;
+
+    TqlVariant v;
+    ASSERT_EQ(page->GetAttribute(vmQdAnalogInputWyb::kTeachUpload, ATTR_AtomicDataType, v), 1);
+    EXPECT_EQ(static_cast<int>(v), 7);
+    ASSERT_EQ(page->GetAttribute(vmQdAnalogInputWyb::kTeachUpload, ATTR_HelpId, v), 1);
+    EXPECT_EQ(static_cast<unsigned long>(v), 373849ul);
+    EXPECT_FALSE(Enabled(page, vmQdAnalogInputWyb::kTeachUpload));
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    EXPECT_TRUE(Enabled(page, vmQdAnalogInputWyb::kTeachUpload));
+    Shot(&pv.frame, "qd_page_analog_input");
+    EXPECT_EQ(page->ChangeOnlineStatus(0), 1);
+    EXPECT_FALSE(Enabled(page, vmQdAnalogInputWyb::kTeachUpload));
+
+    // Offline every direct read fails: told once, nothing changed.
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    EXPECT_EQ(page->SetAttribute(vmQdAnalogInputWyb::kTeachUpload, ATTR_cvxValue, on), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Communications error, failed to read all the Analog Input data");
+}
+
+// A new source offers its default scaling: Yes writes the offset and scale
+// of that channel (with the user ranges also the four limits), Cancel keeps
+// the old scaling; the source stays written either way.
+TEST_F(QdIoPages, AnalogOutputSourceOffersItsDefaultScaling) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        int answer;
+        long source;
+        long offset, scale, maxUser, minUser, maxVolt, minVolt;
+    } cases[] = {
+        {REG_VYXI, 28, IDYES, 6, 0, 10000, 7, 7, 7, 7},
+        {REG_VYXI, 28, IDYES, 9, 0, 0, 7, 7, 7, 7},
+        {REG_VYXI, 28, IDCANCEL, 6, 7, 7, 7, 7, 7, 7},
+        {REG_VYXB, 28, IDYES, 6, 0, 10000, 100000, -100000, 10000, -10000},
+        {REG_VYXB, 28, IDYES, 12, 0, 200000, 2000000, -2000000, 10000, -10000},
+        {REG_VYXB, 28, IDNO, 3, 7, 7, 7, 7, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " source " + std::to_string(c.source) + " answer " + std::to_string(c.answer));
+        uapp.ShutDown();
+        auto* page = Open<vmQdAnalogOutput>(c.type, c.rev, "Analog Outputs");
+        ASSERT_NE(page, nullptr);
+        for (RegistryIdType p : {8250, 8261, 8630, 8631, 8632, 8633}) ASSERT_NO_FATAL_FAILURE(SetChannel(2, p, 7));
+        ASSERT_NO_FATAL_FAILURE(SetChannel(1, 8261, 5));
+        plat::ScopedMessageBoxAnswer boxes(c.answer);
+        TqlVariant source(c.source);
+        ASSERT_EQ(page->SetAttribute(vmQdAnalogOutput::kSource2, ATTR_cvxValue, source), 1);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(Channel(2, 8375), c.source);
+        EXPECT_EQ(Channel(2, 8250), c.offset);
+        EXPECT_EQ(Channel(2, 8261), c.scale);
+        EXPECT_EQ(Channel(2, 8630), c.maxUser);
+        EXPECT_EQ(Channel(2, 8631), c.minUser);
+        EXPECT_EQ(Channel(2, 8632), c.maxVolt);
+        EXPECT_EQ(Channel(2, 8633), c.minVolt);
+        EXPECT_EQ(Channel(1, 8261), 5);  // the other channel keeps its own
+        TqlVariant shown;
+        ASSERT_EQ(page->GetAttribute(vmQdAnalogOutput::kSource2, ATTR_cvxValue, shown), 1);
+        EXPECT_EQ(static_cast<long>(shown), c.source);
+    }
+}
+
+// Each channel shows either its offset and scale or its limits and teach
+// button, by its scaling mode; a drive whose data hold no mode scales both
+// channels by offset and scale, and its teach buttons stay off online too.
+TEST_F(QdIoPages, AnalogOutputChannelsScaleByOffsetOrByLimits) {
+    auto* page = Open<vmQdAnalogOutputWyb>(REG_VYXB, 28, "Analog Outputs");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdAnalogOutputWyb::kDialogWyb);
+    for (UINT id : {46033u, 46034u, 46038u, 46041u, 46042u, 46046u}) {
+        EXPECT_TRUE(Shown(page, id)) << id;
+        EXPECT_TRUE(Enabled(page, id)) << id;
+    }
+    for (UINT id : {46172u, 46173u, 46191u, 46170u, 46175u, 46176u, 46194u, 46171u}) EXPECT_FALSE(Shown(page, id)) << id;
+    EXPECT_EQ(page->ChangeOnlineStatus(1), 1);
+    EXPECT_FALSE(Enabled(page, vmQdAnalogOutputWyb::kTeach1));
+    EXPECT_FALSE(Enabled(page, vmQdAnalogOutputWyb::kTeach2));
+    Shot(&pv.frame, "qd_page_analog_outputs");
+    TqlVariant v;
+    ASSERT_EQ(page->GetAttribute(vmQdAnalogOutputWyb::kTeach2, ATTR_HelpString, v), 1);
+    EXPECT_EQ(v.GetText(), "Press to Upload the drive Analog Output setting after teaching");
+    ASSERT_EQ(page->GetAttribute(vmQdAnalogOutputWyb::kTeach2, ATTR_cvxValue, v), 1);
+    EXPECT_EQ(static_cast<int>(v), 0);
+}
+
+}  // namespace
