@@ -162,7 +162,7 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
     const VyxKind kinds[] = {
         {"Vyx-B Setup", 3318, 13, "REG_VYXB", "Vyx-B_AXIS_", " Vyx-B Configuration  [", 1},
         {"Vyx-I Setup", 3319, 14, "REG_VYXI", "Vyx-I_AXIS_", " Vyx-I Configuration  [", 4},
-        {"Vyx-IDN Setup", 3320, 15, "REG_VYXIDN", "Vyx-IDN_AXIS_", " Vyx-IDN Configuration  [", 8},
+        {"Vyx-IDN Setup", 3320, 15, "REG_VYXIDN", "Vyx-IDN_AXIS_", " Vyx-IDN Configuration  [", 4},
     };
     App();
     TempHome home;

@@ -3,6 +3,7 @@
 #include "altmodel/CUAppQd.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "corelib/IRegistry.h"
+#include "corelib/ZentarRevisionInfo.h"
 #include "drivelink/DevInfo.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -11,7 +12,7 @@
 #include "zentar/ZentarFamilies.h"
 #include "zentar/cQdStream.h"
 
-CALDX_IMPLEMENT_DYNCREATE(VyxDoc, ZentarBaseDoc)
+CALDX_IMPLEMENT_DYNCREATE(VyxDoc, RegisterMappedDoc)
 
 namespace {
 
@@ -19,7 +20,11 @@ namespace {
 RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
 
 constexpr WORD kSubgroup = 5;
-constexpr WORD kOptionB = 1, kOptionI = 4, kOptionIdn = 8;
+constexpr WORD kOptionB = 1, kOptionI = 4;
+// The DeviceNet interface of a Vyx-IDN drive in its option-2 and option-3 ids.
+constexpr WORD kDnOption2 = 2, kDnOption3 = 1;
+
+bool HasDeviceNet(WORD option2, WORD option3) { return (option2 & kDnOption2) && (option3 & kDnOption3); }
 
 // Start-up lists the family's devices without linking this library by name.
 const bool kRegistered = [] {
@@ -28,8 +33,10 @@ const bool kRegistered = [] {
     return true;
 }();
 
-void AddModels(std::vector<std::unique_ptr<DevInfo>>* list, WORD option1) {
-    for (WORD pid = 1; pid <= 5; ++pid) list->push_back(std::make_unique<DevInfo>(1, kSubgroup, pid, option1, 0, 0));
+void AddModels(std::vector<std::unique_ptr<DevInfo>>* list, WORD option1, bool deviceNet = false) {
+    for (WORD pid = 1; pid <= 5; ++pid)
+        list->push_back(std::make_unique<DevInfo>(1, kSubgroup, pid, option1, deviceNet ? kDnOption2 : 0,
+                                                  deviceNet ? kDnOption3 : 0));
 }
 
 }  // namespace
@@ -45,7 +52,7 @@ void VyxDoc::GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
     if (!list) return;
     if (_Hide_Key("M5", 0) == 0) AddModels(list, kOptionB);
     if (_Hide_Key("M7", 0) == 0) AddModels(list, kOptionI);
-    if (_Hide_Key("M11", 0) == 0) AddModels(list, kOptionIdn);
+    if (_Hide_Key("M11", 0) == 0) AddModels(list, kOptionI, true);
 }
 
 void VyxDoc::Serialize(CArchive&) {
@@ -61,8 +68,8 @@ int VyxDoc::_CurrentType() {
 
 WORD VyxDoc::GetOption1ID() {
     switch (_CurrentType()) {
-        case 14: return kOptionI;
-        case 15: return kOptionIdn;
+        case 14:
+        case 15: return kOptionI;
         default: return kOptionB;
     }
 }
@@ -113,8 +120,7 @@ BOOL VyxDoc::IsTemplateDn() {
                 break;
             case kTemplateVyxIDN:
                 m_regType = static_cast<RegTypeEnum>(15);
-                // The Vyx-IDN drive answers with the option-1 id of its model.
-                m_driveType = (m_driveType & ~0xFFu) | kOptionIdn;
+                m_driveType = (m_driveType & ~0xFFu) | kOptionI;
                 m_deviceNetAvailable = TRUE;
                 break;
             default: break;
@@ -133,7 +139,7 @@ void VyxDoc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
     switch (_CurrentType()) {
         case 13: AddModels(list, kOptionB); break;
         case 14: AddModels(list, kOptionI); break;
-        case 15: AddModels(list, kOptionIdn); break;
+        case 15: AddModels(list, kOptionI, true); break;
         default: break;
     }
 }
@@ -144,8 +150,9 @@ BOOL VyxDoc::IsSupportedDev(const DevInfo& d) {
     if (d.GetProductGroup() == 1 && d.GetProductSubGroup() == kSubgroup && d.GetProductID() >= 1 &&
         d.GetProductID() <= 5 && idMatches && GetDocTemplate()) {
         const UINT id = GetDocTemplate()->GetResourceIDBase();
-        if ((id == kTemplateVyxB && opt == kOptionB) || (id == kTemplateVyxI && opt == kOptionI) ||
-            (id == kTemplateVyxIDN && opt == kOptionIdn))
+        const bool dn = HasDeviceNet(d.GetOption2ID(), d.GetOption3ID());
+        if ((id == kTemplateVyxB && opt == kOptionB) || (id == kTemplateVyxI && opt == kOptionI && !dn) ||
+            (id == kTemplateVyxIDN && opt == kOptionI && dn))
             return TRUE;
     }
     tqlTraceDlg::PostMsg("[VyxDoc::IsSupportedDev] -  FYI: Product is not a Vyx-B, Vyx-I, or Vyx-IDN.");
@@ -160,4 +167,23 @@ BOOL VyxDoc::_SetAddress(DWORD id) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[VyxDoc::_SetAddress] - Set Modbus ID in registry,  Setup.Id = %d", static_cast<int>(id));
     return _WriteAddress(kSetupModbusId, id);
+}
+
+std::string VyxDoc::_TypeName(int type) const {
+    switch (type) {
+        case 13: return "Vyx-B";
+        case 14: return "Vyx-I";
+        case 15: return "Vyx-IDN";
+        default: return {};
+    }
+}
+
+std::string VyxDoc::_ReleaseText(int appType, int revision) const {
+    const auto rev = static_cast<RevEnum>(revision);
+    switch (appType) {
+        case 13: return ZentarRevisionInfo::GetVyxbFlashRevFromInterfaceRevZentar(rev);
+        case 14: return ZentarRevisionInfo::GetVyxiFlashRevFromInterfaceRevZentar(rev);
+        case 15: return ZentarRevisionInfo::GetVyxidnFlashRevFromInterfaceRevZentar(rev);
+        default: return {};
+    }
 }

@@ -2,15 +2,20 @@
 // and Vyx-IDN (project files ".vyx"). The drive maps its registry onto Modbus
 // registers: the document runs a register stream, its pages are those of the
 // register-mapped user application, and its projects are XML files.
+//
+// A Vyx-IDN drive is a Vyx-I drive (option-1 id 4) fitted with the DeviceNet
+// interface (bit 1 of its option-2 id and bit 0 of its option-3 id), as the
+// registry knows it: the templates, Upload All, the download and the file
+// test all take it so.
 #pragma once
 #include "platform/gui/CDocument.h"
-#include "zentar/ZentarBaseDoc.h"
+#include "zentar/family/RegisterMappedDoc.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class VyxDoc : public ZentarBaseDoc {
+class VyxDoc : public RegisterMappedDoc {
     CALDX_DECLARE_DYNCREATE(VyxDoc)
 public:
     static constexpr UINT kTemplateVyxB = 3318;
@@ -23,7 +28,7 @@ public:
     static void GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list);
     static BOOL TestFileVyxB(const char* path) { return TestFile(path, 1, 13); }
     static BOOL TestFileVyxI(const char* path) { return TestFile(path, 4, 14); }
-    static BOOL TestFileVyxIDN(const char* path) { return TestFile(path, 8, 15); }
+    static BOOL TestFileVyxIDN(const char* path) { return TestFile(path, 4, 15); }
 
     // Projects are XML files written and read by the base document; the
     // archive carries nothing.
@@ -32,7 +37,7 @@ public:
     BOOL IsSupportedDev(const DevInfo& device) override;
     void ReconnectAction() override { ReconnectActionQd(); }
     WORD GetOption1ID() override;
-    WORD GetMatchingOption1ID(WORD id) override { return id == 1 || id == 4 || id == 8 ? id : 0; }
+    WORD GetMatchingOption1ID(WORD id) override { return id == 1 || id == 4 ? id : 0; }
     BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
     std::string GetFileNameFormat() override;
     std::string GetModuleName() override { return "Vyxel Vyx"; }
@@ -48,6 +53,17 @@ public:
     void _CreateUApp() override;
     BOOL _GetAddresses(CDWordArray& addresses) override;
     BOOL _SetAddress(DWORD id) override;
+
+protected:
+    std::string _Prefix(const char* procedure) const override { return std::string("[VyxDoc::") + procedure + "]"; }
+    bool _IsFamilySubgroup(WORD subgroup) const override { return subgroup == 5; }
+    const char* _SecureRefusal() const override { return "Secure Downloads are not supported by Vyxb, Vyxi or VyxiDn."; }
+    bool _ShowsOldRevision() const override { return true; }
+    bool _ChecksEnableOnDownload() const override { return true; }
+    int _DeviceNetType() const override { return 15; }
+    std::string _TypeName(int type) const override;
+    int _UnconvertibleType() const override { return 13; }
+    std::string _ReleaseText(int appType, int revision) const override;
 
 private:
     // The registry's current type; REG_INVALID without a registry.

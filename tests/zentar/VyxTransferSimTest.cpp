@@ -1,0 +1,313 @@
+// The Vyx documents' download and upload against the simulated
+// register-mapped drive, over Modbus TCP and over a pseudo-terminal: a
+// project of each model made by its template, sent to the drive (identity,
+// revisions, drive type, its enable input, the registry's register writes,
+// the restart) and read back into another document; a lost reply, a dropped
+// line, an enabled drive and an unreadable enable input.
+#include "../platform/qt_app.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/DevInfo.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+#include "registry/PrivilegedKey.h"
+#include "registry/RegNode.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/zentar/SimDeviceValues.h"
+#include "zentar/family/VyxDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kVyxUnit = 2;  // the register-mapped drive's Modbus id
+
+// The drive's register map as the test gives it to the project: the holding
+// register of each parameter (32-bit ones take two, the low word second)
+// and the encode priority of those a transfer moves.
+struct VyxMapped {
+    RegistryIdType object, parameter;
+    int reg;
+    int priority;  // 0: not moved by itself
+};
+const VyxMapped kVyxMap[] = {
+    {0x50A9, 0x2383, 10, 0},  // Setup.ModulePrivilegedKey
+    {0x50A2, 0x23B2, 12, 0},  // NVM.UpdatePredefinedSetup
+    {0x50A2, 0x23B5, 14, 0},  // NVM.WriteRAMtoNVM
+    {0x5019, 0x2069, 16, 0},  // Fault.DriveFaultsBitmap
+    {0x50A9, 0x2387, 30, 0},  // Setup.OperatingMode
+    {0x50A9, 0x2388, 32, 0},  // Setup.OperatingModeExpanded
+    {0x50A9, 0x2333, 34, 0},  // Setup.AlternateOperatingModeDefault
+    {0x50A2, 0x200B, 40, 0},  // NVM.WarmStart
+    {0x50A9, 0x202C, 42, 0},  // Setup.BaudRate
+    {0x50A9, 0x2045, 20, 1},  // Setup.Scale
+    {0x50A9, 0x20F8, 22, 2},  // Setup.ShuntResistance
+    {0x50A9, 0x20F6, 24, 3},  // Setup.ShuntMaxEnergy
+};
+
+struct VyxKind {
+    const char* name;
+    UINT templateId;
+    int option1, option2, option3;  // the drive's identity
+};
+const VyxKind kVyxKinds[] = {
+    {"Vyx-B", VyxDoc::kTemplateVyxB, 1, 0, 0},
+    {"Vyx-I", VyxDoc::kTemplateVyxI, 4, 0, 0},
+    {"Vyx-IDN", VyxDoc::kTemplateVyxIDN, 4, 2, 1},
+};
+
+struct VyxDocMade : MadeByTemplate<VyxDoc> {
+    explicit VyxDocMade(UINT templateId) : MadeByTemplate(templateId, &VyxDoc::classVyxDoc) {}
+};
+
+class VyxRegisterSim : public testing::TestWithParam<Link> {
+public:
+    void SetUp() override {
+        TestApp();
+        ASSERT_TRUE(sim.Ok());
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(ini.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        // The drive's replies are given two seconds, as a loaded machine needs.
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
+        ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,0,0]})"));
+        RegisterMappedDoc::SetDeviceChooser([this](const char*, DWORD& id) {
+            ++scans;
+            id = kVyxUnit;
+            return GetParam() == Link::Tcp ? std::string("127.0.0.1") : std::string("COM7");
+        });
+        AnswerBoxes();
+    }
+    void TearDown() override {
+        RegisterMappedDoc::SetDeviceChooser({});
+        boxes.reset();
+    }
+
+    // The drive: group 1, subgroup 5, model 1, the kind's option ids and the
+    // Quadrel interface revision base.
+    void Identity(const VyxKind& k, int base = 34, int product = 1) {
+        char json[300];
+        std::snprintf(json, sizeof json,
+                      R"({"cmd":"regmap_set","table":"input_registers","address":9980,"values":[2837,1,5,%d,%d,%d,%d,16689,8224,16946,8224,%d,0,0,0]})",
+                      product, k.option1, k.option2, k.option3, base);
+        ASSERT_TRUE(sim.Cmd(json));
+    }
+    // A project of the kind for the drive at kVyxUnit, its registers mapped.
+    void Prepare(VyxDoc& doc, const VyxKind& k) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc._SetAddress(kVyxUnit));
+        CoRegistry& reg = doc.GetCoRegistry();
+        TqlVariant model(1);
+        ASSERT_EQ(reg.SetAttribute("Setup.DriveType", ATTR_cvxValue, model), S_OK);
+        for (const VyxMapped& m : kVyxMap) {
+            RegNode* node = reg.GetRegNode(Addr{m.object, m.parameter});
+            ASSERT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
+            if (m.priority == 0) continue;
+            node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+            node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
+            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
+        }
+        doc.SetRebootDelayMs(100);
+        doc.SetRebootWaitSeconds(10);
+        ASSERT_NO_FATAL_FAILURE(Identity(k));
+    }
+    void Set(VyxDoc& doc, const char* name, int value) {
+        TqlVariant v(value);
+        ASSERT_EQ(doc.GetCoRegistry().SetAttribute(name, ATTR_cvxValue, v), S_OK);
+    }
+    int Get(VyxDoc& doc, const char* name) {
+        TqlVariant v;
+        EXPECT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+        return static_cast<int>(static_cast<long>(v));
+    }
+    std::vector<int> Holding(int address, int count) {
+        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" + std::to_string(address) +
+                                            ",\"count\":" + std::to_string(count) + "}");
+        std::vector<int> values;
+        for (size_t at = got.find('['); at != std::string::npos && at + 1 < got.size() && got[at] != ']';
+             at = got.find_first_of(",]", at + 1))
+            values.push_back(std::atoi(got.c_str() + at + 1));
+        return values;
+    }
+    // The texts of the boxes shown since the last AnswerBoxes(), one a line
+    // (the note that this fresh home has no motors left out).
+    std::string Shown() const {
+        std::string all;
+        for (const auto& b : boxes->Shown())
+            if (b.text.find("motor") == std::string::npos) all += b.text + "\n";
+        return all;
+    }
+    void AnswerBoxes(int answer = IDOK) {
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(answer);
+    }
+    // The drive's project read back into a new document of the kind.
+    void UploadInto(VyxDoc& copy, const VyxDoc& from) {
+        ZentarBaseDoc::DevicePath path;
+        if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
+        else path.comPort = 7;
+        copy.SetUploadPath(path);
+        StatusWnd window("Upload", nullptr, 0);
+        ASSERT_TRUE(copy.Upload(window, CDWordArray{kVyxUnit}, TRUE)) << Shown();
+        (void)from;
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
+    int scans = 0;
+};
+
+// Each model's project goes to the drive, which keeps its values and ends
+// closed and saved; the project is then no longer marked as changed, and
+// another document of the kind reads the same values back. One reply lost
+// on the way costs a repeat, not the download.
+TEST_P(VyxRegisterSim, EachModelIsDownloadedAndUploadedBackEqualThroughALostReply) {
+    for (const VyxKind& k : kVyxKinds) {
+        SCOPED_TRACE(k.name);
+        VyxDocMade made(k.templateId);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
+        Set(*made.doc, "Setup.Scale", 0x00012345);
+        Set(*made.doc, "Setup.ShuntResistance", 470);
+        Set(*made.doc, "Setup.ShuntMaxEnergy", -3);
+        made->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":16,"count":1})"));
+
+        EXPECT_TRUE(made->Download()) << Shown();
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(Holding(20, 6), (std::vector<int>{1, 0x2345, 0, 470, 0xFFFF, 0xFFFD}));
+        const std::string state = sim.Command(R"({"cmd":"regmap_state"})");
+        EXPECT_NE(state.find("\"saved\": true"), std::string::npos) << state;
+        EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));  // the drive is closed again
+        EXPECT_EQ(Holding(40, 1), (std::vector<int>{1}));     // and was restarted
+        EXPECT_TRUE(made->IsConnected());
+        EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_EQ(made->GetRegistryType(), static_cast<RegTypeEnum>(13 + (k.templateId - VyxDoc::kTemplateVyxB)));
+        made->DisconnectFromDevice(FALSE);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
+
+        VyxDocMade copy(k.templateId);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
+        ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
+        EXPECT_EQ(Shown(), "");
+        for (const char* name : {"Setup.Scale", "Setup.ShuntResistance", "Setup.ShuntMaxEnergy"})
+            EXPECT_EQ(Get(*copy.doc, name), Get(*made.doc, name)) << name;
+        CDWordArray address;
+        ASSERT_TRUE(copy->_GetAddresses(address));
+        EXPECT_EQ(address, (CDWordArray{kVyxUnit}));
+        EXPECT_EQ(copy->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_EQ(copy->GetUApp()->GetDeviceNetFlag() != 0, k.option2 != 0);
+        copy->DisconnectFromDevice(FALSE);
+        AnswerBoxes();
+    }
+    EXPECT_EQ(scans, 3);
+}
+
+// A drive that is enabled, or whose enable input cannot be read, takes
+// nothing; a line that drops in the middle of the registry's writes ends the
+// download. Each time the project stays marked as not matching the drive,
+// the document is disconnected and a further download starts afresh.
+TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
+    struct Stop {
+        const char* what;
+        const char* fault;  // control command; empty for none
+        const char* box;
+        bool writesNothing;
+    };
+    const Stop stops[] = {
+        {"an enabled drive", R"({"cmd":"regmap_set","table":"inputs","address":0,"values":[1]})",
+         "Unable to continue with the download while the drive is enabled.", true},
+        {"an enable input that cannot be read", R"({"cmd":"fault","kind":"exception","code":4,"fn":2,"count":-1})",
+         "Unable to continue with the download while the drive is enabled.", true},
+        {"a line that drops", R"({"cmd":"fault","kind":"drop","fn":16,"skip":2,"count":-1})",
+         "The device was disconnected during the download.", false},
+    };
+    const VyxKind& k = kVyxKinds[1];
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
+        VyxDocMade made(k.templateId);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
+        Set(*made.doc, "Setup.ShuntResistance", 470);
+        made->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(sim.Cmd(s.fault));
+
+        EXPECT_FALSE(made->Download());
+        EXPECT_NE(Shown().find(s.box), std::string::npos) << Shown();
+        if (s.writesNothing) EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 0}));
+        EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_FALSE(made->IsConnected());
+        // Polling was given back.
+        EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
+
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"inputs","address":0,"values":[0]})"));
+        AnswerBoxes();
+        EXPECT_TRUE(made->Download()) << Shown();
+        EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        made->DisconnectFromDevice(FALSE);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
+        AnswerBoxes();
+    }
+}
+
+// Which template takes a found drive (Upload All asks each), which devices a
+// project's path choice offers, and which registry type the drive's identity
+// names agree: a Vyx-IDN drive is a Vyx-I drive (option-1 id 4) fitted with
+// the DeviceNet interface.
+TEST(VyxIdentity, TemplatesScannerAndRegistryAgreeOnEachModel) {
+    TestApp();
+    dltest::IniEnv ini;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    struct Drive {
+        WORD option1, option2, option3;
+        UINT takenBy;  // 0: no Vyx template takes it
+        int regType;
+    };
+    const Drive drives[] = {
+        {1, 0, 0, VyxDoc::kTemplateVyxB, 13},
+        {4, 0, 0, VyxDoc::kTemplateVyxI, 14},
+        {4, 2, 1, VyxDoc::kTemplateVyxIDN, 15},
+        {8, 0, 0, 0, 0},
+    };
+    for (const Drive& d : drives) {
+        SCOPED_TRACE(d.option1 * 100 + d.option2 * 10 + d.option3);
+        const DevInfo found(1, 5, 3, d.option1, d.option2, d.option3);
+        for (UINT id : {VyxDoc::kTemplateVyxB, VyxDoc::kTemplateVyxI, VyxDoc::kTemplateVyxIDN}) {
+            VyxDocMade made(id);
+            EXPECT_EQ(made->IsSupportedDev(found) != FALSE, id == d.takenBy) << id;
+            if (id != d.takenBy) continue;
+            ASSERT_TRUE(made->OnNewDocument());
+            std::vector<std::unique_ptr<DevInfo>> offered;
+            made->_GetSupportedDevs(&offered);
+            EXPECT_NE(std::find_if(offered.begin(), offered.end(),
+                                   [&](const auto& o) {
+                                       return o->GetProductID() == 3 && o->GetOption1ID() == d.option1 &&
+                                              o->GetOption2ID() == d.option2 && o->GetOption3ID() == d.option3;
+                                   }),
+                      offered.end());
+            RegTypeEnum type = REG_INVALID;
+            DevInfo identity = found;
+            ASSERT_EQ(made->GetRegistry()->GetRegistryType(type, identity), S_OK);
+            EXPECT_EQ(static_cast<int>(type), d.regType);
+            EXPECT_EQ(made->GetRegistryType(), d.regType);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, VyxRegisterSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace

@@ -1,0 +1,549 @@
+#include "zentar/family/RegisterMappedDoc.h"
+
+#include "appframe/MainFrame.h"
+#include "commhub/CDefaults.h"
+#include "corelib/IRegistry.h"
+#include "drivelink/CTransportLayer.h"
+#include "drivelink/DevInfo.h"
+#include "drivelink/DisconnectException.h"
+#include "netbus/MbModbus.h"
+#include "platform/gui/CWinApp.h"
+#include "platform/gui/StatusWnd.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
+#include "trace/tqlTraceDlg.h"
+#include "zentar/PollingSuspension.h"
+#include "zentar/ScanRangeDlg.h"
+#include "zentar/VariantValue.h"
+#include "zentar/ZentarTransferTrace.h"
+#include "zentar/cBaseStream.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+CALDX_IMPLEMENT_DYNAMIC(RegisterMappedDoc, ZentarBaseDoc)
+
+namespace {
+
+RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
+RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
+RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+
+std::mutex g_chooserLock;
+RegisterMappedDoc::DeviceChooser g_chooser;
+
+// The registry revision that a drive of an unknown Quadrel revision is taken for.
+constexpr WORD kNewestRegistryRevision = 36;
+
+QWidget* MainWidget() {
+    CWinApp* app = CWinApp::Get();
+    return app ? app->GetMainWidget() : nullptr;
+}
+
+MainFrame* Frame() { return dynamic_cast<MainFrame*>(MainWidget()); }
+
+// Keeps the registry from turning the drive's restart into a go-offline
+// request for as long as the scope lasts.
+struct QuietRestart {
+    IRegistry* r;
+    explicit QuietRestart(IRegistry* reg) : r(reg) {
+        r->SetSuppressGoOffline(1);
+        tqlTraceDlg::PostTqlTraceOn(FALSE);
+    }
+    ~QuietRestart() {
+        r->SetSuppressGoOffline(0);
+        tqlTraceDlg::PostTqlTraceOn(TRUE);
+    }
+};
+
+std::string Filled(UINT id, const std::string& first, const std::string& second) {
+    std::string text = LoadMessageString(id);
+    if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, first);
+    if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, second);
+    return text;
+}
+
+// The question about a drive revision this program does not know: FALSE
+// when the user does not want to go on.
+BOOL AcceptUnknownRevision(int quadrel) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Warning, This revision of Caldris Pro does not support the attached drive revision(quadrel %d). Newer "
+                  "Drive functions will not be supported. Do you want to continue?",
+                  quadrel);
+    return plat::MessageBox(text, {}, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+}  // namespace
+
+void RegisterMappedDoc::SetDeviceChooser(DeviceChooser chooser) {
+    std::lock_guard<std::mutex> g(g_chooserLock);
+    g_chooser = std::move(chooser);
+}
+
+std::string RegisterMappedDoc::_ChooseDevicePath(const char* title, const std::string& ip, DWORD& deviceId,
+                                                 DWORD& deviceType) {
+    DeviceChooser chooser;
+    {
+        std::lock_guard<std::mutex> g(g_chooserLock);
+        chooser = g_chooser;
+    }
+    if (chooser) return chooser(title, deviceId);
+    return ZentarBaseDoc::_ChooseDevicePath(title, ip, deviceId, deviceType);
+}
+
+RegTypeEnum RegisterMappedDoc::_DeviceRegistryType(const DevInfo& device) {
+    RegTypeEnum type = REG_INVALID;
+    DevInfo copy = device;
+    if (m_pRegistry && m_pRegistry->GetRegistryType(type, copy) == S_OK) return type;
+    return GetRegistryType(device.GetOption2ID(), device.GetOption3ID());
+}
+
+void RegisterMappedDoc::_FlagsFromType(int type) {
+    m_deviceNetAvailable = _DeviceNetType() != 0 && type == _DeviceNetType();
+    m_profibusAvailable = FALSE;
+    m_ethernetAvailable = FALSE;
+    if (m_pUApp) {
+        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
+        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
+        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
+    }
+}
+
+bool RegisterMappedDoc::IsDriveEnabled() {
+    if (m_batchTestRunning) return false;
+    if (!m_pStream || !m_pStream->m_pTransport) return true;
+    std::vector<BYTE> bits(2, 0);
+    WORD result = MB_RESULT_PORT_NOT_OPENED;
+    {
+        CTransportLayer::ModbusUse use(*m_pStream->m_pTransport);
+        if (MbModbus* master = m_pStream->m_pTransport->GetModbus())
+            result = master->ReadInputStatus(m_pStream->m_open.deviceId, 0, 1, bits);
+    }
+    if (result != 0) {
+        tqlTraceDlg::PostMsg("%s the drive's enable input could not be read (%u): taken as enabled",
+                             _Prefix("IsDriveEnabled").c_str(), static_cast<unsigned>(result));
+        return true;
+    }
+    return !bits.empty() && bits[0] != 0;
+}
+
+void RegisterMappedDoc::OnDownload() { Download(); }
+
+BOOL RegisterMappedDoc::_Convert(RegTypeEnum appType, RegTypeEnum devType, int appRev, int devRev, int appQuadrel,
+                                 int quadrel, const std::string& P) {
+    CloseWatchWindows();
+    std::string a, b, c, d;
+    char buf[600];
+    if (appRev != devRev) {
+        std::snprintf(buf, sizeof buf,
+                      "Your application is being converted to match the %s Module flashed firmware.\nSome setup features "
+                      "may be different.  You should recheck the setup views.\n",
+                      GetModuleName().c_str());
+        a = buf;
+        std::snprintf(buf, sizeof buf, "Converting from Release Revision (%s) to (%s).\n",
+                      _ReleaseText(appType, appRev).c_str(), _ReleaseText(appType, devRev).c_str());
+        b = buf;
+    } else if (appQuadrel != quadrel) {
+        c = "Warning:  Your configuration is being converted to match the Base firmware revision.\n";
+        std::snprintf(buf, sizeof buf, "Converting from Base (IRev %d) to (IRev %d).\n", appQuadrel, quadrel);
+        d = buf;
+    }
+    if (appType != devType) {
+        const std::string from = _TypeName(appType), to = _TypeName(devType);
+        const int refused = _UnconvertibleType();
+        if (refused != 0 && (appType == refused || devType == refused)) {
+            const std::string text = Filled(14091, from, to);
+            TransferTrace("%s Exception Thrown - %s", P.c_str(), text.c_str());
+            WarningBox(text.c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+        c = "Your application type is being converted to match the module type.\nThe connectivity features will be "
+            "different.\n";
+        d = "Converting from Type " + from + " to " + to + "\n";
+    }
+    if (GetPrivateProfileLong("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, GetINIFileName().c_str()) == 0) {
+        // The question saves this document; a cancelled or failed save stops the conversion.
+        const std::string question = a + b + c + d + "\nDo you want to save the current configuration before it is converted?";
+        if (!_SaveFirst(question.c_str())) return FALSE;
+    }
+    UpdateAllViews(nullptr, kHintRegistryChanging);
+    const HRESULT rebuilt = m_pRegistry->Recreate(devType, static_cast<RevEnum>(devRev), static_cast<unsigned short>(quadrel), 1);
+    UpdateAllViews(nullptr, kHintRegistryChanged);
+    if (FAILED(rebuilt)) {
+        TransferTrace("%s Exception Thrown - the registry could not be converted", P.c_str());
+        throw CDisconnectException(14182, 14183);
+    }
+    return TRUE;
+}
+
+BOOL RegisterMappedDoc::Download() {
+    const std::string P = _Prefix("_Download");
+    TransferTrace("%s - Enter", P.c_str());
+    TransferScope transfer(*this);
+    if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    m_pRegistry->SetSuppressGoOffline(0);
+    BOOL result = FALSE;
+    CDWordArray addresses;
+    std::unique_ptr<StatusWnd> progress;
+    std::unique_ptr<PollingSuspension> polling;
+    const auto show = [&](const std::string& text) {
+        if (progress) progress->SetMessage(text);
+    };
+
+    _RunProtected(P.c_str(), [&] {
+        // D2: the drive's address kept in the project.
+        if (!_GetAddresses(addresses) || addresses.empty()) {
+            WarningBox(14142, 14143);
+            throw UserAbort{};
+        }
+        TransferTrace("%s Application ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
+        // D3: the path.
+        MainFrame* frame = m_batchTestRunning ? Frame() : nullptr;
+        if (frame && frame->IsBatchTestRunning()) {
+            if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+            _TakeBatchPath(frame->GetBatchCOMPort(), frame->GetBatchCommMode());
+        } else {
+            char title[64];
+            std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
+            SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
+        }
+        if (addresses.empty()) throw UserAbort{};
+        TransferTrace("%s Scanner Selected Device ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
+
+        // D4, D5: connected, polling held off, the line quiet.
+        progress = std::make_unique<StatusWnd>("", MainWidget(), 0, 0, 1);
+        show(LoadMessageString(14392));
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14584, 14585);
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
+        if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+
+        // D6: interface revisions.
+        show(LoadMessageString(14393));
+        WORD base = 0, option = 0;
+        if (!GetDeviceRevision(base, option, addresses)) throw CDisconnectException(14054, 14055);
+        const WORD quadrel = _QuadrelRevision(base, option);
+
+        // D7: drive type.
+        show(LoadMessageString(14394));
+        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses)) throw CDisconnectException(14056, 14057);
+        if (!_IsFamilySubgroup(::GetSubgroup(code))) {
+            TransferTrace("%s Exception Thrown - the device is not of this family", P.c_str());
+            throw CDisconnectException(14056, 14057);
+        }
+        RegTypeEnum appType = REG_INVALID;
+        if (m_pRegistry->GetCurrentRegistryType(appType) != S_OK) throw CDisconnectException(14056, 14057);
+        _SetBaseDocDriveType();
+        if (!_DriveMatches(code)) {
+            std::string ours, theirs;
+            GetDeviceTypeString(m_driveType, ours, static_cast<BYTE>(GetRegistryOption3ID()));
+            GetDeviceTypeString(code, theirs, static_cast<BYTE>(GetOption3ID(addresses)));
+            WarningBox(Filled(14091, ours, theirs).c_str(), 14091, 14092);
+            TransferTrace("%s Exception Thrown - Drive Mismatch.", P.c_str());
+            throw CDisconnectException2();
+        }
+
+        // D8: the project's revisions; a secured project is refused.
+        show("Verifying Registry...");
+        RevEnum appRev = REV_0;
+        unsigned short appQuadrel = 0;
+        m_pRegistry->GetInterfaceRev(appRev, appQuadrel);
+        if (m_secureMode) {
+            plat::MessageBox(_SecureRefusal(), {}, MB_OK | MB_ICONWARNING);
+            throw CDisconnectException2();
+        }
+
+        // D9: the drive's identity and registry type.
+        DevInfo info;
+        if (!GetDeviceInfo(addresses.front(), info)) throw CDisconnectException(14054, 14055);
+        const BOOL deviceNet = (info.GetOption2ID() & 0x02) && (info.GetOption3ID() & 0x01);
+        const RegTypeEnum devType = _DeviceRegistryType(info);
+        TqlVariant saved;
+        m_pRegistry->GetAttribute(kOnlineStatus, ATTR_cvxValue, saved);
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
+        TransferTrace("%sFYI: (Quadrel IRev)Revision from Modbus address(39992) = %d", P.c_str(), quadrel);
+
+        // D10: revisions this program handles; the drive disabled.
+        if (_IsLessThanIRev26(quadrel)) {
+            if (!_ShowsOldRevision()) throw UserAbort{};
+            char problem[160];
+            std::snprintf(problem, sizeof problem, "The device revision is not supported by this software (IRev(%d) < REV26.)",
+                          quadrel);
+            throw CDisconnectException3(problem, P.c_str(), "Call your vendor");
+        }
+        WORD devRev = GetRegRev(quadrel);
+        if (devRev == 0xFFFF) {
+            TransferTrace("%s the drive's revision (quadrel %d) is newer than this program knows", P.c_str(), quadrel);
+            if (!AcceptUnknownRevision(quadrel)) throw UserAbort{};
+            devRev = kNewestRegistryRevision;
+        }
+        if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
+        if (_ChecksEnableOnDownload() && IsDriveEnabled()) {
+            TransferTrace("%s Drive is enabled - stop", P.c_str());
+            throw CDisconnectException(14652, 14653);
+        }
+
+        // D11: conversion to the drive's revisions and type.
+        if (devRev == static_cast<WORD>(appRev) && appQuadrel == quadrel && appType == devType) {
+            TransferTrace("%sFYI Registry conversion not required.", P.c_str());
+        } else {
+            TransferTrace("%s - Registry is converting: revisions %d/%d to %d/%d, type %d to %d", P.c_str(),
+                          static_cast<int>(appRev), appQuadrel, devRev, quadrel, static_cast<int>(appType),
+                          static_cast<int>(devType));
+            if (!_Convert(appType, devType, static_cast<int>(appRev), devRev, appQuadrel, quadrel, P)) throw UserAbort{};
+        }
+
+        // D12: the pages' settings into the registry.
+        UpdateAllViews(nullptr, kHintRegistryChanging);
+        if (m_pUApp) {
+            m_pUApp->SetDeviceNetAvailable(deviceNet);
+            m_pUApp->SetProfibusAvailable(FALSE);
+            m_pUApp->SetEthernetAvailable(FALSE);
+        }
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        if (m_pUApp && m_pUApp->GetUappRoot()) {
+            int valid = 1;
+            std::string text = "Error: Your Application is not valid to download,\n";
+            m_pUApp->AmIValid(valid, 2, text, 1);
+            if (!valid) {
+                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+            text = "Internal Error: download fails SendToRegistry,\n";
+            m_pUApp->SendToRegistry(valid, text, 1);
+            if (!valid) {
+                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+                throw CDisconnectException2();
+            }
+        }
+
+        // D13: the registry to the drive.
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14182, 14183);
+        m_pRegistry->SetOnlineStatus(1);
+        if (m_pUApp) m_pUApp->PreDownload();
+        const BOOL tracing = CDefaults().GetTraceOption();
+        if (tracing) m_pRegistry->SetTracing(1, "Download.log");
+        show("Downloading...");
+        const HRESULT sent = m_pRegistry->Download(progress.get());
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        if (FAILED(sent)) {
+            WarningBox(14182, 14183);
+            TransferTrace("%sException Thrown - Download failed", P.c_str());
+            throw CDisconnectException2();
+        }
+        show(LoadMessageString(14371));
+        UpdateAllViews(nullptr, 0);
+
+        // D14: the drive restarts with the project and is reached again.
+        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+        BOOL rebooted = FALSE;
+        {
+            QuietRestart quiet(m_pRegistry);
+            rebooted = Reboot();
+        }
+        if (!rebooted || !IsConnected()) {
+            m_pRegistry->SetOnlineStatus(0);
+            tqlTraceDlg::PostMsg("%s Error, Reboot did not reconnect", P.c_str());
+            throw CDisconnectException2();
+        }
+        show(LoadMessageString(14343));
+        RegTypeEnum now = REG_INVALID;
+        m_pRegistry->GetCurrentRegistryType(now);
+        m_regType = now;
+        _FlagsFromType(static_cast<int>(now));
+        m_pRegistry->SetOnlineStatus(1);
+        if (m_pUApp) {
+            m_pUApp->DeviceRestarted();
+            m_pUApp->SetOptionIDs(info.GetOption2ID(), info.GetOption3ID());
+        }
+        show(LoadMessageString(14344));
+        UpdateAllViews(nullptr, 0);
+        UpdateDocumentResources();
+        result = TRUE;
+    });
+
+    if (progress) progress->DestroyWindow();
+    addresses.clear();
+    m_pRegistry->InvokeAllCalcs();
+    polling.reset();
+    if (m_pUApp) m_pUApp->PostDownload();
+    // Only a project the drive now holds is no longer the user's change.
+    if (result) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
+    TransferTrace("%s - Exit", P.c_str());
+    return result;
+}
+
+BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL refreshViews) {
+    const std::string P = _Prefix("Upload");
+    if (!m_pRegistry || addresses.empty()) return FALSE;
+    // U1: the path, handed over by the caller (or, from an older caller,
+    // through the settings' hand-over keys, cleared once read).
+    DevicePath path;
+    if (m_uploadPath) {
+        path = *m_uploadPath;
+        m_uploadPath.reset();
+    } else {
+        std::string ini;
+        GetINIFileName(ini);
+        GetPrivateProfileCString("TCP", "IP", "", path.ip, ini.c_str());
+        path.ip = path.ip.substr(0, 20);
+        path.deviceType = GetPrivateProfileLong("TCP", "DeviceType", 0, ini.c_str());
+        if (path.deviceType != 0) WritePrivateProfileInt("TCP", "DeviceType", 0, ini.c_str());
+        if (!path.ip.empty()) WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+    }
+    if (path.deviceType != 0) m_scanDeviceType = path.deviceType;
+    if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
+    if (path.ip.empty()) {
+        m_pathState = 1;
+        if (m_pStream) {
+            m_pStream->m_open.method &= ~0xFFu;
+            m_pStream->LoadDefaultPort();
+            m_pStream->LoadDefaultBaudRate();
+            if (path.comPort >= 0) m_pStream->m_open.comPort = static_cast<WORD>(path.comPort);
+            m_comPort = m_pStream->m_open.comPort;
+        }
+    } else {
+        m_pathState = 2;
+        char text[128];
+        std::snprintf(text, sizeof text, "%s=%d", path.ip.c_str(), static_cast<int>(addresses.front()));
+        m_ipPath = text;
+        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
+    }
+
+    // U2: unsaved changes are lost only with the user's consent.
+    if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
+    TransferScope transfer(*this);
+    if (!transfer.Acquired()) return FALSE;
+    BOOL result = FALSE;
+    std::unique_ptr<PollingSuspension> polling;
+    const auto show = [&](const std::string& text) { progress.SetMessage(text); };
+
+    _RunProtected(P.c_str(), [&] {
+        // U3: connected, polling held off, the line quiet.
+        show(LoadMessageString(14392));
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14150, 14151);
+        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
+        if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
+
+        // U4: revisions and type of the drive.
+        show(LoadMessageString(14393));
+        WORD base = 0, option = 0;
+        if (!GetDeviceRevision(base, option, addresses)) throw CDisconnectException(14054, 14055);
+        const WORD quadrel = _QuadrelRevision(base, option);
+        show(LoadMessageString(14394));
+        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        DWORD code = 0;
+        if (!GetDriveTypeA(code, addresses)) throw CDisconnectException(14056, 14057);
+        if (!_IsFamilySubgroup(::GetSubgroup(code)) || !_UploadDriveMatches(code)) {
+            std::string ours, theirs;
+            GetDeviceTypeString(m_driveType, ours, 0);
+            GetDeviceTypeString(code, theirs, 0);
+            WarningBox(Filled(14091, ours, theirs).c_str(), 14091, 14092);
+            throw CDisconnectException2();
+        }
+
+        // U5: revisions this program handles.
+        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        if (refreshViews) UpdateAllViews(nullptr, kHintRegistryChanging);
+        RevEnum appRev = REV_0;
+        unsigned short appQuadrel = 0;
+        m_pRegistry->GetInterfaceRev(appRev, appQuadrel);
+        if (_IsLessThanIRev26(quadrel)) {
+            TransferTrace("%s Failed to upload because IRev(%d) < REV26.", P.c_str(), quadrel);
+            throw UserAbort{};
+        }
+        WORD devRev = GetRegRev(quadrel);
+        if (devRev == 0xFFFF) {
+            if (!AcceptUnknownRevision(quadrel)) throw UserAbort{};
+            devRev = kNewestRegistryRevision;
+        }
+        RegTypeEnum appType = REG_INVALID;
+        m_pRegistry->GetCurrentRegistryType(appType);
+
+        // U6: the registry at the drive's revision and type.
+        DevInfo info;
+        if (!GetDeviceInfo(addresses.front(), info)) throw CDisconnectException(14054, 14055);
+        const RegTypeEnum devType = _DeviceRegistryType(info);
+        if (devRev != static_cast<WORD>(appRev) || devType != appType) {
+            show("Reloading Registry...");
+            const HRESULT rebuilt = m_pRegistry->Recreate(devType, static_cast<RevEnum>(devRev), quadrel, 1);
+            if (refreshViews) UpdateAllViews(nullptr, kHintRegistryChanged);
+            if (FAILED(rebuilt)) throw CDisconnectException(14184, 14185);
+        }
+
+        // U7: the project takes the drive's address.
+        if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14184, 14185);
+        m_pRegistry->SetOnlineStatus(1);
+        const BOOL tracing = CDefaults().GetTraceOption();
+        if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
+
+        // U8: the drive's configuration into the registry.
+        show("Uploading from drive...");
+        const HRESULT read = m_pRegistry->Upload(&progress, ::GetProductID(code));
+        if (tracing) m_pRegistry->SetTracing(0, "");
+        if (read == 1) {
+            WarningBox(14446, 14447);
+            if (refreshViews) {
+                show("Restoring the view ...");
+                UpdateAllViews(nullptr, kHintRegistryChanged);
+            }
+            throw CDisconnectException2();
+        }
+        if (FAILED(read)) throw CDisconnectException(14184, 14185);
+
+        // U9: the fieldbus the drive uses.
+        TqlVariant tableSize;
+        const bool tableUsed = m_pRegistry->GetAttribute(kDnTableSize, ATTR_cvxValue, tableSize) == S_OK &&
+                               IntOr(tableSize, 0) != 0;
+        const BOOL deviceNet = ((GetOption2ID(addresses) & 0x02) && (GetOption3ID(addresses) & 0x01)) || tableUsed;
+        m_deviceNetAvailable = deviceNet;
+        m_profibusAvailable = FALSE;
+        if (m_pUApp) {
+            m_pUApp->SetDeviceNetAvailable(deviceNet);
+            m_pUApp->SetProfibusAvailable(FALSE);
+        }
+        polling.reset();
+        if (m_pUApp) {
+            m_pUApp->PostUpload(m_pRegistry);
+            m_pUApp->SetOptionIDs(static_cast<WORD>(GetOption2ID(addresses)), static_cast<WORD>(GetOption3ID(addresses)));
+        }
+
+        // U10: over TCP the project keeps the drive's IP address.
+        if (m_pathState == 2) {
+            const std::string ip = m_ipPath.substr(0, m_ipPath.find('='));
+            BYTE a = 0, b = 0, c = 0, d = 0;
+            ScanRangeDlg::StringAddressToByte(ip.c_str(), a, b, c, d);
+            TqlVariant value(static_cast<long>(static_cast<DWORD>(a) << 24 | static_cast<DWORD>(b) << 16 |
+                                               static_cast<DWORD>(c) << 8 | d));
+            m_pRegistry->SetAttribute(kIpAddress, ATTR_cvxValue, value);
+        }
+        result = TRUE;
+    });
+
+    RegTypeEnum now = REG_INVALID;
+    if (m_pRegistry->GetCurrentRegistryType(now) == S_OK) m_regType = now;
+    _FlagsFromType(static_cast<int>(m_regType));
+    if (refreshViews) {
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        UpdateDocumentResources();
+    }
+    m_pRegistry->InvokeAllCalcs();
+    // A failed or partial upload leaves the project marked: it no longer
+    // holds what was there, nor what the drive holds.
+    if (result) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
+    polling.reset();
+    return result;
+}

@@ -1,0 +1,88 @@
+// What the register-mapped drive families share as documents: their drives
+// offer parameters only as Modbus data, so the document's stream turns the
+// registry's requests into register reads and writes. The download and the
+// upload check the drive (identity, interface revisions, drive type, its
+// enable input), convert the project to the drive's revisions and type when
+// they differ, move the registry and restart the drive; each family gives
+// its own values through the hooks below.
+//
+// Every device procedure runs on the GUI thread. A failure is thrown as one
+// of the disconnect exceptions and handled once, at the end of the
+// procedure, which then disconnects the document. Polling stays suspended
+// for exactly the scope of the procedure, and the project is marked as
+// matching the device only after a complete transfer.
+#pragma once
+#include "zentar/ZentarBaseDoc.h"
+
+#include <functional>
+#include <string>
+
+class DevInfo;
+class StatusWnd;
+
+class RegisterMappedDoc : public ZentarBaseDoc {
+    CALDX_DECLARE_DYNAMIC(RegisterMappedDoc)
+public:
+    BOOL Download() override;
+    void OnDownload() override;
+    BOOL Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL refreshViews) override;
+    // The drive's enable input (discrete input 0 of the drive). A drive
+    // whose input cannot be read counts as enabled: nothing is written to a
+    // drive that may be running.
+    bool IsDriveEnabled() override;
+
+    // The device scanner's choice of the drive: "COMn" or an IP address
+    // (empty when the user cancelled) and the drive's Modbus id. Without a
+    // chooser the device scanner dialog asks the user.
+    using DeviceChooser = std::function<std::string(const char* title, DWORD& modbusId)>;
+    static void SetDeviceChooser(DeviceChooser chooser);
+
+    // The reboot dialog's reconnect time in seconds and first wait in ms.
+    void SetRebootWaitSeconds(int seconds) { m_rebootSeconds = seconds; }
+    void SetRebootDelayMs(int ms) { m_rebootDelayMs = ms; }
+
+protected:
+    RegisterMappedDoc() = default;
+
+    std::string _ChooseDevicePath(const char* title, const std::string& ip, DWORD& deviceId, DWORD& deviceType) override;
+
+    // The family's trace prefix of a procedure ("[VyxDoc::_Download]").
+    virtual std::string _Prefix(const char* procedure) const = 0;
+    // Whether a drive of this product subgroup belongs to the family.
+    virtual bool _IsFamilySubgroup(WORD subgroup) const = 0;
+    // Whether the drive's type code matches the project's.
+    virtual bool _DriveMatches(DWORD code) const { return code == m_driveType || code == m_altDriveType; }
+    // The upload's test: the option-1 byte of the drive's code is the
+    // project's (the drive model is not compared).
+    virtual bool _UploadDriveMatches(DWORD code) const {
+        return (code & 0xFF) == (m_driveType & 0xFF) || (code & 0xFF) == (m_altDriveType & 0xFF);
+    }
+    // The drive's Quadrel interface revision from its base and option revisions.
+    virtual WORD _QuadrelRevision(WORD base, WORD /*option*/) const { return base; }
+    // The registry type of the drive found.
+    virtual RegTypeEnum _DeviceRegistryType(const DevInfo& device);
+    // The text that refuses a secure download.
+    virtual const char* _SecureRefusal() const = 0;
+    // A revision below 26 ends a download with the "Disconnecting" box
+    // (true) or silently (false).
+    virtual bool _ShowsOldRevision() const { return false; }
+    // Whether the download stops on an enabled drive.
+    virtual bool _ChecksEnableOnDownload() const { return false; }
+    // The registry type that carries the DeviceNet interface; 0 for none.
+    virtual int _DeviceNetType() const { return 0; }
+    // The name of a registry type in the conversion question; empty for a
+    // type the family does not name.
+    virtual std::string _TypeName(int type) const = 0;
+    // A type no conversion may start from or lead to; 0 for none.
+    virtual int _UnconvertibleType() const { return 0; }
+    // The release text of a registry revision for the project's type.
+    virtual std::string _ReleaseText(int appType, int revision) const = 0;
+
+private:
+    // The question before the registry is converted, and the conversion;
+    // FALSE when the user cancelled or the save before it did not complete.
+    BOOL _Convert(RegTypeEnum appType, RegTypeEnum devType, int appRev, int devRev, int appQuadrel, int quadrel,
+                  const std::string& prefix);
+    // The three fieldbus flags from a registry type, handed to the user application.
+    void _FlagsFromType(int type);
+};
