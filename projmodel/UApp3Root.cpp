@@ -29,12 +29,19 @@ UApp3Root::UApp3Root(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNo
     if (OneOf(t, {7, 21, 22})) AddBranch(this, "UApp3Hardware");
     AddBranch(this, "UApp3Setup");
     // The fault page (module families and Vyx-P drives) or the option
-    // module's error page belongs to the setup branch; without one it
-    // hangs from the root.
+    // module's error page belongs to the setup branch, which places it
+    // among its children; a setup node without it gets it last, and
+    // without a setup node it hangs from the root.
     UAppNodeBase* setup = FindNode(idSetup);
     UAppNodeBase* diagParent = setup && setup != this ? setup : this;
-    if (OneOf(t, {7, 21, 22})) AddBranch(diagParent, "UApp3Errors");
-    else if (OneOf(t, {1, 2, 3, 4, 5, 6, 8, 9, 16, 17, 20})) AddBranch(diagParent, "UApp3Faults");
+    auto* firstChild = diagParent != this && diagParent->GetChild()
+                           ? dynamic_cast<UAppNodeBase*>(diagParent->GetChild()->FindHead())
+                           : nullptr;
+    const bool placed = firstChild && (firstChild->FindNode(idFaults) || firstChild->FindNode(idErrors));
+    if (!placed) {
+        if (OneOf(t, {7, 21, 22})) AddBranch(diagParent, "UApp3Errors");
+        else if (OneOf(t, {1, 2, 3, 4, 5, 6, 8, 9, 16, 17, 20})) AddBranch(diagParent, "UApp3Faults");
+    }
     UAppNodeBase* devices = CreateBlankNode(uapp, view, resources, kDevicesVars, 2);
     AddChild(devices);
     AddBranch(this, "UApp3IoSetup");

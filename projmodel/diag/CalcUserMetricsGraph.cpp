@@ -1,5 +1,8 @@
 #include "projmodel/diag/CalcUserMetricsGraph.h"
 
+#include "viewkit/IViewkit.h"
+#include "viewkit/ViewkitIds.h"
+#include "viewkit/editors/IGraph.h"
 #include "viewkit/editors/SvcChart.h"
 
 #include <QTimer>
@@ -37,6 +40,20 @@ CalcUserMetricsGraph::~CalcUserMetricsGraph() { CalcUserMetricsGraph::ReleaseReg
 CalcUserMetricsGraph* CalcUserMetricsGraph::Current() { return Record().current; }
 
 bool CalcUserMetricsGraph::IsTimerRunning() { return Record().timer != nullptr; }
+
+int CalcUserMetricsGraph::ConnectControl(IViewkit* control, IRegistry* registry, unsigned short instance) {
+    if (!control) return 1;
+    void* found = nullptr;
+    if (FAILED(control->QueryInterface(IID_IGraph, &found)) || !found) return 0;
+    auto* graph = static_cast<IGraph*>(found);
+    SvcChart* chart = nullptr;
+    graph->GetChartHandle(&chart);
+    graph->Release();
+    SetRegistry(registry);
+    SetInstance(instance);
+    SetGraph(chart);
+    return 1;
+}
 
 int CalcUserMetricsGraph::SetGraph(SvcChart* chart) {
     Running& r = Record();

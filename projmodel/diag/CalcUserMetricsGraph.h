@@ -14,6 +14,8 @@
 #include <array>
 #include <deque>
 
+class IRegistry;
+class IViewkit;
 class SvcChart;
 
 class CalcUserMetricsGraph : public CalcChartBase {
@@ -27,6 +29,9 @@ public:
     // Binds the chart (GUI thread), sets its fixed look, makes this object
     // the current one and (re)starts the one timer; 1.
     int SetGraph(SvcChart* chart);
+    // Binds the chart of a chart control (IGraph) with the registry and
+    // instance given: 1, 1 without a control, 0 when it has no chart.
+    int ConnectControl(IViewkit* control, IRegistry* registry, unsigned short instance);
     // Adds one point to each curve (GUI thread): 1, or 0 without chart or
     // when nested.
     int Invoke() override;

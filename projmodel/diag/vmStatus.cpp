@@ -79,18 +79,7 @@ int vmStatus::_ConnectUserMetricsGraph(BOOL connect) {
         m_userMetrics.ReleaseRegistry();
         return 1;
     }
-    IViewkit* control = GetControl(kChart);
-    if (!control) return 1;
-    void* found = nullptr;
-    if (FAILED(control->QueryInterface(IID_IGraph, &found)) || !found) return 0;
-    auto* graph = static_cast<IGraph*>(found);
-    SvcChart* chart = nullptr;
-    graph->GetChartHandle(&chart);
-    graph->Release();
-    m_userMetrics.SetRegistry(_GetRegistryInterface());
-    m_userMetrics.SetInstance(GetInstance());
-    m_userMetrics.SetGraph(chart);
-    return 1;
+    return m_userMetrics.ConnectControl(GetControl(kChart), _GetRegistryInterface(), GetInstance());
 }
 
 int vmStatus::_CleanUpNode() {

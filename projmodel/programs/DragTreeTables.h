@@ -51,3 +51,5 @@ extern const tagTreeItem TreePopUpVariables[];
 extern const tagTreeItem BitPackVariables[];
 // The watch window of the older drive families.
 extern const tagTreeItem TreeVyxelVariables[];
+// The fieldbus variables: the NVM selection and the fieldbus map pages.
+extern const tagTreeItem FieldbusVariables[];

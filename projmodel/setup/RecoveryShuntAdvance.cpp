@@ -1,0 +1,121 @@
+#include "projmodel/setup/RecoveryShuntAdvance.h"
+
+#include "projmodel/setup/SetupIds.h"
+#include "projmodel/setup/SetupPageKit.h"
+
+namespace {
+
+using namespace setup::ids;
+constexpr RegistryIdType kRecoveryEnable = 8650;
+
+}  // namespace
+
+// ---- nodes ----
+
+UApp3Recovery::UApp3Recovery(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : SetupNode(uapp, view, resources, idRecovery, kCaption, 3, vmRecovery::kDialog) {
+    SetViewManager(new vmRecovery(vmRecovery::kDialog, this, view, resources));
+    SetTabStops({50, 300});
+    _Initialize();
+}
+
+void UApp3Recovery::PrintRows(PrintJob* job) {
+    std::vector<tagPrintColumn> rows;
+    for (RegistryIdType p : {kRecoveryEnable, RegistryIdType{8197}, RegistryIdType{8195}, RegistryIdType{8196}})
+        AddParameter(rows, {kDistanceRecovery, p}, 0, 1);
+    PrintTable(job, std::move(rows));
+}
+
+UApp3Shunt::UApp3Shunt(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : SetupNode(uapp, view, resources, idShunt, kCaption, 3, vmShunt::kDialog) {
+    if (setup::IsVyxP(RegistryType())) SetViewManager(new vmShunt(vmShunt::kDialog, this, view, resources));
+    SetTabStops({50, 75, 300});
+    _Initialize();
+}
+
+void UApp3Shunt::PrintRows(PrintJob* job) {
+    std::vector<tagPrintColumn> rows;
+    for (RegistryIdType p : {8438, 8439, 8440}) AddParameter(rows, {kMotorAxis, p}, 1, 2);
+    PrintTable(job, std::move(rows));
+}
+
+UApp3Advance::UApp3Advance(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : SetupNode(uapp, view, resources, idAdvance, kCaption, 3, vmAdvance::kDialog) {
+    SetViewManager(new vmAdvance(vmAdvance::kDialog, this, view, resources));
+    SetTabStops({50, 75, 100, 300});
+    _Initialize();
+}
+
+void UApp3Advance::PrintRows(PrintJob* job) {
+    const int t = RegistryType();
+    if (!setup::IsModuleFamily(t) && !setup::IsVyxP(t)) return;
+    std::vector<tagPrintColumn> rows;
+    AddParameter(rows, {kMotorAxis, 8472}, 1, 3);
+    for (RegistryIdType p : {8381, 9033, 9264, 8660}) AddParameter(rows, {kFault, p}, 1, 3);
+    PrintTable(job, std::move(rows));
+}
+
+// ---- recovery page ----
+
+int vmRecovery::_FirstChangeMapping(UINT id) {
+    if (id != kEnable || !GetControl(id)) return 0;
+    SetPublisherToCUApp(GetControl(id), ATTR_cvxValue);
+    return 1;
+}
+
+int vmRecovery::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (id != kEnable) return 0;
+    value = _GetAttribute(id, attribute);
+    return 1;
+}
+
+int vmRecovery::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (id != kEnable) return 0;
+    _SetAttribute(id, attribute, value);
+    ApplyEnableRule();
+    return 1;
+}
+
+int vmRecovery::DialogLoaded(UINT dialogId) {
+    if (dialogId == m_uiDialog) {
+        m_bDialogLoaded = 1;
+        ApplyEnableRule();
+    }
+    return 1;
+}
+
+void vmRecovery::ApplyEnableRule() {
+    if (!m_bDialogLoaded) return;
+    const bool on = setup::ValueAt(_GetRegistryInterface(), {kDistanceRecovery, kRecoveryEnable}) != 0;
+    for (UINT id : {40778, 40776, 40777, 40770, 40768, 40769, 40773, 40771, 40772}) {
+        ShowControl(id, on ? TRUE : FALSE);
+        EnableControl(id, on ? TRUE : FALSE);
+    }
+}
+
+// ---- shunt page ----
+
+int vmShunt::_UpdateControls() {
+    if (!m_bDialogLoaded) return 0;
+    EnableAll({40396, 40393, 40402}, ValueOf(40157) != 1);
+    return 0;
+}
+
+int vmShunt::DialogLoaded(UINT dialogId) {
+    _UpdateControls();
+    BaseViewManager::DialogLoaded(dialogId);
+    return 1;
+}
+
+int vmShunt::ChangeOnlineStatus(UINT) { return m_bDialogLoaded; }
+
+int vmShunt::SetSize(UINT, RECT& area) {
+    return area.right != area.left && area.bottom != area.top && m_bDialogLoaded ? 1 : 0;
+}
+
+// ---- advanced page ----
+
+int vmAdvance::DisplayDialog(UINT instance) {
+    m_uiDialog = DialogFor(ModuleRev());
+    return BaseViewManager::DisplayDialog(instance);
+}

@@ -1,0 +1,391 @@
+// The setup branch over the real parameter registry of a device, in a
+// project view: the children the branch gets by registry type, revision and
+// probe, and the rules of its pages as the user meets them (renaming the
+// axis, greying out what may not change online, the recovery values that
+// follow their enable, the ramp radio buttons, the decimal-place lists, the
+// rules applied on the edit that triggers them, never by viewing).
+#include "../UAppFixture.h"
+#include "appframe/PrintJob.h"
+#include "appframe/Text.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/ZentarNvm.h"
+#include "projmodel/setup/DualLoopPage.h"
+#include "projmodel/setup/KorMotorPage.h"
+#include "projmodel/setup/LimitPages.h"
+#include "projmodel/setup/NvmPage.h"
+#include "projmodel/setup/RecoveryShuntAdvance.h"
+#include "projmodel/setup/TuningPage.h"
+#include "projmodel/setup/UApp3Setup.h"
+#include "projmodel/setup/UserUnitsPage.h"
+#include "registry/CoRegistry.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/IViewkit.h"
+
+#include <QComboBox>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace uapptest;
+
+class SetupPages : public ::testing::Test {
+protected:
+    void Open(RegTypeEnum type, int rev) {
+        vkt::TestHome();
+        ASSERT_NE(pv.module, nullptr);
+        reg = MakeRegistry(type, rev);
+        ir = reg->GetRegistryInterface();
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+        setupNode = dynamic_cast<UApp3Setup*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup));
+        ASSERT_NE(setupNode, nullptr);
+    }
+    void TearDown() override {
+        if (reg) uapp.ShutDown();
+        for (const auto& box : unexpected.Shown()) ADD_FAILURE() << "box: " << box.text;
+    }
+    std::vector<UAppNodeBase::enumTypeID> Children() {
+        std::vector<UAppNodeBase::enumTypeID> ids;
+        for (TqlNode<>* n = setupNode->GetChild() ? setupNode->GetChild()->FindHead() : nullptr; n; n = n->GetNext())
+            if (auto* node = dynamic_cast<UAppNodeBase*>(n)) ids.push_back(node->GetNodeID());
+        return ids;
+    }
+    template <class Node>
+    Node* Child() {
+        for (TqlNode<>* n = setupNode->GetChild() ? setupNode->GetChild()->FindHead() : nullptr; n; n = n->GetNext())
+            if (auto* node = dynamic_cast<Node*>(n)) return node;
+        return nullptr;
+    }
+    bool Show(UAppNodeBase* node) {
+        uapp.RequestNodePage(node);
+        return vkt::PumpUntil([&] {
+            return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+        });
+    }
+    long Value(const char* name) {
+        TqlVariant v;
+        return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
+    }
+    // A switch: 1 on (a true value may read as -1), 0 off.
+    long On(const char* name) {
+        const long v = Value(name);
+        return v == -12345 ? v : v != 0 ? 1 : 0;
+    }
+    std::string Text(const char* name) {
+        TqlVariant v;
+        std::string text = SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? v.GetText() : std::string("?");
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    void Set(const char* name, long value) {
+        TqlVariant v(value);
+        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    }
+    static BOOL Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
+        return on;
+    }
+    static BOOL Visible(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
+        return on;
+    }
+    // The texts a node prints with the setup section chosen.
+    std::vector<std::string> Printed(UAppNodeBase* node) {
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3937);
+        image.setDotsPerMeterY(3937);
+        CDC dc(nullptr, &image);
+        PrintJob job(&dc);
+        uapp.SetPrintOptions(0x01);
+        node->Print(&job);
+        std::vector<std::string> texts;
+        for (const auto& o : job.Objects())
+            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
+        return texts;
+    }
+
+    // No box may wait for an answer offscreen; a case that expects one
+    // installs its own answerer.
+    plat::ScopedMessageBoxAnswer unexpected{IDOK};
+    ProjectView pv;
+    CUAppKor3 uapp;
+    std::unique_ptr<CoRegistry> reg;
+    IRegistry* ir = nullptr;
+    UApp3Setup* setupNode = nullptr;
+};
+
+using ID = UAppNodeBase::enumTypeID;
+
+TEST_F(SetupPages, ModuleFamilyChildrenInOrder) {
+    Open(REG_KOR3, 28);
+    const std::vector<ID> expected = {UAppNodeBase::idKorMotor, UAppNodeBase::idUserUnits, UAppNodeBase::idDualLoop,
+                                      UAppNodeBase::idMasterUnits, UAppNodeBase::idPosition, UAppNodeBase::idVelocity,
+                                      UAppNodeBase::idAcceleration, UAppNodeBase::idCurrent,
+                                      UAppNodeBase::idRecovery, UAppNodeBase::idTuning, UAppNodeBase::idFaults,
+                                      UAppNodeBase::idAdvance, UAppNodeBase::idNvm};
+    std::vector<ID> children = Children();
+    // The dual loop and recovery follow the registry's objects.
+    const RegistryIdType dualLoop[5] = {20670, 9277, 0, 0, 0};
+    const RegistryIdType recovery[5] = {20662, 0, 0, 0, 0};
+    std::vector<ID> wanted;
+    for (ID id : expected) {
+        if (id == UAppNodeBase::idDualLoop && uapp.DoesAddressExist(dualLoop) != 1) continue;
+        if (id == UAppNodeBase::idRecovery && uapp.DoesAddressExist(recovery) != 1) continue;
+        if (id == UAppNodeBase::idMasterUnits && !UAppNodeFactory::IsRegistered("UApp3MasterUnits")) continue;
+        // The advanced page shows only with the advanced views.
+        if (id == UAppNodeBase::idAdvance && !uapp.GetUappRoot()->FindNode(UAppNodeBase::idAdvance)) continue;
+        wanted.push_back(id);
+    }
+    EXPECT_EQ(children, wanted);
+    // One fault page, under the setup branch.
+    EXPECT_EQ(std::count(children.begin(), children.end(), UAppNodeBase::idFaults), 1);
+    EXPECT_NE(Child<UApp3Torque>(), nullptr);
+    EXPECT_EQ(Child<UApp3Current>(), nullptr);
+    EXPECT_EQ(Child<UApp3Shunt>(), nullptr);
+}
+
+// The children that hang on a revision, each side of its threshold.
+TEST_F(SetupPages, ChildrenAtTheirRevisionThresholds) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        ID child;
+        bool present;
+    } cases[] = {
+        {REG_KOR3, 24, UAppNodeBase::idKorMotor, false},
+        {REG_KOR3, 25, UAppNodeBase::idKorMotor, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rev));
+        Open(c.type, c.rev);
+        const std::vector<ID> children = Children();
+        EXPECT_EQ(std::count(children.begin(), children.end(), c.child), c.present ? 1 : 0);
+        uapp.ShutDown();
+        reg.reset();
+    }
+}
+
+TEST_F(SetupPages, OptionModuleChildrenUseCurrentAndErrors) {
+    Open(REG_XOL4, 30);
+    const std::vector<ID> children = Children();
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.front(), UAppNodeBase::idUserUnits);
+    EXPECT_EQ(children.back(), UAppNodeBase::idNvm);
+    EXPECT_EQ(std::count(children.begin(), children.end(), UAppNodeBase::idErrors), 1);
+    EXPECT_EQ(Child<UApp3Torque>(), nullptr);
+    EXPECT_NE(Child<UApp3Current>(), nullptr);
+    EXPECT_EQ(Child<UApp3KorMotor>(), nullptr);
+    EXPECT_EQ(Child<UApp3Advance>(), nullptr);
+}
+
+TEST_F(SetupPages, VyxPGetsTheShuntPage) {
+    Open(REG_VYXP, 30);
+    auto* shunt = Child<UApp3Shunt>();
+    ASSERT_NE(shunt, nullptr);
+    EXPECT_NE(shunt->GetViewManager(), nullptr);
+}
+
+TEST_F(SetupPages, SetupPageRenamesTheAxisAndGreysOutOnline) {
+    Open(REG_KOR3, 28);
+    ASSERT_TRUE(Show(setupNode));
+    auto* page = dynamic_cast<vmSetup*>(setupNode->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), 4112u);
+    TqlVariant name("Spindle");
+    ASSERT_EQ(page->SetAttribute(40271, ATTR_cvxValue, name), 1);
+    EXPECT_EQ(uapp.GetUappRoot()->GetCaption().find("Spindle") != std::string::npos, true);
+    EXPECT_TRUE(Enabled(page, 41716));
+    page->ChangeOnlineStatus(1);
+    for (UINT id : {40157u, 40372u, 40476u, 41716u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    page->ChangeOnlineStatus(0);
+    for (UINT id : {40157u, 40372u, 40476u, 41716u}) EXPECT_TRUE(Enabled(page, id)) << id;
+    // The direction radio buttons write the parameter.
+    TqlVariant any(1L);
+    page->SetAttribute(vmSetup::kDirectionMinus, ATTR_cvxValue, any);
+    EXPECT_EQ(Value("MotorAxis.PositiveDirection"), 0);
+    page->SetAttribute(vmSetup::kDirectionPlus, ATTR_cvxValue, any);
+    EXPECT_EQ(Value("MotorAxis.PositiveDirection"), 1);
+}
+
+TEST_F(SetupPages, RecoveryValuesFollowTheirEnable) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3Recovery>();
+    if (!node) GTEST_SKIP() << "this registry has no distance recovery";
+    Set("DistanceRecovery.DistanceRecoveryEnable", 0);
+    ASSERT_TRUE(Show(node));
+    auto* page = node->GetViewManager();
+    EXPECT_FALSE(Visible(page, 40776));
+    TqlVariant on(1L);
+    ASSERT_EQ(page->SetAttribute(vmRecovery::kEnable, ATTR_cvxValue, on), 1);
+    for (UINT id : {40776u, 40768u, 40771u}) {
+        EXPECT_TRUE(Visible(page, id)) << id;
+        EXPECT_TRUE(Enabled(page, id)) << id;
+    }
+}
+
+TEST_F(SetupPages, AccelerationRampRadioButtons) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3Acceleration>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = node->GetViewManager();
+    const RegistryIdType autoCalc[5] = {20486, 9000, 0, 0, 0};
+    if (uapp.DoesAddressExist(autoCalc) != 1) GTEST_SKIP() << "no automatic ramps here";
+    Set("MotorAxis.AutoCalcRampsEnable", 0);
+    TqlVariant v;
+    page->GetAttribute(44637, ATTR_cvxValue, v);
+    EXPECT_EQ(static_cast<long>(v), 1);
+    page->GetAttribute(44638, ATTR_cvxValue, v);
+    EXPECT_EQ(static_cast<long>(v), 0);
+    TqlVariant any(0L);
+    page->SetAttribute(44638, ATTR_cvxValue, any);
+    EXPECT_EQ(On("MotorAxis.AutoCalcRampsEnable"), 1);
+}
+
+// Rotary rollover turns the option module's absolute position mode off on
+// the edit that switches it on (revision 29 on); showing the page with
+// rollover already on changes nothing.
+TEST_F(SetupPages, RolloverClearsAbsolutePositionModeOnlyWhenEdited) {
+    Open(REG_XOL4, 30);
+    const RegistryIdType mode[5] = {20486, 9177, 0, 0, 0};
+    if (uapp.DoesAddressExist(mode) != 1) GTEST_SKIP() << "no absolute position mode here";
+    Set("MotorAxis.RotaryRolloverEnable", 1);
+    Set("MotorAxis.AbsPosnMode", 1);
+    auto* node = Child<UApp3Position>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    EXPECT_EQ(On("MotorAxis.AbsPosnMode"), 1) << "viewing changes nothing";
+    auto* page = node->GetViewManager();
+    TqlVariant off(0L), on(1L);
+    page->SetAttribute(40378, ATTR_cvxValue, off);
+    EXPECT_EQ(On("MotorAxis.AbsPosnMode"), 1);
+    page->SetAttribute(40378, ATTR_cvxValue, on);
+    EXPECT_EQ(On("MotorAxis.AbsPosnMode"), 0);
+}
+
+TEST_F(SetupPages, UserUnitsDecimalListsAndTheAssistant) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3UserUnits>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = node->GetViewManager();
+    TqlVariant lo, hi;
+    ASSERT_EQ(ir->GetAttribute("DistUnits.Decimal", ATTR_Min, lo), S_OK);
+    ASSERT_EQ(ir->GetAttribute("DistUnits.Decimal", ATTR_Max, hi), S_OK);
+    QWidget* control = plat::FindControl(pv.view.GetWindow(), vmUserUnits::kDistanceDecimal);
+    ASSERT_NE(control, nullptr);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    if (!combo) combo = control->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr) << control->metaObject()->className();
+    EXPECT_EQ(combo->count(), static_cast<long>(hi) - static_cast<long>(lo) + 1);
+    EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), vmUserUnits::DecimalText(static_cast<int>(hi)));
+    Set("DistUnits.AutoDecimalEnable", 1);
+    page->_UpdateControls();
+    EXPECT_FALSE(Enabled(page, vmUserUnits::kDistanceDecimal));
+    // Online the page can be left without questions.
+    plat::ScopedMessageBoxAnswer boxes(IDYES);
+    uapp.ChangeOnlineStatus(1);
+    EXPECT_EQ(page->_CleanUpNode(), 1);
+    EXPECT_TRUE(boxes.Shown().empty());
+    uapp.ChangeOnlineStatus(0);
+}
+
+// The default current-loop gain is written when the user switches gains by
+// hand on, and only when it differs; showing the page writes nothing.
+TEST_F(SetupPages, TuningDefaultGainOnTheEditOnly) {
+    Open(REG_XOL4, 36);
+    auto* node = Child<UApp3Tuning>();
+    ASSERT_NE(node, nullptr);
+    const RegistryIdType gain[5] = {20549, 9038, 0, 0, 0};
+    if (uapp.DoesAddressExist(gain) != 1) GTEST_SKIP() << "no drive gains here";
+    Set("RkDrive.UserGainsEnable", 0);
+    Set("RkDrive.CurrentLoopIntegralGain", 123);
+    node->ClearModified();
+    ASSERT_TRUE(Show(node));
+    EXPECT_EQ(Value("RkDrive.CurrentLoopIntegralGain"), 123) << "viewing changes nothing";
+    EXPECT_FALSE(node->IsModified());
+    auto* page = node->GetViewManager();
+    TqlVariant on(1L);
+    page->SetAttribute(vmTuning::kGainsByHand, ATTR_cvxValue, on);
+    EXPECT_EQ(On("RkDrive.UserGainsEnable"), 1);
+    EXPECT_EQ(On("MotorAxis.ModuleGainsEnable"), 0);
+    EXPECT_NE(Value("RkDrive.CurrentLoopIntegralGain"), 123);
+    EXPECT_TRUE(node->IsModified());
+    // Pressed again: user gains stay on, no second default.
+    Set("RkDrive.CurrentLoopIntegralGain", 777);
+    page->SetAttribute(vmTuning::kGainsByHand, ATTR_cvxValue, on);
+    EXPECT_EQ(Value("RkDrive.CurrentLoopIntegralGain"), 777);
+    EXPECT_EQ(On("RkDrive.UserGainsEnable"), 1);
+}
+
+TEST_F(SetupPages, KorMotorClearingUseDDFDefinesANewMotor) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3KorMotor>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = node->GetViewManager();
+    TqlVariant off(0L);
+    ASSERT_EQ(page->SetAttribute(vmKorMotor::kUseDDF, ATTR_cvxValue, off), 1);
+    EXPECT_EQ(Text("UserDefinedMotorData.UserDefinedMotorName"), "New Motor");
+    EXPECT_EQ(On("UserDefinedMotorData.CustomMotorFlag"), 1);
+    EXPECT_EQ(On("UserDefinedMotorData.VariableGain"), 0);
+    EXPECT_TRUE(Enabled(page, 42852));
+    // Offline the drive's buttons stay off.
+    EXPECT_FALSE(Enabled(page, vmKorMotor::kLoad));
+}
+
+TEST_F(SetupPages, DualLoopSwitchesTheMasterInputAndPrintsItsParameters) {
+    Open(REG_KOR4EIP, 32);
+    auto* node = Child<UApp3DualLoop>();
+    if (!node || !node->GetViewManager()) GTEST_SKIP() << "this registry has no dual loop page";
+    Set("MasterAxis.Source", 1);
+    ASSERT_TRUE(Show(node));
+    EXPECT_EQ(Value("MasterAxis.Source"), 1) << "viewing changes nothing";
+    auto* page = node->GetViewManager();
+    TqlVariant on(1L);
+    ASSERT_EQ(page->SetAttribute(vmDualLoop::kDisplayControl, ATTR_cvxValue, on), 1);
+    EXPECT_EQ(Value("MasterAxis.Source"), 6);
+    // The report names the drive input signal the page binds.
+    TqlVariant title;
+    ASSERT_EQ(ir->GetAttribute("MotorAxis.DriveInputSignal", ATTR_Title, title), S_OK);
+    const std::vector<std::string> texts = Printed(node);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title.GetText()), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Dual Loop Ratio:"), texts.end());
+}
+
+TEST_F(SetupPages, NvmDeleteAllAsksFirst) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3Nvm>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmNvm*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->TreeRoot(), nullptr);
+    ZentarNvm* nvm = uapp.GetNvm();
+    ASSERT_NE(nvm, nullptr);
+    const RegistryIdType address[5] = {20486, 8211, 0, 0, 0};
+    ASSERT_EQ(nvm->AddParameter(address), 1);
+    const size_t chosen = nvm->GetParameters().size();
+    TqlVariant any(1L);
+    {
+        plat::ScopedMessageBoxAnswer boxes(IDNO);
+        page->SetAttribute(vmNvm::kDeleteAll, ATTR_cvxValue, any);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(nvm->GetParameters().size(), chosen);
+    }
+    plat::ScopedMessageBoxAnswer yes(IDYES);
+    page->SetAttribute(vmNvm::kDeleteAll, ATTR_cvxValue, any);
+    EXPECT_LT(nvm->GetParameters().size(), chosen);
+    EXPECT_FALSE(Enabled(page, vmNvm::kDeleteAll));
+    EXPECT_FALSE(Enabled(page, vmNvm::kDelete));
+    const std::vector<std::string> texts = Printed(node);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "None selected"), texts.end());
+}
+
+}  // namespace

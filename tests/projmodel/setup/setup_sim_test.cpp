@@ -1,0 +1,86 @@
+// The setup branch end to end: a Kor-3 project online to the simulated
+// device. Every page of the branch is reached by clicking its node in the
+// project tree, loads its dialog with its controls bound to the registry,
+// and is kept as a PNG.
+#include "../UAppFixture.h"
+#include "projmodel/setup/LimitPages.h"
+#include "projmodel/setup/SetupPageKit.h"
+#include "projmodel/setup/UApp3Setup.h"
+#include "tests/drivelink/TransportFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "viewkit/IViewkit.h"
+#include "zentar/cKor3Stream.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace uapptest;
+
+class SetupSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_NE(pv.module, nullptr);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        conn.reg = MakeRegistry(REG_KOR3, 28);
+        conn.Open(Link::Tcp, 1, true);
+        ASSERT_FALSE(HasFatalFailure());
+        ir = conn.reg->GetRegistryInterface();
+        uapp.SetModuleName("Axis 1");
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        uapp.ShutDown();
+        conn.Close();
+    }
+    void Shot(const std::string& name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
+        }
+    }
+
+    ProjectView pv;
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> conn;
+    IRegistry* ir = nullptr;
+    TestContainer uapp;
+};
+
+TEST_F(SetupSim, EveryPageOfTheBranchFromTheTree) {
+    auto* setupNode = dynamic_cast<UApp3Setup*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup));
+    ASSERT_NE(setupNode, nullptr);
+    std::vector<UAppNodeBase*> nodes{setupNode};
+    for (TqlNode<>* n = setupNode->GetChild()->FindHead(); n; n = n->GetNext())
+        if (auto* node = dynamic_cast<UAppNodeBase*>(n); node && node->GetViewManager()) nodes.push_back(node);
+    ASSERT_GE(nodes.size(), 10u);
+    uapp.ChangeOnlineStatus(1);
+    for (UAppNodeBase* node : nodes) {
+        SCOPED_TRACE(node->GetCaption());
+        BaseViewManager* page = node->GetViewManager();
+        pv.Click(node);
+        ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 15000));
+        EXPECT_EQ(pv.view.GetDialogId(), page->GetuiDialog());
+        EXPECT_GT(page->GetControlCount(), 0u);
+        Shot("setup_" + std::to_string(page->GetuiDialog()));
+    }
+    // Online, the setup page greys out what may only change offline, and
+    // its chart follows the control loop.
+    pv.Click(setupNode);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == setupNode && setupNode->GetViewManager()->IsDialogLoaded(); }));
+    BOOL enabled = TRUE;
+    if (IViewkit* c = setupNode->GetViewManager()->GetControl(41716)) c->IsWindowEnabled(&enabled);
+    EXPECT_FALSE(enabled);
+    uapp.ChangeOnlineStatus(0);
+    if (IViewkit* c = setupNode->GetViewManager()->GetControl(41716)) c->IsWindowEnabled(&enabled);
+    EXPECT_TRUE(enabled);
+}
+
+}  // namespace
