@@ -327,14 +327,16 @@ int vmNvm::SetSize(UINT dialogId, RECT& area) {
         if (!add) return 1;
         RECT a{};
         add->GetWindowRect(&a);
-        const LONG x = width - (a.right - a.left) - 5;
+        const LONG bw = a.right - a.left, bh = a.bottom - a.top;
+        const LONG x = width - bw - 5;
+        // The buttons stand one under the other at the pane's right edge.
+        LONG y = 25;
         for (UINT id : {kAdd, kDelete, kDeleteAll})
             if (IViewkit* button = GetControl(id)) {
-                RECT r{};
-                button->GetWindowRect(&r);
-                button->SetWindowPos(x, r.top - area.top, r.right - r.left, r.bottom - r.top);
+                button->SetWindowPos(x, y, bw, bh);
+                y += bh + 5;
             }
-        if (IViewkit* list = GetControl(kList)) list->SetWindowPos(0, 25, x - 5, height);
+        if (IViewkit* list = GetControl(kList)) list->SetWindowPos(0, 25, x - 5, height - 25);
     }
     return 1;
 }

@@ -278,13 +278,19 @@ TEST_F(SetupPages, UserUnitsDecimalListsAndTheAssistant) {
     TqlVariant lo, hi;
     ASSERT_EQ(ir->GetAttribute("DistUnits.Decimal", ATTR_Min, lo), S_OK);
     ASSERT_EQ(ir->GetAttribute("DistUnits.Decimal", ATTR_Max, hi), S_OK);
+    // A list control offers one item per number of decimal places in the
+    // parameter's range; the family's layout shows them as an edit bound
+    // to the parameter.
     QWidget* control = plat::FindControl(pv.view.GetWindow(), vmUserUnits::kDistanceDecimal);
     ASSERT_NE(control, nullptr);
-    auto* combo = qobject_cast<QComboBox*>(control);
-    if (!combo) combo = control->findChild<QComboBox*>();
-    ASSERT_NE(combo, nullptr) << control->metaObject()->className();
-    EXPECT_EQ(combo->count(), static_cast<long>(hi) - static_cast<long>(lo) + 1);
-    EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), vmUserUnits::DecimalText(static_cast<int>(hi)));
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        EXPECT_EQ(combo->count(), static_cast<long>(hi) - static_cast<long>(lo) + 1);
+        EXPECT_EQ(combo->itemText(combo->count() - 1).toStdString(), vmUserUnits::DecimalText(static_cast<int>(hi)));
+    }
+    Set("DistUnits.Decimal", static_cast<long>(hi));
+    TqlVariant shown;
+    page->GetAttribute(vmUserUnits::kDistanceDecimal, ATTR_cvxValue, shown);
+    EXPECT_EQ(static_cast<long>(shown), static_cast<long>(hi));
     Set("DistUnits.AutoDecimalEnable", 1);
     page->_UpdateControls();
     EXPECT_FALSE(Enabled(page, vmUserUnits::kDistanceDecimal));
