@@ -88,7 +88,7 @@ void UApp3LimitNode::PrintRows(PrintJob* job) {
 
 vmLimitPage::vmLimitPage(Kind kind, UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : SetupPage(dialogId, node, view, resources), m_kind(kind), m_mask(CompleteMask(kind)),
-      m_assignments(KindOf(kind).wiringGroup, KindOf(kind).persistence, KindOf(kind).sourceHeading,
+      m_assignments(*this, KindOf(kind).wiringGroup, KindOf(kind).persistence, KindOf(kind).sourceHeading,
                     kind == Velocity) {
     if (kind == Velocity) m_assignments.SetBits(0, 1, 0);
 }
@@ -160,7 +160,7 @@ int vmLimitPage::_FirstChangeMapping(UINT id) {
         }
         return 1;
     }
-    const int claimed = m_assignments.Claim(*this, id);
+    const int claimed = m_assignments.Claim(id);
     return claimed < 0 ? 0 : claimed;
 }
 
@@ -223,7 +223,7 @@ int vmLimitPage::DialogLoaded(UINT dialogId) {
         if (m_mask.Complete() && GetControl(kTab)) ChangeOnlineStatus(Online());
     }
     if (dialogId == m_uiDialog) {
-        m_assignments.Connect(*this);
+        m_assignments.Connect();
         BaseViewManager::DialogLoaded(dialogId);
     }
     return 1;
@@ -231,7 +231,7 @@ int vmLimitPage::DialogLoaded(UINT dialogId) {
 
 int vmLimitPage::ChangeOnlineStatus(UINT online) {
     if (m_kind != Acceleration && !m_mask.Complete()) return 0;
-    m_assignments.SetOnline(*this, static_cast<int>(online));
+    m_assignments.SetOnline(static_cast<int>(online));
     if (m_kind == Acceleration) return 1;
     auto* tab = QueryControl<ITab>(GetControl(kTab), IID_ITab);
     if (!tab) return 0;
@@ -246,16 +246,16 @@ int vmLimitPage::ChangeOnlineStatus(UINT online) {
 int vmLimitPage::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
     if (dialogId == m_uiDialog) return StretchControl(kTab, area);
-    m_assignments.Size(*this, dialogId, area);
+    m_assignments.Size(dialogId, area);
     return 1;
 }
 
 void vmLimitPage::RefreshView() {
-    if (m_kind != Position) m_assignments.Refresh(*this);
+    if (m_kind != Position) m_assignments.Refresh();
 }
 
 int vmLimitPage::_CleanUpNode() {
-    m_assignments.CleanUp(*this);
+    m_assignments.CleanUp();
     m_mask.Clear();
     m_bDialogLoaded = 0;
     return 1;

@@ -7,12 +7,12 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/ZentarNvm.h"
+#include "projmodel/io/WiringLists.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeTables.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/setup/SetupPageKit.h"
 #include "viewkit/CoSvcTreeCtrl.h"
-#include "viewkit/ISplitter.h"
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
@@ -108,16 +108,8 @@ int vmNvm::_FirstChangeMapping(UINT id) {
     if (!control) return 0;
     CUApp* uapp = GetpUApp();
     switch (id) {
-    case kSplitter: {
-        auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter);
-        if (!splitter) return 0;
-        if (uapp) splitter->SetContainer(uapp);
-        splitter->CreateLeftPane(4067);
-        splitter->CreateRightPane(RightPane(RegistryType()));
-        splitter->SetPersistence("Variables_Splitter");
-        splitter->Release();
-        return 1;
-    }
+    case kSplitter:
+        return io::WiringLists::BindSplitter(*this, control, 4067, RightPane(RegistryType()), "Variables_Splitter");
     case kTree: {
         SetPublisherToCUApp(control);
         auto* tree = QueryControl<ITreeList>(control, IID_ITreeList);

@@ -6,13 +6,8 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/io/WiringLists.h"
 #include "trace/tqlTraceDlg.h"
-#include "projmodel/programs/ProgramPageBase.h"
-#include "projmodel/wiring/AssignmentsCalcObject.h"
-#include "projmodel/wiring/WireNode.h"
-#include "projmodel/wiring/ZentarWireing.h"
-#include "viewkit/ISplitter.h"
-#include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
 
@@ -146,21 +141,18 @@ bool LoadFromDriveOrSay(IRegistry* reg, std::initializer_list<ReadBack> values) 
 
 // ---- the Assignments tab ----
 
-namespace {
-AssignmentsCalcObject* PollerOf(const BaseViewManager& page) {
-    CUApp* uapp = page.GetpUApp();
-    IUAppWiring* wiring = uapp ? uapp->GetWiring() : nullptr;
-    return wiring ? wiring->GetAssignmentsCalcObject() : nullptr;
-}
-}  // namespace
-
-AssignmentsTab::AssignmentsTab(int wiringGroup, std::string prefix, std::string sourceHeading, bool sourceOnly)
-    : m_group(wiringGroup), m_prefix(std::move(prefix)), m_sourceHeading(std::move(sourceHeading)),
+AssignmentsTab::AssignmentsTab(BaseViewManager& page, int wiringGroup, const std::string& prefix,
+                               const std::string& sourceHeading, bool sourceOnly)
+    : m_page(page),
+      m_lists(std::make_unique<io::WiringLists>(page, wiringGroup, prefix,
+                                                std::vector<std::string>{"Destination", "Set From", "Polarity"},
+                                                std::vector<std::string>{"Source", sourceHeading, "Polarity"})),
       m_sourceOnly(sourceOnly) {}
 
-AssignmentsTab::~AssignmentsTab() {
-    if (m_sources) m_sources->Release();
-    if (m_destinations) m_destinations->Release();
+AssignmentsTab::~AssignmentsTab() = default;
+
+UINT AssignmentsTab::TabDialog() const {
+    return m_sourceOnly ? io::WiringLists::kSourcePane : io::WiringLists::kTabDialog;
 }
 
 int AssignmentsTab::Shown(const BaseViewManager& page) {
@@ -168,93 +160,36 @@ int AssignmentsTab::Shown(const BaseViewManager& page) {
     return uapp && uapp->GetShowAssignments() ? 1 : 0;
 }
 
-int AssignmentsTab::Claim(BaseViewManager& page, UINT controlId) {
-    if (controlId != kSplitter && controlId != kDestinationTree && controlId != kSourceTree) return -1;
-    IViewkit* control = page.GetControl(controlId);
-    if (!control) return 0;
-    if (controlId == kSplitter) {
-        auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter);
-        if (!splitter) return 0;
-        if (CUApp* uapp = page.GetpUApp()) splitter->SetContainer(uapp);
-        splitter->CreateLeftPane(kDestinationPane);
-        splitter->CreateRightPane(kSourcePane);
-        if (!m_prefix.empty()) splitter->SetPersistence(m_prefix + "_Splitter");
-        splitter->Release();
-        return 1;
-    }
-    return ClaimTree(page, control, controlId == kDestinationTree);
-}
-
-int AssignmentsTab::ClaimTree(BaseViewManager& page, IViewkit* control, bool destination) {
-    page.SetPublisherToCUApp(control);
-    auto* list = QueryControl<ITreeList>(control, IID_ITreeList);
-    if (!list) return 0;
-    ITreeList*& kept = destination ? m_destinations : m_sources;
-    if (kept) kept->Release();
-    kept = list;
-    CUApp* uapp = page.GetpUApp();
-    if (!uapp || control->SetResourceInstance(uapp->GetResourceModule()) != S_OK) return 0;
-    list->SetImageList(&uapp->GetStandardImageList());
-    list->SetColumns(destination ? std::vector<std::string>{"Destination", "Set From", "Polarity"}
-                                 : std::vector<std::string>{"Source", m_sourceHeading, "Polarity"});
-    list->SetDragType(0);
-    if (!m_prefix.empty() || !destination)
-        list->SetPersistence(m_prefix + (destination ? "_Destination_Window" : "_Source_Window"));
-    LoadBranch(page, destination);
-    return 1;
-}
-
-void AssignmentsTab::LoadBranch(BaseViewManager& page, bool destination) {
-    ITreeList* list = destination ? m_destinations : m_sources;
-    CUApp* uapp = page.GetpUApp();
-    auto* wiring = dynamic_cast<ZentarWireing*>(uapp ? uapp->GetWiring() : nullptr);
-    if (!list || !wiring) return;
-    WireNode* tree = destination ? wiring->GetOutputEvents() : wiring->GetInputEvents();
-    WireNode* branch = tree ? tree->FindByNodeType(m_group, 1) : nullptr;
-    if (WireNode* first = branch ? branch->FirstChild() : nullptr) list->LoadTree(*first);
+int AssignmentsTab::Claim(UINT controlId) {
+    if (controlId != io::WiringLists::kSplitter && controlId != io::WiringLists::kDestinationList &&
+        controlId != io::WiringLists::kSourceList)
+        return -1;
+    IViewkit* control = m_page.GetControl(controlId);
+    return control ? m_lists->Bind(controlId, control) : 0;
 }
 
 uint16_t AssignmentsTab::LoadedBits(UINT dialogId) const {
-    if (dialogId == kDestinationPane && !m_sourceOnly) return m_destinationBit;
-    if (dialogId == kSourcePane) return m_sourceBit;
-    if (dialogId == kDialog && !m_sourceOnly) return m_dialogBit;
+    if (dialogId == io::WiringLists::kDestinationPane && !m_sourceOnly) return m_destinationBit;
+    if (dialogId == io::WiringLists::kSourcePane) return m_sourceBit;
+    if (dialogId == io::WiringLists::kTabDialog && !m_sourceOnly) return m_dialogBit;
     return 0;
 }
 
-void AssignmentsTab::Connect(BaseViewManager& page) {
-    if (!Shown(page)) return;
-    if (AssignmentsCalcObject* poller = PollerOf(page)) poller->Connect(m_sources, m_destinations);
+void AssignmentsTab::Connect() {
+    if (Shown(m_page)) m_lists->Connect();
 }
 
-void AssignmentsTab::SetOnline(BaseViewManager& page, int online) {
-    if (!Shown(page)) return;
-    if (AssignmentsCalcObject* poller = PollerOf(page)) poller->SetOnlineStatus(online == 1 ? 1 : 0);
+void AssignmentsTab::SetOnline(int online) {
+    if (Shown(m_page)) m_lists->SetOnline(online == 1 ? 1 : 0);
 }
 
-void AssignmentsTab::Refresh(BaseViewManager& page) {
-    for (bool destination : {true, false}) {
-        ITreeList* list = destination ? m_destinations : m_sources;
-        if (!list) continue;
-        list->RemoveAllData();
-        LoadBranch(page, destination);
-    }
-}
+void AssignmentsTab::Refresh() { m_lists->Load(true); }
 
-void AssignmentsTab::CleanUp(BaseViewManager& page) {
-    if (AssignmentsCalcObject* poller = PollerOf(page)) poller->Disconnect();
-    if (m_sources) m_sources->Release();
-    if (m_destinations) m_destinations->Release();
-    m_sources = m_destinations = nullptr;
-}
+void AssignmentsTab::CleanUp() { m_lists->Release(); }
 
-int AssignmentsTab::Size(BaseViewManager& page, UINT dialogId, const RECT& area) {
-    UINT control = 0;
-    if (dialogId == kDialog && !m_sourceOnly) control = kSplitter;
-    else if (dialogId == kDestinationPane && !m_sourceOnly) control = kDestinationTree;
-    else if (dialogId == kSourcePane) control = kSourceTree;
-    if (!control) return 0;
-    if (IViewkit* c = page.GetControl(control)) c->SetWindowPos(0, 0, area.right - area.left, area.bottom - area.top);
-    return 1;
+int AssignmentsTab::Size(UINT dialogId, const RECT& area) {
+    if (m_sourceOnly && dialogId != io::WiringLists::kSourcePane) return 0;
+    return m_lists->Size(dialogId, area) >= 0 ? 1 : 0;
 }
 
 }  // namespace setup

@@ -11,12 +11,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 class BaseViewManager;
 class IRegistry;
-class ITreeList;
-class IViewkit;
+
+namespace io {
+class WiringLists;
+}
 
 namespace setup {
 
@@ -117,58 +120,47 @@ private:
 
 // The Assignments tab of a page: dialog 4073 with splitter 44061, whose
 // panes are 4067 (destination tree 44062) and 4068 (source tree 44063); or
-// dialog 4068 alone (source tree only). The trees show the branch of the
-// wiring with the page's wiring group id, offer nothing to drag, and the
-// wiring's assignments poller watches them while online.
+// dialog 4068 alone (source tree only). The trees (io::WiringLists) show
+// the branch of the wiring with the page's wiring group id and offer
+// nothing to drag; the wiring's assignments poller watches them while
+// online. The tab adds which of its dialogs count in the page's mask.
 class AssignmentsTab {
 public:
-    static constexpr UINT kDialog = 4073;
-    static constexpr UINT kDestinationPane = 4067;
-    static constexpr UINT kSourcePane = 4068;
-    static constexpr UINT kSplitter = 44061;
-    static constexpr UINT kDestinationTree = 44062;
-    static constexpr UINT kSourceTree = 44063;
-
     // prefix: the persistence names are prefix + "_Splitter",
-    // "_Destination_Window", "_Source_Window" (an empty prefix keeps none of
-    // the splitter's); sourceHeading: the source tree's second column.
-    AssignmentsTab(int wiringGroup, std::string prefix, std::string sourceHeading, bool sourceOnly = false);
+    // "_Destination_Window", "_Source_Window"; sourceHeading: the source
+    // tree's second column.
+    AssignmentsTab(BaseViewManager& page, int wiringGroup, const std::string& prefix,
+                   const std::string& sourceHeading, bool sourceOnly = false);
     ~AssignmentsTab();
     AssignmentsTab(const AssignmentsTab&) = delete;
     AssignmentsTab& operator=(const AssignmentsTab&) = delete;
 
-    UINT TabDialog() const { return m_sourceOnly ? kSourcePane : kDialog; }
+    UINT TabDialog() const;
     // 1 when the user application shows assignments.
     static int Shown(const BaseViewManager& page);
     // Claims the splitter and tree controls: -1 for another control, else
     // the first-mapping result.
-    int Claim(BaseViewManager& page, UINT controlId);
+    int Claim(UINT controlId);
     // The mask bits of its dialogs (source-only: the one bit of 4068).
     uint16_t LoadedBits(UINT dialogId) const;
-    uint16_t AllBits() const { return m_sourceOnly ? m_sourceBit : static_cast<uint16_t>(m_destinationBit | m_sourceBit | m_dialogBit); }
+    uint16_t AllBits() const {
+        return m_sourceOnly ? m_sourceBit : static_cast<uint16_t>(m_destinationBit | m_sourceBit | m_dialogBit);
+    }
     // Bits of 4067, 4068 and 4073 in the page's mask.
     void SetBits(uint16_t destination, uint16_t source, uint16_t dialog) {
         m_destinationBit = destination, m_sourceBit = source, m_dialogBit = dialog;
     }
-    void Connect(BaseViewManager& page);
-    void SetOnline(BaseViewManager& page, int online);
-    void Refresh(BaseViewManager& page);
-    void CleanUp(BaseViewManager& page);
+    void Connect();
+    void SetOnline(int online);
+    void Refresh();
+    void CleanUp();
     // Fills a sub-dialog with its control; 1 when it was one of the tab's.
-    int Size(BaseViewManager& page, UINT dialogId, const RECT& area);
-    ITreeList* Sources() const { return m_sources; }
-    ITreeList* Destinations() const { return m_destinations; }
+    int Size(UINT dialogId, const RECT& area);
 
 private:
-    int ClaimTree(BaseViewManager& page, IViewkit* control, bool destination);
-    void LoadBranch(BaseViewManager& page, bool destination);
-
-    int m_group;
-    std::string m_prefix;
-    std::string m_sourceHeading;
+    BaseViewManager& m_page;
+    std::unique_ptr<io::WiringLists> m_lists;
     bool m_sourceOnly;
-    ITreeList* m_sources = nullptr;
-    ITreeList* m_destinations = nullptr;
     uint16_t m_destinationBit = 1, m_sourceBit = 2, m_dialogBit = 4;
 };
 

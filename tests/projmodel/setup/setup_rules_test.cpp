@@ -78,14 +78,15 @@ TEST(SetupMasks, CompleteMasksAndTheAssignmentsBits) {
     EXPECT_EQ(vmLimitPage::CompleteMask(vmLimitPage::Current), 15);
     EXPECT_EQ(vmLimitPage::CompleteMask(vmLimitPage::Velocity), 3);
     setup::SubDialogMask mask(15);
-    setup::AssignmentsTab tab(8, "Position", "Assigned to");
+    BaseViewManager page(4040, nullptr, nullptr, nullptr);
+    setup::AssignmentsTab tab(page, 8, "Position", "Assigned to");
     mask.Mark(tab.AllBits());  // no assignments shown: its three dialogs count as loaded
     EXPECT_FALSE(mask.Complete());
     mask.Mark(8);  // the Online tab
     EXPECT_TRUE(mask.Complete());
     mask.Clear();
     EXPECT_FALSE(mask.Complete());
-    setup::AssignmentsTab sources(12, "Velocity", "Assigned to", true);
+    setup::AssignmentsTab sources(page, 12, "Velocity", "Assigned to", true);
     sources.SetBits(0, 1, 0);
     EXPECT_EQ(sources.AllBits(), 1);
     EXPECT_EQ(sources.TabDialog(), 4068u);

@@ -2,16 +2,11 @@
 // device. Every page of the branch is reached by clicking its node in the
 // project tree, loads its dialog with its controls bound to the registry,
 // and is kept as a PNG.
-#include "../UAppFixture.h"
+#include "../SimProject.h"
 #include "projmodel/setup/LimitPages.h"
 #include "projmodel/setup/SetupPageKit.h"
 #include "projmodel/setup/UApp3Setup.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/registry/RegistryFixture.h"
-#include "tests/registry/RegistryLink.h"
-#include "tests/sim/SimDevice.h"
 #include "viewkit/IViewkit.h"
-#include "zentar/cKor3Stream.h"
 
 #include <QDir>
 
@@ -21,37 +16,14 @@ namespace {
 
 using namespace uapptest;
 
-class SetupSim : public ::testing::Test {
+class SetupSim : public SimProjectTest<TestContainer> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        conn.reg = MakeRegistry(REG_KOR3, 28);
-        conn.Open(Link::Tcp, 1, true);
-        ASSERT_FALSE(HasFatalFailure());
-        ir = conn.reg->GetRegistryInterface();
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
-    }
-    void TearDown() override {
-        uapp.ShutDown();
-        conn.Close();
-    }
     void Shot(const std::string& name) {
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
             QDir().mkpath(dir);
             EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
         }
     }
-
-    ProjectView pv;
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
-    IRegistry* ir = nullptr;
-    TestContainer uapp;
 };
 
 TEST_F(SetupSim, EveryPageOfTheBranchFromTheTree) {
