@@ -96,11 +96,14 @@ BOOL ZentarBaseDoc::_WaitForIdleStream(StatusWnd* progress) {
     // The answer is what the wait saw: the mark may clear again at once (a
     // purge or a poll's send that was queued), and the caller's own sends
     // queue behind it.
+    // A purge asked for and not yet ended (that of a fresh connection) keeps
+    // the line busy although the thread may not have taken it yet.
+    const auto isIdle = [this] { return m_pStream->m_idle.load() && !m_pStream->IsPurgePending(); };
     m_pStream->NotifyIdle();
-    bool idle = m_pStream->m_idle.load();
+    bool idle = isIdle();
     while (!idle && std::chrono::steady_clock::now() < until) {
         m_pStream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 20);
-        idle = m_pStream->m_idle.load();
+        idle = isIdle();
     }
     if (!idle) tqlTraceDlg::PostMsg("[ZentarBaseDoc::_WaitForIdleStream] the stream is still busy after 5 s");
     return idle ? TRUE : FALSE;

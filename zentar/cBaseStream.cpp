@@ -91,6 +91,10 @@ void cBaseStream::EndThread() {
         PostThreadMessage(m_threadId.load(), WM_QUIT, 0, 0);
         m_thread.join();
     }
+    // A purge the thread never reached holds nothing back any more.
+    std::lock_guard<std::mutex> lock(m_purgeLock);
+    m_purgesPending = 0;
+    m_noPurgePending.Set();
 }
 
 cBaseStream::StreamUse::StreamUse(cBaseStream& s) : m_s(s) {
@@ -336,8 +340,20 @@ int cBaseStream::WaitOffline() { return WaitForEvent(WM_STREAM_GO_OFFLINE, kEven
 // ----- posted requests and their handlers -----------------------------------
 
 int cBaseStream::Purge() {
-    _Post(WM_STREAM_PURGE);
+    _PostPurge();
     return 1;
+}
+
+void cBaseStream::_PostPurge() {
+    std::lock_guard<std::mutex> lock(m_purgeLock);
+    if (!_Post(WM_STREAM_PURGE)) return;  // no thread runs it
+    ++m_purgesPending;
+    m_noPurgePending.Reset();
+}
+
+BOOL cBaseStream::IsPurgePending() const {
+    std::lock_guard<std::mutex> lock(m_purgeLock);
+    return m_purgesPending > 0 ? TRUE : FALSE;
 }
 
 int cBaseStream::Resync() {
@@ -390,6 +406,9 @@ void cBaseStream::OnPurgeEnd(WPARAM, LPARAM) {
     _SetModState(_MOD_CLEAR);
     m_idle = 1;
     _SetEvent(WM_STREAM_PURGE);
+    std::lock_guard<std::mutex> lock(m_purgeLock);
+    if (m_purgesPending > 0) --m_purgesPending;
+    if (m_purgesPending == 0) m_noPurgePending.Set();
 }
 
 void cBaseStream::OnResync(WPARAM, LPARAM) {
@@ -550,6 +569,11 @@ int cBaseStream::Flush() {
 }
 
 void cBaseStream::OnSend(WPARAM, std::vector<BYTE> packet) {
+    // A purge asked for before this packet (the one of a fresh connection)
+    // ends first: it would drop the packet, which belongs to the connection
+    // after it. The stream thread itself never waits for its own purge.
+    if (plat::CurrentThreadId() != m_threadId.load() && IsPurgePending())
+        plat::Event::WaitForMultiple({&m_noPurgePending, &m_cancel}, false, kEventWaitMs);
     _ResetEvent(WM_STREAM_PURGE);
     _ResetEvent(WM_STREAM_SEND);
     // The guard key and passwords never reach the trace, also when their

@@ -146,6 +146,9 @@ public:
     // Waits up to ms for the event of a thread message; FALSE on time-out
     // or when the stream is ending.
     BOOL WaitForEvent(UINT message, DWORD ms);
+    // True from a purge's request until the stream thread has ended it: the
+    // line is not idle yet, whatever the thread's idle mark says.
+    BOOL IsPurgePending() const;
     BOOL IsEventSet(UINT message) const;
 
     std::string GetStateText() const;
@@ -203,6 +206,9 @@ protected:
     void _SetEvent(UINT message);
     void _ResetEvent(UINT message);
     BOOL _Post(UINT message, WPARAM w = 0, LPARAM l = 0);
+    // Asks the stream thread for a purge and counts it as pending until its
+    // end; a send waits for the purges asked for before it.
+    void _PostPurge();
     // True while the owner is ending the stream; long loops give up early.
     bool _IsEnding() const { return m_ending.load(); }
     IRegistryIO* _RegistryIO() const { return m_pRegistryIO.load(); }
@@ -294,6 +300,11 @@ private:
     std::map<UINT, std::unique_ptr<plat::Event>> m_events;
     // Set by EndThread: every wait of the stream returns at once.
     plat::Event m_cancel{true, false};
+    // The purges asked for and not yet ended (under m_purgeLock), and the
+    // event that is set while there are none.
+    mutable std::mutex m_purgeLock;
+    int m_purgesPending = 0;
+    plat::Event m_noPurgePending{true, true};
     std::atomic<bool> m_ending{false};
     std::mutex m_useLock;
     std::condition_variable m_useDone;

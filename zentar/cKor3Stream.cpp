@@ -32,7 +32,7 @@ int cKor3Stream::OpenStream() {
 int cKor3Stream::Purge() {
     m_in.Clear();
     m_out.Reset();
-    _Post(WM_STREAM_PURGE);
+    _PostPurge();
     return 1;
 }
 

@@ -74,7 +74,7 @@ int cQdStream::Purge() {
     }
     m_in.Clear();
     m_out.Reset();
-    _Post(WM_STREAM_PURGE);
+    _PostPurge();
     return 1;
 }
 

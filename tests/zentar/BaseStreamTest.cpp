@@ -54,6 +54,18 @@ public:
     std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
 };
 
+// A stream whose thread holds inside each purge until the test releases it.
+class PurgeHoldingStream : public RecordingStream {
+public:
+    void OnPurge(WPARAM w, LPARAM l) override {
+        cBaseStream::OnPurge(w, l);
+        inPurge.Set();
+        releasePurge.Wait();
+    }
+    plat::Event inPurge{true, false};
+    plat::Event releasePurge{true, false};
+};
+
 std::vector<BYTE> Bytes(size_t n) {
     std::vector<BYTE> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i);
@@ -353,6 +365,37 @@ TEST(BaseStreamTest, ThreadRunsPostedPurgeAndIdles) {
     // Nothing runs posted requests any more; nothing hangs.
     EXPECT_EQ(s->Purge(), 1);
     EXPECT_FALSE(s->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 10000));
+}
+
+// The purge of a fresh connection runs on the stream thread, maybe after the
+// first request of the connection is flushed on another thread: that request
+// waits for the purge's end and goes out, where it used to be dropped and
+// left its reader waiting for an answer that never came.
+TEST(BaseStreamTest, ASendWaitsForThePurgeAskedBeforeIt) {
+    dltest::IniEnv ini;
+    auto s = cBaseStream::BeginThread<PurgeHoldingStream>();
+    s->GoOnline();
+    EXPECT_FALSE(s->IsPurgePending());
+    s->Purge();
+    EXPECT_TRUE(s->IsPurgePending());  // also before the thread takes it
+    s->inPurge.Wait();
+    std::string status;
+    std::thread sender([&] {
+        BYTE b = 0x51;
+        s->Write(&b, 1);
+        s->Flush();
+        status = s->GetLastStatusText();
+    });
+    s->releasePurge.Set();
+    sender.join();
+    EXPECT_EQ(status, "Ok: ");
+    ASSERT_EQ(s->packets.size(), 1u);
+    EXPECT_EQ(s->packets[0], std::vector<BYTE>{0x51});
+    EXPECT_FALSE(s->IsPurgePending());
+    // A purge the thread never takes holds nothing back once the stream ends.
+    s->EndThread();
+    s->Purge();
+    EXPECT_FALSE(s->IsPurgePending());
 }
 
 TEST(BaseStreamTest, EndingCancelsAWaitInProgress) {
