@@ -1,6 +1,8 @@
 // A module-family project in a project view, linked to the simulated device
-// (a Kor-3 drive answering in datagram mode over Modbus TCP, two seconds per
-// reply): the registry, its connection and the family container.
+// (a Kor-3 drive answering in datagram mode over Modbus TCP, the shared two
+// seconds per reply): the registry, its connection and the family container.
+// A test prepares the device further before the connection in
+// PrepareDevice(), and keeps pictures of the view with Shot().
 #pragma once
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/projmodel/UAppFixture.h"
@@ -9,8 +11,11 @@
 #include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace uapptest {
@@ -21,8 +26,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        PrepareDevice();
+        ASSERT_FALSE(HasFatalFailure());
         conn.reg = MakeRegistry(REG_KOR3, 28);
         conn.Open(Link::Tcp, 1, true);
         ASSERT_FALSE(HasFatalFailure());
@@ -34,7 +41,15 @@ protected:
         uapp.ShutDown();
         conn.Close();
     }
+    virtual void PrepareDevice() {}
     bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+    // The project view as a PNG in CALDX_SHOT_DIR, when it is set.
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
+        }
+    }
 
     ProjectView pv;
     dltest::IniEnv ini;

@@ -58,8 +58,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
-        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         Store("0002");
         conn.reg = MakeRegistry(REG_KOR3, 28);

@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(sim.Ok());
         // Replies a loaded machine's simulated device gives in time, also after the
         // delays some cases ask of it: no case here tests the reply time-out.
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ini.Set("Commhub", "DirectReadTimeout", "5000");
     }
     void TearDown() override {

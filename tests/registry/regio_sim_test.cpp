@@ -38,8 +38,7 @@ class RegIoSim : public testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
-        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         conn.reg = MakeRegistry(REG_KOR3, 28);
         OpenLimits(*conn.reg, Addr{kUnits, kLength});

@@ -202,7 +202,7 @@ protected:
         static const bool delivered = (plat::InstallQtMessageDelivery(), true);
         (void)delivered;
         ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ini.Set("General", "POLL_RATE", "20");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})"));

@@ -22,6 +22,11 @@
 #include <thread>
 #include <vector>
 
+// How long an end-to-end test lets the program wait for a reply of the
+// simulated device: long enough on a loaded machine, also after the delays
+// some cases ask of the device. Only a case that tests a time-out waits less.
+inline constexpr int kSimReplyMs = 2000;
+
 class SimDevice {
 public:
     // tcpHost: the loopback address the Modbus TCP side listens on.

@@ -58,7 +58,7 @@ std::string Path(const Addr& a) {
 struct PolledPage : testing::TestWithParam<Link> {
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         Store(kLines, "00000002");
         Store(kLastSelection, "00000001");

@@ -63,8 +63,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
-        ini.Set("Commhub", "DirectReadTimeout", "3000");
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
         Configure();
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(History()));

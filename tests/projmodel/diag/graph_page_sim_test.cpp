@@ -9,15 +9,9 @@
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/UApp3Graph.h"
 #include "projmodel/diag/vmGraph.h"
-#include "tests/drivelink/TransportFixture.h"
-#include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/SimProject.h"
 #include "tests/projmodel/diag/GraphLog.h"
-#include "tests/registry/PrivateHome.h"
-#include "tests/registry/RegistryFixture.h"
-#include "tests/registry/RegistryLink.h"
-#include "tests/sim/SimDevice.h"
 #include "viewkit/editors/SvcChart.h"
-#include "zentar/cKor3Stream.h"
 
 #include <QDir>
 
@@ -37,30 +31,18 @@ uint32_t Recorded(int source, int channel, int sample) {
     return (static_cast<uint32_t>(source & 0x7FFF) << 16) | static_cast<uint32_t>((channel + 1) * 1000 + sample);
 }
 
-class GraphPageSim : public ::testing::Test {
+class GraphPageSim : public SimProjectTest<TestContainer> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ASSERT_NE(pv.module, nullptr);
-        ::setenv("XDG_DATA_HOME", (home.dir + "/.local/share").c_str(), 1);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 300);
-        ini.Set("Commhub", "DirectReadTimeout", "3000");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+    void PrepareDevice() override {
+        ::setenv("XDG_DATA_HOME", data.File(".local/share").c_str(), 1);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_graph","fill_reads":2})"));
         // The drive's peak current, 12.5 A in tenths.
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20624,8956],"value":"0000007D"})"));
-        conn.reg = MakeRegistry(REG_KOR3, 28);
-        conn.Open(Link::Tcp, 1, true);
-        ASSERT_FALSE(HasFatalFailure());
-        ir = conn.reg->GetRegistryInterface();
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
     }
     void TearDown() override {
-        uapp.ShutDown();
-        conn.Close();
+        SimProjectTest::TearDown();
+        ::unsetenv("XDG_DATA_HOME");
     }
-    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
     int Set(UINT control, TqlVariant v) { return page->SetAttribute(control, ATTR_cvxValue, v); }
     std::string Text(UINT control) {
         TqlVariant v;
@@ -71,13 +53,7 @@ protected:
         return sim.Command(R"({"cmd":"regdev_get","path":[20622,)" + std::to_string(item) + "]}");
     }
 
-    PrivateHome home{"graph_sim_home"};
-    ProjectView pv;
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
-    IRegistry* ir = nullptr;
-    TestContainer uapp;
+    dltest::TempDir data;  // where the page keeps its log files
     vmGraph* page = nullptr;
 };
 
@@ -166,11 +142,9 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
     EXPECT_EQ(chart->AnnotationCount(), 1);
     window->resize(900, 520);
     QCoreApplication::processEvents();
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(pv.frame.grab().save(QString("%1/graph_page_sim.png").arg(dir)));
+    Shot("graph_page_sim");
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR"))
         EXPECT_TRUE(window->grab().save(QString("%1/graph_chart_sim.png").arg(dir)));
-    }
 
     // Offline: the timer goes and the device's buttons go off.
     uapp.ChangeOnlineStatus(0);

@@ -35,13 +35,6 @@ protected:
         if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
         return on;
     }
-    void Shot(const char* name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
-        }
-    }
-
 };
 
 TEST_F(UserDataSim, UserVariablesPageFromTheTree) {
