@@ -375,16 +375,6 @@ int UApp3ProgramBase::GetToolBarId(int* id) {
     return 1;
 }
 
-int UApp3ProgramBase::GetWordChoices(const std::string&, int*, int*, std::string&, std::vector<std::string>*, int*) {
-    return 0;
-}
-int UApp3ProgramBase::GetWordChoicesForHandle(int, int*, int*, std::string&, std::vector<std::string>*, int*) {
-    return 0;
-}
-int UApp3ProgramBase::GetVariableHelpString(const std::string&, std::string&) { return 0; }
-int UApp3ProgramBase::GetVariableHelpId(const std::string&, int&) { return 0; }
-int UApp3ProgramBase::EditInstance(const std::string&) { return 0; }
-
 int UApp3ProgramBase::GetLineErrorFlag(int line, int& flag) const {
     flag = 0;
     const PrgInstrMsg* r = m_lines.FindLineRecord(line);

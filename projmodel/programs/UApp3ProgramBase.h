@@ -30,6 +30,7 @@ class IProgSubscriber;
 class PrgWndCtrl;
 class TqlOnCmdItem;
 class UApp3ProgramBaseCollection;
+class ZentarVariables;
 
 class UApp3ProgramBase : public UAppCommonInstance, public IPrgProgramNode {
 public:
@@ -102,13 +103,30 @@ public:
     int GetToolBarEnableMask(int& mask) const;
     int IsParserDisabled() const { return m_bParserDisabled; }
     int IsPrgLocked() const { return m_bLocked; }
-    // Word choices, help texts and instance pages; the base has none.
+    // ---- words (the editor's value-entry dialog, word tips, F1 help) ----
+    // The names that may follow a word (an empty word: the functional
+    // objects): kind gets the word's node type (4 parameter, 32 object, 64
+    // selection values, 256 instance), names the entries ("inserted text\n
+    // shown name" or a plain text), prompt the dialog's question. 0 when the
+    // word names nothing that offers choices.
     virtual int GetWordChoices(const std::string& word, int* mode, int* kind, std::string& prompt,
                                std::vector<std::string>* names, int* found);
     virtual int GetWordChoicesForHandle(int handle, int* mode, int* kind, std::string& prompt,
                                         std::vector<std::string>* names, int* found);
+    // Lists the handles below address that match selection: mode 1 plain
+    // names, 2 instance numbers with their names, 3 with their key data (the
+    // mode reported is then 2). kind gets the type of the last handle
+    // visited. 0 only when an instance's ids cannot be read.
+    int ListInstances(int* mode, std::string& prompt, std::vector<std::string>* list, int* found, int* kind,
+                      const RegistryIdType* address, int selection, int depth);
+    // The key data of the command that starts an index, home, jog or
+    // Ethernet message instance; empty for other instances.
+    std::string _GetInstanceKeyData(int handle);
     virtual int GetVariableHelpString(const std::string& word, std::string& text);
+    // id -1 and 0 for an unknown word or a variable without a help id.
     virtual int GetVariableHelpId(const std::string& word, int& id);
+    // Shows the page of the object instance a variable belongs to; 0 when no
+    // node takes it.
     virtual int EditInstance(const std::string& word);
 
     // ---- program level (the collection's) ----
@@ -179,6 +197,8 @@ protected:
     CByteArray* ItemBytes(RegistryIdType item) const;
     // Binds the code generator to the user application's variable dictionary.
     void BindVariables();
+    // The user application's variable dictionary; null outside a module project.
+    ZentarVariables* Dictionary() const;
     // Deletes the line records and forgets the records the compile had.
     void ClearLines();
     // Runs the kind's compile entry over the text (steps shared by the kinds).

@@ -18,6 +18,7 @@
 #include "projmodel/programs/UApp3Programs.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/programs/ProgramPageFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/viewkit/PageFixture.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
@@ -174,13 +175,7 @@ TEST_F(PrgWndCtrlTest, TheProgrammableDrivesPickerHasFifteenInputsAndEightOutput
     EXPECT_EQ(ops.FindCell(0, 3), nullptr);
 }
 
-// A Kor-3 registry, the program levels at their widest and easiest.
-std::unique_ptr<CoRegistry> KorProject() {
-    vkt::TestHome();
-    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
-    TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-    return MakeRegistry(REG_KOR3, 28);
-}
+using prgtest::KorProject;
 
 // A Kor-3 project with one motion program, its pages in the family's
 // resource module.
@@ -430,61 +425,7 @@ TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLe
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
 }
 
-// In the program: a Kor-3 project's program page shows the editor; its tool
-// bar's picker and tree commands open the pop-ups, and what is dragged from
-// them lands in the program's text.
-class PickersOnThePage : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reg = KorProject();
-        ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
-        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
-        auto* programs = dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
-        ASSERT_NE(programs, nullptr);
-        int ok = 1;
-        std::string messages;
-        programs->CreateUappFromRegistry(ok, messages, 0);
-        ASSERT_EQ(ok, 1) << messages;
-        uapp.RefreshChoiceTreeView();
-        ASSERT_FALSE(programs->Instances().empty());
-        program = dynamic_cast<UApp3Program*>(programs->Instances().front());
-        ASSERT_NE(program, nullptr);
-        uapp.RequestNodePage(program);
-        ASSERT_TRUE(vkt::PumpUntil([&] {
-            return uapp.GetUappCurrent() == program && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-        }));
-        editor = pv.view.GetWindow()->findChild<CoSvcObjEditCtrl*>();
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override { uapp.ShutDown(); }
-    // Drops text on the editor's first line, as a drag from a pop-up ends.
-    void Drop(const std::string& text) {
-        QMimeData data;
-        data.setText(QString::fromStdString(text));
-        const QPoint at(editor->width() - 5, 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(editor->viewport(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(editor->viewport(), &drop);
-    }
-    std::string DragText(int kind, WORD row, WORD column) {
-        PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(kind);
-        auto* popup = proxy ? dynamic_cast<PrgPopUpGrid*>(proxy->GetPopUp()) : nullptr;
-        CSoftView* view = popup ? popup->View() : nullptr;
-        for (size_t i = 0; view && i < view->GetControlCount(); ++i)
-            if (auto* grid = dynamic_cast<CoSvcGrdBtnCtrl*>(view->GetControlObject(i)))
-                if (const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(row, column))
-                    return cell->dragText.empty() ? cell->text : cell->dragText;
-        return "<none>";
-    }
-
-    uapptest::ProjectView pv;
-    plat::ScopedMessageBoxAnswer boxes{IDYES};
-    std::unique_ptr<CoRegistry> reg;
-    CUAppKor3 uapp;
-    UApp3Program* program = nullptr;
-    CoSvcObjEditCtrl* editor = nullptr;
-};
+using PickersOnThePage = prgtest::ProgramOnPage;
 
 TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
     editor->setText("");
