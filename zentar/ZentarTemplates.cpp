@@ -3,7 +3,7 @@
 const ZentarTemplateRow kZentarTemplates[kZentarTemplateCount] = {
     {3318, "VyxB", "Vyx-B Setup", "Vyx-B (*.vyx)", ".vyx", "VyxDoc", 1, 0, 13, "M5", 0},
     {3319, "VyxI", "Vyx-I Setup", "Vyx-I (*.vyx)", ".vyx", "VyxDoc", 4, 0, 14, "M7", 0},
-    {3320, "VyxIDN", "Vyx-IDN Setup", "Vyx-IDN (*.vyx)", ".vyx", "VyxDoc", 8, 0, 15, "M11", 0},
+    {3320, "VyxIDN", "Vyx-IDN Setup", "Vyx-IDN (*.vyx)", ".vyx", "VyxDoc", 4, 0, 15, "M11", 0},
     {3321, "VyxP", "Vyx-P Setup", "Vyx-P (*.vyxp)", ".vyxp", "VyxProgDoc", 6, 0, 16, "M13", 0},
     {3322, "VyxPDN", "Vyx-PDN Setup", "Vyx-PDN (*.vyxp)", ".vyxp", "VyxProgDoc", 6, 0, 17, "M17", 0},
     {3325, "VyxPPB", "Vyx-PPB Setup", "Vyx-PPB (*.vyxp)", ".vyxp", "VyxProgDoc", 6, 0, 20, "M18", 0},

@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,7 @@ public:
         // The drive's replies are given two seconds, as a loaded machine needs.
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
         ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,0,0]})"));
@@ -262,6 +265,50 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
         AnswerBoxes();
     }
+}
+
+// A drive of an older revision asks to convert the project. The question
+// saves this document, and its Cancel stops the download with nothing
+// converted; a conversion that was made stays marked as the user's change
+// when the download after it does not complete.
+TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
+    const VyxKind& k = kVyxKinds[1];
+    ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "0");
+    VyxDocMade made(k.templateId);
+    ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
+    ASSERT_NO_FATAL_FAILURE(Identity(k, 33));  // registry revision 35
+    const std::string path = ini.File("converted.vyx");
+    made->SetPathName(path.c_str(), FALSE);
+    const auto revision = [&] {
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        made->GetRegistry()->GetInterfaceRev(rev, base);
+        return static_cast<int>(rev);
+    };
+    ASSERT_EQ(revision(), 36);
+
+    AnswerBoxes(IDCANCEL);
+    EXPECT_FALSE(made->Download());
+    EXPECT_NE(Shown().find("Do you want to save the current configuration before it is converted?"), std::string::npos)
+        << Shown();
+    EXPECT_EQ(revision(), 36);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(made->IsConnected());
+
+    // Yes: this project is saved as it was, then converted. The drive's map
+    // is the project's own and goes with the old registry, so the download
+    // after the conversion cannot complete.
+    AnswerBoxes(IDYES);
+    EXPECT_FALSE(made->Download());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("RegIrev=\"36\""), std::string::npos);
+    EXPECT_NE(text.find("<Parm name=\"Setup.ModbusId\">2</Parm>"), std::string::npos);
+    EXPECT_EQ(revision(), 35);
+    EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
+    EXPECT_TRUE(made->IsModified());
+    EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
 }
 
 // Which template takes a found drive (Upload All asks each), which devices a

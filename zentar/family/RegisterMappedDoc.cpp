@@ -178,6 +178,10 @@ BOOL RegisterMappedDoc::_Convert(RegTypeEnum appType, RegTypeEnum devType, int a
         TransferTrace("%s Exception Thrown - the registry could not be converted", P.c_str());
         throw CDisconnectException(14182, 14183);
     }
+    // The converted project differs from its file, and from the drive until
+    // a download completes.
+    m_pRegistry->SetTargetModified(1);
+    SetModifiedFlag(TRUE);
     return TRUE;
 }
 
