@@ -117,5 +117,8 @@ int vmShunt::SetSize(UINT, RECT& area) {
 
 int vmAdvance::DisplayDialog(UINT instance) {
     m_uiDialog = DialogFor(ModuleRev());
+    // A family module without the page's layout shows the blank page rather
+    // than failing to load one.
+    if (!setup::HasDialog(*this, m_uiDialog)) m_uiDialog = UAppNodeBase::kBlankPage;
     return BaseViewManager::DisplayDialog(instance);
 }

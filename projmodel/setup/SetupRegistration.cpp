@@ -4,6 +4,7 @@
 #include "projmodel/setup/DualLoopPage.h"
 #include "projmodel/setup/KorMotorPage.h"
 #include "projmodel/setup/LimitPages.h"
+#include "projmodel/setup/MasterUnitsPage.h"
 #include "projmodel/setup/NvmPage.h"
 #include "projmodel/setup/RecoveryShuntAdvance.h"
 #include "projmodel/setup/TuningPage.h"
@@ -23,6 +24,7 @@ const void* RegisterSetupNodes() {
     static UAppNodeFactory::Scoped makers[] = {
         SetupMaker<UApp3Setup>("UApp3Setup"),
         SetupMaker<UApp3UserUnits>("UApp3UserUnits"),
+        SetupMaker<UApp3MasterUnits>("UApp3MasterUnits"),
         SetupMaker<UApp3Position>("UApp3Position"),
         SetupMaker<UApp3Velocity>("UApp3Velocity"),
         SetupMaker<UApp3Acceleration>("UApp3Acceleration"),

@@ -15,6 +15,7 @@
 #include "projmodel/setup/DualLoopPage.h"
 #include "projmodel/setup/KorMotorPage.h"
 #include "projmodel/setup/LimitPages.h"
+#include "projmodel/setup/MasterUnitsPage.h"
 #include "projmodel/setup/NvmPage.h"
 #include "projmodel/setup/RecoveryShuntAdvance.h"
 #include "projmodel/setup/TuningPage.h"
@@ -26,6 +27,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +394,46 @@ TEST_F(SetupPages, NvmDeleteAllAsksFirst) {
     EXPECT_FALSE(Enabled(page, vmNvm::kDelete));
     const std::vector<std::string> texts = Printed(node);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "None selected"), texts.end());
+}
+
+// Choosing the virtual master as the source points the module variable at
+// its counts; a dropped text with a line feed is refused; with the dual
+// loop on, the master input's controls are hidden.
+TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
+    Open(REG_KOR3, 32);
+    auto* node = Child<UApp3MasterUnits>();
+    ASSERT_NE(node, nullptr);
+    const RegistryIdType virtualMaster[5] = {20669, 0, 0, 0, 0};
+    const RegistryIdType dualLoop[5] = {20670, 9277, 0, 0, 0};
+    if (uapp.DoesAddressExist(dualLoop) == 1) Set("DualLoop.DualLoopDisplay", 0);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmMasterUnits*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), 4256u);
+    if (uapp.DoesAddressExist(virtualMaster) == 1) {
+        TqlVariant five(5L);
+        ASSERT_EQ(page->SetAttribute(41599, ATTR_cvxValue, five), 1);
+        std::string name;
+        ASSERT_TRUE(page->SourceName(name));
+        EXPECT_EQ(name, "VirtualMaster.Counts");
+        TqlVariant shown;
+        page->GetAttribute(vmMasterUnits::kModuleSource, ATTR_cvxValue, shown);
+        EXPECT_EQ(shown.GetText(), "VirtualMaster.Counts");
+    }
+    QMimeData twoLines;
+    twoLines.setText("MotorAxis.Position\nMotorAxis.Velocity");
+    EXPECT_EQ(page->TestDrag(0, vmMasterUnits::kModuleSource, &twoLines), 1);
+    EXPECT_EQ(page->DropDrag(0, vmMasterUnits::kModuleSource, &twoLines), 0);
+    EXPECT_EQ(page->TestDrag(0, 41490, &twoLines), 0);
+    if (uapp.DoesAddressExist(dualLoop) == 1) {
+        Set("DualLoop.DualLoopDisplay", 1);
+        page->_UpdateControls();
+        EXPECT_FALSE(Visible(page, 41599));
+        EXPECT_TRUE(Visible(page, 44892) || !page->GetControl(44892));
+        Set("DualLoop.DualLoopDisplay", 0);
+        page->_UpdateControls();
+        EXPECT_TRUE(Visible(page, 41599));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // of a drive model name and the decimal-place texts.
 #include "projmodel/setup/DualLoopPage.h"
 #include "projmodel/setup/LimitPages.h"
+#include "projmodel/setup/MasterUnitsPage.h"
 #include "projmodel/setup/NvmPage.h"
 #include "projmodel/setup/RecoveryShuntAdvance.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -31,6 +32,8 @@ UINT Advance(int, int r) { return vmAdvance::DialogFor(r); }
 UINT Velocity(int, int r) { return vmLimitPage::PageDialog(vmLimitPage::Velocity, r, false); }
 UINT PositionOnline(int t, int r) { return vmLimitPage::OnlineDialog(vmLimitPage::Position, t, r); }
 UINT Tuning(int t, int r) { return vmTuning::DialogFor(t, r, false); }
+UINT Master(int t, int r) { return vmMasterUnits::DialogFor(t, r, 1); }
+UINT MasterOnline(int t, int r) { return vmMasterUnits::OnlineDialog(t, r); }
 
 TEST(SetupRevisionTables, EachPageChangesItsDialogAtItsThresholds) {
     const Threshold cases[] = {
@@ -50,6 +53,11 @@ TEST(SetupRevisionTables, EachPageChangesItsDialogAtItsThresholds) {
         {"position online tab Kor-3", 1, 21, 4049, 4049, PositionOnline},
         {"tuning option module", 7, 36, 4151, 4317, Tuning},
         {"tuning Kor-3", 1, 36, 4020, 4020, Tuning},
+        {"master units Kor-3", 1, 13, 4122, 4123, Master},
+        {"master units Kor-3", 1, 32, 4123, 4256, Master},
+        {"master units option module", 7, 32, 4150, 4268, Master},
+        {"master units Vyx-P", 17, 32, 4239, 4267, Master},
+        {"master units online tab", 22, 21, 4165, 4204, MasterOnline},
     };
     for (const Threshold& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " at " + std::to_string(c.rev));
@@ -131,6 +139,11 @@ TEST(SetupHelpers, DecimalPlaceTextsAndDualLoopSources) {
     EXPECT_EQ(vmDualLoop::MasterSourceFor(9), 6);
     EXPECT_EQ(vmDualLoop::MasterSourceFor(16), 3);
     EXPECT_EQ(vmDualLoop::MasterSourceFor(1), 0);
+    EXPECT_EQ(vmMasterUnits::DialogFor(12, 30, 4122), 4122u);  // another family keeps its dialog
+    EXPECT_EQ(vmMasterUnits::VirtualMasterSelection(1), 5);
+    EXPECT_EQ(vmMasterUnits::VirtualMasterSelection(7), 7);
+    EXPECT_EQ(vmMasterUnits::VirtualMasterSelection(16), 4);
+    EXPECT_EQ(vmMasterUnits::PositionOnlySelection(16), 3);
 }
 
 }  // namespace
