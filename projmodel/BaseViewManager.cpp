@@ -5,6 +5,7 @@
 #include "projmodel/UAppNodeBase.h"
 #include "registry/VariantInt.h"
 #include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/SvcDragFormats.h"
@@ -239,17 +240,32 @@ const SvcDbItemStruct* BaseViewManager::_LookupControl(UINT id) const {
 
 // A window names a control by its message window; the soft view knows
 // which control each is.
-UINT BaseViewManager::_GetControlID(HWND window) const {
-    if (!m_pSoftView || !window) return 0;
-    for (size_t i = 0; i < m_pSoftView->GetControlCount(); ++i) {
-        SvcSoftControl* c = m_pSoftView->GetControlObject(i);
-        if (c && c->GetSafeHwnd() == window) {
+namespace {
+
+// The id of the control of that window in the view or in the pages of its
+// tab controls, whose controls the page binds as its own; 0 when none.
+UINT ControlIdIn(const CSoftView* view, HWND window) {
+    if (!view) return 0;
+    for (size_t i = 0; i < view->GetControlCount(); ++i) {
+        SvcSoftControl* c = view->GetControlObject(i);
+        if (!c) continue;
+        if (c->GetSafeHwnd() == window) {
             int id = 0;
             c->GetViewkitInterface()->GetControlId(&id);
             return static_cast<UINT>(id);
         }
+        if (const auto* tab = dynamic_cast<const CoSvcTabCtrl*>(c))
+            for (size_t page = 0; page < tab->PageCount(); ++page)
+                if (UINT id = ControlIdIn(tab->PageView(page), window)) return id;
     }
     return 0;
+}
+
+}  // namespace
+
+UINT BaseViewManager::_GetControlID(HWND window) const {
+    if (!m_pSoftView || !window) return 0;
+    return ControlIdIn(m_pSoftView, window);
 }
 
 UINT BaseViewManager::_GetControlID(IDataSubscriber* subscriber) const {

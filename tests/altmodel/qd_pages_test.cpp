@@ -122,6 +122,28 @@ TEST_F(QdPages, AltModeButtonsChooseTheModeAndItsSetupTab) {
     EXPECT_EQ(page->SetAttribute(47013, ATTR_cvxValue, ignored), 0);
 }
 
+// The controls on the pulse-mode tab work from their widgets: the two
+// pulse selectors are groups of their own, and the filter box enables the
+// filter's setting.
+TEST_F(QdPages, AltModeTabControlsWorkFromTheirWidgets) {
+    ASSERT_EQ(Write(kAltModeDefault, 2), S_OK);
+    vmQdAltMode* page = Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Tabs(), QStringList({"Pulse Mode Setup"}));
+    ASSERT_NE(Button(46011), nullptr);
+    Button(46011)->click();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kInputSource) == 1; }));
+    Button(46008)->click();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kInterpretation) == 2; }));
+    EXPECT_TRUE(Button(46011)->isChecked());
+    EXPECT_TRUE(Button(46008)->isChecked());
+    EXPECT_FALSE(Enabled(page, 47002));
+    ASSERT_NE(Button(47005), nullptr);
+    Button(47005)->click();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Enabled(page, 47002); }));
+    Shot(&pv.frame, "qd_page_altmode_pulse");
+}
+
 TEST_F(QdPages, AltModeEnableBoxesEnableTheirSettingsOnly) {
     vmQdAltMode* page = Open();
     ASSERT_NE(page, nullptr);
@@ -561,6 +583,10 @@ TEST_F(QdPages, SetupPageWithOperatingModes) {
     EXPECT_EQ(page->SetAttribute(vmQdSetupWyb::kVelocityMode, ATTR_cvxValue, any), 1);
     EXPECT_EQ(Value(kOperatingMode), 50);
     EXPECT_EQ(reg->GetRegistryInterface()->IsTargetModified(), S_OK);
+    // The buttons on the velocity tab show the sub-mode too.
+    ASSERT_NE(Button(46017), nullptr);
+    EXPECT_TRUE(Button(46017)->isChecked());
+    EXPECT_FALSE(Button(46016)->isChecked());
 
     // The presets: 0 to 7; there is no preset 8.
     TqlVariant limit;
