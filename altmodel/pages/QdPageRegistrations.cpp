@@ -7,6 +7,7 @@
 #include "altmodel/pages/vmQdAnalogInputWyb.h"
 #include "altmodel/pages/vmQdAnalogOutput.h"
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "altmodel/pages/vmQdIndexGroup.h"
 #include "platform/winmsg.h"
 #include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdHome.h"
@@ -50,6 +51,7 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdAnalogInputWyb>("vmQdAnalogInputWyb");
     RegisterPage<vmQdAnalogOutput>("vmQdAnalogOutput");
     RegisterPage<vmQdAnalogOutputWyb>("vmQdAnalogOutputWyb");
+    RegisterPage<vmQdIndexGroup>("vmQdIndexGroup");
     return true;
 }();
 

@@ -5,6 +5,13 @@
 #include "corelib/TqlVariant.h"
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
+#include "corelib/IKor3Variables.h"
+#include "corelib/TqlNode.h"
+#include "viewkit/ITreeList.h"
+#include "viewkit/IViewkit.h"
+#include "viewkit/tagTreeControl.h"
+
+#include <memory>
 
 namespace qd {
 
@@ -31,6 +38,43 @@ HRESULT SetInstanceAttribute(IRegistry* registry, const InstanceItem& item, unsi
     RegistryIdType address[5] = {};
     if (!ConvertedAddress(registry, item, n, address)) return E_FAIL;
     return registry->SetAttribute(address, attribute, value);
+}
+
+bool BindCell(TreeRow& row, int column, IKor3Variables* variables, const RegistryIdType* address,
+              const CellBinding& binding) {
+    int handle = 0;
+    if (!variables || FAILED(variables->GetVarHandle(address, handle))) return false;
+    auto record = std::make_unique<tagTreeControl>();
+    variables->AddRef();
+    record->pVariables = variables;
+    record->nHandle = handle;
+    record->eAttribute = binding.attribute;
+    record->bReadOnly = binding.readOnly;
+    record->bSubscribe = 1;
+    record->bShowUnits = binding.showUnits;
+    record->bOwned = 1;
+    record->nRequestedKind = binding.editorKind;
+    auto& cell = row.ElementAt(column);
+    cell.SetAttribute(kCellBindingKey, tagTreeControl::Register(std::move(record)));
+    TqlVariant help;
+    if (SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_HelpId, help))) {
+        try {
+            cell.SetAttribute(kCellHelpKey, static_cast<DWORD>(static_cast<long>(help)));
+        } catch (...) {
+        }
+    }
+    return true;
+}
+
+void AppendRow(TreeRow*& head, TreeRow* row) {
+    if (head) head->FindTail()->InsertAfter(row);
+    else head = row;
+}
+
+ITreeList* TreeListOf(IViewkit* control) {
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_ITreeList, &found)) || !found) return nullptr;
+    return static_cast<ITreeList*>(found);
 }
 
 bool HasTemplate(const plat::ResModule* module, UINT dialog) {

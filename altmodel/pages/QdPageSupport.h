@@ -4,6 +4,7 @@
 // order after the user taught them.
 #pragma once
 #include "corelib/RegistryEnums.h"
+#include "corelib/TqlNode.h"
 #include "platform/wintypes.h"
 
 #include <initializer_list>
@@ -15,7 +16,38 @@ class ResModule;
 }
 class TqlVariant;
 
+class IKor3Variables;
+class IViewkit;
+class ITreeList;
+
 namespace qd {
+
+using TreeRow = TqlNode<>;
+
+// Keys of a tree-list cell: its help id and its binding record.
+constexpr DWORD kCellHelpKey = 16;
+constexpr DWORD kCellBindingKey = 18;
+// Editor kinds of a bound cell (the tree list's own): an edit box or a
+// drop-down list of the item's choices.
+constexpr int kEditBox = 1;
+constexpr int kDropDownList = 2;
+
+// A bound cell: the column of the row shows the item's attribute live,
+// with the editor kind given (never left for the tree list to guess) and
+// the item's help id; false, the cell left empty, when the registry has no
+// variable there.
+struct CellBinding {
+    AttributeIdEnum attribute;
+    int readOnly;
+    int showUnits;
+    int editorKind;
+};
+bool BindCell(TreeRow& row, int column, IKor3Variables* variables, const RegistryIdType* address,
+              const CellBinding& binding);
+// Appends the row at the tail of the sibling chain that head starts (or starts it).
+void AppendRow(TreeRow*& head, TreeRow* row);
+// The tree-list interface of the control (one reference for the caller), or null.
+ITreeList* TreeListOf(IViewkit* control);
 
 // One parameter of a collection's instance: the object, the instance
 // placeholder and the parameter, converted to instance n.

@@ -1,8 +1,8 @@
-// The I/O pages of the register-mapped families offscreen, opened from the
-// project tree and bound to a real registry: the analog input pages by
-// type and revision with their position limits, and the analog output
-// pages with the default scaling a new source offers and the channel's
-// scaling mode.
+// The I/O and index pages of the register-mapped families offscreen, opened
+// from the project tree and bound to a real registry: the analog input pages
+// by type and revision with their position limits, the analog output pages
+// with the default scaling a new source offers and the channel's scaling
+// mode, and the index collection's sixteen rows.
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
@@ -10,6 +10,8 @@
 #include "altmodel/pages/vmQdAnalogInputWyb.h"
 #include "altmodel/pages/vmQdAnalogOutput.h"
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "altmodel/pages/vmQdIndexGroup.h"
+#include "viewkit/tagTreeControl.h"
 #include "platform/gui/msgbox.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -33,6 +35,9 @@ protected:
         // The drive's two analog output channels (the description data count none).
         const RegistryIdType outputs[5] = {kOutput, 0, 0, 0, 0};
         for (short n : {1, 2}) reg->CreateSpecificInstance(outputs, 0xA0FF, n);
+        // Four indexes of the project (the description data make none).
+        const RegistryIdType indexes[5] = {20487, 0, 0, 0, 0};
+        for (short n : {0, 1, 2, 3}) reg->CreateSpecificInstance(indexes, 0x80FF, n);
         if (uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()) != 1) return nullptr;
         UAppNodeBase* node = qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(caption));
         return dynamic_cast<Page*>(qdtest::ShowNode(pv, uapp, node));
@@ -182,6 +187,49 @@ TEST_F(QdIoPages, AnalogOutputChannelsScaleByOffsetOrByLimits) {
     EXPECT_EQ(v.GetText(), "Press to Upload the drive Analog Output setting after teaching");
     ASSERT_EQ(page->GetAttribute(vmQdAnalogOutputWyb::kTeach2, ATTR_cvxValue, v), 1);
     EXPECT_EQ(static_cast<int>(v), 0);
+}
+
+// The index collection lists sixteen rows, 0 to 15, whatever the registry
+// holds; every bound cell names its editor; leaving and showing the page
+// again builds the rows anew with the same variables proxy.
+TEST_F(QdIoPages, TheIndexGroupListsSixteenRowsWithTheirEditors) {
+    auto* page = Open<vmQdIndexGroup>(REG_VYXI, 30, "Indexes");
+    if (!page) {
+        UAppNodeBase* node = uapp.GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
+        ASSERT_NE(node, nullptr);
+        page = dynamic_cast<vmQdIndexGroup*>(qdtest::ShowNode(pv, uapp, node));
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdIndexGroup::kDialog);
+    std::vector<std::string> numbers;
+    std::vector<int> bound;
+    for (qd::TreeRow* row = page->GetRows(); row; row = static_cast<qd::TreeRow*>(row->GetNext())) {
+        numbers.push_back(row->GetAt(0).GetValue());
+        bound.push_back(0);
+        for (int c = 1; c <= 8; ++c) {
+            const tagTreeControl* record =
+                tagTreeControl::Find(static_cast<DWORD>(row->GetAt(c).GetAttribute(qd::kCellBindingKey)));
+            if (!record) continue;
+            ++bound.back();
+            EXPECT_EQ(record->nRequestedKind, c == 1 ? qd::kDropDownList : qd::kEditBox) << c;
+            EXPECT_EQ(record->bReadOnly, 0);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int n = 0; n < 16; ++n) expected.push_back(std::to_string(n));
+    EXPECT_EQ(numbers, expected);
+    // The four indexes the project holds are bound (each item the registry
+    // holds: seven of the eight), the other rows empty.
+    EXPECT_EQ(bound, (std::vector<int>{7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Shot(&pv.frame, "qd_page_index_group");
+
+    IKor3Variables* proxy = page->GetVariables();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus)), nullptr);
+    EXPECT_EQ(page->GetRows(), nullptr);
+    ASSERT_EQ(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idIndexes)), page);
+    EXPECT_NE(page->GetRows(), nullptr);
+    EXPECT_EQ(page->GetVariables(), proxy);
 }
 
 }  // namespace
