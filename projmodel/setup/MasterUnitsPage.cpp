@@ -82,7 +82,7 @@ void UApp3MasterUnits::PrintRows(PrintJob* job) {
     AddHeading(rows, "Master Position Setup:");
     for (RegistryIdType p : {8242, 8430, 8247}) row(kMasterAxis, p);
     AddHeading(rows, "Master Distance Units:");
-    for (RegistryIdType p : {kName, RegistryIdType{8216}, RegistryIdType{8495}}) row(kMasterDistUnits, p);
+    for (RegistryIdType p : {setup::ids::kName, RegistryIdType{8216}, RegistryIdType{8495}}) row(kMasterDistUnits, p);
     row(kMasterDistUnits, option ? 8813 : 8354);
     row(kMasterDistUnits, vyxp ? 9203 : 9202);
     AddHeading(rows, "Master Velocity Units:");
