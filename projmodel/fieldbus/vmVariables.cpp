@@ -3,6 +3,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/ModbusAddressDlg.h"
 #include "projmodel/fieldbus/UApp3Variables.h"
 #include "projmodel/programs/DragDataNode.h"
@@ -19,18 +20,10 @@
 
 namespace variables_page {
 
-constexpr int kMargin = 5;
 constexpr EnumUserLevelGroup kProgramGroup = static_cast<EnumUserLevelGroup>(0);
 
 vmVariables::FileChooser g_chooser;
 vmVariables::AddressAsker g_asker;
-
-template <typename I>
-I* Query(IViewkit* control, const GUID& iid) {
-    void* found = nullptr;
-    if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
-    return static_cast<I*>(found);
-}
 
 const char* HelpText(UINT id) {
     switch (id) {
@@ -93,7 +86,7 @@ int vmVariables::_FirstChangeMapping(UINT id) {
     CUApp* uapp = GetpUApp();
     switch (id) {
     case kTab: {
-        if (auto* tab = Query<ITab>(control, IID_ITab)) {
+        if (auto* tab = fieldbus::QueryControl<ITab>(control, IID_ITab)) {
             if (uapp) tab->SetContainer(uapp);
             tab->LoadDialog(kAssignmentsTab, "Modbus", 0);
             tab->Release();
@@ -101,7 +94,7 @@ int vmVariables::_FirstChangeMapping(UINT id) {
         return 1;
     }
     case kSplitter: {
-        if (auto* splitter = Query<ISplitter>(control, IID_ISplitter)) {
+        if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
             if (uapp) splitter->SetContainer(uapp);
             splitter->CreateLeftPane(kTreePane);
             splitter->CreateRightPane(kListPane);
@@ -113,7 +106,7 @@ int vmVariables::_FirstChangeMapping(UINT id) {
     case kTree: {
         SetPublisherToCUApp(control);
         if (m_pTree) m_pTree->Release();
-        m_pTree = Query<ITreeList>(control, IID_ITreeList);
+        m_pTree = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
         if (!m_pTree) return 1;
         control->SetResourceInstance(uapp ? uapp->GetResourceModule() : m_hResources);
         if (uapp) m_pTree->SetImageList(&uapp->GetProgramImageList());
@@ -127,7 +120,7 @@ int vmVariables::_FirstChangeMapping(UINT id) {
         SetPublisherToCUApp(control);
         ITreeList*& list = id == kList ? m_pList : m_pSecondList;
         if (list) list->Release();
-        list = Query<ITreeList>(control, IID_ITreeList);
+        list = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
         if (!list) return 1;
         control->SetResourceInstance(uapp ? uapp->GetResourceModule() : m_hResources);
         if (uapp) list->SetImageList(&uapp->GetProgramImageList());
@@ -225,8 +218,8 @@ int vmVariables::SetSize(UINT dialogId, RECT& rect) {
             RECT tabRect{}, swapRect{};
             IViewkit* swap = GetControl(kWordSwap);
             if (swap && SUCCEEDED(tab->GetWindowRect(&tabRect)) && SUCCEEDED(swap->GetWindowRect(&swapRect)))
-                top = std::max(kMargin, static_cast<int>(tabRect.top - swapRect.top) + kMargin);
-            tab->SetWindowPos(kMargin, top, std::max(0, w - 2 * kMargin), std::max(0, h - top - kMargin));
+                top = std::max(fieldbus::kPageMargin, static_cast<int>(tabRect.top - swapRect.top) + fieldbus::kPageMargin);
+            tab->SetWindowPos(fieldbus::kPageMargin, top, std::max(0, w - 2 * fieldbus::kPageMargin), std::max(0, h - top - fieldbus::kPageMargin));
         }
     } else if (dialogId == kAssignmentsTab) {
         fill(kSplitter);
@@ -235,15 +228,15 @@ int vmVariables::SetSize(UINT dialogId, RECT& rect) {
     } else if (dialogId == kListPane) {
         // The buttons in a column at the pane's right edge, the list beside them.
         constexpr int kButtonWidth = 96, kButtonHeight = 24, kGap = 4;
-        const int left = std::max(0, w - kMargin - kButtonWidth);
-        int y = kMargin;
+        const int left = std::max(0, w - fieldbus::kPageMargin - kButtonWidth);
+        int y = fieldbus::kPageMargin;
         for (UINT id : {kAssign, kDelete, kDeleteAll, kLoad2, kSave2}) {
             auto it = m_buttons.find(id);
             if (it == m_buttons.end()) continue;
             for (IViewkit* c : it->second) c->SetWindowPos(left, y, kButtonWidth, kButtonHeight);
             y += kButtonHeight + kGap;
         }
-        if (IViewkit* list = GetControl(kList)) list->SetWindowPos(0, 0, std::max(0, left - kMargin), h);
+        if (IViewkit* list = GetControl(kList)) list->SetWindowPos(0, 0, std::max(0, left - fieldbus::kPageMargin), h);
     }
     return 1;
 }
