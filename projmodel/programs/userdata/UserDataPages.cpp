@@ -15,12 +15,12 @@ using userdata::PageLayout;
 
 namespace {
 
-constexpr RegistryIdType kName = 0x2001;
+constexpr RegistryIdType kUserItemName = 0x2001;
 
 CalcPublisherItem Polled(int index, int minRev, RegistryIdType a, RegistryIdType b, RegistryIdType c) {
     return {index, 1, 1, minRev, 32000, 0x3FF, {a, b, c, 0, 0}};
 }
-constexpr CalcPublisherItem kEnd = {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}};
+constexpr CalcPublisherItem kUserPollEnd = {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}};
 
 // The online tree of the bits and of the user variables keeps its widths in one section.
 const char* const kSharedOnlineSection = "UserVariables_OnlineTree";
@@ -37,13 +37,13 @@ PageLayout BitLayout() {
             {vmBit::kDialog, 4079},
             {{4079, "Online"}, {4080, "Setup"}, {4140, "Mask"}},
             {44151, 4080, {"#", "Name", "Initial Value (X to set)"}, {5.0f, 2.5f, 2.0f}, "UserBIT_Window",
-             {{kName, ATTR_cvxValue}, {kValue, ATTR_cvxValue}}, false},
+             {{kUserItemName, ATTR_cvxValue}, {kValue, ATTR_cvxValue}}, false},
             {44150, 4079, {"#", "Name", "Online Value"}, {5.0f, 2.5f, 2.0f}, kSharedOnlineSection,
-             {{kName, ATTR_cvxValue}, {kValue, ATTR_korValue}}, true},
+             {{kUserItemName, ATTR_cvxValue}, {kValue, ATTR_korValue}}, true},
             true,
             "You can not change the number of instances while online",
             "You are deleting Bit Registers.\nDo you wish to continue?",
-            {Polled(0, 17, vmBit::kBit, vmBit::kBitInstance, kValue), kEnd}};
+            {Polled(0, 17, vmBit::kBit, vmBit::kBitInstance, kValue), kUserPollEnd}};
 }
 
 PageLayout TimerLayout() {
@@ -59,14 +59,14 @@ PageLayout TimerLayout() {
             {{4102, "Online"}},
             {44009, vmTimer::kDialog, {"#", "Name", "Timebase", "Type", "Preset"}, {5.0f, 2.5f, 1.75f, 5.0f, 4.0f},
              "Timer_Window",
-             {{kName, ATTR_cvxValue}, {0x23EB, ATTR_cvxValue}, {0x23EA, ATTR_cvxValue}, {0x23EC, ATTR_cvxValue}}, false},
+             {{kUserItemName, ATTR_cvxValue}, {0x23EB, ATTR_cvxValue}, {0x23EA, ATTR_cvxValue}, {0x23EC, ATTR_cvxValue}}, false},
             {44213, 4102, {"#", "Name", "Elapsed Time", "Timer Active", "Timer Output"}, {5.0f, 2.5f, 1.5f, 1.2f, 1.2f},
              "Timer_OnlineWindow",
-             {{kName, ATTR_korValue}, {0x23ED, ATTR_korValue}, {0x23F0, ATTR_korValue}, {0x23F1, ATTR_korValue}}, true},
+             {{kUserItemName, ATTR_korValue}, {0x23ED, ATTR_korValue}, {0x23F0, ATTR_korValue}, {0x23F1, ATTR_korValue}}, true},
             false,
             "You can not change the number of instances while online.",
             "You are deleting Timers.\nDo you wish to continue?",
-            {Polled(0, 32, kT, kI, 0x23ED), Polled(1, 32, kT, kI, 0x23F0), Polled(2, 32, kT, kI, 0x23F1), kEnd}};
+            {Polled(0, 32, kT, kI, 0x23ED), Polled(1, 32, kT, kI, 0x23F0), Polled(2, 32, kT, kI, 0x23F1), kUserPollEnd}};
 }
 
 PageLayout VariablesLayout() {
@@ -82,13 +82,13 @@ PageLayout VariablesLayout() {
             {vmUserVariables::kDialog, 4079},
             {{4079, "Online"}, {4080, "Setup"}},
             {44151, 4080, {"#", "Name", "Decimal", "Initial Value"}, {5.0f, 2.5f, 1.2f, 2.0f}, "UserVariables_Window",
-             {{kName, ATTR_cvxValue}, {0x2018, ATTR_cvxValue}, {kValue, ATTR_cvxValue}}, false},
+             {{kUserItemName, ATTR_cvxValue}, {0x2018, ATTR_cvxValue}, {kValue, ATTR_cvxValue}}, false},
             {44150, 4079, {"#", "Name", "Online Value"}, {5.0f, 2.5f, 2.0f}, kSharedOnlineSection,
-             {{kName, ATTR_cvxValue}, {kValue, ATTR_korValue}}, true},
+             {{kUserItemName, ATTR_cvxValue}, {kValue, ATTR_korValue}}, true},
             false,
             "You can not change the number of instances while online",
             "You are deleting User Variables.\nDo you wish to continue?",
-            {Polled(0, 9, kV, kI, kValue), kEnd}};
+            {Polled(0, 9, kV, kI, kValue), kUserPollEnd}};
 }
 
 void ResyncWiring(CUApp* uapp, int group) {
@@ -223,7 +223,7 @@ int UApp3Bit::_Initialize() {
 
 void UApp3Bit::Print(PrintJob* job) {
     userdata::PrintTable(*this, job, vmBit::kBit, vmBit::kBitInstance, {50, 100, 225}, {"#", "Name", "Initial BitValue"},
-                         {kName, vmBit::kBitValue});
+                         {kUserItemName, vmBit::kBitValue});
 }
 
 UApp3Timer::UApp3Timer(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBase(uapp, view, resources) {
@@ -243,7 +243,7 @@ int UApp3Timer::_Initialize() {
 
 void UApp3Timer::Print(PrintJob* job) {
     userdata::PrintTable(*this, job, vmTimer::kTimer, vmTimer::kTimerInstance, {50, 100, 210, 320, 430},
-                         {"#", "Name", "Timebase", "Type", "Preset"}, {kName, 0x23EB, 0x23EA, 0x23EC});
+                         {"#", "Name", "Timebase", "Type", "Preset"}, {kUserItemName, 0x23EB, 0x23EA, 0x23EC});
 }
 
 UApp3UserVariables::UApp3UserVariables(CUApp* uapp, CSoftView* view, HINSTANCE resources)
@@ -264,5 +264,5 @@ int UApp3UserVariables::_Initialize() {
 
 void UApp3UserVariables::Print(PrintJob* job) {
     userdata::PrintTable(*this, job, vmUserVariables::kVariables, vmUserVariables::kVariableInstance, {50, 100, 225, 325},
-                         {"#", "Name", "Decimal", "Value"}, {kName, 0x2018, 0x219B});
+                         {"#", "Name", "Decimal", "Value"}, {kUserItemName, 0x2018, 0x219B});
 }
