@@ -27,6 +27,19 @@ protected:
         TqlVariant v;
         return SUCCEEDED(ir->GetAttribute(a, ATTR_cvxValue, v)) ? static_cast<long>(v) : -1;
     }
+    // Clicks the node of the page's kind in the project tree and waits for
+    // its page; null (after the failure) when either is missing.
+    template <typename Node, typename Page>
+    Page* Open(const char* what) {
+        auto* node = FindIn<Node>(uapp.GetUappRoot());
+        EXPECT_NE(node, nullptr) << "the " << what << " node is in the project tree";
+        auto* page = node ? dynamic_cast<Page*>(node->GetViewManager()) : nullptr;
+        if (!page) return nullptr;
+        pv.Click(node);
+        if (!Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); })) return nullptr;
+        EXPECT_EQ(pv.view.GetDialogId(), Page::kDialog);
+        return page;
+    }
     // What the count choice shows.
     std::string Shown(UINT id) {
         auto* combo = qobject_cast<QComboBox*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(id)));
@@ -60,13 +73,8 @@ protected:
 };
 
 TEST_F(UserDataSim, UserVariablesPageFromTheTree) {
-    auto* node = FindIn<UApp3UserVariables>(uapp.GetUappRoot());
-    ASSERT_NE(node, nullptr) << "the user variables node is in the project tree";
-    auto* page = dynamic_cast<vmUserVariables*>(node->GetViewManager());
+    auto* page = Open<UApp3UserVariables, vmUserVariables>("user variables");
     ASSERT_NE(page, nullptr);
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
-    EXPECT_EQ(pv.view.GetDialogId(), vmUserVariables::kDialog);
     EXPECT_TRUE(Enabled(page, 44220));
 
     // Offline the count changes; the rows follow the project's table.
@@ -103,13 +111,8 @@ TEST_F(UserDataSim, UserVariablesPageFromTheTree) {
 }
 
 TEST_F(UserDataSim, UserBitsPageFromTheTree) {
-    auto* node = FindIn<UApp3Bit>(uapp.GetUappRoot());
-    ASSERT_NE(node, nullptr) << "the user bits node is in the project tree";
-    auto* page = dynamic_cast<vmBit*>(node->GetViewManager());
+    auto* page = Open<UApp3Bit, vmBit>("user bits");
     ASSERT_NE(page, nullptr);
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
-    EXPECT_EQ(pv.view.GetDialogId(), vmBit::kDialog);
     plat::ScopedMessageBoxAnswer boxes(IDYES);
     TqlVariant two(2L);
     ASSERT_EQ(page->SetAttribute(44292, ATTR_cvxValue, two), 1);
@@ -155,13 +158,8 @@ TEST_F(UserDataSim, UserBitsPageFromTheTree) {
 }
 
 TEST_F(UserDataSim, TimersPageFromTheTree) {
-    auto* node = FindIn<UApp3Timer>(uapp.GetUappRoot());
-    ASSERT_NE(node, nullptr) << "the timers node is in the project tree";
-    auto* page = dynamic_cast<vmTimer*>(node->GetViewManager());
+    auto* page = Open<UApp3Timer, vmTimer>("timers");
     ASSERT_NE(page, nullptr);
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
-    EXPECT_EQ(pv.view.GetDialogId(), vmTimer::kDialog);
     plat::ScopedMessageBoxAnswer boxes(IDYES);
     TqlVariant three(3L), two(2L);
     ASSERT_EQ(page->SetAttribute(44695, ATTR_cvxValue, three), 1);
