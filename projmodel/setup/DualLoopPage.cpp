@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kPosnFdbkSource = 8904;
 
 }  // namespace
@@ -19,8 +19,8 @@ constexpr RegistryIdType kPosnFdbkSource = 8904;
 
 UApp3DualLoop::UApp3DualLoop(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     : SetupNode(uapp, view, resources, idDualLoop, kCaption, 3, 4305) {
-    const RegistryIdType encoderOutput[5] = {kEncoderOutput, 0, 0, 0, 0};
-    const RegistryIdType moduleOutput[5] = {kModuleOutputEncoder, 0, 0, 0, 0};
+    const RegistryIdType encoderOutput[5] = {sid::kEncoderOutput, 0, 0, 0, 0};
+    const RegistryIdType moduleOutput[5] = {sid::kModuleOutputEncoder, 0, 0, 0, 0};
     if (DoesAddressExist(encoderOutput) == 1) SetViewManager(new vmDualLoop(4312, this, view, resources));
     else if (DoesAddressExist(moduleOutput) == 1) SetViewManager(new vmDualLoop(4305, this, view, resources));
     SetTabStops({50, 75, 100, 300});
@@ -33,23 +33,23 @@ void UApp3DualLoop::PrintRows(PrintJob* job) {
         const RegistryIdType address[5] = {a, b, 0, 0, 0};
         return DoesAddressExist(address) == 1;
     };
-    AddParameter(rows, {kDualLoop, 9277}, 1, 3);
+    AddParameter(rows, {sid::kDualLoop, 9277}, 1, 3);
     AddHeading(rows, "Encoder Setup:");
-    if (exists(kDualLoop, kPosnFdbkSource)) AddParameter(rows, {kDualLoop, kPosnFdbkSource}, 1, 3);
-    AddParameter(rows, {kDualLoop, 8905}, 1, 3);
-    AddParameter(rows, {kMasterAxis, 8391}, 1, 3);
+    if (exists(sid::kDualLoop, kPosnFdbkSource)) AddParameter(rows, {sid::kDualLoop, kPosnFdbkSource}, 1, 3);
+    AddParameter(rows, {sid::kDualLoop, 8905}, 1, 3);
+    AddParameter(rows, {sid::kMasterAxis, 8391}, 1, 3);
     // The page binds the drive input signal of the motor axis.
-    AddParameter(rows, {kMotorAxis, 8392}, 1, 3);
-    if (exists(kModuleOutputEncoder, 0)) {
+    AddParameter(rows, {sid::kMotorAxis, 8392}, 1, 3);
+    if (exists(sid::kModuleOutputEncoder, 0)) {
         AddHeading(rows, "Sync Output Connector:");
-        AddParameter(rows, {kModuleOutputEncoder, kSource}, 1, 3);
+        AddParameter(rows, {sid::kModuleOutputEncoder, sid::kSource}, 1, 3);
     }
-    if (exists(kEncoderOutput, 0)) {
+    if (exists(sid::kEncoderOutput, 0)) {
         AddHeading(rows, "Sync Output Connector:");
-        AddParameter(rows, {kEncoderOutput, kSource}, 1, 3);
+        AddParameter(rows, {sid::kEncoderOutput, sid::kSource}, 1, 3);
     }
     AddHeading(rows, "Dual Loop Ratio:");
-    for (RegistryIdType p : {9280, 9281, 9275}) AddParameter(rows, {kDualLoop, p}, 1, 3);
+    for (RegistryIdType p : {9280, 9281, 9275}) AddParameter(rows, {sid::kDualLoop, p}, 1, 3);
     PrintTable(job, std::move(rows));
 }
 
@@ -113,7 +113,7 @@ int vmDualLoop::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
     _SetAttribute(id, attribute, value);
     // Switching the dual loop on hands the master input to it.
     if (id == kDisplayControl && attribute == ATTR_cvxValue && setup::ToLong(value) != 0)
-        setup::WriteIfDifferent(_GetRegistryInterface(), {kMasterAxis, setup::ids::kSource}, MasterSourceFor(RegistryType()));
+        setup::WriteIfDifferent(_GetRegistryInterface(), {sid::kMasterAxis, setup::ids::kSource}, MasterSourceFor(RegistryType()));
     _UpdateControls();
     ChangeOnlineStatus(Online());
     return 1;
@@ -126,13 +126,13 @@ int vmDualLoop::_UpdateControls() {
         EnableAll(ids, state);
     };
     bool sourceIsMotor = true;
-    const RegistryIdType source[5] = {kDualLoop, kPosnFdbkSource, 0, 0, 0};
+    const RegistryIdType source[5] = {sid::kDualLoop, kPosnFdbkSource, 0, 0, 0};
     if (DoesAddressExist(source) == 1) {
         both({40862, 40864}, on);
         sourceIsMotor = ValueOf(kSourceControl) == 0;
     }
-    const RegistryIdType moduleOutput[5] = {kModuleOutputEncoder, 0, 0, 0, 0};
-    const RegistryIdType encoderOutput[5] = {kEncoderOutput, 0, 0, 0, 0};
+    const RegistryIdType moduleOutput[5] = {sid::kModuleOutputEncoder, 0, 0, 0, 0};
+    const RegistryIdType encoderOutput[5] = {sid::kEncoderOutput, 0, 0, 0, 0};
     if (DoesAddressExist(moduleOutput) == 1) both({41080, 41082}, on);
     if (DoesAddressExist(encoderOutput) == 1) both({40865, 40867}, on);
     both({40859, 41563, 40847, 40856, 40845}, on);

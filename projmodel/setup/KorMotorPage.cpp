@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kCvxMotorType = 8239, kMotorName = 8512, kCustomMotorFlag = 8499, kVariableGain = 8656;
 constexpr UINT kMotorData[] = {42875, 42852, 42809, 42849, 42867, 42843, 42861, 42855,
                                42840, 42814, 42816, 42820, 42834, 42826, 42831};
@@ -39,7 +39,7 @@ void UApp3KorMotor::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
     for (RegistryIdType p : {8871, 8499, 8512, 8508, 8498, 8507, 8511, 8506, 8510, 8509, 8505, 8500, 8501, 8502,
                              8504, 8503, 8655, 8656})
-        AddParameter(rows, {kUserMotor, p}, 0, 1);
+        AddParameter(rows, {sid::kUserMotor, p}, 0, 1);
     PrintTable(job, std::move(rows));
 }
 
@@ -68,11 +68,11 @@ int vmKorMotor::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
         _SetAttribute(id, attribute, value);
         if (attribute != ATTR_cvxValue) return 1;
         if (m_bDialogLoaded && setup::ToLong(value) != 0) {
-            setup::WriteAt(reg, {kMotorAxis, kCvxMotorType}, TqlVariant(0L), ATTR_NULL);
+            setup::WriteAt(reg, {sid::kMotorAxis, kCvxMotorType}, TqlVariant(0L), ATTR_NULL);
         } else if (m_bDialogLoaded) {
-            setup::WriteAt(reg, {kUserMotor, kMotorName}, TqlVariant("New Motor"));
-            setup::WriteAt(reg, {kUserMotor, kCustomMotorFlag}, TqlVariant(1L));
-            setup::WriteAt(reg, {kUserMotor, kVariableGain}, TqlVariant(0L));
+            setup::WriteAt(reg, {sid::kUserMotor, kMotorName}, TqlVariant("New Motor"));
+            setup::WriteAt(reg, {sid::kUserMotor, kCustomMotorFlag}, TqlVariant(1L));
+            setup::WriteAt(reg, {sid::kUserMotor, kVariableGain}, TqlVariant(0L));
         }
         _UpdateControls();
         return 1;
@@ -97,9 +97,9 @@ int vmKorMotor::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
 }
 
 bool vmKorMotor::LoadFromDrive() {
-    if (ModuleRev() < 25 || setup::ValueAt(_GetRegistryInterface(), {kUserMotor, setup::ids::kUseDDF}) != 0) return false;
+    if (ModuleRev() < 25 || setup::ValueAt(_GetRegistryInterface(), {sid::kUserMotor, setup::ids::kUseDDF}) != 0) return false;
     auto pair = [](RegistryIdType from, RegistryIdType to) {
-        return setup::ReadBack{{kUserMotor, from, 0, 0, 0}, {kUserMotor, to, 0, 0, 0}};
+        return setup::ReadBack{{sid::kUserMotor, from, 0, 0, 0}, {sid::kUserMotor, to, 0, 0, 0}};
     };
     return setup::LoadFromDriveOrSay(_GetRegistryInterface(),
                                      {pair(8934, 8511), pair(8938, 8506), pair(8925, 8510), pair(8939, 8509),

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kAutoCalcRampsEnable = 9000, kAbsPosnMode = 9177;
 
 // What differs between the five pages.
@@ -57,7 +57,7 @@ UApp3LimitNode::~UApp3LimitNode() = default;
 
 void UApp3LimitNode::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
-    auto row = [&](RegistryIdType p, short title, short value) { AddParameter(rows, {kMotorAxis, p}, title, value); };
+    auto row = [&](RegistryIdType p, short title, short value) { AddParameter(rows, {sid::kMotorAxis, p}, title, value); };
     switch (m_kind) {
     case vmLimitPage::Position:
         for (RegistryIdType p : {8242, 8211, 8223, 8525}) row(p, 0, 2);
@@ -122,7 +122,7 @@ uint16_t vmLimitPage::CompleteMask(Kind kind) {
 }
 
 int vmLimitPage::DisplayDialog(UINT instance) {
-    const RegistryIdType autoCalc[5] = {kMotorAxis, kAutoCalcRampsEnable, 0, 0, 0};
+    const RegistryIdType autoCalc[5] = {sid::kMotorAxis, kAutoCalcRampsEnable, 0, 0, 0};
     m_uiDialog = PageDialog(m_kind, ModuleRev(), m_kind == Acceleration && DoesAddressExist(autoCalc) == 1);
     return BaseViewManager::DisplayDialog(instance);
 }
@@ -167,14 +167,14 @@ int vmLimitPage::_FirstChangeMapping(UINT id) {
 int vmLimitPage::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     if (!Claims(id)) return 0;
     if (m_kind == Acceleration) {
-        const long autoCalc = setup::ValueAt(_GetRegistryInterface(), {kMotorAxis, kAutoCalcRampsEnable});
+        const long autoCalc = setup::ValueAt(_GetRegistryInterface(), {sid::kMotorAxis, kAutoCalcRampsEnable});
         const bool honorRamps = id == kAssignedControls[0];
         switch (attribute) {
         case ATTR_AtomicDataType: value = TqlVariant(7L); break;
         case ATTR_HelpString: value = TqlVariant(honorRamps ? "Honor ramp values" : "Honor distance value"); break;
         case ATTR_cvxValue: value = TqlVariant(honorRamps == (autoCalc == 0) ? 1L : 0L); break;
         case ATTR_HelpId: {
-            const RegistryIdType a[5] = {kMotorAxis, kAutoCalcRampsEnable, 0, 0, 0};
+            const RegistryIdType a[5] = {sid::kMotorAxis, kAutoCalcRampsEnable, 0, 0, 0};
             value = TqlVariant(0L);
             if (IRegistry* reg = _GetRegistryInterface()) reg->GetAttribute(a, ATTR_HelpId, value);
             break;
@@ -192,7 +192,7 @@ int vmLimitPage::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& va
 int vmLimitPage::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     if (!Claims(id)) return 0;
     if (m_kind == Acceleration) {
-        setup::WriteAt(_GetRegistryInterface(), {kMotorAxis, kAutoCalcRampsEnable},
+        setup::WriteAt(_GetRegistryInterface(), {sid::kMotorAxis, kAutoCalcRampsEnable},
                        TqlVariant(id == kAssignedControls[0] ? 0L : 1L));
         return 1;
     }
@@ -201,7 +201,7 @@ int vmLimitPage::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& va
     // each other: switching rollover on turns the mode off, on this edit only.
     if (m_kind == Position && id == 40378 && attribute == ATTR_cvxValue && ValueOf(40378) != 0 &&
         setup::IsOptionFamily(RegistryType()) && ModuleRev() >= 29)
-        setup::WriteIfDifferent(_GetRegistryInterface(), {kMotorAxis, kAbsPosnMode}, 0);
+        setup::WriteIfDifferent(_GetRegistryInterface(), {sid::kMotorAxis, kAbsPosnMode}, 0);
     _UpdateControls();
     return 1;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kMasterDistUnits = 20518, kMasterVelUnits = 20521, kMasterAccelUnits = 20522;
 constexpr RegistryIdType kModuleSourceId = 8636, kCustomSourceId = 9175, kMasterAbsPosnMode = 9177;
 constexpr UINT kAutoDecimal = 41490, kMasterRevs = 41503, kEnableFilterControl = 41548, kRolloverControl = 41594,
@@ -69,18 +69,18 @@ void UApp3MasterUnits::PrintRows(PrintJob* job) {
     auto row = [&](RegistryIdType object, RegistryIdType p) { AddParameter(rows, {object, p}, 1, 2); };
     AddHeading(rows, module ? "Encoder Setup:" : option ? "Feedback Setup:" : "Master Encoder Setup:");
     if (option) {
-        for (RegistryIdType p : {8731, 8636, 8639, 8356}) row(kMasterAxis, p);
+        for (RegistryIdType p : {8731, 8636, 8639, 8356}) row(sid::kMasterAxis, p);
     } else {
-        row(kMasterAxis, kSource);
-        row(kMasterAxis, module ? kModuleSourceId : kCustomSourceId);
-        row(kMasterAxis, 8356);
-        row(kMasterAxis, 8391);
-        row(kMotorAxis, 8392);
+        row(sid::kMasterAxis, sid::kSource);
+        row(sid::kMasterAxis, module ? kModuleSourceId : kCustomSourceId);
+        row(sid::kMasterAxis, 8356);
+        row(sid::kMasterAxis, 8391);
+        row(sid::kMotorAxis, 8392);
         AddHeading(rows, "Sync Output Connector:");
-        row(module ? kModuleOutputEncoder : kEncoderOutput, kSource);
+        row(module ? sid::kModuleOutputEncoder : sid::kEncoderOutput, sid::kSource);
     }
     AddHeading(rows, "Master Position Setup:");
-    for (RegistryIdType p : {8242, 8430, 8247}) row(kMasterAxis, p);
+    for (RegistryIdType p : {8242, 8430, 8247}) row(sid::kMasterAxis, p);
     AddHeading(rows, "Master Distance Units:");
     for (RegistryIdType p : {setup::ids::kName, RegistryIdType{8216}, RegistryIdType{8495}}) row(kMasterDistUnits, p);
     row(kMasterDistUnits, option ? 8813 : 8354);
@@ -90,7 +90,7 @@ void UApp3MasterUnits::PrintRows(PrintJob* job) {
     AddHeading(rows, "Master Acceleration Units:");
     row(kMasterAccelUnits, 8216);
     AddHeading(rows, "Master Position Filter:");
-    for (RegistryIdType p : {8682, 8683, 8469}) row(kMasterAxis, p);
+    for (RegistryIdType p : {8682, 8683, 8469}) row(sid::kMasterAxis, p);
     PrintTable(job, std::move(rows));
 }
 
@@ -138,7 +138,7 @@ RegistryIdType vmMasterUnits::SourceParameter() const {
 
 bool vmMasterUnits::SourceName(std::string& name) const {
     io::VariablesRef proxy(_GetRegistryInterface());
-    const RegistryIdType at[5] = {kMasterAxis, SourceParameter(), 0, 0, 0};
+    const RegistryIdType at[5] = {sid::kMasterAxis, SourceParameter(), 0, 0, 0};
     int handle = 0, target = 0, decimals = 0;
     TqlVariant text;
     std::string units;
@@ -151,7 +151,7 @@ bool vmMasterUnits::SourceName(std::string& name) const {
 
 bool vmMasterUnits::AssignSource(const std::string& name) {
     io::VariablesRef proxy(_GetRegistryInterface());
-    const RegistryIdType at[5] = {kMasterAxis, SourceParameter(), 0, 0, 0};
+    const RegistryIdType at[5] = {sid::kMasterAxis, SourceParameter(), 0, 0, 0};
     int handle = 0;
     if (!proxy.vars || FAILED(proxy.vars->GetVarHandle(at, handle))) return false;
     if (proxy.vars->AssignAddressVariable(handle, TqlVariant(name), FALSE, FALSE, FALSE, FALSE) != S_OK) {
@@ -244,7 +244,7 @@ int vmMasterUnits::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& 
         // each other: turning rollover on turns the mode off, on this edit.
         if (attribute == ATTR_cvxValue && ValueOf(kRolloverControl) != 0 && setup::IsOptionFamily(type) &&
             ModuleRev() >= 29)
-            setup::WriteIfDifferent(reg, {kMasterAxis, kMasterAbsPosnMode}, 0);
+            setup::WriteIfDifferent(reg, {sid::kMasterAxis, kMasterAbsPosnMode}, 0);
         break;
     case kSourceControl:
     case kSelectorControl:
@@ -384,7 +384,7 @@ void vmMasterUnits::ApplySourceRules(int type, long selection) {
 }
 
 void vmMasterUnits::ApplyDualLoopRule(int) {
-    const bool dualLoop = setup::ValueAt(_GetRegistryInterface(), {kDualLoop, kDualLoopDisplay}) != 0;
+    const bool dualLoop = setup::ValueAt(_GetRegistryInterface(), {sid::kDualLoop, sid::kDualLoopDisplay}) != 0;
     if (dualLoop) {
         for (Pair p : {kSourcePair, kCustomPair, kModuleSourcePair, kPolarityPair, kInterpretationPair,
                        kDriveInputPair, kRolloverPair, kRolloverPosn, kNamePair, kDecimalPair, kCharDistance, kCounts,
@@ -396,8 +396,8 @@ void vmMasterUnits::ApplyDualLoopRule(int) {
             ShowControl(c, FALSE);
         }
         ShowControl(kPopupButton, FALSE);
-        const RegistryIdType moe[5] = {kModuleOutputEncoder, 0, 0, 0, 0};
-        const RegistryIdType eo[5] = {kEncoderOutput, 0, 0, 0, 0};
+        const RegistryIdType moe[5] = {sid::kModuleOutputEncoder, 0, 0, 0, 0};
+        const RegistryIdType eo[5] = {sid::kEncoderOutput, 0, 0, 0, 0};
         if (DoesAddressExist(moe) == 1) BothShown(*this, kMoeSource, false, false);
         if (DoesAddressExist(eo) == 1) BothShown(*this, kEoSource, false, false);
     }
@@ -420,7 +420,7 @@ void vmMasterUnits::ApplyDualLoopRule(int) {
 
 int vmMasterUnits::ChangeOnlineStatus(UINT online) {
     if (!m_mask.Complete() || !GetControl(kTab)) return 0;
-    const bool dualLoop = setup::ValueAt(_GetRegistryInterface(), {kDualLoop, kDualLoopDisplay}) != 0;
+    const bool dualLoop = setup::ValueAt(_GetRegistryInterface(), {sid::kDualLoop, sid::kDualLoopDisplay}) != 0;
     m_assignments.SetOnline(static_cast<int>(online));
     if (auto* tab = QueryControl<ITab>(GetControl(kTab), IID_ITab)) {
         if (m_onlineTab) {

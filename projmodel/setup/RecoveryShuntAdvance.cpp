@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kRecoveryEnable = 8650;
 
 }  // namespace
@@ -22,7 +22,7 @@ UApp3Recovery::UApp3Recovery(CUApp* uapp, CSoftView* view, HINSTANCE resources)
 void UApp3Recovery::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
     for (RegistryIdType p : {kRecoveryEnable, RegistryIdType{8197}, RegistryIdType{8195}, RegistryIdType{8196}})
-        AddParameter(rows, {kDistanceRecovery, p}, 0, 1);
+        AddParameter(rows, {sid::kDistanceRecovery, p}, 0, 1);
     PrintTable(job, std::move(rows));
 }
 
@@ -35,7 +35,7 @@ UApp3Shunt::UApp3Shunt(CUApp* uapp, CSoftView* view, HINSTANCE resources)
 
 void UApp3Shunt::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
-    for (RegistryIdType p : {8438, 8439, 8440}) AddParameter(rows, {kMotorAxis, p}, 1, 2);
+    for (RegistryIdType p : {8438, 8439, 8440}) AddParameter(rows, {sid::kMotorAxis, p}, 1, 2);
     PrintTable(job, std::move(rows));
 }
 
@@ -50,8 +50,8 @@ void UApp3Advance::PrintRows(PrintJob* job) {
     const int t = RegistryType();
     if (!setup::IsModuleFamily(t) && !setup::IsVyxP(t)) return;
     std::vector<tagPrintColumn> rows;
-    AddParameter(rows, {kMotorAxis, 8472}, 1, 3);
-    for (RegistryIdType p : {8381, 9033, 9264, 8660}) AddParameter(rows, {kFault, p}, 1, 3);
+    AddParameter(rows, {sid::kMotorAxis, 8472}, 1, 3);
+    for (RegistryIdType p : {8381, 9033, 9264, 8660}) AddParameter(rows, {sid::kFault, p}, 1, 3);
     PrintTable(job, std::move(rows));
 }
 
@@ -86,7 +86,7 @@ int vmRecovery::DialogLoaded(UINT dialogId) {
 
 void vmRecovery::ApplyEnableRule() {
     if (!m_bDialogLoaded) return;
-    const bool on = setup::ValueAt(_GetRegistryInterface(), {kDistanceRecovery, kRecoveryEnable}) != 0;
+    const bool on = setup::ValueAt(_GetRegistryInterface(), {sid::kDistanceRecovery, kRecoveryEnable}) != 0;
     for (UINT id : {40778, 40776, 40777, 40770, 40768, 40769, 40773, 40771, 40772}) {
         ShowControl(id, on ? TRUE : FALSE);
         EnableControl(id, on ? TRUE : FALSE);

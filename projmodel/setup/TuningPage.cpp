@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kLowPassFilterEnable = 8371, kDriveMode = 8867,
                          kCurrentLoopIntegralGain = 9038, kUserGainsEnable = 9284;
 
@@ -42,10 +42,10 @@ UApp3Tuning::UApp3Tuning(CUApp* uapp, CSoftView* view, HINSTANCE resources)
 void UApp3Tuning::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
     if (!setup::IsOptionFamily(RegistryType())) {
-        auto row = [&](RegistryIdType p, short stop) { AddParameter(rows, {kMotorAxis, p}, stop, 3); };
+        auto row = [&](RegistryIdType p, short stop) { AddParameter(rows, {sid::kMotorAxis, p}, stop, 3); };
         row(8462, 0);
         row(8463, 0);
-        const RegistryIdType lowPass[5] = {kMotorAxis, kLowPassFilterEnable, 0, 0, 0};
+        const RegistryIdType lowPass[5] = {sid::kMotorAxis, kLowPassFilterEnable, 0, 0, 0};
         if (DoesAddressExist(lowPass) == 1) {
             row(kLowPassFilterEnable, 0);
             row(8380, 1);
@@ -64,14 +64,14 @@ void UApp3Tuning::PrintRows(PrintJob* job) {
         AddHeading(rows, heading);
         for (const auto& item : items) AddParameter(rows, {item.first, item.second}, 1, 3);
     };
-    group("Load and Gains:", {{kMotorAxis, 8462}, {kMotorAxis, kModuleGainsEnable}});
+    group("Load and Gains:", {{sid::kMotorAxis, 8462}, {sid::kMotorAxis, sid::kModuleGainsEnable}});
     if (ModuleRev() >= 36)
-        group("User Gains:", {{kRkDrive, kUserGainsEnable}, {kRkDrive, 9039}, {kRkDrive, kCurrentLoopIntegralGain},
-                              {kRkDrive, 9285}, {kRkDrive, 9286}, {kRkDrive, 9287}});
-    group("Tuning (Servo Motor):", {{kMotorAxis, 8738}, {kMotorAxis, 8739}});
-    group("Tuning (Vector Motor):", {{kMotorAxis, 8895}, {kMotorAxis, 8897}});
-    group("Velocity Feedforward:", {{kMotorAxis, 8732}});
-    group("Filter:", {{kRkDrive, 8804}, {kMotorAxis, 8846}});
+        group("User Gains:", {{sid::kRkDrive, kUserGainsEnable}, {sid::kRkDrive, 9039}, {sid::kRkDrive, kCurrentLoopIntegralGain},
+                              {sid::kRkDrive, 9285}, {sid::kRkDrive, 9286}, {sid::kRkDrive, 9287}});
+    group("Tuning (Servo Motor):", {{sid::kMotorAxis, 8738}, {sid::kMotorAxis, 8739}});
+    group("Tuning (Vector Motor):", {{sid::kMotorAxis, 8895}, {sid::kMotorAxis, 8897}});
+    group("Velocity Feedforward:", {{sid::kMotorAxis, 8732}});
+    group("Filter:", {{sid::kRkDrive, 8804}, {sid::kMotorAxis, 8846}});
     PrintTable(job, std::move(rows));
 }
 
@@ -98,7 +98,7 @@ UINT vmTuning::DialogFor(int type, int rev, bool lowPassFilter) {
 }
 
 int vmTuning::DisplayDialog(UINT instance) {
-    const RegistryIdType lowPass[5] = {kMotorAxis, kLowPassFilterEnable, 0, 0, 0};
+    const RegistryIdType lowPass[5] = {sid::kMotorAxis, kLowPassFilterEnable, 0, 0, 0};
     TqlVariant type;
     IRegistry* reg = _GetRegistryInterface();
     const bool hasLowPass = reg && SUCCEEDED(reg->GetAttribute(lowPass, ATTR_AtomicDataType, type));
@@ -108,12 +108,12 @@ int vmTuning::DisplayDialog(UINT instance) {
 
 bool vmTuning::ApplyDefaultCurrentGain() {
     IRegistry* reg = _GetRegistryInterface();
-    const long pid = setup::ValueAt(reg, {kMotorAxis, kDriveType});
+    const long pid = setup::ValueAt(reg, {sid::kMotorAxis, sid::kDriveType});
     std::string name;
     cOstModelLookup models;
     if (SUCCEEDED(models.LoadDocument("ostrel.xml")))
         if (POSITION at = models.FindPID(static_cast<unsigned>(pid))) name = models.GetCurrentName(at);
-    if (!setup::WriteIfDifferent(reg, {kRkDrive, kCurrentLoopIntegralGain}, DefaultCurrentGain(name, RegistryType())))
+    if (!setup::WriteIfDifferent(reg, {sid::kRkDrive, kCurrentLoopIntegralGain}, DefaultCurrentGain(name, RegistryType())))
         return false;
     if (m_pNode) m_pNode->SetModified();
     return true;
@@ -152,7 +152,7 @@ int vmTuning::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value
     const char* tip = TuningTooltip(id);
     if (!tip) return 0;
     if (attribute == ATTR_cvxValue && id != kLoadGains) {
-        const long module = setup::ValueAt(_GetRegistryInterface(), {kMotorAxis, kModuleGainsEnable});
+        const long module = setup::ValueAt(_GetRegistryInterface(), {sid::kMotorAxis, sid::kModuleGainsEnable});
         value = TqlVariant((id == kModuleGains) == (module != 0) ? 1L : 0L);
         return 1;
     }
@@ -162,7 +162,7 @@ int vmTuning::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value
 
 int vmTuning::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     IRegistry* reg = _GetRegistryInterface();
-    const bool userGainsWereOff = setup::ValueAt(reg, {kRkDrive, kUserGainsEnable}) == 0;
+    const bool userGainsWereOff = setup::ValueAt(reg, {sid::kRkDrive, kUserGainsEnable}) == 0;
     switch (id) {
     case 40180: case 40244:
         _SetAttribute(id, attribute, value);
@@ -174,20 +174,20 @@ int vmTuning::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value
             ApplyDefaultCurrentGain();
         break;
     case 40249:
-        setup::WriteAt(reg, {kMotorAxis, kModuleGainsEnable}, value, attribute);
-        if (setup::ValueAt(reg, {kMotorAxis, kModuleGainsEnable}) != 0) {
-            setup::WriteAt(reg, {kRkDrive, kUserGainsEnable}, TqlVariant(0L), attribute);
+        setup::WriteAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}, value, attribute);
+        if (setup::ValueAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}) != 0) {
+            setup::WriteAt(reg, {sid::kRkDrive, kUserGainsEnable}, TqlVariant(0L), attribute);
             RefreshControl(42630);
         }
         break;
     case kModuleGains:
-        setup::WriteAt(reg, {kMotorAxis, kModuleGainsEnable}, value, attribute);
-        setup::WriteAt(reg, {kRkDrive, kUserGainsEnable},
-                       TqlVariant(setup::ValueAt(reg, {kMotorAxis, kModuleGainsEnable}) != 0 ? 0L : 1L), attribute);
+        setup::WriteAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}, value, attribute);
+        setup::WriteAt(reg, {sid::kRkDrive, kUserGainsEnable},
+                       TqlVariant(setup::ValueAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}) != 0 ? 0L : 1L), attribute);
         break;
     case kGainsByHand:
-        setup::WriteAt(reg, {kRkDrive, kUserGainsEnable}, value, attribute);
-        setup::WriteAt(reg, {kMotorAxis, kModuleGainsEnable}, TqlVariant(setup::ToLong(value) != 0 ? 0L : 1L),
+        setup::WriteAt(reg, {sid::kRkDrive, kUserGainsEnable}, value, attribute);
+        setup::WriteAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}, TqlVariant(setup::ToLong(value) != 0 ? 0L : 1L),
                        attribute);
         if (userGainsWereOff && setup::ToLong(value) != 0 && setup::IsOptionFamily(RegistryType()))
             ApplyDefaultCurrentGain();
@@ -201,9 +201,9 @@ int vmTuning::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value
 
 bool vmTuning::LoadGainsFromDrive() {
     IRegistry* reg = _GetRegistryInterface();
-    if (ModuleRev() < 36 || setup::ValueAt(reg, {kRkDrive, kUserGainsEnable}) != 1) return false;
+    if (ModuleRev() < 36 || setup::ValueAt(reg, {sid::kRkDrive, kUserGainsEnable}) != 1) return false;
     auto pair = [](RegistryIdType from, RegistryIdType to) {
-        return setup::ReadBack{{kRkDrive, from, 0, 0, 0}, {kRkDrive, to, 0, 0, 0}};
+        return setup::ReadBack{{sid::kRkDrive, from, 0, 0, 0}, {sid::kRkDrive, to, 0, 0, 0}};
     };
     return setup::LoadFromDriveOrSay(reg, {pair(9283, 9039), pair(9288, kCurrentLoopIntegralGain), pair(9289, 9285),
                                            pair(9290, 9286), pair(9291, 9287)});
@@ -218,9 +218,9 @@ int vmTuning::_UpdateControls() {
     }
     IRegistry* reg = _GetRegistryInterface();
     const int r = ModuleRev();
-    const bool moduleGains = setup::ValueAt(reg, {kMotorAxis, kModuleGainsEnable}) != 0;
+    const bool moduleGains = setup::ValueAt(reg, {sid::kMotorAxis, sid::kModuleGainsEnable}) != 0;
     if (r > 21) {
-        const bool vector = setup::ValueAt(reg, {kRkDrive, kDriveMode}) == 2;
+        const bool vector = setup::ValueAt(reg, {sid::kRkDrive, kDriveMode}) == 2;
         EnableAll({40494, 40495}, !vector && moduleGains);
         EnableAll({40300, 40301}, !vector);
         EnableAll({40482, 40483}, vector && moduleGains);
@@ -232,7 +232,7 @@ int vmTuning::_UpdateControls() {
         SetChecked(kModuleGains, moduleGains);
         SetChecked(kGainsByHand, !moduleGains);
         EnableControl(42630, !moduleGains);
-        const bool byHand = !moduleGains && setup::ValueAt(reg, {kRkDrive, kUserGainsEnable}) != 0;
+        const bool byHand = !moduleGains && setup::ValueAt(reg, {sid::kRkDrive, kUserGainsEnable}) != 0;
         EnableAll({42565, 42564, 42563, 42562, 42646, 42645, 42643, 42644, 42641, 42642}, byHand);
     }
     return 1;

@@ -14,7 +14,7 @@ using setup::IsVyxP;
 namespace {
 
 // Registry objects and parameters of the page.
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kScalingEnable = 8292, kScaling = 8293,
                          kModbusId = 8415, kMotorType = 8433, kLineVoltage = 8434,
                          kUpdateRate = 8642, kSwitchingFrequency = 8657, kSpeedFeedbackSelector = 8731,
@@ -49,25 +49,25 @@ UApp3Setup::UApp3Setup(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     if (IsModuleFamily(t) || IsVyxP(t)) {
         if (r >= 25) AddBranch("UApp3KorMotor");
         AddBranch("UApp3UserUnits");
-        if (exists({kDualLoop, kDualLoopDisplay})) AddBranch("UApp3DualLoop");
+        if (exists({sid::kDualLoop, sid::kDualLoopDisplay})) AddBranch("UApp3DualLoop");
         if (r > 3) AddBranch("UApp3MasterUnits");
-        if (exists({kVirtualMaster})) AddBranch("UApp3VirtualMaster");
+        if (exists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
         AddBranch("UApp3Position");
         AddBranch("UApp3Velocity");
         AddBranch("UApp3Acceleration");
         AddBranch("UApp3Torque");
-        if (exists({kDistanceRecovery})) AddBranch("UApp3Recovery");
+        if (exists({sid::kDistanceRecovery})) AddBranch("UApp3Recovery");
         AddBranch("UApp3Tuning");
         if (IsVyxP(t)) AddBranch("UApp3Shunt");
         AddBranch("UApp3Faults");
         AddBranch("UApp3Advance");
         AddBranch("UApp3Nvm");
     } else if (IsOptionFamily(t)) {
-        const bool recovery = exists({kDistanceRecovery});
+        const bool recovery = exists({sid::kDistanceRecovery});
         AddBranch("UApp3UserUnits");
         AddBranch("UApp3MasterUnits");
         if (r >= 29) AddBranch("UAppXol4AbsolutePosition");
-        if (exists({kVirtualMaster})) AddBranch("UApp3VirtualMaster");
+        if (exists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
         AddBranch("UApp3Position");
         AddBranch("UApp3Velocity");
         AddBranch("UApp3Acceleration");
@@ -91,7 +91,7 @@ void UApp3Setup::AddBranch(const char* className) {
 int UApp3Setup::_Initialize() {
     SetupNode::_Initialize();
     IRegistry* reg = _GetRegistryInterface();
-    const RegistryIdType name[5] = {kMotorAxis, kName, 0, 0, 0};
+    const RegistryIdType name[5] = {sid::kMotorAxis, sid::kName, 0, 0, 0};
     TqlVariant v;
     // An axis without a name leaves the root's caption as it is.
     std::string text;
@@ -105,26 +105,26 @@ void UApp3Setup::PrintRows(PrintJob* job) {
     const int t = RegistryType();
     std::vector<tagPrintColumn> rows;
     if (IsModuleFamily(t) || IsVyxP(t)) {
-        for (RegistryIdType p : {kName, kDriveType, kMotorType, kLineVoltage, kUpdateRate, kSwitchingFrequency}) {
+        for (RegistryIdType p : {sid::kName, sid::kDriveType, kMotorType, kLineVoltage, kUpdateRate, kSwitchingFrequency}) {
             if (p == kLineVoltage && IsVyxP(t)) continue;
-            AddParameter(rows, {kMotorAxis, p}, 0, 2);
+            AddParameter(rows, {sid::kMotorAxis, p}, 0, 2);
         }
-        AddParameter(rows, {kModbus, kModbusId}, 0, 2);
+        AddParameter(rows, {sid::kModbus, kModbusId}, 0, 2);
         AddHeading(rows, " ");
-        AddParameter(rows, {kMotorAxis, kPositiveDirection}, 0, 2);
-        AddParameter(rows, {kDriveOutputEncoder, kScalingEnable}, 0, 2);
-        AddParameter(rows, {kDriveOutputEncoder, kScaling}, 0, 2);
+        AddParameter(rows, {sid::kMotorAxis, sid::kPositiveDirection}, 0, 2);
+        AddParameter(rows, {sid::kDriveOutputEncoder, kScalingEnable}, 0, 2);
+        AddParameter(rows, {sid::kDriveOutputEncoder, kScaling}, 0, 2);
     } else if (IsOptionFamily(t)) {
-        AddParameter(rows, {kMotorAxis, kName}, 0, 2);
-        AddParameter(rows, {kModbus, kModbusId}, 0, 2);
-        AddParameter(rows, {kRkDrive, kSpeedFeedbackSelector}, 0, 2);
-        AddParameter(rows, {kMotorAxis, kPositiveDirection}, 0, 2);
-        AddParameter(rows, {kMotorAxis, kUpdateRate}, 0, 2);
-        AddParameter(rows, {kRkDrive, kSwitchingFrequency}, 0, 2);
+        AddParameter(rows, {sid::kMotorAxis, sid::kName}, 0, 2);
+        AddParameter(rows, {sid::kModbus, kModbusId}, 0, 2);
+        AddParameter(rows, {sid::kRkDrive, kSpeedFeedbackSelector}, 0, 2);
+        AddParameter(rows, {sid::kMotorAxis, sid::kPositiveDirection}, 0, 2);
+        AddParameter(rows, {sid::kMotorAxis, kUpdateRate}, 0, 2);
+        AddParameter(rows, {sid::kRkDrive, kSwitchingFrequency}, 0, 2);
         AddHeading(rows, "Dual Loop:");
         for (RegistryIdType p : {kDualLoopControlModeEnable, kDualLoopPosnFdbkSource, kDualLoopPosnFdbkPolarity,
                                  kDualLoopMotorEncRevs, kDualLoopPosnFdbkEncRevs})
-            AddParameter(rows, {kMotorAxis, p}, 1, 2);
+            AddParameter(rows, {sid::kMotorAxis, p}, 1, 2);
     } else {
         return;
     }
@@ -180,7 +180,7 @@ int vmSetup::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value)
         return 1;
     }
     if (id == kDirectionPlus || id == kDirectionMinus) {
-        const RegistryIdType a[5] = {kMotorAxis, kPositiveDirection, 0, 0, 0};
+        const RegistryIdType a[5] = {sid::kMotorAxis, sid::kPositiveDirection, 0, 0, 0};
         if (IRegistry* reg = _GetRegistryInterface()) reg->GetAttribute(a, attribute, value);
         return 1;
     }
@@ -203,7 +203,7 @@ int vmSetup::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value)
         if (id == 40271)
             if (CUApp* uapp = GetpUApp()) uapp->SetModuleName(_GetAttribute(40271, ATTR_cvxValue).GetText());
     } else if (id == kDirectionPlus || id == kDirectionMinus) {
-        setup::WriteAt(_GetRegistryInterface(), {kMotorAxis, kPositiveDirection},
+        setup::WriteAt(_GetRegistryInterface(), {sid::kMotorAxis, sid::kPositiveDirection},
                        TqlVariant(id == kDirectionPlus ? 1L : 0L));
     } else if (id == kResetLimit) {
         if (auto* uapp = dynamic_cast<CUAppKor3*>(GetpUApp()))

@@ -14,15 +14,15 @@
 
 namespace {
 
-using namespace setup::ids;
+namespace sid = setup::ids;
 constexpr RegistryIdType kDecimal = 8216;
 
 RegistryIdType UnitsOf(UINT decimalControl) {
     switch (decimalControl) {
-    case vmUserUnits::kDistanceDecimal: return kDistUnits;
-    case vmUserUnits::kVelocityDecimal: return kVelocityUnits;
-    case vmUserUnits::kAccelDecimal: return kAccelUnits;
-    case vmUserUnits::kTorqueDecimal: return kTorqueUnits;
+    case vmUserUnits::kDistanceDecimal: return sid::kDistUnits;
+    case vmUserUnits::kVelocityDecimal: return sid::kVelocityUnits;
+    case vmUserUnits::kAccelDecimal: return sid::kAccelUnits;
+    case vmUserUnits::kTorqueDecimal: return sid::kTorqueUnits;
     default: return 0;
     }
 }
@@ -47,10 +47,10 @@ void UApp3UserUnits::PrintRows(PrintJob* job) {
         AddHeading(rows, heading);
         for (RegistryIdType p : items) AddParameter(rows, {object, p}, 1, 2);
     };
-    group("Distance Units:", kDistUnits, {8193, kDecimal, 8495, 8215});
-    group("Velocity Units:", kVelocityUnits, {8292, 8193, kDecimal, 8217, 8341});
-    group("Acceleration Units:", kAccelUnits, {8217, kDecimal});
-    group("Torque Units:", kTorqueUnits, {8193, kDecimal, 8373, 8248});
+    group("Distance Units:", sid::kDistUnits, {8193, kDecimal, 8495, 8215});
+    group("Velocity Units:", sid::kVelocityUnits, {8292, 8193, kDecimal, 8217, 8341});
+    group("Acceleration Units:", sid::kAccelUnits, {8217, kDecimal});
+    group("Torque Units:", sid::kTorqueUnits, {8193, kDecimal, 8373, 8248});
     PrintTable(job, std::move(rows));
 }
 
@@ -147,7 +147,7 @@ int vmUserUnits::Unsubscribe(HWND window, AttributeIdEnum attribute) {
 }
 
 int vmUserUnits::_UpdateControls() {
-    const bool plus = setup::ValueAt(_GetRegistryInterface(), {kMotorAxis, kPositiveDirection}) == 1;
+    const bool plus = setup::ValueAt(_GetRegistryInterface(), {sid::kMotorAxis, sid::kPositiveDirection}) == 1;
     SetChecked(plus ? kDirectionPlus : kDirectionMinus, TRUE);
     SetChecked(plus ? kDirectionMinus : kDirectionPlus, FALSE);
     EnableControl(kDistanceDecimal, ValueOf(40779) == 0);
