@@ -13,6 +13,8 @@
 #include "altmodel/pages/vmQdSetup.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/IViewkit.h"
 
 #include <gtest/gtest.h>
@@ -610,6 +612,32 @@ TEST_F(QdPages, SetupPageWithOperatingModes) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->SetAttribute(vmQdSetupWyb::kVelocityMode, ATTR_cvxValue, any), 1);
     EXPECT_EQ(Value(kOperatingMode), fresh == page ? 50 : 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The status tabs of a Kor-2 drive by its module interface revision.
+TEST_F(QdPages, StatusTabsOfTheKor2ByRevision) {
+    for (int rev : {31, 29}) {
+        SCOPED_TRACE(rev);
+        uapp.ShutDown();
+        reg = MakeRegistry(REG_KOR2OVD, rev);
+        auto* page = dynamic_cast<vmQdStatus*>(OpenNode(UAppNodeBase::idStatus));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Tabs(), QStringList({"Status Online", "Information"}));
+        // The shunt power is not a Kor-2's.
+        BOOL shown = TRUE;
+        if (IViewkit* shunt = page->GetControl(47152)) shunt->IsWindowVisible(&shown);
+        EXPECT_FALSE(shown);
+        // The templates of the two tabs: the online one by revision, the Kor-2's information.
+        std::vector<UINT> dialogs;
+        for (size_t i = 0; i < pv.view.GetControlCount(); ++i)
+            if (const auto* tab = dynamic_cast<const CoSvcTabCtrl*>(pv.view.GetControlObject(i)))
+                for (size_t p = 0; p < tab->PageCount(); ++p) dialogs.push_back(tab->PageView(p)->GetDialogId());
+        EXPECT_EQ(dialogs, (std::vector<UINT>{rev >= 30 ? 4471u : 4421u, 4458u}));
+    }
 }
 
 }  // namespace
