@@ -454,6 +454,7 @@ void CoSvcTreeCtrl::ApplyBinding(DWORD key, SvcTreeItem* item, int column) {
     cell.handle = b->nHandle;
     cell.attribute = b->eAttribute;
     cell.showUnits = b->bShowUnits;
+    cell.ownerStores = b->bOwnerStores == 1;
     item->RefreshText(column);
     if (b->bOwned == 1)
         if (std::unique_ptr<tagTreeControl> taken = tagTreeControl::Take(key)) m_owned.emplace_back(key, std::move(taken));

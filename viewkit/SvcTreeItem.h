@@ -45,6 +45,7 @@ public:
         int handle = 0;
         AttributeIdEnum attribute = ATTR_cvxValue;
         int showUnits = 0;
+        bool ownerStores = false;  // the edit box hands its text to the owner instead of storing it
     };
 
     SvcTreeItem(SvcTreeItem* parent, ULONG nodeValue, TqlNode<>* node);

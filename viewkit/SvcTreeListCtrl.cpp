@@ -4,6 +4,8 @@
 #include "viewkit/CoSvcEditCtrl.h"
 #include "viewkit/CoSvcIpAddressCtrl.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/SvcEditBox.h"
+#include "platform/gui/qtext.h"
 #include "viewkit/SvcTreeCellDelegate.h"
 
 #include <QComboBox>
@@ -277,7 +279,14 @@ int SvcTreeListCtrl::_BeginEdit(SvcTreeItem* item, int column, int fromClick) {
         return 1;
     }
     m_editKind = kind;
-    vk->SetDataSource(cell.publisher, cell.attribute);
+    if (kind == SvcTreeItem::kEdit && cell.ownerStores && item->Node()) {
+        // The owner validates and stores the text itself: the box only edits it.
+        auto* edit = static_cast<CoSvcEditCtrl*>(editor.get());
+        if (auto* line = qobject_cast<QLineEdit*>(w)) line->setText(plat::ToQString(cell.text));
+        connect(&edit->Box(), &SvcEditBox::returnPressed, this, [this] { HandEditToOwner(); });
+    } else {
+        vk->SetDataSource(cell.publisher, cell.attribute);
+    }
     w->show();
     if (kind == SvcTreeItem::kList) {
         if (auto* combo = qobject_cast<QComboBox*>(w))
@@ -303,7 +312,24 @@ void SvcTreeListCtrl::ForgetEditedItem(SvcTreeItem* item) {
     _EndEdit();
 }
 
+void SvcTreeListCtrl::HandEditToOwner() {
+    auto* line = qobject_cast<QLineEdit*>(m_editorWidget);
+    if (!m_editItem || !line || m_handingOver) return;
+    SvcTreeItem* item = m_editItem;
+    const int column = m_editCol;
+    const std::string text = plat::FromQString(line->text());
+    // The edit ends after the owner has answered (it may show a message
+    // first); the editor whose signal brought us here stays until then.
+    ::PostMessage(m_msgWnd->Handle(), WM_SVC_EDIT_STORED, kEditId, 0);
+    if (text == item->Cell(column).text) return;
+    m_handingOver = true;
+    m_owner._NotifyDataChange(*item->Node(), static_cast<UINT>(column), text);
+    m_handingOver = false;
+}
+
 int SvcTreeListCtrl::_EndEdit() {
+    // Asked while the owner takes an edit: the posted end closes the editor.
+    if (m_handingOver) return 1;
     if (m_editor) {
         if (m_editItem) {
             m_editItem->RefreshText(m_editCol);
@@ -314,7 +340,13 @@ int SvcTreeListCtrl::_EndEdit() {
         else if (auto* ip = dynamic_cast<CoSvcIpAddressCtrl*>(m_editor.get())) ip->ClosePublisher();
         m_editor->GetViewkitInterface()->UnattachWindow();
         m_editor.reset();
-        if (m_editorWidget) m_editorWidget->deleteLater();
+        if (m_editorWidget) {
+            // Gone from view and from the id lookup now: the next editor,
+            // opened before this one is deleted, must not find it.
+            m_editorWidget->hide();
+            m_editorWidget->setProperty("ctrlId", QVariant());
+            m_editorWidget->deleteLater();
+        }
         m_editorWidget = nullptr;
     }
     m_editItem = nullptr;

@@ -62,6 +62,9 @@ private:
     void MoveColumn(int delta, bool wrapToNextRow);
     void StepRow(bool down);
     bool OpenEditorWithChar(const QString& text);
+    // Return in an edit box whose cell the owner stores: the text goes to
+    // the owner (CoSvcTreeCtrl::_NotifyDataChange) and the edit ends.
+    void HandEditToOwner();
 
     CoSvcTreeCtrl& m_owner;
     SvcTreeModel m_model;
@@ -72,4 +75,5 @@ private:
     QWidget* m_editorWidget = nullptr;  // owned by the viewport while the editor is open
     SvcTreeItem* m_editItem = nullptr;
     int m_editCol = -1;
+    bool m_handingOver = false;  // the owner is taking an edit; the editor stays until it has
 };

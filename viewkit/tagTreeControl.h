@@ -19,6 +19,7 @@ struct tagTreeControl {
     int bShowUnits = 0;            // 1: numbers are followed by the units text
     int bOwned = 0;                // 1: the control releases the interface and frees the record
     int nRequestedKind = 0;        // 1 edit box, 2 drop-down list, 3 check box, 4 IP address, else by data type
+    int bOwnerStores = 0;          // 1: an edit box's text goes to the owner's NodeChanged, which stores it
 
     // The key of a record the model keeps (it unregisters it before the
     // record goes), and of a record handed over (bOwned = 1: the tree list

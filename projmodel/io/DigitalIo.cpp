@@ -133,6 +133,7 @@ void vmDigitalIo::BindCell(WireNode& row, int column, IKor3Variables* vars, cons
     record->bSubscribe = 1;
     record->bOwned = 1;
     record->nRequestedKind = 1;  // a plain edit box
+    record->bOwnerStores = 1;    // NodeChanged validates and writes the text
     row.SetAttr(column, kKeyBinding, tagTreeControl::Register(std::move(record)));
     TqlVariant help;
     long id = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include "corelib/IDataPublisher.h"
 #include "corelib/IKor3Variables.h"
+#include "corelib/IPublisherHold.h"
 #include "corelib/IRegistry.h"
 #include "corelib/IUnitsObject.h"
 #include "tests/corelib/FakeUnits.h"
@@ -25,7 +26,12 @@ inline Address Addr(std::initializer_list<RegistryIdType> ids) {
 
 class FakeNode : public IDataPublisher {
 public:
-    HRESULT QueryInterface(const GUID&, void** out) override {
+    // A node is a publisher only: it holds no subscriber across threads.
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (iid == IID_IPublisherHold) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
         *out = this;
         return S_OK;
     }

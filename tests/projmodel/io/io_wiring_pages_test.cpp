@@ -563,13 +563,20 @@ TEST_F(IoWiringPages, TheSelectorRefusesOnlineAndAsksBeforeLosingWires) {
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
-// A project whose tree is the assignments node alone, over the event registry.
+// A project whose tree is the assignments node with the inputs below it,
+// over the event registry.
 class AssignmentsOnly : public uapptest::TestContainer {
 public:
-    UAppNodeBase* _CreateRootNode() override { return new UApp3Assignments(this, GetSoftView(), GetResourceModule()); }
+    UAppNodeBase* _CreateRootNode() override {
+        auto* root = new UApp3Assignments(this, GetSoftView(), GetResourceModule());
+        root->AddChild(new UApp3Input(this, GetSoftView(), GetResourceModule()));
+        return root;
+    }
 };
 
 class AssignmentsOnScreen : public IoWiringPages {
@@ -721,6 +728,68 @@ TEST_F(AssignmentsOnScreen, TheRightClickMenuFollowsTheClickedNode) {
     EXPECT_EQ(page->LeftClick(vmAssignments::kSourceTree, value(sources, In(input2))), 1);
     EXPECT_EQ(page->ClickedSource(), In(input2));
     EXPECT_EQ(page->LastSide(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A name or a debounce time typed into the input list on screen goes to the
+// page: a refused name is reported and the stored one shown again, the
+// debounce is rounded to whole counts, and the edited row's point takes the
+// new name.
+TEST_F(AssignmentsOnScreen, TextTypedIntoTheInputListIsValidatedAndStoredByThePage) {
+    auto* inputs = uapptest::FindIn<UApp3Input>(shown.GetUappRoot());
+    ASSERT_NE(inputs, nullptr);
+    pv.Click(inputs);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetUappCurrent() == inputs && shown.GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+    SvcTreeListCtrl* list = List(vmDigitalIo::kList);
+    ASSERT_NE(list, nullptr);
+    auto& model = list->Model();
+    auto rowNamed = [&](const char* name) -> SvcTreeItem* {
+        for (int r = 0; r < model.rowCount({}); ++r)
+            if (SvcTreeItem* item = model.ItemOf(model.index(r, 0, {})); item && item->Cell(1).text == name) return item;
+        return nullptr;
+    };
+    // Double click on the cell, type, Return; the edit ends once the page answered.
+    auto type = [&](SvcTreeItem* item, int column, const char* text) {
+        const QPoint at = list->visualRect(model.IndexOf(item, column)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_NE(list->Editor(), nullptr);
+        auto* box = qobject_cast<QLineEdit*>(list->Editor()->GetWindow());
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(vkt::PumpUntil([&] { return list->Editor() == nullptr; }, 5000));
+    };
+    const Address name2 = Addr({0x5008, 0x2102, kName}), debounce2 = Addr({0x5008, 0x2102, kDebounce});
+    SvcTreeItem* stop = rowNamed("Stop");
+    ASSERT_NE(stop, nullptr);
+    EventVariables().vars[input2].attrs[ATTR_cvxUserName] = "Park";
+    type(stop, 1, "Park");
+    EXPECT_EQ(reg.Find(name2.data())->attrs[ATTR_cvxValue].GetText(), "Park");
+    EXPECT_EQ(In(input2)->Text(0), "Park") << "the edited row's own point is renamed";
+    EXPECT_NE(In(input1)->Text(0), "Park");
+    EXPECT_TRUE(Texts().empty());
+
+    SvcTreeItem* park = rowNamed("Park");
+    ASSERT_NE(park, nullptr);
+    type(park, 1, "A name much longer than sixteen");
+    const std::vector<std::string> shownTexts = Texts();
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_NE(shownTexts[0].find("was not accepted"), std::string::npos) << shownTexts[0];
+    EXPECT_EQ(reg.Find(name2.data())->attrs[ATTR_cvxValue].GetText(), "Park");
+    EXPECT_EQ(park->Cell(1).text, "Park") << "the refused name is not shown as accepted";
+
+    type(park, 2, "0.0049");
+    EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5) << "rounded, never 4.9";
+    EXPECT_TRUE(Texts().empty());
+    type(park, 2, "1.5");
+    ASSERT_EQ(Texts().size(), 1u) << "out of range";
+    EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5);
+    Shot("io_inputs_edited");
 }
 
 }  // namespace
