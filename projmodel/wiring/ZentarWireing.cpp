@@ -60,7 +60,7 @@ void ZentarWireing::SetRegistryPointer(IRegistry* registry) {
     m_pVariables = variables;
     RegistryIdType instance = 0;
     if (FAILED(registry->GetEncodeProgramInstance(kEncodeProgram, instance))) return;
-    const RegistryIdType address[4] = {kSysProgramObject, instance, kCodeItem, 0};
+    const RegistryIdType address[5] = {kSysProgramObject, instance, kCodeItem, 0, 0};
     TqlVariant value;
     if (FAILED(registry->GetAttribute(address, ATTR_cvxValue, value))) return;
     CByteArray* program = nullptr;

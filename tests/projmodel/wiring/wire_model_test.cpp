@@ -41,6 +41,28 @@ TEST_F(Wiring, LoadingAProgramShowsItsWiresAndLeavesTheProgramAndProjectAlone) {
     EXPECT_TRUE(wiring.GetKeptWireWarnings().empty());
 }
 
+// A registry reads the five ids of every address it is given, as its
+// interface allows; the wiring finds its program by a whole address.
+TEST(WiringRegistry, TheProgramIsAskedForByAWholeAddress) {
+    struct WholeAddressRegistry : WireRegistry {
+        using WireRegistry::GetAttribute;
+        HRESULT GetAttribute(const RegistryIdType* address, AttributeIdEnum a, TqlVariant& v) override {
+            Address whole{};
+            std::copy(address, address + 5, whole.begin());
+            asked.push_back(whole);
+            return WireRegistry::GetAttribute(address, a, v);
+        }
+        std::vector<Address> asked;
+    };
+    Home();
+    WholeAddressRegistry reg;
+    ZentarWireing wiring;
+    wiring.SetRegistryPointer(&reg);
+    ASSERT_FALSE(reg.asked.empty());
+    EXPECT_EQ(reg.asked.front(), Addr({0x5012, 0x8401, 0x20FD}));
+    wiring.DisconnectFromRegistry();
+}
+
 TEST_F(Wiring, EditsWriteTheProgramByteForByte) {
     struct Case {
         const char* name;
