@@ -2,8 +2,8 @@
 // kind in the tree of families, the project is saved, closed, opened again
 // through File > Open's document manager, and comes back equal. The Vyx
 // kinds do the same with their XML projects and show their register-mapped
-// project tree; the XML kinds whose documents are not in the program yet say
-// so on New and Open.
+// project tree; the older register-mapped kinds and the Ovd drives' kinds
+// open and save the same way.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -269,60 +269,81 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
     delete app.Frame();
 }
 
-// The register-mapped kinds whose family documents are not part of the
-// program yet: their templates make no document. File > New and File > Open
-// of such a project must say so rather than do nothing.
-TEST(ProjectRoundTrip, XmlKindsWithoutTheirFamilyReportNewAndOpenAsFailed) {
-    struct XmlKind {
+// File > New of each of the older register-mapped kinds and of the Ovd
+// drives makes its own document with its registry type, default name, title
+// and address; its ".ex" project is claimed by its own template on File >
+// Open and comes back with the drive's address and settings.
+TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
+    static RegistryIdType kShunt[] = {0x50A9, 0x20F8, 0};  // Setup.ShuntResistance
+    struct ExKind {
         const char* newName;
         UINT templateId;
-        const char* regType;
-        const char* ext;
+        const char* docClass;
+        int regType;
+        const char* regTag;
+        const char* namePrefix;
+        const char* titlePrefix;
+        DWORD option1;
     };
-    const XmlKind kinds[] = {
-        {"Wyb Setup", 3314, "REG_KORWYB", ".ex"},
-        {"Wyi Setup", 3315, "REG_KORWYI", ".ex"}, {"WyiDn Setup", 3316, "REG_KORWYIDN", ".ex"},
-        {"Ovm with Kor-2 Setup", 3324, "REG_KOR2OVD", ".ex"}, {"Ovm Setup", 3323, "REG_OVM", ".ex"},
+    const ExKind kinds[] = {
+        {"Wyb Setup", 3314, "KorWyiDoc", 10, "REG_KORWYB", "Wyb_AXIS_", "Wyb   [", 1},
+        {"Wyi Setup", 3315, "KorWyiDoc", 11, "REG_KORWYI", "Wyi_AXIS_", "Wyi   [", 4},
+        {"WyiDn Setup", 3316, "KorWyiDoc", 12, "REG_KORWYIDN", "WyiDN_AXIS_", "Wyi/DN   [", 8},
+        {"Ovm with Kor-2 Setup", 3324, "Kor2Doc", 19, "REG_KOR2OVD", "Kor2_AXIS_", "Kor-2    [", 4},
+        {"Ovm Setup", 3323, "OvmDoc", 18, "REG_OVM", "Ovm_AXIS_", " Ovm Configuration  [", 1},
     };
     App();
     TempHome home;
     home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     std::string chosen;
-    AServerApp app(OpeningChosen("CaldxXmlKinds-", chosen));
+    AServerApp app(OpeningChosen("CaldxExKinds-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
-    auto failures = [&] {
-        size_t n = 0;
-        for (const plat::MessageBoxRequest& r : boxes.Shown()) n += r.text == "Failed to create empty document.";
-        return n;
-    };
-    auto documents = [&] {
-        size_t n = 0;
-        for (const auto& t : app.GetTemplates()) n += t->GetDocuments().size();
-        return n;
-    };
-    for (const XmlKind& k : kinds) {
+    for (const ExKind& k : kinds) {
         SCOPED_TRACE(k.newName);
-        size_t before = failures();
+        QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
         ChooseInNewDialog(QString::fromLatin1(k.newName));
         app.Frame()->SendCommand(0xE100);  // File > New
-        EXPECT_EQ(failures(), before + 1);
-        EXPECT_EQ(documents(), 0u);
+        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+        auto* made = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(Unexpected(boxes), "");
+        EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, k.docClass);
+        ASSERT_NE(dynamic_cast<CUAppQd*>(made->GetUApp()), nullptr);
+        EXPECT_EQ(made->GetRegistryType(), k.regType);
+        EXPECT_EQ(made->GetDriveTypeA() & 0xFFu, k.option1);
+        EXPECT_EQ(made->GetPathName().rfind(k.namePrefix, 0), 0u) << made->GetPathName();
+        EXPECT_EQ(made->GetTitle().rfind(k.titlePrefix, 0), 0u) << made->GetTitle();
 
-        // Its own template claims the file; no document opens and the user is told.
-        chosen = home.File(std::string("drive") + k.ext);
-        WriteFile(chosen, std::string("<?xml version=\"1.0\"?>\n<CaldrisPro RegType=\"") + k.regType + "\"/>\n");
-        size_t claimed = 0;
-        for (const auto& t : app.GetTemplates())
-            if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->MatchDocType(chosen.c_str()))
-                claimed = q->GetResourceID();
-        EXPECT_EQ(claimed, k.templateId);
-        before = failures();
+        ASSERT_TRUE(made->_SetAddress(5));
+        TqlVariant shunt(330);
+        ASSERT_EQ(made->GetRegistry()->SetAttribute(kShunt, ATTR_cvxValue, shunt), S_OK);
+        const std::string path = home.File(std::string("drive_") + std::to_string(k.templateId) + ".ex");
+        std::filesystem::remove(path);
+        ASSERT_TRUE(made->DoSave(path.c_str()));
+        const std::string written = ReadAll(path);
+        EXPECT_NE(written.find(std::string("RegType=\"") + k.regTag + "\""), std::string::npos);
+        made->OnCloseDocument();
+        EXPECT_TRUE(tmpl->GetDocuments().empty());
+
+        chosen = path;
         app.Frame()->SendCommand(0xE101);  // File > Open
-        EXPECT_EQ(failures(), before + 1);
-        EXPECT_EQ(documents(), 0u);
-        std::filesystem::remove(chosen);
+        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetRegistryType(), k.regType);
+        EXPECT_FALSE(reopened->IsModified());
+        CDWordArray addresses;
+        ASSERT_TRUE(reopened->_GetAddresses(addresses));
+        EXPECT_EQ(addresses, (CDWordArray{5}));
+        TqlVariant got;
+        ASSERT_EQ(reopened->GetRegistry()->GetAttribute(kShunt, ATTR_cvxValue, got), S_OK);
+        EXPECT_EQ(static_cast<long>(got), 330);
+        reopened->OnCloseDocument();
+        std::filesystem::remove(path);
     }
+    EXPECT_EQ(Unexpected(boxes), "");
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();

@@ -1,8 +1,9 @@
-// The Vyx documents' download and upload against the simulated
+// The register-mapped documents' download and upload against the simulated
 // register-mapped drive, over Modbus TCP and over a pseudo-terminal: a
-// project of each model made by its template, sent to the drive (identity,
-// revisions, drive type, its enable input, the registry's register writes,
-// the restart) and read back into another document; a lost reply, a dropped
+// project of each Vyx model and of the Wyi, Kor-2 and Ovm kinds, made by its
+// template, sent to the drive (identity, revisions, drive type, its enable
+// input, the registry's register writes, the restart) and read back into
+// another document; a lost reply, a dropped
 // line, an enabled drive and an unreadable enable input.
 #include "../platform/qt_app.h"
 #include "corelib/IRegistry.h"
@@ -17,6 +18,9 @@
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/SimDeviceValues.h"
+#include "zentar/family/Kor2Doc.h"
+#include "zentar/family/KorWyiDoc.h"
+#include "zentar/family/OvmDoc.h"
 #include "zentar/family/VyxDoc.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +64,21 @@ const VyxMapped kVyxMap[] = {
 struct VyxKind {
     const char* name;
     UINT templateId;
-    int option1, option2, option3;  // the drive's identity
+    const CRuntimeClass* docClass;
+    int regType;
+    int subgroup, product, option1, option2, option3;  // the drive's identity
 };
 const VyxKind kVyxKinds[] = {
-    {"Vyx-B", VyxDoc::kTemplateVyxB, 1, 0, 0},
-    {"Vyx-I", VyxDoc::kTemplateVyxI, 4, 0, 0},
-    {"Vyx-IDN", VyxDoc::kTemplateVyxIDN, 4, 2, 1},
+    {"Vyx-B", VyxDoc::kTemplateVyxB, &VyxDoc::classVyxDoc, 13, 5, 1, 1, 0, 0},
+    {"Vyx-I", VyxDoc::kTemplateVyxI, &VyxDoc::classVyxDoc, 14, 5, 1, 4, 0, 0},
+    {"Vyx-IDN", VyxDoc::kTemplateVyxIDN, &VyxDoc::classVyxDoc, 15, 5, 1, 4, 2, 1},
+    {"Wyi", KorWyiDoc::kTemplateWyi, &KorWyiDoc::classKorWyiDoc, 11, 2, 1, 4, 0, 0},
+    {"Kor-2", Kor2Doc::kTemplate, &Kor2Doc::classKor2Doc, 19, 3, 11, 4, 0, 0},
+    {"Ovm", OvmDoc::kTemplate, &OvmDoc::classOvmDoc, 18, 3, 11, 1, 0, 0},
 };
 
-struct VyxDocMade : MadeByTemplate<VyxDoc> {
+struct VyxDocMade : MadeByTemplate<RegisterMappedDoc> {
+    explicit VyxDocMade(const VyxKind& k) : MadeByTemplate(k.templateId, k.docClass) {}
     explicit VyxDocMade(UINT templateId) : MadeByTemplate(templateId, &VyxDoc::classVyxDoc) {}
 };
 
@@ -100,19 +110,19 @@ public:
 
     // The drive: group 1, subgroup 5, model 1, the kind's option ids and the
     // Quadrel interface revision base.
-    void Identity(const VyxKind& k, int base = 34, int product = 1) {
+    void Identity(const VyxKind& k, int base = 34) {
         char json[300];
         std::snprintf(json, sizeof json,
-                      R"({"cmd":"regmap_set","table":"input_registers","address":9980,"values":[2837,1,5,%d,%d,%d,%d,16689,8224,16946,8224,%d,0,0,0]})",
-                      product, k.option1, k.option2, k.option3, base);
+                      R"({"cmd":"regmap_set","table":"input_registers","address":9980,"values":[2837,1,%d,%d,%d,%d,%d,16689,8224,16946,8224,%d,%d,0,0]})",
+                      k.subgroup, k.product, k.option1, k.option2, k.option3, base, base);
         ASSERT_TRUE(sim.Cmd(json));
     }
     // A project of the kind for the drive at kVyxUnit, its registers mapped.
-    void Prepare(VyxDoc& doc, const VyxKind& k) {
+    void Prepare(RegisterMappedDoc& doc, const VyxKind& k) {
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_TRUE(doc._SetAddress(kVyxUnit));
         CoRegistry& reg = doc.GetCoRegistry();
-        TqlVariant model(1);
+        TqlVariant model(k.product);
         ASSERT_EQ(reg.SetAttribute("Setup.DriveType", ATTR_cvxValue, model), S_OK);
         for (const VyxMapped& m : kVyxMap) {
             RegNode* node = reg.GetRegNode(Addr{m.object, m.parameter});
@@ -127,11 +137,11 @@ public:
         doc.SetRebootWaitSeconds(10);
         ASSERT_NO_FATAL_FAILURE(Identity(k));
     }
-    void Set(VyxDoc& doc, const char* name, int value) {
+    void Set(RegisterMappedDoc& doc, const char* name, int value) {
         TqlVariant v(value);
         ASSERT_EQ(doc.GetCoRegistry().SetAttribute(name, ATTR_cvxValue, v), S_OK);
     }
-    int Get(VyxDoc& doc, const char* name) {
+    int Get(RegisterMappedDoc& doc, const char* name) {
         TqlVariant v;
         EXPECT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
         return static_cast<int>(static_cast<long>(v));
@@ -158,7 +168,7 @@ public:
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(answer);
     }
     // The drive's project read back into a new document of the kind.
-    void UploadInto(VyxDoc& copy, const VyxDoc& from) {
+    void UploadInto(RegisterMappedDoc& copy, const RegisterMappedDoc& from) {
         ZentarBaseDoc::DevicePath path;
         if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
         else path.comPort = 7;
@@ -174,14 +184,14 @@ public:
     int scans = 0;
 };
 
-// Each model's project goes to the drive, which keeps its values and ends
+// Each kind's project goes to the drive, which keeps its values and ends
 // closed and saved; the project is then no longer marked as changed, and
 // another document of the kind reads the same values back. One reply lost
 // on the way costs a repeat, not the download.
-TEST_P(VyxRegisterSim, EachModelIsDownloadedAndUploadedBackEqualThroughALostReply) {
+TEST_P(VyxRegisterSim, EachKindIsDownloadedAndUploadedBackEqualThroughALostReply) {
     for (const VyxKind& k : kVyxKinds) {
         SCOPED_TRACE(k.name);
-        VyxDocMade made(k.templateId);
+        VyxDocMade made(k);
         ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
         Set(*made.doc, "Setup.Scale", 0x00012345);
         Set(*made.doc, "Setup.ShuntResistance", 470);
@@ -198,11 +208,11 @@ TEST_P(VyxRegisterSim, EachModelIsDownloadedAndUploadedBackEqualThroughALostRepl
         EXPECT_EQ(Holding(40, 1), (std::vector<int>{1}));     // and was restarted
         EXPECT_TRUE(made->IsConnected());
         EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
-        EXPECT_EQ(made->GetRegistryType(), static_cast<RegTypeEnum>(13 + (k.templateId - VyxDoc::kTemplateVyxB)));
+        EXPECT_EQ(made->GetRegistryType(), static_cast<RegTypeEnum>(k.regType));
         made->DisconnectFromDevice(FALSE);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
 
-        VyxDocMade copy(k.templateId);
+        VyxDocMade copy(k);
         ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
         ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
         EXPECT_EQ(Shown(), "");
@@ -216,7 +226,7 @@ TEST_P(VyxRegisterSim, EachModelIsDownloadedAndUploadedBackEqualThroughALostRepl
         copy->DisconnectFromDevice(FALSE);
         AnswerBoxes();
     }
-    EXPECT_EQ(scans, 3);
+    EXPECT_EQ(scans, 6);
 }
 
 // A drive that is enabled, or whose enable input cannot be read, takes
@@ -242,7 +252,7 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.what);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
-        VyxDocMade made(k.templateId);
+        VyxDocMade made(k);
         ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
         Set(*made.doc, "Setup.ShuntResistance", 470);
         made->GetRegistry()->SetTargetModified(1);
@@ -274,7 +284,7 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
 TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
     const VyxKind& k = kVyxKinds[1];
     ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "0");
-    VyxDocMade made(k.templateId);
+    VyxDocMade made(k);
     ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
     ASSERT_NO_FATAL_FAILURE(Identity(k, 33));  // registry revision 35
     const std::string path = ini.File("converted.vyx");

@@ -1,5 +1,6 @@
 #include "zentar/family/RegisterMappedDoc.h"
 
+#include "altmodel/CUAppQd.h"
 #include "appframe/MainFrame.h"
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
@@ -13,6 +14,7 @@
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
 #include "trace/MessageBoxes.h"
+#include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/PollingSuspension.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 
 CALDX_IMPLEMENT_DYNAMIC(RegisterMappedDoc, ZentarBaseDoc)
 
@@ -32,6 +35,8 @@ namespace {
 RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
 RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
 RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+// The drive's Modbus address as the project keeps it.
+RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
 
 std::mutex g_chooserLock;
 RegisterMappedDoc::DeviceChooser g_chooser;
@@ -79,6 +84,33 @@ BOOL AcceptUnknownRevision(int quadrel) {
 }
 
 }  // namespace
+
+void RegisterMappedDoc::Serialize(CArchive&) {
+    int category = 0;
+    if (m_pRegistry) m_pRegistry->GetRegistryCategory(category);
+}
+
+void RegisterMappedDoc::_CreateUApp() { m_pUApp = new (std::nothrow) CUAppQd(); }
+
+BOOL RegisterMappedDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kSetupModbusId, addresses); }
+
+BOOL RegisterMappedDoc::_SetAddress(DWORD id) {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Set Modbus ID in registry,  Setup.Id = %d",
+                                   _Prefix("_SetAddress").c_str(), static_cast<int>(id));
+    return _WriteAddress(kSetupModbusId, id);
+}
+
+int RegisterMappedDoc::_CurrentType() {
+    RegTypeEnum t = REG_INVALID;
+    if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(t) != S_OK) return REG_INVALID;
+    return t;
+}
+
+std::string RegisterMappedDoc::_TitleName(const std::string& title) {
+    std::string name = title.empty() ? GetPathName() : title;
+    const size_t cut = name.find_last_of("\\/");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
 
 void RegisterMappedDoc::SetDeviceChooser(DeviceChooser chooser) {
     std::lock_guard<std::mutex> g(g_chooserLock);

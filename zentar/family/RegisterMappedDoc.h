@@ -31,6 +31,16 @@ public:
     // drive that may be running.
     bool IsDriveEnabled() override;
 
+    // Projects are XML files written and read by the base document; the
+    // archive carries nothing.
+    void Serialize(CArchive& ar) override;
+    void ReconnectAction() override { ReconnectActionQd(); }
+    BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
+    void _CreateUApp() override;
+    // The drive's Modbus address, kept in Setup.ModbusId.
+    BOOL _GetAddresses(CDWordArray& addresses) override;
+    BOOL _SetAddress(DWORD id) override;
+
     // The device scanner's choice of the drive: "COMn" or an IP address
     // (empty when the user cancelled) and the drive's Modbus id. Without a
     // chooser the device scanner dialog asks the user.
@@ -77,6 +87,12 @@ protected:
     virtual int _UnconvertibleType() const { return 0; }
     // The release text of a registry revision for the project's type.
     virtual std::string _ReleaseText(int appType, int revision) const = 0;
+
+    // The registry's current type; REG_INVALID without a registry.
+    int _CurrentType();
+    // The file name a title shows: the given title, else the path name,
+    // without its folder.
+    std::string _TitleName(const std::string& title);
 
 private:
     // The question before the registry is converted, and the conversion;

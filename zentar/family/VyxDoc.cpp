@@ -16,9 +16,6 @@ CALDX_IMPLEMENT_DYNCREATE(VyxDoc, RegisterMappedDoc)
 
 namespace {
 
-// The drive's Modbus address as the project keeps it.
-RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
-
 constexpr WORD kSubgroup = 5;
 constexpr WORD kOptionB = 1, kOptionI = 4;
 // The DeviceNet interface of a Vyx-IDN drive in its option-2 and option-3 ids.
@@ -55,16 +52,7 @@ void VyxDoc::GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
     if (_Hide_Key("M11", 0) == 0) AddModels(list, kOptionI, true);
 }
 
-void VyxDoc::Serialize(CArchive&) {
-    int category = 0;
-    if (m_pRegistry) m_pRegistry->GetRegistryCategory(category);
-}
 
-int VyxDoc::_CurrentType() {
-    RegTypeEnum t = REG_INVALID;
-    if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(t) != S_OK) return REG_INVALID;
-    return t;
-}
 
 WORD VyxDoc::GetOption1ID() {
     switch (_CurrentType()) {
@@ -97,12 +85,8 @@ void VyxDoc::SetTitle(const std::string& title) {
         default: break;
     }
     text += ' ';
-    std::string name = title.empty() ? GetPathName() : title;
-    if (!name.empty()) {
-        const size_t cut = name.find_last_of("\\/");
-        if (cut != std::string::npos) name = name.substr(cut + 1);
-        text += "[" + name + "]";
-    }
+    const std::string name = _TitleName(title);
+    if (!name.empty()) text += "[" + name + "]";
     ZentarBaseDoc::SetTitle(text);
 }
 
@@ -159,15 +143,6 @@ BOOL VyxDoc::IsSupportedDev(const DevInfo& d) {
     return FALSE;
 }
 
-void VyxDoc::_CreateUApp() { m_pUApp = new (std::nothrow) CUAppQd(); }
-
-BOOL VyxDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kSetupModbusId, addresses); }
-
-BOOL VyxDoc::_SetAddress(DWORD id) {
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
-                                   "[VyxDoc::_SetAddress] - Set Modbus ID in registry,  Setup.Id = %d", static_cast<int>(id));
-    return _WriteAddress(kSetupModbusId, id);
-}
 
 std::string VyxDoc::_TypeName(int type) const {
     switch (type) {

@@ -30,15 +30,10 @@ public:
     static BOOL TestFileVyxI(const char* path) { return TestFile(path, 4, 14); }
     static BOOL TestFileVyxIDN(const char* path) { return TestFile(path, 4, 15); }
 
-    // Projects are XML files written and read by the base document; the
-    // archive carries nothing.
-    void Serialize(CArchive& ar) override;
     void SetTitle(const std::string& title) override;
     BOOL IsSupportedDev(const DevInfo& device) override;
-    void ReconnectAction() override { ReconnectActionQd(); }
     WORD GetOption1ID() override;
     WORD GetMatchingOption1ID(WORD id) override { return id == 1 || id == 4 ? id : 0; }
-    BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
     std::string GetFileNameFormat() override;
     std::string GetModuleName() override { return "Vyxel Vyx"; }
     using ZentarBaseDoc::GetRegistryType;
@@ -50,9 +45,6 @@ public:
         return FALSE;
     }
     void _GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override;
-    void _CreateUApp() override;
-    BOOL _GetAddresses(CDWordArray& addresses) override;
-    BOOL _SetAddress(DWORD id) override;
 
 protected:
     std::string _Prefix(const char* procedure) const override { return std::string("[VyxDoc::") + procedure + "]"; }
@@ -64,8 +56,4 @@ protected:
     std::string _TypeName(int type) const override;
     int _UnconvertibleType() const override { return 13; }
     std::string _ReleaseText(int appType, int revision) const override;
-
-private:
-    // The registry's current type; REG_INVALID without a registry.
-    int _CurrentType();
 };
