@@ -37,7 +37,8 @@ struct VyxMade : MadeByTemplate<VyxProgDoc> {
 
 class VyxTransferSim : public FamilySimFixture {
 public:
-    VyxTransferSim() : FamilySimFixture(3000, 5000, {"motor", "Motor"}) {}
+    // No case here tests a time-out: the program's own direct-command wait.
+    VyxTransferSim() : FamilySimFixture(3000, 20000, {"motor", "Motor"}) {}
 
     // A new project whose programs travel to the device (the description
     // data marks none), with the device holding what the procedures read.
