@@ -6,6 +6,7 @@
 // slaves are asked about (not again within 5 seconds of a Yes), and nothing
 // changes while online.
 #pragma once
+#include "corelib/TqlNode.h"
 #include "projmodel/BaseViewManager.h"
 
 #include <ctime>
