@@ -12,6 +12,7 @@
 #include "projmodel/fieldbus/vmMbSlaves.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/fieldbus/FieldbusPrint.h"
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,12 @@ TEST_F(MbSlavesPage, SlaveCountCreatesAndDeletesEveryInstanceBetween) {
             tabs->setCurrentIndex(0);
         }
     }
+
+    // The report prints the slaves, one line each.
+    const std::string report = PrintedText(*node, "slaves_report");
+    for (const char* expected : {"Modbus Master", "Name", "Modbus Addr", "IP Address"})
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    EXPECT_EQ(report.find("Decimal"), std::string::npos) << "not the user variables' table\n" << report;
 
     // Two fewer: asked once, both instances go.
     ASSERT_EQ(page->ChangeSlaveCount(start + 1), 1);

@@ -17,6 +17,7 @@
 #include "projmodel/programs/DragDataNode.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/fieldbus/FieldbusPrint.h"
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,13 @@ TEST_F(ModbusPage, AssignSaveDeleteAllAndLoadFromTheProjectTree) {
     EXPECT_TRUE(page->IsButtonEnabled(vmVariables::kSave2));
     EXPECT_EQ(Table().size(), 14u);
     Shot(&pv.frame, "modbus_variables_page");
+    // The report's Modbus section: the word order and every assignment.
+    const std::string report = PrintedText(*node, "modbus_report");
+    for (const char* expected : {"Modbus Settings:", "Word Swap", "Variable", "Register", "MotorAxis.DriveType", "40005"})
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    uapp.SetPrintOptions(0xFD);
+    EXPECT_EQ(PrintedText(*node, "modbus_report_off").find("Modbus Settings:"), std::string::npos);
+    uapp.SetPrintOptions(0xFF);
 
     // Save, then Delete all (No keeps the map, Yes empties it), then Load.
     vmVariables::SetFileChooser([&](bool) { return path; });
