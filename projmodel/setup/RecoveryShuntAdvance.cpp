@@ -12,46 +12,53 @@ constexpr RegistryIdType kRecoveryEnable = 8650;
 
 // ---- nodes ----
 
-UApp3Recovery::UApp3Recovery(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : SetupNode(uapp, view, resources, idRecovery, kCaption, 3, vmRecovery::kDialog) {
-    SetViewManager(new vmRecovery(vmRecovery::kDialog, this, view, resources));
-    SetTabStops({50, 300});
+namespace {
+struct SmallKind {
+    UAppNodeBase::enumTypeID id;
+    UINT caption;
+    UINT dialog;
+    std::vector<int> tabStops;
+};
+const SmallKind& SmallKindOf(UApp3SmallSetupNode::Kind kind) {
+    static const SmallKind kinds[] = {
+        {UAppNodeBase::idRecovery, UApp3Recovery::kCaption, vmRecovery::kDialog, {50, 300}},
+        {UAppNodeBase::idShunt, UApp3Shunt::kCaption, vmShunt::kDialog, {50, 75, 300}},
+        {UAppNodeBase::idAdvance, UApp3Advance::kCaption, vmAdvance::kDialog, {50, 75, 100, 300}},
+    };
+    return kinds[kind];
+}
+}  // namespace
+
+UApp3SmallSetupNode::UApp3SmallSetupNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, Kind kind)
+    : SetupNode(uapp, view, resources, SmallKindOf(kind).id, SmallKindOf(kind).caption, 3, SmallKindOf(kind).dialog),
+      m_kind(kind) {
+    const UINT dialog = SmallKindOf(kind).dialog;
+    if (kind == Recovery) SetViewManager(new vmRecovery(dialog, this, view, resources));
+    // The shunt page belongs to the Vyx-P drives only.
+    if (kind == Shunt && setup::IsVyxP(RegistryType())) SetViewManager(new vmShunt(dialog, this, view, resources));
+    if (kind == Advance) SetViewManager(new vmAdvance(dialog, this, view, resources));
+    SetTabStops(SmallKindOf(kind).tabStops);
     _Initialize();
 }
 
-void UApp3Recovery::PrintRows(PrintJob* job) {
+void UApp3SmallSetupNode::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
-    for (RegistryIdType p : {kRecoveryEnable, RegistryIdType{8197}, RegistryIdType{8195}, RegistryIdType{8196}})
-        AddParameter(rows, {sid::kDistanceRecovery, p}, 0, 1);
-    PrintTable(job, std::move(rows));
-}
-
-UApp3Shunt::UApp3Shunt(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : SetupNode(uapp, view, resources, idShunt, kCaption, 3, vmShunt::kDialog) {
-    if (setup::IsVyxP(RegistryType())) SetViewManager(new vmShunt(vmShunt::kDialog, this, view, resources));
-    SetTabStops({50, 75, 300});
-    _Initialize();
-}
-
-void UApp3Shunt::PrintRows(PrintJob* job) {
-    std::vector<tagPrintColumn> rows;
-    for (RegistryIdType p : {8438, 8439, 8440}) AddParameter(rows, {sid::kMotorAxis, p}, 1, 2);
-    PrintTable(job, std::move(rows));
-}
-
-UApp3Advance::UApp3Advance(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : SetupNode(uapp, view, resources, idAdvance, kCaption, 3, vmAdvance::kDialog) {
-    SetViewManager(new vmAdvance(vmAdvance::kDialog, this, view, resources));
-    SetTabStops({50, 75, 100, 300});
-    _Initialize();
-}
-
-void UApp3Advance::PrintRows(PrintJob* job) {
-    const int t = RegistryType();
-    if (!setup::IsModuleFamily(t) && !setup::IsVyxP(t)) return;
-    std::vector<tagPrintColumn> rows;
-    AddParameter(rows, {sid::kMotorAxis, 8472}, 1, 3);
-    for (RegistryIdType p : {8381, 9033, 9264, 8660}) AddParameter(rows, {sid::kFault, p}, 1, 3);
+    switch (m_kind) {
+    case Recovery:
+        for (RegistryIdType p : {kRecoveryEnable, RegistryIdType{8197}, RegistryIdType{8195}, RegistryIdType{8196}})
+            AddParameter(rows, {sid::kDistanceRecovery, p}, 0, 1);
+        break;
+    case Shunt:
+        for (RegistryIdType p : {8438, 8439, 8440}) AddParameter(rows, {sid::kMotorAxis, p}, 1, 2);
+        break;
+    case Advance: {
+        const int t = RegistryType();
+        if (!setup::IsModuleFamily(t) && !setup::IsVyxP(t)) return;
+        AddParameter(rows, {sid::kMotorAxis, 8472}, 1, 3);
+        for (RegistryIdType p : {8381, 9033, 9264, 8660}) AddParameter(rows, {sid::kFault, p}, 1, 3);
+        break;
+    }
+    }
     PrintTable(job, std::move(rows));
 }
 

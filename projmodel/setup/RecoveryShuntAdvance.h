@@ -37,29 +37,31 @@ public:
     int DisplayDialog(UINT instance) override;
 };
 
-class UApp3Recovery : public SetupNode {
+// The three nodes: caption, page and print table differ by kind.
+class UApp3SmallSetupNode : public SetupNode {
+public:
+    enum Kind { Recovery, Shunt, Advance };
+    UApp3SmallSetupNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, Kind kind);
+
+protected:
+    void PrintRows(PrintJob* job) override;
+
+private:
+    Kind m_kind;
+};
+
+class UApp3Recovery : public UApp3SmallSetupNode {
 public:
     static constexpr UINT kCaption = 19066;
-    UApp3Recovery(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-
-protected:
-    void PrintRows(PrintJob* job) override;
+    UApp3Recovery(CUApp* u, CSoftView* v, HINSTANCE r) : UApp3SmallSetupNode(u, v, r, Recovery) {}
 };
-
-class UApp3Shunt : public SetupNode {
+class UApp3Shunt : public UApp3SmallSetupNode {
 public:
     static constexpr UINT kCaption = 19349;
-    UApp3Shunt(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-
-protected:
-    void PrintRows(PrintJob* job) override;
+    UApp3Shunt(CUApp* u, CSoftView* v, HINSTANCE r) : UApp3SmallSetupNode(u, v, r, Shunt) {}
 };
-
-class UApp3Advance : public SetupNode {
+class UApp3Advance : public UApp3SmallSetupNode {
 public:
     static constexpr UINT kCaption = 19025;
-    UApp3Advance(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-
-protected:
-    void PrintRows(PrintJob* job) override;
+    UApp3Advance(CUApp* u, CSoftView* v, HINSTANCE r) : UApp3SmallSetupNode(u, v, r, Advance) {}
 };

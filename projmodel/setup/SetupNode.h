@@ -26,7 +26,7 @@ protected:
               UINT helpDialog);
     // The rows under the section header; the tab stops are set already.
     virtual void PrintRows(PrintJob*) {}
-    void SetTabStops(std::initializer_list<int> stops) { m_tabStops = stops; }
+    void SetTabStops(std::vector<int> stops) { m_tabStops = std::move(stops); }
     void SetFooter(bool footer) { m_footer = footer; }
     void SetHelpDialog(UINT dialog) { m_helpDialog = dialog; }
 
