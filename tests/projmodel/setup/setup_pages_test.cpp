@@ -26,6 +26,7 @@
 #include "viewkit/IViewkit.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QMimeData>
 
@@ -433,6 +434,29 @@ TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
         Set("DualLoop.DualLoopDisplay", 0);
         page->_UpdateControls();
         EXPECT_TRUE(Visible(page, 41599));
+    }
+}
+
+// Every page of an option-module project's setup branch loads its dialog
+// from the project tree; the pages are kept as PNGs.
+TEST_F(SetupPages, OptionModulePagesFromTheTree) {
+    Open(REG_XOL4, 30);
+    std::vector<UAppNodeBase*> nodes{setupNode};
+    for (TqlNode<>* n = setupNode->GetChild()->FindHead(); n; n = n->GetNext())
+        if (auto* node = dynamic_cast<UAppNodeBase*>(n); node && node->GetViewManager()) nodes.push_back(node);
+    ASSERT_GE(nodes.size(), 8u);
+    for (UAppNodeBase* node : nodes) {
+        SCOPED_TRACE(node->GetCaption());
+        pv.Click(node);
+        ASSERT_TRUE(vkt::PumpUntil([&] {
+            return uapp.GetUappCurrent() == node && node->GetViewManager()->IsDialogLoaded();
+        }));
+        EXPECT_EQ(pv.view.GetDialogId(), node->GetViewManager()->GetuiDialog());
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            const QString name = QString("%1/setup_option_%2.png").arg(dir).arg(node->GetViewManager()->GetuiDialog());
+            EXPECT_TRUE(pv.frame.grab().save(name));
+        }
     }
 }
 
