@@ -460,4 +460,26 @@ TEST_F(SetupPages, OptionModulePagesFromTheTree) {
     }
 }
 
+// Loading the motor data back from a drive that does not answer fails
+// without throwing, tells the user why, and leaves the project's values.
+TEST_F(SetupPages, LoadFromDriveWithoutADriveTellsAndChangesNothing) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3KorMotor>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmKorMotor*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    Set("UserDefinedMotorData.UseDDF", 0);
+    const long inertia = Value("UserDefinedMotorData.RotorInertia");
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    EXPECT_FALSE(page->LoadFromDrive());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_FALSE(boxes.Shown()[0].text.empty());
+    EXPECT_EQ(Value("UserDefinedMotorData.RotorInertia"), inertia);
+    // With the motor file's motor in use there is nothing to load.
+    Set("UserDefinedMotorData.UseDDF", 1);
+    EXPECT_FALSE(page->LoadFromDrive());
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
 }  // namespace
