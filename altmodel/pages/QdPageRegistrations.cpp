@@ -7,6 +7,7 @@
 #include "altmodel/pages/vmQdAnalogInputWyb.h"
 #include "altmodel/pages/vmQdAnalogOutput.h"
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "altmodel/pages/vmQdFaults.h"
 #include "altmodel/pages/vmQdIndexGroup.h"
 #include "platform/winmsg.h"
 #include "altmodel/pages/vmQdDrivePages.h"
@@ -52,6 +53,7 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdAnalogOutput>("vmQdAnalogOutput");
     RegisterPage<vmQdAnalogOutputWyb>("vmQdAnalogOutputWyb");
     RegisterPage<vmQdIndexGroup>("vmQdIndexGroup");
+    RegisterPage<vmQdFaults>("vmQdFaults");
     return true;
 }();
 

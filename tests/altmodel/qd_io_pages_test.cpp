@@ -10,7 +10,10 @@
 #include "altmodel/pages/vmQdAnalogInputWyb.h"
 #include "altmodel/pages/vmQdAnalogOutput.h"
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "altmodel/pages/QdPageTimerMap.h"
+#include "altmodel/pages/vmQdFaults.h"
 #include "altmodel/pages/vmQdIndexGroup.h"
+#include "corelib/TqlWinRegistry.h"
 #include "viewkit/tagTreeControl.h"
 #include "platform/gui/msgbox.h"
 #include "tests/projmodel/UAppFixture.h"
@@ -18,6 +21,8 @@
 #include "viewkit/IViewkit.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -230,6 +235,70 @@ TEST_F(QdIoPages, TheIndexGroupListsSixteenRowsWithTheirEditors) {
     ASSERT_EQ(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idIndexes)), page);
     EXPECT_NE(page->GetRows(), nullptr);
     EXPECT_EQ(page->GetVariables(), proxy);
+}
+
+// A new log entry noticed (from the registry's thread) suspends polling
+// once however often it is told; the page timer rebuilds the log, clears
+// the mark and only then gives polling back; leaving the page with a
+// rebuild pending gives it back too.
+TEST_F(QdIoPages, TheFaultLogIsRebuiltOnceWithPollingGivenBack) {
+    auto* page = Open<vmQdFaults>(REG_VYXB, 28, "Faults");
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->GetTimerId(), 0);
+    const int before = reg->GetSuspendCount();
+    std::thread notices([page] {
+        for (int i = 0; i < 50; ++i) page->_OnFaultLogChanged();
+    });
+    notices.join();
+    EXPECT_TRUE(page->IsRebuildPending());
+    EXPECT_EQ(reg->GetSuspendCount(), before + 1);
+    page->_OnTimer();
+    EXPECT_FALSE(page->IsRebuildPending());
+    EXPECT_EQ(reg->GetSuspendCount(), before);
+    // The next notice after the rebuild counts again.
+    page->_OnFaultLogChanged();
+    EXPECT_TRUE(page->IsRebuildPending());
+    EXPECT_EQ(reg->GetSuspendCount(), before + 1);
+    // Leaving the page gives the suspension back and stops the timer.
+    const WORD timer = page->GetTimerId();
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus)), nullptr);
+    EXPECT_FALSE(page->IsRebuildPending());
+    EXPECT_EQ(reg->GetSuspendCount(), before);
+    EXPECT_EQ(QdPageTimerMap::PageOf(timer), nullptr);
+    EXPECT_EQ(vmQdFaults::FaultHelpId(1), 342272);
+    EXPECT_EQ(vmQdFaults::FaultHelpId(24), 342331);
+    EXPECT_EQ(vmQdFaults::FaultHelpId(25), -1);
+}
+
+// The buttons' writes that the drive does not take are told; the clear
+// buttons come back for another try; the clear-log button is there at the
+// system level only; offline the tabs and live counters are off.
+TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
+    TqlWinRegistry levels;
+    const EnumUserLevel kept = levels.GetUserLevel("ProgLevel");
+    levels.SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
+    auto* page = Open<vmQdFaults>(REG_VYXB, 28, "Faults");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(Shown(page, vmQdFaults::kClearLog));
+    EXPECT_FALSE(Enabled(page, vmQdFaults::kResetFaults));
+    EXPECT_FALSE(Enabled(page, 47141));
+    Shot(&pv.frame, "qd_page_faults");
+    TqlVariant press(1);
+    for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts, vmQdFaults::kClearLog}) {
+        SCOPED_TRACE(id);
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        ASSERT_EQ(page->SetAttribute(id, ATTR_cvxValue, press), 1);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text.rfind("Communications error, failed to ", 0), 0u) << boxes.Shown()[0].text;
+        if (id != vmQdFaults::kResetFaults) EXPECT_TRUE(Enabled(page, id));
+    }
+    TqlVariant v;
+    ASSERT_EQ(page->GetAttribute(vmQdFaults::kResetFaults, ATTR_HelpString, v), 1);
+    EXPECT_EQ(v.GetText(), "Reset current faults");
+    levels.SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+    page->ChangeOnlineStatus(0);
+    EXPECT_FALSE(Shown(page, vmQdFaults::kClearLog));
+    levels.SetUserLevel("ProgLevel", kept);
 }
 
 }  // namespace
