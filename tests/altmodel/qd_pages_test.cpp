@@ -231,9 +231,9 @@ namespace {
 
 constexpr RegistryIdType kFollowingErrorEnable[2] = {20645, 8525};
 constexpr RegistryIdType kRolloverEnable[2] = {20645, 8430};
-// AnalogPosition.TeachMaxBitmap and TeachMinBitmap as the description database numbers them.
-constexpr RegistryIdType kTeachMax[2] = {0x50B2, 0x23D5};
-constexpr RegistryIdType kTeachMin[2] = {0x50B2, 0x23D4};
+// AnalogPosition.TeachMaxBitmap (9172) and TeachMinBitmap (9173), the ids the report prints by.
+constexpr RegistryIdType kTeachMax[2] = {0x50B2, 0x23D4};
+constexpr RegistryIdType kTeachMin[2] = {0x50B2, 0x23D5};
 
 // The position page: each limit is enabled by its box, and the drive's
 // status is polled only while the page is shown online.
