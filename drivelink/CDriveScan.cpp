@@ -167,7 +167,7 @@ std::vector<BYTE> CDriveScan::_ExchangePacket(BYTE, std::vector<BYTE> request) {
             }
             quietSince = GetSystemTick();
         } else {
-            if (GetSystemTick() - quietSince >= 200) break;
+            if (GetSystemTick() - quietSince >= (reply.empty() ? m_nReplyWaitMs.load() : 200u)) break;
             SleepMs(10);
         }
     }

@@ -50,6 +50,9 @@ public:
     std::vector<tagDeviceInfo> GetDevices() const;
     UINT GetScanMax() const;
     void SetPollRate(DWORD ms) { m_nPollPauseMs = ms; }
+    // How long an exchange waits for the first byte of a reply (200 ms, as
+    // the drives answer); a slow peer such as a simulated line gets longer.
+    void SetReplyWait(DWORD ms) { m_nReplyWaitMs = ms; }
     void SetFeedbackAsMsg(HWND window, UINT message);
     void SetFeedbackStatusAsMsg(HWND window, UINT message);
     HRESULT ModbusRead(BYTE slave, UINT reg, BYTE count, std::vector<WORD>& out);
@@ -72,6 +75,7 @@ protected:
 
     cOstModelLookup m_modelLookup;
     std::atomic<DWORD> m_nPollPauseMs{100};
+    std::atomic<DWORD> m_nReplyWaitMs{200};
 
 private:
     void _Post(HWND w, UINT msg, WPARAM wp, LPARAM lp);

@@ -24,6 +24,9 @@ std::string Quadrel(int unit) {
 
 struct DriveScanTest : ::testing::Test {
     HomeEnv env;
+    // The simulated line may answer late on a busy machine; a drive answers
+    // within the scan's own 200 ms.
+    static constexpr DWORD kReplyWaitMs = 2000;
     void Settings(int port, int maxNode) {
         env.Set("Serial", "Port", std::to_string(port));
         env.Set("Serial", "Baud Rate", "19200");
@@ -55,6 +58,7 @@ TEST_F(DriveScanTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
     TableScan scan(table);
     ASSERT_EQ(scan.loaded, S_OK);
     scan.SetPollRate(10);
+    scan.SetReplyWait(kReplyWaitMs);
     ASSERT_EQ(scan.Start(), CDriveScan::eOk);
     for (int i = 0; i < 3000 && !scan.IsInitialScanComplete(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -95,6 +99,7 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     CDriveScan scan;
     scan.SetFeedbackAsMsg(wnd.Handle(), CDriveScan::ScanChangeMessage());
     scan.SetPollRate(10);
+    scan.SetReplyWait(kReplyWaitMs);
     ASSERT_EQ(scan.Start(), CDriveScan::eOk);
     auto waitFor = [&](std::function<bool()> cond) {
         for (int i = 0; i < 3000 && !cond(); ++i) {
@@ -188,6 +193,7 @@ TEST_F(DriveScanTest, BufferExchangeCopiesTheCheckedReply) {
     plat::MapComPort(44, bus.host);
     BufferScan scan;
     scan.SetPollRate(10);
+    scan.SetReplyWait(kReplyWaitMs);
     ASSERT_EQ(scan.Start(), CDriveScan::eOk);
     BYTE reply[256] = {};
     // The two rating registers at 1131 and 1132 (25 and 400).

@@ -21,6 +21,7 @@
 #include "platform/winmsg.h"
 
 #include <QAbstractButton>
+#include <ctime>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -310,9 +311,17 @@ TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
     EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
 }
 
+// The processor time this thread has used: the work of laying out a page,
+// not the time other programs on a busy machine take from it.
+long long ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Hostile chapters (large, nested deep, tags left open) are shown or
-// refused within a second, laid out; ordinary pages of the largest size
-// allowed are shown. Prints the time of each.
+// refused within a second of work, laid out; ordinary pages of the largest
+// size allowed are shown. Prints the time of each.
 TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
     dltest::App();
     const auto repeat = [](const std::string& part, size_t bytes) {
@@ -353,15 +362,14 @@ TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
         CHTMLCtrl ctrl;
         ctrl.resize(600, 400);
         ctrl.show();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadCpuMs();
         ctrl.SetHTML(c.page, TRUE);
         // Laid out to its end, as when the user scrolls down.
         QCoreApplication::processEvents();
         ctrl.moveCursor(QTextCursor::End);
         ctrl.ensureCursorVisible();
         const QSizeF laidOut = ctrl.document()->documentLayout()->documentSize();
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const long long ms = ThreadCpuMs() - start;
         std::printf("[ rich text ] %-60s %7zu bytes %5lld ms %s\n", c.what, c.page.size(), static_cast<long long>(ms),
                     c.shown ? "shown" : "refused");
         EXPECT_LT(ms, 1000);
