@@ -439,6 +439,9 @@ protected:
     int m_rebootSeconds = 30;
     int m_rebootDelayMs = 2000;
     std::optional<DevicePath> m_uploadPath;
+    // The path of an upload to the devices at addresses: the one handed over
+    // (SetUploadPath), else the settings' hand-over keys, cleared once read.
+    void _TakeUploadPath(const CDWordArray& addresses);
     // Asks whether to save before the registry is converted for the device
     // and saves on Yes; FALSE when the user cancelled or the save failed.
     BOOL _ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who);

@@ -121,8 +121,7 @@ void ZentarBaseDoc::OnUpload() {
     if (progress) progress->DestroyWindow();
 }
 
-BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
-    if (!m_pRegistry || addresses.empty()) return FALSE;
+void ZentarBaseDoc::_TakeUploadPath(const CDWordArray& addresses) {
     // The path comes in memory from the caller and is used once. A caller
     // that has no document yet (Upload All creates it) still hands it over
     // through the settings, which are cleared again at once.
@@ -157,6 +156,11 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         m_ipPath = text;
         if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
     }
+}
+
+BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
+    if (!m_pRegistry || addresses.empty()) return FALSE;
+    _TakeUploadPath(addresses);
     BOOL result = FALSE;
     TransferTrace("%s - enter", P);
     if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;

@@ -22,23 +22,13 @@ Kor2Doc::Kor2Doc() : OvdFamilyDoc(4, kTemplate, 19) { m_driveType = 0x30B00u + G
 WORD Kor2Doc::GetOption1ID() { return m_pRegistry && _CurrentType() != 19 ? 1 : 4; }
 
 void Kor2Doc::SetTitle(const std::string& title) {
-    std::string text = LoadMessageString(14360) + " ";
-    std::string mode;
-    GetCurrentMode(mode);
-    if (!mode.empty()) text += "   [" + mode + "]";
-    const std::string name = _TitleName(title);
-    if (!name.empty()) text += "   [" + name + "]";
-    ZentarBaseDoc::SetTitle(text);
+    ZentarBaseDoc::SetTitle(LoadMessageString(14360) + " " + _ModeAndName(title));
 }
 
 BOOL Kor2Doc::IsTemplateDn() {
     m_driveType = (m_driveType & ~0xFFu) | 4;
     m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
-    if (m_pUApp) {
-        m_pUApp->SetDeviceNetAvailable(FALSE);
-        m_pUApp->SetProfibusAvailable(FALSE);
-        m_pUApp->SetEthernetAvailable(FALSE);
-    }
+    _HandFlagsToUApp();
     return FALSE;
 }
 

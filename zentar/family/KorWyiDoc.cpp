@@ -70,41 +70,12 @@ std::string KorWyiDoc::GetFileNameFormat() {
 }
 
 void KorWyiDoc::SetTitle(const std::string& title) {
-    std::string text = m_pRegistry ? GetStringRegTypeEnum(_CurrentType()) : std::string("Ex ");
-    std::string mode;
-    GetCurrentMode(mode);
-    if (!mode.empty()) text += "   [" + mode + "]";
-    const std::string name = _TitleName(title);
-    if (!name.empty()) text += "   [" + name + "]";
-    ZentarBaseDoc::SetTitle(text);
+    const std::string family = m_pRegistry ? GetStringRegTypeEnum(_CurrentType()) : std::string("Ex ");
+    ZentarBaseDoc::SetTitle(family + _ModeAndName(title));
 }
 
 BOOL KorWyiDoc::IsTemplateDn() {
-    m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
-    if (GetDocTemplate()) {
-        switch (GetDocTemplate()->GetResourceIDBase()) {
-            case kTemplateWyb:
-                m_regType = static_cast<RegTypeEnum>(10);
-                m_driveType = (m_driveType & ~0xFFu) | 1;
-                break;
-            case kTemplateWyi:
-                m_regType = static_cast<RegTypeEnum>(11);
-                m_driveType = (m_driveType & ~0xFFu) | 4;
-                break;
-            case kTemplateWyiDn:
-                m_regType = static_cast<RegTypeEnum>(12);
-                m_driveType = (m_driveType & ~0xFFu) | 8;
-                m_deviceNetAvailable = TRUE;
-                break;
-            default: break;
-        }
-    }
-    if (m_pUApp) {
-        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
-        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
-        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
-    }
-    return m_deviceNetAvailable;
+    return _TakeTemplateModel({{kTemplateWyb, 10, 1, FALSE}, {kTemplateWyi, 11, 4, FALSE}, {kTemplateWyiDn, 12, 8, TRUE}});
 }
 
 void KorWyiDoc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {

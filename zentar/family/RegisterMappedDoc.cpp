@@ -2,6 +2,7 @@
 
 #include "altmodel/CUAppQd.h"
 #include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
@@ -139,11 +140,36 @@ void RegisterMappedDoc::_FlagsFromType(int type) {
     m_deviceNetAvailable = _DeviceNetType() != 0 && type == _DeviceNetType();
     m_profibusAvailable = FALSE;
     m_ethernetAvailable = FALSE;
-    if (m_pUApp) {
-        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
-        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
-        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
-    }
+    _HandFlagsToUApp();
+}
+
+void RegisterMappedDoc::_HandFlagsToUApp() {
+    if (!m_pUApp) return;
+    m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
+    m_pUApp->SetProfibusAvailable(m_profibusAvailable);
+    m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
+}
+
+BOOL RegisterMappedDoc::_TakeTemplateModel(std::initializer_list<TemplateModel> models) {
+    m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
+    const UINT id = GetDocTemplate() ? GetDocTemplate()->GetResourceIDBase() : 0;
+    for (const TemplateModel& m : models)
+        if (m.templateId == id) {
+            m_regType = static_cast<RegTypeEnum>(m.regType);
+            m_driveType = (m_driveType & ~0xFFu) | m.option1;
+            m_deviceNetAvailable = m.deviceNet;
+        }
+    _HandFlagsToUApp();
+    return m_deviceNetAvailable;
+}
+
+std::string RegisterMappedDoc::_ModeAndName(const std::string& title) {
+    std::string text, mode;
+    GetCurrentMode(mode);
+    if (!mode.empty()) text += "   [" + mode + "]";
+    const std::string name = _TitleName(title);
+    if (!name.empty()) text += "   [" + name + "]";
+    return text;
 }
 
 bool RegisterMappedDoc::IsDriveEnabled() {
@@ -421,39 +447,8 @@ BOOL RegisterMappedDoc::Download() {
 BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL refreshViews) {
     const std::string P = _Prefix("Upload");
     if (!m_pRegistry || addresses.empty()) return FALSE;
-    // U1: the path, handed over by the caller (or, from an older caller,
-    // through the settings' hand-over keys, cleared once read).
-    DevicePath path;
-    if (m_uploadPath) {
-        path = *m_uploadPath;
-        m_uploadPath.reset();
-    } else {
-        std::string ini;
-        GetINIFileName(ini);
-        GetPrivateProfileCString("TCP", "IP", "", path.ip, ini.c_str());
-        path.ip = path.ip.substr(0, 20);
-        path.deviceType = GetPrivateProfileLong("TCP", "DeviceType", 0, ini.c_str());
-        if (path.deviceType != 0) WritePrivateProfileInt("TCP", "DeviceType", 0, ini.c_str());
-        if (!path.ip.empty()) WritePrivateProfileString("TCP", "IP", "", ini.c_str());
-    }
-    if (path.deviceType != 0) m_scanDeviceType = path.deviceType;
-    if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
-    if (path.ip.empty()) {
-        m_pathState = 1;
-        if (m_pStream) {
-            m_pStream->m_open.method &= ~0xFFu;
-            m_pStream->LoadDefaultPort();
-            m_pStream->LoadDefaultBaudRate();
-            if (path.comPort >= 0) m_pStream->m_open.comPort = static_cast<WORD>(path.comPort);
-            m_comPort = m_pStream->m_open.comPort;
-        }
-    } else {
-        m_pathState = 2;
-        char text[128];
-        std::snprintf(text, sizeof text, "%s=%d", path.ip.c_str(), static_cast<int>(addresses.front()));
-        m_ipPath = text;
-        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
-    }
+    // U1: the path, handed over by the caller.
+    _TakeUploadPath(addresses);
 
     // U2: unsaved changes are lost only with the user's consent.
     if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;

@@ -15,6 +15,7 @@
 #include "zentar/ZentarBaseDoc.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class DevInfo;
@@ -90,6 +91,23 @@ protected:
 
     // The registry's current type; REG_INVALID without a registry.
     int _CurrentType();
+    // The model a template stands for: its registry type, the option-1 id
+    // put into the project's device type code and whether it has DeviceNet.
+    struct TemplateModel {
+        UINT templateId;
+        int regType;
+        WORD option1;
+        BOOL deviceNet;
+    };
+    // Takes the model of the document's template (none: the fieldbus flags
+    // cleared only) and hands the flags to the user application; the
+    // DeviceNet flag.
+    BOOL _TakeTemplateModel(std::initializer_list<TemplateModel> models);
+    // Hands the three fieldbus flags to the user application.
+    void _HandFlagsToUApp();
+    // The part of a title after the family's word: the mode and the file
+    // name, each in "   [" and "]" when there is one.
+    std::string _ModeAndName(const std::string& title);
     // The file name a title shows: the given title, else the path name,
     // without its folder.
     std::string _TitleName(const std::string& title);

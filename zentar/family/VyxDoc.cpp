@@ -91,31 +91,9 @@ void VyxDoc::SetTitle(const std::string& title) {
 }
 
 BOOL VyxDoc::IsTemplateDn() {
-    m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
-    if (GetDocTemplate()) {
-        switch (GetDocTemplate()->GetResourceIDBase()) {
-            case kTemplateVyxB:
-                m_regType = static_cast<RegTypeEnum>(13);
-                m_driveType = (m_driveType & ~0xFFu) | kOptionB;
-                break;
-            case kTemplateVyxI:
-                m_regType = static_cast<RegTypeEnum>(14);
-                m_driveType = (m_driveType & ~0xFFu) | kOptionI;
-                break;
-            case kTemplateVyxIDN:
-                m_regType = static_cast<RegTypeEnum>(15);
-                m_driveType = (m_driveType & ~0xFFu) | kOptionI;
-                m_deviceNetAvailable = TRUE;
-                break;
-            default: break;
-        }
-    }
-    if (m_pUApp) {
-        m_pUApp->SetDeviceNetAvailable(m_deviceNetAvailable);
-        m_pUApp->SetProfibusAvailable(m_profibusAvailable);
-        m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
-    }
-    return m_deviceNetAvailable;
+    return _TakeTemplateModel({{kTemplateVyxB, 13, kOptionB, FALSE},
+                               {kTemplateVyxI, 14, kOptionI, FALSE},
+                               {kTemplateVyxIDN, 15, kOptionI, TRUE}});
 }
 
 void VyxDoc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
