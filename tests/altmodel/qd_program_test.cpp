@@ -22,6 +22,7 @@
 #include "tests/appframe/PdfText.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ScannerChoice.h"
 #include "tests/platform/modal.h"
 #include "tests/sim/SimDevice.h"
 #include "trace/Utils.h"
@@ -71,17 +72,7 @@ protected:
             std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         GetINIFileName(ini);
         ASSERT_TRUE(sim.Ok());
-        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        Ini("Serial", "Port", "7");
-        Ini("Serial", "Baud Rate", "38400");
-        // The simulated drive answers late on a loaded machine; no step here
-        // tests a time-out.
-        Ini("Commhub", "DirectReadTimeout", "20000");
-        for (int port = 1; port <= 8; ++port)
-            Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 ? "1" : "0");
-        Ini("Scanner", "Scan COM256", "0");
-        Ini("Scanner", "Scan Ethernet", "0");
-        Ini("Scanner", "Comm_Timeout", "2000");
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
         plat::MapComPort(7, sim.RtuPath());
         ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
         // The register-mapped drive alone answers at Modbus id 1, with the
@@ -102,27 +93,8 @@ protected:
         plat::SetMessageBoxAnswerer(m_previous);
         ::unsetenv("CALDX_COM7");
     }
-    void Ini(const char* section, const char* key, const std::string& value) {
-        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
-    }
     // Picks the first drive the scanner dialog lists once it shows one.
-    void PickInScanner() {
-        QTimer::singleShot(0, [this] {
-            QWidget* dlg = nullptr;
-            MbScanListView* list = nullptr;
-            EXPECT_TRUE(ProcessUntil(
-                [&] {
-                    dlg = QApplication::activeModalWidget();
-                    list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
-                    return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-                },
-                30000));
-            if (!dlg) return;
-            scanned = list ? list->GetItemText(0, 1) : "";
-            if (list && list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
-            if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
-        });
-    }
+    void PickInScanner() { PickFirstScannedDevice(nullptr, &scanned); }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";

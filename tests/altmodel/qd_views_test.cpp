@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -166,6 +168,15 @@ TEST(QdAssemblyTables, NineTablesFromTheData) {
         EXPECT_EQ(a.kind, r.kind) << r.caption;
         EXPECT_EQ(a.codeTable, r.codeTable) << r.caption;
     }
+    // The index-type block's input word select is the five-bit code of the
+    // other tables: bits 13-15 of its word never enter it.
+    const auto& receiveIndex = *qd::AssemblyTable(qd::AssemblyTableNumber(1, 2));
+    const auto select = std::find_if(receiveIndex.begin(), receiveIndex.end(), [](const qd::AssemblyRecord& r) {
+        return r.caption == "Bit 8:12 - Input Word Select Data Pointer";
+    });
+    ASSERT_NE(select, receiveIndex.end());
+    EXPECT_EQ(select->mask, 0x1F);
+    EXPECT_EQ((0xE300 >> select->firstBit) & select->mask, 3);
     const auto& sendPosition = *qd::AssemblyTable(qd::AssemblyTableNumber(0, 3));
     EXPECT_EQ(sendPosition[11].caption, "Word 1");
     EXPECT_EQ(sendPosition[11].kind, 0);  // shows no value

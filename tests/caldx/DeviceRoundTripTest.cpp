@@ -10,6 +10,7 @@
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ProjectPrograms.h"
+#include "tests/caldx/ScannerChoice.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
@@ -91,18 +92,8 @@ protected:
             std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         GetINIFileName(ini);
         ASSERT_TRUE(sim.Ok());
-        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        Ini("Serial", "Port", "7");
-        Ini("Serial", "Baud Rate", "38400");
-        // The program's own direct-command time-out: the device answers late
-        // on a loaded machine, and no step here tests a time-out.
-        Ini("Commhub", "DirectReadTimeout", "20000");
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
         Ini("Serial", "FlashErase", "10000");
-        // The scanner looks at the simulated drive's serial line only.
-        for (int port = 1; port <= 8; ++port) Ini("Scanner", ("Scan COM" + std::to_string(port)).c_str(), port == 7 ? "1" : "0");
-        Ini("Scanner", "Scan COM256", "0");
-        Ini("Scanner", "Scan Ethernet", "0");
-        Ini("Scanner", "Comm_Timeout", "200");
         plat::MapComPort(7, sim.RtuPath());
         ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
@@ -172,23 +163,7 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
     }
     // Picks the first drive the scanner dialog lists once it shows one.
-    void PickInScanner() {
-        QTimer::singleShot(0, [this] {
-            QWidget* dlg = nullptr;
-            MbScanListView* list = nullptr;
-            EXPECT_TRUE(ProcessUntil(
-                [&] {
-                    dlg = QApplication::activeModalWidget();
-                    list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
-                    return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-                },
-                30000));
-            if (!dlg) return;
-            scannerTitle = dlg->windowTitle().toStdString();
-            if (list && list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
-            if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
-        });
-    }
+    void PickInScanner() { PickFirstScannedDevice(&scannerTitle, nullptr); }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";
