@@ -445,6 +445,8 @@ protected:
     // Asks whether to save before the registry is converted for the device
     // and saves on Yes; FALSE when the user cancelled or the save failed.
     BOOL _ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who);
+    // The first lines of the conversion question when the module's firmware differs.
+    std::string _ModuleConversionNotice();
     // Asks whether to save first and saves on Yes; FALSE on Cancel or when
     // the save did not complete.
     BOOL _SaveFirst(const char* question);

@@ -475,16 +475,21 @@ void ZentarBaseDoc::_SetFieldbusFromRegistryType() {
     }
 }
 
+std::string ZentarBaseDoc::_ModuleConversionNotice() {
+    char buf[600];
+    std::snprintf(buf, sizeof buf,
+                  "Your application is being converted to match the %s Module flashed firmware.\nSome setup features may be "
+                  "different.  You should recheck the setup views.\n",
+                  GetModuleName().c_str());
+    return buf;
+}
+
 BOOL ZentarBaseDoc::_ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who) {
     CloseWatchWindows();
     std::string p1, p2, p3, p4;
     char buf[600];
     if (appM != M) {
-        std::snprintf(buf, sizeof buf,
-                      "Your application is being converted to match the %s Module flashed firmware.\nSome setup features may be "
-                      "different.  You should recheck the setup views.\n",
-                      GetModuleName().c_str());
-        p1 = buf;
+        p1 = _ModuleConversionNotice();
         const bool ethernetModule = m_regType == 8 || m_regType == 9;
         const auto release = [&](int rev) {
             return ethernetModule ? ZentarRevisionInfo::GetKoreFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(rev))

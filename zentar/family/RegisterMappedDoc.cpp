@@ -198,11 +198,7 @@ BOOL RegisterMappedDoc::_Convert(RegTypeEnum appType, RegTypeEnum devType, int a
     std::string a, b, c, d;
     char buf[600];
     if (appRev != devRev) {
-        std::snprintf(buf, sizeof buf,
-                      "Your application is being converted to match the %s Module flashed firmware.\nSome setup features "
-                      "may be different.  You should recheck the setup views.\n",
-                      GetModuleName().c_str());
-        a = buf;
+        a = _ModuleConversionNotice();
         std::snprintf(buf, sizeof buf, "Converting from Release Revision (%s) to (%s).\n",
                       _ReleaseText(appType, appRev).c_str(), _ReleaseText(appType, devRev).c_str());
         b = buf;
