@@ -1,0 +1,70 @@
+#include "projmodel/fieldbus/WordBlockMap.h"
+
+#include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/fieldbus/FieldbusRegistryTable.h"
+#include "registry/VariantInt.h"
+
+namespace fieldbus {
+
+AddressOfHandle AddressResolver(IKor3Variables* variables, unsigned depth) {
+    return [variables, depth](int handle, RegAddress& address) {
+        address = {};
+        if (!variables || handle == 0 || handle == -1 || !IsKnownDepth(depth)) return false;
+        RegistryIdType ids[5] = {};
+        if (FAILED(variables->GetVarHandleRegAddr(handle, ids, static_cast<short>(depth)))) return false;
+        for (unsigned i = 0; i < depth; ++i) address[i] = ids[i];
+        return address[0] != 0;
+    };
+}
+
+HandleOfAddress HandleResolver(IKor3Variables* variables) {
+    return [variables](const RegAddress& address) {
+        int handle = 0;
+        if (!variables || address[0] == 0 || FAILED(variables->GetVarHandle(address.data(), handle))) return 0;
+        return handle == -1 ? 0 : handle;
+    };
+}
+
+std::string AddressText(const RegAddress& address) {
+    std::string text;
+    for (RegistryIdType id : address) {
+        if (id == 0) break;
+        if (!text.empty()) text += '.';
+        text += std::to_string(id);
+    }
+    return text.empty() ? "0" : text;
+}
+
+bool WriteIntIfChanged(IRegistry* registry, const RegistryIdType* address, int64_t value) {
+    int64_t held = 0;
+    if (ReadRegistryInt(registry, address, held) && held == value) return true;
+    return WriteRegistryInt(registry, address, static_cast<int>(value));
+}
+
+bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, const std::string& text) {
+    if (!registry) return false;
+    RegistryIdType a[5] = {};
+    for (int i = 0; i < 5 && address[i]; ++i) a[i] = address[i];
+    TqlVariant held;
+    if (SUCCEEDED(registry->GetAttribute(a, ATTR_cvxValue, held)) && held.vt == VT_BSTR && held.GetText() == text)
+        return true;
+    TqlVariant v(text.c_str());
+    return SUCCEEDED(registry->SetAttribute(a, ATTR_cvxValue, v));
+}
+
+void ReportLoad(CUApp* uapp, const std::string& mapName, const LoadReport& report) {
+    if (report.dropped.empty()) return;
+    std::string text = "The " + mapName + " map stored in this project holds mappings that cannot be kept:\n";
+    const size_t shown = report.dropped.size() < 12 ? report.dropped.size() : 12;
+    for (size_t i = 0; i < shown; ++i) text += "\n" + report.dropped[i];
+    if (shown < report.dropped.size())
+        text += "\n... and " + std::to_string(report.dropped.size() - shown) + " more";
+    text += "\n\nThey were left out of the map. Save the project to keep the map as it is now.";
+    plat::MessageBox(text, mapName, MB_OK | MB_ICONWARNING);
+    if (uapp) uapp->SetModified(1);
+}
+
+}  // namespace fieldbus
