@@ -69,7 +69,7 @@ int WiringLists::Bind(UINT controlId, IViewkit* control) {
 void WiringLists::LoadOne(ITreeList* list, bool destination, bool sort) {
     if (!list) return;
     WireNode* head = WireTree(m_page.GetpUApp(), destination ? 2 : 1);
-    WireNode* branch = head ? head->FindByNodeType(m_group, 1) : nullptr;
+    WireNode* branch = !head ? nullptr : m_finder ? m_finder(head, destination) : head->FindByNodeType(m_group, 1);
     // The group's branch is the first node of the group; its points follow below it.
     WireNode* first = branch ? branch->FirstChild() : nullptr;
     list->RemoveAllData();

@@ -5,6 +5,7 @@
 #pragma once
 #include "viewkit/ViewkitTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class BaseViewManager;
 class CUApp;
 class ITreeList;
 class IViewkit;
+class WireNode;
 
 namespace io {
 
@@ -34,6 +36,10 @@ public:
     int Bind(UINT controlId, IViewkit* control);
     // Loads both lists from their group's branch (sorted by the first column).
     void Load(bool sort);
+    // The node whose children a list shows, found in the head of its tree;
+    // unset: the first node of the group.
+    using BranchFinder = std::function<WireNode*(WireNode* head, bool destination)>;
+    void SetBranchFinder(BranchFinder finder) { m_finder = std::move(finder); }
     // Fills the panes and the tab page with their control; -1 for other dialogs.
     int Size(UINT dialogId, const RECT& area);
     void Connect();
@@ -51,6 +57,7 @@ private:
     std::vector<std::string> m_destinationHeadings, m_sourceHeadings;
     ITreeList* m_destination = nullptr;
     ITreeList* m_source = nullptr;
+    BranchFinder m_finder;
 };
 
 }  // namespace io

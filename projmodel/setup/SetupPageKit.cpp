@@ -175,6 +175,10 @@ uint16_t AssignmentsTab::LoadedBits(UINT dialogId) const {
     return 0;
 }
 
+void AssignmentsTab::SetBranchFinder(std::function<WireNode*(WireNode* head, bool destination)> finder) {
+    m_lists->SetBranchFinder(std::move(finder));
+}
+
 void AssignmentsTab::Connect() {
     if (Shown(m_page)) m_lists->Connect();
 }

@@ -10,12 +10,14 @@
 #include "viewkit/ViewkitTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 class BaseViewManager;
 class IRegistry;
+class WireNode;
 
 namespace io {
 class WiringLists;
@@ -150,6 +152,9 @@ public:
     void SetBits(uint16_t destination, uint16_t source, uint16_t dialog) {
         m_destinationBit = destination, m_sourceBit = source, m_dialogBit = dialog;
     }
+    // The lists show the children of the node the finder gives (an
+    // instance's own points) in place of the group's branch.
+    void SetBranchFinder(std::function<WireNode*(WireNode* head, bool destination)> finder);
     void Connect();
     void SetOnline(int online);
     void Refresh();

@@ -206,7 +206,7 @@ TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
                                               "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
-                                              "Analog Input", "Analog Outputs", "Programs", "Cyclic Programs",
+                                              "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Programs", "Cyclic Programs",
                                               "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());

@@ -1,0 +1,384 @@
+#include "projmodel/motion/MotionKit.h"
+
+#include "appframe/PrintJob.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/io/IoCommon.h"
+#include "projmodel/programs/ProgramPageBase.h"
+#include "projmodel/wiring/WireNode.h"
+#include "trace/tqlTraceDlg.h"
+#include "viewkit/IControlData.h"
+#include "viewkit/ITab.h"
+#include "viewkit/IViewkit.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <cstdio>
+#include <exception>
+
+namespace motion {
+
+namespace {
+
+std::string Printf(const char* format, int n) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+// The wait cursor while a page builds its tabs.
+class WaitCursor {
+public:
+    WaitCursor() {
+        if (QApplication::instance()) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor() {
+        if (QApplication::instance()) QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+bool InstanceAddress(IRegistry* reg, RegistryIdType object, RegistryIdType placeholder, RegistryIdType parameter,
+                     unsigned short instance, RegistryIdType out[5]) {
+    const RegistryIdType templ[5] = {object, placeholder, parameter, 0, 0};
+    return reg && SUCCEEDED(reg->ConvertInstance(templ, out, instance));
+}
+
+bool WriteCommand(IRegistry* reg, const RegistryIdType* address, long value, std::string* error) {
+    std::string why;
+    if (!reg || !address) {
+        why = "There is no connection to the device.";
+    } else {
+        try {
+            TqlVariant v(value);
+            const HRESULT r = reg->WriteDirect(address, v, 1);
+            if (SUCCEEDED(r)) return true;
+            why = reg->IsOnline() == S_OK ? "The device did not take the command." : "The device is not online.";
+        } catch (const std::exception& e) {
+            why = std::string("The connection to the device was lost: ") + e.what();
+        } catch (...) {
+            why = "The connection to the device was lost.";
+        }
+    }
+    tqlTraceDlg::PostMsgWithFilter(static_cast<TQLTraceFilter>(512), "[motion::WriteCommand] %04X.%04X.%04X = %ld: %s",
+                                   address ? unsigned(address[0]) : 0u, address ? unsigned(address[1]) : 0u,
+                                   address ? unsigned(address[2]) : 0u, value, why.c_str());
+    if (error) *error = why;
+    return false;
+}
+
+// ---- instance node ----
+
+MotionInstance::MotionInstance(CUApp* uapp, CSoftView* view, HINSTANCE resources, const InstanceKind& kind)
+    : UAppCommonInstance(uapp, view, resources), m_kind(kind) {
+    SetNodeID(kind.instanceType);
+    EnsureColumns();
+    SetName(Printf("%d ()", GetNodeInstance()));
+    SetColumnAttribute(kAttrImage, kind.instanceImage);
+    SetColumnAttribute(kAttrHelpId, setup::NodeHelpId(kind.instanceDialog));
+    m_bInitialized = 1;
+}
+
+int MotionInstance::SetDefaultName(int number) {
+    SetName(Printf(m_kind.defaultName, number));
+    return 1;
+}
+
+std::string MotionInstance::GetKeyDataText() {
+    IRegistry* reg = _GetRegistryInterface();
+    RegistryIdType at[5] = {};
+    TqlVariant v;
+    HRESULT r = E_FAIL;
+    if (InstanceAddress(reg, m_kind.object, m_kind.placeholder, m_kind.keyParameter,
+                        static_cast<unsigned short>(GetInstance()), at))
+        r = reg->GetAttribute(at, ATTR_cvxKeyData, v);
+    if (FAILED(r)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Internal Error: Registry Interface call failed, result = %X\n",
+                      static_cast<unsigned>(r));
+        plat::MessageBox(text, {}, MB_OK);
+        return {};
+    }
+    return v.GetText();
+}
+
+bool MotionInstance::PrintHead(PrintJob* job) {
+    if (!job || !m_pUApp || !(m_pUApp->GetPrintOptions() & UApp3CommonInstances::kPrintMotionObjects)) return false;
+    job->AddLineAtCP(nullptr, 0, nullptr);
+    job->AddSectionHeader(GetCaption(), nullptr, 0);
+    job->PrintFooter();
+    return true;
+}
+
+void MotionInstance::PrintRows(PrintJob* job, short numberColumn, short valueColumn, std::initializer_list<Row> rows,
+                               std::initializer_list<std::pair<size_t, const char*>> headings) {
+    m_numberText = std::to_string(GetInstance());
+    std::vector<tagPrintColumn> table{{1, "Number", {}, ATTR_cvxValue, 1},
+                                      {numberColumn, m_numberText.c_str(), {}, ATTR_cvxValue, 0}};
+    size_t i = 0;
+    for (const Row& row : rows) {
+        for (const auto& [before, text] : headings)
+            if (before == i) table.push_back({1, text, {}, ATTR_cvxValue, 0});
+        const tagPrintColumn title{row.titleColumn, nullptr, {m_kind.object, m_kind.placeholder, row.parameter, 0, 0},
+                                   ATTR_Title, 1};
+        tagPrintColumn value = title;
+        value.index = valueColumn;
+        value.attribute = ATTR_cvxValue;
+        value.stayOnLine = 0;
+        table.push_back(title);
+        table.push_back(value);
+        ++i;
+    }
+    table.push_back({-1, nullptr, {}, ATTR_cvxValue, 0});
+    PrintGroup(job, table.data(), static_cast<unsigned short>(GetInstance()));
+}
+
+// ---- collection ----
+
+MotionCollection::MotionCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources, const InstanceKind& kind)
+    : UApp3CommonInstances(uapp, view, resources), m_kind(kind) {
+    SetNodeID(kind.collectionType);
+}
+
+int MotionCollection::_Initialize() {
+    if (m_bInitialized) return 1;
+    m_bInitialized = 1;
+    RemoveAll();
+    Add(TqlRes<std::string>(LoadStringA(m_kind.collectionCaption)));
+    SetColumnAttribute(kAttrImage, m_kind.collectionImage);
+    SetColumnAttribute(kAttrHelpId, setup::NodeHelpId(vmCommonInstances::kDialog));
+    return 1;
+}
+
+UAppCommonInstance* MotionCollection::FindInstance(int number) {
+    for (UAppCommonInstance* i : Instances())
+        if (i->GetInstance() == number) return i;
+    return nullptr;
+}
+
+vmMotionInstances::vmMotionInstances(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources,
+                                     const InstanceKind& kind)
+    : vmCommonInstances(dialog, node, view, resources, kind.listPersistence),
+      m_fixedInstance(kind.collectionPageInstance) {}
+
+int vmMotionInstances::DisplayDialog(UINT) { return vmCommonInstances::DisplayDialog(m_fixedInstance); }
+
+// ---- instance page ----
+
+MotionInstancePage::MotionInstancePage(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources,
+                                       Layout layout)
+    : SetupPage(dialog, node, view, resources),
+      m_layout(std::move(layout)),
+      m_mask(m_layout.completeMask),
+      m_assignments(*this, 0, m_layout.persistence, "Assigned to", m_layout.sourceOnly) {
+    m_assignments.SetBits(m_layout.destinationBit, m_layout.sourceBit, m_layout.assignmentsBit);
+    m_assignments.SetBranchFinder([this](WireNode* head, bool) { return InstanceBranch(head); });
+}
+
+MotionInstancePage::~MotionInstancePage() = default;
+
+unsigned short MotionInstancePage::NodeInstance() const { return m_pNode ? m_pNode->GetNodeInstance() : 0; }
+
+bool MotionInstancePage::Address(RegistryIdType parameter, RegistryIdType out[5]) const {
+    return InstanceAddress(_GetRegistryInterface(), m_layout.kind->object, m_layout.kind->placeholder, parameter,
+                           NodeInstance(), out);
+}
+
+MotionCollection* MotionInstancePage::Collection() const {
+    return m_pNode ? dynamic_cast<MotionCollection*>(m_pNode->GetParent()) : nullptr;
+}
+
+WireNode* MotionInstancePage::InstanceBranch(WireNode* head) const {
+    RegistryIdType at[5] = {};
+    return head && Address(0, at) ? head->FindByAddress(at, 1) : nullptr;
+}
+
+ITab* MotionInstancePage::Tab() { return QueryControl<ITab>(GetControl(kTab), IID_ITab); }
+
+int MotionInstancePage::_FirstChangeMapping(UINT id) {
+    IViewkit* control = GetControl(id);
+    if (!control) return 0;
+    if (id == m_layout.nameControl) {
+        SetPublisherToCUApp(control, ATTR_cvxValue);
+        return 1;
+    }
+    if (id == kTab) return BindTab(control);
+    if (id == m_layout.selectorControl) return BindSelector(control);
+    const int claimed = m_assignments.Claim(id);
+    return claimed < 0 ? 0 : claimed;
+}
+
+int MotionInstancePage::BindTab(IViewkit* control) {
+    WaitCursor wait;
+    ITab* tab = QueryControl<ITab>(control, IID_ITab);
+    if (!tab) return 1;
+    control->ShowWindow(FALSE);
+    if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
+    const bool option = setup::IsOptionFamily(RegistryType());
+    for (const PageTab& t : m_layout.tabs) {
+        const UINT dialog = option && t.optionDialog ? t.optionDialog : t.dialog;
+        // A tab whose template the module lacks is not shown and counts as loaded.
+        if (setup::HasDialog(*this, dialog)) tab->LoadDialog(dialog, t.caption, NodeInstance());
+        else m_mask.Mark(t.bit);
+    }
+    if (ShowsAssignments()) {
+        if (setup::HasDialog(*this, m_assignments.TabDialog()))
+            tab->LoadDialog(m_assignments.TabDialog(), "Assignments", NodeInstance());
+        else
+            m_mask.Mark(m_assignments.AllBits());
+    }
+    tab->Release();
+    control->ShowWindow(TRUE);
+    ChangeOnlineStatus(Online());
+    _UpdateControls();
+    return 1;
+}
+
+int MotionInstancePage::BindSelector(IViewkit* control) {
+    auto* data = QueryControl<IControlData>(control, IID_IControlData);
+    if (!data) return 1;
+    int highest = -1;
+    m_selectorFallback = -1;
+    if (MotionCollection* collection = Collection())
+        for (UAppCommonInstance* i : collection->Instances()) {
+            data->AddString(std::to_string(i->GetInstance()), static_cast<WORD>(i->GetInstance()));
+            highest = std::max(highest, i->GetInstance());
+            m_selectorFallback = i->GetInstance();
+        }
+    if (m_layout.selectorCreates) data->AddString(std::to_string(highest + 1), kCreateEntry);
+    data->Release();
+    SetPublisherToCUApp(control, ATTR_cvxValue);
+    return 1;
+}
+
+void MotionInstancePage::ResetSelector() {
+    // The list shows the page's own instance again.
+    _UpdateControl(m_layout.selectorControl);
+}
+
+long MotionInstancePage::InstanceHelpId() {
+    RegistryIdType at[5] = {};
+    TqlVariant v(0L);
+    if (Address(0, at)) _GetRegistryInterface()->GetAttribute(at, ATTR_HelpId, v);
+    return setup::ToLong(v);
+}
+
+void MotionInstancePage::ServeCommandButton(RegistryIdType parameter, const char* tooltip, AttributeIdEnum attribute,
+                                            TqlVariant& value) {
+    switch (attribute) {
+    case ATTR_AtomicDataType: value = TqlVariant(7L); break;
+    case ATTR_HelpString: value = TqlVariant(tooltip); break;
+    case ATTR_HelpId: {
+        RegistryIdType at[5] = {};
+        value = TqlVariant(0L);
+        if (Address(parameter, at)) _GetRegistryInterface()->GetAttribute(at, ATTR_HelpId, value);
+        break;
+    }
+    default: value = TqlVariant(0L); break;
+    }
+}
+
+int MotionInstancePage::ServeShared(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (id == m_layout.nameControl) {
+        value = _GetAttribute(id, attribute);
+        return 1;
+    }
+    if (id == m_layout.selectorControl) {
+        switch (attribute) {
+        case ATTR_HelpString: value = TqlVariant(m_layout.selectorTooltip); break;
+        // The list's value is the instance number of the page's node.
+        case ATTR_cvxValue: value = TqlVariant(static_cast<long>(NodeInstance())); break;
+        case ATTR_HelpId: value = TqlVariant(InstanceHelpId()); break;
+        default: value = TqlVariant(0L); break;
+        }
+        return 1;
+    }
+    return -1;
+}
+
+int MotionInstancePage::WriteShared(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (id == m_layout.nameControl) {
+        const int written = _SetAttribute(id, attribute, value);
+        if (written && attribute == ATTR_cvxValue) RenameInstance(_GetAttribute(id, ATTR_cvxValue).GetText());
+        return 1;
+    }
+    if (id != m_layout.selectorControl) return -1;
+    const long chosen = setup::ToLong(value, -1);
+    CUApp* uapp = GetpUApp();
+    if (chosen == kCreateEntry && m_layout.selectorCreates) {
+        CreateFromSelector();
+        return 1;
+    }
+    MotionCollection* collection = Collection();
+    UAppCommonInstance* node = collection ? collection->FindInstance(static_cast<int>(chosen)) : nullptr;
+    if (node && uapp) uapp->RequestNodePage(node);
+    else ResetSelector();
+    return 1;
+}
+
+bool MotionInstancePage::Initiate(RegistryIdType parameter, const char* what) {
+    RegistryIdType at[5] = {};
+    std::string error = "The instance has no such command.";
+    if (Address(parameter, at) && WriteCommand(_GetRegistryInterface(), at, 1, &error)) return true;
+    plat::MessageBox(std::string(what) + " failed.\n\n" + error, what, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void MotionInstancePage::RenameInstance(const std::string& name) {
+    if (!m_pNode) return;
+    m_pNode->SetCaption(name);
+    if (CUApp* uapp = GetpUApp()) uapp->UpdateNode(m_pNode);
+    for (int tree : {2, 1})
+        if (WireNode* branch = InstanceBranch(io::WireTree(GetpUApp(), tree)); branch && branch->GetSize() > 0)
+            branch->SetText(0, name);
+    m_assignments.Refresh();
+}
+
+int MotionInstancePage::DialogLoaded(UINT dialogId) {
+    if (!ShowsAssignments()) m_mask.Mark(m_assignments.AllBits());
+    for (const PageTab& t : m_layout.tabs)
+        if (dialogId == t.dialog || (t.optionDialog && dialogId == t.optionDialog)) m_mask.Mark(t.bit);
+    m_mask.Mark(m_assignments.LoadedBits(dialogId));
+    if (m_mask.Complete()) ChangeOnlineStatus(Online());
+    if (dialogId == m_uiDialog) {
+        m_assignments.Connect();
+        m_bDialogLoaded = 1;
+        _UpdateControls();
+    }
+    return 1;
+}
+
+int MotionInstancePage::ChangeOnlineStatus(UINT online) {
+    if (!m_mask.Complete()) return 0;
+    m_assignments.SetOnline(online == 1 ? 1 : 0);
+    if (ITab* tab = Tab()) {
+        tab->ShowLogicalPage(0, online == 1 ? TRUE : FALSE);
+        tab->EnableLogicalPage(0, online == 1 ? TRUE : FALSE);
+        tab->Release();
+    }
+    ApplyOnline(online);
+    return 1;
+}
+
+void MotionInstancePage::RefreshView() { m_assignments.Refresh(); }
+
+int MotionInstancePage::SetSize(UINT dialogId, RECT& area) {
+    if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
+    if (dialogId == m_uiDialog) return StretchControl(kTab, area);
+    if (m_assignments.Size(dialogId, area)) return 1;
+    return 1;
+}
+
+int MotionInstancePage::_CleanUpNode() {
+    m_mask.Clear();
+    m_assignments.CleanUp();
+    m_bDialogLoaded = 0;
+    return 1;
+}
+
+}  // namespace motion

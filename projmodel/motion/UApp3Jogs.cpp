@@ -1,0 +1,43 @@
+#include "projmodel/motion/UApp3Jogs.h"
+
+#include "projmodel/motion/MotionIds.h"
+#include "projmodel/motion/vmJog.h"
+
+const motion::InstanceKind UApp3Jogs::kKind = {
+    motion::ids::kJog, motion::ids::kJogInstance, vmJog::kPlusInitiate, UAppNodeBase::idJogs, UAppNodeBase::idJog,
+    kCaption, 12, 13, vmJog::kDialog, "Jog #%d", 1, "Jogs_Window"};
+
+UApp3Jogs::UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : MotionCollection(uapp, view, resources, kKind) {
+    SetViewManager(new vmJogs(vmCommonInstances::kDialog, this, view, resources));
+    _Initialize();
+}
+
+UApp3Jogs::~UApp3Jogs() = default;
+
+int UApp3Jogs::OnUpdateCommand(CCmdUI*, int) { return 0; }
+
+UAppCommonInstance* UApp3Jogs::CreateInstanceNode(int number) {
+    auto* node = new UApp3Jog(m_pUApp, m_pSoftView, m_hResources);
+    node->SetInstance(number);
+    InsertInstance(node);
+    return node;
+}
+
+vmJogs::vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : vmMotionInstances(dialog, node, view, resources, UApp3Jogs::kKind) {}
+
+UApp3Jog::UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources)
+    : MotionInstance(uapp, view, resources, UApp3Jogs::kKind) {
+    SetViewManager(new vmJog(vmJog::kDialog, this, view, resources));
+}
+
+UApp3Jog::~UApp3Jog() = default;
+
+void UApp3Jog::Print(PrintJob* job) {
+    if (PrintHead(job)) {
+        m_columnPositions = {50, 75, 300};
+        PrintRows(job, 2, 2, {{motion::ids::kName, 1}, {8212, 1}, {8197, 1}, {8195, 1}, {8196, 1}});
+    }
+    UAppNodeBase::Print(job);
+}

@@ -1,0 +1,28 @@
+// The jog objects: the collection node (the device's fixed set of jogs,
+// rebuilt from the registry; none is added or deleted here) with its list
+// page, and the node of one jog, whose page is vmJog.
+#pragma once
+#include "projmodel/motion/MotionKit.h"
+
+class UApp3Jogs : public motion::MotionCollection {
+public:
+    static constexpr UINT kCaption = 19021;
+    static const motion::InstanceKind kKind;
+
+    UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources);
+    ~UApp3Jogs() override;
+    int OnUpdateCommand(CCmdUI* ui, int flag) override;
+    UAppCommonInstance* CreateInstanceNode(int number) override;
+};
+
+class vmJogs : public motion::vmMotionInstances {
+public:
+    vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+};
+
+class UApp3Jog : public motion::MotionInstance {
+public:
+    UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources);
+    ~UApp3Jog() override;
+    void Print(PrintJob* job) override;
+};
