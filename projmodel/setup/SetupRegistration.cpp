@@ -1,6 +1,7 @@
 // Enters the setup branch's node classes in the node factory, so that the
 // root and the branch create them by class name.
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/setup/DriveEncoderPage.h"
 #include "projmodel/setup/DualLoopPage.h"
 #include "projmodel/setup/KorMotorPage.h"
 #include "projmodel/setup/LimitPages.h"
@@ -37,6 +38,7 @@ const void* RegisterSetupNodes() {
         SetupMaker<UApp3Tuning>("UApp3Tuning"),
         SetupMaker<UApp3DualLoop>("UApp3DualLoop"),
         SetupMaker<UApp3Nvm>("UApp3Nvm"),
+        SetupMaker<UApp3DriveEncoder>("UApp3DriveEncoder"),
     };
     return makers;
 }

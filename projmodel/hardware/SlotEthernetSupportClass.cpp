@@ -1,0 +1,134 @@
+#include "projmodel/hardware/SlotEthernetSupportClass.h"
+
+#include "corelib/IRegistry.h"
+#include "projmodel/hardware/vmXol4Slot.h"
+#include "projmodel/setup/SetupPageKit.h"
+#include "viewkit/IViewkit.h"
+
+namespace {
+constexpr RegistryIdType kChangeAddressEnableParam = 9210, kActualDataRateParam = 8977, kDiagnosticsParam = 8980;
+}  // namespace
+
+SlotEthernetSupportClass::~SlotEthernetSupportClass() = default;
+
+RegistryIdType SlotEthernetSupportClass::ParameterOf(UINT id) {
+    switch (id) {
+    case kChangeAddressEnable: return kChangeAddressEnableParam;
+    case kDataRate: return 8830;
+    case kCrossover: return 8978;
+    case kGateway: return 8786;
+    case kIpAddress: return 8784;
+    case kSubnetMask: return 8785;
+    default: return 0;
+    }
+}
+
+bool SlotEthernetSupportClass::HasCommsPriority() const {
+    RegistryIdType a[5];
+    SlotAddress({kCommsPriority}, a);
+    return DoesAddressExist(a) == 1;
+}
+
+int SlotEthernetSupportClass::MapModuleControl(UINT id) {
+    IViewkit* control = PageControl(id);
+    if (!control || !m_pPage) return 0;
+    switch (id) {
+    case kChangeAddressEnable: BindToUApp(id); return 1;
+    case kDataRate:
+    case kCrossover:
+    case kGateway:
+    case kIpAddress:
+    case kSubnetMask:
+    case kX37Note1:
+    case kX37Note2:
+        if (!m_pPage->IsEthernetSlot()) return 0;
+        BindToUApp(id);
+        return 1;
+    case kActualDataRate:
+    case kDiagnostics: {
+        // Straight to the module's node: the value the module reports.
+        RegistryIdType a[5];
+        SlotAddress({id == kActualDataRate ? kActualDataRateParam : kDiagnosticsParam}, a);
+        IDataPublisher* publisher = nullptr;
+        if (IRegistry* reg = _GetRegistryInterface(); reg && SUCCEEDED(reg->GetPublisher(a, publisher)) && publisher)
+            control->SetDataSource(publisher, ATTR_cvxValue);
+        return 1;
+    }
+    case kTurnX37Off:
+    case kLeaveX37On:
+        if (HasCommsPriority()) {
+            if (!m_pPage->IsEthernetSlot()) return 0;
+            BindToUApp(id);
+        }
+        UpdateControls();
+        return 1;
+    default: return 0;
+    }
+}
+
+int SlotEthernetSupportClass::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (const RegistryIdType p = ParameterOf(id)) {
+        ReadSlot({p}, attribute, value);
+        return 1;
+    }
+    switch (id) {
+    case kTurnX37Off:
+    case kLeaveX37On:
+        if (attribute == ATTR_HelpId) {
+            value = TqlVariant(setup::ControlHelpId(id));
+        } else if (attribute == ATTR_HelpString) {
+            value = TqlVariant(kX37Help);
+        } else if (attribute == ATTR_AtomicDataType) {
+            value = TqlVariant(7L);
+        } else {
+            ReadSlot({kCommsPriority}, attribute, value);
+            if (attribute == ATTR_cvxValue) {
+                const long stored = setup::ToLong(value, -1);
+                value = TqlVariant((id == kTurnX37Off ? stored == 1 : stored == 0) ? 1L : 0L);
+            }
+        }
+        return 1;
+    case kX37Note1:
+    case kX37Note2: return attribute == ATTR_HelpId ? 0 : 1;
+    default: return 0;
+    }
+}
+
+int SlotEthernetSupportClass::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (const RegistryIdType p = ParameterOf(id)) {
+        WriteSlot({p}, attribute, value);
+        if (id == kChangeAddressEnable) UpdateControls();
+        return 1;
+    }
+    switch (id) {
+    case kTurnX37Off:
+    case kLeaveX37On: {
+        TqlVariant choice(id == kTurnX37Off ? 1L : 0L);
+        WriteSlot({kCommsPriority}, ATTR_cvxValue, choice);
+        return 1;
+    }
+    case kX37Note1:
+    case kX37Note2: return 1;
+    default: return 0;
+    }
+}
+
+int SlotEthernetSupportClass::UpdateControls() {
+    const bool x37 = HasCommsPriority();
+    for (UINT c : {kTurnX37Off, kLeaveX37On, kX37Note1, kX37Note2}) PageShow(c, x37);
+    long allowed = 1;
+    const bool switchable = Revision() >= 32;
+    for (UINT c : {kChangeAddressEnable, 42250u}) {
+        PageShow(c, switchable);
+        PageEnable(c, switchable);
+    }
+    if (switchable) allowed = SlotValue({kChangeAddressEnableParam});
+    for (UINT c : {kIpAddress, kSubnetMask, kGateway}) PageEnable(c, allowed != 0);
+    return 1;
+}
+
+int SlotEthernetSupportClass::SetOnline(BOOL online) {
+    for (UINT c : {42258u, kActualDataRate, 42274u, kDiagnostics}) PageEnable(c, online != FALSE);
+    if (online) BindToUApp(kIpAddress);
+    return 1;
+}
