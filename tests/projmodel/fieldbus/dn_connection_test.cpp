@@ -1,0 +1,150 @@
+// The DeviceNet connection view over a small registry: the rows and their
+// state texts, the network and module lights by status, the connection
+// lights by state, offline lights, and changes made on another thread that
+// reach the rows and lights only when the GUI thread runs; going offline
+// and destruction while changes are queued leave nothing behind.
+#include "projmodel/fieldbus/DnConnectionCalcObject.h"
+#include "tests/corelib/FakeRegistry.h"
+#include "tests/viewkit/FakeLed.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using Dn = DnConnectionCalcObject;
+
+Address Rate(int instance) { return Addr({0x502E, 0x502F, static_cast<RegistryIdType>(0xBC00 + instance), 0x218A}); }
+Address State(int instance) { return Addr({0x502E, 0x502F, static_cast<RegistryIdType>(0xBC00 + instance), 0x2170}); }
+const Address kNetwork = Addr({0x502E, 0x5146, 0x218D});
+const Address kModule = Addr({0x502E, 0x5146, 0x218E});
+
+class DnConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reg.interfaceRev = 36;
+        reg.registryType = REG_KOR3DN;
+        units.pairs = {{0, "Non-existent"}, {1, "Configuring"}, {3, "Established"}, {4, "Timed Out"}};
+        for (int i = 0; i < 4; ++i) {
+            Set(Rate(i), 0);
+            Set(State(i), 0);
+        }
+        reg.Add(State(3)).attrs[ATTR_cvxUnitsObject] = static_cast<IUnknown*>(&units);
+        Set(Addr({0x502E, 0x5024, 0x2048}), 5);
+        Set(Addr({0x502E, 0x5024, 0x202C}), 0);
+        Set(kNetwork, 1);
+        Set(kModule, 1);
+    }
+    void Set(const Address& a, long v) {
+        TqlVariant value(v);
+        reg.Add(a).Set(nullptr, ATTR_cvxValue, value);
+    }
+    void Pump() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            plat::PumpMessages();
+        }
+    }
+    std::unique_ptr<Dn> Make() {
+        auto dn = std::make_unique<Dn>();
+        dn->SetRegistry(&reg);
+        dn->Invoke();
+        dn->SetOnline(FALSE);
+        dn->SetNetworkLight(&network);
+        dn->SetModuleLight(&module);
+        return dn;
+    }
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    FakeRegistry reg;
+    FakeUnits units;
+    FakeLed network, module;
+};
+
+TEST_F(DnConnection, RowsAndLightsFollowTheDevice) {
+    auto dn = Make();
+    const char* names[] = {"Explicit", "Polled", "Strobed", "COS/Cyclic"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(dn->RowText(r, 0), names[r]);
+        EXPECT_EQ(dn->RowText(r, 1), "Non-existent");
+        EXPECT_EQ(dn->RowText(r, 2), "0");
+    }
+    // Offline both status lights are grey and steady.
+    EXPECT_EQ(network.on, Dn::kGrey);
+    EXPECT_FALSE(network.blink);
+    EXPECT_EQ(module.on, Dn::kGrey);
+
+    dn->SetOnline(TRUE);
+    struct Case {
+        int status;
+        COLORREF netOn;
+        bool netBlink;
+        COLORREF modOn;
+        bool modBlink;
+    } cases[] = {{1, Dn::kGrey, false, Dn::kGrey, false},  {2, Dn::kGreen, true, Dn::kGreen, false},
+                 {3, Dn::kGreen, false, Dn::kGreen, true}, {4, Dn::kRed, true, Dn::kRed, true},
+                 {5, Dn::kRed, false, Dn::kGreen, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Set(kNetwork, c.status);
+        Set(kModule, c.status);
+        EXPECT_EQ(network.on, c.netOn);
+        EXPECT_EQ(static_cast<bool>(network.blink), c.netBlink);
+        EXPECT_EQ(module.on, c.modOn);
+        EXPECT_EQ(static_cast<bool>(module.blink), c.modBlink);
+        EXPECT_EQ(network.off, Dn::kGrey);
+    }
+
+    // Instance 1 established: the "Polled" row and the polled light.
+    Set(State(1), 3);
+    EXPECT_EQ(dn->RowText(1, 1), "Established");
+    EXPECT_EQ(dn->ShownConnectionLight(0).on, Dn::kGreen);
+    EXPECT_EQ(dn->ShownConnectionLight(1).on, Dn::kGrey);
+    Set(Rate(1), 250);
+    EXPECT_EQ(dn->RowText(1, 2), "250");
+    // A state without a selection text shows empty; the MAC id changes nothing.
+    Set(State(2), 9);
+    EXPECT_EQ(dn->RowText(2, 1), "");
+    Set(Addr({0x502E, 0x5024, 0x2048}), 7);
+    EXPECT_EQ(dn->RowText(1, 1), "Established");
+
+    // Offline: the status lights go grey, the connection lights keep their colours.
+    dn->SetOnline(FALSE);
+    EXPECT_EQ(network.on, Dn::kGrey);
+    EXPECT_EQ(module.on, Dn::kGrey);
+    EXPECT_EQ(dn->ShownConnectionLight(0).on, Dn::kGreen);
+}
+
+TEST_F(DnConnection, ChangesFromTheRegistryThreadReachTheRowsOnTheGuiThread) {
+    auto dn = Make();
+    dn->SetOnline(TRUE);
+    std::thread([&] {
+        for (int v = 1; v <= 200; ++v) Set(Rate(3), v);
+        Set(State(3), 3);
+        Set(kNetwork, 3);
+    }).join();
+    // Nothing changed yet: the changes wait for the GUI thread.
+    EXPECT_EQ(dn->RowText(3, 2), "0");
+    EXPECT_EQ(dn->RowText(3, 1), "Non-existent");
+    EXPECT_EQ(network.on, Dn::kGrey);
+    Pump();
+    EXPECT_EQ(dn->RowText(3, 2), "200");
+    EXPECT_EQ(dn->RowText(3, 1), "Established");
+    EXPECT_EQ(network.on, Dn::kGreen);
+
+    // Changes queued when the view goes offline, or is destroyed, are dropped.
+    std::thread([&] { Set(Rate(0), 42); }).join();
+    dn->SetOnline(FALSE);
+    Pump();
+    EXPECT_EQ(dn->RowText(0, 2), "0");
+    dn->SetOnline(TRUE);
+    std::thread([&] { Set(Rate(0), 43); }).join();
+    dn.reset();
+    Pump();
+    for (const auto& [address, node] : reg.nodes) EXPECT_TRUE(node->subs.empty());
+}
+
+}  // namespace
