@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -78,25 +79,27 @@ MotionInstance::MotionInstance(CUApp* uapp, CSoftView* view, HINSTANCE resources
     : UAppCommonInstance(uapp, view, resources), m_kind(kind) {
     SetNodeID(kind.instanceType);
     EnsureColumns();
-    SetName(Printf("%d ()", GetNodeInstance()));
+    UAppCommonInstance::SetName(Printf("%d ()", GetNodeInstance()));
     SetColumnAttribute(kAttrImage, kind.instanceImage);
     SetColumnAttribute(kAttrHelpId, setup::NodeHelpId(kind.instanceDialog));
     m_bInitialized = 1;
 }
 
 int MotionInstance::SetDefaultName(int number) {
-    SetName(Printf(m_kind.defaultName, number));
+    UAppCommonInstance::SetName(Printf(m_kind.defaultName, number));
     return 1;
+}
+
+int MotionInstance::SetName(const std::string& name) {
+    if (name.find_first_not_of(' ') == std::string::npos) return SetDefaultName(GetInstance());
+    return UAppCommonInstance::SetName(name);
 }
 
 std::string MotionInstance::GetKeyDataText() {
     IRegistry* reg = _GetRegistryInterface();
     RegistryIdType at[5] = {};
-    TqlVariant v;
-    HRESULT r = E_FAIL;
-    if (InstanceAddress(reg, m_kind.object, m_kind.placeholder, m_kind.keyParameter,
-                        static_cast<unsigned short>(GetInstance()), at))
-        r = reg->GetAttribute(at, ATTR_cvxKeyData, v);
+    const RegistryIdType templ[5] = {m_kind.object, m_kind.placeholder, m_kind.keyParameter, 0, 0};
+    const HRESULT r = reg ? reg->ConvertInstance(templ, at, static_cast<unsigned short>(GetInstance())) : E_FAIL;
     if (FAILED(r)) {
         char text[96];
         std::snprintf(text, sizeof text, "Internal Error: Registry Interface call failed, result = %X\n",
@@ -104,7 +107,10 @@ std::string MotionInstance::GetKeyDataText() {
         plat::MessageBox(text, {}, MB_OK);
         return {};
     }
-    return v.GetText();
+    // A key parameter without key data (the description data give it none
+    // on some devices) shows none.
+    TqlVariant v;
+    return SUCCEEDED(reg->GetAttribute(at, ATTR_cvxKeyData, v)) ? v.GetText() : std::string();
 }
 
 bool MotionInstance::PrintHead(PrintJob* job) {
@@ -155,6 +161,37 @@ int MotionCollection::_Initialize() {
     return 1;
 }
 
+void MotionCollection::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    IRegistry* reg = _GetRegistryInterface();
+    const RegistryIdType count[5] = {m_kind.object, kCountParameter, 0, 0, 0};
+    const RegistryIdType exponent[5] = {m_kind.object, kCountExponentParameter, 0, 0, 0};
+    TqlVariant v;
+    if (!reg || SUCCEEDED(reg->GetAttribute(count, ATTR_cvxValue, v)) ||
+        SUCCEEDED(reg->GetAttribute(exponent, ATTR_cvxValue, v))) {
+        UApp3CommonInstances::CreateUappFromRegistry(ok, messages, continueOnFailure);
+        return;
+    }
+    SetCurrentInstance(nullptr);
+    // The old children leave the lists that show them before they go.
+    std::vector<TqlNode<>*> old;
+    while (TqlNode<>* child = GetChild()) old.push_back(child->Detach());
+    if (!old.empty()) {
+        if (m_pUApp) m_pUApp->RefreshChoiceTreeView();
+        if (m_pView) m_pView->RefreshView();
+        for (TqlNode<>* child : old) delete child;
+    }
+    const RegistryIdType templ[5] = {m_kind.object, m_kind.placeholder, 0, 0, 0};
+    for (int n = 0; n < 0xFF; ++n) {
+        RegistryIdType address[5] = {};
+        // S_FALSE: the number converts, but the registry holds no such instance.
+        if (reg->ConvertInstance(templ, address, static_cast<unsigned short>(n)) != S_OK) continue;
+        if (UAppCommonInstance* node = CreateInstanceNode(n)) node->InstanceLoadFromRegistry(ok, messages, continueOnFailure);
+    }
+    SetCurrentInstance(nullptr);
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
+    if (m_pView) m_pView->RefreshView();
+}
+
 UAppCommonInstance* MotionCollection::FindInstance(int number) {
     for (UAppCommonInstance* i : Instances())
         if (i->GetInstance() == number) return i;
@@ -200,6 +237,26 @@ WireNode* MotionInstancePage::InstanceBranch(WireNode* head) const {
 
 ITab* MotionInstancePage::Tab() { return QueryControl<ITab>(GetControl(kTab), IID_ITab); }
 
+int MotionInstancePage::LogicalPage(size_t layoutTab) const {
+    return layoutTab < m_loadedTabs.size() ? m_loadedTabs[layoutTab] : -1;
+}
+
+void MotionInstancePage::ShowTab(size_t layoutTab, bool show) {
+    const int page = LogicalPage(layoutTab);
+    ITab* tab = page >= 0 ? Tab() : nullptr;
+    if (!tab) return;
+    tab->ShowLogicalPage(static_cast<WORD>(page), show ? TRUE : FALSE);
+    tab->Release();
+}
+
+void MotionInstancePage::EnableTab(size_t layoutTab, bool enable) {
+    const int page = LogicalPage(layoutTab);
+    ITab* tab = page >= 0 ? Tab() : nullptr;
+    if (!tab) return;
+    tab->EnableLogicalPage(static_cast<WORD>(page), enable ? TRUE : FALSE);
+    tab->Release();
+}
+
 int MotionInstancePage::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
@@ -220,15 +277,21 @@ int MotionInstancePage::BindTab(IViewkit* control) {
     control->ShowWindow(FALSE);
     if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
     const bool option = setup::IsOptionFamily(RegistryType());
-    for (const PageTab& t : m_layout.tabs) {
+    m_loadedTabs.assign(m_layout.tabs.size() + 1, -1);
+    int loaded = 0;
+    for (size_t i = 0; i < m_layout.tabs.size(); ++i) {
+        const PageTab& t = m_layout.tabs[i];
         const UINT dialog = option && t.optionDialog ? t.optionDialog : t.dialog;
         // A tab whose template the module lacks is not shown and counts as loaded.
-        if (setup::HasDialog(*this, dialog)) tab->LoadDialog(dialog, t.caption, NodeInstance());
-        else m_mask.Mark(t.bit);
+        if (setup::HasDialog(*this, dialog) && SUCCEEDED(tab->LoadDialog(dialog, t.caption, NodeInstance())))
+            m_loadedTabs[i] = loaded++;
+        else
+            m_mask.Mark(t.bit);
     }
     if (ShowsAssignments()) {
-        if (setup::HasDialog(*this, m_assignments.TabDialog()))
-            tab->LoadDialog(m_assignments.TabDialog(), "Assignments", NodeInstance());
+        if (setup::HasDialog(*this, m_assignments.TabDialog()) &&
+            SUCCEEDED(tab->LoadDialog(m_assignments.TabDialog(), "Assignments", NodeInstance())))
+            m_loadedTabs.back() = loaded++;
         else
             m_mask.Mark(m_assignments.AllBits());
     }
@@ -304,7 +367,11 @@ int MotionInstancePage::ServeShared(UINT id, AttributeIdEnum attribute, TqlVaria
 int MotionInstancePage::WriteShared(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     if (id == m_layout.nameControl) {
         const int written = _SetAttribute(id, attribute, value);
-        if (written && attribute == ATTR_cvxValue) RenameInstance(_GetAttribute(id, ATTR_cvxValue).GetText());
+        if (written && attribute == ATTR_cvxValue) {
+            std::string name = _GetAttribute(id, ATTR_cvxValue).GetText();
+            while (!name.empty() && name.back() == ' ') name.pop_back();  // the registry pads names
+            RenameInstance(name);
+        }
         return 1;
     }
     if (id != m_layout.selectorControl) return -1;
@@ -331,7 +398,9 @@ bool MotionInstancePage::Initiate(RegistryIdType parameter, const char* what) {
 
 void MotionInstancePage::RenameInstance(const std::string& name) {
     if (!m_pNode) return;
-    m_pNode->SetCaption(name);
+    if (auto* instance = dynamic_cast<MotionInstance*>(m_pNode)) instance->SetName(name);
+    else m_pNode->SetCaption(name);
+    RefreshControl(m_layout.nameControl);
     if (CUApp* uapp = GetpUApp()) uapp->UpdateNode(m_pNode);
     for (int tree : {2, 1})
         if (WireNode* branch = InstanceBranch(io::WireTree(GetpUApp(), tree)); branch && branch->GetSize() > 0)
@@ -356,11 +425,9 @@ int MotionInstancePage::DialogLoaded(UINT dialogId) {
 int MotionInstancePage::ChangeOnlineStatus(UINT online) {
     if (!m_mask.Complete()) return 0;
     m_assignments.SetOnline(online == 1 ? 1 : 0);
-    if (ITab* tab = Tab()) {
-        tab->ShowLogicalPage(0, online == 1 ? TRUE : FALSE);
-        tab->EnableLogicalPage(0, online == 1 ? TRUE : FALSE);
-        tab->Release();
-    }
+    // The Online tab is the layout's first.
+    ShowTab(0, online == 1);
+    EnableTab(0, online == 1);
     ApplyOnline(online);
     return 1;
 }
@@ -369,13 +436,24 @@ void MotionInstancePage::RefreshView() { m_assignments.Refresh(); }
 
 int MotionInstancePage::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
-    if (dialogId == m_uiDialog) return StretchControl(kTab, area);
-    if (m_assignments.Size(dialogId, area)) return 1;
+    if (dialogId == m_uiDialog) {
+        // To the view's edges less the margin; a page taller than the view
+        // keeps the tab control at least as its template made it.
+        IViewkit* tab = GetControl(kTab);
+        if (!tab) return 0;
+        RECT r{};
+        tab->GetWindowRect(&r);
+        const int height = static_cast<int>(std::max<long>(r.bottom - r.top, area.bottom - 5 - r.top));
+        tab->SetSize(static_cast<int>(std::max<long>(area.right - 5 - r.left, r.right - r.left)), height);
+        return 1;
+    }
+    m_assignments.Size(dialogId, area);
     return 1;
 }
 
 int MotionInstancePage::_CleanUpNode() {
     m_mask.Clear();
+    m_loadedTabs.clear();
     m_assignments.CleanUp();
     m_bDialogLoaded = 0;
     return 1;

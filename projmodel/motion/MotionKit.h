@@ -59,6 +59,8 @@ struct InstanceKind {
 class MotionInstance : public UAppCommonInstance {
 public:
     int SetDefaultName(int number) override;
+    // A blank name (a new instance's) shows as the default name of the kind.
+    int SetName(const std::string& name) override;
     std::string GetKeyDataText() override;
     const InstanceKind& Kind() const { return m_kind; }
 
@@ -89,6 +91,10 @@ public:
     RegistryIdType GetRegistryObjectId() const override { return m_kind.object; }
     RegistryIdType GetInstanceParameterId() const override { return m_kind.placeholder; }
     int _Initialize() override;
+    // Builds the instance nodes from the registry. An object the description
+    // data give no instance count (neither TableSize nor SelectLinesUsed)
+    // gets one node per instance the registry holds.
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     const InstanceKind& Kind() const { return m_kind; }
     // The instance node of a number, or null.
     UAppCommonInstance* FindInstance(int number);
@@ -158,6 +164,12 @@ public:
     unsigned short NodeInstance() const;
     // The address of a parameter of the instance shown.
     bool Address(RegistryIdType parameter, RegistryIdType out[5]) const;
+    // The tab control (one reference for the caller), or null.
+    ITab* Tab();
+    // The tab control's page number of a tab of the layout (its index in
+    // `tabs`; the Assignments tab is tabs.size()): tabs whose template the
+    // module lacks are not loaded, so the numbers close up. -1 when not loaded.
+    int LogicalPage(size_t layoutTab) const;
 
 protected:
     // Applies the online state once every sub-dialog is in; the page adds
@@ -181,13 +193,16 @@ protected:
     // The help id of {object, instance} at the page's instance.
     long InstanceHelpId();
     void RenameInstance(const std::string& name);
-    ITab* Tab();
+    // Shows or enables a tab of the layout, when it is loaded.
+    void ShowTab(size_t layoutTab, bool show);
+    void EnableTab(size_t layoutTab, bool enable);
     MotionCollection* Collection() const;
 
     Layout m_layout;
     setup::SubDialogMask m_mask;
     setup::AssignmentsTab m_assignments;
     int m_selectorFallback = -1;  // the instance number the selector falls back to
+    std::vector<int> m_loadedTabs;  // the tab control's page of each layout tab, -1: not loaded
 
 private:
     int BindTab(IViewkit* control);

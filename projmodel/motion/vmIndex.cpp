@@ -168,10 +168,7 @@ void vmIndex::CreateFromSelector() {
 int vmIndex::_UpdateControls() {
     const long t = ValueOf(kType);
     EnableAll({kStartPosn[0], kStartPosn[1], kStartPosn[2]}, OneOf(t, {1, 4, 5, 6, 7}));
-    if (ITab* tab = Tab()) {
-        tab->EnableLogicalPage(kRegistrationTab, t == 3 ? TRUE : FALSE);
-        tab->Release();
-    }
+    EnableTab(kRegistrationLayoutTab, t == 3);
     if (t == 3) {
         EnableAll({kTimedIndex, kIndexTimeTitle, kIndexTimeValue, kIndexTimeUnits}, false);
     } else {

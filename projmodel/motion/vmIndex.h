@@ -21,7 +21,8 @@ public:
     // Registration.
     static constexpr UINT kOnline = 4025, kOnlineOption = 4168, kCalculations = 4021, kRegistration = 4045;
     static constexpr uint16_t kCompleteMask = 0x3F;
-    enum LogicalTab : WORD { kOnlineTab = 0, kCalculationsTab = 1, kRegistrationTab = 2, kAssignmentsTab = 3 };
+    // The tabs in the order they are loaded: Online, Calculations, Registration, then Assignments.
+    static constexpr size_t kRegistrationLayoutTab = 2;
 
     vmIndex(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
     ~vmIndex() override;

@@ -113,11 +113,8 @@ int vmJog::_FirstChangeMapping(UINT id) {
     const int claimed = MotionInstancePage::_FirstChangeMapping(id);
     if (id == kTab) {
         // The Online tab stays hidden until the project is online.
-        if (ITab* tab = Tab()) {
-            tab->EnableLogicalPage(0, Online() == 1 ? TRUE : FALSE);
-            tab->ShowLogicalPage(0, Online() == 1 ? TRUE : FALSE);
-            tab->Release();
-        }
+        EnableTab(0, Online() == 1);
+        ShowTab(0, Online() == 1);
     }
     return claimed;
 }

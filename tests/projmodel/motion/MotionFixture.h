@@ -1,0 +1,144 @@
+// A project view over the real parameter registry of a device for the
+// motion pages: the module family's container, its Motion branch, and the
+// helpers the page tests share (showing a node, reading and writing
+// registry values, the state of a control, the report a node prints and a
+// PNG of the view).
+#pragma once
+#include "../UAppFixture.h"
+#include "appframe/PrintJob.h"
+#include "appframe/Text.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/motion/UApp3Homes.h"
+#include "projmodel/motion/UApp3Indexes.h"
+#include "projmodel/motion/UApp3Jogs.h"
+#include "projmodel/motion/UApp3Motion.h"
+#include "registry/CoRegistry.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/IViewkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace motiontest {
+
+using namespace uapptest;
+
+class MotionPages : public ::testing::Test {
+protected:
+    // assignments: the user shows the assignment tabs (read when the
+    // container is made).
+    void Open(RegTypeEnum type = REG_KOR3, int rev = 28, bool assignments = true) {
+        vkt::TestHome();
+        ASSERT_NE(pv.module, nullptr);
+        std::string ini;
+        GetINIFileName(ini);
+        WritePrivateProfileString("General", "DISPLAY_ASSIGNMENTS", assignments ? "1" : "0", ini.c_str());
+        holder = std::make_unique<CUAppKor3>();
+        reg = MakeRegistry(type, rev);
+        ir = reg->GetRegistryInterface();
+        ASSERT_EQ(uapp().Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+        motion = FindIn<UApp3Motion>(uapp().GetUappRoot());
+        ASSERT_NE(motion, nullptr);
+    }
+    void Close() {
+        if (reg && holder) uapp().ShutDown();
+        holder.reset();
+        reg.reset();
+    }
+    CUAppKor3& uapp() { return *holder; }
+    // Instances of a collection the device has (an upload brings them):
+    // made in the registry, then the collection is built again from it.
+    void MakeInstances(motion::MotionCollection* collection, int count) {
+        RegistryIdType object[5] = {collection->GetRegistryObjectId(), 0, 0, 0, 0};
+        for (int n = 0; n < count; ++n)
+            ASSERT_EQ(ir->CreateSpecificInstance(object, collection->GetInstanceParameterId(), static_cast<short>(n)), S_OK);
+        int ok = 1;
+        std::string messages;
+        collection->CreateUappFromRegistry(ok, messages, 1);
+        ASSERT_EQ(collection->GetInstanceCount(), count) << messages;
+        uapp().RefreshChoiceTreeView();
+    }
+    void TearDown() override {
+        Close();
+        for (const auto& box : unexpected.Shown()) ADD_FAILURE() << "box: " << box.text;
+    }
+    template <class Node>
+    Node* Find() {
+        return FindIn<Node>(motion);
+    }
+    bool Show(UAppNodeBase* node) {
+        uapp().RequestNodePage(node);
+        return vkt::PumpUntil([&] {
+            return uapp().GetUappCurrent() == node && uapp().GetBvmCurrent() && uapp().GetBvmCurrent()->IsDialogLoaded();
+        });
+    }
+    long Value(const char* name) {
+        TqlVariant v;
+        return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
+    }
+    void Set(const char* name, long value) {
+        TqlVariant v(value);
+        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    }
+    static BOOL Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
+        return on;
+    }
+    static BOOL Visible(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
+        return on;
+    }
+    // The captions of the tab bars the page shows.
+    QStringList Tabs() {
+        QStringList out;
+        for (QTabBar* bar : pv.frame.findChildren<QTabBar*>())
+            if (bar->isVisibleTo(&pv.frame))
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->isTabVisible(i)) out << bar->tabText(i);
+        return out;
+    }
+    // The texts a node prints with the motion objects chosen.
+    std::vector<std::string> Printed(UAppNodeBase* node, DWORD options = 0x08) {
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3937);
+        image.setDotsPerMeterY(3937);
+        CDC dc(nullptr, &image);
+        PrintJob job(&dc);
+        uapp().SetPrintOptions(options);
+        node->Print(&job);
+        std::vector<std::string> texts;
+        for (const auto& o : job.Objects())
+            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
+        return texts;
+    }
+    void Shot(const std::string& name) {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the tree's redraws
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
+        }
+    }
+
+    // No box may wait for an answer offscreen; a case that expects one
+    // installs its own answerer.
+    plat::ScopedMessageBoxAnswer unexpected{IDOK};
+    ProjectView pv;
+    std::unique_ptr<CUAppKor3> holder;
+    std::unique_ptr<CoRegistry> reg;
+    IRegistry* ir = nullptr;
+    UApp3Motion* motion = nullptr;
+};
+
+}  // namespace motiontest
