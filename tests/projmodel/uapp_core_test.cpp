@@ -204,9 +204,9 @@ TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     Start();
     const auto full = pv.Rows();
     EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
-                                              "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
+                                              "Programmable Limit Switches", "Capture", "Queue", "Timers", "User Variables", "User Bits",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
-                                              "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Programs", "Cyclic Programs",
+                                              "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Gearing", "Cam Tables", "Programs", "Cyclic Programs",
                                               "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
     uapp.SetModeSecure(1);
     EXPECT_TRUE(pv.Rows().empty());

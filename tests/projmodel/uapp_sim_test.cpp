@@ -98,9 +98,9 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     UAppNodeBase* root = uapp.GetUappRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
-                                              "Programmable Limit Switches", "Timers", "User Variables", "User Bits",
+                                              "Programmable Limit Switches", "Capture", "Queue", "Timers", "User Variables", "User Bits",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
-                                              "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Programs", "Cyclic Programs",
+                                              "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Gearing", "Cam Tables", "Programs", "Cyclic Programs",
                                               "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
 
     // The root's main page comes at the first tick.

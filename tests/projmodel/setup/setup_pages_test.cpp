@@ -128,7 +128,8 @@ using ID = UAppNodeBase::enumTypeID;
 TEST_F(SetupPages, ModuleFamilyChildrenInOrder) {
     Open(REG_KOR3, 28);
     const std::vector<ID> expected = {UAppNodeBase::idKorMotor, UAppNodeBase::idUserUnits, UAppNodeBase::idDualLoop,
-                                      UAppNodeBase::idMasterUnits, UAppNodeBase::idPosition, UAppNodeBase::idVelocity,
+                                      UAppNodeBase::idMasterUnits, UAppNodeBase::idVirtualMaster,
+                                      UAppNodeBase::idPosition, UAppNodeBase::idVelocity,
                                       UAppNodeBase::idAcceleration, UAppNodeBase::idCurrent,
                                       UAppNodeBase::idRecovery, UAppNodeBase::idTuning, UAppNodeBase::idFaults,
                                       UAppNodeBase::idAdvance, UAppNodeBase::idNvm};
@@ -141,6 +142,7 @@ TEST_F(SetupPages, ModuleFamilyChildrenInOrder) {
         if (id == UAppNodeBase::idDualLoop && uapp.DoesAddressExist(dualLoop) != 1) continue;
         if (id == UAppNodeBase::idRecovery && uapp.DoesAddressExist(recovery) != 1) continue;
         if (id == UAppNodeBase::idMasterUnits && !UAppNodeFactory::IsRegistered("UApp3MasterUnits")) continue;
+        if (id == UAppNodeBase::idVirtualMaster && !UAppNodeFactory::IsRegistered("UApp3VirtualMaster")) continue;
         // The advanced page shows only with the advanced views.
         if (id == UAppNodeBase::idAdvance && !uapp.GetUappRoot()->FindNode(UAppNodeBase::idAdvance)) continue;
         wanted.push_back(id);

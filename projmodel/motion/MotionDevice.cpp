@@ -1,0 +1,72 @@
+#include "projmodel/motion/MotionDevice.h"
+
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/motion/MotionKit.h"
+#include "trace/tqlTraceDlg.h"
+
+namespace motion {
+
+bool ReadFromDevice(IRegistry* reg, const RegistryIdType address[5], TqlVariant& value, std::string* error) {
+    std::string why;
+    if (!reg) {
+        why = "There is no connection to the device.";
+    } else {
+        try {
+            const HRESULT r = reg->ReadDirect(address, value, static_cast<OnlineValueStorageEnum>(0), 0);
+            if (r == S_OK) return true;
+            why = reg->IsOnline() == S_OK ? "The device did not answer the read." : "The device is not online.";
+        } catch (const std::exception& e) {
+            why = std::string("The connection to the device was lost: ") + e.what();
+        } catch (...) {
+            why = "The connection to the device was lost.";
+        }
+    }
+    tqlTraceDlg::PostMsg("[motion::ReadFromDevice] %04X.%04X.%04X: %s", unsigned(address[0]), unsigned(address[1]),
+                         unsigned(address[2]), why.c_str());
+    if (error) *error = why;
+    return false;
+}
+
+bool CommandOrSay(IRegistry* reg, std::initializer_list<RegistryIdType> ids, long value, const char* what) {
+    RegistryIdType a[5] = {0, 0, 0, 0, 0};
+    int i = 0;
+    for (RegistryIdType id : ids)
+        if (i < 5) a[i++] = id;
+    std::string error;
+    if (WriteCommand(reg, a, value, &error)) return true;
+    plat::MessageBox(std::string(what) + " was not sent.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
+                                           std::function<void(const std::string&)> report) {
+    PressAndHold::Device device;
+    device.report = std::move(report);
+    device.start = [&page, flagOf](int command) {
+        RegistryIdType a[5] = {};
+        if (!flagOf(command, a)) return PressAndHold::Start::NotSent;
+        // A write that failed may still have reached the device: it is stopped all the same.
+        return WriteCommand(page._GetRegistryInterface(), a, 1) ? PressAndHold::Start::Done
+                                                                : PressAndHold::Start::Failed;
+    };
+    // The hold is asked for its command when it stops: the flag it set.
+    auto self = std::make_shared<PressAndHold*>(nullptr);
+    device.stop = [&page, flagOf, self] {
+        RegistryIdType a[5] = {};
+        if (!*self || !flagOf((*self)->GetCommand(), a)) return true;
+        return WriteCommand(page._GetRegistryInterface(), a, 0);
+    };
+    auto hold = std::make_unique<PressAndHold>(std::move(device));
+    *self = hold.get();
+    return hold;
+}
+
+bool IsOnline(const BaseViewManager& page) {
+    CUApp* uapp = page.GetpUApp();
+    return uapp && uapp->GetOnlineStatus() == 1;
+}
+
+}  // namespace motion

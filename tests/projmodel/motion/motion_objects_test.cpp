@@ -1,0 +1,443 @@
+// Gearing, torque mode, the virtual master, the cam tables and the capture,
+// queue and profile pages over the real parameter registry of a device, in a
+// project view: the rules of each page as the user meets them, the cam
+// collection's configuration block, the cam page's guards (a type change, an
+// export onto an existing file, the default table), and the count pages'
+// question, quiet time and refused writes. The pages are kept as PNGs.
+#include "../UAppFixture.h"
+#include "appframe/PrintJob.h"
+#include "appframe/Text.h"
+#include "corelib/CCmdUI.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/PressAndHold.h"
+#include "projmodel/fieldbus/FieldbusRegistryTable.h"
+#include "projmodel/motion/CamNodes.h"
+#include "projmodel/motion/CamPage.h"
+#include "projmodel/motion/CaptureQueueProfile.h"
+#include "projmodel/motion/GearingPage.h"
+#include "projmodel/motion/MotionObjectIds.h"
+#include "projmodel/motion/TorqueModePage.h"
+#include "projmodel/motion/VirtualMasterPage.h"
+#include "registry/CoRegistry.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/IViewkit.h"
+#include "viewkit/editors/CoSvcCamCtrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace uapptest;
+namespace mid = motion::ids;
+
+class MotionObjects : public ::testing::Test {
+protected:
+    void Open(RegTypeEnum type, int rev) {
+        vkt::TestHome();
+        ASSERT_NE(pv.module, nullptr);
+        reg = MakeRegistry(type, rev);
+        ir = reg->GetRegistryInterface();
+        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+    }
+    void TearDown() override {
+        vmCamming::SetFileChooser({});
+        if (reg) uapp.ShutDown();
+        for (const auto& box : unexpected.Shown()) ADD_FAILURE() << "box: " << box.text;
+    }
+    template <class Node>
+    Node* Find() {
+        return FindIn<Node>(uapp.GetUappRoot());
+    }
+    bool Show(UAppNodeBase* node) {
+        uapp.RequestNodePage(node);
+        return vkt::PumpUntil([&] {
+            return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
+        });
+    }
+    long Value(std::initializer_list<RegistryIdType> ids, long fallback = -12345) {
+        RegistryIdType a[5] = {};
+        int i = 0;
+        for (RegistryIdType id : ids) a[i++] = id;
+        TqlVariant v;
+        if (FAILED(ir->GetAttribute(a, ATTR_cvxValue, v))) return fallback;
+        try {
+            return static_cast<long>(v);
+        } catch (...) {
+            return fallback;
+        }
+    }
+    void Set(std::initializer_list<RegistryIdType> ids, long value) {
+        RegistryIdType a[5] = {};
+        int i = 0;
+        for (RegistryIdType id : ids) a[i++] = id;
+        TqlVariant v(value);
+        ASSERT_EQ(ir->SetAttribute(a, ATTR_cvxValue, v), S_OK);
+    }
+    bool Exists(std::initializer_list<RegistryIdType> ids) { return Value(ids, -98765) != -98765; }
+    static BOOL Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
+        return on;
+    }
+    static BOOL Visible(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
+        return on;
+    }
+    std::vector<std::string> Printed(UAppNodeBase* node, DWORD options) {
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3937);
+        image.setDotsPerMeterY(3937);
+        CDC dc(nullptr, &image);
+        PrintJob job(&dc);
+        uapp.SetPrintOptions(options);
+        node->Print(&job);
+        std::vector<std::string> texts;
+        for (const auto& o : job.Objects())
+            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
+        return texts;
+    }
+    void Shot(const std::string& name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
+        }
+    }
+    // The cam blob of table n.
+    std::vector<uint8_t> Blob(int n) {
+        const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
+        RegistryIdType a[5] = {};
+        CByteArray bytes;
+        if (ir->ConvertInstance(templ, a, static_cast<unsigned short>(n)) != S_OK ||
+            !fieldbus::ReadTableBytes(ir, a, bytes))
+            return {99};
+        return bytes;
+    }
+    void SetBlob(int n, const std::vector<uint8_t>& bytes) {
+        const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
+        RegistryIdType a[5] = {};
+        ASSERT_EQ(ir->ConvertInstance(templ, a, static_cast<unsigned short>(n)), S_OK);
+        ASSERT_TRUE(fieldbus::WriteTableBytes(ir, a, bytes));
+    }
+    std::vector<uint8_t> ConfigBlock() {
+        const RegistryIdType a[5] = {mid::kCam, mid::kConfigBlock, 0, 0, 0};
+        CByteArray bytes;
+        fieldbus::ReadTableBytes(ir, a, bytes);
+        return bytes;
+    }
+    // A cam collection under the root, made as the motion branch makes it.
+    UApp3Cams* Cams() {
+        if (auto* found = Find<UApp3Cams>()) return found;
+        auto* cams = new UApp3Cams(&uapp, &pv.view, pv.module.get());
+        uapp.GetUappRoot()->AddChild(cams);
+        uapp.RefreshChoiceTreeView();
+        return cams;
+    }
+
+    plat::ScopedMessageBoxAnswer unexpected{IDOK};
+    ProjectView pv;
+    CUAppKor3 uapp;
+    std::unique_ptr<CoRegistry> reg;
+    IRegistry* ir = nullptr;
+};
+
+// ---- the objects the tree gets ----
+
+TEST_F(MotionObjects, TheSetupAndDevicesBranchesCarryTheVirtualMasterCaptureAndQueue) {
+    Open(REG_KOR3, 28);
+    for (auto [present, found] : {std::pair{Exists({mid::kVirtualMaster, mid::kVirtualMasterEnable}),
+                                            Find<UApp3VirtualMaster>() != nullptr},
+                                  std::pair{Exists({mid::kCapture, mid::kCvxTableSize}), Find<UApp3Capture>() != nullptr},
+                                  std::pair{Exists({mid::kQueue, mid::kCvxTableSize}), Find<UApp3Queue>() != nullptr}})
+        EXPECT_EQ(present, found);
+    if (auto* capture = Find<UApp3Capture>()) {
+        EXPECT_EQ(capture->GetNodeID(), UAppNodeBase::idCapture);
+        EXPECT_EQ(capture->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId), 135171u);
+    }
+}
+
+// ---- dialogs, help ids and the cam configuration block without a project ----
+
+TEST(MotionObjectRules, EachPageChoosesItsDialogsByTypeAndRevision) {
+    const std::pair<UINT, UINT> cases[] = {
+        {vmGear::DialogFor(16), 4114},          {vmGear::DialogFor(17), 4142},
+        {vmGear::DialogFor(32), 4142},          {vmGear::DialogFor(33), 4285},
+        {vmGear::OnlineDialog(1, 16), 4115},    {vmGear::OnlineDialog(1, 17), 4141},
+        {vmGear::OnlineDialog(21, 33), 4170},   {vmTorqueMode::OnlineDialog(7), 4287},
+        {vmTorqueMode::OnlineDialog(16), 4280}, {vmVirtualMaster::OnlineDialog(22), 4286},
+        {vmVirtualMaster::OnlineDialog(3), 4282}, {vmProfiles::OnlineDialogFor(7, 20), 4171},
+        {vmProfiles::OnlineDialogFor(7, 21), 4205}, {vmProfiles::OnlineDialogFor(3, 30), 4118},
+    };
+    for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+TEST(MotionObjectRules, TheConfigBlockHoldsEachTablesTypeAndTellsOfATableWithout) {
+    std::vector<size_t> without;
+    EXPECT_EQ(cams::ConfigBlockOf({{0, 0, 1, 2}, {0, 4}, {0, 3, 9}}, &without),
+              (std::vector<uint8_t>{0, 0, 0, 4, 0, 3}));
+    EXPECT_TRUE(without.empty());
+    // A table shorter than its type word does not take the type of the one before.
+    EXPECT_EQ(cams::ConfigBlockOf({{0, 3}, {7}, {}}, &without), (std::vector<uint8_t>{0, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(without, (std::vector<size_t>{1, 2}));
+}
+
+TEST(MotionObjectRules, TheDefaultCamTableIsFourPointsInFixedPoint) {
+    EXPECT_EQ(vmCamming::DefaultTable(0, 0),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0,
+                                    0, 6, 0, 0, 0, 3}));
+    const auto table = vmCamming::DefaultTable(5, 6);
+    ASSERT_EQ(table.size(), 34u);
+    // The last point: master 6.00000 and follower 3.000000.
+    EXPECT_EQ((std::vector<uint8_t>(table.end() - 8, table.end())),
+              (std::vector<uint8_t>{0x00, 0x09, 0x27, 0xC0, 0x00, 0x2D, 0xC6, 0xC0}));
+}
+
+// ---- gearing ----
+
+class GearByRevision : public MotionObjects, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GearByRevision, TheScaleControlsFollowUseScaleFromRevision33AndActivateIsGreyOffline) {
+    const int rev = GetParam();
+    Open(REG_KOR3, rev);
+    if (HasFatalFailure()) return;
+    auto* gear = Find<UApp3Gear>();
+    if (!gear) {
+        gear = new UApp3Gear(&uapp, &pv.view, pv.module.get());
+        uapp.GetUappRoot()->AddChild(gear);
+        uapp.RefreshChoiceTreeView();
+    }
+    ASSERT_TRUE(Show(gear));
+    auto* page = dynamic_cast<vmGear*>(gear->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmGear::DialogFor(rev));
+    EXPECT_FALSE(Enabled(page, vmGear::kActivate)) << "live only online";
+    for (long scale : {1L, 0L}) {
+        TqlVariant v(scale);
+        ASSERT_EQ(page->SetAttribute(vmGear::kUseScale, ATTR_cvxValue, v), 1);
+        if (rev > 32) {
+            EXPECT_EQ(Enabled(page, 41130), scale == 1) << scale;
+            EXPECT_EQ(Enabled(page, 41121), scale == 0) << scale;
+        } else {
+            EXPECT_TRUE(Enabled(page, 41121)) << "the dialog's own state";
+        }
+    }
+    for (long accel : {0L, 1L}) {
+        TqlVariant v(accel);
+        ASSERT_EQ(page->SetAttribute(vmGear::kAccelEnable, ATTR_cvxValue, v), 1);
+        EXPECT_EQ(Enabled(page, 41086), accel == 1);
+    }
+    // A press offline writes nothing and starts nothing.
+    page->LeftButtonDown(vmGear::kActivate, 0);
+    EXPECT_EQ(page->Hold().GetState(), PressAndHold::State::Idle);
+    // The gear prints on a page of its own, with print bit 0 only.
+    EXPECT_TRUE(Printed(gear, 0x08).empty());
+    const auto printed = Printed(gear, 0x01);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front(), gear->GetCaption());
+    Shot("motion_gear_" + std::to_string(rev));
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, GearByRevision, ::testing::Values(32, 33));
+
+// ---- the virtual master ----
+
+TEST_F(MotionObjects, TheVirtualMastersSettingsShowOnlyWhileItIsEnabled) {
+    Open(REG_KOR3, 28);
+    auto* vm = Find<UApp3VirtualMaster>();
+    if (!vm) GTEST_SKIP() << "no virtual master on this registry";
+    ASSERT_TRUE(Show(vm));
+    auto* page = dynamic_cast<vmVirtualMaster*>(vm->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    const bool marker = Exists({mid::kVirtualMaster, mid::kMarkerCount});
+    for (long on : {1L, 0L}) {
+        TqlVariant v(on);
+        ASSERT_EQ(page->SetAttribute(vmVirtualMaster::kEnable, ATTR_cvxValue, v), 1);
+        EXPECT_EQ(Visible(page, 43005), on == 1) << "Dist";
+        EXPECT_EQ(Visible(page, 43013), on == 1) << "FeedRateOverride";
+        EXPECT_EQ(Visible(page, 43018), on == 1 && marker) << "MarkerCount";
+        if (on) Shot("motion_virtual_master");
+    }
+    for (UINT button : {vmVirtualMaster::kMinus, vmVirtualMaster::kPlus, vmVirtualMaster::kStop, vmVirtualMaster::kInitiate})
+        EXPECT_FALSE(Enabled(page, button)) << button;
+    EXPECT_FALSE(page->IsIndicatorPolling());
+}
+
+// ---- cam tables ----
+
+TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
+    Open(REG_KOR3, 28);
+    if (!Exists({mid::kCam, mid::kTableSize})) GTEST_SKIP() << "no cam tables on this registry";
+    UApp3Cams* cams = Cams();
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(cams->AddNewCam(), 1) << n;
+    ASSERT_EQ(cams->GetInstanceCount(), 3);
+    // Each new table was shown and got the default table.
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(Blob(n).size(), 34u) << n;
+    SetBlob(1, {0, 4});
+    SetBlob(2, {0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1});
+    ASSERT_TRUE(cams->RebuildConfigBlock());
+    EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4, 0, 3}));
+    EXPECT_EQ(Value({mid::kCam, mid::kTableSize}), 3);
+
+    // A table without a type word: validation says so and writes nothing.
+    SetBlob(1, {});
+    int ok = 1;
+    std::string messages;
+    cams->AmIValid(ok, 0, messages, 1);
+    EXPECT_EQ(ok, 0);
+    EXPECT_NE(messages.find("Cam Table 1"), std::string::npos) << messages;
+    EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4, 0, 3}));
+    // Adding another is refused until it has one.
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    EXPECT_EQ(cams->AddNewCam(), 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("Can Not Add Cam, until current is valid.\n", 0), 0u);
+
+    // The delete command is live only offline, with a current table, on the collection's own page.
+    auto state = [&](UINT id) {
+        CCmdUI ui(id);
+        cams->OnUpdateCommand(&ui, 0);
+        return ui.m_bEnabled;
+    };
+    cams->SetCurrentInstance(cams->Instances()[1]);
+    EXPECT_FALSE(state(cams::kCmdDelete)) << "another node is current";
+    EXPECT_TRUE(state(cams::kCmdNew));
+}
+
+TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnExportReplacesAFile) {
+    Open(REG_KOR3, 28);
+    if (!Exists({mid::kCam, mid::kTableSize})) GTEST_SKIP() << "no cam tables on this registry";
+    UApp3Cams* cams = Cams();
+    ASSERT_EQ(cams->AddNewCam(), 1);
+    auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Show(table));
+    auto* page = dynamic_cast<vmCamming*>(table->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Editor(), nullptr);
+    const auto points = Blob(0);
+    ASSERT_EQ(points.size(), 34u);
+    Shot("motion_cam_table");
+
+    // A type change that would discard the points asks; No keeps them.
+    {
+        plat::ScopedMessageBoxAnswer no(IDNO);
+        TqlVariant spline(3L);
+        ASSERT_EQ(page->SetAttribute(vmCamming::kCamType, ATTR_cvxValue, spline), 1);
+        ASSERT_EQ(no.Shown().size(), 1u);
+        EXPECT_EQ(no.Shown()[0].type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+        EXPECT_EQ(Blob(0), points);
+        EXPECT_EQ(Value({mid::kCam, mid::kCamInstance & 0xFF00u, mid::kCamType}, 0), 0);
+    }
+
+    // Export: a new file is written at once; an existing one is replaced only after a Yes.
+    const std::string path = QDir::tempPath().toStdString() + "/motion_cam_export.csv";
+    QFile::remove(QString::fromStdString(path));
+    vmCamming::SetFileChooser([&](bool, const std::string&) { return path; });
+    {
+        plat::ScopedMessageBoxAnswer none(IDOK);
+        TqlVariant click(1L);
+        page->SetAttribute(vmCamming::kExport, ATTR_cvxValue, click);
+        EXPECT_TRUE(none.Shown().empty());
+    }
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+    {
+        std::ofstream(path) << "kept\n";
+        plat::ScopedMessageBoxAnswer no(IDNO);
+        TqlVariant click(1L);
+        page->SetAttribute(vmCamming::kExport, ATTR_cvxValue, click);
+        ASSERT_EQ(no.Shown().size(), 1u);
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "kept\n");
+    }
+    // The table keeps the chosen file's name.
+    TqlVariant shown;
+    page->GetAttribute(vmCamming::kCsvName, ATTR_cvxValue, shown);
+    EXPECT_EQ(shown.GetText(), path);
+
+    // Yes on the type question: the table starts again from its type word.
+    {
+        plat::ScopedMessageBoxAnswer yes(IDYES);
+        TqlVariant timed(4L);
+        ASSERT_EQ(page->SetAttribute(vmCamming::kCamType, ATTR_cvxValue, timed), 1);
+        EXPECT_EQ(Blob(0), (std::vector<uint8_t>{0, 4}));
+        EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 4}));
+    }
+    EXPECT_FALSE(Visible(page, vmCamming::kEditor)) << "a time-based index shows its chart";
+    Shot("motion_cam_timed_index");
+
+    // Jump targets by name.
+    EXPECT_EQ(page->JumpText(0x8000), "Stop");
+    EXPECT_EQ(page->JumpText(0), "Repeat");
+    EXPECT_EQ(page->JumpText(7), "Undefined");
+    QFile::remove(QString::fromStdString(path));
+}
+
+// ---- capture, queue and profile counts ----
+
+TEST_F(MotionObjects, TheCaptureCountAsksOnceWithinTheQuietTimeAndAFailedWriteRebuildsNothing) {
+    Open(REG_KOR3, 28);
+    auto* capture = Find<UApp3Capture>();
+    if (!capture) GTEST_SKIP() << "no captures on this registry";
+    ASSERT_TRUE(Show(capture));
+    auto* page = dynamic_cast<vmCapture*>(capture->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    std::time_t now = 1000;
+    page->SetClock([&] { return now; });
+    auto choose = [&](long n) {
+        TqlVariant v(n);
+        return page->SetAttribute(vmCapture::kKind.countList, ATTR_cvxValue, v);
+    };
+    ASSERT_EQ(choose(4), 1);
+    EXPECT_EQ(page->RowInstances(false).size(), 4u);
+    plat::ScopedMessageBoxAnswer yes(IDYES);
+    // The first reduction asks, even right after the page was built.
+    ASSERT_EQ(choose(3), 1);
+    ASSERT_EQ(yes.Shown().size(), 1u);
+    EXPECT_EQ(yes.Shown()[0].text, "You are deleting Captures.\nDo you wish to continue?");
+    now += 4;
+    ASSERT_EQ(choose(2), 1);
+    EXPECT_EQ(yes.Shown().size(), 1u) << "within five seconds of the Yes";
+    now += 6;
+    ASSERT_EQ(choose(1), 1);
+    EXPECT_EQ(yes.Shown().size(), 2u);
+    EXPECT_EQ(page->RowInstances(false).size(), 1u);
+    // A count the registry refuses: 0 and the list as it was.
+    EXPECT_EQ(choose(100000), 0);
+    EXPECT_EQ(page->StoredCount(), 1);
+    EXPECT_EQ(page->RowInstances(false).size(), 1u);
+    Shot("motion_capture");
+    // Printed with print bit 0: a heading and one line per capture.
+    const auto printed = Printed(capture, 0x01);
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "Name"), printed.end());
+}
+
+TEST_F(MotionObjects, TheCaptureOnlineListGainsTheHomedColumnFromRevision17) {
+    for (int rev : {16, 17}) {
+        SCOPED_TRACE(rev);
+        auto registry = MakeRegistry(REG_KOR3, rev);
+        CUAppKor3 other;
+        ASSERT_EQ(other.Initialize(registry->GetRegistryInterface(), nullptr, nullptr, nullptr), 1);
+        auto* capture = FindIn<UApp3Capture>(other.GetUappRoot());
+        if (!capture) {
+            other.ShutDown();
+            GTEST_SKIP() << "no captures at revision " << rev;
+        }
+        auto* page = dynamic_cast<vmCapture*>(capture->GetViewManager());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Layout().online.headings.size(), rev > 16 ? 7u : 6u);
+        other.ShutDown();
+    }
+}
+
+}  // namespace
