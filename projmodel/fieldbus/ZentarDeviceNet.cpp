@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr RegistryIdType kTableAt[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
+constexpr RegistryIdType kDnTableAt[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
                                         ZentarDeviceNet::kAssemblyTable, 0, 0};
-constexpr RegistryIdType kCountAt[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
+constexpr RegistryIdType kDnCountAt[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
                                         ZentarDeviceNet::kTableSize, 0, 0};
-const char* const kBlockNames[8] = {"COS [Master Send]",     "COS [Master Receive]",    "Strobed [Master Send]",
+const char* const kDnBlockNames[8] = {"COS [Master Send]",     "COS [Master Receive]",    "Strobed [Master Send]",
                                     "Strobed [Master Receive]", "Cyclic [Master Send]", "Cyclic [Master Receive]",
                                     "Polled [Master Send]",  "Polled [Master Receive]"};
 
@@ -57,14 +57,14 @@ tagAssemblyBlock* ZentarDeviceNet::GetAssemblyBlock(int block) {
 
 void ZentarDeviceNet::ReadFromRegistry() {
     m_Report.Clear();
-    m_bHaveTable = fieldbus::ReadTableBytes(m_pRegistry, kTableAt, m_Table);
+    m_bHaveTable = fieldbus::ReadTableBytes(m_pRegistry, kDnTableAt, m_Table);
     if (!m_bHaveTable) {
         m_nEntries = 0;
         return;
     }
     int64_t stored = 0;
-    fieldbus::ReadRegistryInt(m_pRegistry, kCountAt, stored);
-    if (m_Table.empty() && stored != 0) fieldbus::WriteRegistryInt(m_pRegistry, kCountAt, 0);
+    fieldbus::ReadRegistryInt(m_pRegistry, kDnCountAt, stored);
+    if (m_Table.empty() && stored != 0) fieldbus::WriteRegistryInt(m_pRegistry, kDnCountAt, 0);
     DecodeAssemblyTable();
     if (!m_Report.dropped.empty()) m_Report.rewritten = EncodeAssemblyTable(0) == 1;
 }
@@ -82,7 +82,7 @@ void ZentarDeviceNet::DecodeAssemblyTable() {
         const fieldbus::AssemblyEntry& e = entries[i];
         const int b = fieldbus::AssemblyBlockOfCode(e.code);
         if (b >= 0) block = b;  // an unknown code stays with the block of the entry before
-        const std::string where = std::string(kBlockNames[block]) + ", entry " + std::to_string(i + 1);
+        const std::string where = std::string(kDnBlockNames[block]) + ", entry " + std::to_string(i + 1);
         const int handle = handleOf(e.address);
         std::string why;
         if (!handle)
@@ -125,8 +125,8 @@ int ZentarDeviceNet::EncodeAssemblyTable(unsigned block) {
         }
     }
     m_Table = table;
-    m_bHaveTable = fieldbus::WriteTableBytes(m_pRegistry, kTableAt, table);
+    m_bHaveTable = fieldbus::WriteTableBytes(m_pRegistry, kDnTableAt, table);
     m_nEntries = count;
-    fieldbus::WriteRegistryInt(m_pRegistry, kCountAt, count);
+    fieldbus::WriteRegistryInt(m_pRegistry, kDnCountAt, count);
     return 1;
 }

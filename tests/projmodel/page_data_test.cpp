@@ -227,8 +227,9 @@ std::string Check(RegTypeEnum type, const SvcDbItemStruct& r) {
 
 TEST(PageData, EveryRecordResolvesInTheDescriptionData) {
     // A reader of each table's database: the module family reads the main
-    // database, the register-mapped drives the second.
-    const RegTypeEnum readers[2][2] = {{REG_KOR3, REG_XOL4}, {REG_VYXI, REG_KORWYB}};
+    // database (the DeviceNet and Profibus objects only with those modules),
+    // the register-mapped drives the second.
+    const std::vector<RegTypeEnum> readers[2] = {{REG_KOR3, REG_XOL4, REG_KOR3DN, REG_KOR3PB}, {REG_VYXI, REG_KORWYB}};
     for (int table : {0, 1})
         for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(table)) {
             std::string why;

@@ -239,7 +239,10 @@ TEST(DescTablesCheck, DottedNamesResolve) {
         int readers = 0;
         for (const RegTypeInfo& t : kRegTypeInfo) {
             RegTypeEnum type = static_cast<RegTypeEnum>(t.type);
-            if (ReadsMain(type) != (db == "main") || (t.mask & families & 0xFFFF) == 0) continue;
+            // The upper bits name the fieldbus options a name needs (DeviceNet, Profibus).
+            if (ReadsMain(type) != (db == "main") || (t.mask & families & 0xFFFF) == 0 ||
+                ((families >> 16) & ~(t.mask >> 16)) != 0)
+                continue;
             ++readers;
             EXPECT_EQ(Resolve(type, revision, name), "") << name << " for " << t.regText << " at " << revision;
         }

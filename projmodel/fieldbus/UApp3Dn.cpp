@@ -1,0 +1,137 @@
+#include "projmodel/fieldbus/UApp3Dn.h"
+
+#include "appframe/PrintJob.h"
+#include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/vmDn.h"
+
+#include <cstdio>
+
+namespace dn_node {
+
+const UAppNodeFactory::Scoped* Register() {
+    static UAppNodeFactory::Scoped node{"UApp3Dn", [](CUApp* u, CSoftView* v, HINSTANCE r) -> UAppNodeBase* {
+                                            return new UApp3Dn(u, v, r);
+                                        }};
+    return &node;
+}
+[[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
+
+constexpr RegistryIdType kDevicenet = 0x502E, kDeviceNetObject = 0x5024;
+constexpr RegistryIdType kMacId = 0x2048, kBaudRate = 0x202C, kWordSwap = 0x220D;
+
+}  // namespace dn_node
+
+using namespace dn_node;
+
+const char* const UApp3Dn::kBlockNames[8] = {"COS [Master Send]",     "COS [Master Receive]",
+                                              "Strobed [Master Send]", "Strobed [Master Receive]",
+                                              "Cyclic [Master Send]",  "Cyclic [Master Receive]",
+                                              "Polled [Master Send]",  "Polled [Master Receive]"};
+
+UApp3Dn::UApp3Dn(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBase(uapp, view, resources) {
+    SetNodeID(idDn);
+    SetViewManager(new vmDn(this, view, resources));
+    _Initialize();
+}
+
+int UApp3Dn::_Initialize() {
+    RemoveAll();
+    std::string caption = LoadStringA(kCaption);
+    Add(TqlRes<std::string>(caption.empty() ? "DeviceNet" : caption));
+    SetColumnAttribute(kAttrImage, kImage);
+    SetColumnAttribute(9, 1);
+    SetColumnAttribute(kAttrHelpId, kHelpIdBase + kDialog);
+    m_Map.SetRegistryPointer(_GetRegistryInterface());
+    fieldbus::ReportLoad(GetUApp(), "DeviceNet", m_Map.GetLoadReport());
+    return 1;
+}
+
+void UApp3Dn::LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    m_Map.Initialize(ok, messages, continueOnFailure);
+    fieldbus::ReportLoad(GetUApp(), "DeviceNet", m_Map.GetLoadReport());
+    UAppNodeBase::LoadFromRegistry(ok, messages, continueOnFailure);
+}
+
+std::string UApp3Dn::UserAddress(int handle) {
+    IKor3Variables* vars = nullptr;
+    IRegistry* reg = _GetRegistryInterface();
+    std::string text;
+    if (reg && SUCCEEDED(reg->GetZentarVariables(&vars)) && vars) {
+        TqlVariant v;
+        if (SUCCEEDED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) text = v.GetText();
+        vars->Release();
+    }
+    return text;
+}
+
+void UApp3Dn::PrintBlock(PrintJob* job, int block) {
+    const tagAssemblyBlock* b = m_Map.GetAssemblyBlock(block);
+    if (!b) return;
+    char label[32];
+    // One line: the value at x 200 on the current line, then the label, which ends it.
+    auto line = [job](const std::string& label, int x, const std::string& value) {
+        job->AddLine(value.c_str(), 200, job->GetY(), nullptr);
+        job->AddLineAtCP(label.c_str(), x, nullptr);
+    };
+    for (int w = 0; w < 4; ++w) {
+        const DnAssemblyWord& word = b->words[w];
+        if (word.kind == kDnWord32Second) continue;
+        std::snprintf(label, sizeof label, "W%d", w);
+        switch (word.kind) {
+        case kDnWordBits:
+            line(label, 100, "Bit Encoded");
+            for (int bit = 0; bit < 16; ++bit) {
+                const DnAssemblyCell& cell = word.cells[15 - bit];
+                std::snprintf(label, sizeof label, "B%d", bit);
+                line(label, 125, cell.inUse ? UserAddress(cell.handle) : "-");
+            }
+            break;
+        case kDnWord16: line(label, 100, UserAddress(word.handle)); break;
+        case kDnWord32First:
+            std::snprintf(label, sizeof label, "W%d-W%d", w, w + 1);
+            line(label, 100, UserAddress(word.handle));
+            break;
+        default: line(label, 100, "Not defined"); break;
+        }
+    }
+    job->AddLineAtCP("", 50, nullptr);
+}
+
+void UApp3Dn::Print(PrintJob* job) {
+    CUApp* uapp = GetUApp();
+    if (job && uapp && (uapp->GetPrintOptions() & kPrintBit)) {
+        job->CreateNewPage();
+        job->AddSectionHeader(GetCaption(), nullptr, 0);
+        job->PrintFooter();
+        m_columnPositions = {50, 75, 300};
+        const tagPrintColumn rows[] = {
+            {1, nullptr, {kDevicenet, kDeviceNetObject, kMacId, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDevicenet, kDeviceNetObject, kMacId, 0, 0}, ATTR_cvxValue, 0},
+            {1, nullptr, {kDevicenet, kDeviceNetObject, kBaudRate, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDevicenet, kDeviceNetObject, kBaudRate, 0, 0}, ATTR_cvxValue, 0},
+            {1, nullptr, {kDevicenet, kDeviceNetObject, kWordSwap, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDevicenet, kDeviceNetObject, kWordSwap, 0, 0}, ATTR_cvxValue, 0},
+            {-1, nullptr, {}, ATTR_cvxValue, 0},
+        };
+        PrintGroup(job, rows, 0);
+        job->AddLineAtCP("", 50, nullptr);
+        LOGFONT big{};
+        big.lfHeight = 20;
+        const struct {
+            const char* connection;
+            int blocks[2];
+        } parts[] = {{"Change of State", {-1, 1}}, {"Strobed", {-1, 3}}, {"Cyclic", {-1, 5}}, {"Polled", {6, 7}}};
+        for (const auto& part : parts) {
+            job->AddLineAtCP(part.connection, 50, &big);
+            for (int block : part.blocks) {
+                if (block < 0) continue;
+                job->AddLineAtCP(block % 2 ? "[Master Receive]" : "[Master Send]", 75, nullptr);
+                PrintBlock(job, block);
+            }
+        }
+    }
+    UAppNodeBase::Print(job);
+}
