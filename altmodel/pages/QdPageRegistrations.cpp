@@ -7,8 +7,11 @@
 #include "altmodel/pages/vmQdAnalogInputWyb.h"
 #include "altmodel/pages/vmQdAnalogOutput.h"
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
+#include "altmodel/pages/vmQdDeviceNet.h"
 #include "altmodel/pages/vmQdFaults.h"
+#include "altmodel/pages/vmQdIndex.h"
 #include "altmodel/pages/vmQdIndexGroup.h"
+#include "altmodel/pages/vmQdIoPages.h"
 #include "platform/winmsg.h"
 #include "altmodel/pages/vmQdDrivePages.h"
 #include "altmodel/pages/vmQdHome.h"
@@ -54,6 +57,10 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdAnalogOutputWyb>("vmQdAnalogOutputWyb");
     RegisterPage<vmQdIndexGroup>("vmQdIndexGroup");
     RegisterPage<vmQdFaults>("vmQdFaults");
+    RegisterPage<vmQdDeviceNet>("vmQdDeviceNet");
+    RegisterPage<vmQdIndex>("vmQdIndex");
+    RegisterPage<vmQdInput>("vmQdInput");
+    RegisterPage<vmQdOutput>("vmQdOutput");
     return true;
 }();
 

@@ -5,11 +5,16 @@
 #include "corelib/TqlVariant.h"
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
+#include "trace/tqlTraceDlg.h"
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlNode.h"
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/tagTreeControl.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <memory>
 
@@ -90,6 +95,24 @@ void AnswerButton(UINT controlId, const char* tooltip, AttributeIdEnum attribute
     }
 }
 
+HRESULT StartDriveCommand(IRegistry* registry, std::initializer_list<PanelWrite> writes, const char* who,
+                          const std::string& refusal) {
+    for (const PanelWrite& w : writes) {
+        const RegistryIdType address[5] = {20636, w.parameter, 0, 0, 0};  // the drive's control panel
+        TqlVariant v(w.value);
+        const HRESULT r = registry ? registry->WriteDirect(address, v, 1) : E_FAIL;
+        if (r == S_OK) continue;
+        tqlTraceDlg::PostMsg("[%s] command write %u refused (0x%08x)", who, static_cast<unsigned>(w.parameter),
+                             static_cast<unsigned>(r));
+        plat::MessageBoxRequest box;
+        box.text = refusal;
+        box.type = MB_OK | MB_ICONWARNING;
+        plat::PostMessageBox(box);
+        return FAILED(r) ? r : E_FAIL;
+    }
+    return S_OK;
+}
+
 bool ReadBackInOrder(IRegistry* registry, std::initializer_list<InstanceItem> items, unsigned short n,
                      const std::string& failureText) {
     for (const InstanceItem& item : items) {
@@ -100,6 +123,25 @@ bool ReadBackInOrder(IRegistry* registry, std::initializer_list<InstanceItem> it
         }
     }
     return true;
+}
+
+const std::vector<QIcon>* StateImages() {
+    static const std::vector<QIcon> images = [] {
+        auto make = [](Qt::GlobalColor fill, bool round) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::black);
+            painter.setBrush(fill);
+            if (round) painter.drawEllipse(3, 3, 10, 10);
+            else painter.drawRect(3, 3, 10, 10);
+            return QIcon(pixmap);
+        };
+        return std::vector<QIcon>{make(Qt::blue, false), make(Qt::green, true), make(Qt::lightGray, true),
+                                  make(Qt::white, false), make(Qt::yellow, false)};
+    }();
+    return &images;
 }
 
 }  // namespace qd

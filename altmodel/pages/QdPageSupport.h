@@ -9,6 +9,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+class QIcon;
 
 class IRegistry;
 namespace plat {
@@ -71,6 +74,22 @@ bool HasTemplate(const plat::ResModule* module, UINT dialog);
 // A push button served by its page: Boolean, its tooltip, help id 0x50000 +
 // its id, 0 for every other attribute.
 void AnswerButton(UINT controlId, const char* tooltip, AttributeIdEnum attribute, TqlVariant& value);
+
+// The images of the live trees of the DeviceNet and I/O pages, by index:
+// 0 a block or title, 1 a bit or state on, 2 off, 3 a word or group, 4 a
+// coded field. Made once, on the GUI thread.
+const std::vector<QIcon>* StateImages();
+
+// A command the user started from a page, written straight to the drive's
+// control panel in the order given (parameter, value); the first write the
+// drive does not take ends it, is traced under `who` and told with
+// `refusal`, so a refused command never looks started. S_OK when all went.
+struct PanelWrite {
+    RegistryIdType parameter;
+    long value;
+};
+HRESULT StartDriveCommand(IRegistry* registry, std::initializer_list<PanelWrite> writes, const char* who,
+                          const std::string& refusal);
 
 // Reads the items at instance n from the drive into the project, in order,
 // stopping at the first that fails; false (after the message box with

@@ -2,8 +2,7 @@
 
 #include "altmodel/nodes/QdNodeSupport.h"
 #include "corelib/IRegistry.h"
-#include "platform/gui/msgbox.h"
-#include "trace/tqlTraceDlg.h"
+#include "altmodel/pages/QdPageSupport.h"
 #include "viewkit/IViewkit.h"
 
 namespace {
@@ -114,17 +113,9 @@ int vmQdHome::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant
         return 1;
     }
     if (controlId == kStartHome) {
-        const RegistryIdType address[5] = {qd::kControlPanel, qd::kControlPanelOpcode, 0, 0, 0};
-        TqlVariant v(kOpcodeHome);
-        const HRESULT r = reg ? reg->WriteDirect(address, v, 1) : E_FAIL;
-        if (r != S_OK) {
-            // The user pressed Home: a drive that did not take it must not look homing.
-            tqlTraceDlg::PostMsg("[vmQdHome] home command refused (0x%08x)", static_cast<unsigned>(r));
-            plat::MessageBoxRequest box;
-            box.text = "The drive did not take the home command: the home was not started.";
-            box.type = MB_OK | MB_ICONWARNING;
-            plat::PostMessageBox(box);
-        }
+        // The user pressed Home: a drive that did not take it must not look homing.
+        qd::StartDriveCommand(reg, {{qd::kControlPanelOpcode, kOpcodeHome}}, "vmQdHome",
+                              "The drive did not take the home command: the home was not started.");
         _UpdateControls();
         return 1;
     }
