@@ -1,15 +1,70 @@
 #include "projmodel/hardware/SlotEthernetSupportClass.h"
 
+#include "corelib/IDataPublisher.h"
+#include "corelib/IDataSubscriber.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/hardware/vmXol4Slot.h"
 #include "projmodel/setup/SetupPageKit.h"
 #include "viewkit/IViewkit.h"
 
+#include <atomic>
+
 namespace {
 constexpr RegistryIdType kChangeAddressEnableParam = 9210, kActualDataRateParam = 8977, kDiagnosticsParam = 8980;
 }  // namespace
 
-SlotEthernetSupportClass::~SlotEthernetSupportClass() = default;
+// A subscriber that only asks the registry to poll what it watches; the
+// controls bound to the same nodes show the values. Counted, because the
+// registry keeps a reference while it calls it from its own thread.
+class SlotEthernetSupportClass::Poll final : public IDataSubscriber {
+public:
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        if (out) *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override { return S_OK; }
+    HRESULT OnClose(ULONG) override { return S_OK; }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+SlotEthernetSupportClass::SlotEthernetSupportClass(vmXol4SlotBase* page) : SlotSupportClass(page), m_pPoll(new Poll) {}
+
+SlotEthernetSupportClass::~SlotEthernetSupportClass() {
+    StopWatching();
+    m_pPoll->Release();
+}
+
+void SlotEthernetSupportClass::Watch(IDataPublisher* publisher) {
+    if (!publisher || FAILED(publisher->Subscribe(m_pPoll, ATTR_cvxValue, 1, 0))) return;
+    publisher->AddRef();
+    m_watched.push_back(publisher);
+}
+
+void SlotEthernetSupportClass::StopWatching() {
+    for (IDataPublisher* p : m_watched) {
+        p->Unsubscribe(m_pPoll, ATTR_cvxValue);
+        p->Release();
+    }
+    m_watched.clear();
+}
+
+int SlotEthernetSupportClass::PreDelete() {
+    StopWatching();
+    return 0;
+}
+
+int SlotEthernetSupportClass::CleanUpModule() {
+    StopWatching();
+    return 1;
+}
 
 RegistryIdType SlotEthernetSupportClass::ParameterOf(UINT id) {
     switch (id) {
@@ -39,10 +94,15 @@ int SlotEthernetSupportClass::MapModuleControl(UINT id) {
     case kGateway:
     case kIpAddress:
     case kSubnetMask:
+        if (!m_pPage->IsEthernetSlot()) return 0;
+        BindToUApp(id);
+        return 1;
     case kX37Note1:
     case kX37Note2:
         if (!m_pPage->IsEthernetSlot()) return 0;
         BindToUApp(id);
+        // The notes may come after the choice they explain: shown with it.
+        PageShow(id, HasCommsPriority());
         return 1;
     case kActualDataRate:
     case kDiagnostics: {
@@ -50,8 +110,11 @@ int SlotEthernetSupportClass::MapModuleControl(UINT id) {
         RegistryIdType a[5];
         SlotAddress({id == kActualDataRate ? kActualDataRateParam : kDiagnosticsParam}, a);
         IDataPublisher* publisher = nullptr;
-        if (IRegistry* reg = _GetRegistryInterface(); reg && SUCCEEDED(reg->GetPublisher(a, publisher)) && publisher)
+        if (IRegistry* reg = _GetRegistryInterface(); reg && SUCCEEDED(reg->GetPublisher(a, publisher)) && publisher) {
             control->SetDataSource(publisher, ATTR_cvxValue);
+            Watch(publisher);
+            publisher->Release();
+        }
         return 1;
     }
     case kTurnX37Off:

@@ -7,6 +7,10 @@
 #pragma once
 #include "projmodel/hardware/SlotSupportClass.h"
 
+#include <vector>
+
+class IDataPublisher;
+
 class SlotEthernetSupportClass : public SlotSupportClass {
 public:
     static constexpr UINT kChangeAddressEnable = 42249, kDataRate = 42251, kActualDataRate = 42256,
@@ -18,19 +22,31 @@ public:
         "If using an LCD Keypad (aka Xol-Keypad Plus) and the Xol-Ethernet, select the 'Turn x.37 Off' option. If "
         "using the standard LED Keypad, then select 'Leave x.37 On'.";
 
-    using SlotSupportClass::SlotSupportClass;
+    explicit SlotEthernetSupportClass(vmXol4SlotBase* page);
     ~SlotEthernetSupportClass() override;
 
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int MapModuleControl(UINT controlId) override;
     int UpdateControls() override;
-    int CleanUpModule() override { return 1; }
+    int PreDelete() override;
+    // The module's reports are no longer watched; returns 1.
+    int CleanUpModule() override;
     int SetOnline(BOOL online) override;
 
     // The slot parameter of a value control; 0 for another control.
     static RegistryIdType ParameterOf(UINT controlId);
 
+    // The module's actual data rate and diagnostics, which the page shows
+    // live: watched (polled while online) as long as the page shows them.
+    bool WatchesReports() const { return !m_watched.empty(); }
+
 private:
     bool HasCommsPriority() const;
+    void Watch(IDataPublisher* publisher);
+    void StopWatching();
+
+    class Poll;
+    Poll* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
+    std::vector<IDataPublisher*> m_watched;
 };

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr RegistryIdType kHardware = 20546;
-constexpr RegistryIdType kSlotTypeParams[3] = {8726, 8727, 8728};
 constexpr RegistryIdType kEncoderType = 8655;
 constexpr UINT kSlotStrings[3] = {19039, 19040, 19041};
 
@@ -119,7 +117,10 @@ void UApp3SlotBase::AmIValid(int& ok, int flags, std::string& messages, int cont
         if (type == 4) {
             setup::WriteAt(reg, {SlotObject(), kEncoderType}, TqlVariant(0L));
         } else if (type == 5) {
-            setup::WriteAt(reg, {kHardware, kSlotTypeParams[slot - 1]}, TqlVariant(1L));
+            if (vmXol4SlotBase* page = SlotPage()) {
+                TqlVariant empty(1L);
+                page->_SetAttribute(vmXol4SlotBase::kSlotTypeControls[slot - 1], ATTR_cvxValue, empty);
+            }
             reg->SetXol4SlotType(slot, static_cast<EnumXol4SlotType>(1));
             reg->SwapXol4SlotType(slot);
         }

@@ -136,6 +136,11 @@ int vmXol4SlotBase::ChangeModuleType(UINT id, AttributeIdEnum attribute, TqlVari
     // parameter change nothing of the slot.
     if (attribute != ATTR_cvxValue) return 1;
     IRegistry* reg = _GetRegistryInterface();
+    // This slot's module page watches and binds nodes of the slot's subtree,
+    // which the swap replaces: it lets go of them first and is built again
+    // for the new module afterwards.
+    const bool own = n == GetSlotNumber();
+    if (own) ReleaseModulePage();
     if (reg) {
         reg->SetXol4SlotType(n, static_cast<EnumXol4SlotType>(setup::ToLong(value)));
         reg->SwapXol4SlotType(n);
@@ -155,8 +160,21 @@ int vmXol4SlotBase::ChangeModuleType(UINT id, AttributeIdEnum attribute, TqlVari
         std::string messages;
         uapp->LoadFromRegistry(ok, messages, 1);
     }
-    _UpdateSlotModule(0);
+    _UpdateSlotModule(own ? 1 : 0);
+    RefreshControl(id);
     return 1;
+}
+
+void vmXol4SlotBase::ReleaseModulePage() {
+    m_reload.Cancel();
+    if (m_pSupport) {
+        m_pSupport->PreDelete();
+        m_pSupport.reset();
+    }
+    if (auto* tab = QueryControl<ITab>(GetControl(kTab), IID_ITab)) {
+        tab->UnloadDialog(0);
+        tab->Release();
+    }
 }
 
 int vmXol4SlotBase::_UpdateSlotModule(int force) {

@@ -86,6 +86,9 @@ public:
 
 private:
     bool SlotTypeIs(int type) const;
+    // Drops the support object and the module page before the slot's
+    // subtree is replaced.
+    void ReleaseModulePage();
     int ChangeModuleType(UINT controlId, AttributeIdEnum attribute, TqlVariant& value);
 
     int m_nCurrentModuleType = 1;

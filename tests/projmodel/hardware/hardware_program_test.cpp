@@ -1,0 +1,254 @@
+// The hardware branch in the program, as a user works it: File > New makes
+// an option-module project, whose tree shows the hardware branch; Path
+// Change and Reconnect take it online to the simulated drive; the slot's
+// page, reached from the tree, changes the module fitted in the slot online,
+// and the drive takes the change with the project's update. The drive
+// encoder page loads the motor's measured values back from the drive.
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "platform/serialport.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/hardware/SlotEthernetSupportClass.h"
+#include "projmodel/hardware/UApp3Slot.h"
+#include "projmodel/hardware/vmXol4Slot.h"
+#include "projmodel/setup/DriveEncoderPage.h"
+#include "registry/CoRegistry.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
+#include "trace/Utils.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "zentar/family/CmpFamilyDoc.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <fstream>
+#include <unistd.h>
+
+namespace hardware_program {
+
+constexpr UINT kRkTemplate = 3303;
+
+void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::vector<std::string>& rows) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        rows.push_back(model.data(i).toString().toStdString());
+        TreeTexts(model, i, rows);
+    }
+}
+
+class HardwareProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        aft::App();
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        GetINIFileName(ini);
+        ASSERT_TRUE(sim.Ok());
+        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
+        Ini("TCP", "NormalTimeout", "2000");
+        Ini("Commhub", "DirectReadTimeout", "20000");
+        // Going online leaves the drive's non-volatile values where they are.
+        Ini("PreferencesCaldrOperation", "UploadNVMOptions", "1");
+        Ini("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
+        plat::MapComPort(7, sim.RtuPath());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        CmpFamilyDoc::SetDeviceChooser([](CmpFamilyDoc::ScanRequest& r) {
+            r.modbusId = 1;
+            return std::string("127.0.0.1");
+        });
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            for (const char* own : {"motor", "Motor", "RkInitialize.ini"})
+                if (r.text.find(own) != std::string::npos) return IDOK;
+            boxes.push_back(r.text);
+            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+    void TearDown() override {
+        CmpFamilyDoc::SetDeviceChooser({});
+        plat::SetMessageBoxAnswerer(m_previous);
+    }
+    void Ini(const char* section, const char* key, const std::string& value) {
+        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
+    }
+    void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
+    void DriveParam(int menu, int param, int value) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(menu) + R"(,"param":)" +
+                            std::to_string(param) + R"(,"value":)" + std::to_string(value) + "}"));
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+    static bool Click(ZentarView* view, CUApp* uapp, UAppNodeBase* node) {
+        CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        return ProcessUntil(
+            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
+            10000);
+    }
+    void Shot(QWidget* w, const char* name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, name)));
+        }
+    }
+
+    aft::TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxHardware-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 760);
+    QdMultiDocTemplate* rk = FindTemplate(app, kRkTemplate);
+    ASSERT_NE(rk, nullptr);
+    auto* doc = dynamic_cast<CmpFamilyDoc*>(NewProjectThroughMenu(app, rk, QStringLiteral("Ostrel Rk Setup")));
+    ASSERT_NE(doc, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    ASSERT_NE(uapp, nullptr);
+    CoRegistry& reg = doc->GetCoRegistry();
+
+    // The project's tree has the hardware branch with the drive and its slots.
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> rows;
+    TreeTexts(view->GetTreeCtrl()->List()->Model(), {}, rows);
+    for (const char* node : {"Hardware", "Drive Encoder"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), node), rows.end()) << node;
+    for (const char* slot : {"Slot 1 - ", "Slot 2 - ", "Slot 3 - "})
+        EXPECT_NE(std::find_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(slot, 0) == 0; }),
+                  rows.end())
+            << slot;
+
+    // The drive holds the project's module and application.
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc->GetRegistry()->GetInterfaceRev(rev, base);
+    const int moduleRev = static_cast<int>(rev);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"}) Device(reg, name, moduleRev);
+    Device(reg, "ProductRevInfo.PreventUpload", 0);
+    TqlVariant sequence;
+    ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+    Device(reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    DriveParam(17, 51, moduleRev);
+
+    // Path Change, then Reconnect: the project goes online.
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+    // What File > New and going online asked belongs to other pages.
+    boxes.clear();
+
+    // Slot 1's page from the tree; the user fits an Ethernet module there.
+    // The module reports its actual data rate, which the page shows live.
+    SetSimValueAt(sim, {0x5064, 0x2311}, 4, 100);
+    auto* slot1 = dynamic_cast<UApp3SlotBase*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idSlot1));
+    ASSERT_NE(slot1, nullptr);
+    ASSERT_TRUE(Click(view, uapp, slot1));
+    vmXol4SlotBase* page = slot1->SlotPage();
+    ASSERT_NE(page, nullptr);
+    TqlVariant ethernet(9L);
+    ASSERT_EQ(page->SetAttribute(41199, ATTR_cvxValue, ethernet), 1);
+    EnumXol4SlotType type{};
+    ASSERT_EQ(doc->GetRegistry()->GetXol4SlotType(1, type), S_OK);
+    EXPECT_EQ(static_cast<int>(type), 9);
+    EXPECT_EQ(page->GetCurrentModuleType(), 9);
+    EXPECT_NE(dynamic_cast<SlotEthernetSupportClass*>(page->GetSupport()), nullptr);
+    EXPECT_EQ(slot1->GetCaption(), "Slot 1 - Xol-Ethernet");
+    std::string shown;
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            for (QLineEdit* e : app.Frame()->findChildren<QLineEdit*>())
+                if (e->property("ctrlId").toInt() == static_cast<int>(SlotEthernetSupportClass::kActualDataRate)) {
+                    shown = e->text().toStdString();
+                    return e->isEnabled() && shown == "100";
+                }
+            return false;
+        },
+        15000))
+        << shown << " " << [&] {
+               TqlVariant v, k;
+               RegistryIdType at[5] = {0x5064, 0x2311, 0, 0, 0};
+               HRESULT a = reg.GetAttribute(at, ATTR_cvxValue, v), b = reg.GetAttribute(at, ATTR_korValue, k);
+               return std::to_string(a) + ":" + v.GetText() + " " + std::to_string(b) + ":" + k.GetText() + " dump " +
+                      sim.Command(R"({"cmd":"regdev_dump"})").substr(0, 300);
+           }();
+    Shot(app.Frame(), "hardware_program_slot_online");
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The drive encoder page: the motor is the project's own, and the user
+    // loads the measured values and the loop gains back from the drive.
+    auto* encoderNode = uapp->GetUappRoot()->FindNode(UAppNodeBase::idDriveEncoder);
+    ASSERT_NE(encoderNode, nullptr);
+    TqlVariant servo(3L), own(0L);
+    ASSERT_EQ(reg.SetAttribute("RkDrive.DriveMode", ATTR_cvxValue, servo), S_OK);
+    ASSERT_EQ(reg.SetAttribute("Motor.UseDDF", ATTR_cvxValue, own), S_OK);
+    ASSERT_TRUE(Click(view, uapp, encoderNode));
+    auto* encoderPage = dynamic_cast<vmDriveEncoder*>(encoderNode->GetViewManager());
+    ASSERT_NE(encoderPage, nullptr);
+    const std::vector<std::pair<const char*, const char*>> loaded = {
+        {"Motor.PhaseResistanceSPFeedB", "Motor.PhaseResistanceSP"},
+        {"Motor.PhaseInductanceSPFeedB", "Motor.PhaseInductanceSP"},
+        {"Motor.EncoderPhaseAngleFeedB", "Motor.EncoderPhaseAngle"},
+        {"RkDrive.CurLoopProportionalGainFeedB", "RkDrive.CurrentLoopProportionalGain"},
+        {"RkDrive.CurLoopIntegralGainFeedB", "RkDrive.CurrentLoopIntegralGain"},
+        {"RkDrive.VelLoopProportionalGainFeedB", "RkDrive.VelocityLoopProportionalGain"},
+        {"RkDrive.VelLoopIntegralGainFeedB", "RkDrive.VelocityLoopIntegralGain"},
+        {"RkDrive.VelLoopDerivativeGainFeedB", "RkDrive.VelocityLoopDerivativeGain"}};
+    int measured = 11;
+    for (const auto& l : loaded) Device(reg, l.first, measured++);
+    auto value = [&](const char* name) {
+        TqlVariant v;
+        return SUCCEEDED(reg.GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345L;
+    };
+    // A read the drive refuses: nothing is taken, the user is told.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + SimPathIds(PathOf(reg, "RkDrive.VelLoopDerivativeGainFeedB")) +
+                        R"(],"code":28928,"count":1})"));
+    const long before = value("Motor.PhaseResistanceSP");
+    EXPECT_FALSE(encoderPage->LoadServoFromDrive());
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("did not answer"), std::string::npos) << boxes[0];
+    EXPECT_EQ(value("Motor.PhaseResistanceSP"), before);
+    boxes.clear();
+    // Again: every value comes, and the drive's own gains are used.
+    TqlVariant press(1L);
+    EXPECT_EQ(encoderPage->SetAttribute(vmDriveEncoder::kLoadServo, ATTR_cvxValue, press), 1);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    measured = 11;
+    for (const auto& l : loaded) EXPECT_EQ(value(l.second), measured++) << l.second;
+    EXPECT_EQ(value("MotorAxis.ModuleGainsEnable"), 0);
+    EXPECT_NE(value("RkDrive.UserGainsEnable"), 0);
+    Shot(app.Frame(), "hardware_program_drive_encoder_online");
+
+    doc->DisconnectFromDevice(FALSE);
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace hardware_program
