@@ -235,6 +235,12 @@ int UApp3Camming::_Initialize() {
     return 1;
 }
 
+int UApp3Camming::SetName(const std::string& name) {
+    // A table the registry gives no name is shown by its number.
+    const std::string shown = TrimKeyText(name);
+    return UAppCommonInstance::SetName(shown.empty() ? "Cam Table " + std::to_string(m_nInstanceNumber) : name);
+}
+
 UApp3Cams* UApp3Camming::Cams() const { return dynamic_cast<UApp3Cams*>(GetParent()); }
 
 bool UApp3Camming::Address(RegistryIdType parameter, RegistryIdType out[5]) const {

@@ -80,6 +80,7 @@ public:
     void CreateUappFromRegistry(int&, std::string&, int) override {}
     int _Initialize() override;
     int SetDefaultName(int) override { return 1; }
+    int SetName(const std::string& name) override;
     std::string GetKeyDataText() override;
 
     UApp3Cams* Cams() const;

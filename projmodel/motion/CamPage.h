@@ -82,6 +82,7 @@ private:
     void Rebind();
     void Refresh();
     void UpdateControlStates();
+    void ArrangeTableTab();
     void TablesChanged();
     void KeepFileName(const std::string& path);
     void ImportCsv();
@@ -103,4 +104,5 @@ private:
     long m_lastEntry = -1;
     bool m_chartError = false;
     std::string m_chartErrorText;
+    RECT m_tableArea{0, 0, 0, 0};
 };

@@ -245,13 +245,26 @@ UINT vmProfiles::OnlineDialogFor(int type, int rev) {
     return 4118;
 }
 
+void vmProfiles::BindCommand(UINT id) {
+    const UINT k = id - 44242;
+    // A profile that does not exist hides its controls.
+    ShowControl(id, TRUE);
+    EnableControl(id, TRUE);
+    _SupportPhantomControl(id, kProfileEntries[k % 6], k / 6);
+}
+
 int vmProfiles::_FirstChangeMapping(UINT id) {
     if (id >= 44242 && id <= 44253) {
-        const UINT k = id - 44242;
-        _SupportPhantomControl(id, kProfileEntries[k % 6], k / 6);
+        BindCommand(id);
         return 1;
     }
     return vmMotionCountPage::_FirstChangeMapping(id);
+}
+
+void vmProfiles::CountChanged(long oldCount, long newCount) {
+    vmMotionCountPage::CountChanged(oldCount, newCount);
+    for (UINT id = 44242; id <= 44253; ++id)
+        if (GetControl(id)) BindCommand(id);
 }
 
 // ---- nodes ----

@@ -61,6 +61,13 @@ public:
     // 4205 or 4171 for the option-module family (by revision), else 4118.
     static UINT OnlineDialogFor(int type, int rev);
     int _FirstChangeMapping(UINT controlId) override;
+
+protected:
+    // The commands of profiles 0 and 1 follow the profiles there are.
+    void CountChanged(long oldCount, long newCount) override;
+
+private:
+    void BindCommand(UINT controlId);
 };
 
 // The nodes: the tree item and the instance table in print.

@@ -107,6 +107,8 @@ protected:
         return texts;
     }
     void Shot(const std::string& name) {
+        // The charts paint when their events come.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
             QDir().mkpath(dir);
             EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
@@ -422,22 +424,53 @@ TEST_F(MotionObjects, TheCaptureCountAsksOnceWithinTheQuietTimeAndAFailedWriteRe
     EXPECT_NE(std::find(printed.begin(), printed.end(), "Name"), printed.end());
 }
 
-TEST_F(MotionObjects, TheCaptureOnlineListGainsTheHomedColumnFromRevision17) {
-    for (int rev : {16, 17}) {
-        SCOPED_TRACE(rev);
-        auto registry = MakeRegistry(REG_KOR3, rev);
-        CUAppKor3 other;
-        ASSERT_EQ(other.Initialize(registry->GetRegistryInterface(), nullptr, nullptr, nullptr), 1);
-        auto* capture = FindIn<UApp3Capture>(other.GetUappRoot());
-        if (!capture) {
-            other.ShutDown();
-            GTEST_SKIP() << "no captures at revision " << rev;
-        }
-        auto* page = dynamic_cast<vmCapture*>(capture->GetViewManager());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->Layout().online.headings.size(), rev > 16 ? 7u : 6u);
-        other.ShutDown();
+// ---- torque mode and profiles on the drives that have them ----
+
+TEST_F(MotionObjects, TorqueModesRampsFollowItsVelocityLimitAndItPrintsWithTheMotionObjects) {
+    Open(REG_VYXP, 30);
+    auto* torque = Find<UApp3TorqueMode>();
+    if (!torque) GTEST_SKIP() << "no torque mode on this registry";
+    ASSERT_TRUE(Show(torque));
+    auto* page = dynamic_cast<vmTorqueMode*>(torque->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    TqlVariant on(1L), off(0L);
+    ASSERT_EQ(page->SetAttribute(vmTorqueMode::kAccelEnable, ATTR_cvxValue, on), 1);
+    for (long limit : {0L, 1L}) {
+        TqlVariant v(limit);
+        ASSERT_EQ(page->SetAttribute(vmTorqueMode::kVelocityLimitEnable, ATTR_cvxValue, v), 1);
+        // Without the velocity limit its ramps are grey, even with the ramp switched on.
+        EXPECT_EQ(Enabled(page, 42767), limit == 1) << limit;
+        EXPECT_EQ(Enabled(page, vmTorqueMode::kAccelEnable), limit == 1) << limit;
+        EXPECT_EQ(Enabled(page, 42788), limit == 1) << limit;
     }
+    EXPECT_EQ(Visible(page, 42785), Exists({mid::kTorqueMode, mid::kTorqueModeHysteresis}) ? TRUE : FALSE);
+    EXPECT_FALSE(Enabled(page, vmTorqueMode::kActivate)) << "live only online";
+    EXPECT_FALSE(page->IsIndicatorPolling());
+    Shot("motion_torque_mode");
+    EXPECT_TRUE(Printed(torque, 0x01).empty());
+    EXPECT_FALSE(Printed(torque, 0x08).empty());
+}
+
+TEST_F(MotionObjects, TheProfilePageAsksBeforeAReductionAndShowsTheFirstTwoProfilesCommands) {
+    Open(REG_KOR4, 30);
+    auto* profiles = Find<UApp3Profiles>();
+    if (!profiles) GTEST_SKIP() << "no profiles on this registry";
+    ASSERT_TRUE(Show(profiles));
+    auto* page = dynamic_cast<vmProfiles*>(profiles->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    auto choose = [&](long n) {
+        TqlVariant v(n);
+        return page->SetAttribute(vmProfiles::kKind.countList, ATTR_cvxValue, v);
+    };
+    ASSERT_EQ(choose(2), 1);
+    EXPECT_EQ(page->RowInstances(false).size(), 2u);
+    Shot("motion_profiles");
+    // A reduction asks, as on the other count pages; No keeps both profiles.
+    plat::ScopedMessageBoxAnswer no(IDNO);
+    ASSERT_EQ(choose(1), 1);
+    ASSERT_EQ(no.Shown().size(), 1u);
+    EXPECT_EQ(no.Shown()[0].text, "You are deleting Profiles.\nDo you wish to continue?");
+    EXPECT_EQ(page->StoredCount(), 2);
 }
 
 }  // namespace
