@@ -9,6 +9,7 @@
 #include "altmodel/pages/vmQdAnalogOutputWyb.h"
 #include "altmodel/pages/vmQdDeviceNet.h"
 #include "altmodel/pages/vmQdFaults.h"
+#include "altmodel/pages/vmQdGraph.h"
 #include "altmodel/pages/vmQdIndex.h"
 #include "altmodel/pages/vmQdIndexGroup.h"
 #include "altmodel/pages/vmQdIoPages.h"
@@ -61,6 +62,7 @@ void RegisterPage(const char* name) {
     RegisterPage<vmQdIndex>("vmQdIndex");
     RegisterPage<vmQdInput>("vmQdInput");
     RegisterPage<vmQdOutput>("vmQdOutput");
+    RegisterPage<vmQdGraph>("vmQdGraph");
     return true;
 }();
 

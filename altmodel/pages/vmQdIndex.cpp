@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr RegistryIdType kIndex = 20487;
-constexpr RegistryIdType kIndexInstance = 0x80FF;
+constexpr RegistryIdType kIndexObject = 20487;
+constexpr RegistryIdType kIndexPlaceholderId = 0x80FF;
 constexpr RegistryIdType kTypeItem = 8194;
 constexpr RegistryIdType kControlRegister = 9034;
 constexpr RegistryIdType kRegistrationWindowEnable = 8524;
@@ -134,7 +134,7 @@ int vmQdIndex::DisplayDialog(UINT instance) {
 }
 
 HRESULT vmQdIndex::_Item(RegistryIdType parameter, AttributeIdEnum attribute, TqlVariant& value) {
-    return qd::GetInstanceAttribute(_GetRegistryInterface(), {kIndex, kIndexInstance, parameter}, m_nIndex, attribute,
+    return qd::GetInstanceAttribute(_GetRegistryInterface(), {kIndexObject, kIndexPlaceholderId, parameter}, m_nIndex, attribute,
                                     value);
 }
 
@@ -238,7 +238,7 @@ int vmQdIndex::GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVarian
         return 1;
     case kChainRepeatForever:
     case kChainRepeatCount: {
-        const int repeatsForever = ParameterValue(kIndex, kGlobalRepeatForever) != 0 ? 1 : 0;
+        const int repeatsForever = ParameterValue(kIndexObject, kGlobalRepeatForever) != 0 ? 1 : 0;
         AnswerBoolean(controlId,
                       controlId == kChainRepeatForever ? "Configures the Index Chain to repeat forever"
                                                        : "Configures the Index Chain to repeat for a user specified count",
@@ -270,9 +270,9 @@ int vmQdIndex::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVarian
     if (const BitRadio* r = BitRadioOf(controlId)) {
         const auto w = static_cast<unsigned>(_ItemValue(kControlRegister));
         value = static_cast<int>((w & r->keep) | r->set);
-        qd::SetInstanceAttribute(reg, {kIndex, kIndexInstance, kControlRegister}, m_nIndex, ATTR_cvxValue, value);
+        qd::SetInstanceAttribute(reg, {kIndexObject, kIndexPlaceholderId, kControlRegister}, m_nIndex, ATTR_cvxValue, value);
     } else if (const Setting* s = SettingOf(controlId)) {
-        qd::SetInstanceAttribute(reg, {kIndex, kIndexInstance, s->parameter}, m_nIndex, attribute, value);
+        qd::SetInstanceAttribute(reg, {kIndexObject, kIndexPlaceholderId, s->parameter}, m_nIndex, attribute, value);
         if (controlId == kType)
             if (IViewkit* caption = GetControl(kDistanceCaption)) SetPublisherToCUApp(caption, ATTR_Title);
     } else if (controlId == kIndexList) {
@@ -280,7 +280,7 @@ int vmQdIndex::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVarian
         UAppQdIndex* node = group ? group->GetIndexNode(static_cast<DWORD>(static_cast<long>(value))) : nullptr;
         if (node && GetpUApp()) GetpUApp()->RequestNodePage(node);
     } else if (controlId == kChainRepeatForever || controlId == kChainRepeatCount) {
-        RegistryIdType address[5] = {kIndex, kGlobalRepeatForever, 0, 0, 0};
+        RegistryIdType address[5] = {kIndexObject, kGlobalRepeatForever, 0, 0, 0};
         TqlVariant v(controlId == kChainRepeatForever ? 1 : 0);
         if (reg) reg->SetAttribute(address, ATTR_cvxValue, v);
     } else if (controlId == kStartIndex) {
@@ -312,7 +312,7 @@ int vmQdIndex::_UpdateControls() {
     EnableControl(kChainIntoTitle, chains);
     EnableControl(kChainInto, chains);
     EnableControl(kRepeatCount, (control & 0xA10) == 0);
-    EnableControl(kGlobalRepeatCount, ParameterValue(kIndex, kGlobalRepeatForever) != 1);
+    EnableControl(kGlobalRepeatCount, ParameterValue(kIndexObject, kGlobalRepeatForever) != 1);
     return 1;
 }
 

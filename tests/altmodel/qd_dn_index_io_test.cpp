@@ -2,11 +2,13 @@
 // offscreen, opened from the project tree and bound to a real registry: the
 // DeviceNet assembly types with their trees and what is editable online;
 // the index page's bit groups, captions and enabling rules; the input and
-// output pages' details of the activated row and their wiring by drops.
+// output pages' details of the activated row and their wiring by drops; the
+// graph page's trigger in the drive's units and its CSV bit columns.
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdDeviceNet.h"
+#include "altmodel/pages/vmQdGraph.h"
 #include "altmodel/pages/vmQdIndex.h"
 #include "altmodel/pages/vmQdIoPages.h"
 #include "altmodel/pages/QdPageSupport.h"
@@ -20,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -409,6 +414,121 @@ TEST_F(QdIoWiring, TheOutputLineActiveOffWritesItsText) {
     EXPECT_EQ(KeyData(20644, 0x9DFF, 1), "Active Off");
     EXPECT_EQ(Checked(page, vmQdOutput::kActiveOff), 1);
     Shot(&pv.frame, "qd_page_outputs");
+}
+
+constexpr RegistryIdType kGraphObject = 20622;
+
+class QdGraph : public QdWiredPages {
+protected:
+    vmQdGraph* OpenGraph() {
+        return Open<vmQdGraph>(REG_VYXI, 30, [](UAppNodeBase& n) { return n.GetNodeID() == UAppNodeBase::idGraph; });
+    }
+    int Set(vmQdGraph* page, UINT id, TqlVariant v) { return page->SetAttribute(id, ATTR_cvxValue, v); }
+    long Graph(RegistryIdType item) { return static_cast<long>(IntOf(*reg, Addr({kGraphObject, item}))); }
+};
+
+// The trigger threshold in the drive's units for the kind of the trigger
+// channel, with the units shown beside it.
+TEST_F(QdGraph, TheThresholdFollowsTheTriggerChannelsKind) {
+    auto* page = OpenGraph();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetuiDialog(), vmQdGraph::kDialog);
+    struct Case {
+        long kind;
+        double threshold;
+        long device;
+        const char* units;
+    } cases[] = {
+        {2, 100, 81L << 16, "%cont"},     // 327.68 x 100 / 400 = 81.92, cut
+        {0, 1000, 1638400, "rpm"},        // 1000 x 21474836.48 / 13107.2
+        {4, 2, 150, "revs"},              // x 75
+        {8, 5, 0, "no trigger"},
+        {11, 48, 10066329, "volts"},      // 48 / 4.76837158203125e-06, cut
+        {24, 90, 90L << 16, "angle"},
+        {15, 7, 7, "-"},                  // a kind that names no source
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(Set(page, vmQdGraph::kChannel1, TqlVariant(c.kind)), 1);
+        ASSERT_EQ(Set(page, vmQdGraph::kTriggerChannel1, TqlVariant(1)), 1);
+        ASSERT_EQ(Set(page, vmQdGraph::kThreshold, TqlVariant(c.threshold)), 1);
+        EXPECT_EQ(static_cast<int32_t>(Graph(8919)), static_cast<int32_t>(c.device));
+        EXPECT_EQ(page->TriggerUnits(), c.units);
+        if (c.kind == 8) EXPECT_EQ(static_cast<int32_t>(Graph(8915)), -1);
+        TqlVariant units;
+        ASSERT_EQ(page->GetAttribute(vmQdGraph::kTriggerUnits, ATTR_cvxValue, units), 1);
+        EXPECT_EQ(units.GetText(), c.units);
+    }
+    std::string label;
+    EXPECT_EQ(page->_GetChannelName(0, label), 0);
+    EXPECT_EQ(label, "Unknown");
+}
+
+// The pages uploaded and their share: at least one, at most all 64, the
+// share of the pages kept; the trigger position is 512 less the offset.
+TEST_F(QdGraph, TheBufferSizeKeepsItsPagesAndShare) {
+    auto* page = OpenGraph();
+    ASSERT_NE(page, nullptr);
+    for (auto [size, pages, share] : {std::tuple{0L, 1, 1L}, {100L, 64, 100L}, {32L, 32, 50L}}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(Set(page, vmQdGraph::kBufferSize, TqlVariant(size)), 1);
+        EXPECT_EQ(page->PageCount(), pages);
+        EXPECT_EQ(Graph(0x2527), share);  // Graph.cvxBufferSizePercent
+    }
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerSamples, TqlVariant(100)), 1);
+    TqlVariant v;
+    ASSERT_EQ(page->GetAttribute(vmQdGraph::kTriggerSamples, ATTR_cvxValue, v), 1);
+    EXPECT_EQ(static_cast<int>(v), 100);
+    pv.frame.resize(1000, 900);
+    vkt::Pump();
+    Shot(&pv.frame, "qd_page_graph");
+}
+
+// Triggering on the last input line keeps that line across a refresh; the
+// drive's threshold and mask carry its bit in the high word.
+TEST_F(QdGraph, ALineTriggerKeepsItsLine) {
+    auto* page = OpenGraph();
+    ASSERT_NE(page, nullptr);
+    const int n = page->InputLines();
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(Set(page, vmQdGraph::kChannel1 + 3, TqlVariant(static_cast<long>(vmQdGraph::kInputLines))), 1);
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerChannel1 + 1, TqlVariant(1)), 1);
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerBits, TqlVariant(n + 1)), 1);
+    EXPECT_EQ(page->TriggerBitMask(), 1 << n);
+    EXPECT_EQ(static_cast<uint32_t>(Graph(8919)), static_cast<uint32_t>(1u << (16 + n)));
+    page->_UpdateControls();
+    EXPECT_EQ(page->TriggerBitMask(), 1 << n);
+    TqlVariant shown;
+    ASSERT_EQ(page->GetAttribute(vmQdGraph::kTriggerBits, ATTR_cvxValue, shown), 1);
+    EXPECT_EQ(static_cast<int>(shown), n + 1);
+    EXPECT_EQ(page->TriggerBitList(vmQdGraph::kInputLines).size(), static_cast<size_t>(n + 1));
+    EXPECT_EQ(page->TriggerBitList(vmQdGraph::kOutputLines).size(), static_cast<size_t>(page->OutputLines()));
+}
+
+// The CSV bit columns of the line kinds: a line carries as many values as
+// the header has titles.
+TEST_F(QdGraph, CsvBitColumnsMatchTheirTitles) {
+    struct Probe : vmQdGraph {
+        using vmQdGraph::vmQdGraph;
+        std::string Take() { return std::exchange(m_logText, std::string()); }
+    };
+    ASSERT_NE(OpenGraph(), nullptr);
+    UAppNodeBase* node = uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph);
+    ASSERT_NE(node, nullptr);
+    Probe probe(vmQdGraph::kDialog, node, &pv.view, nullptr);
+    auto count = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
+    for (WORD kind : {WORD(vmQdGraph::kInputLines), WORD(vmQdGraph::kOutputLines), WORD(0)}) {
+        SCOPED_TRACE(kind);
+        probe._LogFileWriteBitHeader(kind);
+        const std::string header = probe.Take();
+        probe._LogFileWriteBitValues(kind, static_cast<long>(0xFFFF0000u));
+        const std::string values = probe.Take();
+        EXPECT_EQ(count(header), count(values));
+        EXPECT_EQ(count(header), probe.BitColumns(kind));
+        if (kind == vmQdGraph::kInputLines) EXPECT_EQ(header.rfind(",Enable,Bit 0", 0), 0u) << header;
+    }
+    EXPECT_EQ(probe.BitColumns(vmQdGraph::kOutputLines), probe.OutputLines());
+    EXPECT_EQ(probe.BitColumns(vmQdGraph::kInputLines), probe.InputLines() + 1);
 }
 
 }  // namespace

@@ -1,0 +1,638 @@
+#include "altmodel/pages/vmQdGraph.h"
+
+#include "altmodel/pages/QdPageSupport.h"
+#include "altmodel/pages/vmQdPage.h"
+#include "corelib/IRegistry.h"
+#include "projmodel/diag/vmGraph.h"
+#include "trace/MessageBoxes.h"
+#include "trace/tqlTraceDlg.h"
+#include "viewkit/IControlData.h"
+#include "viewkit/IViewkit.h"
+#include "viewkit/ViewkitIds.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The Graph object's buffer size and share items, as the description data number them.
+constexpr RegistryIdType kBufferSizeItem = vmGraph::cvxBufferSize, kBufferPercentItem = vmGraph::cvxBufferSizePercent;
+constexpr RegistryIdType kPeakCurrentItem[5] = {20650, 8956, 0, 0, 0};  // TorqueGroup.SystemPeakCurrent
+constexpr UINT kPeakCurrentRow = 47996;
+constexpr RegistryIdType kSwitchingFrequency[5] = {20649, 8657, 0, 0, 0};
+constexpr RegistryIdType kAxisName[5] = {20649, 9017, 0, 0, 0};
+constexpr RegistryIdType kInputLine = 20639, kOutputLine = 20644, kForce = 8362;
+constexpr UINT kChannelSpacing = 3;
+constexpr unsigned long kTextType = 8;
+
+// How a capture word gives a kind's sample.
+enum Extraction { kWhole, kHighSigned, kHighUnsigned, kFails };
+
+struct KindRow {
+    const char* label;
+    const char* units;
+    int code;
+    int decimals;
+    Extraction extraction;
+};
+// Kinds 0-24; 13-18 name no source.
+constexpr KindRow kKinds[] = {
+    {"Command Velocity", "rpm", 0, 2, kWhole},
+    {"Feedback Velocity", "rpm", 0, 2, kWhole},
+    {"Torque Command", "%cont", 1, 2, kHighSigned},
+    {"Torque Feedback", "%cont", 1, 2, kHighSigned},
+    {"Following Error", "revs", 2, 4, kWhole},
+    {"R Phase Current", "amps", 3, 2, kHighSigned},
+    {"S Phase Current", "amps", 3, 2, kHighSigned},
+    {"Drive Input Lines", "Binary", 4, 0, kHighUnsigned},
+    {"None", "None", 7, 0, kWhole},
+    {"Drive Output Lines", "Binary", 4, 0, kHighUnsigned},
+    {"Analog Input", "volts", 5, 3, kWhole},
+    {"Bus Voltage", "volts", 5, 1, kWhole},
+    {"Reserved", "reserved", 8, 0, kWhole},
+    {nullptr, nullptr, 6, 0, kFails},
+    {nullptr, nullptr, 6, 0, kFails},
+    {nullptr, nullptr, 6, 0, kFails},
+    {nullptr, nullptr, 6, 0, kFails},
+    {nullptr, nullptr, 6, 0, kFails},
+    {nullptr, nullptr, 6, 0, kFails},
+    {"Position Feedback", "revs", 2, 4, kWhole},
+    {"Shunt Power RMS", "%cont", 1, 1, kHighSigned},
+    {"Commutation U State", "Binary", 10, 0, kHighUnsigned},
+    {"Commutation V State", "Binary", 11, 0, kHighUnsigned},
+    {"Commutation W State", "Binary", 12, 0, kHighUnsigned},
+    {"Commutation Angle", "Angle", 9, 0, kHighUnsigned},
+};
+constexpr KindRow kUnknownKind = {"Unknown", "unknown", 6, 0, kFails};
+
+const KindRow& RowOf(WORD kind) {
+    if (kind >= std::size(kKinds) || !kKinds[kind].label) return kUnknownKind;
+    return kKinds[kind];
+}
+bool Known(WORD kind) { return RowOf(kind).extraction != kFails; }
+bool InHighWord(WORD kind) {
+    return kind == 2 || kind == 3 || kind == 5 || kind == 6 || kind == 7 || kind == 9 || (kind >= 20 && kind <= 24);
+}
+
+double ValueOf(const TqlVariant& v, double fallback) {
+    try {
+        return static_cast<double>(v);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// Toward zero, kept inside 32 bits (0 for no number).
+long Trunc(double x) {
+    if (!std::isfinite(x)) return 0;
+    if (x >= 2147483647.0) return 2147483647L;
+    if (x <= -2147483648.0) return -2147483647L - 1;
+    return static_cast<long>(std::trunc(x));
+}
+
+std::string Format(const char* format, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+int TextAnswer(UINT id, AttributeIdEnum attribute, TqlVariant& value, const char* help, const std::string& text) {
+    switch (attribute) {
+    case ATTR_AtomicDataType: value = kTextType; break;
+    case ATTR_HelpString: value = help; break;
+    case ATTR_cvxValue: value = text.c_str(); break;
+    case ATTR_HelpId: value = static_cast<unsigned long>(qd::kControlHelpBase + id); break;
+    default: value = 0; break;
+    }
+    return 1;
+}
+
+const char* ButtonHelp(UINT id) {
+    switch (id) {
+    case vmQdGraph::kRunButton: return "Initiate a data capture to get graph data";
+    case vmQdGraph::kStopButton: return "Freeze data capture to get graph data";
+    case vmQdGraph::kPlotButton: return "Upload the graph data and open the graph window";
+    case vmQdGraph::kPrintButton: return "Print the displayed graph";
+    default: return "Set mode to auto cycle - wait for trigger, upload/plot, and re-run";
+    }
+}
+
+int ChannelOfControl(UINT id) {
+    if (id < vmQdGraph::kChannel1 || id > vmQdGraph::kChannel1 + 3 * kChannelSpacing) return -1;
+    return (id - vmQdGraph::kChannel1) % kChannelSpacing ? -1 : static_cast<int>((id - vmQdGraph::kChannel1) / kChannelSpacing);
+}
+
+}  // namespace
+
+vmQdGraph::vmQdGraph(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : vmGraphBase(dialog, node, view, resources) {
+    // The lines the drive has: consecutive instances from 1 on.
+    if (IRegistry* reg = _GetRegistryInterface()) {
+        auto count = [reg](RegistryIdType object, RegistryIdType placeholder) {
+            unsigned short n = 0;
+            for (unsigned short k = 1; k < 32; ++k) {
+                TqlVariant type;
+                if (qd::GetInstanceAttribute(reg, {object, placeholder, kForce}, k, ATTR_AtomicDataType, type) != S_OK)
+                    break;
+                n = k;
+            }
+            return n;
+        };
+        m_nInputLines = count(kInputLine, 0x99FF);
+        m_nOutputLines = count(kOutputLine, 0x9DFF);
+    }
+}
+
+vmQdGraph::~vmQdGraph() = default;
+
+UINT vmQdGraph::_GetGraphControl(UINT id) {
+    switch (id) {
+    case 44538: return kSamplePeriodEdit;
+    case 44542: return kTriggerSamples;
+    case kRun: return kRunButton;
+    case kStop: return kStopButton;
+    case kPlot: return kPlotButton;
+    case kPrint: return kPrintButton;
+    case kAutoCycle: return kAutoCycleBox;
+    case 44533: case 44534: case 44535: case 44536: return kTriggerChannel1 + (id - 44533);
+    case kTriggerStateText: return kTriggerStateShown;
+    case kSampleRateText: return kBufferTime;
+    case 44537: return kTriggerBits;
+    case 44540: return kTriggerUnits;
+    case kThresholdUserUnit: return kThreshold;
+    default: return id;
+    }
+}
+
+double vmQdGraph::_GetServoUpdatePeriod() {
+    IRegistry* reg = _GetRegistryInterface();
+    RegistryIdType a[5] = {kSwitchingFrequency[0], kSwitchingFrequency[1], 0, 0, 0};
+    TqlVariant v;
+    if (reg && reg->GetAttribute(a, ATTR_cvxValue, v) == S_OK && ValueOf(v, 0) == 4) return static_cast<float>(0.0002);
+    return static_cast<float>(0.0001);
+}
+
+std::string vmQdGraph::_GetAxisName() {
+    IRegistry* reg = _GetRegistryInterface();
+    RegistryIdType a[5] = {kAxisName[0], kAxisName[1], 0, 0, 0};
+    TqlVariant v;
+    if (!reg || reg->GetAttribute(a, ATTR_cvxValue, v) != S_OK) return {};
+    return v.GetText();
+}
+
+WORD vmQdGraph::_TriggerChannelKind() const {
+    return m_wChannelSource[m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0];
+}
+
+BOOL vmQdGraph::_ExtractRawValue(WORD channel, const DWORD& word, long& sample) {
+    switch (RowOf(channel < kChannels ? m_wChannelSource[channel] : 0xFFFF).extraction) {
+    case kWhole: sample = static_cast<long>(static_cast<int32_t>(word)); return 1;
+    case kHighSigned: sample = static_cast<int16_t>(word >> 16); return 1;
+    case kHighUnsigned: sample = static_cast<long>(word >> 16); return 1;
+    default: return 0;
+    }
+}
+
+BOOL vmQdGraph::_ScaleValue(WORD, WORD kind, long s, double& scaled) {
+    const double x = static_cast<double>(s);
+    switch (kind) {
+    case 0: case 1: scaled = x * 13107.2 / 2147483648.0; return 1;
+    case 2: case 3: scaled = x * 400.0 / 32768.0; return 1;
+    case 4: case 19: scaled = x / 750000.0; return 1;
+    case 5: case 6: scaled = x * m_dPeakCurrentMultiplier / 32768.0; return 1;
+    case kInputLines: scaled = static_cast<double>(static_cast<unsigned long>(s) & InputLineMask()); return 1;
+    case kOutputLines: scaled = static_cast<double>(static_cast<unsigned long>(s) & OutputLineMask()); return 1;
+    case 10: scaled = x * 4.6566128730773926e-09; return 1;
+    case 11: scaled = x * 4.76837158203125e-07; return 1;
+    case 20: scaled = x / 10.0; return 1;
+    case kNone: case 12: case 21: case 22: case 23: case 24: scaled = x; return 1;
+    default: scaled = x; return 0;
+    }
+}
+
+BOOL vmQdGraph::_ComposeRawValue(WORD channel, const long& value, long& word) {
+    const WORD kind = channel < kChannels ? m_wChannelSource[channel] : 0xFFFF;
+    if (!Known(kind)) return 0;
+    word = InHighWord(kind) ? static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(value) << 16)) : value;
+    return 1;
+}
+
+BOOL vmQdGraph::_GetChannelName(WORD channel, std::string& name) {
+    const WORD kind = channel < kChannels ? m_wChannelSource[channel] : 0xFFFF;
+    name = RowOf(kind).label;
+    return Known(kind) ? 1 : 0;
+}
+
+void vmQdGraph::_GetChannelUnits(WORD channel, std::string& units, int& code) {
+    const KindRow& row = RowOf(channel < kChannels ? m_wChannelSource[channel] : 0xFFFF);
+    units = row.units;
+    code = row.code;
+}
+
+int vmQdGraph::BitColumns(WORD kind) const {
+    // The enable bit and one column per input line; one per output line.
+    if (kind == kInputLines) return m_nInputLines + 1;
+    if (kind == kOutputLines) return m_nOutputLines;
+    return 0;
+}
+
+void vmQdGraph::_LogFileWriteBitHeader(WORD kind) {
+    const int columns = BitColumns(kind);
+    for (int k = 0; k < columns; ++k) {
+        if (kind == kInputLines && k == 0) LogAppend(",Enable");
+        else LogAppend(Format(",Bit %d", kind == kInputLines ? k - 1 : k));
+    }
+}
+
+void vmQdGraph::_LogFileWriteBitValues(WORD kind, long sample) {
+    const int columns = BitColumns(kind);
+    // The sample of a line kind is the high word of the capture word.
+    const auto bits = static_cast<uint32_t>(sample) >> 16;
+    for (int k = 0; k < columns && k < 16; ++k) LogAppend(Format(",%d", static_cast<int>((bits >> k) & 1)));
+}
+
+std::vector<std::pair<std::string, WORD>> vmQdGraph::TriggerBitList(WORD kind) const {
+    std::vector<std::pair<std::string, WORD>> list;
+    if (kind == kInputLines) {
+        list.push_back({"Drive Enable", 1});
+        for (int k = 1; k <= m_nInputLines; ++k) list.push_back({Format("DriveInput.%d", k), static_cast<WORD>(k + 1)});
+    } else if (kind == kOutputLines) {
+        for (int k = 1; k <= m_nOutputLines; ++k) list.push_back({Format("DriveOutput.%d", k), static_cast<WORD>(k)});
+    }
+    return list;
+}
+
+void vmQdGraph::_SetChannelBitCount(WORD channel) {
+    if (channel >= kChannels) return;
+    const WORD kind = m_wChannelSource[channel];
+    m_nChannelBitCount[channel] = kind == kInputLines ? m_nInputLines : kind == kOutputLines ? m_nOutputLines : 0;
+}
+
+int vmQdGraph::_SetChannelKind(WORD channel, AttributeIdEnum attribute, const TqlVariant& value) {
+    if (attribute != ATTR_cvxValue || channel >= kChannels) return 1;
+    const auto kind = static_cast<WORD>(ValueOf(value, 0xFFFF));
+    m_wChannelSource[channel] = kind;
+    _SetChannelBitCount(channel);
+    m_nChannelDecimals[channel] = RowOf(kind).decimals;
+    m_strChannelUnits[channel] = RowOf(kind).units;
+    return 1;
+}
+
+void vmQdGraph::_ReadTriggerBit() {
+    TqlVariant u;
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = ValueOf(u, 0);
+    m_nTriggerBitMask = -1;
+    const WORD kind = _TriggerChannelKind();
+    if (kind != kInputLines && kind != kOutputLines) return;
+    UINT mask = 0xFFFFFFFFu;
+    _GetTriggerMask(mask);
+    const auto high = static_cast<int32_t>(mask >> 16);
+    m_nDeviceThreshold = high;
+    m_nTriggerBitMask = high == 0 ? 1 : high;
+}
+
+int vmQdGraph::_UpdateTriggerBitControls(WORD channel) {
+    const WORD kind = channel < kChannels ? m_wChannelSource[channel] : 0xFFFF;
+    const bool lines = kind == kInputLines || kind == kOutputLines;
+    for (UINT id : {UINT(kThreshold), 47344u}) {
+        ShowControl(id, !lines);
+        EnableControl(id, !lines);
+    }
+    ShowControl(kTriggerUnits, !lines);
+    ShowControl(47358, !lines);
+    ShowControl(kTriggerBits, lines);
+    EnableControl(kTriggerBits, lines);
+    ShowControl(47343, lines);
+    if (!lines) {
+        _SetTriggerMask(0xFFFFFFFFu);
+        m_nTriggerBitMask = -1;
+        return 1;
+    }
+    _ReadTriggerBit();
+    const auto list = TriggerBitList(kind);
+    // The entry of the lowest bit set: bit b is the entry of value b + 1.
+    WORD selected = 0;
+    if (m_nTriggerBitMask != -1)
+        for (const auto& entry : list) {
+            const int bit = entry.second - 1;
+            if (bit < 32 && (static_cast<uint32_t>(m_nTriggerBitMask) >> bit) & 1) {
+                selected = entry.second;
+                break;
+            }
+        }
+    if (selected == 0) {
+        selected = 1;
+        m_nTriggerBitMask = 1;
+    }
+    IViewkit* control = GetControl(kTriggerBits);
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_IControlData, &found)) || !found) return 0;
+    auto* data = static_cast<IControlData*>(found);
+    data->SetStrings(nullptr, nullptr);
+    for (const auto& [text, value] : list) data->AddString(text, value);
+    data->SelectValue(selected);
+    data->Release();
+    return 1;
+}
+
+void vmQdGraph::_RecomputeTrigger() {
+    _SetTriggerLevelLSBDigits();
+    TqlVariant u;
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = ValueOf(u, 0);
+    const double x = m_dTriggerThresholdUserUnit;
+    const WORD kind = _TriggerChannelKind();
+    long threshold = m_nDeviceThreshold;
+    UINT mask = 0xFFFFFFFFu;
+    std::string units = Known(kind) ? RowOf(kind).units : "-";
+    auto high = [](int64_t t) { return static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(t) << 16)); };
+    switch (kind) {
+    case 0: case 1: threshold = Trunc(x * 21474836.48 / 13107.2); break;
+    case 2: case 3: threshold = high(static_cast<int64_t>(Trunc(x * 327.68 / 400.0))); break;
+    case 4: case 19: threshold = Trunc(x * 75.0); break;
+    case 5: case 6:
+        // Without the drive's peak current the threshold cannot be had in
+        // amps: the drive's threshold stays as it was.
+        if (m_dPeakCurrentMultiplier > 0) threshold = high(static_cast<int64_t>(Trunc(x * 327.68 / m_dPeakCurrentMultiplier)));
+        else tqlTraceDlg::PostMsg("[vmQdGraph] no peak current: the phase-current threshold is kept");
+        break;
+    case kInputLines:
+    case kOutputLines:
+        units = "Binary";
+        threshold = static_cast<long>(static_cast<uint32_t>(m_nTriggerBitMask) << 16);
+        mask = static_cast<UINT>(threshold);
+        break;
+    case kNone:
+        units = "no trigger";
+        threshold = 0;
+        break;
+    case 10: threshold = Trunc(x / 4.656612873077393e-06); break;
+    case 11: threshold = Trunc(x / 4.76837158203125e-06); break;
+    case 20: threshold = high(static_cast<int64_t>(Trunc(x * 10.0))); break;
+    case 21: case 22: case 23: case 24: threshold = high(static_cast<int64_t>(Trunc(x))); break;
+    default: threshold = Trunc(x); break;  // 12 and the kinds that name no source
+    }
+    if (kind == 12) units = "-";
+    if (kind == 24) units = "angle";
+    m_nDeviceThreshold = static_cast<int32_t>(threshold);
+    _SetTriggerMask(mask);
+    m_strTriggerUnits = units;
+    SetItemLocal(TriggerThreshold, TqlVariant(static_cast<long>(m_nDeviceThreshold)));
+    _UpdateControl(kTriggerUnits);
+}
+
+void vmQdGraph::_UpdateTriggerThreshold() { _RecomputeTrigger(); }
+
+void vmQdGraph::_FullRefresh() {
+    for (WORD ch = 0; ch < kChannels; ++ch) _SetChannelBitCount(ch);
+    SetPageCount(static_cast<int>(ItemLong(kBufferSizeItem, kPages)));
+    SetItemLocal(kBufferPercentItem, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        TqlVariant kind;
+        if (_GetMyAttribute(static_cast<RegistryIdType>(Channel1 + ch), ATTR_cvxValue, kind)) _SetChannelKind(ch, ATTR_cvxValue, kind);
+    }
+    _EncodeGraphTriggerLocation();
+    _RecomputeTrigger();
+    _DisplaySampleRate();
+    _UpdateControls();
+    _RefreshSampleRate();
+}
+
+int vmQdGraph::_UpdateControls() {
+    if (!m_bDialogLoaded) return 0;
+    _UpdateTriggerBitControls(m_wTriggerChannel);
+    if (IViewkit* bits = GetControl(kTriggerBits)) SetPublisherToCUApp(bits, ATTR_cvxValue);
+    return 1;
+}
+
+int vmQdGraph::DialogLoaded(UINT dialogId) {
+    if (dialogId == m_uiDialog) {
+        m_bDialogLoaded = 1;
+        // The stored trigger location first, so that the refresh writes back
+        // what the project holds.
+        _DecodeGraphTriggerLocation();
+        _FullRefresh();
+    }
+    BaseViewManager::DialogLoaded(dialogId);
+    return 1;
+}
+
+int vmQdGraph::SetSize(UINT, RECT& rect) {
+    return rect.right != rect.left && rect.bottom != rect.top && m_bDialogLoaded ? 1 : 0;
+}
+
+void vmQdGraph::_ReadPeakCurrent() {
+    IRegistry* reg = _GetRegistryInterface();
+    RegistryIdType a[5] = {kPeakCurrentItem[0], kPeakCurrentItem[1], 0, 0, 0};
+    TqlVariant value;
+    if (!reg || FAILED(reg->ReadDirect(a, value, static_cast<OnlineValueStorageEnum>(ATTR_cvxValue), 1)) ||
+        FAILED(reg->GetAttribute(a, ATTR_cvxValue, value))) {
+        OkBox("Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.", 0);
+        return;
+    }
+    double peak = ValueOf(value, 0);
+    const int decimals = static_cast<int>(ValueOf(_GetAttribute(kPeakCurrentRow, ATTR_LSBDigits), 0));
+    for (int d = 0; d < decimals && d < 9; ++d) peak /= 10.0;
+    m_dSystemPeakCurrent = peak;
+    m_dPeakCurrentMultiplier = peak * 1.41421 * 1.333;
+}
+
+int vmQdGraph::ChangeOnlineStatus(UINT online) {
+    if (online) _SetOurTimer();
+    else _KillOurTimer();
+    for (UINT id : {UINT(kRunButton), UINT(kStopButton), UINT(kPlotButton), UINT(kPrintButton)})
+        EnableControl(id, online ? TRUE : FALSE);
+    if (!online) {
+        _OnClose(TriggerState2);
+        return 1;
+    }
+    _InitializePubSub();
+    _ReadPeakCurrent();
+    return 1;
+}
+
+int vmQdGraph::_CleanUpNode() {
+    _KillOurTimer();
+    _OnClose(TriggerState2);
+    m_bDialogLoaded = 0;
+    return 1;
+}
+
+int vmQdGraph::_FirstChangeMapping(UINT controlId) {
+    IViewkit* control = GetControl(controlId);
+    if (!control) return 0;
+    const bool ours = (controlId >= kSamplePeriodEdit && controlId <= kTriggerUnits) || controlId == kCsvNote ||
+                      ChannelOfControl(controlId) >= 0 || controlId == kBufferSize || controlId == kThreshold;
+    if (!ours) return 0;
+    SetPublisherToCUApp(control, ATTR_cvxValue);
+    return 1;
+}
+
+int vmQdGraph::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (const int ch = ChannelOfControl(id); ch >= 0) {
+        _GetMyAttribute(static_cast<RegistryIdType>(Channel1 + ch), attribute, value);
+        if (attribute == ATTR_cvxValue) _SetChannelKind(static_cast<WORD>(ch), attribute, value);
+        return 1;
+    }
+    switch (id) {
+    case kBufferSize:
+        _GetMyAttribute(kBufferSizeItem, attribute, value);
+        if (attribute == ATTR_cvxValue) SetPageCount(static_cast<int>(ValueOf(value, kPages)));
+        return 1;
+    case kThreshold: _GetMyAttribute(TriggerThresholdUserUnit, attribute, value); return 1;
+    case kSamplePeriodEdit:
+        _GetMyAttribute(SamplePeriod, attribute, value);
+        return 1;
+    case kTriggerSamples:
+        if (attribute == ATTR_cvxValue) {
+            _DecodeGraphTriggerLocation();
+            value = static_cast<int>(kSamples - m_nTriggerOffset);
+        } else {
+            _GetMyAttribute(cvxTriggerLocation, attribute, value);
+        }
+        return 1;
+    case kRunButton:
+    case kStopButton:
+    case kPlotButton:
+    case kPrintButton:
+    case kAutoCycleBox:
+        if (attribute == ATTR_HelpString) value = ButtonHelp(id);
+        else if (id == kAutoCycleBox && attribute == ATTR_cvxValue) value = static_cast<int>(m_bAutoCycle);
+        else _GetAttributeCommonButton(id, attribute, value);
+        return 1;
+    case kTriggerChannel1:
+    case kTriggerChannel1 + 1:
+    case kTriggerChannel1 + 2:
+    case kTriggerChannel1 + 3:
+        if (attribute == ATTR_HelpString) {
+            value = "Select which channel to trigger on";
+        } else if (attribute == ATTR_cvxValue) {
+            _DecodeGraphTriggerLocation();
+            value = m_wTriggerChannel == id - kTriggerChannel1 ? 1 : 0;
+        } else {
+            _GetAttributeCommonButton(id, attribute, value);
+        }
+        return 1;
+    case kTriggerStateShown:
+        if (attribute == ATTR_AtomicDataType) {
+            value = kTextType;
+        } else if (attribute == ATTR_cvxValue) {
+            const long state = ItemLong(TriggerState2, -1);
+            static const char* const kStates[] = {"Filling Buffer", "Filled, Waiting Trigger", "Manually Triggered",
+                                                  "Filled and Triggered"};
+            value = state >= 0 && state <= 3 ? kStates[state] : Format("%d", static_cast<int>(state)).c_str();
+        } else {
+            _GetMyAttribute(TriggerState2, attribute, value);
+        }
+        return 1;
+    case kBufferTime: return TextAnswer(id, attribute, value, "The total graph buffer size in time", m_strSampleRate);
+    case kTriggerUnits:
+        return TextAnswer(id, attribute, value, "The units of the channel the trigger is selected to", m_strTriggerUnits);
+    case kCsvNote: {
+        if (attribute != ATTR_AtomicDataType && attribute != ATTR_HelpString && attribute != ATTR_cvxValue &&
+            attribute != ATTR_HelpId) {
+            _GetMyAttribute(TriggerState2, attribute, value);
+            return 1;
+        }
+        std::string note = "Note: Data saved in file " + GetLogFileName();
+        return TextAnswer(id, attribute, value,
+                          "Data saved for plotting using Microsoft Excel\nLocation of the CaldxGraphData.csv file is "
+                          "dependent on the Windows operating system used.",
+                          note);
+    }
+    case kTriggerBits:
+        if (attribute == ATTR_cvxValue) {
+            _ReadTriggerBit();
+            int number = 1;
+            if (m_nTriggerBitMask != -1 && m_nTriggerBitMask != 0)
+                for (int b = 0; b < 32; ++b)
+                    if ((static_cast<uint32_t>(m_nTriggerBitMask) >> b) & 1) {
+                        number = b + 1;
+                        break;
+                    }
+            value = number;
+        } else {
+            _GetMyAttribute(TriggerMask, attribute, value);
+        }
+        return 1;
+    default: return 0;
+    }
+}
+
+int vmQdGraph::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    const bool isValue = attribute == ATTR_cvxValue;
+    if (const int ch = ChannelOfControl(id); ch >= 0) {
+        _SetMyAttribute(static_cast<RegistryIdType>(Channel1 + ch), attribute, value);
+        _SetChannelKind(static_cast<WORD>(ch), attribute, value);
+        if (isValue) _FullRefresh();
+        return 1;
+    }
+    switch (id) {
+    case kBufferSize:
+        _SetMyAttribute(kBufferSizeItem, attribute, value);
+        if (isValue) {
+            SetPageCount(static_cast<int>(std::max(-1e6, std::min(1e6, ValueOf(value, kPages)))));
+            // The share of the buffer uploaded, of the pages actually kept (1 to 64).
+            SetItemLocal(kBufferPercentItem, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
+        }
+        return 1;
+    case kThreshold:
+        _SetMyAttribute(TriggerThresholdUserUnit, attribute, value);
+        if (isValue) _RecomputeTrigger();
+        return 1;
+    case kSamplePeriodEdit:
+        _SetMyAttribute(SamplePeriod, attribute, value);
+        if (isValue) {
+            _DisplaySampleRate();
+            SetItemLocal(cvxSamplePeriod,
+                         TqlVariant(static_cast<float>(ValueOf(value, 1) * _GetServoUpdatePeriod() * 10000.0)));
+        }
+        return 1;
+    case kTriggerSamples:
+        if (isValue) {
+            m_nTriggerOffset = static_cast<int32_t>(kSamples - ValueOf(value, kSamples - m_nTriggerOffset));
+            _EncodeGraphTriggerLocation();
+            _SetMyAttribute(cvxTriggerLocation, attribute, value);
+        } else {
+            _SetMyAttribute(TriggerLocation, attribute, value);
+            _SetMyAttribute(cvxTriggerLocation, attribute, value);
+        }
+        return 1;
+    case kRunButton:
+        if (isValue) OnButtonRun();
+        return 1;
+    case kStopButton:
+        if (isValue) OnButtonStop();
+        return 1;
+    case kPlotButton:
+        if (isValue) OnButtonPlot();
+        return 1;
+    case kPrintButton:
+        if (isValue) OnPrint();
+        return 1;
+    case kAutoCycleBox:
+        if (isValue) m_bAutoCycle = ValueOf(value, 0) != 0 ? 1 : 0;
+        return 1;
+    case kTriggerChannel1:
+    case kTriggerChannel1 + 1:
+    case kTriggerChannel1 + 2:
+    case kTriggerChannel1 + 3:
+        if (isValue) {
+            m_wTriggerChannel = static_cast<WORD>(id - kTriggerChannel1);
+            _UpdateTriggerBitControls(m_wTriggerChannel);
+            _EncodeGraphTriggerLocation();
+        }
+        return 1;
+    case kTriggerBits:
+        if (isValue) {
+            const long n = static_cast<long>(ValueOf(value, 1));
+            m_nTriggerBitMask = static_cast<int32_t>(1u << ((static_cast<unsigned long>(n) - 1) & 31));
+            _RecomputeTrigger();
+        }
+        return 1;
+    case kTriggerStateShown: _SetMyAttribute(TriggerState2, attribute, value); return 1;
+    case kBufferTime:
+    case kTriggerUnits:
+    case kCsvNote: return 1;
+    default: return 0;
+    }
+}
