@@ -7,6 +7,7 @@
 #include "projmodel/motion/CamNodes.h"
 #include "projmodel/motion/MotionDevice.h"
 #include "projmodel/motion/MotionKit.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -22,16 +23,10 @@
 #include "viewkit/editors/ICam.h"
 #include "viewkit/editors/IGraph.h"
 
-#include "platform/gui/dialogbuilder.h"
-#include "viewkit/CSoftView.h"
-
 #include <QFileDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
-#include <map>
 
 #include <cmath>
 #include <cstdio>
@@ -519,58 +514,11 @@ int vmCamming::DialogLoaded(UINT dialogId) {
 // their rows (a label, its value and units) as the template has them.
 void vmCamming::ArrangeTableTab() {
     const int width = m_tableArea.right - m_tableArea.left, height = m_tableArea.bottom - m_tableArea.top;
-    QWidget* root = m_pSoftView ? m_pSoftView->GetWindow() : nullptr;
-    QWidget* editor = root ? plat::FindControl(root, kEditor) : nullptr;
+    QWidget* editor = motion::ControlWidget(*this, kEditor);
+    QWidget* splitter = motion::ControlWidget(*this, kSplitter);
     QWidget* tab = editor ? editor->parentWidget() : nullptr;
     if (!tab || width <= 0 || height <= 0) return;
-    QWidget* splitter = plat::FindControl(root, kSplitter);
-    std::map<int, std::vector<QWidget*>> all, rows;  // by the template's row
-    for (QWidget* w : tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (w == editor || w == splitter) continue;
-        if (!w->property("camRow").isValid()) w->setProperty("camRow", w->geometry().top() / 4);
-        all[w->property("camRow").toInt()].push_back(w);
-    }
-    for (auto& [row, widgets] : all) {
-        // The template's own label of a value goes with its value.
-        bool values = false, shown = false;
-        for (QWidget* w : widgets)
-            if (!qobject_cast<QLabel*>(w)) values = true, shown = shown || !w->isHidden();
-        for (QWidget* w : widgets)
-            if (values && qobject_cast<QLabel*>(w) && !GetControl(static_cast<UINT>(w->property("ctrlId").toInt())))
-                w->setVisible(shown);
-        for (QWidget* w : widgets)
-            if (!w->isHidden()) rows[row].push_back(w);
-    }
-    // A row of empty texts shows nothing and takes no place.
-    for (auto it = rows.begin(); it != rows.end();) {
-        const bool empty = std::all_of(it->second.begin(), it->second.end(), [](QWidget* w) {
-            auto* label = qobject_cast<QLabel*>(w);
-            return label && label->text().trimmed().isEmpty();
-        });
-        it = empty ? rows.erase(it) : std::next(it);
-    }
-    constexpr int kColumns = 3, kRowHeight = 22;
-    const int perColumn = std::max<int>(1, (static_cast<int>(rows.size()) + kColumns - 1) / kColumns);
-    const int band = perColumn * kRowHeight + 6;
-    const int cell = width / kColumns;
-    int n = 0;
-    for (auto& [row, widgets] : rows) {
-        std::sort(widgets.begin(), widgets.end(),
-                  [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
-        const int x0 = (n / perColumn) * cell + 4, y = (n % perColumn) * kRowHeight + 3;
-        static const int kShares[3][3] = {{100, 0, 0}, {55, 45, 0}, {45, 40, 15}};
-        const int* share = kShares[std::min<size_t>(widgets.size(), 3) - 1];
-        // A row of push buttons shares its cell evenly.
-        const bool buttons = std::all_of(widgets.begin(), widgets.end(),
-                                         [](QWidget* w) { return qobject_cast<QPushButton*>(w) != nullptr; });
-        int x = x0;
-        for (size_t k = 0; k < widgets.size(); ++k) {
-            const int w = buttons ? (cell - 8) / static_cast<int>(widgets.size()) : k < 3 ? (cell - 8) * share[k] / 100 : 0;
-            widgets[k]->setGeometry(x, y, std::max(w - 2, 0), kRowHeight - 2);
-            x += w;
-        }
-        ++n;
-    }
+    const int band = motion::FlowRows(*this, tab, QRect(0, 0, width, height), 3, {editor, splitter});
     const int rest = std::max(height - band, 120);
     editor->setGeometry(0, band, width, rest);
     if (splitter) splitter->setGeometry(0, band, width, rest);

@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/PressAndHold.h"
 #include "projmodel/motion/MotionDevice.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "viewkit/IControlData.h"
@@ -146,6 +147,7 @@ int vmGear::_UpdateControls() {
         EnableAll({44828, kRatio[0], kRatio[1]}, !scale);
     }
     EnableControl(kActivate, motion::IsOnline(*this) ? TRUE : FALSE);
+    if (m_bDialogLoaded) motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
     return 1;
 }
 
@@ -179,7 +181,11 @@ int vmGear::ChangeOnlineStatus(UINT online) {
 
 int vmGear::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
-    if (dialogId == m_uiDialog) return StretchControl(kTab, area);
+    if (dialogId == m_uiDialog) {
+        m_rectView = area;
+        motion::ArrangeMainDialog(*this, kTab, area, 2);
+        return 1;
+    }
     m_assignments.Size(dialogId, area);
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/PressAndHold.h"
 #include "projmodel/motion/MotionDevice.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -146,6 +147,15 @@ void vmTorqueMode::UpdateTorqueModeControls() {
     EnableControl(42767, v && a);
     EnableControl(42778, v && d);
     EnableControl(kActivate, motion::IsOnline(*this) ? TRUE : FALSE);
+    motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
+}
+
+int vmTorqueMode::SetSize(UINT dialogId, RECT& area) {
+    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
+        return SetupPage::SetSize(dialogId, area);
+    m_rectView = area;
+    motion::ArrangeMainDialog(*this, kTab, area, 2);
+    return 1;
 }
 
 int vmTorqueMode::DialogLoaded(UINT dialogId) {

@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/PressAndHold.h"
 #include "projmodel/motion/MotionDevice.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -202,6 +203,15 @@ void vmVirtualMaster::UpdateVirtualMasterControls() {
     group({44823, 44827, 44826, 44829, 42994, 42992, 42993, 42991, 42989, 42990, 44857, 43015, 43013, 43014, 43012,
            43010, 44858},
           e);
+    motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
+}
+
+int vmVirtualMaster::SetSize(UINT dialogId, RECT& area) {
+    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
+        return SetupPage::SetSize(dialogId, area);
+    m_rectView = area;
+    motion::ArrangeMainDialog(*this, kTab, area, 2);
+    return 1;
 }
 
 int vmVirtualMaster::DialogLoaded(UINT dialogId) {

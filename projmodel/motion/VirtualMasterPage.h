@@ -29,6 +29,7 @@ public:
 
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
+    int SetSize(UINT dialogId, RECT& area) override;
     int ChangeOnlineStatus(UINT online) override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;

@@ -1,0 +1,92 @@
+#include "projmodel/motion/MotionLayout.h"
+
+#include "platform/gui/dialogbuilder.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CUApp.h"
+#include "viewkit/CSoftView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+
+namespace motion {
+
+namespace {
+constexpr int kRowHeight = 22;
+const char* const kRowProperty = "motionRow";
+}  // namespace
+
+QWidget* ControlWidget(const BaseViewManager& page, UINT id) {
+    CUApp* uapp = page.GetpUApp();
+    CSoftView* view = uapp ? uapp->GetSoftView() : nullptr;
+    QWidget* root = view ? view->GetWindow() : nullptr;
+    return root ? plat::FindControl(root, static_cast<int>(id)) : nullptr;
+}
+
+int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int columns,
+             const std::vector<QWidget*>& skip) {
+    if (!dialog || columns < 1 || box.width() <= 0) return box.top();
+    std::map<int, std::vector<QWidget*>> all, rows;  // by the template's row
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (std::find(skip.begin(), skip.end(), w) != skip.end()) continue;
+        if (!w->property(kRowProperty).isValid()) w->setProperty(kRowProperty, w->geometry().top() / 4);
+        all[w->property(kRowProperty).toInt()].push_back(w);
+    }
+    for (auto& [row, widgets] : all) {
+        // The template's own label of a value goes and comes with its value.
+        bool values = false, shown = false;
+        for (QWidget* w : widgets)
+            if (!qobject_cast<QLabel*>(w)) values = true, shown = shown || !w->isHidden();
+        for (QWidget* w : widgets)
+            if (values && qobject_cast<QLabel*>(w) && !page.GetControl(static_cast<UINT>(w->property("ctrlId").toInt())))
+                w->setVisible(shown);
+        for (QWidget* w : widgets)
+            if (!w->isHidden()) rows[row].push_back(w);
+    }
+    // A row of empty texts shows nothing and takes no place.
+    for (auto it = rows.begin(); it != rows.end();) {
+        const bool empty = std::all_of(it->second.begin(), it->second.end(), [](QWidget* w) {
+            auto* label = qobject_cast<QLabel*>(w);
+            return label && label->text().trimmed().isEmpty();
+        });
+        it = empty ? rows.erase(it) : std::next(it);
+    }
+    const int perColumn = std::max<int>(1, (static_cast<int>(rows.size()) + columns - 1) / columns);
+    const int cell = box.width() / columns;
+    int n = 0;
+    for (auto& [row, widgets] : rows) {
+        std::sort(widgets.begin(), widgets.end(),
+                  [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        const int x0 = box.left() + (n / perColumn) * cell + 4, y = box.top() + (n % perColumn) * kRowHeight + 3;
+        static const int kShares[3][3] = {{100, 0, 0}, {55, 45, 0}, {45, 40, 15}};
+        const int* share = kShares[std::min<size_t>(widgets.size(), 3) - 1];
+        // A row of buttons (or of more than a label, value and units) shares its cell evenly.
+        const bool buttons = widgets.size() > 3 || std::all_of(widgets.begin(), widgets.end(), [](QWidget* w) {
+                                 return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>();
+                             });
+        int x = x0;
+        for (size_t k = 0; k < widgets.size(); ++k) {
+            const int w = buttons  ? (cell - 8) / static_cast<int>(widgets.size())
+                          : k < 3 ? (cell - 8) * share[k] / 100
+                                  : 0;
+            widgets[k]->setGeometry(x, y, std::max(w - 2, 0), kRowHeight - 2);
+            x += w;
+        }
+        ++n;
+    }
+    return box.top() + perColumn * kRowHeight + 6;
+}
+
+void ArrangeMainDialog(const BaseViewManager& page, UINT fill, const RECT& area, int columns) {
+    QWidget* big = ControlWidget(page, fill);
+    QWidget* dialog = big ? big->parentWidget() : nullptr;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (!dialog || width <= 0 || height <= 0) return;
+    const int band = FlowRows(page, dialog, QRect(0, 0, width, height), columns, {big});
+    big->setGeometry(0, band, std::max(width - 5, 0), std::max(height - band - 5, 80));
+}
+
+}  // namespace motion
