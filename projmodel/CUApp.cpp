@@ -362,6 +362,12 @@ void CUApp::_ShutdownCom() {
 
 void CUApp::_DeleteNodeTree() {
     _PreDeleteRootTree();
+    // A kept drive program goes with the tree: the tree deletes it when it
+    // hangs there, else it is deleted here.
+    for (UAppNodeBase** kept : {&m_pDriveInitNode, &m_pDriveModeNode}) {
+        if (*kept && !(*kept)->GetParent()) delete *kept;
+        *kept = nullptr;
+    }
     delete m_pRoot;
     m_pRoot = nullptr;
 }

@@ -65,6 +65,19 @@ int CUApp::_InitializeNodeTree() {
     // The root shows the axis name; an axis without a name keeps the
     // caption the root gave itself.
     if (m_pRoot && !m_strModuleName.empty()) m_pRoot->SetCaption(m_strModuleName);
+    // The option module's drive programs are kept aside: the drive-mode
+    // program is owned but never shown, the drive-initialise program joins
+    // the hardware branch while the advanced views are shown.
+    if (m_pRoot && !m_pDriveInitNode && !m_pDriveModeNode) {
+        if (UAppNodeBase* init = m_pRoot->FindNode(UAppNodeBase::idRkInitialize); init && init != m_pRoot) {
+            init->Detach();
+            m_pDriveInitNode = init;
+        }
+        if (UAppNodeBase* mode = m_pRoot->FindNode(UAppNodeBase::idRkDriveMode); mode && mode != m_pRoot) {
+            mode->Detach();
+            m_pDriveModeNode = mode;
+        }
+    }
     list->RemoveAllData();
     if (m_pRoot) list->LoadTree(*m_pRoot);
     list->SetTreeOption(1);

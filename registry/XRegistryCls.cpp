@@ -252,7 +252,9 @@ HRESULT XRegistryCls::SetNewFileRkPrograms() {
 }
 HRESULT XRegistryCls::TransferIn(IRegistry* source) { return m_pOuter->_TransferIn(source); }
 
-HRESULT XRegistryCls::IsVectorMode() { return m_pOuter->_IsVectorMode(); }
+// S_OK in vector (induction motor) mode, else E_FAIL: never the BOOL itself,
+// which callers would read as S_OK (0) for servo and S_FALSE (1) for vector.
+HRESULT XRegistryCls::IsVectorMode() { return m_pOuter->_IsVectorMode() ? S_OK : E_FAIL; }
 HRESULT XRegistryCls::SaveDDFValues() { return m_pOuter->_SaveDDFValues(); }
 HRESULT XRegistryCls::SetXol4cvxMotorType(const char* name) { return m_pOuter->_SetXol4cvxMotorType(name ? name : ""); }
 HRESULT XRegistryCls::SetcvxMotorType(const char* name) { return m_pOuter->_SetcvxMotorType(name ? name : ""); }

@@ -91,6 +91,18 @@ void UApp3RkSpecialProgram::InstanceLoadFromRegistry(int& ok, std::string& messa
     _LoadProgramFromRegistry();
 }
 
+bool UApp3RkSpecialProgram::InstanceExists() const {
+    IRegistry* registry = _GetRegistryInterface();
+    const RegistryIdType templ[5] = {kObject, kPlaceholder, kItemName, 0, 0};
+    RegistryIdType at[5] = {};
+    return registry && registry->ConvertInstance(templ, at, static_cast<unsigned short>(m_nInstance)) == S_OK;
+}
+
+void UApp3RkSpecialProgram::AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure) {
+    if (InstanceExists()) UApp3ProgramBase::AmIValid(ok, flags, messages, continueOnFailure);
+    else UAppNodeBase::AmIValid(ok, flags, messages, continueOnFailure);
+}
+
 void UApp3RkSpecialProgram::Print(PrintJob* job) {
     if (job) {
         job->CreateNewPage();

@@ -29,6 +29,9 @@ public:
     // Checks that the instance is in the registry, then reads its program.
     void InstanceLoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     void Print(PrintJob* job) override;
+    // A project without the program's instance has nothing of it to check
+    // or send: only the children are validated.
+    void AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure) override;
     int _Initialize() override;
     // The drive-initialise program: the only one "RkInitialize.ini" loads into.
     bool IsInitialiseProgram() const { return m_nKind == kInitialiseKind; }
@@ -43,6 +46,7 @@ protected:
     std::string StoreErrorMessage() override { return ValidityErrorMessage(); }
 
 private:
+    bool InstanceExists() const;
     int m_nInstance;
     int m_nKind;
     const char* m_pTraceName;
