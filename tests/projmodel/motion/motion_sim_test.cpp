@@ -1,0 +1,306 @@
+// The motion pages reached from the program as a user does: File > New
+// makes a Kor-3 project, its jogs and homes are those of the device (made
+// as an upload makes them) and an index is added from the index
+// collection's command; the project goes online to the simulated device
+// and each motion page is chosen in the project's tree. A jog started on its
+// page stops when its button is let go, when another page is chosen and
+// when the line is lost (the stop is sent again once the line is back); the
+// index's initiate and the immediate stop reach the device.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/PressAndHold.h"
+#include "projmodel/motion/UApp3Homes.h"
+#include "projmodel/motion/UApp3Indexes.h"
+#include "projmodel/motion/UApp3Jogs.h"
+#include "projmodel/motion/UApp3Motion.h"
+#include "projmodel/motion/vmIndex.h"
+#include "projmodel/motion/vmJog.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/sim/SimDevice.h"
+#include "trace/Utils.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/ITab.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "zentar/cBaseStream.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <unistd.h>
+
+using namespace aft;
+
+namespace {
+
+constexpr UINT kKor3Template = 3290;
+constexpr int kUnit = 1;
+
+class MotionProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(sim.Ok());
+        GetINIFileName(ini);
+        WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
+        // The device's replies get two seconds on a loaded machine.
+        WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        sim.Cmd(R"({"cmd":"clear_faults"})");
+    }
+    // The device holds the parameter (as zeros of its size) so that it takes
+    // writes to it.
+    void DeviceHolds(ZentarBaseDoc& doc, std::initializer_list<RegistryIdType> ids) {
+        RegistryIdType at[5] = {};
+        std::string path;
+        int i = 0;
+        for (RegistryIdType id : ids) {
+            at[i++] = id;
+            path += (path.empty() ? "" : ",") + std::to_string(id);
+        }
+        TqlVariant v;
+        ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << path;
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" +
+                            std::string(static_cast<size_t>(std::max(2, v.GetSize())) * 2, '0') + "\"}"));
+    }
+    // The device's writes since the last look, as "path=value" of the paths wanted.
+    std::vector<std::string> Writes(std::initializer_list<const char*> paths) {
+        const std::string got = sim.Command(R"({"cmd":"regdev_writes"})");
+        std::vector<std::string> out;
+        const std::regex write(R"re(\["([0-9a-f.]+)", "([0-9a-f]*)")re");
+        for (auto it = std::sregex_iterator(got.begin(), got.end(), write); it != std::sregex_iterator(); ++it)
+            for (const char* p : paths)
+                if ((*it)[1] == p) out.push_back((*it)[1].str() + "=" + std::to_string(std::stoul((*it)[2].str(), nullptr, 16)));
+        return out;
+    }
+    // Chooses a node in the project's tree; its page once loaded.
+    BaseViewManager* Choose(ZentarView& view, CUApp& uapp, UAppNodeBase* node) {
+        if (!node) return nullptr;
+        uapp.RefreshChoiceTreeView();
+        CoSvcTreeCtrl* tree = view.GetTreeCtrl();
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
+                          10000))
+            return nullptr;
+        return uapp.GetBvmCurrent();
+    }
+    QAbstractButton* Button(ZentarView& view, UINT id) {
+        for (QWidget* w : view.GetSoftView()->GetWindow()->findChildren<QWidget*>())
+            if (w->property("ctrlId").toInt() == static_cast<int>(id)) {
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) return b;
+                if (auto* b = w->findChild<QAbstractButton*>()) return b;
+            }
+        return nullptr;
+    }
+    void Shot(QWidget* w, const std::string& name) {
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
+        }
+    }
+    bool GoOnline(ZentarBaseDoc& doc, CUApp& uapp) {
+        if (doc.GetStream()->OpenTcp(kUnit, "127.0.0.1", FALSE) != 0) return false;
+        if (doc.GetRegistry()->SetOnlineStatus(1) != S_OK) return false;
+        // Polling runs, as after the document's reconnect.
+        doc.GetRegistry()->SuspendPolling(0, "MotionProgram");
+        return ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }, 15000);
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+
+    TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxMotion-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kKor3Template), QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    ASSERT_NE(uapp, nullptr);
+    IRegistry* reg = doc->GetRegistry();
+
+    auto* motion = uapptest::FindIn<UApp3Motion>(uapp->GetUappRoot());
+    ASSERT_NE(motion, nullptr);
+    auto* jogs = uapptest::FindIn<UApp3Jogs>(motion);
+    auto* homes = uapptest::FindIn<UApp3Homes>(motion);
+    auto* indexes = uapptest::FindIn<UApp3Indexes>(motion);
+    ASSERT_TRUE(jogs && homes && indexes);
+    // The device's jog and home, as an upload brings them.
+    for (motion::MotionCollection* c : {static_cast<motion::MotionCollection*>(jogs), static_cast<motion::MotionCollection*>(homes)}) {
+        RegistryIdType object[5] = {c->GetRegistryObjectId(), 0, 0, 0, 0};
+        ASSERT_EQ(reg->CreateSpecificInstance(object, c->GetInstanceParameterId(), 0), S_OK);
+        int ok = 1;
+        std::string messages;
+        c->CreateUappFromRegistry(ok, messages, 1);
+    }
+    // An index, added offline from the collection's command.
+    ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
+    EXPECT_EQ(indexes->OnCommand(UApp3Indexes::kCmdNewIndex, 0), 1);
+    ASSERT_EQ(indexes->GetInstanceCount(), 1) << AllBoxes();
+
+    // What the device holds of them, then online to it.
+    ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialPlus}));
+    ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialMinus}));
+    ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20487, 0x8000, 0x200A}));
+    ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20486, 0x2044}));
+    // The jog's state that its Online tab polls.
+    for (RegistryIdType item : {0x2010, 0x2555, 0x2556, 0x2557, 0x2558})
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, item}));
+    ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0x2564}));
+    // The axis state that the container's status line polls.
+    for (RegistryIdType item : {8270, 8271, 8360})
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20486, item}));
+    ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+    Writes({});
+
+    // Each page of the branch from the tree.
+    UAppNodeBase* jog = jogs->FindInstance(0);
+    UAppNodeBase* homeNode = homes->FindInstance(0);
+    UAppNodeBase* index = indexes->FindInstance(0);
+    const struct {
+        UAppNodeBase* node;
+        UINT dialog;
+        const char* shot;
+    } pages[] = {{motion, UApp3Motion::kDialog, "motion_program_branch"},
+                 {jogs, vmCommonInstances::kDialog, "motion_program_jogs"},
+                 {homes, vmCommonInstances::kDialog, nullptr},
+                 {homeNode, vmHome::kDialog, "motion_program_home"},
+                 {indexes, vmCommonInstances::kDialog, nullptr},
+                 {index, vmIndex::kDialogFrom13, "motion_program_index"},
+                 {jog, vmJog::kDialog, "motion_program_jog"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.node ? p.node->GetCaption() : "?");
+        BaseViewManager* page = Choose(*view, *uapp, p.node);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetuiDialog(), p.dialog);
+        if (p.shot) Shot(app.Frame(), p.shot);
+    }
+
+    // The jog page is shown, online: its buttons jog while held.
+    auto* jogPage = dynamic_cast<vmJog*>(uapp->GetBvmCurrent());
+    ASSERT_NE(jogPage, nullptr);
+    QAbstractButton* plus = Button(*view, vmJog::kPlus);
+    QAbstractButton* minus = Button(*view, vmJog::kMinus);
+    ASSERT_TRUE(plus && minus);
+    ASSERT_TRUE(plus->isEnabled());
+    const char* kPlus = "501d.ac00.200d";
+    const char* kMinus = "501d.ac00.2016";
+    using W = std::vector<std::string>;
+    QTest::mousePress(plus, Qt::LeftButton);
+    EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogPlus);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1"}));
+    // A second press of the running direction writes nothing; the other
+    // direction stops this one first.
+    jogPage->LeftButtonDown(vmJog::kPlus, 0);
+    EXPECT_TRUE(Writes({kPlus, kMinus}).empty());
+    jogPage->LeftButtonDown(vmJog::kMinus, 0);
+    EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogMinus);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=0", std::string(kMinus) + "=1"}));
+    jogPage->LeftButtonUp(vmJog::kMinus, 0);
+    EXPECT_EQ(jogPage->GetJogState(), vmJog::kStopped);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kMinus) + "=0"}));
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    EXPECT_TRUE(Writes({kPlus, kMinus}).empty());
+
+    // Button up.
+    QTest::mousePress(minus, Qt::LeftButton);
+    QTest::mouseRelease(minus, Qt::LeftButton);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kMinus) + "=1", std::string(kMinus) + "=0"}));
+
+    // Held while another page is chosen: the jog stops.
+    QTest::mousePress(plus, Qt::LeftButton);
+    EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogPlus);
+    ASSERT_NE(Choose(*view, *uapp, homeNode), nullptr);
+    EXPECT_EQ(jogPage->Hold().GetState(), PressAndHold::State::Idle);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1", std::string(kPlus) + "=0"}));
+
+    // The index: its initiate reaches the device; the immediate stop is sent
+    // with another tab than the first selected.
+    auto* indexPage = dynamic_cast<vmIndex*>(Choose(*view, *uapp, index));
+    ASSERT_NE(indexPage, nullptr);
+    QAbstractButton* initiate = Button(*view, vmIndex::kInitiate);
+    ASSERT_NE(initiate, nullptr);
+    EXPECT_TRUE(initiate->isEnabled());
+    QTest::mouseClick(initiate, Qt::LeftButton);
+    EXPECT_EQ(Writes({"5007.8000.200a"}), W({"5007.8000.200a=1"}));
+    if (ITab* tab = indexPage->Tab()) {
+        tab->SelectLogicalPage(static_cast<WORD>(indexPage->LogicalPage(vmIndex::kRegistrationLayoutTab)));
+        int selected = -1;
+        tab->GetCurSel(&selected);
+        EXPECT_GT(selected, 0);
+        tab->Release();
+    }
+    EXPECT_EQ(indexPage->StopImmediateCommand(), 1);
+    EXPECT_EQ(Writes({"5006.2044"}), W({"5006.2044=1", "5006.2044=0"}));
+
+    // Held while the line is lost: the page lets the jog go and tells that
+    // the stop was not taken; the buttons grey out. Back online, the stop
+    // is sent again and the device takes it.
+    ASSERT_NE(Choose(*view, *uapp, jog), nullptr);
+    plus = Button(*view, vmJog::kPlus);  // the page's controls are made again
+    ASSERT_NE(plus, nullptr);
+    ASSERT_TRUE(plus->isEnabled());
+    QTest::mousePress(plus, Qt::LeftButton);
+    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1"}));
+    boxes.clear();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    // The registry lets the device go at the document's heartbeat, the
+    // container at its own next tick.
+    ASSERT_TRUE(ProcessUntil([&] { return reg->IsOnline() != S_OK; }, 30000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] {
+        uapp->DoTick(CUApp::kTimerId);
+        return uapp->GetOnlineStatus() != 1;
+    }, 10000));
+    EXPECT_NE(jogPage->Hold().GetState(), PressAndHold::State::Running);
+    EXPECT_EQ(jogPage->GetJogState(), vmJog::kStopped);
+    EXPECT_FALSE(Button(*view, vmJog::kPlus)->isEnabled());
+    EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
+    EXPECT_NE(AllBoxes().find("did not acknowledge the command that stops the motion"), std::string::npos) << AllBoxes();
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    doc->GetStream()->CloseStream();
+    ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+    EXPECT_TRUE(ProcessUntil([&] { return jogPage->Hold().GetState() == PressAndHold::State::Idle; }, 15000));
+    EXPECT_EQ(Writes({kPlus}), W({std::string(kPlus) + "=0"}));
+
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace
