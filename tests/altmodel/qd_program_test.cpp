@@ -35,15 +35,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QToolBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +164,42 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     EXPECT_EQ(uapp->GetBvmCurrent()->GetuiDialog(), 4442u);
     EXPECT_NE(uapp->GetControlTable().GetRegistryAddress(47904), nullptr);  // Setup.AxisName
     qdtest::Shot(app.Frame(), "qd_program_online");
+
+    // Every page of the project, chosen in the tree as the user does: each
+    // loads its own template bound to the online registry, with its labels.
+    std::vector<UAppNodeBase*> nodes;
+    std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* n) {
+        for (; n; n = n->GetNext()) {
+            if (auto* node = dynamic_cast<UAppNodeBase*>(n); node && node->GetViewManager()) nodes.push_back(node);
+            if (n->GetChild()) collect(n->GetChild()->FindHead());
+        }
+    };
+    collect(uapp->GetUappRoot());
+    std::vector<std::string> shown;
+    for (UAppNodeBase* node : nodes) {
+        const std::string caption = node->GetCaption();
+        SCOPED_TRACE(caption);
+        SvcTreeItem* item = tree->ItemOf(node);
+        if (!item) continue;  // a node the tree does not show
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        ASSERT_TRUE(ProcessUntil(
+            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
+            10000));
+        EXPECT_EQ(uapp->GetBvmCurrent()->_GetRegistryInterface(), doc->GetRegistry());
+        EXPECT_EQ(doc->GetRegistry()->IsOnline(), S_OK);
+        QStringList labels;
+        for (QLabel* l : app.Frame()->findChildren<QLabel*>())
+            if (l->isVisibleTo(app.Frame()) && !l->text().isEmpty()) labels << l->text();
+        EXPECT_FALSE(labels.isEmpty());
+        shown.push_back(caption);
+        std::string shot = "qd_program_page_" + caption;
+        for (char& c : shot)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        qdtest::Shot(app.Frame(), shot.c_str());
+    }
+    for (const char* page : {"Analog Input", "Analog Outputs", "Faults", "Graph", "Digital Inputs", "Digital Outputs"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << page;
 
     // File > Print Setup: the session's printer writes a PDF file.
     const std::string pdf = home.File("qd_report.pdf");

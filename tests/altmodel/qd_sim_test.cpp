@@ -9,6 +9,7 @@
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
+#include "altmodel/pages/vmQdDeviceNet.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "appframe/PrintJob.h"
 #include "platform/gui/CDC.h"
@@ -24,10 +25,12 @@
 #include "tests/registry/RegistryLink.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
+#include "viewkit/IViewkit.h"
 #include "zentar/cQdStream.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 #include <QPainter>
@@ -35,6 +38,12 @@
 #include <QPrinter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -323,6 +332,70 @@ TEST_F(QdSimJog, EachMotionPageOpensOnline) {
         EXPECT_FALSE(labels.isEmpty());
         Shot(&pv.frame, p.shot);
     }
+}
+
+// An indexer drive with DeviceNet (Vyx-I DN) online to the simulated drive:
+// every page of its tree opens on its own template, bound to the online
+// registry, with its labels; the DeviceNet page's connection view is live.
+class QdSimIndexerDn : public QdSimBase {
+protected:
+    void SetUp() override {
+        Connect(REG_VYXIDN, 30, [](CoRegistry& reg) {
+            // Two indexes of the project (the description data make none).
+            const RegistryIdType indexes[5] = {20487, 0, 0, 0, 0};
+            for (short n : {0, 1}) reg.CreateSpecificInstance(indexes, 0x80FF, n);
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+    }
+};
+
+TEST_F(QdSimIndexerDn, EveryPageOpensOnlineWithItsLabels) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::vector<UAppNodeBase*> nodes;
+    std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* n) {
+        for (; n; n = n->GetNext()) {
+            if (auto* node = dynamic_cast<UAppNodeBase*>(n); node && node->GetViewManager()) nodes.push_back(node);
+            if (n->GetChild()) collect(n->GetChild()->FindHead());
+        }
+    };
+    collect(uapp.GetUappRoot());
+    std::vector<std::string> shown;
+    for (UAppNodeBase* node : nodes) {
+        const std::string caption = node->GetCaption();
+        if (node->GetNodeID() == UAppNodeBase::idIndex && node->GetNodeInstance() > 1) continue;
+        SCOPED_TRACE(caption);
+        BaseViewManager* page = qdtest::ShowNode(pv, uapp, node, 10000);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->_GetRegistryInterface(), conn.reg->GetRegistryInterface());
+        page->ChangeOnlineStatus(1);
+        QStringList labels;
+        for (QLabel* l : pv.view.GetWindow()->findChildren<QLabel*>())
+            if (l->isVisibleTo(&pv.frame) && !l->text().isEmpty()) labels << l->text();
+        for (QAbstractButton* b : pv.view.GetWindow()->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(&pv.frame) && !b->text().isEmpty()) labels << b->text();
+        // The column titles of the tree lists.
+        for (QHeaderView* h : pv.view.GetWindow()->findChildren<QHeaderView*>())
+            if (h->isVisibleTo(&pv.frame) && h->model())
+                for (int c = 0; c < h->count(); ++c) labels << h->model()->headerData(c, h->orientation()).toString();
+        labels.removeAll(QString());
+        EXPECT_FALSE(labels.isEmpty());
+        shown.push_back(caption);
+        if (auto* dn = dynamic_cast<vmQdDeviceNet*>(page)) {
+            EXPECT_EQ(dn->Connection().IsActive(), 1);
+            BOOL enabled = TRUE;
+            ASSERT_NE(dn->GetControl(vmQdDeviceNet::kReceiveType0), nullptr);
+            dn->GetControl(vmQdDeviceNet::kReceiveType0)->IsWindowEnabled(&enabled);
+            EXPECT_FALSE(enabled);  // locked online
+        }
+        std::string shot = "qd_sim_dn_page_" + caption;
+        for (char& c : shot)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        Shot(&pv.frame, shot.c_str());
+    }
+    for (const char* page : {"DeviceNet", "Indexes", "Index 0", "Digital Inputs", "Digital Outputs", "Graph", "Faults",
+                             "Analog Input", "Analog Outputs", "Alternate Mode"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << page;
 }
 
 }  // namespace
