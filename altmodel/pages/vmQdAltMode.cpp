@@ -23,26 +23,6 @@ constexpr UINT kRecoveryDistEnable = 47019;
 constexpr UINT kTorqueVelocityLimitEnable = 47027;
 constexpr UINT kAnalogVelocityLimitEnable = 47120;
 
-PageControl AltSelector(UINT id, RegistryIdType object, RegistryIdType parameter, int value) {
-    PageControl c{id, PageControl::Selector};
-    c.object = object;
-    c.parameter = parameter;
-    c.value = value;
-    return c;
-}
-PageControl AltCaption(UINT id, const char* text, const char* tooltip) {
-    PageControl c{id, PageControl::Caption};
-    c.text = text;
-    c.tooltip = tooltip;
-    return c;
-}
-PageControl AltPhantom(UINT id, UINT row, UINT instance) {
-    PageControl c{id, PageControl::Phantom};
-    c.row = row;
-    c.instance = instance;
-    return c;
-}
-
 [[maybe_unused]] const bool kAltModeRegistered = [] {
     qd::PageFactory::Register("vmQdAltMode", [](UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE res) {
         return static_cast<BaseViewManager*>(new vmQdAltMode(dialog, node, view, res));
@@ -59,18 +39,18 @@ vmQdAltMode::~vmQdAltMode() = default;
 
 const std::vector<qd::PageControl>& vmQdAltMode::Controls() const {
     static const std::vector<PageControl> controls = {
-        AltSelector(46000, kSetup, kAltModeDefault, kVelocityMode),
-        AltSelector(46001, kSetup, kAltModeDefault, kTorqueMode),
-        AltSelector(46002, kSetup, kAltModeDefault, kPulseModeValue),
-        AltCaption(46003, "Alternate Mode Enabled", "LED turns on when Altenate Mode is active"),
-        AltCaption(46004, "Velocity Limiting Active", "LED turns ON when torque mode velocity limit is active"),
-        AltPhantom(46005, 47494, 21),
-        AltPhantom(46006, 47690, 26),
-        AltSelector(46007, kPulseMode, kInterpretation, 1),
-        AltSelector(46008, kPulseMode, kInterpretation, 2),
-        AltSelector(46009, kPulseMode, kInterpretation, 0),
-        AltSelector(46010, kPulseMode, kInputSource, 0),
-        AltSelector(46011, kPulseMode, kInputSource, 1),
+        qd::SelectorControl(46000, kSetup, kAltModeDefault, kVelocityMode),
+        qd::SelectorControl(46001, kSetup, kAltModeDefault, kTorqueMode),
+        qd::SelectorControl(46002, kSetup, kAltModeDefault, kPulseModeValue),
+        qd::CaptionControl(46003, "Alternate Mode Enabled", "LED turns on when Altenate Mode is active"),
+        qd::CaptionControl(46004, "Velocity Limiting Active", "LED turns ON when torque mode velocity limit is active"),
+        qd::PhantomControl(46005, 47494, 21),
+        qd::PhantomControl(46006, 47690, 26),
+        qd::SelectorControl(46007, kPulseMode, kInterpretation, 1),
+        qd::SelectorControl(46008, kPulseMode, kInterpretation, 2),
+        qd::SelectorControl(46009, kPulseMode, kInterpretation, 0),
+        qd::SelectorControl(46010, kPulseMode, kInputSource, 0),
+        qd::SelectorControl(46011, kPulseMode, kInputSource, 1),
         PageControl{kFilterEnable, PageControl::EnableBox},
         PageControl{kRecoveryDistEnable, PageControl::EnableBox},
         PageControl{kTorqueVelocityLimitEnable, PageControl::EnableBox},

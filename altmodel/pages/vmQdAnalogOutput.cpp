@@ -7,12 +7,7 @@
 
 namespace {
 
-qd::PageControl Phantom(UINT id, UINT row, UINT channel) {
-    qd::PageControl c{id, qd::PageControl::Phantom};
-    c.row = row;
-    c.instance = channel;
-    return c;
-}
+qd::PageControl Phantom(UINT id, UINT row, UINT channel) { return qd::PhantomControl(id, row, channel); }
 qd::PageControl Served(UINT id) { return qd::PageControl{id, qd::PageControl::EnableBox}; }
 
 }  // namespace

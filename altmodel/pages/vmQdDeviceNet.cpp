@@ -21,20 +21,6 @@ constexpr UINT kReceiveRow = 47192;
 constexpr UINT kSendRow = 47198;
 constexpr UINT kReceiveTypes = 4, kSendTypes = 5;
 
-PageControl TypeSelector(UINT id, RegistryIdType parameter, int value) {
-    PageControl c{id, PageControl::Selector};
-    c.object = kDevicenet;
-    c.parameter = parameter;
-    c.value = value;
-    return c;
-}
-PageControl Caption(UINT id, const char* text, const char* tooltip) {
-    PageControl c{id, PageControl::Caption};
-    c.text = text;
-    c.tooltip = tooltip;
-    return c;
-}
-
 ILed* LedOf(IViewkit* control) {
     void* found = nullptr;
     if (!control || FAILED(control->QueryInterface(IID_ILed, &found))) return nullptr;
@@ -57,11 +43,11 @@ vmQdDeviceNet::~vmQdDeviceNet() { _ReleaseTree(); }
 const std::vector<qd::PageControl>& vmQdDeviceNet::Controls() const {
     static const std::vector<PageControl> controls = [] {
         std::vector<PageControl> c;
-        for (UINT n = 0; n < kReceiveTypes; ++n) c.push_back(TypeSelector(kReceiveType0 + n, kReceiveType, static_cast<int>(n)));
-        for (UINT n = 0; n < kSendTypes; ++n) c.push_back(TypeSelector(kSendType0 + n, kSendType, static_cast<int>(n)));
+        for (UINT n = 0; n < kReceiveTypes; ++n) c.push_back(qd::SelectorControl(kReceiveType0 + n, kDevicenet, kReceiveType, static_cast<int>(n)));
+        for (UINT n = 0; n < kSendTypes; ++n) c.push_back(qd::SelectorControl(kSendType0 + n, kDevicenet, kSendType, static_cast<int>(n)));
         c.push_back({kHostMode, PageControl::EnableBox});
-        c.push_back(Caption(44672, "Explicit", "LED turns ON when when a Explicit Connection is established."));
-        c.push_back(Caption(44673, "Poll", "LED turns ON when a Poll Connection is established."));
+        c.push_back(qd::CaptionControl(44672, "Explicit", "LED turns ON when when a Explicit Connection is established."));
+        c.push_back(qd::CaptionControl(44673, "Poll", "LED turns ON when a Poll Connection is established."));
         return c;
     }();
     return controls;

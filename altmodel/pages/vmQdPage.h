@@ -30,6 +30,27 @@ struct PageControl {
     UINT instance = 0;
 };
 
+// The controls of a page's list, made in one way for every page.
+inline PageControl SelectorControl(UINT id, RegistryIdType object, RegistryIdType parameter, int value) {
+    PageControl c{id, PageControl::Selector};
+    c.object = object;
+    c.parameter = parameter;
+    c.value = value;
+    return c;
+}
+inline PageControl CaptionControl(UINT id, const char* text, const char* tooltip) {
+    PageControl c{id, PageControl::Caption};
+    c.text = text;
+    c.tooltip = tooltip;
+    return c;
+}
+inline PageControl PhantomControl(UINT id, UINT row, UINT instance = 0) {
+    PageControl c{id, PageControl::Phantom};
+    c.row = row;
+    c.instance = instance;
+    return c;
+}
+
 struct PageTab {
     UINT dialog;
     const char* caption;

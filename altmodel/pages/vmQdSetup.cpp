@@ -181,17 +181,9 @@ int vmQdSetupWyb::DisplayDialog(UINT instance) {
 
 const std::vector<qd::PageControl>& vmQdSetupWyb::Controls() const {
     auto selector = [](UINT id, RegistryIdType parameter, int value) {
-        qd::PageControl c{id, qd::PageControl::Selector};
-        c.object = 20647;  // PulseMode
-        c.parameter = parameter;
-        c.value = value;
-        return c;
+        return qd::SelectorControl(id, 20647, parameter, value);  // PulseMode
     };
-    auto phantom = [](UINT id, UINT row) {
-        qd::PageControl c{id, qd::PageControl::Phantom};
-        c.row = row;
-        return c;
-    };
+    auto phantom = [](UINT id, UINT row) { return qd::PhantomControl(id, row); };
     static const std::vector<qd::PageControl> controls = [&] {
         std::vector<qd::PageControl> c = vmQdSetup::Controls();
         for (UINT id : {46015u, 46016u, 46017u, 46018u, 46019u, 46020u, 46022u, 46133u, 47120u, 47716u, 46027u, 46028u,
