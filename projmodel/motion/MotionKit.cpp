@@ -5,6 +5,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/io/IoCommon.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/wiring/WireNode.h"
 #include "trace/tqlTraceDlg.h"
@@ -418,6 +419,7 @@ int MotionInstancePage::DialogLoaded(UINT dialogId) {
         m_assignments.Connect();
         m_bDialogLoaded = 1;
         _UpdateControls();
+        Arrange();
     }
     return 1;
 }
@@ -437,18 +439,18 @@ void MotionInstancePage::RefreshView() { m_assignments.Refresh(); }
 int MotionInstancePage::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
     if (dialogId == m_uiDialog) {
-        // To the view's edges less the margin; a page taller than the view
-        // keeps the tab control at least as its template made it.
-        IViewkit* tab = GetControl(kTab);
-        if (!tab) return 0;
-        RECT r{};
-        tab->GetWindowRect(&r);
-        const int height = static_cast<int>(std::max<long>(r.bottom - r.top, area.bottom - 5 - r.top));
-        tab->SetSize(static_cast<int>(std::max<long>(area.right - 5 - r.left, r.right - r.left)), height);
+        // The settings in columns at the top, the tabs below them.
+        m_rectView = area;
+        Arrange();
         return 1;
     }
     m_assignments.Size(dialogId, area);
     return 1;
+}
+
+void MotionInstancePage::Arrange() {
+    if (m_bDialogLoaded && m_rectView.right > m_rectView.left && m_rectView.bottom > m_rectView.top)
+        ArrangeMainDialog(*this, kTab, m_rectView, 2);
 }
 
 int MotionInstancePage::_CleanUpNode() {

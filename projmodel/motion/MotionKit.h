@@ -181,6 +181,9 @@ protected:
     int WriteShared(UINT controlId, AttributeIdEnum attribute, TqlVariant& value);
     // The selector chose the create entry; the index page creates.
     virtual void CreateFromSelector() {}
+    // Flows the settings into columns above the tab control (after a rule
+    // hid or showed some).
+    void Arrange();
     // Puts the selector back on the entry it fell back to.
     void ResetSelector();
     // The page's initiate or command button answers (data type 7, tooltip,

@@ -164,6 +164,7 @@ int vmHome::_UpdateControls() {
     SetChecked(kOffsetCalculated, !specified);
     EnableAll({kSpecifiedOffset[0], kSpecifiedOffset[1]}, specified);
     EnableAll({kSensorAction2, kSensorAction1}, ValueOf(kReference) != 1);
+    Arrange();
     return 1;
 }
 

@@ -197,6 +197,7 @@ int vmIndex::_UpdateControls() {
         }
         ShowAll({kRegistrationType1, kRegistrationType2}, false);
     }
+    Arrange();
     return 1;
 }
 
