@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
+#include "platform/gui/msgbox.h"
 #include "viewkit/IViewkit.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,15 @@ TEST_F(QdWiredPages, TheIndexPageFollowsItsTypeAndSwitchesIndexes) {
     pv.frame.resize(1000, 1000);
     vkt::Pump();
     Shot(&pv.frame, "qd_page_index");
+
+    // Offline the drive cannot take the start: the user is told.
+    {
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        TqlVariant press(1);
+        ASSERT_EQ(page->SetAttribute(vmQdIndex::kStartIndex, ATTR_cvxValue, press), 1);
+        ASSERT_TRUE(vkt::PumpUntil([&] { return !boxes.Shown().empty(); }));
+        EXPECT_NE(boxes.Shown().front().text.find("index was not started"), std::string::npos);
+    }
 
     TqlVariant third(3);
     ASSERT_EQ(page->SetAttribute(vmQdIndex::kIndexList, ATTR_cvxValue, third), 1);
@@ -462,6 +472,13 @@ TEST_F(QdGraph, TheThresholdFollowsTheTriggerChannelsKind) {
     std::string label;
     EXPECT_EQ(page->_GetChannelName(0, label), 0);
     EXPECT_EQ(label, "Unknown");
+    // A phase current before the drive's peak current is known (offline):
+    // the drive's threshold stays as it was.
+    const long kept = Graph(8919);
+    ASSERT_EQ(Set(page, vmQdGraph::kChannel1, TqlVariant(5L)), 1);
+    ASSERT_EQ(Set(page, vmQdGraph::kThreshold, TqlVariant(3.0)), 1);
+    EXPECT_EQ(Graph(8919), kept);
+    EXPECT_EQ(page->TriggerUnits(), "amps");
 }
 
 // The pages uploaded and their share: at least one, at most all 64, the
