@@ -423,6 +423,7 @@ TEST_F(QdIoWiring, TheOutputLineActiveOffWritesItsText) {
     EXPECT_EQ(Item(20644, 0x9DFF, 1, vmQdIoPage::ActiveOff), 1);
     EXPECT_EQ(KeyData(20644, 0x9DFF, 1), "Active Off");
     EXPECT_EQ(Checked(page, vmQdOutput::kActiveOff), 1);
+    vkt::Pump();
     Shot(&pv.frame, "qd_page_outputs");
 }
 
