@@ -7,8 +7,9 @@
 // The object's configuration block (Cam.ConfigBlock: 0 and the table type
 // per table, in instance order) and Cam.TableSize follow the tables: they are
 // rebuilt whenever a table is added, deleted or uploaded, or its type or
-// points change, never by looking or validating. Validation reports a table
-// that holds no table type yet.
+// points change, never by looking or validating. Validation before a
+// download or an added table reports a table that holds no table type yet;
+// a page change and a save are not held up by it.
 #pragma once
 #include "corelib/CCmdUI.h"
 #include "projmodel/UApp3CommonInstances.h"

@@ -298,6 +298,7 @@ int vmCamming::_FirstChangeMapping(UINT id) {
             if (CUApp* uapp = GetpUApp()) splitter->SetContainer(uapp);
             splitter->CreateLeftPane(kChartPane);
             splitter->CreateRightPane(kIndexPane);
+            splitter->MakePanesEven();  // a position kept under the name wins
             splitter->SetPersistence("Cam_TimedIndex_Splitter");
             splitter->Release();
         }
@@ -522,6 +523,11 @@ void vmCamming::ArrangeTableTab() {
     const int rest = std::max(height - band, 120);
     editor->setGeometry(0, band, width, rest);
     if (splitter) splitter->setGeometry(0, band, width, rest);
+    // The timed index's settings in their pane beside its chart.
+    QWidget* distance = motion::ControlWidget(*this, 44680);
+    if (distance && m_indexArea.right > m_indexArea.left)
+        motion::FlowRows(*this, distance->parentWidget(),
+                         QRect(0, 0, m_indexArea.right - m_indexArea.left, m_indexArea.bottom - m_indexArea.top), 1, {});
 }
 
 int vmCamming::SetSize(UINT dialogId, RECT& area) {
@@ -530,6 +536,9 @@ int vmCamming::SetSize(UINT dialogId, RECT& area) {
     if (dialogId == m_uiDialog) return StretchControl(kTab, area);
     if (dialogId == kTableDialog) {
         m_tableArea = area;
+        ArrangeTableTab();
+    } else if (dialogId == kIndexPane) {
+        m_indexArea = area;
         ArrangeTableTab();
     } else if (dialogId == kChartPane) {
         if (IViewkit* chart = GetControl(kChart)) chart->SetSize(width, std::max(0, height - 125));

@@ -104,5 +104,5 @@ private:
     long m_lastEntry = -1;
     bool m_chartError = false;
     std::string m_chartErrorText;
-    RECT m_tableArea{0, 0, 0, 0};
+    RECT m_tableArea{0, 0, 0, 0}, m_indexArea{0, 0, 0, 0};
 };

@@ -52,7 +52,8 @@ class MotionObjectsSim : public SimProjectTest<CUAppKor3> {
 protected:
     void PrepareDevice() override {
         // The drive holds the serial flags the held buttons write, and cam table 0.
-        for (auto path : {Path({mid::kGear, mid::kSerialActivate}), Path({mid::kVirtualMaster, mid::kSerialStop})})
+        for (auto path : {Path({mid::kGear, mid::kSerialActivate}), Path({mid::kVirtualMaster, mid::kSerialStop}),
+                          Path({mid::kVirtualMaster, mid::kInitiate})})
             ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":)" + path + R"(,"value":"0000"})"));
         for (auto path : {Path({mid::kVirtualMaster, mid::kSerialPlus}), Path({mid::kVirtualMaster, mid::kSerialMinus})})
             ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":)" + path + R"(,"value":"00000000"})"));
@@ -122,6 +123,10 @@ TEST_F(MotionObjectsSim, ThePagesTakeTheOnlineStateAndTheHeldButtonsClearTheirFl
     EXPECT_EQ(Writes(), (std::vector<std::string>{minus + "=00000001", minus + "=00000000", plus + "=00000001",
                                                   plus + "=00000000", stop + "=0001", stop + "=0000"}));
     Shot("motion_virtual_master_online");
+    // Initiate is written to the drive at once.
+    TqlVariant click(1L);
+    ASSERT_EQ(vmPage->SetAttribute(vmVirtualMaster::kInitiate, ATTR_cvxValue, click), 1);
+    EXPECT_EQ(Writes(), (std::vector<std::string>{"50bd.200a=0001"}));
 
     // A jog held while the page is left is stopped.
     vmPage->LeftButtonDown(vmVirtualMaster::kPlus, 0);

@@ -283,20 +283,40 @@ TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
     ASSERT_EQ(cams->GetInstanceCount(), 3);
     // Each new table was shown and got the default table.
     for (int n = 0; n < 3; ++n) EXPECT_EQ(Blob(n).size(), 34u) << n;
+    ASSERT_TRUE(Show(cams));
+    Shot("motion_cams");
     SetBlob(1, {0, 4});
     SetBlob(2, {0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1});
     ASSERT_TRUE(cams->RebuildConfigBlock());
     EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4, 0, 3}));
     EXPECT_EQ(Value({mid::kCam, mid::kTableSize}), 3);
 
+    // A time-based index table prints its index settings.
+    SetBlob(1, {0, 4});
+    Set({mid::kCam, static_cast<RegistryIdType>((mid::kCamInstance & 0xFF00u) | 1), mid::kCamType}, 4);
+    const auto printed = Printed(cams->Instances()[1], 0x08);
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "Cam Time Base Index Settings:"), printed.end());
+    EXPECT_EQ(std::find(printed.begin(), printed.end(), "Cam Table Settings:"), printed.end());
+    EXPECT_TRUE(Printed(cams, 0x01).empty());
+
+    // Deleting the last table: the registry first, then the block follows.
+    cams->SetCurrentInstance(cams->Instances()[2]);
+    ASSERT_EQ(cams->DeleteCam(), 1);
+    EXPECT_EQ(cams->GetInstanceCount(), 2);
+    EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4}));
+    EXPECT_EQ(Value({mid::kCam, mid::kTableSize}), 2);
+
     // A table without a type word: validation says so and writes nothing.
     SetBlob(1, {});
     int ok = 1;
     std::string messages;
-    cams->AmIValid(ok, 0, messages, 1);
-    EXPECT_EQ(ok, 0);
+    cams->AmIValid(ok, 2, messages, 1);
+    EXPECT_EQ(ok, 0) << "before a download";
     EXPECT_NE(messages.find("Cam Table 1"), std::string::npos) << messages;
-    EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4, 0, 3}));
+    ok = 1;
+    cams->AmIValid(ok, 1, messages, 1);
+    EXPECT_EQ(ok, 1) << "a page change goes on";
+    EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 0, 0, 4}));
     // Adding another is refused until it has one.
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     EXPECT_EQ(cams->AddNewCam(), 0);
@@ -309,8 +329,13 @@ TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
         cams->OnUpdateCommand(&ui, 0);
         return ui.m_bEnabled;
     };
-    cams->SetCurrentInstance(cams->Instances()[1]);
+    ASSERT_TRUE(Show(cams->Instances()[0]));
+    cams->SetCurrentInstance(cams->Instances()[0]);
     EXPECT_FALSE(state(cams::kCmdDelete)) << "another node is current";
+    ASSERT_TRUE(Show(cams));
+    EXPECT_FALSE(state(cams::kCmdDelete)) << "no current table";
+    cams->SetCurrentInstance(cams->Instances()[0]);
+    EXPECT_TRUE(state(cams::kCmdDelete));
     EXPECT_TRUE(state(cams::kCmdNew));
 }
 
@@ -351,6 +376,17 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
         EXPECT_TRUE(none.Shown().empty());
     }
     ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+    // Imported back into a table emptied to its type word: the same points.
+    SetBlob(0, {0, 0});
+    {
+        TqlVariant polar(0L);
+        page->SetAttribute(44728, ATTR_cvxValue, polar);  // a plot option: the page shows its table again
+        plat::ScopedMessageBoxAnswer none(IDOK);
+        TqlVariant click(1L);
+        page->SetAttribute(vmCamming::kImport, ATTR_cvxValue, click);
+        EXPECT_TRUE(none.Shown().empty());
+        EXPECT_EQ(Blob(0), points);
+    }
     {
         std::ofstream(path) << "kept\n";
         plat::ScopedMessageBoxAnswer no(IDNO);
