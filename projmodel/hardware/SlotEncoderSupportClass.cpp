@@ -85,8 +85,14 @@ void SlotEncoderSupportClass::TakeEncoderType(const TqlVariant& value) {
 UINT SlotEncoderSupportClass::GetModuleDialogId() { return DialogFor(Revision(), m_bCommsEncoder != FALSE); }
 
 int SlotEncoderSupportClass::MapModuleControl(UINT id) {
+    if (!PageControl(id) || !m_pPage) return 0;
+    // The labels and units beside the values name no parameter of the
+    // slot: they are texts, shown with their values.
+    for (const auto& c : Companions())
+        for (UINT companion : c.second)
+            if (companion == id) return 1;
     const ControlRow* row = FindRow(id);
-    if (!PageControl(id) || !row || !m_pPage) return 0;
+    if (!row) return 0;
     bool bound = false;
     switch (row->group) {
     case G::U: bound = m_pPage->IsUniversalEncoderSlot(); break;
