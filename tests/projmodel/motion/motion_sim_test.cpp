@@ -166,9 +166,10 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
         std::string messages;
         c->CreateUappFromRegistry(ok, messages, 1);
     }
-    // An index, added offline from the collection's command.
+    // An index, added offline with the toolbar's New Index on the chosen collection.
     ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
-    EXPECT_EQ(indexes->OnCommand(UApp3Indexes::kCmdNewIndex, 0), 1);
+    ASSERT_TRUE(app.Frame()->IsCommandEnabled(UApp3Indexes::kCmdNewIndex));
+    app.Frame()->SendCommand(UApp3Indexes::kCmdNewIndex);
     ASSERT_EQ(indexes->GetInstanceCount(), 1) << AllBoxes();
 
     // What the device holds of them, then online to it.
