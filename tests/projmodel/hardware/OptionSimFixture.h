@@ -58,6 +58,11 @@ protected:
         for (int i = 0; i < 5 && at[i]; ++i) path += (i ? "," : "") + std::to_string(at[i]);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" + hex + "\"}"));
     }
+    static BOOL Enabled(BaseViewManager* page, UINT id) {
+        BOOL on = FALSE;
+        if (IViewkit* c = page ? page->GetControl(id) : nullptr) c->IsWindowEnabled(&on);
+        return on;
+    }
     // The device's writes since the last ask: [[path, hex, ms], ...].
     std::string Writes() { return sim.Command(R"({"cmd":"regdev_writes"})"); }
     void Shot(const std::string& name) {

@@ -109,11 +109,6 @@ protected:
         TqlVariant v(value);
         ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
     }
-    static BOOL Enabled(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
-        return on;
-    }
     FakeCmp cmp;
 };
 
