@@ -23,6 +23,7 @@
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/motion/MotionProgramFixture.h"
 #include "tests/sim/SimDevice.h"
 #include "trace/Utils.h"
 #include "viewkit/CoSvcTreeCtrl.h"
@@ -45,98 +46,8 @@ using namespace aft;
 
 namespace {
 
-constexpr UINT kKor3Template = 3290;
-constexpr int kUnit = 1;
-
-class MotionProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        App();
-        ASSERT_TRUE(sim.Ok());
-        GetINIFileName(ini);
-        WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
-        // The device's replies get two seconds on a loaded machine.
-        WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        sim.Cmd(R"({"cmd":"clear_faults"})");
-    }
-    // The device holds the parameter (as zeros of its size) so that it takes
-    // writes to it.
-    void DeviceHolds(ZentarBaseDoc& doc, std::initializer_list<RegistryIdType> ids) {
-        RegistryIdType at[5] = {};
-        std::string path;
-        int i = 0;
-        for (RegistryIdType id : ids) {
-            at[i++] = id;
-            path += (path.empty() ? "" : ",") + std::to_string(id);
-        }
-        TqlVariant v;
-        ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << path;
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" +
-                            std::string(static_cast<size_t>(std::max(2, v.GetSize())) * 2, '0') + "\"}"));
-    }
-    // The device's writes since the last look, as "path=value" of the paths wanted.
-    std::vector<std::string> Writes(std::initializer_list<const char*> paths) {
-        const std::string got = sim.Command(R"({"cmd":"regdev_writes"})");
-        std::vector<std::string> out;
-        const std::regex write(R"re(\["([0-9a-f.]+)", "([0-9a-f]*)")re");
-        for (auto it = std::sregex_iterator(got.begin(), got.end(), write); it != std::sregex_iterator(); ++it)
-            for (const char* p : paths)
-                if ((*it)[1] == p) out.push_back((*it)[1].str() + "=" + std::to_string(std::stoul((*it)[2].str(), nullptr, 16)));
-        return out;
-    }
-    // Chooses a node in the project's tree; its page once loaded.
-    BaseViewManager* Choose(ZentarView& view, CUApp& uapp, UAppNodeBase* node) {
-        if (!node) return nullptr;
-        uapp.RefreshChoiceTreeView();
-        CoSvcTreeCtrl* tree = view.GetTreeCtrl();
-        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
-        tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
-                          10000))
-            return nullptr;
-        return uapp.GetBvmCurrent();
-    }
-    QAbstractButton* Button(ZentarView& view, UINT id) {
-        for (QWidget* w : view.GetSoftView()->GetWindow()->findChildren<QWidget*>())
-            if (w->property("ctrlId").toInt() == static_cast<int>(id)) {
-                if (auto* b = qobject_cast<QAbstractButton*>(w)) return b;
-                if (auto* b = w->findChild<QAbstractButton*>()) return b;
-            }
-        return nullptr;
-    }
-    void Shot(QWidget* w, const std::string& name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
-        }
-    }
-    bool GoOnline(ZentarBaseDoc& doc, CUApp& uapp) {
-        if (doc.GetStream()->OpenTcp(kUnit, "127.0.0.1", FALSE) != 0) return false;
-        if (doc.GetRegistry()->SetOnlineStatus(1) != S_OK) return false;
-        // Polling runs, as after the document's reconnect.
-        doc.GetRegistry()->SuspendPolling(0, "MotionProgram");
-        return ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }, 15000);
-    }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
-
-    TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
-};
+using motiontest::MotionProgram;
+using motiontest::kKor3Template;
 
 TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss) {
     AServerApp::Environment env;
