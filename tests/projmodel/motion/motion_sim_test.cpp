@@ -128,36 +128,50 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     QAbstractButton* minus = Button(*view, vmJog::kMinus);
     ASSERT_TRUE(plus && minus);
     ASSERT_TRUE(plus->isEnabled());
-    const char* kPlus = "501d.ac00.200d";
-    const char* kMinus = "501d.ac00.2016";
+    const std::string kPlus = "501d.ac00.200d", kMinus = "501d.ac00.2016";
     using W = std::vector<std::string>;
-    QTest::mousePress(plus, Qt::LeftButton);
-    EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogPlus);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1"}));
-    // A second press of the running direction writes nothing; the other
-    // direction stops this one first.
-    jogPage->LeftButtonDown(vmJog::kPlus, 0);
-    EXPECT_TRUE(Writes({kPlus, kMinus}).empty());
-    jogPage->LeftButtonDown(vmJog::kMinus, 0);
-    EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogMinus);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=0", std::string(kMinus) + "=1"}));
-    jogPage->LeftButtonUp(vmJog::kMinus, 0);
-    EXPECT_EQ(jogPage->GetJogState(), vmJog::kStopped);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kMinus) + "=0"}));
-    QTest::mouseRelease(plus, Qt::LeftButton);
-    EXPECT_TRUE(Writes({kPlus, kMinus}).empty());
-
-    // Button up.
-    QTest::mousePress(minus, Qt::LeftButton);
-    QTest::mouseRelease(minus, Qt::LeftButton);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kMinus) + "=1", std::string(kMinus) + "=0"}));
+    // The jog's transitions, each with the device writes it makes and the
+    // state it leaves: a mouse press or release on a button, the page told
+    // of a press or release (as a second button's events reach it), or the
+    // page binding its controls again.
+    enum Op { kPress, kRelease, kDown, kUp, kRebind };
+    const struct {
+        Op op;
+        UINT button;
+        W writes;
+        int state;
+    } steps[] = {
+        {kPress, vmJog::kPlus, {kPlus + "=1"}, vmJog::kJogPlus},                   // stopped -> plus
+        {kDown, vmJog::kPlus, {}, vmJog::kJogPlus},                                // the same again: nothing
+        {kDown, vmJog::kMinus, {kPlus + "=0", kMinus + "=1"}, vmJog::kJogMinus},   // plus -> minus
+        {kUp, vmJog::kMinus, {kMinus + "=0"}, vmJog::kStopped},                    // minus -> stopped
+        {kRelease, vmJog::kPlus, {}, vmJog::kStopped},                             // nothing runs: nothing
+        {kPress, vmJog::kMinus, {kMinus + "=1"}, vmJog::kJogMinus},                // stopped -> minus
+        {kRelease, vmJog::kMinus, {kMinus + "=0"}, vmJog::kStopped},               // button up
+        {kDown, vmJog::kPlus, {kPlus + "=1"}, vmJog::kJogPlus},
+        {kRebind, vmJog::kName, {kPlus + "=0"}, vmJog::kStopped},                  // bound again: stopped
+        {kUp, vmJog::kPlus, {}, vmJog::kStopped},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.op) + " " + std::to_string(step.button));
+        QAbstractButton* b = step.button == vmJog::kPlus ? plus : minus;
+        switch (step.op) {
+        case kPress: QTest::mousePress(b, Qt::LeftButton); break;
+        case kRelease: QTest::mouseRelease(b, Qt::LeftButton); break;
+        case kDown: jogPage->LeftButtonDown(step.button, 0); break;
+        case kUp: jogPage->LeftButtonUp(step.button, 0); break;
+        case kRebind: jogPage->_FirstChangeMapping(step.button); break;
+        }
+        EXPECT_EQ(Writes({kPlus.c_str(), kMinus.c_str()}), step.writes);
+        EXPECT_EQ(jogPage->GetJogState(), step.state);
+    }
 
     // Held while another page is chosen: the jog stops.
     QTest::mousePress(plus, Qt::LeftButton);
     EXPECT_EQ(jogPage->GetJogState(), vmJog::kJogPlus);
     ASSERT_NE(Choose(*view, *uapp, homeNode), nullptr);
     EXPECT_EQ(jogPage->Hold().GetState(), PressAndHold::State::Idle);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1", std::string(kPlus) + "=0"}));
+    EXPECT_EQ(Writes({kPlus.c_str(), kMinus.c_str()}), W({kPlus + "=1", kPlus + "=0"}));
 
     // The index: its initiate reaches the device; the immediate stop is sent
     // with another tab than the first selected.
@@ -186,7 +200,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     ASSERT_NE(plus, nullptr);
     ASSERT_TRUE(plus->isEnabled());
     QTest::mousePress(plus, Qt::LeftButton);
-    EXPECT_EQ(Writes({kPlus, kMinus}), W({std::string(kPlus) + "=1"}));
+    EXPECT_EQ(Writes({kPlus.c_str(), kMinus.c_str()}), W({kPlus + "=1"}));
     boxes.clear();
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
     // The registry lets the device go at the document's heartbeat, the
@@ -206,7 +220,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     doc->GetStream()->CloseStream();
     ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
     EXPECT_TRUE(ProcessUntil([&] { return jogPage->Hold().GetState() == PressAndHold::State::Idle; }, 15000));
-    EXPECT_EQ(Writes({kPlus}), W({std::string(kPlus) + "=0"}));
+    EXPECT_EQ(Writes({kPlus.c_str()}), W({kPlus + "=0"}));
 
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();
