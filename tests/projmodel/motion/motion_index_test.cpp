@@ -59,6 +59,8 @@ TEST_F(IndexPages, AddedInNumberOrderDeletedWithoutRenumberingAndOnlyOffline) {
     ASSERT_NO_FATAL_FAILURE(OpenWithIndexes(3));
     EXPECT_EQ(Numbers(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Index(1)->GetCaption(), "Index #1");  // a new index has no name yet
+    EXPECT_EQ(Index(1)->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId), 0x20FB0u);
+    EXPECT_EQ(Index(1)->GetNodeID(), UAppNodeBase::idIndex);
     // Deleting index 1 leaves 0 and 2 as they were.
     ASSERT_TRUE(Show(Index(1)));
     indexes->SetCurrentInstance(Index(1));
@@ -138,6 +140,8 @@ TEST_F(IndexPages, TheIndexTypeAndSwitchesRuleTheControls) {
         EXPECT_EQ(Enabled(page, 41318) != FALSE, c.plsDistances);
         EXPECT_EQ(Enabled(page, 41364) != FALSE, c.windowLimits);
         EXPECT_EQ(Enabled(page, 41276) != FALSE, c.analog);
+        // The Registration tab (with the offset) only for a registration index.
+        EXPECT_EQ(Enabled(page, 41355) != FALSE, c.type == 3);
         // The radio buttons answer the registration type shown.
         ASSERT_EQ(page->GetAttribute(vmIndex::kRegistrationType1, ATTR_cvxValue, v), 1);
         EXPECT_EQ(static_cast<long>(v), c.analog ? 1 : 0);

@@ -56,6 +56,21 @@ TEST_F(JogHomePages, CollectionsHoldTheDevicesInstancesAndShowTheirList) {
     EXPECT_EQ(jogs->FindInstance(1)->GetCaption(), "Jog #1");
     EXPECT_EQ(homes->FindInstance(0)->GetCaption(), "Home #0");
     EXPECT_EQ(jogs->GetCommandItems(), nullptr);  // jogs are neither added nor deleted here
+    // Help ids: the node base plus the page's dialog.
+    const struct {
+        UAppNodeBase* node;
+        DWORD helpId;
+        UAppNodeBase::enumTypeID type;
+    } nodes[] = {{jogs, 0x20FE1, UAppNodeBase::idJogs},
+                 {homes, 0x20FE1, UAppNodeBase::idHomes},
+                 {Find<UApp3Indexes>(), 0x20FE1, UAppNodeBase::idIndexes},
+                 {jogs->FindInstance(0), 0x20FB3, UAppNodeBase::idJog},
+                 {homes->FindInstance(0), 0x20FB2, UAppNodeBase::idHome}};
+    for (const auto& n : nodes) {
+        SCOPED_TRACE(n.node->GetCaption());
+        EXPECT_EQ(n.node->GetAt(0).GetAttribute(UAppNodeBase::kAttrHelpId), n.helpId);
+        EXPECT_EQ(n.node->GetNodeID(), n.type);
+    }
     ASSERT_TRUE(Show(jogs));
     EXPECT_EQ(pv.view.GetDialogId(), vmCommonInstances::kDialog);
     Shot("motion_jogs_page");
