@@ -79,12 +79,13 @@ protected:
         plat::MapComPort(7, sim.RtuPath());
         ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
         // The register-mapped drive alone answers at Modbus id 1, with the
-        // identification block of a Vyx-B drive (registry revision 36) and
-        // its bus voltage in holding registers 40 and 41.
+        // identification block of a Vyx-B drive (registry revision 36).
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":1})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"input_registers","address":9980,)"
                             R"("values":[2837,1,5,1,1,0,0,16689,8224,16946,8224,34,0,0,0]})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,480]})"));
+        // The drive's map: the bus voltage in holding registers 40 and 41,
+        // the system peak current (18 A) in 42 and 43.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,480,0,18]})"));
         m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
             if (r.text.find("motor") != std::string::npos || r.text.find("Motor") != std::string::npos) return IDOK;
             boxes.push_back(r.text);
@@ -95,6 +96,16 @@ protected:
     void TearDown() override {
         plat::SetMessageBoxAnswerer(m_previous);
         ::unsetenv("CALDX_COM7");
+    }
+    // The description data give the project's items no registers: the
+    // drive's map puts the bus voltage at holding register 40 and the system
+    // peak current, which the graph page reads on going online, at 42.
+    static void MapRegisters(ZentarBaseDoc& doc) {
+        RegistryIdType busVoltage[] = {0x509B, 0x21D2, 0};
+        RegistryIdType peakCurrent[] = {0x50AA, 0x22FC, 0};
+        TqlVariant bus(40001 + 40), peak(40001 + 42);
+        ASSERT_EQ(doc.GetRegistry()->SetAttribute(busVoltage, ATTR_ModbusAddrStart, bus), S_OK);
+        ASSERT_EQ(doc.GetRegistry()->SetAttribute(peakCurrent, ATTR_ModbusAddrStart, peak), S_OK);
     }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() { PickFirstScannedDevice(nullptr, &scanned); }
@@ -125,11 +136,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     auto* uapp = dynamic_cast<CUAppQd*>(doc->GetUApp());
     ASSERT_NE(uapp, nullptr);
     ASSERT_TRUE(doc->_SetAddress(1));
-    // The description data give the bus voltage no register: the drive's map
-    // puts it at holding register 40.
-    RegistryIdType busVoltage[] = {0x509B, 0x21D2, 0};
-    TqlVariant start(40001 + 40);
-    ASSERT_EQ(doc->GetRegistry()->SetAttribute(busVoltage, ATTR_ModbusAddrStart, start), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MapRegisters(*doc));
 
     // Path Change: the scanner finds the drive on the serial line.
     PickInScanner();
@@ -142,6 +149,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
     EXPECT_EQ(doc->GetRegistry()->IsOnline(), S_OK);
     EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+    // The graph page read the drive's peak current on going online.
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // The project tree of the register-mapped family, in the project's window.
@@ -200,6 +208,8 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     }
     for (const char* page : {"Analog Input", "Analog Outputs", "Faults", "Graph", "Digital Inputs", "Digital Outputs"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << page;
+    // The graph page read the drive's peak current on going online.
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // File > Print Setup: the session's printer writes a PDF file.
     const std::string pdf = home.File("qd_report.pdf");
