@@ -52,6 +52,16 @@ public:
     virtual std::string GetAxisName() = 0;                             // 12
     virtual BOOL IsSupportedDev(const DevInfo& device) = 0;            // 13
     virtual BOOL Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL flag) = 0;  // 14
+    // The device path of the next Upload, handed over in memory by the
+    // command that found the device (Upload All), so that no setting of the
+    // user's carries it: ip empty for a serial device on comPort, else its
+    // IPv4 address; deviceType the word the device reported.
+    struct UploadPath {
+        std::string ip;
+        int deviceType = 0;
+        int comPort = -1;
+    };
+    virtual void SetUploadPath(const UploadPath&) {}
     virtual void OnDownload() = 0;                                     // 15
     virtual void UpdateControls() = 0;                                 // 16
     virtual void GetHelpFileName(std::string& name) = 0;               // 17

@@ -37,7 +37,7 @@ BOOL QdMultiDocTemplate::DocumentSupportsDev(const DevInfo& device) {
     return supported;
 }
 
-CDocument* QdMultiDocTemplate::UploadDocumentFile(DWORD address, StatusWnd& progress) {
+CDocument* QdMultiDocTemplate::UploadDocumentFile(DWORD address, StatusWnd& progress, const QdDoc::UploadPath* path) {
     CDocument* created = CreateNewDocument();
     auto* doc = dynamic_cast<QdDoc*>(created);
     if (!doc) {
@@ -70,6 +70,7 @@ CDocument* QdMultiDocTemplate::UploadDocumentFile(DWORD address, StatusWnd& prog
         return nullptr;
     }
     ++m_nUntitledCount;
+    if (path) doc->SetUploadPath(*path);
     if (!doc->Upload(progress, CDWordArray{address}, FALSE)) {
         dropFrame();
         return nullptr;

@@ -3,6 +3,7 @@
 // whether a found device suits the kind, and a new document filled from a
 // device (Upload All).
 #pragma once
+#include "appframe/QdDoc.h"
 #include "platform/gui/CMultiDocTemplate.h"
 
 #include <string>
@@ -28,9 +29,10 @@ public:
     // Asks a throw-away document of the kind; FALSE after message 61700 when
     // none can be made.
     BOOL DocumentSupportsDev(const DevInfo& device);
-    // A new, visible document uploaded from the device at address; null when
-    // it cannot be made or the upload fails (nothing is left behind).
-    CDocument* UploadDocumentFile(DWORD address, StatusWnd& progress);
+    // A new, visible document uploaded from the device at address, reached
+    // on path when one is given; null when it cannot be made or the upload
+    // fails (nothing is left behind).
+    CDocument* UploadDocumentFile(DWORD address, StatusWnd& progress, const QdDoc::UploadPath* path = nullptr);
 
 private:
     FileTest m_pFileTest;

@@ -9,7 +9,6 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/StatusWnd.h"
-#include "platform/profile.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -109,7 +108,6 @@ void AServerApp::OnDeviceUpload() {
 }
 
 void AServerApp::_UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& progress) {
-    const std::string ini = GetINIFileName();
     for (size_t i = 0; i < chosen.size(); ++i) {
         UploadChoice& c = chosen[i];
         if (GetTemplates().empty()) {
@@ -125,23 +123,24 @@ void AServerApp::_UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& pro
         }
         auto* tmpl = dynamic_cast<QdMultiDocTemplate*>(UploadTemplateFor(c.identity));
         if (!tmpl) continue;
-        bool serial = true;
-        WritePrivateProfileInt("TCP", "DeviceType", static_cast<int>(c.deviceWord), ini.c_str());
+        // The device goes to its document in memory: the user's own
+        // connection settings stay as they are.
+        QdDoc::UploadPath handed;
+        handed.deviceType = static_cast<int>(c.deviceWord);
         const std::string path = Upper(c.path);
         const std::string where = path.substr(0, path.find('='));
-        if (where.rfind("COM", 0) == 0) {
+        const bool serial = where.rfind("COM", 0) == 0;
+        if (serial) {
             const std::string port = where.substr(3);
-            WritePrivateProfileInt("Serial", "Port", std::atoi(port.c_str()), ini.c_str());
-            WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+            handed.comPort = std::atoi(port.c_str());
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[AServerApp::OnDeviceUpload] - Upload device COM%s #%d",
                                            port.c_str(), address);
         } else {
-            WritePrivateProfileString("TCP", "IP", where.c_str(), ini.c_str());
-            serial = false;
+            handed.ip = where;
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[AServerApp::OnDeviceUpload] - Upload device IP %s #%d",
                                            where.c_str(), address);
         }
-        CDocument* doc = tmpl->UploadDocumentFile(static_cast<DWORD>(address), progress);
+        CDocument* doc = tmpl->UploadDocumentFile(static_cast<DWORD>(address), progress, &handed);
         // The next device on the same serial port needs the port.
         if (serial && i + 1 < chosen.size() && doc) {
             if (auto* qd = dynamic_cast<QdDoc*>(doc)) qd->DisconnectFromDevice(FALSE);

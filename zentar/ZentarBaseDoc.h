@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCmdUI;
@@ -301,12 +302,8 @@ public:
     // before Upload runs: ip empty for the serial path, else the device's
     // IPv4 address. Without it Upload takes the path from the settings'
     // hand-over keys ([TCP] IP and DeviceType) and clears them.
-    struct DevicePath {
-        std::string ip;
-        int deviceType = 0;
-        int comPort = -1;
-    };
-    void SetUploadPath(const DevicePath& path) { m_uploadPath = path; }
+    using DevicePath = QdDoc::UploadPath;
+    void SetUploadPath(const DevicePath& path) override { m_uploadPath = path; }
     BOOL Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) override;  // 59
     virtual void OnUpload();                                            // 81
 
@@ -365,7 +362,8 @@ public:
     // Online and offline.
     virtual void ReconnectAction();                                     // 75
     // Going online with a register-mapped drive: the reconnect of those
-    // families, whose drive reports the revision of its register map.
+    // families, whose drive reports the revision of its register map. The
+    // family answers the three questions below as its download does.
     void ReconnectActionQd();
     void OnReconnect() { ReconnectAction(); }
     BOOL _ReconnectActionAdditionalTests();
@@ -450,6 +448,26 @@ protected:
     // Asks whether to save first and saves on Yes; FALSE on Cancel or when
     // the save did not complete.
     BOOL _SaveFirst(const char* question);
+    // The drive's Quadrel interface revision from its base and option
+    // interface revisions (the base one, or the option one without it).
+    virtual WORD _QuadrelRevision(WORD base, WORD option) const { return base != 0 ? base : option; }
+    // The registry type of a drive found; REG_INVALID when none fits.
+    virtual RegTypeEnum _DeviceRegistryType(const DevInfo& device);
+    // Whether a drive of this type code may go online with the project: its
+    // product subgroup and option-1 id are the project's.
+    virtual bool _ReconnectDriveMatches(DWORD code) const;
+    // Points the document and its stream at a device chosen in a selection
+    // dialog (its path "COMn=id~…" or "a.b.c.d=id~…", any case), in memory:
+    // the user's settings are not touched. Traces it under source.
+    void _TakeChosenDevice(const std::string& path, const DevInfo& device, const char* source);
+    // Downloads the project into each device chosen in a selection dialog
+    // that the family takes, in order: each reached on its own path (as
+    // _TakeChosenDevice), at its own address, and let go after. The user's
+    // connection settings are as before when it returns. No device chosen
+    // is reported.
+    using ChosenDevices = std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>;
+    void _DownloadIntoChosen(const ChosenDevices& chosen, const std::function<bool(const DevInfo&)>& takes,
+                             const char* source);
     // Reopens the stream at the project's address and goes online; FALSE
     // (the user told) when the device cannot be reached.
     BOOL _ReopenAtProjectAddress(const char* who);

@@ -38,6 +38,18 @@ constexpr WORD kUnknownDriveRegRev = 36;
 
 }  // namespace
 
+RegTypeEnum ZentarBaseDoc::_DeviceRegistryType(const DevInfo& device) {
+    RegTypeEnum type = REG_INVALID;
+    DevInfo copy = device;
+    return m_pRegistry && m_pRegistry->GetRegistryType(type, copy) == S_OK ? type : REG_INVALID;
+}
+
+bool ZentarBaseDoc::_ReconnectDriveMatches(DWORD code) const {
+    constexpr DWORD kSubgroupAndOption1 = 0x00FF00FF;
+    return (code & kSubgroupAndOption1) == (m_driveType & kSubgroupAndOption1) ||
+           (code & kSubgroupAndOption1) == (m_altDriveType & kSubgroupAndOption1);
+}
+
 void ZentarBaseDoc::ReconnectActionQd() {
     CDWordArray addresses;
     if (!_GetAddresses(addresses) || addresses.empty() || !m_pRegistry) return;
@@ -79,7 +91,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
         TransferTrace("%s - Checking for device type match", P);
         const DWORD r3 = GetRegistryOption3ID();
         const DWORD d3 = GetOption3ID(addresses);
-        if (r3 != d3 || ((code & 0x00FF00FF) != (m_driveType & 0x00FF00FF) && (code & 0x00FF00FF) != (m_altDriveType & 0x00FF00FF))) {
+        if (r3 != d3 || !_ReconnectDriveMatches(code)) {
             std::string a, d;
             GetDeviceTypeString(m_driveType, a, 0, r3);
             GetDeviceTypeString(code, d, 0, d3);
@@ -95,7 +107,8 @@ void ZentarBaseDoc::ReconnectActionQd() {
         m_pRegistry->GetCurrentRegistryType(regType);
         DevInfo info;
         RegTypeEnum devType = REG_INVALID;
-        if (!GetDeviceInfo(addresses.front(), info) || FAILED(m_pRegistry->GetRegistryType(devType, info))) {
+        if (GetDeviceInfo(addresses.front(), info)) devType = _DeviceRegistryType(info);
+        if (devType == REG_INVALID) {
             TransferTrace("%s Exception thrown - drive type not found", P);
             RefuseQd("The communication failed to get the Drive Type from the drive.");
         }
@@ -124,7 +137,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
                           static_cast<int>(addresses.size()));
             RefuseQd("The communication failed to get the Interface revisions from the drive.");
         }
-        const WORD q = B != 0 ? B : O;
+        const WORD q = _QuadrelRevision(B, O);
         if (_IsLessThanIRev26(q)) throw CDisconnectException2();
         WORD u = GetRegRev(q);
         if (u == 0xFFFF) {

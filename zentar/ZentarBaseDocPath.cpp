@@ -12,6 +12,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/MbScannerDlg.h"
+#include "zentar/PathSettingsKept.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/cBaseStream.h"
 
@@ -256,4 +257,39 @@ void ZentarBaseDoc::SetModbusInStrTcpPath(int id) {
     const size_t eq = m_ipPath.find('=');
     if (eq == std::string::npos || eq == 0) return;
     m_ipPath = m_ipPath.substr(0, eq + 1) + std::to_string(id);
+}
+
+void ZentarBaseDoc::_TakeChosenDevice(const std::string& chosen, const DevInfo& device, const char* source) {
+    const std::string path = Upper(chosen);
+    const std::string upToTilde = path.substr(0, path.find('~'));
+    const DWORD code = static_cast<DWORD>(device.GetProductSubGroup()) << 16 |
+                       static_cast<DWORD>(device.GetProductID()) << 8 | device.GetOption1ID();
+    if (device.GetOption3ID() == 4) m_scanDeviceType = static_cast<int>(code);
+    const int address = static_cast<int>(device.m_nAddress);
+    m_ipPath = upToTilde;
+    if (IsSerialPath(path)) {
+        m_comPort = PortOf(path);
+        m_pathState = 1;
+        if (m_pStream) m_pStream->SetSerialPath(upToTilde.c_str());
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device COM%d #%d", source, m_comPort, address);
+    } else {
+        m_pathState = 2;
+        if (m_pStream) m_pStream->SetTcpPath(upToTilde.c_str());
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device IP %s #%d", source,
+                                       path.substr(0, path.find('=')).c_str(), address);
+    }
+    if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(address);
+}
+
+void ZentarBaseDoc::_DownloadIntoChosen(const ChosenDevices& chosen, const std::function<bool(const DevInfo&)>& takes,
+                                        const char* source) {
+    if (chosen.empty()) WarningBox(14113, 14114);
+    PathSettingsKept settings;
+    for (const auto& [path, device] : chosen) {
+        if (!device || !takes(*device)) continue;
+        _TakeChosenDevice(path, *device, source);
+        _SetAddress(device->m_nAddress);
+        OnDownload();
+        DisconnectFromDevice(FALSE);
+    }
 }

@@ -28,6 +28,7 @@
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/IViewkit.h"
 #include "zentar/CZentarFileSave.h"
+#include "zentar/ZentarImportFileDlg.h"
 #include "zentar/ZentarView.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
@@ -181,6 +182,48 @@ protected:
     plat::MessageBoxAnswerer m_previous;
 };
 
+// File > Import of a register-mapped kind merges the chosen project of its
+// kin into the open one: its values come in, the project keeps its drive
+// type and is marked as changed; a cancelled file choice merges nothing.
+TEST_F(MenusTest, ARegisterMappedKindImportsItsKinsProjectFromItsMenu) {
+    static RegistryIdType kShunt[] = {0x50A9, 0x20F8, 0};  // Setup.ShuntResistance
+    ZentarBaseDoc* doc = NewProject(3319);
+    ASSERT_NE(doc, nullptr);
+    TqlVariant kept(330);
+    ASSERT_EQ(doc->GetRegistry()->SetAttribute(kShunt, ATTR_cvxValue, kept), S_OK);
+    const std::string source = home.File("kin.vyx");
+    // Written aside, as another project: not the open one's file, and not
+    // among the recent files.
+    ASSERT_TRUE(doc->OnSaveDocument(source.c_str()));
+    TqlVariant changed(100);
+    ASSERT_EQ(doc->GetRegistry()->SetAttribute(kShunt, ATTR_cvxValue, changed), S_OK);
+    std::string chosen;
+    std::string filter;
+    auto previous = ZentarImportFileDlg::SetAnswerer([&](ZentarImportFileDlg& dlg) {
+        filter = dlg.GetDesktopFilter();
+        dlg.Answer(chosen);
+        return !chosen.empty();
+    });
+    const auto shunt = [&] {
+        TqlVariant v;
+        EXPECT_EQ(doc->GetRegistry()->GetAttribute(kShunt, ATTR_cvxValue, v), S_OK);
+        return static_cast<long>(v);
+    };
+    ASSERT_TRUE(Choose(frame, "&File", "&Import>Ex (Wyi) File"));
+    EXPECT_EQ(filter, "Vyxel Ex files (*.ex);;All Files (*.*)");
+    EXPECT_EQ(shunt(), 100);
+
+    chosen = source;
+    boxes.clear();
+    ASSERT_TRUE(Choose(frame, "&File", "&Import>Vyx (Vyx-IDN) file"));
+    EXPECT_EQ(filter, "Vyxel Vyx files (*.vyx);;All Files (*.*)");
+    EXPECT_EQ(shunt(), 330);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Do you wish to Restore the original Motor Type?"), boxes.end());
+    EXPECT_EQ(doc->GetRegistryType(), 14);
+    EXPECT_TRUE(doc->IsProjectModified());
+    ZentarImportFileDlg::SetAnswerer(previous);
+}
+
 // Each kind's menu: the file commands with its own imports, the device
 // commands, and for the option modules their drive menu. The program's
 // menu returns with the last project closed.
@@ -197,6 +240,8 @@ TEST_F(MenusTest, EachKindShowsItsOwnMenuAndTheProgramsMenuReturns) {
         {3303, {"Kor3 File", "Kor4 File", "VyxP File", "Pellor X-Base (VroB File)", "Pellor X-Vireo (VroE File)"}, true},
         {3326, {"Kor3 File", "Kor4 File", "VyxP File", "Ostrel Rk (Vro File)", "Pellor X-Vireo (VroE File)"}, true},
         {3327, {"Kor3 File", "Kor4 File", "VyxP File", "Ostrel Rk (Vro File)", "Pellor X-Base (VroB File)"}, true},
+        {3319, {"Ex (Wyi) File", "Vyx (Vyx-IDN) file"}, false},
+        {3323, {"Vyx (Vyx-B) file", "Ex (Wyb) file"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -218,6 +263,12 @@ TEST_F(MenusTest, EachKindShowsItsOwnMenuAndTheProgramsMenuReturns) {
                                             "Re&connect", "&Disconnect", "Pat&h Change", "Launch Device &Scanner...",
                                             "-", "Reboo&t Drive", "Change &Address...", "Change &Baud Rate...", "-",
                                             "Con&vert"}));
+        if (c.kind == 3319) {
+            // A register-mapped kind imports its kin's projects.
+            emit import->menu()->aboutToShow();
+            import->menu()->adjustSize();
+            Shot(import->menu(), "menu_3319_File_Import.png");
+        }
         EXPECT_EQ(Entry(frame, "&Tools", "Drive Menu...") != nullptr, c.driveMenu);
         EXPECT_EQ(Popup(frame, "&File")->actions()[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         if (c.kind == 3290 || c.kind == 3303) {

@@ -1,7 +1,8 @@
 // Upload All as the program runs it: the Upload All dialog lists what the
 // main frame's scanner finds (the simulated drive on a loopback address),
-// and the device chosen there is uploaded into a new document with its
-// connection keys.
+// and the device chosen there is uploaded into a new document, which is
+// handed the drive's address and device word; the user's connection
+// settings are not touched.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -27,6 +28,18 @@ namespace {
 constexpr int kUploadButton = 39067;
 constexpr int kDeviceList = 39076;
 
+// A document that keeps the path it is handed.
+class HandedDoc : public TestDoc {
+    CALDX_DECLARE_DYNCREATE(HandedDoc)
+public:
+    void SetUploadPath(const UploadPath& path) override { Handed() = path; }
+    static UploadPath& Handed() {
+        static UploadPath handed;
+        return handed;
+    }
+};
+CALDX_IMPLEMENT_DYNCREATE(HandedDoc, TestDoc)
+
 TEST(UploadAllDialog, TheDriveChosenInTheDialogIsUploaded) {
     App();
     TempHome home;
@@ -47,7 +60,8 @@ TEST(UploadAllDialog, TheDriveChosenInTheDialogIsUploaded) {
     auto app = std::make_unique<AServerApp>(env);
     ASSERT_TRUE(app->InitInstance({}));
     const_cast<std::vector<std::unique_ptr<CMultiDocTemplate>>&>(app->GetTemplates()).clear();
-    auto t = std::make_unique<QdMultiDocTemplate>(3290, RUNTIME_CLASS(TestDoc), nullptr, RUNTIME_CLASS(TestView), nullptr,
+    HandedDoc::Handed() = {};
+    auto t = std::make_unique<QdMultiDocTemplate>(3290, RUNTIME_CLASS(HandedDoc), nullptr, RUNTIME_CLASS(TestView), nullptr,
                                                   "\nDoc\nKind\nKind (*.kor3)\n.kor3\n");
     QdMultiDocTemplate* kind = t.get();
     app->AddDocTemplate(std::move(t));
@@ -80,8 +94,10 @@ TEST(UploadAllDialog, TheDriveChosenInTheDialogIsUploaded) {
     EXPECT_EQ(kind->GetDocuments().size(), 1u);
     EXPECT_EQ(DocLog::Get().calls, std::vector<std::string>{"Upload 1 0"});
     const DWORD word = MbScannerManager::CreateItemData(1, 1, 3, 5, 0, 0);
-    EXPECT_EQ(plat::ProfileString("TCP", "IP", "-", home.Ini()), "127.1.1.9");
-    EXPECT_EQ(plat::ProfileString("TCP", "DeviceType", "-", home.Ini()), std::to_string(static_cast<int>(word)));
+    EXPECT_EQ(HandedDoc::Handed().ip, "127.1.1.9");
+    EXPECT_EQ(HandedDoc::Handed().deviceType, static_cast<int>(word));
+    EXPECT_EQ(plat::ProfileString("TCP", "IP", "-", home.Ini()), "-");
+    EXPECT_EQ(plat::ProfileString("TCP", "DeviceType", "-", home.Ini()), "-");
     EXPECT_TRUE(boxes.Shown().empty());
 
     app->CloseAllDocuments(TRUE);

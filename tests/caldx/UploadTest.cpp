@@ -1,5 +1,5 @@
 // Upload All and Secure Download: which template takes each device, the
-// connection keys written before each upload, the serial devices let go of
+// path handed to each upload's document, the serial devices let go of
 // between uploads, the batch form's limits, and protected project files.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
@@ -40,15 +40,14 @@ public:
         const WORD o1 = d.GetOption1ID();
         return o1 == 5 || o1 == 6 || o1 == 10 || o1 == 11;
     }
+    void SetUploadPath(const UploadPath& path) override { m_handed = path; }
     BOOL Upload(StatusWnd&, const CDWordArray& addresses, BOOL) override {
-        std::string ini;
-        GetINIFileName(ini);
         UploadLog::Get().calls.push_back("upload " + std::to_string(addresses.empty() ? 0 : addresses[0]) + " port=" +
-                                         plat::ProfileString("Serial", "Port", "-", ini) + " ip=" +
-                                         plat::ProfileString("TCP", "IP", "-", ini) + " type=" +
-                                         plat::ProfileString("TCP", "DeviceType", "-", ini));
+                                         std::to_string(m_handed.comPort) + " ip=" + m_handed.ip +
+                                         " type=" + std::to_string(m_handed.deviceType));
         return TRUE;
     }
+    UploadPath m_handed;
     void DisconnectFromDevice(BOOL) override { UploadLog::Get().calls.push_back("disconnect " + GetTitle()); }
 };
 CALDX_IMPLEMENT_DYNCREATE(UploadDoc, TestDoc)
@@ -121,18 +120,24 @@ protected:
     std::string openPath;
 };
 
+// Each device reaches its new document in memory, with its port or address
+// and its device word; the user's connection settings are left as they were.
 TEST_F(UploadTest, SerialDevicesAreLetGoBetweenUploadsAndNetworkOnesStayConnected) {
     QdMultiDocTemplate* kor3 = Add(3290);
+    home.WriteIni("[Serial]\nPort=3\n[TCP]\nIP=10.1.1.1\n");
     choices = {Choice("COM1=1~1,2,3,4", Module(5)), Choice("com1=2~1,2,3,4", Module(5), 9),
-               Choice("COM1=3~1,2,3,4", Module(5)), Choice("192.168.0.9=4~1,2,3,4", Module(10), 4294967295u)};
+               Choice("COM12=3~1,2,3,4", Module(5)), Choice("192.168.0.9=4~1,2,3,4", Module(10), 4294967295u)};
     app->Frame()->SendCommand(14011);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(kor3->GetDocuments().size(), 4u);
     EXPECT_EQ(UploadLog::Get().calls,
               (std::vector<std::string>{"upload 1 port=1 ip= type=7", "disconnect Uploaded #1",
                                         "upload 2 port=1 ip= type=9", "disconnect Uploaded #2",
-                                        "upload 3 port=1 ip= type=7", "disconnect Uploaded #3",
-                                        "upload 4 port=1 ip=192.168.0.9 type=-1"}));
+                                        "upload 3 port=12 ip= type=7", "disconnect Uploaded #3",
+                                        "upload 4 port=-1 ip=192.168.0.9 type=-1"}));
+    EXPECT_EQ(Ini("Serial", "Port"), "3");
+    EXPECT_EQ(Ini("TCP", "IP"), "10.1.1.1");
+    EXPECT_EQ(Ini("TCP", "DeviceType"), "<absent>");
 }
 
 TEST_F(UploadTest, AModuleWithTheEOptionGoesOnlyToTheEKinds) {
@@ -152,6 +157,7 @@ TEST_F(UploadTest, AModuleWithTheEOptionGoesOnlyToTheEKinds) {
     app->OnDeviceUpload();
     EXPECT_EQ(kor4->GetDocuments().size(), 1u);
     EXPECT_EQ(UploadLog::Get().calls, std::vector<std::string>{"upload 6 port=2 ip= type=7"});
+    EXPECT_EQ(Ini("TCP", "DeviceType"), "<absent>");
 }
 
 TEST_F(UploadTest, CancelledOrEmptyChoicesWriteNothing) {

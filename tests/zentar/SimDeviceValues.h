@@ -8,6 +8,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"

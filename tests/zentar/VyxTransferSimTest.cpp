@@ -1,10 +1,11 @@
 // The register-mapped documents' download and upload against the simulated
 // register-mapped drive, over Modbus TCP and over a pseudo-terminal: a
-// project of each Vyx model and of the Wyi, Kor-2 and Ovm kinds, made by its
-// template, sent to the drive (identity, revisions, drive type, its enable
-// input, the registry's register writes, the restart) and read back into
-// another document; a lost reply, a dropped
-// line, an enabled drive and an unreadable enable input.
+// project of each register-mapped kind (the Vyx models, Wyb, Wyi, WyiDn,
+// Kor-2 and Ovm), made by its template, sent to the drive (identity,
+// revisions, drive type, its enable input, the registry's register writes,
+// the restart), online with it again after a disconnect, and read back into
+// another document; a lost reply, a dropped line, an enabled drive and an
+// unreadable enable input; a secured project that every drive refuses.
 #include "../platform/qt_app.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/DevInfo.h"
@@ -17,7 +18,10 @@
 #include "tests/registry/RegistryFixture.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/RegisterMappedSim.h"
 #include "tests/zentar/SimDeviceValues.h"
+#include "platform/profile.h"
+#include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/Kor2Doc.h"
 #include "zentar/family/KorWyiDoc.h"
 #include "zentar/family/OvmDoc.h"
@@ -31,51 +35,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr DWORD kVyxUnit = 2;  // the register-mapped drive's Modbus id
-
-// The drive's register map as the test gives it to the project: the holding
-// register of each parameter (32-bit ones take two, the low word second)
-// and the encode priority of those a transfer moves.
-struct VyxMapped {
-    RegistryIdType object, parameter;
-    int reg;
-    int priority;  // 0: not moved by itself
-};
-const VyxMapped kVyxMap[] = {
-    {0x50A9, 0x2383, 10, 0},  // Setup.ModulePrivilegedKey
-    {0x50A2, 0x23B2, 12, 0},  // NVM.UpdatePredefinedSetup
-    {0x50A2, 0x23B5, 14, 0},  // NVM.WriteRAMtoNVM
-    {0x5019, 0x2069, 16, 0},  // Fault.DriveFaultsBitmap
-    {0x50A9, 0x2387, 30, 0},  // Setup.OperatingMode
-    {0x50A9, 0x2388, 32, 0},  // Setup.OperatingModeExpanded
-    {0x50A9, 0x2333, 34, 0},  // Setup.AlternateOperatingModeDefault
-    {0x50A2, 0x200B, 40, 0},  // NVM.WarmStart
-    {0x50A9, 0x202C, 42, 0},  // Setup.BaudRate
-    {0x50A9, 0x2045, 20, 1},  // Setup.Scale
-    {0x50A9, 0x20F8, 22, 2},  // Setup.ShuntResistance
-    {0x50A9, 0x20F6, 24, 3},  // Setup.ShuntMaxEnergy
-};
-
-struct VyxKind {
-    const char* name;
-    UINT templateId;
-    const CRuntimeClass* docClass;
-    int regType;
-    int subgroup, product, option1, option2, option3;  // the drive's identity
-};
-const VyxKind kVyxKinds[] = {
-    {"Vyx-B", VyxDoc::kTemplateVyxB, &VyxDoc::classVyxDoc, 13, 5, 1, 1, 0, 0},
-    {"Vyx-I", VyxDoc::kTemplateVyxI, &VyxDoc::classVyxDoc, 14, 5, 1, 4, 0, 0},
-    {"Vyx-IDN", VyxDoc::kTemplateVyxIDN, &VyxDoc::classVyxDoc, 15, 5, 1, 4, 2, 1},
-    {"Wyi", KorWyiDoc::kTemplateWyi, &KorWyiDoc::classKorWyiDoc, 11, 2, 1, 4, 0, 0},
-    {"Kor-2", Kor2Doc::kTemplate, &Kor2Doc::classKor2Doc, 19, 3, 11, 4, 0, 0},
-    {"Ovm", OvmDoc::kTemplate, &OvmDoc::classOvmDoc, 18, 3, 11, 1, 0, 0},
-};
+using regsim::KindNamed;
+using VyxKind = regsim::Kind;
+constexpr DWORD kVyxUnit = regsim::kUnit;
 
 struct VyxDocMade : MadeByTemplate<RegisterMappedDoc> {
     explicit VyxDocMade(const VyxKind& k) : MadeByTemplate(k.templateId, k.docClass) {}
@@ -93,9 +61,7 @@ public:
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 2000);
         ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
         ini.Set("Commhub", "DirectReadTimeout", "5000");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,0,0]})"));
+        ASSERT_NO_FATAL_FAILURE(regsim::SetUpDrive(sim));
         RegisterMappedDoc::SetDeviceChooser([this](const char*, DWORD& id) {
             ++scans;
             id = kVyxUnit;
@@ -105,34 +71,17 @@ public:
     }
     void TearDown() override {
         RegisterMappedDoc::SetDeviceChooser({});
+        CmpFamilyDoc::SetSecureSelector({});
         boxes.reset();
     }
 
-    // The drive: group 1, subgroup 5, model 1, the kind's option ids and the
-    // Quadrel interface revision base.
-    void Identity(const VyxKind& k, int base = 34) {
-        char json[300];
-        std::snprintf(json, sizeof json,
-                      R"({"cmd":"regmap_set","table":"input_registers","address":9980,"values":[2837,1,%d,%d,%d,%d,%d,16689,8224,16946,8224,%d,%d,0,0]})",
-                      k.subgroup, k.product, k.option1, k.option2, k.option3, base, base);
-        ASSERT_TRUE(sim.Cmd(json));
-    }
+    // The drive of the kind at the Quadrel interface revision base.
+    void Identity(const VyxKind& k, int base = 34) { regsim::Identity(sim, k, base); }
     // A project of the kind for the drive at kVyxUnit, its registers mapped.
     void Prepare(RegisterMappedDoc& doc, const VyxKind& k) {
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_TRUE(doc._SetAddress(kVyxUnit));
-        CoRegistry& reg = doc.GetCoRegistry();
-        TqlVariant model(k.product);
-        ASSERT_EQ(reg.SetAttribute("Setup.DriveType", ATTR_cvxValue, model), S_OK);
-        for (const VyxMapped& m : kVyxMap) {
-            RegNode* node = reg.GetRegNode(Addr{m.object, m.parameter});
-            ASSERT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
-            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
-            if (m.priority == 0) continue;
-            node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
-            node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
-            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(m.priority));
-        }
+        ASSERT_NO_FATAL_FAILURE(regsim::GiveMap(doc.GetCoRegistry(), k));
         doc.SetRebootDelayMs(100);
         doc.SetRebootWaitSeconds(10);
         ASSERT_NO_FATAL_FAILURE(Identity(k));
@@ -146,15 +95,7 @@ public:
         EXPECT_EQ(doc.GetCoRegistry().GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
         return static_cast<int>(static_cast<long>(v));
     }
-    std::vector<int> Holding(int address, int count) {
-        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" + std::to_string(address) +
-                                            ",\"count\":" + std::to_string(count) + "}");
-        std::vector<int> values;
-        for (size_t at = got.find('['); at != std::string::npos && at + 1 < got.size() && got[at] != ']';
-             at = got.find_first_of(",]", at + 1))
-            values.push_back(std::atoi(got.c_str() + at + 1));
-        return values;
-    }
+    std::vector<int> Holding(int address, int count) { return regsim::Holding(sim, address, count); }
     // The texts of the boxes shown since the last AnswerBoxes(), one a line
     // (the note that this fresh home has no motors left out).
     std::string Shown() const {
@@ -185,11 +126,16 @@ public:
 };
 
 // Each kind's project goes to the drive, which keeps its values and ends
-// closed and saved; the project is then no longer marked as changed, and
-// another document of the kind reads the same values back. One reply lost
-// on the way costs a repeat, not the download.
-TEST_P(VyxRegisterSim, EachKindIsDownloadedAndUploadedBackEqualThroughALostReply) {
-    for (const VyxKind& k : kVyxKinds) {
+// closed and saved; the project is then no longer marked as changed, goes
+// online with the drive again after a disconnect, and another document of
+// the kind reads the same values back. One reply lost on the way costs a
+// repeat, not the download.
+// The kinds go over the lines the other way round from the program's test,
+// so that each kind meets both.
+TEST_P(VyxRegisterSim, EachKindIsDownloadedReconnectedAndUploadedBackEqualThroughALostReply) {
+    const auto& names = GetParam() == Link::Tcp ? regsim::kOnSerial : regsim::kOnTcp;
+    for (const char* name : names) {
+        const VyxKind& k = KindNamed(name);
         SCOPED_TRACE(k.name);
         VyxDocMade made(k);
         ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
@@ -212,11 +158,20 @@ TEST_P(VyxRegisterSim, EachKindIsDownloadedAndUploadedBackEqualThroughALostReply
         made->DisconnectFromDevice(FALSE);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
 
+        // Going online again on the path the download took: polling held
+        // only while it checked the drive, the project still the drive's.
+        made->ReconnectAction();
+        EXPECT_TRUE(made->IsConnected()) << Shown();
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
+        EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        made->DisconnectFromDevice(FALSE);
+
         VyxDocMade copy(k);
         ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
         ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
         EXPECT_EQ(Shown(), "");
-        for (const char* name : {"Setup.Scale", "Setup.ShuntResistance", "Setup.ShuntMaxEnergy"})
+        for (const char* name : regsim::kMoved)
             EXPECT_EQ(Get(*copy.doc, name), Get(*made.doc, name)) << name;
         CDWordArray address;
         ASSERT_TRUE(copy->_GetAddresses(address));
@@ -226,7 +181,7 @@ TEST_P(VyxRegisterSim, EachKindIsDownloadedAndUploadedBackEqualThroughALostReply
         copy->DisconnectFromDevice(FALSE);
         AnswerBoxes();
     }
-    EXPECT_EQ(scans, 6);
+    EXPECT_EQ(scans, static_cast<int>(std::size(names)));
 }
 
 // A drive that is enabled, or whose enable input cannot be read, takes
@@ -248,7 +203,7 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
         {"a line that drops", R"({"cmd":"fault","kind":"drop","fn":16,"skip":2,"count":-1})",
          "The device was disconnected during the download.", false},
     };
-    const VyxKind& k = kVyxKinds[1];
+    const VyxKind& k = KindNamed("Vyx-I");
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.what);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
@@ -277,12 +232,77 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
     }
 }
 
+// A secured project of these families goes to no drive: each drive of the
+// family that the user picks is reached on its own path and refused with the
+// family's text; a drive of another model is passed over. The drive keeps
+// its values, the user's connection settings stay as they were, and the
+// document ends closed and out of secure mode.
+TEST_P(VyxRegisterSim, ASecureDownloadRefusesEachPickedDriveAndLeavesTheSettingsAlone) {
+    struct Secured {
+        const char* kind;
+        const char* refusal;
+        WORD otherOption1;  // a model of the family this project is not for
+    };
+    const Secured cases[] = {
+        {"Vyx-IDN", "Secure Downloads are not supported by Vyxb, Vyxi or VyxiDn.", 1},
+        {"WyiDn", "Secure Downloads are not supported by Wyb, Wyi or WyiDn.", 4},
+        {"Kor-2", "Secure Downloads are not supported by this module.  Please upgrade the module.", 1},
+        {"Ovm", "Secure Downloads are not supported by this target device (Ovm).", 4},
+    };
+    ini.Set("TCP", "IP", "10.9.8.7");
+    // The older drives are offered only when shown.
+    for (const char* key : {"M1", "M2", "M3"}) ini.Set("General", key, "0");
+    const auto settings = [&] {
+        return plat::ProfileString("Serial", "Port", "-", ini.Ini()) + "/" + plat::ProfileString("TCP", "IP", "-", ini.Ini()) +
+               "/" + plat::ProfileString("TCP", "DeviceType", "-", ini.Ini());
+    };
+    const std::string before = settings();
+    for (const Secured& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const VyxKind& k = KindNamed(c.kind);
+        const std::string path = ini.File(std::string("secured-") + c.kind + (k.docClass == &VyxDoc::classVyxDoc ? ".vyx" : ".ex"));
+        {
+            VyxDocMade author(k);
+            ASSERT_NO_FATAL_FAILURE(Prepare(*author.doc, k));
+            Set(*author.doc, "Setup.ShuntResistance", 470);
+            ASSERT_TRUE(author->OnSaveDocument(path.c_str()));
+        }
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
+        VyxDocMade secure(k);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*secure.doc, k));
+        secure->m_bAutoDelete = FALSE;
+        std::vector<WORD> offered;
+        CmpFamilyDoc::SetSecureSelector([&](const std::vector<std::unique_ptr<DevInfo>>& supported,
+                                             std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
+            for (const auto& d : supported) offered.push_back(d->GetOption1ID());
+            const std::string where = GetParam() == Link::Tcp ? "127.0.0.1=2~Drive" : "com7=2~Drive";
+            for (WORD option1 : {c.otherOption1, static_cast<WORD>(k.option1)}) {
+                auto d = std::make_unique<DevInfo>(1, k.subgroup, k.product, option1, k.option2, k.option3);
+                d->m_nAddress = kVyxUnit;
+                chosen.emplace_back(where, std::move(d));
+            }
+            return TRUE;
+        });
+        AnswerBoxes();
+        secure->SecureDownload(path);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), static_cast<WORD>(k.option1)), offered.end());
+        EXPECT_EQ(Shown(), std::string(c.refusal) + "\n");
+        EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 0}));
+        EXPECT_EQ(secure->GetPathState(), GetParam() == Link::Tcp ? 2 : 1);
+        EXPECT_FALSE(secure->IsInSecureMode());
+        EXPECT_FALSE(secure->IsConnected());
+        EXPECT_EQ(settings(), before);
+    }
+}
+
 // A drive of an older revision asks to convert the project. The question
 // saves this document, and its Cancel stops the download with nothing
 // converted; a conversion that was made stays marked as the user's change
 // when the download after it does not complete.
 TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
-    const VyxKind& k = kVyxKinds[1];
+    // The question and the save are the same on either line.
+    if (GetParam() == Link::Rtu) GTEST_SKIP() << "taken over TCP only";
+    const VyxKind& k = KindNamed("Vyx-I");
     ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "0");
     VyxDocMade made(k);
     ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
@@ -296,6 +316,18 @@ TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConverts
         return static_cast<int>(rev);
     };
     ASSERT_EQ(revision(), 36);
+
+    // Yes, but the project cannot be written where it belongs: nothing is
+    // converted.
+    const std::string unwritable = ini.File("no-such-folder/converted.vyx");
+    made->SetPathName(unwritable.c_str(), FALSE);
+    AnswerBoxes(IDYES);
+    EXPECT_FALSE(made->Download());
+    EXPECT_NE(Shown().find("Do you want to save the current configuration before it is converted?"), std::string::npos)
+        << Shown();
+    EXPECT_EQ(revision(), 36);
+    EXPECT_FALSE(made->IsConnected());
+    made->SetPathName(path.c_str(), FALSE);
 
     AnswerBoxes(IDCANCEL);
     EXPECT_FALSE(made->Download());
@@ -319,6 +351,30 @@ TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConverts
     EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
     EXPECT_TRUE(made->IsModified());
     EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
+}
+
+// An upload that the line cuts short leaves the project marked as not the
+// drive's, gives polling back and disconnects. (Over the serial line the
+// same costs the reply time-outs; a line dropped there is taken by the
+// download's case above.)
+TEST_P(VyxRegisterSim, AnUploadCutShortKeepsTheProjectMarked) {
+    if (GetParam() == Link::Rtu) GTEST_SKIP() << "taken over TCP only";
+    const VyxKind& k = KindNamed("Ovm");
+    VyxDocMade copy(k);
+    ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
+    copy->GetRegistry()->SetTargetModified(1);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"drop","fn":3,"skip":1,"count":-1})"));
+    ZentarBaseDoc::DevicePath path;
+    if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
+    else path.comPort = 7;
+    copy->SetUploadPath(path);
+    AnswerBoxes(IDYES);
+    StatusWnd window("Upload", nullptr, 0);
+    EXPECT_FALSE(copy->Upload(window, CDWordArray{kVyxUnit}, TRUE));
+    EXPECT_NE(Shown(), "");
+    EXPECT_NE(copy->GetRegistry()->IsTargetModified(), S_FALSE);
+    EXPECT_EQ(copy->GetCoRegistry().GetSuspendCount(), 0);
+    EXPECT_FALSE(copy->IsConnected());
 }
 
 // Which template takes a found drive (Upload All asks each), which devices a

@@ -417,25 +417,43 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s %s", cls.c_str(), text.c_str());
     };
     if (!m_pRegistry || addresses.empty()) return FALSE;
-    const std::string ini = IniFile();
-    // A pending Upload All choice.
-    char ip[32] = "";
-    GetPrivateProfileString("TCP", "IP", "", ip, 21, ini.c_str());
-    const int deviceType = static_cast<int>(GetPrivateProfileInt("TCP", "DeviceType", 0, ini.c_str()));
-    if (deviceType != 0) {
-        m_pathDeviceType = deviceType;
-        WritePrivateProfileString("TCP", "DeviceType", "0", ini.c_str());
-    }
-    if (ip[0]) {
-        m_pathState = EIP_PATH_USE_TCP;
-        WritePrivateProfileString("TCP", "IP", "", ini.c_str());
-        m_ipPath = Format("%s=%d", ip, static_cast<int>(addresses.front()));
-        m_pStream->SetTcpPath(m_ipPath.c_str());
-    } else if (m_pathState == EIP_PATH_UNKNOWN) {
-        m_pathState = EIP_PATH_USE_SERIAL;
-        m_comPort = static_cast<int>(GetPrivateProfileInt("Serial", "Port", m_comPort, ini.c_str()));
-        m_pStream->LoadDefaultPort();
-        _SetStreamTcp(FALSE);
+    if (m_uploadPath) {
+        // The device Upload All found, handed over in memory.
+        const DevicePath handed = *m_uploadPath;
+        m_uploadPath.reset();
+        if (handed.deviceType != 0) m_pathDeviceType = handed.deviceType;
+        if (!handed.ip.empty()) {
+            m_pathState = EIP_PATH_USE_TCP;
+            m_ipPath = Format("%s=%d", handed.ip.c_str(), static_cast<int>(addresses.front()));
+            m_pStream->SetTcpPath(m_ipPath.c_str());
+        } else {
+            m_pathState = EIP_PATH_USE_SERIAL;
+            m_pStream->LoadDefaultPort();
+            if (handed.comPort >= 0) m_pStream->m_open.comPort = static_cast<WORD>(handed.comPort);
+            m_comPort = m_pStream->m_open.comPort;
+            _SetStreamTcp(FALSE);
+        }
+    } else {
+        const std::string ini = IniFile();
+        // A pending choice left in the settings by an older caller.
+        char ip[32] = "";
+        GetPrivateProfileString("TCP", "IP", "", ip, 21, ini.c_str());
+        const int deviceType = static_cast<int>(GetPrivateProfileInt("TCP", "DeviceType", 0, ini.c_str()));
+        if (deviceType != 0) {
+            m_pathDeviceType = deviceType;
+            WritePrivateProfileString("TCP", "DeviceType", "0", ini.c_str());
+        }
+        if (ip[0]) {
+            m_pathState = EIP_PATH_USE_TCP;
+            WritePrivateProfileString("TCP", "IP", "", ini.c_str());
+            m_ipPath = Format("%s=%d", ip, static_cast<int>(addresses.front()));
+            m_pStream->SetTcpPath(m_ipPath.c_str());
+        } else if (m_pathState == EIP_PATH_UNKNOWN) {
+            m_pathState = EIP_PATH_USE_SERIAL;
+            m_comPort = static_cast<int>(GetPrivateProfileInt("Serial", "Port", m_comPort, ini.c_str()));
+            m_pStream->LoadDefaultPort();
+            _SetStreamTcp(FALSE);
+        }
     }
     trace("- enter");
     if ((IsModified() || (m_pUApp && m_pUApp->IsModified())) && YesNoBox(14188) != IDYES) return FALSE;
@@ -698,39 +716,17 @@ void CmpFamilyDoc::SecureDownload(std::string path) {
         _GetSupportedDevs(&supported);
         std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>> chosen;
         if (SelectSecureDevices(supported, chosen)) {
-            if (chosen.empty()) WarningBox(14113, 14114);
             const WORD moduleId = _IsXol4() ? 9 : 6;
-            const std::string ini = IniFile();
-            for (auto& [rawPath, device] : chosen) {
-                if (!device || device->GetOption1ID() != moduleId) continue;
-                const DWORD code = static_cast<DWORD>(device->GetProductSubGroup()) << 16 |
-                                   static_cast<DWORD>(device->GetProductID()) << 8 | device->GetOption1ID();
-                WritePrivateProfileString("TCP", "DeviceType", std::to_string(code).c_str(), ini.c_str());
-                m_pathDeviceType = static_cast<int>(code);
-                std::string p = rawPath;
-                for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                const std::string upToTilde = p.substr(0, p.find('~'));
-                if (p.compare(0, 3, "COM") == 0) {
-                    const int port = std::atoi(p.c_str() + 3);
-                    WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
-                    WritePrivateProfileString("TCP", "IP", "", ini.c_str());
-                    m_comPort = port;
-                    m_pStream->m_open.comPort = static_cast<WORD>(port);
-                    m_ipPath = upToTilde;
-                    m_pathState = EIP_PATH_USE_SERIAL;
-                    _SetStreamTcp(FALSE);
-                } else {
-                    const std::string ip = p.substr(0, p.find('='));
-                    WritePrivateProfileString("TCP", "IP", ip.c_str(), ini.c_str());
-                    m_ipPath = upToTilde;
-                    m_pathState = EIP_PATH_USE_TCP;
-                    m_pStream->SetTcpPath(m_ipPath.c_str());
-                }
-                _SetAddress(device->m_nAddress);
-                m_pStream->m_open.deviceId = static_cast<WORD>(device->m_nAddress);
-                OnDownload();
-                DisconnectFromDevice(FALSE);
-            }
+            const std::string source = std::string("[") + _ClassName() + "::SecureDownload]";
+            _DownloadIntoChosen(
+                chosen,
+                [this, moduleId](const DevInfo& d) {
+                    if (d.GetOption1ID() != moduleId) return false;
+                    m_pathDeviceType = static_cast<int>(static_cast<DWORD>(d.GetProductSubGroup()) << 16 |
+                                                        static_cast<DWORD>(d.GetProductID()) << 8 | d.GetOption1ID());
+                    return true;
+                },
+                source.c_str());
         }
     }
     SetSecureMode(FALSE, REG_INVALID);

@@ -26,6 +26,7 @@ protected:
     // The module is compared, not the drive model.
     bool _DriveMatches(DWORD code) const override { return _UploadDriveMatches(code); }
     WORD _QuadrelRevision(WORD, WORD option) const override { return option; }
+    void _FamilySupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override { GetSupportedDevs(list); }
     const char* _SecureRefusal() const override {
         return "Secure Downloads are not supported by this module.  Please upgrade the module.";
     }

@@ -172,48 +172,11 @@ void KorModuleDoc::SecureDownload(std::string path) {
             m_secureRegType = current;
             std::vector<std::unique_ptr<DevInfo>> supported;
             GetSupportedDevs(m_family, &supported);
-            std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>> chosen;
+            ChosenDevices chosen;
             if (CmpFamilyDoc::SelectSecureDevices(supported, chosen)) {
                 StatusWnd window(LoadMessageString(14334), GetSafeOwner(nullptr), 0);
-                if (chosen.empty()) WarningBox(14113, 14114);
-                std::string ini;
-                GetINIFileName(ini);
-                for (auto& [rawPath, device] : chosen) {
-                    if (!device || device->GetOption1ID() != m_family.moduleId) continue;
-                    const DWORD code = static_cast<DWORD>(device->GetProductSubGroup()) << 16 |
-                                       static_cast<DWORD>(device->GetProductID()) << 8 | device->GetOption1ID();
-                    WritePrivateProfileString("TCP", "DeviceType", std::to_string(code).c_str(), ini.c_str());
-                    std::string p = rawPath;
-                    for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                    if (device->GetOption3ID() == 4) m_scanDeviceType = static_cast<int>(code);
-                    const std::string upToTilde = p.substr(0, p.find('~'));
-                    const int address = static_cast<int>(device->m_nAddress);
-                    if (p.compare(0, 3, "COM") != 0) {
-                        const std::string ip = p.substr(0, p.find('='));
-                        WritePrivateProfileString("TCP", "IP", ip.c_str(), ini.c_str());
-                        m_ipPath = upToTilde;
-                        m_pathState = 2;
-                        if (m_pStream) m_pStream->SetTcpPath(m_ipPath.c_str());
-                        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device IP %s #%d",
-                                                       source.c_str(), ip.c_str(), address);
-                    } else {
-                        const int port = std::atoi(p.c_str() + 3);
-                        WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
-                        WritePrivateProfileString("TCP", "IP", "", ini.c_str());
-                        m_comPort = port;
-                        m_ipPath = upToTilde;
-                        m_pathState = 1;
-                        if (m_pStream) {
-                            m_pStream->m_open.comPort = static_cast<WORD>(port);
-                            m_pStream->m_open.method &= ~0xFFu;
-                        }
-                        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s - Upload device COM%d #%d",
-                                                       source.c_str(), port, address);
-                    }
-                    _SetAddress(device->m_nAddress);
-                    OnDownload();
-                    DisconnectFromDevice(FALSE);
-                }
+                _DownloadIntoChosen(
+                    chosen, [this](const DevInfo& d) { return d.GetOption1ID() == m_family.moduleId; }, source.c_str());
                 window.DestroyWindow();
             }
         }

@@ -46,6 +46,7 @@ public:
 protected:
     std::string _Prefix(const char* procedure) const override { return std::string("[KorWyiDoc::") + procedure + "]"; }
     bool _IsFamilySubgroup(WORD subgroup) const override { return subgroup == 2; }
+    void _FamilySupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override { GetSupportedDevs(list); }
     const char* _SecureRefusal() const override { return "Secure Downloads are not supported by Wyb, Wyi or WyiDn."; }
     int _DeviceNetType() const override { return 12; }
     std::string _TypeName(int type) const override;

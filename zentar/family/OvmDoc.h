@@ -22,6 +22,7 @@ public:
 protected:
     std::string _Prefix(const char* procedure) const override { return std::string("[OvmDoc::") + procedure + "]"; }
     bool _IsFamilySubgroup(WORD subgroup) const override { return subgroup == 3; }
+    void _FamilySupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override { GetSupportedDevs(list); }
     const char* _SecureRefusal() const override { return "Secure Downloads are not supported by this target device (Ovm)."; }
     std::string _TypeName(int type) const override;
     std::string _ReleaseText(int appType, int revision) const override;

@@ -1,6 +1,7 @@
 #include "zentar/family/RegisterMappedDoc.h"
 
 #include "altmodel/CUAppQd.h"
+#include "corelib/CCmdUI.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "commhub/CDefaults.h"
@@ -23,6 +24,7 @@
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
+#include "zentar/family/CmpFamilyDoc.h"
 
 #include <cstdio>
 #include <memory>
@@ -91,6 +93,14 @@ void RegisterMappedDoc::Serialize(CArchive&) {
     if (m_pRegistry) m_pRegistry->GetRegistryCategory(category);
 }
 
+BOOL RegisterMappedDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
+    if (id != ID_FILE_IMPORT_EX && id != ID_FILE_IMPORT_VYX) return ZentarBaseDoc::OnCmdMsg(id, ui);
+    if (ui) ui->Enable(TRUE);
+    else if (id == ID_FILE_IMPORT_EX) OnImportXMLfile("Vyxel Ex files (*.ex)|*.ex|All Files (*.*)|*.*||");
+    else OnImportXMLfile("Vyxel Vyx files (*.vyx)|*.vyx|All Files (*.*)|*.*||");
+    return TRUE;
+}
+
 void RegisterMappedDoc::_CreateUApp() { m_pUApp = new (std::nothrow) CUAppQd(); }
 
 BOOL RegisterMappedDoc::_GetAddresses(CDWordArray& addresses) { return _ReadAddress(kSetupModbusId, addresses); }
@@ -134,6 +144,10 @@ RegTypeEnum RegisterMappedDoc::_DeviceRegistryType(const DevInfo& device) {
     DevInfo copy = device;
     if (m_pRegistry && m_pRegistry->GetRegistryType(type, copy) == S_OK) return type;
     return GetRegistryType(device.GetOption2ID(), device.GetOption3ID());
+}
+
+bool RegisterMappedDoc::_ReconnectDriveMatches(DWORD code) const {
+    return _IsFamilySubgroup(::GetSubgroup(code)) && _UploadDriveMatches(code);
 }
 
 void RegisterMappedDoc::_FlagsFromType(int type) {
@@ -268,7 +282,9 @@ BOOL RegisterMappedDoc::Download() {
         } else {
             char title[64];
             std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
-            SetPathState(title, "none", addresses, static_cast<DWORD>(m_scanDeviceType));
+            // A path the project already uses serves again without the scanner.
+            const std::string remembered = m_pathState == 2 ? m_ipPath.substr(0, m_ipPath.find('=')) : std::string("none");
+            SetPathState(title, remembered, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
         if (addresses.empty()) throw UserAbort{};
         TransferTrace("%s Scanner Selected Device ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
@@ -438,6 +454,39 @@ BOOL RegisterMappedDoc::Download() {
     }
     TransferTrace("%s - Exit", P.c_str());
     return result;
+}
+
+void RegisterMappedDoc::SecureDownload(std::string path) {
+    const std::string source = _Prefix("SecureDownload");
+    // The secure mode holds from the first step to the last, on every way out.
+    struct SecureScope {
+        BOOL& mode;
+        explicit SecureScope(BOOL& m) : mode(m) { mode = TRUE; }
+        ~SecureScope() { mode = FALSE; }
+    };
+    {
+        SecureScope secure(m_secureMode);
+        if (m_pUApp) m_pUApp->SetModeSecure(1);
+        SetTitle("Secure Download");
+        ProxyDisconnect();
+        DestroyProxy();
+        // A file that does not open is reported by the open; nothing of the
+        // new document's own project reaches a drive.
+        if (m_pRegistry && _OpenFile(path.c_str())) {
+            SetTitle("Secure Download");
+            std::vector<std::unique_ptr<DevInfo>> supported;
+            _FamilySupportedDevs(&supported);
+            ChosenDevices chosen;
+            if (CmpFamilyDoc::SelectSecureDevices(supported, chosen)) {
+                StatusWnd window(LoadMessageString(14334), GetSafeOwner(nullptr), 0);
+                // Each drive is addressed by the project's own address item.
+                _DownloadIntoChosen(
+                    chosen, [this](const DevInfo& d) { return d.GetOption1ID() == GetOption1ID(); }, source.c_str());
+                window.DestroyWindow();
+            }
+        }
+    }
+    OnCloseDocument();
 }
 
 BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL refreshViews) {

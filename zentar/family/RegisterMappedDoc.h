@@ -16,7 +16,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 class DevInfo;
 class StatusWnd;
@@ -36,6 +38,17 @@ public:
     // archive carries nothing.
     void Serialize(CArchive& ar) override;
     void ReconnectAction() override { ReconnectActionQd(); }
+    // The secure download: the secured project is opened and offered to
+    // the drives of the family the user picks; these drives take no secured
+    // project, so each download refuses its drive with the family's text and
+    // no drive is changed. The document closes at the end.
+    void SecureDownload(std::string path) override;
+    // File > Import of a kin's project: ".ex" files and ".vyx" files, each
+    // merged into this project (the drive type kept, the motor type offered
+    // back); always offered.
+    enum : UINT { ID_FILE_IMPORT_EX = 16862, ID_FILE_IMPORT_VYX = 16863 };
+    BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+    void OnSecureDownload() override { SecureDownload(GetPathName()); }
     BOOL TestOption1ID(WORD id) override { return GetOption1ID() == id ? TRUE : FALSE; }
     void _CreateUApp() override;
     // The drive's Modbus address, kept in Setup.ModbusId.
@@ -68,12 +81,18 @@ protected:
     virtual bool _UploadDriveMatches(DWORD code) const {
         return (code & 0xFF) == (m_driveType & 0xFF) || (code & 0xFF) == (m_altDriveType & 0xFF);
     }
-    // The drive's Quadrel interface revision from its base and option revisions.
-    virtual WORD _QuadrelRevision(WORD base, WORD /*option*/) const { return base; }
-    // The registry type of the drive found.
-    virtual RegTypeEnum _DeviceRegistryType(const DevInfo& device);
+    // The drive's Quadrel interface revision, for the download, the upload
+    // and going online alike: the base revision (a Kor-2 document takes its
+    // module's).
+    WORD _QuadrelRevision(WORD base, WORD /*option*/) const override { return base; }
+    // The registry type of the drive found: the registry's, else the family's.
+    RegTypeEnum _DeviceRegistryType(const DevInfo& device) override;
+    // Going online takes the drives the upload takes.
+    bool _ReconnectDriveMatches(DWORD code) const override;
     // The text that refuses a secure download.
     virtual const char* _SecureRefusal() const = 0;
+    // The devices of the family's shown models (the template registration's list).
+    virtual void _FamilySupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) = 0;
     // A revision below 26 ends a download with the "Disconnecting" box
     // (true) or silently (false).
     virtual bool _ShowsOldRevision() const { return false; }

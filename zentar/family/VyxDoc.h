@@ -49,6 +49,7 @@ public:
 protected:
     std::string _Prefix(const char* procedure) const override { return std::string("[VyxDoc::") + procedure + "]"; }
     bool _IsFamilySubgroup(WORD subgroup) const override { return subgroup == 5; }
+    void _FamilySupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override { GetSupportedDevs(list); }
     const char* _SecureRefusal() const override { return "Secure Downloads are not supported by Vyxb, Vyxi or VyxiDn."; }
     bool _ShowsOldRevision() const override { return true; }
     bool _ChecksEnableOnDownload() const override { return true; }
