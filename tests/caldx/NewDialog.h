@@ -3,6 +3,7 @@
 #pragma once
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
 #include "platform/gui/dialogbuilder.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "platform/wintypes.h"
@@ -12,6 +13,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 // Picks the row of the File > New tree with this text once the dialog shows.
 inline void ChooseInNewDialog(const QString& kind) {
@@ -45,4 +50,15 @@ ZentarBaseDoc* NewProjectThroughMenu(App& app, QdMultiDocTemplate* made, const Q
     app.Frame()->SendCommand(0xE100);  // File > New
     if (made->GetDocuments().size() != before + 1) return nullptr;
     return dynamic_cast<ZentarBaseDoc*>(made->GetDocuments().back());
+}
+
+// The program's environment whose File > Open dialog answers with chosen.
+inline AServerApp::Environment OpeningChosen(const char* name, const std::string& chosen) {
+    AServerApp::Environment env;
+    env.instanceName = name + std::to_string(getpid());
+    env.askOpenFile = [&chosen](QWidget*, const std::vector<std::string>&, std::string& path) {
+        path = chosen;
+        return true;
+    };
+    return env;
 }

@@ -42,17 +42,6 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program's environment whose File > Open dialog answers with chosen.
-AServerApp::Environment OpeningChosen(const char* name, const std::string& chosen) {
-    AServerApp::Environment env;
-    env.instanceName = name + std::to_string(getpid());
-    env.askOpenFile = [&chosen](QWidget*, const std::vector<std::string>&, std::string& path) {
-        path = chosen;
-        return true;
-    };
-    return env;
-}
-
 // The program's template of a project kind; null when it has none.
 QdMultiDocTemplate* TemplateOf(AServerApp& app, UINT id) {
     for (const auto& t : app.GetTemplates())

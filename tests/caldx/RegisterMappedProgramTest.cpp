@@ -148,14 +148,8 @@ protected:
 };
 
 TEST_P(RegisterMappedProgram, EachKindIsSavedReopenedDownloadedAndUploadedBackEqual) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxRegisterMapped-" + std::to_string(getpid());
     std::string chosen;
-    env.askOpenFile = [&](QWidget*, const std::vector<std::string>&, std::string& path) {
-        path = chosen;
-        return !path.empty();
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxRegisterMapped-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     bool first = true;

@@ -155,6 +155,7 @@ TEST_P(VyxRegisterSim, EachKindIsDownloadedReconnectedAndUploadedBackEqualThroug
         EXPECT_TRUE(made->IsConnected());
         EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
         EXPECT_EQ(made->GetRegistryType(), static_cast<RegTypeEnum>(k.regType));
+        EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
         made->DisconnectFromDevice(FALSE);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0]})"));
 
@@ -178,6 +179,7 @@ TEST_P(VyxRegisterSim, EachKindIsDownloadedReconnectedAndUploadedBackEqualThroug
         EXPECT_EQ(address, (CDWordArray{kVyxUnit}));
         EXPECT_EQ(copy->GetRegistry()->IsTargetModified(), S_FALSE);
         EXPECT_EQ(copy->GetUApp()->GetDeviceNetFlag() != 0, k.option2 != 0);
+        EXPECT_EQ(copy->GetCoRegistry().GetSuspendCount(), 0);
         copy->DisconnectFromDevice(FALSE);
         AnswerBoxes();
     }
@@ -296,9 +298,9 @@ TEST_P(VyxRegisterSim, ASecureDownloadRefusesEachPickedDriveAndLeavesTheSettings
 }
 
 // A drive of an older revision asks to convert the project. The question
-// saves this document, and its Cancel stops the download with nothing
-// converted; a conversion that was made stays marked as the user's change
-// when the download after it does not complete.
+// saves this document; its Cancel, or a save that fails, stops the download
+// with nothing converted; a conversion that was made stays marked as the
+// user's change when the download after it does not complete.
 TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
     // The question and the save are the same on either line.
     if (GetParam() == Link::Rtu) GTEST_SKIP() << "taken over TCP only";
@@ -317,25 +319,20 @@ TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConverts
     };
     ASSERT_EQ(revision(), 36);
 
-    // Yes, but the project cannot be written where it belongs: nothing is
-    // converted.
+    // Yes, but the project cannot be written where it belongs; and Cancel:
+    // nothing is converted either way.
     const std::string unwritable = ini.File("no-such-folder/converted.vyx");
-    made->SetPathName(unwritable.c_str(), FALSE);
-    AnswerBoxes(IDYES);
-    EXPECT_FALSE(made->Download());
-    EXPECT_NE(Shown().find("Do you want to save the current configuration before it is converted?"), std::string::npos)
-        << Shown();
-    EXPECT_EQ(revision(), 36);
-    EXPECT_FALSE(made->IsConnected());
-    made->SetPathName(path.c_str(), FALSE);
-
-    AnswerBoxes(IDCANCEL);
-    EXPECT_FALSE(made->Download());
-    EXPECT_NE(Shown().find("Do you want to save the current configuration before it is converted?"), std::string::npos)
-        << Shown();
-    EXPECT_EQ(revision(), 36);
+    for (const auto& [name, answer] : {std::pair<std::string, int>{unwritable, IDYES}, {path, IDCANCEL}}) {
+        SCOPED_TRACE(answer);
+        made->SetPathName(name.c_str(), FALSE);
+        AnswerBoxes(answer);
+        EXPECT_FALSE(made->Download());
+        EXPECT_NE(Shown().find("Do you want to save the current configuration before it is converted?"), std::string::npos)
+            << Shown();
+        EXPECT_EQ(revision(), 36);
+        EXPECT_FALSE(made->IsConnected());
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(made->IsConnected());
 
     // Yes: this project is saved as it was, then converted. The drive's map
     // is the project's own and goes with the old registry, so the download
