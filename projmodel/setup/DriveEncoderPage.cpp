@@ -4,6 +4,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/diag/AutoTuneDlg.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/setup/SetupPageKit.h"
 #include "viewkit/CSoftView.h"
@@ -11,6 +12,8 @@
 #include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
 #include "xmlwrap/cOstModelLookup.h"
+
+#include <QWidget>
 
 #include <cctype>
 
@@ -383,6 +386,24 @@ bool vmDriveEncoder::LoadFromDrive(bool vector) {
     return true;
 }
 
+int vmDriveEncoder::SetSize(UINT dialogId, RECT& area) {
+    if (area.right == area.left || area.bottom == area.top) return 0;
+    if (dialogId == m_uiDialog) return SetupPage::SetSize(dialogId, area);
+    if (dialogId == m_encoderTab || dialogId == m_motorTab) {
+        m_tabArea = area;
+        FlowTabs();
+    }
+    return 1;
+}
+
+void vmDriveEncoder::FlowTabs() {
+    const int width = m_tabArea.right - m_tabArea.left, height = m_tabArea.bottom - m_tabArea.top;
+    if (width <= 0 || height <= 0) return;
+    for (UINT anchor : {kEncoderType, m_motorTab == kVectorTab ? kVectorUseDDF : kServoUseDDF})
+        if (QWidget* control = motion::ControlWidget(*this, anchor))
+            motion::FlowRows(*this, control->parentWidget(), QRect(0, 0, width, height), 2, {});
+}
+
 int vmDriveEncoder::DialogLoaded(UINT dialogId) {
     if (dialogId == m_uiDialog) {
         m_bDialogLoaded = 1;
@@ -430,6 +451,7 @@ void vmDriveEncoder::ApplyPortRules() {
     if (IViewkit* title = GetControl(kAutoConfigTitle))
         title->SetValue(m_nEncoderType == 10 || m_nEncoderType == 11 ? "SSI Binary Format Select"
                                                                      : "Enable Auto Encoder Configuration");
+    FlowTabs();
 }
 
 int vmDriveEncoder::DriveMode() {
@@ -486,6 +508,7 @@ int vmDriveEncoder::_UpdateControls() {
         ShowAll({42547, 42548}, monitor);
     }
     ChangeOnlineStatus(Online());
+    FlowTabs();
     return 1;
 }
 

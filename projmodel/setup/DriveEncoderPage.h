@@ -50,6 +50,7 @@ public:
     ~vmDriveEncoder() override;
 
     int _CleanUpNode() override;
+    int SetSize(UINT dialogId, RECT& area) override;
     int DialogLoaded(UINT dialogId) override;
     int DisplayDialog(UINT instance) override;
     int ChangeOnlineStatus(UINT online) override;
@@ -80,12 +81,16 @@ private:
     void ApplyPortState(UINT value, UINT title, int state);
     int DriveMode();
     bool LoadFromDrive(bool vector);
+    // Flows the rows of the encoder and motor tabs into two columns of
+    // their last area, shown rows only, so that every setting shows.
+    void FlowTabs();
 
     int m_bCommsEncoder = 0;
     int16_t m_nEncoderType = 0;
     UINT m_motorTab = 0;
     UINT m_encoderTab = 0;
     UINT m_onlineTab = kOnlineTab;
+    RECT m_tabArea{0, 0, 0, 0};
     setup::PageTimer m_tabTimer;
 };
 
