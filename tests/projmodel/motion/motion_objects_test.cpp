@@ -412,6 +412,17 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
         EXPECT_EQ(ConfigBlock(), (std::vector<uint8_t>{0, 4}));
     }
     EXPECT_FALSE(Visible(page, vmCamming::kEditor)) << "a time-based index shows its chart";
+    // A time-based index runs forwards: a negative velocity is told and kept positive.
+    {
+        plat::ScopedMessageBoxAnswer ok(IDOK);
+        TqlVariant backwards(-5L);
+        ASSERT_EQ(page->SetAttribute(vmCamming::kInitialVelocity, ATTR_cvxValue, backwards), 1);
+        ASSERT_EQ(ok.Shown().size(), 1u);
+        EXPECT_EQ(ok.Shown()[0].text, "For Timed Index, all velocities must be positive.");
+        TqlVariant kept;
+        page->GetAttribute(vmCamming::kInitialVelocity, ATTR_cvxValue, kept);
+        EXPECT_GT(static_cast<double>(kept), 0.0);
+    }
     Shot("motion_cam_timed_index");
 
     // Jump targets by name.
