@@ -5,6 +5,8 @@
 // to the online registry, and the toolbar's Print prints the report on the
 // printer chosen with File > Print Setup, read back with pdftotext.
 #include "altmodel/CUAppQd.h"
+#include "altmodel/pages/vmQdDeviceNet.h"
+#include "altmodel/pages/vmQdIndexGroup.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -17,6 +19,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CPrintOptionsDlg.h"
 #include "registry/RegNode.h"
+#include "tests/altmodel/QdOpen.h"
 #include "tests/altmodel/QdShot.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/appframe/PdfText.h"
@@ -28,6 +31,7 @@
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/IViewkit.h"
 #include "zentar/ScanRangeDlg.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
@@ -35,6 +39,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -57,6 +62,7 @@
 namespace {
 
 constexpr UINT kVyxBTemplate = 3318;
+constexpr UINT kVyxIdnTemplate = 3320;
 
 // The rows of the project tree, depth first.
 void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::vector<std::string>& rows) {
@@ -109,6 +115,78 @@ protected:
     }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() { PickFirstScannedDevice(nullptr, &scanned); }
+    // The register-mapped drive answers with the identification block of its
+    // kind: the option ids tell the base drive (1, 0, 0), the indexer
+    // (4, 0, 0) and the indexer with DeviceNet (4, 2, 1).
+    void Identity(int option1, int option2, int option3) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"input_registers","address":9980,"values":[2837,1,5,1,)" +
+                            std::to_string(option1) + "," + std::to_string(option2) + "," +
+                            std::to_string(option3) + ",16689,8224,16946,8224,34,0,0,0]}"));
+    }
+    // The program started with its window at a size that shows the pages.
+    static void Start(AServerApp& app) {
+        ASSERT_TRUE(app.InitInstance({}));
+        app.Frame()->resize(1024, 700);
+    }
+    static void Stop(AServerApp& app, ZentarBaseDoc* doc) {
+        if (doc) {
+            app.Frame()->SendCommand(ZentarBaseDoc::ID_GLOBAL_DISCONNECT);
+            EXPECT_FALSE(doc->IsConnected());
+        }
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete app.Frame();
+    }
+    // Path Change finds the drive on the serial line, Reconnect takes the
+    // project online with it.
+    void GoOnline(AServerApp& app, ZentarBaseDoc& doc, CUAppQd& uapp) {
+        PickInScanner();
+        app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
+        EXPECT_FALSE(scanned.empty());
+        ASSERT_TRUE(app.Frame()->IsCommandEnabled(ZentarBaseDoc::ID_RECONNECT)) << AllBoxes();
+        app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
+        ASSERT_TRUE(doc.IsConnected()) << AllBoxes();
+        EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
+        EXPECT_TRUE(ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }, 10000));
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    }
+    // The node's page, chosen in the project tree as the user does, once it
+    // is loaded bound to the project's online registry; null otherwise.
+    static BaseViewManager* Choose(ZentarBaseDoc& doc, CUAppQd& uapp, UAppNodeBase* node) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        CoSvcTreeCtrl* tree = view ? view->GetTreeCtrl() : nullptr;
+        SvcTreeItem* item = tree && node ? tree->ItemOf(node) : nullptr;
+        if (!item) return nullptr;
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        if (!ProcessUntil(
+                [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
+                10000))
+            return nullptr;
+        EXPECT_EQ(uapp.GetBvmCurrent()->_GetRegistryInterface(), doc.GetRegistry());
+        EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
+        return uapp.GetBvmCurrent();
+    }
+    // The texts the window shows: labels, buttons and column titles.
+    static QStringList Labels(QWidget* frame) {
+        QStringList labels;
+        for (QLabel* l : frame->findChildren<QLabel*>())
+            if (l->isVisibleTo(frame)) labels << l->text();
+        for (QAbstractButton* b : frame->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(frame)) labels << b->text();
+        for (QHeaderView* h : frame->findChildren<QHeaderView*>())
+            if (h->isVisibleTo(frame) && h->model())
+                for (int c = 0; c < h->count(); ++c) labels << h->model()->headerData(c, h->orientation()).toString();
+        labels.removeAll(QString());
+        return labels;
+    }
+    // The page's picture, named after its caption.
+    static void PageShot(QWidget* frame, const std::string& prefix, const std::string& caption) {
+        std::string shot = prefix + caption;
+        for (char& c : shot)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        qdtest::Shot(frame, shot.c_str());
+    }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";
@@ -127,8 +205,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     AServerApp::Environment env;
     env.instanceName = "CaldxQdProgram-" + std::to_string(getpid());
     AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1024, 700);
+    ASSERT_NO_FATAL_FAILURE(Start(app));
     QdMultiDocTemplate* vyx = FindTemplate(app, kVyxBTemplate);
     ASSERT_NE(vyx, nullptr);
     ZentarBaseDoc* doc = NewProjectThroughMenu(app, vyx, QStringLiteral("Vyx-B Setup"));
@@ -137,20 +214,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     ASSERT_NE(uapp, nullptr);
     ASSERT_TRUE(doc->_SetAddress(1));
     ASSERT_NO_FATAL_FAILURE(MapRegisters(*doc));
-
-    // Path Change: the scanner finds the drive on the serial line.
-    PickInScanner();
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
-    EXPECT_FALSE(scanned.empty());
-    ASSERT_TRUE(app.Frame()->IsCommandEnabled(ZentarBaseDoc::ID_RECONNECT)) << AllBoxes();
-
-    // Reconnect: the project goes online with the drive.
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    EXPECT_EQ(doc->GetRegistry()->IsOnline(), S_OK);
-    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
-    // The graph page read the drive's peak current on going online.
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(GoOnline(app, *doc, *uapp));
 
     // The project tree of the register-mapped family, in the project's window.
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
@@ -163,12 +227,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     // The setup page from the tree, its controls bound through the family's table.
     UAppNodeBase* setup = uapp->GetUappRoot()->FindNode(UAppNodeBase::idSetup);
     ASSERT_NE(setup, nullptr);
-    CoSvcTreeCtrl* tree = view->GetTreeCtrl();
-    tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(setup), 0));
-    tree->OnListEvent(CoSvcTreeCtrl::kClick);
-    ASSERT_TRUE(ProcessUntil(
-        [&] { return uapp->GetUappCurrent() == setup && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
-        10000));
+    ASSERT_NE(Choose(*doc, *uapp, setup), nullptr);
     EXPECT_EQ(uapp->GetBvmCurrent()->GetuiDialog(), 4442u);
     EXPECT_NE(uapp->GetControlTable().GetRegistryAddress(47904), nullptr);  // Setup.AxisName
     qdtest::Shot(app.Frame(), "qd_program_online");
@@ -187,24 +246,11 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     for (UAppNodeBase* node : nodes) {
         const std::string caption = node->GetCaption();
         SCOPED_TRACE(caption);
-        SvcTreeItem* item = tree->ItemOf(node);
-        if (!item) continue;  // a node the tree does not show
-        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
-        tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        ASSERT_TRUE(ProcessUntil(
-            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
-            10000));
-        EXPECT_EQ(uapp->GetBvmCurrent()->_GetRegistryInterface(), doc->GetRegistry());
-        EXPECT_EQ(doc->GetRegistry()->IsOnline(), S_OK);
-        QStringList labels;
-        for (QLabel* l : app.Frame()->findChildren<QLabel*>())
-            if (l->isVisibleTo(app.Frame()) && !l->text().isEmpty()) labels << l->text();
-        EXPECT_FALSE(labels.isEmpty());
+        if (!view->GetTreeCtrl()->ItemOf(node)) continue;  // a node the tree does not show
+        ASSERT_NE(Choose(*doc, *uapp, node), nullptr);
+        EXPECT_FALSE(Labels(app.Frame()).isEmpty());
         shown.push_back(caption);
-        std::string shot = "qd_program_page_" + caption;
-        for (char& c : shot)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        qdtest::Shot(app.Frame(), shot.c_str());
+        PageShot(app.Frame(), "qd_program_page_", caption);
     }
     for (const char* page : {"Analog Input", "Analog Outputs", "Faults", "Graph", "Digital Inputs", "Digital Outputs"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << page;
@@ -257,11 +303,59 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
     EXPECT_EQ(busLine.find("n/a"), std::string::npos) << busLine;
     std::filesystem::remove(pdf);
 
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_GLOBAL_DISCONNECT);
-    EXPECT_FALSE(doc->IsConnected());
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    Stop(app, doc);
+}
+
+// File > New of a Vyx-IDN project, online to the simulated drive answering
+// as an indexer with DeviceNet: its DeviceNet, index-group and index pages,
+// chosen in the tree, open bound to the online registry with their labels;
+// the DeviceNet page's connection view is live and its setup locked online,
+// and the index group lists its sixteen indexes.
+TEST_F(QdProgram, ANewVyxIdnProjectOnlineShowsItsDeviceNetAndIndexPages) {
+    ASSERT_NO_FATAL_FAILURE(Identity(4, 2, 1));  // the scanner lists only drives of the kind
+    AServerApp::Environment env;
+    env.instanceName = "CaldxQdProgramIdn-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kVyxIdnTemplate), QStringLiteral("Vyx-IDN Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* uapp = dynamic_cast<CUAppQd*>(doc->GetUApp());
+    ASSERT_NE(uapp, nullptr);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    ASSERT_NO_FATAL_FAILURE(MapRegisters(*doc));
+    // Index 0 of the project (the description data make none).
+    RegistryIdType indexes[5] = {20487, 0, 0, 0, 0};
+    ASSERT_EQ(doc->GetRegistry()->CreateSpecificInstance(indexes, 0x80FF, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(GoOnline(app, *doc, *uapp));
+
+    UAppNodeBase* root = uapp->GetUappRoot();
+    const struct {
+        const char* caption;
+        UINT dialog;
+    } pages[] = {{"DeviceNet", vmQdDeviceNet::kDialog}, {"Indexes", vmQdIndexGroup::kDialog}, {"Index 0", 4403}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.caption);
+        BaseViewManager* page = Choose(*doc, *uapp, qdtest::FindNode(root, qdtest::Captioned(p.caption)));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetuiDialog(), p.dialog);
+        EXPECT_FALSE(Labels(app.Frame()).isEmpty());
+        if (auto* dn = dynamic_cast<vmQdDeviceNet*>(page)) {
+            EXPECT_EQ(dn->Connection().IsActive(), 1);
+            IViewkit* type = dn->GetControl(vmQdDeviceNet::kReceiveType0);
+            ASSERT_NE(type, nullptr);
+            BOOL enabled = TRUE;
+            type->IsWindowEnabled(&enabled);
+            EXPECT_FALSE(enabled);  // locked online
+        }
+        if (auto* group = dynamic_cast<vmQdIndexGroup*>(page)) {
+            int rows = 0;
+            for (TqlNode<>* row = group->GetRows(); row; row = row->GetNext()) ++rows;
+            EXPECT_EQ(rows, 16);
+        }
+        PageShot(app.Frame(), "qd_program_idn_", p.caption);
+    }
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    Stop(app, doc);
 }
 
 }  // namespace
