@@ -5,6 +5,7 @@
 #include "projmodel/UAppNodeBase.h"
 #include "registry/VariantInt.h"
 #include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcSplitterCtrl.h"
 #include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
@@ -257,6 +258,10 @@ UINT ControlIdIn(const CSoftView* view, HWND window) {
         if (const auto* tab = dynamic_cast<const CoSvcTabCtrl*>(c))
             for (size_t page = 0; page < tab->PageCount(); ++page)
                 if (UINT id = ControlIdIn(tab->PageView(page), window)) return id;
+        // The panes of a splitter hold the page's controls too.
+        if (const auto* splitter = dynamic_cast<const CoSvcSplitterCtrl*>(c))
+            for (int pane = 0; pane < 2; ++pane)
+                if (UINT id = ControlIdIn(splitter->Pane(pane), window)) return id;
     }
     return 0;
 }

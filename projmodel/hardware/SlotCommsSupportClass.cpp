@@ -12,6 +12,7 @@
 #include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/ZentarRkCommsModuleConfigurationManager.h"
 #include "projmodel/hardware/vmXol4Slot.h"
+#include "projmodel/motion/MotionLayout.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/ProgramPageBase.h"
@@ -23,6 +24,8 @@
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/IPbModule.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -516,16 +519,14 @@ int SlotCommsSupportClass::SetSize(UINT dialogId, RECT& area) {
     case 4229: return stretch(kMasterTabs, 0);
     case 4226:
     case 4227: {
-        // The map takes the page's width less the room of its buttons,
-        // down to the page's bottom; the buttons and totals keep their places.
+        // The word counts and the buttons in rows across the top, the map
+        // below them down to the page's bottom.
         const bool send = dialogId == 4226;
-        IViewkit* map = PageControl(send ? kSendMap : kReceiveMap);
+        QWidget* map = motion::ControlWidget(*m_pPage, send ? kSendMap : kReceiveMap);
         if (!map) return 0;
-        RECT m{}, b{};
-        map->GetWindowRect(&m);
-        if (IViewkit* add = PageControl(send ? kAddSend : kAddReceive)) add->GetWindowRect(&b);
-        const int buttons = b.right > b.left && b.left > m.left ? area.right - (b.left - m.left) : area.right;
-        map->SetSize(std::max(50L, static_cast<long>(buttons - 10 - m.left)), area.bottom - 5 - m.top);
+        const int width = area.right - area.left, height = area.bottom - area.top;
+        const int band = motion::FlowRows(*m_pPage, map->parentWidget(), QRect(0, 0, width, height), 1, {map});
+        map->setGeometry(0, band, std::max(width - 5, 0), std::max(height - band - 5, 60));
         return 1;
     }
     default: return 1;

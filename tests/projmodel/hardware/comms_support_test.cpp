@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <QLineEdit>
+
 namespace comms_support {
 
 using namespace hwtest;
@@ -122,6 +124,12 @@ TEST_F(CommsSupport, DriveWordsChangeTheirDirectionsTotalsAndOnlineSwapsThePages
     EXPECT_EQ(Write(1, S::kSendDriveWords, 4), 1);
     EXPECT_EQ(support->Manager()->Send().drive.value, 4);
     EXPECT_EQ(support->Manager()->Receive().drive.value, receiveBefore);
+    // The word counts sit in a pane of the mapping tab's splitter: they
+    // show what the module keeps.
+    std::string shown = "<none>";
+    for (QLineEdit* e : pv.frame.findChildren<QLineEdit*>())
+        if (e->property("ctrlId").toInt() == static_cast<int>(S::kSendDriveWords)) shown = e->text().toStdString();
+    EXPECT_EQ(shown, "4");
     TqlVariant total;
     ASSERT_EQ(Page(1)->GetAttribute(S::kSendTotal, ATTR_cvxValue, total), 1);
     EXPECT_EQ(total.GetText(), ZentarRkCommsModuleConfigurationManager::TotalText(support->Manager()->Send()));
