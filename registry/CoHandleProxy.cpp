@@ -397,7 +397,10 @@ bool CoHandleProxy::Matches(DescNode* node, bool& descend) {
     const RegistryIdType id = node->GetId();
     if (id >= 0xFF00) return false;
     const bool parameter = IsAtomicId(id);
-    if (m_nGroupFilter >= 0 && parameter) {
+    // An event instance (an input or output line) is a variable of its own
+    // and belongs to a group as a parameter does.
+    const bool event = !parameter && (node->GetFlags() & (DESCFLAG_INPUT_EVENT | DESCFLAG_OUTPUT_EVENT)) != 0;
+    if (m_nGroupFilter >= 0 && (parameter || event)) {
         int64_t group = 0;
         if (!IntAttr(node, ATTR_UserGroup, group) || group != m_nGroupFilter) return false;
     }

@@ -1,5 +1,6 @@
 #include "projmodel/wiring/AssignmentsCalcObject.h"
 
+#include "corelib/COleException.h"
 #include "projmodel/wiring/WireNode.h"
 #include "viewkit/ITreeList.h"
 
@@ -114,7 +115,7 @@ int AssignmentsCalcObject::NewList(const std::list<WireNode*>& visible, ULONG fl
 ULONG AssignmentsCalcObject::_CreatePoll(WireNode* point, ULONG flag) {
     if (point->GetWireLimit() == 0 || !m_pVariables) return static_cast<ULONG>(-1);
     IDataPublisher* publisher = nullptr;
-    if (FAILED(m_pVariables->GetVarHandlePublisher(point->GetHandle(), &publisher)) || !publisher)
+    if (FAILED(m_pVariables->GetVarHandlePublisher(_StateHandle(point->GetHandle()), &publisher)) || !publisher)
         return static_cast<ULONG>(-1);
     auto empty = std::find(m_apDataPublishers.begin(), m_apDataPublishers.end(), nullptr);
     size_t slot = static_cast<size_t>(empty - m_apDataPublishers.begin());
@@ -129,6 +130,26 @@ ULONG AssignmentsCalcObject::_CreatePoll(WireNode* point, ULONG flag) {
     point->SetAttr(0, kAttrCookie, static_cast<DWORD>(cookie));
     publisher->Subscribe(_GetIDataSubscriber(), ATTR_cvxValue, 1, cookie);
     return cookie;
+}
+
+int AssignmentsCalcObject::_StateHandle(int handle) {
+    constexpr short kDepth = 5;
+    TqlVariant item;
+    RegistryIdType address[kDepth + 1] = {};
+    if (FAILED(m_pVariables->GetVarHandleAttribute(handle, ATTR_DefaultAtomic, item)) ||
+        FAILED(m_pVariables->GetVarHandleRegAddr(handle, address, kDepth)))
+        return handle;
+    size_t depth = 0;
+    while (depth < kDepth && address[depth]) ++depth;
+    int state = 0;
+    try {
+        if (depth >= kDepth) return handle;
+        address[depth] = static_cast<RegistryIdType>(static_cast<long>(item));
+        address[depth + 1] = 0;
+    } catch (const COleException&) {
+        return handle;
+    }
+    return SUCCEEDED(m_pVariables->GetVarHandle(address, state)) && state ? state : handle;
 }
 
 int AssignmentsCalcObject::_RemovePoll(WireNode* point) {

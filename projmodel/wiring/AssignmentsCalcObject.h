@@ -58,6 +58,10 @@ public:
 private:
     HRESULT Refresh(ULONG cookie);
     ULONG _CreatePoll(WireNode* point, ULONG flag);
+    // The variable whose value is the point's state: a line instance (such as
+    // ModuleInput.1) is not polled itself, its default item (its debounced
+    // bit) is; any other point is its own state.
+    int _StateHandle(int handle);
     int _RemovePoll(WireNode* point);
     int _RefreshNode(WireNode* point, int redraw);
     void _CleanAndRemoveNodes();

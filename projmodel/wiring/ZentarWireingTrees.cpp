@@ -249,7 +249,9 @@ WireNode* ZentarWireing::_MakeNewWirePoint(int handle, int tree, int& isEvent, i
                 const RegistryIdType item[4] = {address[0], address[1], kInstanceNameItem, 0};
                 TqlVariant value;
                 if (SUCCEEDED(m_pRegistry->GetAttribute(item, ATTR_cvxValue, value))) {
+                    // A name is kept blank-padded to its length.
                     name = value.GetText();
+                    name.erase(name.find_last_not_of(' ') + 1);
                     named = true;
                 }
             }

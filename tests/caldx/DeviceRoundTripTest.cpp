@@ -7,6 +7,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ProjectPrograms.h"
@@ -82,7 +83,6 @@ constexpr UINT kDownload = 14014;
 constexpr UINT kDisconnect = 14012;
 constexpr UINT kUpload = 14440;
 constexpr UINT kKor3Template = 3290;
-constexpr WORD kKor3Module = 5;
 
 class DeviceRoundTrip : public ::testing::Test {
 protected:
@@ -117,33 +117,9 @@ protected:
     void Ini(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
     }
-    // What the drive must hold before a download: nothing moves, no program
-    // runs, the erase is idle.
-    void DeviceZero(ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item) {
-        RegistryIdType at[] = {object, item, 0};
-        TqlVariant v;
-        ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << std::hex << object << "." << item;
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(item) +
-                            R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}"));
-    }
     // The drive becomes a Kor-3 of the project's drive type and revisions,
     // ready to take it.
-    void DeviceFor(ZentarBaseDoc& doc) {
-        unsigned short driveType = 0;
-        ASSERT_EQ(doc.GetRegistry()->GetDriveType(driveType), S_OK);
-        RevEnum rev = REV_0;
-        unsigned short base = 0;
-        doc.GetRegistry()->GetInterfaceRev(rev, base);
-        char identity[200];
-        std::snprintf(identity, sizeof identity,
-                      R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
-                      static_cast<unsigned>(doc.GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
-                      static_cast<unsigned>(kKor3Module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
-        ASSERT_TRUE(sim.Cmd(identity));
-        for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
-                                    {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
-            ASSERT_NO_FATAL_FAILURE(DeviceZero(doc, object, item));
-    }
+    void DeviceFor(ZentarBaseDoc& doc) { MakeDriveFor(sim, doc); }
     // File > New Kor-3, with what the project's pages would give it: the
     // drive's Modbus address and a user program; the drive is ready for it.
     void NewProjectForTheDrive(AServerApp& app, ZentarBaseDoc*& made) {

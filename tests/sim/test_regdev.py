@@ -96,6 +96,53 @@ class RegDevTest(unittest.TestCase):
         self.assertEqual(self.d.answer(words(0x5012, 0x2015, 4)), words(0x5012, 0x2015, 4, 2))
 
 
+class ModbusMapTest(unittest.TestCase):
+    """A downloaded Modbus map makes the device answer a master at the mapped
+    addresses with the variables' values."""
+
+    def setUp(self):
+        self.dev = Device()
+        self.d = self.dev.regdev
+        self.d.set_value([0x5006, 0x2001], b"\x00\x01\x86\xa0")  # a 32-bit value, 100000
+        self.d.set_value([0x5008, 0x8c02, 0x2529], b"\x01")  # a bit, on
+
+    def download(self, entries, depth=5):
+        table = b"".join(words(address, count, *(path + [0] * (depth - len(path)))) for address, count, path in entries)
+        self.d.set_value([0x500D, 0x20FC], bytes(len(table)))
+        self.d.set_value([0x500D, 0x2015], words(0))
+        message = words(0x500D, 0x20FC, 5) + table + words(0x500D, 0x2015, 5, len(entries))
+        self.assertEqual(self.d.answer(message), words(0x500D, 0x20FC, 5, 0x500D, 0x2015, 5))
+
+    def read(self, fn, address, quantity):
+        return self.dev._dispatch(bytes([1, fn]) + words(address, quantity))
+
+    def test_mapped_registers_and_bits_answer_the_variables_values(self):
+        for depth in (4, 5):
+            with self.subTest(depth=depth):
+                self.setUp()
+                self.download([(10001, 1, [0x5008, 0x8c02, 0x2529]), (40003, 2, [0x5006, 0x2001])], depth)
+                self.assertEqual(self.read(3, 2, 2), bytes([1, 3, 4]) + words(0x0001, 0x86A0))
+                self.assertEqual(self.read(3, 3, 1), bytes([1, 3, 2]) + words(0x86A0))
+                self.assertEqual(self.read(2, 0, 1), bytes([1, 2, 1, 1]))
+
+    def test_a_map_created_by_a_downloaded_system_program(self):
+        table = words(40001, 2, 0x5006, 0x2001, 0, 0, 0)
+        created = words(0x500D, 2, 4 + len(table), 1, len(table)) + table
+        code = words(0x5001, 2, 2, 7) + created + words(0x5001, 0x38)  # another object before, the end after
+        self.assertEqual(self.d.answer(words(0x5012, 0x840C, 2, len(code)) + code), words(0x5012, 0x840C, 2))
+        self.assertEqual(self.read(3, 0, 2), bytes([1, 3, 4]) + words(0x0001, 0x86A0))
+        self.assertEqual(self.read(3, 2, 1), bytes([1, 0x83, 2]), "40003 is not mapped")
+
+    def test_unmapped_addresses_and_a_broken_table_answer_as_before(self):
+        self.download([(40003, 2, [0x5006, 0x2001])])
+        self.assertEqual(self.read(3, 1, 2), bytes([1, 0x83, 2]), "40002 is not mapped")
+        self.assertEqual(self.read(4, 2, 2), bytes([1, 0x84, 2]), "30003 is another area")
+        self.d.set_value([0x500D, 0x2015], words(3))  # a size the table does not divide into
+        self.assertEqual(self.read(3, 2, 2), bytes([1, 0x83, 2]))
+        self.d.set_value([0x500D, 0x2015], words(0))
+        self.assertEqual(self.read(3, 2, 2), bytes([1, 0x83, 2]))
+
+
 class PreConfigurationTest(unittest.TestCase):
     """The register-mapped drive's guard value, erase and save."""
 

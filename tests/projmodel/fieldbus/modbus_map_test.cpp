@@ -11,6 +11,7 @@
 #include "projmodel/fieldbus/ZentarModBus.h"
 #include "registry/VariantInt.h"
 #include "tests/projmodel/fieldbus/FieldbusFakes.h"
+#include "tests/projmodel/fieldbus/PythonCsv.h"
 
 #include <gtest/gtest.h>
 
@@ -344,20 +345,6 @@ TEST_F(ModbusMap, ClearAndNoVariablesInterface) {
 }
 
 // ---- CSV ----
-
-std::string RunPython(const std::string& code, const std::string& argument) {
-    const std::string script = testing::TempDir() + "modbus_csv.py";
-    std::ofstream(script) << code;
-    const std::string command = "/usr/bin/python3 " + script + " '" + argument + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (!pipe) return "popen failed";
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pclose(pipe) != 0) output += "(failed)";
-    std::remove(script.c_str());
-    return output;
-}
 
 class ModbusCsvFile : public ModbusMap {
 protected:

@@ -12,12 +12,14 @@
 #include "projmodel/io/Selector.h"
 #include "projmodel/io/UApp3IoSetup.h"
 #include "tests/projmodel/io/IoFixture.h"
+#include "projmodel/wiring/WireNode.h"
 #include "viewkit/ILed.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 
 namespace {
@@ -133,6 +135,67 @@ TEST_F(IoPages, TheProgramEditorListsTheDriveInputs) {
         inputs->PrgGetRIDInfo(deeper, mode, texts, found);
         EXPECT_EQ(found, 0);
         EXPECT_EQ(texts, std::vector<std::string>{"kept"});
+    }
+}
+
+// A new Kor-3 project's digital pages list the family's lines: the drive's
+// four inputs and three outputs and the module's eight inputs and four
+// outputs, each with its own name and the inputs with their debounce time;
+// a name and a debounce typed into a row reach that line's own items.
+TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
+    Open();
+    // Each line is one point of the wiring, found only under its branch.
+    std::function<int(WireNode*, int)> points = [&](WireNode* n, int handle) {
+        int found = 0;
+        for (; n; n = n->Next()) found += (n->GetHandle() == handle) + points(n->FirstChild(), handle);
+        return found;
+    };
+    const RegistryIdType driveInput1[5] = {0x5020, 0x8C01, 0, 0, 0}, moduleOutput4[5] = {0x5009, 0x9004, 0, 0, 0};
+    for (const auto& [tree, line] : {std::pair{Wiring()->GetInputEvents(), driveInput1},
+                                     std::pair{Wiring()->GetOutputEvents(), moduleOutput4}}) {
+        const int handle = uapp.GetVariables().GetVarHandle(line);
+        ASSERT_GT(handle, 0) << std::hex << line[0];
+        EXPECT_EQ(points(tree, handle), 1) << std::hex << line[0];
+    }
+    struct Case {
+        UAppNodeBase* node;
+        size_t rows;
+        const char* firstName;
+        const char* lastItem;  // the last row's line
+    };
+    const Case cases[] = {{FindIn<UApp3Input>(uapp.GetUappRoot()), 12, "Input 1", "Input.8.Name"},
+                          {FindIn<UApp3Output>(uapp.GetUappRoot()), 7, "Output 1", "Output.4.Name"}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.node, nullptr);
+        ASSERT_TRUE(Show(c.node));
+        auto* page = dynamic_cast<vmDigitalIo*>(uapp.GetBvmCurrent());
+        ASSERT_NE(page, nullptr);
+        std::vector<WireNode*> rows;
+        for (WireNode* r = page->Rows(); r; r = r->Next()) rows.push_back(r);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.front()->Text(1), c.firstName);
+        // Names are kept blank-padded to their 16 characters.
+        auto name = [&] {
+            std::string n = Value(c.lastItem).GetText();
+            return n.erase(n.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(name(), rows.back()->Text(1));
+        Shot(page->GetLayout().inputs ? "io_kor3_inputs" : "io_kor3_outputs");
+        // The last line is renamed from its row, and the wiring's point follows.
+        rows.back()->SetText(1, "Door Switch");
+        std::string message;
+        EXPECT_EQ(page->EditCell(rows.back(), 1, message), 1) << message;
+        EXPECT_EQ(name(), "Door Switch");
+        if (!page->GetLayout().inputs) continue;
+        // Inputs: the debounce time in seconds is kept in milliseconds;
+        // one out of range is refused with the range.
+        rows.front()->SetText(2, "0.012");
+        EXPECT_EQ(page->EditCell(rows.front(), 2, message), 1) << message;
+        EXPECT_EQ(static_cast<long>(Value("DriveInput.1.DebounceTime")), 12);
+        rows.front()->SetText(2, "2");
+        EXPECT_EQ(page->EditCell(rows.front(), 2, message), 0);
+        EXPECT_NE(message.find("Max = 1.000"), std::string::npos) << message;
+        EXPECT_EQ(static_cast<long>(Value("DriveInput.1.DebounceTime")), 12);
     }
 }
 

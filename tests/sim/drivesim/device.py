@@ -221,6 +221,9 @@ class Device:
         if adu[0] == self.regmap.unit:
             return self.regmap.dispatch(adu)
         fn = adu[1]
+        mapped = self._mapped(adu)
+        if mapped is not None:
+            return mapped
         if fn in (3, 4):
             if len(adu) != 6:
                 return self._exc(adu, 3)
@@ -262,6 +265,31 @@ class Device:
         if fn == 0x40:
             return self._cmp(adu)
         return self._exc(adu, 1)
+
+    def _mapped(self, adu):
+        """A read of the addresses the downloaded Modbus map gives variables
+        (coils, discrete inputs, input and holding registers: functions 1, 2,
+        4 and 3 at Modbus addresses 1, 10001, 30001 and 40001 on), answered
+        with the variables' values; None for any other request."""
+        areas = {1: 1, 2: 10001, 4: 30001, 3: 40001}
+        fn = adu[1]
+        if fn not in areas or len(adu) != 6:
+            return None
+        addr = int.from_bytes(adu[2:4], "big")
+        qty = int.from_bytes(adu[4:6], "big")
+        if qty < 1 or qty > (2000 if fn in (1, 2) else 125):
+            return None
+        values = self.regdev.mapped(areas[fn] + addr, qty, bits=fn in (1, 2))
+        if values is None:
+            return None
+        if fn in (1, 2):
+            body = bytearray((qty + 7) // 8)
+            for i, v in enumerate(values):
+                body[i // 8] |= v << (i % 8)
+            body = bytes(body)
+        else:
+            body = b"".join((v & 0xFFFF).to_bytes(2, "big") for v in values)
+        return bytes([adu[0], fn, len(body)]) + body
 
     # ----- CMP channel --------------------------------------------------
 

@@ -51,6 +51,15 @@ page n of the recorded buffer into CaptureData (a counted value of 128
 bytes, or `page_bytes`): word 4 x sample + channel is capture_word(),
 sent as two big-endian 16-bit halves, the low half first.
 
+The Modbus map: the table of the map object (entries of equal length, each
+a 16-bit Modbus address, the count of addresses it occupies and the registry
+path of a variable, one id per word, 0 after the path's end; as many entries
+as the map's TableSize says), written to the object's items or created by
+the object's datagram in a downloaded system program, makes the device
+answer a Modbus master at those addresses with the variable's value held
+in the store (`mapped`): registers carry the value's bytes big-endian,
+padded to whole registers; bits are on when the value is not 0.
+
 Faults: set_error(path, code, count) answers the next count requests for
 the path with that code; `answer_chunk` (bytes, 0 = the block size) cuts
 answers into smaller stream blocks so that datagrams arrive split.
@@ -70,6 +79,9 @@ HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
 WARM_STARTS = ((0x5012, 0x200B), (0x50A2, 0x200B))
 MODBUS_ID = (0x500D, 0x20DF)
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
+SYS_PROGRAM = 0x5012
+MODBUS_MAP = (0x500D, 0x20FC)
+MODBUS_MAP_SIZE = (0x500D, TABLE_SIZE)
 
 
 def words(*ws):
@@ -232,6 +244,80 @@ class RegistryDevice:
             size = len(held[0]) if held else 4
             value = s["values"][step] & ((1 << (8 * size)) - 1)
             self.store[s["target"]] = [value.to_bytes(size, "big"), held[1] if held else False]
+
+    def modbus_map(self):
+        """The Modbus map the device holds: {Modbus address: (path, count)},
+        from the map object's table and size when they were written, else
+        from the system program of a download that creates the map object;
+        empty when there is none or its table does not divide into entries."""
+        with self.lock:
+            table = self.store.get(MODBUS_MAP)
+            size = self.store.get(MODBUS_MAP_SIZE)
+            if table and size:
+                return self._decode_map(table[0], int.from_bytes(size[0], "big"))
+            for path, (data, _) in self.store.items():
+                if len(path) == 2 and path[0] == SYS_PROGRAM:
+                    found = self._map_in_program(data)
+                    if found:
+                        return found
+            return {}
+
+    def _map_in_program(self, code):
+        """The map a downloaded system program creates: the map object's
+        create datagram (its path, command 2, the data's length), whose data
+        are the entry count (16 bits) and the counted table."""
+        head = words(MODBUS_MAP[0], CREATE)
+        at = code.find(head)
+        while at >= 0:
+            data = code[at + 6:at + 6 + int.from_bytes(code[at + 4:at + 6], "big")]
+            if len(data) >= 4 and int.from_bytes(code[at + 4:at + 6], "big") == len(data):
+                length = int.from_bytes(data[2:4], "big")
+                if len(data) == 4 + length:
+                    found = self._decode_map(data[4:], int.from_bytes(data[:2], "big"))
+                    if found:
+                        return found
+            at = code.find(head, at + 1)
+        return {}
+
+    @staticmethod
+    def _decode_map(data, count):
+        """{Modbus address: (path, count)} of a table of count equal entries."""
+        if count <= 0 or len(data) % count or len(data) // count < 6:
+            return {}
+        length = len(data) // count
+        out = {}
+        for at in range(0, count * length, length):
+            ids = [int.from_bytes(data[i:i + 2], "big") for i in range(at, at + length, 2)]
+            path = []
+            for rid in ids[2:]:
+                if rid == 0:
+                    break
+                path.append(rid)
+            out[ids[0]] = (tuple(path), ids[1])
+        return out
+
+    def mapped(self, address, quantity, bits):
+        """The values a Modbus master reads from quantity addresses at the
+        Modbus address (1-based, as the map names them: 40001 is holding
+        register 0): 16-bit words, or 0/1 for bits; None when one of the
+        addresses is not mapped or its variable is not held."""
+        with self.lock:
+            where = {}
+            for first, (path, count) in self.modbus_map().items():
+                for k in range(count):
+                    where[first + k] = (path, k)
+            out = []
+            for a in range(address, address + quantity):
+                if a not in where or where[a][0] not in self.store:
+                    return None
+                path, k = where[a]
+                value = self.store[path][0]
+                if bits:
+                    out.append(1 if any(value) else 0)
+                    continue
+                padded = value + bytes(-len(value) % 2)
+                out.append(int.from_bytes(padded[2 * k:2 * k + 2], "big") if 2 * k < len(padded) else 0)
+            return out
 
     def dump(self):
         with self.lock:
