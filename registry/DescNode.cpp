@@ -590,6 +590,17 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end, bool& byId) 
     return child;
 }
 
+// A full name leaves out an instance's default item (GetFullName): the name
+// of an instance that has one finds that item, as the name was made from it.
+DescNode* DescNode::WithDefaultItem(DescNode* node) {
+    TqlVariant item;
+    int64_t id = 0;
+    if (!node || IsAtomicId(node->GetId()) || !node->GetAttribute(ATTR_DefaultAtomic, item) || !VariantToInt64(item, id))
+        return node;
+    DescNode* found = node->FindChild(static_cast<RegistryIdType>(id));
+    return found ? found : node;
+}
+
 DescNode* DescNode::FindByName(const char*& text, int length) {
     bool byIds = false;
     return FindByName(text, length, byIds);
@@ -613,7 +624,7 @@ DescNode* DescNode::FindByName(const char*& text, int length, bool& byIds) {
         }
         if (p == end) {
             text = p;
-            return child;
+            return WithDefaultItem(child);
         }
         if (*p != '.') {
             text = p;
@@ -622,7 +633,7 @@ DescNode* DescNode::FindByName(const char*& text, int length, bool& byIds) {
         ++p;
         if (p == end) {
             text = p;
-            return child;
+            return WithDefaultItem(child);
         }
         node = child;
     }

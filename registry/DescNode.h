@@ -102,6 +102,8 @@ public:
     DescNode* FindByAddress(const RegistryIdType*& path);
     // Resolves a dotted name from this node; text is advanced. A length below
     // 0 means the whole zero-terminated text.
+    // The node a name ending at an instance with a default item stands for.
+    static DescNode* WithDefaultItem(DescNode* node);
     DescNode* FindByName(const char*& text, int length);
     // The same; byIds tells whether every part of the name was a registry
     // name (no user name, no default instance), so that the answer stays the

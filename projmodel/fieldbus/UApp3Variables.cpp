@@ -66,7 +66,7 @@ int UApp3Variables::_Initialize() {
     return 1;
 }
 
-void UApp3Variables::LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+void UApp3Variables::ReloadMap() {
     std::string error;
     m_Map.LoadFromRegistry(error);
     if (!error.empty()) {
@@ -74,7 +74,18 @@ void UApp3Variables::LoadFromRegistry(int& ok, std::string& messages, int contin
         // what was left out.
         plat::MessageBox(error, "Modbus", MB_OK | MB_ICONWARNING);
     }
+}
+
+void UApp3Variables::LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    ReloadMap();
     UAppNodeBase::LoadFromRegistry(ok, messages, continueOnFailure);
+}
+
+// After an upload the project is rebuilt from its registry: the map is the
+// one the registry now holds.
+void UApp3Variables::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    ReloadMap();
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
 }
 
 void UApp3Variables::SendToRegistry(int& ok, std::string& messages, int continueOnFailure) {

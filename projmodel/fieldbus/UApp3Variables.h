@@ -25,6 +25,7 @@ public:
 
     void Print(PrintJob* job) override;
     void LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     void SendToRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     int _Initialize() override;
 
@@ -34,6 +35,9 @@ public:
     static UINT PageOf(int registryType);
 
 private:
+    // Loads the map from the registry's table; what could not be read is told.
+    void ReloadMap();
+
     ZentarModBus m_Map;
     std::unique_ptr<ZentarVariables> m_pOwnDictionary;
     UINT m_nCaption = kCaptionKor;

@@ -99,16 +99,7 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
-        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
-                if (r.text.find(installation) != std::string::npos) return IDOK;
-            boxes.push_back(r.text);
-            // The drive's non-volatile values stay where they are.
-            if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
-            // A project closed with changes is not saved.
-            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
-            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
+        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
     }
     void TearDown() override {
         plat::SetMessageBoxAnswerer(m_previous);

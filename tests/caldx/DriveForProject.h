@@ -4,6 +4,7 @@
 // runs, the erase is idle).
 #pragma once
 #include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
 #include "platform/wintypes.h"
 #include "tests/sim/SimDevice.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace roundtrip {
 
@@ -42,6 +44,22 @@ inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc) {
     for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
                                 {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
         ASSERT_NO_FATAL_FAILURE(DriveHoldsZero(sim, doc, object, item));
+}
+
+// A user's answers to the program's boxes while projects travel: the notes
+// of an installation without motor files are acknowledged, every other box
+// is kept in boxes; the drive's non-volatile values stay where they are, a
+// project closed with changes is not saved, other questions get Yes. The
+// answerer it replaces is given back.
+inline plat::MessageBoxAnswerer AnswerAsAUserWhileProjectsTravel(std::vector<std::string>& boxes) {
+    return plat::SetMessageBoxAnswerer([&boxes](const plat::MessageBoxRequest& r) {
+        for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+            if (r.text.find(installation) != std::string::npos) return IDOK;
+        boxes.push_back(r.text);
+        if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+        if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
 }
 
 }  // namespace roundtrip

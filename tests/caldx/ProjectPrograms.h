@@ -40,6 +40,10 @@ inline void MarkInstancesForTransfer(CoRegistry& reg) {
         for (const auto& c : node->Children()) {
             if ((c->GetId() & 0xF000) != 0x8000) continue;
             for (const auto& item : c->Children()) {
+                // What a module keeps of a program: its name, its packed code
+                // and how to unpack it (the cabinet travels inside the code).
+                const RegistryIdType id = item->GetId();
+                if (id != 0x2001 && id != 0x20FD && id != 0x2030 && id != 0x20FB) continue;
                 auto* n = static_cast<RegNode*>(item.get());
                 for (DescNode* d : {static_cast<DescNode*>(n), n->GetDesc()}) {
                     if (!d) continue;

@@ -84,7 +84,12 @@ inline void AddDifferences(RegNode* a, CoRegistry& other, std::vector<RegistryId
             at.resize(MAX_REGISTRY_DEPTH, 0);
             TqlVariant mine, theirs;
             child->GetAttribute(ATTR_cvxValue, mine);
-            if (FAILED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs)) || !(mine == theirs)) {
+            const bool read = SUCCEEDED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs));
+            // Byte arrays are the same when their bytes are.
+            const bool bytes = mine.vt == VT_TQLBYTEARRAY && theirs.vt == VT_TQLBYTEARRAY && mine.pTqlBytes &&
+                               theirs.pTqlBytes;
+            const bool same = bytes ? *mine.pTqlBytes == *theirs.pTqlBytes : (mine == theirs) != 0;
+            if (!read || !same) {
                 std::string name, here, there = "nothing";
                 child->GetFullName(name);
                 child->FormatByDataType(mine, here, 0);

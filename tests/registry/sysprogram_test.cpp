@@ -77,25 +77,25 @@ TEST_F(SysPrograms, EncodeFillsTheGroupsProgramsAndDecodeGivesTheValuesBack) {
     Set({kIndex, instances[1], kDist}, 222);
     ASSERT_EQ(reg->Encode(), S_OK);
 
-    // Programs 0, 3, 10 and 25, and the two index instances in the next
-    // numbers, 26 and 27, in the order the instances stand.
+    // Programs 0, 3, 10, 11 (the Modbus map) and 25, and the two index
+    // instances in the next numbers, 26 and 27, in the order the instances stand.
     const auto table = reg->GetSysProgramTable();
     ASSERT_EQ(table.size(), 28u);
     for (size_t p = 0; p < table.size(); ++p)
-        EXPECT_EQ(table[p] != 0, p == 0 || p == 3 || p == 10 || p == 25 || p == 26 || p == 27) << p;
-    // Six instances: the highest instance number plus one.
-    EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, RID_TableSize}), 6);
+        EXPECT_EQ(table[p] != 0, p == 0 || p == 3 || p == 10 || p == 11 || p == 25 || p == 26 || p == 27) << p;
+    // Seven instances: the highest instance number plus one.
+    EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, RID_TableSize}), 7);
     EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, 0x21C3}), 28);  // the interface revision
     // Program 3 holds the units object's create datagram.
     const CByteArray units = Code(table[3]);
     const CByteArray head = {0x50, 0x01, 0x00, 0x02};
     ASSERT_GE(units.size(), head.size());
     EXPECT_TRUE(std::equal(head.begin(), head.end(), units.begin()));
-    // Program 0 calls 3, 25, then the tail order 27, 26, 10; packed with an
-    // empty cabinet.
+    // Program 0 calls 3, 25, then the tail order 27, 26, 11, 10; packed with
+    // an empty cabinet.
     EXPECT_EQ(IntOf(*reg, Addr{RID_SysProgram, 0x8400, RID_IPStartOffset}), 0);
     CByteArray expected;
-    for (size_t p : {3, 25, 27, 26, 10})
+    for (size_t p : {3, 25, 27, 26, 11, 10})
         expected.insert(expected.end(), {0x00, 0x0A, 0, 0, 0, static_cast<BYTE>(table[p] & 0xFF), 0, 0, 0x00, 0x3A});
     expected.insert(expected.end(), {0x00, 0x38});
     EXPECT_EQ(Code(0x8400), expected);

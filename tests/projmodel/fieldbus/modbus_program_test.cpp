@@ -3,7 +3,8 @@
 // Modbus page chosen in the project's tree, the map is saved as CSV, read and
 // rewritten at another address by Python's csv module, deleted and loaded
 // back, then downloaded to the simulated drive, where a libmodbus client
-// reads the variable's value at the mapped register.
+// reads the variable's value at the mapped register; a second new project's
+// upload brings the map back.
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/fieldbus/ModbusAddressDlg.h"
@@ -30,6 +31,15 @@ protected:
         TqlWinRegistry().SetUserLevel("ModbusLevel", USER_LEVEL_SYSTEM);
         KorProgramSim::SetUp();
     }
+    // The drive type's variable in a project (each registry has handles of its own).
+    static int DriveTypeHandle(ZentarBaseDoc& doc) {
+        int handle = 0;
+        IKor3Variables* vars = nullptr;
+        if (FAILED(doc.GetRegistry()->GetZentarVariables(&vars)) || !vars) return 0;
+        vars->GetVarHandle(kDriveType, handle);
+        vars->Release();
+        return handle;
+    }
     void TearDown() override {
         vmVariables::SetFileChooser({});
         vmVariables::SetAddressAsker({});
@@ -48,11 +58,8 @@ TEST_F(ModbusProgram, AMapEditedOnItsPageGoesThroughCsvToTheDriveWhereAModbusMas
     ASSERT_NE(page, nullptr);
 
     // The drive type, assigned at 40005 through the address dialog.
-    int driveType = 0;
-    IKor3Variables* vars = nullptr;
-    ASSERT_EQ(doc->GetRegistry()->GetZentarVariables(&vars), S_OK);
-    ASSERT_EQ(vars->GetVarHandle(kDriveType, driveType), S_OK);
-    vars->Release();
+    const int driveType = DriveTypeHandle(*doc);
+    ASSERT_GT(driveType, 0);
     ASSERT_NE(page->GetTreeTop(), nullptr);
     DragDataNode* leaf = page->GetTreeTop()->FindHandle(static_cast<unsigned>(driveType));
     ASSERT_NE(leaf, nullptr);
@@ -98,7 +105,6 @@ print('ok')
     boxes.clear();
     ASSERT_TRUE(Download(*doc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
-    app->Frame()->SendCommand(kDisconnect);
 
     // A Modbus master reads the drive type at 40009 (holding register 8);
     // the register beside it is not mapped.
@@ -114,6 +120,17 @@ print('ok')
     EXPECT_EQ(errno, EMBXILADD);
     modbus_close(master);
     modbus_free(master);
+
+    // A second new project's upload brings the map back.
+    boxes.clear();
+    ZentarBaseDoc* copy = UploadIntoNewProject();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(boxes.size(), 2u) << Boxes();
+    auto* back = dynamic_cast<UApp3Variables*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idVariables));
+    ASSERT_NE(back, nullptr);
+    const int copied = DriveTypeHandle(*copy);
+    ASSERT_NE(back->GetMap().FindAssignment(copied), nullptr);
+    EXPECT_EQ(back->GetMap().FindAssignment(copied)->address, 40009);
 }
 
 }  // namespace

@@ -55,16 +55,7 @@ protected:
                                 R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})",
                                 R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"})
             ASSERT_TRUE(sim.Cmd(cmd));
-        previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
-                if (r.text.find(installation) != std::string::npos) return IDOK;
-            boxes.push_back(r.text);
-            // The drive's non-volatile values stay where they are; a project
-            // closed with changes is not saved.
-            if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
-            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
-            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
+        previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
         AServerApp::Environment env;
         env.instanceName = "CaldxKorProgram-" + std::to_string(getpid());
         app = std::make_unique<AServerApp>(env);

@@ -15,17 +15,18 @@
 #include "projmodel/wiring/ZentarWireing.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/io/KorProgramSim.h"
+#include "tests/projmodel/io/TreeListRows.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/SvcDragFormats.h"
 #include "viewkit/SvcTreeListCtrl.h"
 
 #include <QMimeData>
 
-#include <functional>
 
 namespace {
 
 using namespace korprogram;
+using iotest::RowOf;
 using uapptest::FindIn;
 
 constexpr RegistryIdType kDriveInput1[5] = {0x5020, 0x8C01, 0, 0, 0};
@@ -59,22 +60,7 @@ protected:
     }
     static ZentarWireing* Wiring(ZentarBaseDoc& doc) { return dynamic_cast<ZentarWireing*>(doc.GetUApp()->GetWiring()); }
     static SvcTreeListCtrl* List(ZentarBaseDoc& doc, int id) {
-        QWidget* slot = plat::FindControl(doc.GetUApp()->GetSoftView()->GetWindow(), id);
-        if (auto* list = qobject_cast<SvcTreeListCtrl*>(slot)) return list;
-        return slot ? slot->findChild<SvcTreeListCtrl*>() : nullptr;
-    }
-    // The row of a node in a list, found through the nodes the list shows.
-    static QModelIndex RowOf(SvcTreeListCtrl* list, TqlNode<>* node) {
-        auto& model = list->Model();
-        std::function<QModelIndex(const QModelIndex&)> walk = [&](const QModelIndex& parent) -> QModelIndex {
-            for (int r = 0; r < model.rowCount(parent); ++r) {
-                QModelIndex i = model.index(r, 0, parent);
-                if (SvcTreeItem* item = model.ItemOf(i); item && CoSvcTreeCtrl::FindNode(item->NodeValue()) == node) return i;
-                if (QModelIndex found = walk(i); found.isValid()) return found;
-            }
-            return {};
-        };
-        return walk({});
+        return iotest::TreeListIn(doc.GetUApp()->GetSoftView()->GetWindow(), id);
     }
     // The lamp a digital page's row of that line shows (0 for none).
     static DWORD Lamp(vmDigitalIo& page, const RegistryIdType* line) {
@@ -172,6 +158,9 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     ZentarBaseDoc* copy = UploadIntoNewProject();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent) << Boxes();
+    // Only whether the new project may be replaced and whether the drive's
+    // non-volatile values come too were asked.
+    EXPECT_EQ(boxes.size(), 2u) << Boxes();
     ZentarWireing* back = Wiring(*copy);
     ASSERT_NE(back, nullptr);
     WireNode* wired = back->GetInputEvents() ? back->GetInputEvents()->FindByAddress(kDriveInput1, 1) : nullptr;

@@ -557,6 +557,7 @@ TEST_F(IoWiringPages, TheSelectorRefusesOnlineAndAsksBeforeLosingWires) {
 // ---- the assignments page on screen ----
 
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/io/TreeListRows.h"
 #include "viewkit/SvcDragFormats.h"
 #include "viewkit/SvcTreeListCtrl.h"
 
@@ -594,24 +595,8 @@ protected:
         shown.ShutDown();
         IoWiringPages::TearDown();
     }
-    SvcTreeListCtrl* List(int id) {
-        QWidget* slot = plat::FindControl(pv.view.GetWindow(), id);
-        if (auto* list = qobject_cast<SvcTreeListCtrl*>(slot)) return list;
-        return slot ? slot->findChild<SvcTreeListCtrl*>() : nullptr;
-    }
-    // The row of a node in a list, found through the nodes the list shows.
-    QModelIndex RowOf(SvcTreeListCtrl* list, TqlNode<>* node) {
-        auto& model = list->Model();
-        std::function<QModelIndex(const QModelIndex&)> walk = [&](const QModelIndex& parent) -> QModelIndex {
-            for (int r = 0; r < model.rowCount(parent); ++r) {
-                QModelIndex i = model.index(r, 0, parent);
-                if (SvcTreeItem* item = model.ItemOf(i); item && CoSvcTreeCtrl::FindNode(item->NodeValue()) == node) return i;
-                if (QModelIndex found = walk(i); found.isValid()) return found;
-            }
-            return {};
-        };
-        return walk({});
-    }
+    SvcTreeListCtrl* List(int id) { return iotest::TreeListIn(pv.view.GetWindow(), id); }
+    static QModelIndex RowOf(SvcTreeListCtrl* list, TqlNode<>* node) { return iotest::RowOf(list, node); }
     void Shot(const char* name) {
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
             QDir().mkpath(dir);
