@@ -1,6 +1,13 @@
 // Small helpers the fieldbus pages share.
 #pragma once
+#include "viewkit/CSoftView.h"
 #include "viewkit/IViewkit.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace fieldbus {
 
@@ -12,6 +19,19 @@ I* QueryControl(IViewkit* control, const GUID& iid) {
     void* found = nullptr;
     if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
     return static_cast<I*>(found);
+}
+
+// The lowest bottom edge of the controls in the view's coordinates (their
+// rectangles come in screen coordinates), at least atLeast.
+inline int BottomOf(CSoftView* view, std::initializer_list<IViewkit*> controls, int atLeast) {
+    int originY = 0;
+    if (QWidget* window = view ? view->GetWindow() : nullptr) originY = window->mapToGlobal(QPoint(0, 0)).y();
+    int bottom = atLeast;
+    for (IViewkit* c : controls) {
+        RECT r{};
+        if (c && SUCCEEDED(c->GetWindowRect(&r))) bottom = std::max(bottom, static_cast<int>(r.bottom) - originY);
+    }
+    return bottom;
 }
 
 }  // namespace fieldbus

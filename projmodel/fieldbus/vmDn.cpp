@@ -14,10 +14,7 @@
 #include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/DragTreeTables.h"
 #include "trace/Utils.h"
-#include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
-
-#include <QWidget>
 #include "viewkit/IControlData.h"
 #include "viewkit/ILed.h"
 #include "viewkit/ISplitter.h"
@@ -484,17 +481,9 @@ int vmDn::SetSize(UINT dialogId, RECT& rect) {
         if (IViewkit* tab = GetControl(kTab)) {
             // The tab starts below the node settings and reaches the page's
             // right and bottom less the margin.
-            // Control rectangles come in screen coordinates: the view's
-            // origin turns them into the page's.
-            int originY = 0;
-            if (QWidget* viewWindow = m_pSoftView ? m_pSoftView->GetWindow() : nullptr)
-                originY = viewWindow->mapToGlobal(QPoint(0, 0)).y();
-            int top = 60;
-            for (UINT id : {kBaudRate, kMacId, kWordSwap}) {
-                RECT r{};
-                if (IViewkit* c = GetControl(id); c && SUCCEEDED(c->GetWindowRect(&r)))
-                    top = std::max(top, static_cast<int>(r.bottom) - originY + 2 * m);
-            }
+            const int top =
+                fieldbus::BottomOf(m_pSoftView, {GetControl(kBaudRate), GetControl(kMacId), GetControl(kWordSwap)}, 40) +
+                2 * m;
             tab->SetWindowPos(m, top, std::max(0, w - 2 * m), std::max(0, h - top - m));
         }
     } else if (dialogId == kConnectionsTab) {

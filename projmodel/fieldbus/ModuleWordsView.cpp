@@ -1,0 +1,265 @@
+#include "projmodel/fieldbus/ModuleWordsView.h"
+
+#include "corelib/IKor3Variables.h"
+#include "projmodel/fieldbus/ModuleBlobMap.h"
+#include "viewkit/ITreeList.h"
+
+#include <cstdio>
+
+namespace words_view {
+
+constexpr RegistryIdType kProfibus = 0x503B, kPbStatus = 0x5150, kModules = 0x5151;
+#define PB_ROW(i, object, parameter) {i, 1, 1, 16, 32000, 0x83, {kProfibus, object, parameter, 0, 0}}
+const CalcPublisherItem kPbTable[] = {
+    PB_ROW(0, kPbStatus, 0x21F2),  // MasterNodeAddress
+    PB_ROW(1, kPbStatus, 0x202C),  // BaudRate
+    PB_ROW(2, kPbStatus, 0x2205),  // PBNetworkStatus
+    PB_ROW(3, kPbStatus, 0x2204),  // PBModuleStatus
+    PB_ROW(4, kPbStatus, 0x21F3),  // ProcessedMessageCounter
+    PB_ROW(5, kModules, 0x21F8),   // RawDataXmit
+    PB_ROW(6, kModules, 0x21F7),   // RawDataRecv
+    {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
+};
+#undef PB_ROW
+
+std::string Bits(uint32_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d%d%d%d %d%d%d%d %d%d%d%d %d%d%d%d", (v >> 15) & 1, (v >> 14) & 1,
+                  (v >> 13) & 1, (v >> 12) & 1, (v >> 11) & 1, (v >> 10) & 1, (v >> 9) & 1, (v >> 8) & 1,
+                  (v >> 7) & 1, (v >> 6) & 1, (v >> 5) & 1, (v >> 4) & 1, (v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1,
+                  v & 1);
+    return text;
+}
+
+}  // namespace words_view
+
+using namespace words_view;
+
+ModuleWordsView::ModuleWordsView(const CalcPublisherItem* table, int sendRow, int receiveRow)
+    : m_pTable(table), m_sendRow(sendRow), m_receiveRow(receiveRow) {
+    m_nChangeMsg = ::RegisterWindowMessage("ModuleWordsView::Change");
+    m_pWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == m_nChangeMsg && m_nAquired) Invoke();
+        return 0;
+    });
+}
+
+ModuleWordsView::~ModuleWordsView() {
+    ReleaseAndWait();
+    {
+        std::lock_guard<std::mutex> g(m_postLock);
+        m_pWnd.reset();
+    }
+    DeleteRows();
+    if (m_pVariables) m_pVariables->Release();
+}
+
+void ModuleWordsView::ReleaseAndWait() {
+    if (m_nAquired) _ReleasePublishers();
+    for (int step = 0; step < 10 && m_pIRegistry && m_pIRegistry->HasPollFinished() != S_OK; ++step)
+        m_pIRegistry->WaitForPollToFinish(10);
+    std::lock_guard<std::mutex> g(m_postLock);  // a change being posted completes first
+}
+
+void ModuleWordsView::DeleteRows() {
+    if (m_pList) m_pList->RemoveAllData();
+    if (m_pRoot) m_pRoot->DeleteMeAndMySiblings();
+    m_pRoot = nullptr;
+    m_lookup[0].clear();
+    m_lookup[1].clear();
+}
+
+std::string ModuleWordsView::UserAddress(int handle) const {
+    TqlVariant v;
+    if (!m_pVariables || FAILED(m_pVariables->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) return {};
+    return v.GetText();
+}
+
+TqlNode<>* ModuleWordsView::NewRow(const std::string& text, const std::string& hex, const std::string& dec) const {
+    auto* row = new TqlNode<>;
+    row->Add(TqlRes<std::string>(text));
+    row->Add(TqlRes<std::string>(hex));
+    row->Add(TqlRes<std::string>(dec));
+    return row;
+}
+
+void ModuleWordsView::AddBlockRows(TqlNode<>* parent, const tagModuleBlock& block, int first,
+                                   std::vector<Lookup>& records,
+                                   const std::function<std::string(int)>& userAddress) {
+    auto row = [](const std::string& text, const std::string& hex, const std::string& dec) {
+        auto* n = new TqlNode<>;
+        n->Add(TqlRes<std::string>(text));
+        n->Add(TqlRes<std::string>(hex));
+        n->Add(TqlRes<std::string>(dec));
+        return n;
+    };
+    char text[300];
+    for (int k = 1; k <= block.Words(); ++k) {
+        const ModuleWord& w = block.words[k];
+        const int number = first + k - 1;
+        Lookup record;
+        TqlNode<>* r = nullptr;
+        switch (w.type) {
+        case kModWord16:
+            std::snprintf(text, sizeof text, "Word %d - %s", number, userAddress(w.handle).c_str());
+            r = row(text, "0x0000", "0");
+            break;
+        case kModWord32First:
+            std::snprintf(text, sizeof text, "Word %d-%d - %s", number, number + 1, userAddress(w.handle).c_str());
+            r = row(text, "0x00000000", "0");
+            record.bits = 32;
+            break;
+        case kModWordBits:
+            std::snprintf(text, sizeof text, "Word %d - Bit Encoded", number);
+            r = row(text, "0x0000", "(0000 0000 0000 0000)");
+            record.binary = true;
+            for (int b = 0; b < 16; ++b) {
+                if (w.bits[b].handle)
+                    std::snprintf(text, sizeof text, "Bit %d - %s", b, userAddress(w.bits[b].handle).c_str());
+                else
+                    std::snprintf(text, sizeof text, "Bit %d - NA", b);
+                r->AddChild(row(text, "", ""));
+            }
+            break;
+        case kModWord32Second:
+        case kModWordBoundary: continue;
+        default:
+            std::snprintf(text, sizeof text, "Word %d", number);
+            r = row(text, "0x0000", "0");
+            break;
+        }
+        record.row = r;
+        records.push_back(record);
+        parent->AddChild(r);
+    }
+}
+
+std::vector<TqlNode<>*> ModuleWordsView::ApplyBytes(const CByteArray& bytes, std::vector<Lookup>& records,
+                                                    bool highFirst) {
+    std::vector<TqlNode<>*> changed;
+    size_t at = 0;
+    char hex[16], dec[32];
+    for (Lookup& r : records) {
+        const size_t n = r.bits == 32 ? 4 : 2;
+        if (at > bytes.size() || bytes.size() - at < n) break;
+        auto word = [&](size_t i) {
+            return highFirst ? static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1])
+                             : static_cast<uint32_t>(bytes[i] | bytes[i + 1] << 8);
+        };
+        int64_t value = 0;
+        std::string decText;
+        if (r.bits == 32) {
+            const uint32_t v = word(at) << 16 | word(at + 2);
+            value = v;
+            std::snprintf(hex, sizeof hex, "0x%8.8X", v);
+            std::snprintf(dec, sizeof dec, "%d", static_cast<int32_t>(v));
+            decText = dec;
+        } else {
+            const uint32_t v = word(at);
+            value = v;
+            std::snprintf(hex, sizeof hex, "0x%4.4X", v);
+            std::snprintf(dec, sizeof dec, "%d", static_cast<int>(v));
+            decText = r.binary ? Bits(v) : std::string(dec);
+        }
+        at += n;
+        if (r.row) {
+            r.row->ElementAt(1).SetValue(hex);
+            r.row->ElementAt(2).SetValue(decText);
+        }
+        if (value != r.last) {
+            r.last = value;
+            changed.push_back(r.row);
+        }
+    }
+    return changed;
+}
+
+int ModuleWordsView::Invoke() {
+    if (_EnterInvoke()) return 0;
+    if (!m_nAquired) {
+        if (m_pVariables) m_pVariables->Release();
+        m_pVariables = nullptr;
+        if (m_pIRegistry && (FAILED(m_pIRegistry->GetZentarVariables(&m_pVariables)) || !m_pVariables))
+            m_pVariables = nullptr;
+        _AquirePublishers(m_pTable);
+    }
+    const bool held = static_cast<size_t>(m_sendRow) < m_apDataPublishers.size() && m_apDataPublishers[m_sendRow];
+    if (m_pList && m_pRoot && held) Refresh();
+    _ExitInvoke();
+    return 1;
+}
+
+void ModuleWordsView::Refresh() {
+    for (int d = 0; d < 2; ++d) {
+        TqlVariant v;
+        if (!_Read(static_cast<unsigned>(d == 0 ? m_sendRow : m_receiveRow), v, ATTR_cvxValue)) continue;
+        CByteArray bytes;
+        if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) bytes = *v.pTqlBytes;
+        else if (v.vt == (VT_ARRAY | VT_UI1)) bytes = v.parray;
+        for (TqlNode<>* row : ApplyBytes(bytes, m_lookup[d], true))
+            if (m_pList && row) m_pList->UpdateNode(row);
+    }
+}
+
+HRESULT ModuleWordsView::OnAttributeChange(AttributeIdEnum, ULONG) {
+    {
+        std::lock_guard<std::mutex> g(m_postLock);
+        if (!m_pWnd) return S_OK;
+        if (plat::CurrentThreadId() != m_pWnd->OwnerThreadId()) {
+            ::PostMessage(m_pWnd->Handle(), m_nChangeMsg, 0, 0);
+            return S_OK;
+        }
+    }
+    Invoke();
+    return S_OK;
+}
+
+void ModuleWordsView::SetOnline(BOOL online) {
+    if (online) {
+        if (!m_nAquired) Invoke();
+    } else {
+        ReleaseAndWait();
+    }
+}
+
+void ModuleWordsView::SetListControl(ITreeList* list) {
+    if (list == m_pList) return;
+    if (m_pList) m_pList->RemoveAllData();
+    m_pList = list;
+    if (!list) return;
+    DeleteRows();
+    if (!m_pVariables && m_pIRegistry && (FAILED(m_pIRegistry->GetZentarVariables(&m_pVariables)) || !m_pVariables))
+        m_pVariables = nullptr;
+    BuildRows();
+    Invoke();
+    list->SetColumns({"Parameter", "Hex", "Dec"}, {7.0f, 4.0f, 4.0f});
+    if (m_pRoot) list->LoadTree(*m_pRoot);
+}
+
+// ---- Profibus ----
+
+PbConnectionCalcObject::PbConnectionCalcObject() : ModuleWordsView(kPbTable, 6, 5) {
+    m_strClassName = "PbConnectionCalcObject";
+}
+
+void PbConnectionCalcObject::BuildRows() {
+    if (!m_pMap) return;
+    const auto name = [this](int handle) { return UserAddress(handle); };
+    TqlNode<>* previous = nullptr;
+    int direction = 0;
+    for (ModuleList* list : {&m_pMap->GetSendList(), &m_pMap->GetReceiveList()}) {
+        TqlNode<>* root = NewRow(direction == 0 ? "Master Send Data" : "Master Receive Data", "", "");
+        char text[32];
+        int position = 0;
+        for (const tagModuleBlock& m : *list) {
+            std::snprintf(text, sizeof text, "Module #%d", position++);
+            TqlNode<>* moduleRow = NewRow(text, "", "");
+            AddBlockRows(moduleRow, m, 0, m_lookup[direction], name);
+            root->AddChild(moduleRow);
+        }
+        if (previous) previous->InsertAfter(root);
+        else m_pRoot = root;
+        previous = root;
+        ++direction;
+    }
+}
