@@ -66,6 +66,7 @@ KINDS = {
     "radiofirst": ("RADIOFIRST", None, "row"),  # a radio that starts a group of its own
     "static": ("STATIC", None, "row"),
     "label": ("STATIC", None, "row"),
+    "note": ("STATIC", None, "row"),  # a text of up to NOTE_LINES lines, across the row
     "group": ("GROUP", None, "row"),
     "button": ("BUTTON", None, "button"),
     "list": ("LIST", None, "area"),
@@ -465,6 +466,7 @@ def emit_lookup(pages, out):
 MARGIN, ROW_H, ROW_STEP, GAP = 7, 12, 16, 5
 TITLE_W, VALUE_W, UNITS_W = 150, 110, 100
 BTN_W, BTN_H, AREA_H = 60, 14, 120
+NOTE_LINES = 3
 MIN_WIDTH = 400
 # Kinds that carry their own caption; any other kind in the value column gets
 # a label in the title column when its row has no title control.
@@ -540,14 +542,14 @@ def layout(pages, table, tid):
         for cid, kind, c, attr in row:
             text = c["text"]
             given = pages.labels.get((table, tid, cid), ("",))[0]
-            if given and (attr == "title" or kind in CAPTIONED or kind in ("static", "label", "group")):
+            if given and (attr == "title" or kind in CAPTIONED or kind in ("static", "label", "note", "group")):
                 text = text or given
                 given = ""
             if attr == "title":
                 out.append(("title", kind, cid, text or pages.title_of(table, cid)))
             elif attr == "units":
                 out.append(("units", kind, cid, text))
-            elif kind in ("check", "radio", "radiofirst", "static", "group", "label") and attr is None:
+            elif kind in ("check", "radio", "radiofirst", "static", "group", "label", "note") and attr is None:
                 out.append(("wide", kind, cid, text))
             elif kind == "check" and not has_title:
                 # a check box without a title label carries the parameter's title itself
@@ -583,6 +585,7 @@ def layout(pages, table, tid):
     items = []
     y = MARGIN
     for out in planned:
+        lines = NOTE_LINES if any(kind == "note" for _, kind, _, _ in out) else 1
         for column, kind, cid, text in out:
             if column == "title":
                 x, w = MARGIN, cols.title_w
@@ -592,8 +595,8 @@ def layout(pages, table, tid):
                 x, w = MARGIN, cols.title_w + GAP + VALUE_W
             else:
                 x, w = cols.value_x, VALUE_W
-            items.append((kind, cid, text, x, y, w, ROW_H))
-        y += ROW_STEP
+            items.append((kind, cid, text, x, y, w, ROW_H + (ROW_STEP - 4) * (lines - 1) if kind == "note" else ROW_H))
+        y += ROW_STEP * lines
     for cid, kind, c in areas:
         items.append((kind, cid, c["text"], MARGIN, y, cols.width - 2 * MARGIN, AREA_H))
         y += AREA_H + 4

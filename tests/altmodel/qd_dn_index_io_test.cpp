@@ -15,6 +15,7 @@
 #include "viewkit/ITreeList.h"
 #include "viewkit/SvcDragFormats.h"
 
+#include <QLabel>
 #include <QMimeData>
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -500,6 +501,27 @@ TEST_F(QdGraph, TheBufferSizeKeepsItsPagesAndShare) {
     pv.frame.resize(1000, 900);
     vkt::Pump();
     Shot(&pv.frame, "qd_page_graph");
+}
+
+// The note names the file of the saved data by its full path, which takes
+// more than one line at the page's width: every line of it shows.
+TEST_F(QdGraph, TheNoteShowsTheSavedFilesWholePath) {
+    auto* page = OpenGraph();
+    ASSERT_NE(page, nullptr);
+    pv.frame.resize(1000, 900);
+    vkt::Pump();
+    QLabel* note = nullptr;
+    for (QWidget* w : pv.frame.findChildren<QWidget*>())
+        if (w->property("ctrlId").toInt() == static_cast<int>(vmQdGraph::kCsvNote))
+            note = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w) : w->findChild<QLabel*>();
+    ASSERT_NE(note, nullptr);
+    // A path as long as one in a user's folder.
+    note->setText("Note: Data saved in file /home/a-longer-user-name/.local/share/caldris/logs/CaldxGraphData.csv");
+    ASSERT_TRUE(note->isVisibleTo(&pv.frame));
+    const QRect needed = note->fontMetrics().boundingRect(QRect(0, 0, note->width(), 10000),
+                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere, note->text());
+    EXPECT_GT(needed.height(), note->fontMetrics().height());  // more than one line
+    EXPECT_LE(needed.height(), note->height()) << note->width() << "x" << note->height();
 }
 
 // Triggering on the last input line keeps that line across a refresh; the

@@ -69,6 +69,7 @@ std::pair<std::string, std::string> Expected(const std::string& kind) {
     static const std::map<std::string, std::pair<std::string, std::string>> k = {
         {"edit", {"#129", ""}},        {"combo", {"#133", ""}},       {"check", {"#128", ""}},
         {"radio", {"#128", ""}},       {"radiofirst", {"#128", ""}},  {"static", {"#130", ""}},      {"label", {"#130", ""}},
+        {"note", {"#130", ""}},
         {"group", {"#128", ""}},       {"button", {"#128", ""}},      {"list", {"#131", ""}},
         {"tree", {"SysTreeView32", ""}}, {"listview", {"SysListView32", ""}},
         {"tab", {"SysTabControl32", ""}}, {"slider", {"msctls_trackbar32", ""}},
