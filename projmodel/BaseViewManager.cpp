@@ -3,6 +3,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/programs/DragDataNode.h"
 #include "registry/VariantInt.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcSplitterCtrl.h"
@@ -12,6 +13,8 @@
 #include "viewkit/SvcDragFormats.h"
 
 #include <QMimeData>
+
+#include <functional>
 
 BaseViewManager::BaseViewManager(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : m_uiDialog(dialogId), m_pSoftView(view), m_pNode(node), m_hResources(resources) {}
@@ -418,4 +421,18 @@ int BaseViewManager::_RedirectControl(UINT id, UINT sourceId, AttributeIdEnum at
 DWORD BaseViewManager::GetDragHandle(const QMimeData* data) {
     if (!data) return 0;
     return SvcDragValue(*data, kSvcFormatHandle).value_or(0);
+}
+
+std::vector<int> BaseViewManager::CollectDragHandles(TqlNode<>* branch) {
+    std::vector<int> out;
+    std::function<void(TqlNode<>*)> walk = [&](TqlNode<>* n) {
+        for (; n; n = n->GetNext()) {
+            int handle = 0;
+            if (auto* d = dynamic_cast<DragDataNode*>(n); d && d->GetDragType() == DRAG_HANDLE && d->GetDragData(handle))
+                out.push_back(handle);
+            if (n->GetChild()) walk(n->GetChild()->FindHead());
+        }
+    };
+    if (branch && branch->GetChild()) walk(branch->GetChild()->FindHead());
+    return out;
 }

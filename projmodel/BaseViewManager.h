@@ -7,6 +7,7 @@
 // the current page; every virtual below answers the base result given.
 #pragma once
 #include "corelib/RegistryEnums.h"
+#include "corelib/TqlNode.h"
 #include "corelib/TqlVariant.h"
 #include "platform/archive.h"
 #include "projmodel/SvcDbItemStruct.h"
@@ -122,6 +123,8 @@ public:
     int _RedirectControl(UINT id, UINT sourceId, AttributeIdEnum attribute);
     // The variable handle a drop carries (format "tqlDragHandle"); 0 without.
     static DWORD GetDragHandle(const QMimeData* data);
+    // The variable handles below a branch of a drag tree, depth first.
+    static std::vector<int> CollectDragHandles(TqlNode<>* branch);
 
     // The view's last rectangle, kept by derived pages for their own sizing.
     RECT m_rectView{0, 0, 0, 0};

@@ -300,19 +300,7 @@ void vmVariables::RefreshView() { BuildTree(); }
 
 DragDataNode* vmVariables::GetTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
 
-std::vector<int> vmVariables::HandlesOf(TqlNode<>* branch) {
-    std::vector<int> out;
-    std::function<void(TqlNode<>*)> walk = [&](TqlNode<>* n) {
-        for (; n; n = n->GetNext()) {
-            int handle = 0;
-            if (auto* d = dynamic_cast<DragDataNode*>(n); d && d->GetDragType() == DRAG_HANDLE && d->GetDragData(handle))
-                out.push_back(handle);
-            if (n->GetChild()) walk(n->GetChild()->FindHead());
-        }
-    };
-    if (branch && branch->GetChild()) walk(branch->GetChild()->FindHead());
-    return out;
-}
+std::vector<int> vmVariables::HandlesOf(TqlNode<>* branch) { return CollectDragHandles(branch); }
 
 void vmVariables::SelectTreeNode(TqlNode<>* node) {
     m_pClicked = node;

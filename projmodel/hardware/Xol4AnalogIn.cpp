@@ -6,8 +6,9 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppNodeFactory.h"
-#include "projmodel/programs/PrgWndCtrl.h"
 #include "viewkit/IViewkit.h"
+
+#include <iterator>
 
 namespace xol4_analog_in {
 
@@ -22,11 +23,7 @@ const UAppNodeFactory::Scoped* Register() {
 using V = vmXol4AnalogIn;
 
 // The registry-bound controls of each channel: title, value, units (0: none).
-struct Bound {
-    RegistryIdType item;
-    UINT controls[2][3];
-};
-constexpr Bound kBound[] = {
+constexpr vmXol4AnalogBase::Bound kBound[] = {
     {V::kChannelEnable, {{44460, 0, 0}, {44462, 0, 0}}},
     {V::kModuleDestination, {{44464, 0, 0}, {44466, 0, 0}}},
     {V::kInputMode, {{44468, 0, 0}, {44470, 0, 0}}},
@@ -76,7 +73,7 @@ void UAppXol4AnalogIn::Print(PrintJob* job) {
 // ---- the page ----
 
 vmXol4AnalogIn::vmXol4AnalogIn(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : vmAnalogBase(dialogId, node, view, resources),
+    : vmXol4AnalogBase(dialogId, node, view, resources, kObject, kInstance),
       m_rawRows{{0, 1, 1, 9, 32000, 0x3FF, {kObject, kInstance, kRawValue, 0, 0}},
                 {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}}} {
     m_poller.SetRegistry(_GetRegistryInterface());
@@ -89,44 +86,15 @@ vmXol4AnalogIn::~vmXol4AnalogIn() {
     m_poller.ReleaseRegistry();
 }
 
-bool vmXol4AnalogIn::Address(int channel, RegistryIdType item, RegistryIdType out[5]) const {
-    IRegistry* reg = _GetRegistryInterface();
-    const RegistryIdType templ[5] = {kObject, kInstance, item, 0, 0};
-    return reg && reg->ConvertInstance(templ, out, static_cast<unsigned short>(channel)) == S_OK;
-}
-
-long vmXol4AnalogIn::ReadChannel(int channel, RegistryIdType item) const {
-    const RegistryIdType templ[5] = {kObject, kInstance, item, 0, 0};
-    return io::ReadLong(_GetRegistryInterface(), templ, static_cast<unsigned short>(channel), 0);
-}
-
-int vmXol4AnalogIn::BindChannel(UINT id, int channel, RegistryIdType item, AttributeIdEnum attribute) {
-    RegistryIdType at[5] = {};
-    return Address(channel, item, at) ? BindTo(id, at, attribute) : 0;
-}
-
 int vmXol4AnalogIn::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     using namespace xol4_analog_in;
-    for (const Bound& b : kBound)
-        for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < 3; ++k)
-                if (b.controls[c][k] == id) {
-                    const AttributeIdEnum attribute = k == 0   ? ATTR_Title
-                                                      : k == 2 ? ATTR_UnitString
-                                                      : b.item == kRawValue ? ATTR_korValue
-                                                                            : ATTR_cvxValue;
-                    return BindChannel(id, c + 1, b.item, attribute);
-                }
-    if (id == kPickerTree) {
-        SetPublisherToCUApp(control);
-        if (UApp3AnalogBase* node = AnalogNode())
-            node->GetWndCtrl().SubRoutineFirstChangeMapping(PrgWndCtrl::kKindVariables, control);
-        return 1;
-    }
+    const int bound = BindFromTable(id, kBound, std::size(kBound), kRawValue);
+    if (bound >= 0) return bound;
+    if (BindPicker(id)) return 1;
     for (UINT served : {kEnable[0], kEnable[1], kDestination[0], kDestination[1], kInputModeBox, kSetMaxButton[0],
-                        kSetMaxButton[1], kSetMinButton[0], kSetMinButton[1], kReadButton[0], kReadButton[1], kPicker})
+                        kSetMaxButton[1], kSetMinButton[0], kSetMinButton[1], kReadButton[0], kReadButton[1]})
         if (served == id) {
             SetPublisherToCUApp(control, ATTR_cvxValue);
             return 1;
@@ -142,67 +110,32 @@ int vmXol4AnalogIn::AssignDropped(UINT id, const std::string& name) {
     return ok;
 }
 
-std::string vmXol4AnalogIn::GetDestination(int channel) {
-    io::VariablesRef ref(_GetRegistryInterface());
-    RegistryIdType at[5] = {};
-    int handle = 0;
-    if (!ref.vars || !Address(channel, kModuleDestination, at) || ref.vars->GetVarHandle(at, handle) != S_OK) return {};
-    int target = 0, decimals = 0;
-    TqlVariant name;
-    std::string units;
-    const HRESULT r = ref.vars->GetAddressVariable(handle, target, name, units, decimals);
-    if (FAILED(r)) {
-        ShowRefusal(ref.vars);
-        return {};
-    }
-    return name.vt == VT_EMPTY ? "Unknown Variable" : name.GetText();
-}
+std::string vmXol4AnalogIn::GetDestination(int channel) { return AddressVariable(channel, kModuleDestination); }
 
 int vmXol4AnalogIn::AssignDestination(int channel, const std::string& name) {
-    if (channel < 1 || channel > 2) return 0;
-    io::VariablesRef ref(_GetRegistryInterface());
-    RegistryIdType at[5] = {};
-    int handle = 0;
-    if (!ref.vars || !Address(channel, kModuleDestination, at) || ref.vars->GetVarHandle(at, handle) != S_OK) return 0;
     // The destination must be writable, numerical, plottable and fast enough.
-    if (ref.vars->AssignAddressVariable(handle, TqlVariant(name.c_str()), 1, 1, 1, 1) != S_OK) {
-        ShowRefusal(ref.vars);
-        return 0;
-    }
-    return 1;
+    return AssignAddressVariable(channel, kModuleDestination, name, 1, 1, 1, 1);
 }
 
 int vmXol4AnalogIn::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     using xol4_analog_in::ChannelOf;
-    RegistryIdType at[5] = {};
-    IRegistry* reg = _GetRegistryInterface();
-    auto pass = [&](int channel, RegistryIdType item) {
-        value.Clear();
-        if (reg && Address(channel, item, at)) reg->GetAttribute(at, attribute, value);
-        return 1;
-    };
-    if (int c = ChannelOf(kEnable, id)) return pass(c, kChannelEnable);
-    if (id == kInputModeBox) return pass(2, kInputMode);
+    if (int c = ChannelOf(kEnable, id)) return ChannelAttribute(c, kChannelEnable, attribute, value);
+    if (id == kInputModeBox) return ChannelAttribute(2, kInputMode, attribute, value);
     if (int c = ChannelOf(kDestination, id)) {
-        switch (attribute) {
-        case ATTR_AtomicDataType: value = 8; return 1;
-        case ATTR_Min:
-        case ATTR_LSBDigits: value = 0; return 1;
-        case ATTR_Max: value = 100; return 1;
-        case ATTR_HelpString:
-            value = c == 1 ? "Enter parameter name using dot notation format, or use the Popup Variables button below "
-                             "to drag a parameter from the list"
-                           : "Enter Module variable using dot notation name";
+        if (attribute == ATTR_cvxValue) {
+            value = GetDestination(c).c_str();
             return 1;
-        case ATTR_cvxValue: value = GetDestination(c).c_str(); return 1;
-        default: return pass(c, kModuleDestination);
         }
+        const char* help = c == 1 ? "Enter parameter name using dot notation format, or use the Popup Variables "
+                                    "button below to drag a parameter from the list"
+                                  : "Enter Module variable using dot notation name";
+        return VariableFieldAttribute(attribute, help, value) ? 1 : ChannelAttribute(c, kModuleDestination, attribute, value);
     }
     for (int maximum = 0; maximum < 2; ++maximum)
         if (int c = ChannelOf(maximum ? kSetMaxButton : kSetMinButton, id)) {
             if (attribute == ATTR_AtomicDataType) value = 7;
             else if (attribute == ATTR_cvxValue) value = 0;
-            else return pass(c, maximum ? kSetMax : kSetMin);
+            else return ChannelAttribute(c, maximum ? kSetMax : kSetMin, attribute, value);
             return 1;
         }
     if (ChannelOf(kReadButton, id)) {
@@ -211,15 +144,7 @@ int vmXol4AnalogIn::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant&
         else value = 0;
         return 1;
     }
-    if (id == kPicker) {
-        if (attribute == ATTR_AtomicDataType) value = 7;
-        else if (attribute == ATTR_HelpString)
-            value = "PopUp a window of available Module Parameters that can be dragged into selected Module parameter "
-                    "edit box.";
-        else if (attribute == ATTR_HelpId) value = static_cast<int>(id + 0x50000);
-        else value = 0;
-        return 1;
-    }
+    if (id == kPicker) return PickerAttribute(attribute, value);
     return 0;
 }
 
@@ -255,7 +180,7 @@ int vmXol4AnalogIn::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant&
         return 1;
     }
     if (id == kPicker) {
-        if (UApp3AnalogBase* node = AnalogNode()) node->ShowVariablePicker();
+        ShowPicker();
         return 1;
     }
     return 0;
@@ -326,14 +251,6 @@ int vmXol4AnalogIn::_UpdateControls() {
     GetDestination(2);
     UpdateChannel(1);
     UpdateChannel(2);
-    return 1;
-}
-
-int vmXol4AnalogIn::DialogLoaded(UINT dialogId) {
-    if (dialogId != m_uiDialog) return 1;
-    m_bDialogLoaded = 1;
-    _UpdateControls();
-    if (UApp3AnalogBase* node = AnalogNode()) node->GetWndCtrl().DisplayAll();
     return 1;
 }
 

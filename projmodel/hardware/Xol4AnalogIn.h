@@ -6,9 +6,10 @@
 // settings back. A value is stored only when the device answered it.
 #pragma once
 #include "projmodel/diag/CalcLogObjects.h"
+#include "projmodel/hardware/vmXol4AnalogBase.h"
 #include "projmodel/io/Analog.h"
 
-class vmXol4AnalogIn : public vmAnalogBase {
+class vmXol4AnalogIn : public vmXol4AnalogBase {
 public:
     static constexpr UINT kDialog = 4199;
     static constexpr RegistryIdType kObject = 20617;       // RkAnalogInput
@@ -30,7 +31,6 @@ public:
     ~vmXol4AnalogIn() override;
 
     int _CleanUpNode() override;
-    int DialogLoaded(UINT dialogId) override;
     int ChangeOnlineStatus(UINT online) override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
@@ -56,9 +56,6 @@ public:
 private:
     bool IsVariableBox(UINT controlId) const override;
     int AssignDropped(UINT controlId, const std::string& name) override;
-    bool Address(int channel, RegistryIdType item, RegistryIdType out[5]) const;
-    long ReadChannel(int channel, RegistryIdType item) const;
-    int BindChannel(UINT controlId, int channel, RegistryIdType item, AttributeIdEnum attribute);
     // Reads a channel's setting from the device and keeps it; false when the read failed.
     bool ReadFromDevice(int channel, RegistryIdType item);
     void UpdateChannel(int channel);

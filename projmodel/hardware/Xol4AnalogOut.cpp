@@ -5,11 +5,11 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
-#include "projmodel/programs/PrgWndCtrl.h"
 #include "viewkit/IViewkit.h"
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace xol4_analog_out {
 
@@ -23,11 +23,7 @@ const UAppNodeFactory::Scoped* Register() {
 
 using V = vmXol4AnalogOut;
 
-struct Bound {
-    RegistryIdType item;
-    UINT controls[2][3];  // title, value, units (0: none)
-};
-constexpr Bound kBound[] = {
+constexpr vmXol4AnalogBase::Bound kBound[] = {
     {V::kChannelEnable, {{44409, 0, 0}, {44411, 0, 0}}},
     {V::kSource, {{44413, 0, 0}, {44415, 0, 0}}},
     {V::kModuleSource, {{44418, 0, 0}, {44419, 0, 0}}},
@@ -84,7 +80,7 @@ void UAppXol4AnalogOut::Print(PrintJob* job) {
 // ---- the page ----
 
 vmXol4AnalogOut::vmXol4AnalogOut(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : vmAnalogBase(dialogId, node, view, resources) {}
+    : vmXol4AnalogBase(dialogId, node, view, resources, kObject, kInstance) {}
 
 vmXol4AnalogOut::SourceKind vmXol4AnalogOut::KindOfSource(long source) {
     switch (source) {
@@ -112,37 +108,15 @@ const char* vmXol4AnalogOut::FixedVariable(long source) {
     }
 }
 
-bool vmXol4AnalogOut::Address(int channel, RegistryIdType item, RegistryIdType out[5]) const {
-    IRegistry* reg = _GetRegistryInterface();
-    const RegistryIdType templ[5] = {kObject, kInstance, item, 0, 0};
-    return reg && reg->ConvertInstance(templ, out, static_cast<unsigned short>(channel)) == S_OK;
-}
-
-long vmXol4AnalogOut::ReadChannel(int channel, RegistryIdType item) const {
-    const RegistryIdType templ[5] = {kObject, kInstance, item, 0, 0};
-    return io::ReadLong(_GetRegistryInterface(), templ, static_cast<unsigned short>(channel), 0);
-}
-
 int vmXol4AnalogOut::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     using namespace xol4_analog_out;
-    for (const Bound& b : kBound)
-        for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < 3; ++k)
-                if (b.controls[c][k] == id) {
-                    RegistryIdType at[5] = {};
-                    const AttributeIdEnum attribute = k == 0 ? ATTR_Title : k == 1 ? ATTR_cvxValue : ATTR_UnitString;
-                    return Address(c + 1, b.item, at) ? BindTo(id, at, attribute) : 0;
-                }
-    if (id == kPickerTree) {
-        SetPublisherToCUApp(control);
-        if (UApp3AnalogBase* node = AnalogNode())
-            node->GetWndCtrl().SubRoutineFirstChangeMapping(PrgWndCtrl::kKindVariables, control);
-        return 1;
-    }
+    const int bound = BindFromTable(id, kBound, std::size(kBound));
+    if (bound >= 0) return bound;
+    if (BindPicker(id)) return 1;
     for (UINT served : {kEnable[0], kEnable[1], kSourceBox[0], kSourceBox[1], kModuleSourceBox[0], kModuleSourceBox[1],
-                        kOutputModeBox[0], kOutputModeBox[1], kPicker})
+                        kOutputModeBox[0], kOutputModeBox[1]})
         if (served == id) {
             SetPublisherToCUApp(control, ATTR_cvxValue);
             return 1;
@@ -160,71 +134,29 @@ int vmXol4AnalogOut::AssignDropped(UINT id, const std::string& name) {
     return ok;
 }
 
-std::string vmXol4AnalogOut::GetModuleSource(int channel) {
-    io::VariablesRef ref(_GetRegistryInterface());
-    RegistryIdType at[5] = {};
-    int handle = 0;
-    if (!ref.vars || !Address(channel, kModuleSource, at) || ref.vars->GetVarHandle(at, handle) != S_OK) return {};
-    int target = 0, decimals = 0;
-    TqlVariant name;
-    std::string units;
-    if (FAILED(ref.vars->GetAddressVariable(handle, target, name, units, decimals))) {
-        ShowRefusal(ref.vars);
-        return {};
-    }
-    return name.vt == VT_EMPTY ? "Unknown Variable" : name.GetText();
-}
+std::string vmXol4AnalogOut::GetModuleSource(int channel) { return AddressVariable(channel, kModuleSource); }
 
 int vmXol4AnalogOut::AssignModuleSource(int channel, const std::string& name) {
-    if (channel < 1 || channel > 2) return 0;
-    io::VariablesRef ref(_GetRegistryInterface());
-    RegistryIdType at[5] = {};
-    int handle = 0;
-    if (!ref.vars || !Address(channel, kModuleSource, at) || ref.vars->GetVarHandle(at, handle) != S_OK) return 0;
     // A source may be read-only and slow; it must be numerical and plottable.
-    if (ref.vars->AssignAddressVariable(handle, TqlVariant(name.c_str()), 0, 1, 1, 0) != S_OK) {
-        ShowRefusal(ref.vars);
-        return 0;
-    }
-    return 1;
+    return AssignAddressVariable(channel, kModuleSource, name, 0, 1, 1, 0);
 }
 
 int vmXol4AnalogOut::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     using xol4_analog_out::ChannelOf;
-    IRegistry* reg = _GetRegistryInterface();
-    RegistryIdType at[5] = {};
-    auto pass = [&](int channel, RegistryIdType item) {
-        value.Clear();
-        if (reg && Address(channel, item, at)) reg->GetAttribute(at, attribute, value);
-        return 1;
-    };
-    if (int c = ChannelOf(kEnable, id)) return pass(c, kChannelEnable);
-    if (int c = ChannelOf(kSourceBox, id)) return pass(c, kSource);
-    if (int c = ChannelOf(kOutputModeBox, id)) return pass(c, kOutputMode);
+    if (int c = ChannelOf(kEnable, id)) return ChannelAttribute(c, kChannelEnable, attribute, value);
+    if (int c = ChannelOf(kSourceBox, id)) return ChannelAttribute(c, kSource, attribute, value);
+    if (int c = ChannelOf(kOutputModeBox, id)) return ChannelAttribute(c, kOutputMode, attribute, value);
     if (int c = ChannelOf(kModuleSourceBox, id)) {
-        switch (attribute) {
-        case ATTR_AtomicDataType: value = 8; return 1;
-        case ATTR_Min:
-        case ATTR_LSBDigits: value = 0; return 1;
-        case ATTR_Max: value = 100; return 1;
-        case ATTR_HelpString:
-            value = c == 1 ? "Enter parameter name using dot notation format, or use the Popup Variables button below "
-                             "to drag a parameter from the list"
-                           : "Enter a Module Variable using dot notation name format";
+        if (attribute == ATTR_cvxValue) {
+            value = GetModuleSource(c).c_str();
             return 1;
-        case ATTR_cvxValue: value = GetModuleSource(c).c_str(); return 1;
-        default: return pass(c, kModuleSource);
         }
+        const char* help = c == 1 ? "Enter parameter name using dot notation format, or use the Popup Variables "
+                                    "button below to drag a parameter from the list"
+                                  : "Enter a Module Variable using dot notation name format";
+        return VariableFieldAttribute(attribute, help, value) ? 1 : ChannelAttribute(c, kModuleSource, attribute, value);
     }
-    if (id == kPicker) {
-        if (attribute == ATTR_AtomicDataType) value = 7;
-        else if (attribute == ATTR_HelpString)
-            value = "PopUp a window of available Module Parameters that can be dragged into selected Module parameter "
-                    "edit box.";
-        else if (attribute == ATTR_HelpId) value = static_cast<int>(id + 0x50000);
-        else value = 0;
-        return 1;
-    }
+    if (id == kPicker) return PickerAttribute(attribute, value);
     return 0;
 }
 
@@ -261,7 +193,7 @@ int vmXol4AnalogOut::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant
         return 1;
     }
     if (id == kPicker) {
-        if (UApp3AnalogBase* node = AnalogNode()) node->ShowVariablePicker();
+        ShowPicker();
         return 1;
     }
     return 0;
@@ -373,13 +305,5 @@ int vmXol4AnalogOut::_UpdateControls() {
     UpdateSource(2);
     UpdateChannel(1);
     UpdateChannel(2);
-    return 1;
-}
-
-int vmXol4AnalogOut::DialogLoaded(UINT dialogId) {
-    if (dialogId != m_uiDialog) return 1;
-    m_bDialogLoaded = 1;
-    _UpdateControls();
-    if (UApp3AnalogBase* node = AnalogNode()) node->GetWndCtrl().DisplayAll();
     return 1;
 }

@@ -6,9 +6,10 @@
 // changes. A default that does not fit the output's 16 bits is refused,
 // never cut.
 #pragma once
+#include "projmodel/hardware/vmXol4AnalogBase.h"
 #include "projmodel/io/Analog.h"
 
-class vmXol4AnalogOut : public vmAnalogBase {
+class vmXol4AnalogOut : public vmXol4AnalogBase {
 public:
     static constexpr UINT kDialog = 4200;
     static constexpr RegistryIdType kObject = 20616;    // RkAnalogOutput
@@ -28,7 +29,6 @@ public:
 
     vmXol4AnalogOut(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
 
-    int DialogLoaded(UINT dialogId) override;
     int ChangeOnlineStatus(UINT) override { return 1; }
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
@@ -50,8 +50,6 @@ public:
 private:
     bool IsVariableBox(UINT controlId) const override;
     int AssignDropped(UINT controlId, const std::string& name) override;
-    bool Address(int channel, RegistryIdType item, RegistryIdType out[5]) const;
-    long ReadChannel(int channel, RegistryIdType item) const;
     int UpdateSource(int channel);
     void UpdateChannel(int channel);
     void OnSourceChanged(int channel);

@@ -372,19 +372,6 @@ void vmXol4MenuSetup::RefreshView() { BuildTree(); }
 
 DragDataNode* vmXol4MenuSetup::GetTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
 
-std::vector<int> vmXol4MenuSetup::HandlesOf(TqlNode<>* branch) {
-    std::vector<int> out;
-    std::function<void(TqlNode<>*)> walk = [&](TqlNode<>* n) {
-        for (; n; n = n->GetNext()) {
-            int handle = 0;
-            if (auto* d = dynamic_cast<DragDataNode*>(n); d && d->GetDragType() == DRAG_HANDLE && d->GetDragData(handle))
-                out.push_back(handle);
-            if (n->GetChild()) walk(n->GetChild()->FindHead());
-        }
-    };
-    if (branch && branch->GetChild()) walk(branch->GetChild()->FindHead());
-    return out;
-}
 
 void vmXol4MenuSetup::SelectTreeNode(TqlNode<>* node) {
     m_pClicked = node;
@@ -393,7 +380,7 @@ void vmXol4MenuSetup::SelectTreeNode(TqlNode<>* node) {
     const Group& g = CurrentGroup();
     Xol4MenuMgr* menu = Manager(g);
     if (node->HasChildren()) {
-        EnableButton(g.assign, menu && !HandlesOf(node).empty() ? TRUE : FALSE);
+        EnableButton(g.assign, menu && !CollectDragHandles(node).empty() ? TRUE : FALSE);
     } else if (drag->GetDragType() == DRAG_HANDLE) {
         int handle = 0;
         const bool can = drag->GetDragData(handle) && menu && menu->SuggestParameter(handle) != 0;
@@ -480,7 +467,7 @@ bool vmXol4MenuSetup::AssignOne(const Group& g, int handle) {
 
 void vmXol4MenuSetup::AssignBranch(const Group& g, TqlNode<>* branch) {
     Xol4MenuMgr* menu = Manager(g);
-    const std::vector<int> handles = HandlesOf(branch);
+    const std::vector<int> handles = CollectDragHandles(branch);
     if (!menu || handles.empty()) return;
     std::vector<Xol4MenuMgr::tagMenuAssignment> list;
     menu->GetUnassignedVariables(handles, list);

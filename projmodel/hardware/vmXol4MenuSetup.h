@@ -99,7 +99,6 @@ private:
     bool AssignOne(const Group& group, int handle);
     // Assigns the variables of a branch that the menu does not hold yet.
     void AssignBranch(const Group& group, TqlNode<>* branch);
-    static std::vector<int> HandlesOf(TqlNode<>* branch);
 
     ITreeList* m_pTree = nullptr;
     ITreeList* m_pSecondList = nullptr;
