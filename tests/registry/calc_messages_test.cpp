@@ -53,8 +53,9 @@ TEST(CalcMessages, ExplicitMessageResolvesItsParameter) {
     const std::string axisName = TextByName(*reg, "MotorAxis.Name", ATTR_cvxUserAddr);
     const std::string input0 = TextByName(*reg, "Input.0.DebouncedBitIn", ATTR_cvxUserAddr);
     ASSERT_NE(input0.find(".0"), std::string::npos) << input0;
-    std::string input2 = input0;
+    std::string input2 = input0, input9 = input0;
     input2.replace(input2.find(".0"), 2, ".2");
+    input9.replace(input9.find(".0"), 2, ".9");  // the module has eight lines
     struct Case {
         int cls, instance, attribute, operation;
         std::string description;
@@ -65,7 +66,7 @@ TEST(CalcMessages, ExplicitMessageResolvesItsParameter) {
         {100, 1, 2, 0, "Parameter: No explicit definition", 0},
         {1, 1, 1, 0, "Parameter: Not supported", 0},  // its parameter is not known here
         {114, 3, 1, 0, input2, 4},
-        {114, 3, 1, 1, input2 + " - doesn't exist", 4},
+        {114, 10, 1, 1, input9 + " - doesn't exist", 4},
         {114, 1, 1, 1, input0, 4},
     };
     for (const Case& c : cases) {
