@@ -174,6 +174,7 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         for (WireNode* r = page->Rows(); r; r = r->Next()) rows.push_back(r);
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(rows.front()->Text(1), c.firstName);
+        EXPECT_EQ(rows.front()->Text(0), c.firstName) << "the line is labelled by its name, without the padding";
         // Names are kept blank-padded to their 16 characters.
         auto name = [&] {
             std::string n = Value(c.lastItem).GetText();
