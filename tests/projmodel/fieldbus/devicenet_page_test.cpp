@@ -12,6 +12,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/fieldbus/DnAssemblyDrop.h"
+#include "projmodel/fieldbus/FieldbusRegistryTable.h"
 #include "projmodel/fieldbus/UApp3Dn.h"
 #include "projmodel/fieldbus/vmDn.h"
 #include "registry/CoRegistry.h"
@@ -201,6 +202,47 @@ TEST_F(DeviceNetPage, AssemblyBlocksEditedFromTheProjectTree) {
     EXPECT_NE(text.find("Bit Encoded"), std::string::npos);
     EXPECT_NE(text.find("W2-W3"), std::string::npos);
     EXPECT_NE(text.find("[Master Send]"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceNetPage, LoadingTellsOfMappingsItCannotKeep) {
+    auto* node = dynamic_cast<UApp3Dn*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idDn));
+    ASSERT_NE(node, nullptr);
+    const int boolean = VariableOfType(7);
+    ASSERT_NE(boolean, 0);
+    RegistryIdType address[5] = {};
+    ASSERT_EQ(vars->GetVarHandleRegAddr(boolean, address, 5), S_OK);
+    // A stored table: the Boolean in bit 15 of word 0 of block 1, and a variable this registry lacks.
+    CByteArray table;
+    const RegistryIdType gone[5] = {0x5001, 0x7FFE, 0, 0, 0};
+    for (const RegistryIdType* a : {static_cast<const RegistryIdType*>(address), gone}) {
+        fieldbus::AssemblyEntry e;
+        e.code = 0x11;
+        for (int i = 0; i < 5; ++i) e.address[i] = a[i];
+        e.bitAddress = a == gone ? 3 : 15;
+        e.size = 1;
+        fieldbus::AppendAssemblyEntry(table, e, 5);
+    }
+    const RegistryIdType at[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
+                                  ZentarDeviceNet::kAssemblyTable, 0, 0};
+    ASSERT_TRUE(fieldbus::WriteTableBytes(reg->GetRegistryInterface(), at, table));
+    uapp.ClearModified();
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    int ok = 1;
+    std::string messages;
+    node->LoadFromRegistry(ok, messages, 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "DeviceNet");
+    EXPECT_NE(boxes.Shown()[0].text.find("no variable at 20481.32766"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_TRUE(uapp.IsModified()) << "the project changed by loading asks to be saved";
+    EXPECT_EQ(node->GetMap().GetAssemblyBlock(1)->words[0].cells[0].handle, boolean);
+    EXPECT_EQ(Table().size(), 16u) << "written back with the Boolean only";
+    // Loading the rewritten table again tells nothing.
+    node->LoadFromRegistry(ok, messages, 1);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 }  // namespace

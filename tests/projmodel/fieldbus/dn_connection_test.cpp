@@ -1,9 +1,13 @@
-// The DeviceNet connection view over a small registry: the rows and their
+// The DeviceNet connection view and the Profibus online data view over a
+// small registry. The connection view: the rows and their
 // state texts, the network and module lights by status, the connection
 // lights by state, offline lights, and changes made on another thread that
 // reach the rows and lights only when the GUI thread runs; going offline
 // and destruction while changes are queued leave nothing behind.
 #include "projmodel/fieldbus/DnConnectionCalcObject.h"
+#include "projmodel/fieldbus/ModuleBlobMap.h"
+#include "projmodel/fieldbus/ModuleWordsView.h"
+#include "viewkit/ITreeList.h"
 #include "tests/corelib/FakeRegistry.h"
 #include "tests/viewkit/FakeLed.h"
 
@@ -143,6 +147,97 @@ TEST_F(DnConnection, ChangesFromTheRegistryThreadReachTheRowsOnTheGuiThread) {
     dn->SetOnline(TRUE);
     std::thread([&] { Set(Rate(0), 43); }).join();
     dn.reset();
+    Pump();
+    for (const auto& [address, node] : reg.nodes) EXPECT_TRUE(node->subs.empty());
+}
+
+}  // namespace
+
+// ---- the Profibus online data view ----
+
+
+namespace {
+
+// A list that records what it is asked to redraw.
+class FakeList : public ITreeList {
+public:
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT RemoveAll() override { return S_OK; }
+    HRESULT RemoveAllData() override { return S_OK; }
+    HRESULT LoadTree(TqlNode<>&) override { return S_OK; }
+    HRESULT Reserved(void*) override { return E_NOTIMPL; }
+    HRESULT LoadTree(TqlTree<>&) override { return S_OK; }
+    HRESULT UpdateNode(TqlNode<>*) override {
+        ++updates;
+        return S_OK;
+    }
+    HRESULT SelectNode(TqlNode<>&) override { return S_OK; }
+    HRESULT SetColumns(const std::vector<std::string>&, const std::vector<float>&) override { return S_OK; }
+    HRESULT SetColumns(const std::vector<std::string>&) override { return S_OK; }
+    HRESULT RemoveAllColumns() override { return E_NOTIMPL; }
+    HRESULT SetImageList(const std::vector<QIcon>*) override { return S_OK; }
+    HRESULT SetImageList(UINT) override { return S_OK; }
+    HRESULT SetMenu(TqlOnCmdItem*) override { return S_OK; }
+    HRESULT SetDragType(int) override { return S_OK; }
+    HRESULT SetTreeOption(int) override { return S_OK; }
+    HRESULT SetProgressBar(CProgressBar*) override { return S_OK; }
+    HRESULT AddDragFormat(int) override { return S_OK; }
+    HRESULT GetActivatedItem(int*) override { return E_FAIL; }
+    HRESULT SortTree(int, int, TqlNode<>*) override { return S_OK; }
+    HRESULT GetVisibleList(std::list<TqlNode<>*>&) override { return S_OK; }
+    HRESULT SetOwner(IRegistry*) override { return S_OK; }
+    HRESULT SetPersistence(const std::string&) override { return S_OK; }
+    HRESULT CloseAllAttributes() override { return S_OK; }
+    int updates = 0;
+};
+
+TEST_F(DnConnection, ProfibusWordsChangeOnlyOnTheGuiThread) {
+    const Address xmit = Addr({0x503B, 0x5151, 0x21F8}), recv = Addr({0x503B, 0x5151, 0x21F7});
+    CByteArray sendBytes{0, 0}, receiveBytes;
+    TqlVariant v;
+    v = &sendBytes;
+    reg.Add(recv).attrs[ATTR_cvxValue] = v;  // the send words come from RawDataRecv
+    v = &receiveBytes;
+    reg.Add(xmit).attrs[ATTR_cvxValue] = v;
+    ZentarProfibus map;  // unbound: its lists are edited as the page does
+    map.GetSendList().emplace_back();
+    map.GetSendList().back().SetWordCount(1);
+    auto view = std::make_unique<PbConnectionCalcObject>();
+    view->SetRegistry(&reg);
+    view->SetMap(&map);
+    view->Invoke();
+    view->SetOnline(TRUE);
+    FakeList list;
+    view->SetListControl(&list);
+    ASSERT_EQ(view->Records(0).size(), 1u);
+    TqlNode<>* row = view->Records(0)[0].row;
+    EXPECT_EQ(row->ElementAt(1).GetValue(), "0x0000");
+    const int redrawn = list.updates;
+    std::thread([&] {
+        sendBytes = {0x12, 0x34};
+        TqlVariant changed;
+        changed = &sendBytes;
+        reg.Add(recv).Set(nullptr, ATTR_cvxValue, changed);
+    }).join();
+    EXPECT_EQ(row->ElementAt(1).GetValue(), "0x0000") << "not before the GUI thread runs";
+    Pump();
+    EXPECT_EQ(row->ElementAt(1).GetValue(), "0x1234");
+    EXPECT_EQ(row->ElementAt(2).GetValue(), "4660");
+    EXPECT_EQ(list.updates, redrawn + 1);
+    // A change queued before detaching is dropped; nothing stays subscribed.
+    std::thread([&] {
+        TqlVariant changed;
+        changed = &sendBytes;
+        reg.Add(recv).Set(nullptr, ATTR_cvxValue, changed);
+    }).join();
+    view->SetListControl(nullptr);
+    view->SetOnline(FALSE);
+    view.reset();
     Pump();
     for (const auto& [address, node] : reg.nodes) EXPECT_TRUE(node->subs.empty());
 }
