@@ -20,11 +20,7 @@ void KorBitPack::SetRegistryPointer(IRegistry* registry) {
 
 void KorBitPack::Initialize(int& ok, std::string& error, int) {
     m_Report.Clear();
-    if (!m_pVariables) {
-        ok = 0;
-        error = "Internal error: Must have a valid IVariable pointer";
-        return;
-    }
+    if (!fieldbus::HaveVariables(m_pVariables, ok, error)) return;
     Reset();
     ReadFromRegistry();
 }

@@ -33,11 +33,7 @@ void ModuleBlobMap::SetRegistryPointer(IRegistry* registry) {
 
 void ModuleBlobMap::Initialize(int& ok, std::string& error, int) {
     m_Report.Clear();
-    if (!m_pVariables) {
-        ok = 0;
-        error = "Internal error: Must have a valid IVariable pointer";
-        return;
-    }
+    if (!fieldbus::HaveVariables(m_pVariables, ok, error)) return;
     Reset();
     ReadFromRegistry();
     if (!m_bHaveBlob) return;

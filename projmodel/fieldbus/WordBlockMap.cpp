@@ -55,6 +55,13 @@ bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, cons
     return SUCCEEDED(registry->SetAttribute(a, ATTR_cvxValue, v));
 }
 
+bool HaveVariables(IKor3Variables* variables, int& ok, std::string& error) {
+    if (variables) return true;
+    ok = 0;
+    error = "Internal error: Must have a valid IVariable pointer";
+    return false;
+}
+
 void ReportLoad(CUApp* uapp, const std::string& mapName, const LoadReport& report) {
     if (report.dropped.empty()) return;
     std::string text = "The " + mapName + " map stored in this project holds mappings that cannot be kept:\n";

@@ -31,6 +31,10 @@ std::string AddressText(const RegAddress& address);
 bool WriteIntIfChanged(IRegistry* registry, const RegistryIdType* address, int64_t value);
 bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, const std::string& text);
 
+// The maps' check before a load: false, with ok 0 and the error text set,
+// without a variables interface.
+bool HaveVariables(IKor3Variables* variables, int& ok, std::string& error);
+
 // The account of one load.
 struct LoadReport {
     std::vector<std::string> dropped;  // one line per mapping left out

@@ -49,11 +49,7 @@ void ZentarRkCommsModuleConfigurationManager::SetRegistryPointer(IRegistry* regi
 }
 
 void ZentarRkCommsModuleConfigurationManager::TryInitialize(int& ok, std::string& error) {
-    if (!m_pVariables) {
-        ok = 0;
-        error = "Internal error: Must have a valid IVariable pointer";
-        return;
-    }
+    if (!fieldbus::HaveVariables(m_pVariables, ok, error)) return;
     Initialize();
 }
 

@@ -8,6 +8,7 @@
 #include "projmodel/CUApp.h"
 #include "registry/VariantInt.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/UApp3Dn.h"
 #include "projmodel/programs/DragDataNode.h"
@@ -27,9 +28,6 @@
 
 namespace dn_page {
 
-// Derived: the program group's levels; the description data give no
-// fieldbus user levels, so the fieldbus group would show no variable.
-constexpr EnumUserLevelGroup kFieldbusGroup = static_cast<EnumUserLevelGroup>(0);
 constexpr DWORD kAttrCurrent = 4, kAttrColour = 7, kAttrExpanded = 9;
 
 const char* ButtonHelp(UINT id) {
@@ -380,24 +378,7 @@ int vmDn::_FirstChangeMapping(UINT id) {
 }
 
 void vmDn::BuildDragTree() {
-    const int level = static_cast<int>(TqlWinRegistry().GetUserLevel("DeviceNetLevel"));
-    auto* kor = dynamic_cast<CUAppKor3*>(GetpUApp());
-    if (!kor || !m_pDragList) return;
-    if (!m_pDragTree || level != m_nDragLevel) {
-        m_pDragList->RemoveAllData();
-        m_pDragTree = std::make_unique<DragTreeModel>();
-        if (!m_pDragTree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kFieldbusGroup,
-                                FieldbusVariables, static_cast<EnumFilterDragDataNode>(0), -1)) {
-            m_pDragTree.reset();
-            return;
-        }
-        m_nDragLevel = level;
-    }
-    if (m_pDragTree->Top()) {
-        m_pDragList->SetProgressBar(kor->GetProgressBar());
-        m_pDragList->RemoveAllData();
-        m_pDragList->LoadTree(*m_pDragTree->Top());
-    }
+    fieldbus::LoadVariablesTree(GetpUApp(), m_pDragList, "DeviceNetLevel", m_pDragTree, m_nDragLevel);
 }
 
 void vmDn::RefreshView() { BuildDragTree(); }

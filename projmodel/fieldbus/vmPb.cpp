@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "registry/VariantInt.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/UApp3Pb.h"
 #include "projmodel/programs/DragDataNode.h"
@@ -21,8 +22,6 @@
 
 namespace pb_page {
 
-// Derived: the program group's levels, as on the DeviceNet page.
-constexpr EnumUserLevelGroup kVariablesGroup = static_cast<EnumUserLevelGroup>(0);
 constexpr int kSizes[] = {1, 2, 4, 8, 16, 32};
 
 bool IsButton(UINT id) {
@@ -186,24 +185,7 @@ int vmPb::_FirstChangeMapping(UINT id) {
 }
 
 void vmPb::BuildDragTree() {
-    const int level = static_cast<int>(TqlWinRegistry().GetUserLevel("ProfibusLevel"));
-    auto* kor = dynamic_cast<CUAppKor3*>(GetpUApp());
-    if (!kor || !m_pDragList) return;
-    if (!m_pDragTree || level != m_nDragLevel) {
-        m_pDragList->RemoveAllData();
-        m_pDragTree = std::make_unique<DragTreeModel>();
-        if (!m_pDragTree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kVariablesGroup,
-                                FieldbusVariables, static_cast<EnumFilterDragDataNode>(0), -1)) {
-            m_pDragTree.reset();
-            return;
-        }
-        m_nDragLevel = level;
-    }
-    if (m_pDragTree->Top()) {
-        m_pDragList->SetProgressBar(kor->GetProgressBar());
-        m_pDragList->RemoveAllData();
-        m_pDragList->LoadTree(*m_pDragTree->Top());
-    }
+    fieldbus::LoadVariablesTree(GetpUApp(), m_pDragList, "ProfibusLevel", m_pDragTree, m_nDragLevel);
 }
 
 void vmPb::RefreshView() { BuildDragTree(); }

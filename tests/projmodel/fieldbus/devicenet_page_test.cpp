@@ -19,6 +19,7 @@
 #include "registry/VariantInt.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/fieldbus/FieldbusPrint.h"
+#include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +81,7 @@ protected:
             EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, name)));
         }
     }
-    // The first variable of an atomic type.
-    int VariableOfType(int type) {
-        for (int h = 1; h < 20000; ++h) {
-            TqlVariant v;
-            int64_t t = 0;
-            if (SUCCEEDED(vars->GetVarHandleAttribute(h, ATTR_AtomicDataType, v)) && VariantToInt64(v, t) && t == type)
-                return h;
-        }
-        return 0;
-    }
+    int VariableOfType(int type) { return FirstVariableOfType(vars, type); }
     CByteArray Table() {
         const RegistryIdType at[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
                                       ZentarDeviceNet::kAssemblyTable, 0, 0};

@@ -17,6 +17,7 @@
 #include "registry/VariantInt.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/fieldbus/FieldbusPrint.h"
+#include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -78,15 +79,7 @@ protected:
         uapp.ShutDown();
     }
     bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
-    int VariableOfType(int type) {
-        for (int h = 1; h < 20000; ++h) {
-            TqlVariant v;
-            int64_t t = 0;
-            if (SUCCEEDED(vars->GetVarHandleAttribute(h, ATTR_AtomicDataType, v)) && VariantToInt64(v, t) && t == type)
-                return h;
-        }
-        return 0;
-    }
+    int VariableOfType(int type) { return FirstVariableOfType(vars, type); }
     CByteArray Blob() {
         const RegistryIdType at[5] = {ZentarProfibus::kProfibus, ZentarProfibus::kModules,
                                       ModuleBlobMap::kAssignments, 0, 0};

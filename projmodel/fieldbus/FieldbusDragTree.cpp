@@ -1,0 +1,37 @@
+#include "projmodel/fieldbus/FieldbusDragTree.h"
+
+#include "corelib/TqlWinRegistry.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/DragDataNode.h"
+#include "projmodel/programs/DragTreeModel.h"
+#include "projmodel/programs/DragTreeTables.h"
+#include "viewkit/ITreeList.h"
+
+namespace fieldbus {
+
+void LoadVariablesTree(CUApp* uapp, ITreeList* list, const char* levelName, std::unique_ptr<DragTreeModel>& tree,
+                       int& builtLevel) {
+    // Derived: the program group's levels; the description data give no
+    // fieldbus user levels, so the fieldbus group would show no variable.
+    constexpr auto kGroup = static_cast<EnumUserLevelGroup>(0);
+    const int level = static_cast<int>(TqlWinRegistry().GetUserLevel(levelName));
+    auto* kor = dynamic_cast<CUAppKor3*>(uapp);
+    if (!kor || !list) return;
+    if (!tree || level != builtLevel) {
+        list->RemoveAllData();
+        tree = std::make_unique<DragTreeModel>();
+        if (!tree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kGroup, FieldbusVariables,
+                         static_cast<EnumFilterDragDataNode>(0), -1)) {
+            tree.reset();
+            return;
+        }
+        builtLevel = level;
+    }
+    if (tree->Top()) {
+        list->SetProgressBar(kor->GetProgressBar());
+        list->RemoveAllData();
+        list->LoadTree(*tree->Top());
+    }
+}
+
+}  // namespace fieldbus
