@@ -31,6 +31,22 @@ std::string Bits(uint32_t v) {
     return text;
 }
 
+constexpr RegistryIdType kEthernet = 0x506F, kEthernetStatus = 0x5165, kEthernetModules = 0x5169,
+                         kEthernetConfiguration = 0x5164;
+#define ETH_ROW(i, poll, object, parameter) {i, 1, poll, 20, 32000, 0x83, {kEthernet, object, parameter, 0, 0}}
+const CalcPublisherItem kEthernetTable[] = {
+    ETH_ROW(0, 1, kEthernetStatus, 0x251C),        // EthernetNetworkStatus
+    ETH_ROW(1, 1, kEthernetStatus, 0x251E),        // LinkState
+    ETH_ROW(2, 1, kEthernetStatus, 0x251B),        // EthernetModuleStatus
+    ETH_ROW(3, 1, kEthernetStatus, 0x251F),        // RcvCounter
+    ETH_ROW(4, 1, kEthernetStatus, 0x2520),        // XmitCounter
+    ETH_ROW(5, 1, kEthernetModules, 0x21F8),       // RawDataXmit
+    ETH_ROW(6, 1, kEthernetModules, 0x21F7),       // RawDataRecv
+    ETH_ROW(7, 0, kEthernetConfiguration, 0x220D), // WordSwap, not polled
+    {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
+};
+#undef ETH_ROW
+
 }  // namespace words_view
 
 using namespace words_view;
@@ -134,8 +150,30 @@ void ModuleWordsView::AddBlockRows(TqlNode<>* parent, const tagModuleBlock& bloc
     }
 }
 
+void ModuleWordsView::BuildRoots(const char* first, const ModuleList& firstList, const char* second,
+                                 const ModuleList& secondList, const char* blockFormat) {
+    const auto name = [this](int handle) { return UserAddress(handle); };
+    TqlNode<>* previous = nullptr;
+    int direction = 0;
+    for (const ModuleList* list : {&firstList, &secondList}) {
+        TqlNode<>* root = NewRow(direction == 0 ? first : second, "", "");
+        char text[32];
+        int position = 0;
+        for (const tagModuleBlock& m : *list) {
+            std::snprintf(text, sizeof text, blockFormat, position++);
+            TqlNode<>* blockRow = NewRow(text, "", "");
+            AddBlockRows(blockRow, m, 0, m_lookup[direction], name);
+            root->AddChild(blockRow);
+        }
+        if (previous) previous->InsertAfter(root);
+        else m_pRoot = root;
+        previous = root;
+        ++direction;
+    }
+}
+
 std::vector<TqlNode<>*> ModuleWordsView::ApplyBytes(const CByteArray& bytes, std::vector<Lookup>& records,
-                                                    bool highFirst) {
+                                                    bool highFirst, bool swapHalves) {
     std::vector<TqlNode<>*> changed;
     size_t at = 0;
     char hex[16], dec[32];
@@ -149,7 +187,7 @@ std::vector<TqlNode<>*> ModuleWordsView::ApplyBytes(const CByteArray& bytes, std
         int64_t value = 0;
         std::string decText;
         if (r.bits == 32) {
-            const uint32_t v = word(at) << 16 | word(at + 2);
+            const uint32_t v = swapHalves ? word(at + 2) << 16 | word(at) : word(at) << 16 | word(at + 2);
             value = v;
             std::snprintf(hex, sizeof hex, "0x%8.8X", v);
             std::snprintf(dec, sizeof dec, "%d", static_cast<int32_t>(v));
@@ -196,7 +234,7 @@ void ModuleWordsView::Refresh() {
         CByteArray bytes;
         if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) bytes = *v.pTqlBytes;
         else if (v.vt == (VT_ARRAY | VT_UI1)) bytes = v.parray;
-        for (TqlNode<>* row : ApplyBytes(bytes, m_lookup[d], true))
+        for (TqlNode<>* row : ApplyBytes(bytes, m_lookup[d], HighByteFirst(), SwapHalves()))
             if (m_pList && row) m_pList->UpdateNode(row);
     }
 }
@@ -243,23 +281,23 @@ PbConnectionCalcObject::PbConnectionCalcObject() : ModuleWordsView(kPbTable, 6, 
 }
 
 void PbConnectionCalcObject::BuildRows() {
-    if (!m_pMap) return;
-    const auto name = [this](int handle) { return UserAddress(handle); };
-    TqlNode<>* previous = nullptr;
-    int direction = 0;
-    for (ModuleList* list : {&m_pMap->GetSendList(), &m_pMap->GetReceiveList()}) {
-        TqlNode<>* root = NewRow(direction == 0 ? "Master Send Data" : "Master Receive Data", "", "");
-        char text[32];
-        int position = 0;
-        for (const tagModuleBlock& m : *list) {
-            std::snprintf(text, sizeof text, "Module #%d", position++);
-            TqlNode<>* moduleRow = NewRow(text, "", "");
-            AddBlockRows(moduleRow, m, 0, m_lookup[direction], name);
-            root->AddChild(moduleRow);
-        }
-        if (previous) previous->InsertAfter(root);
-        else m_pRoot = root;
-        previous = root;
-        ++direction;
-    }
+    if (m_pMap) BuildRoots("Master Send Data", m_pMap->GetSendList(), "Master Receive Data", m_pMap->GetReceiveList(),
+                           "Module #%d");
+}
+
+// ---- EtherNet/IP ----
+
+EthernetConnectionCalcObject::EthernetConnectionCalcObject() : ModuleWordsView(kEthernetTable, 5, 6) {
+    m_strClassName = "EthernetConnectionCalcObject";
+}
+
+bool EthernetConnectionCalcObject::SwapHalves() {
+    unsigned short moduleSwap = 0;
+    _Read(7, moduleSwap, ATTR_cvxValue);
+    return (moduleSwap == 1) != (m_nDisplaySwap != 0);
+}
+
+void EthernetConnectionCalcObject::BuildRows() {
+    if (m_pMap)
+        BuildRoots("Produced", m_pMap->GetProducedList(), "Consumed", m_pMap->GetConsumedList(), "Block #%d");
 }

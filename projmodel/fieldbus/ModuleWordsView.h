@@ -48,15 +48,25 @@ public:
     static void AddBlockRows(TqlNode<>* parent, const tagModuleBlock& block, int first, std::vector<Lookup>& records,
                              const std::function<std::string(int)>& userAddress);
     // Shows the words of bytes in the records, high byte first or low byte
-    // first; stops at the first record whose bytes are not all there.
-    // Returns the rows whose value changed.
-    static std::vector<TqlNode<>*> ApplyBytes(const CByteArray& bytes, std::vector<Lookup>& records, bool highFirst);
+    // first; a 32-bit word is its first 16-bit word as the high half and the
+    // second as the low half, the halves exchanged when swapHalves is set.
+    // Stops at the first record whose bytes are not all there. Returns the
+    // rows whose value changed.
+    static std::vector<TqlNode<>*> ApplyBytes(const CByteArray& bytes, std::vector<Lookup>& records, bool highFirst,
+                                              bool swapHalves = false);
 
 protected:
     ModuleWordsView(const CalcPublisherItem* table, int sendRow, int receiveRow);
     // Builds the row tree (the roots and their blocks) from the map.
     virtual void BuildRows() = 0;
+    // How the raw data holds a word; read before each refresh.
+    virtual bool HighByteFirst() { return true; }
+    virtual bool SwapHalves() { return false; }
     std::string UserAddress(int handle) const;
+    // Two roots, a row per block ("Module #%d" style, its position) and the
+    // blocks' word rows, numbered from 0 in each block.
+    void BuildRoots(const char* first, const ModuleList& firstList, const char* second, const ModuleList& secondList,
+                    const char* blockFormat);
     void DeleteRows();
     TqlNode<>* NewRow(const std::string& text, const std::string& hex, const std::string& dec) const;
 
@@ -69,7 +79,7 @@ private:
     void ReleaseAndWait();
 
     const CalcPublisherItem* m_pTable;
-    const int m_sendRow, m_receiveRow;  // the raw-data rows of each direction
+    const int m_sendRow, m_receiveRow;  // the raw-data rows of the first and the second root
     ITreeList* m_pList = nullptr;
     UINT m_nChangeMsg = 0;
     std::mutex m_postLock;
@@ -92,4 +102,29 @@ protected:
 
 private:
     ZentarProfibus* m_pMap = nullptr;
+};
+
+class ZentarEthernet;
+
+// The Ethernet page's "Online Data": "Produced" and "Consumed" with a row
+// "Block #%d" per block, the produced words from
+// "Ethernet.EthernetModules.RawDataXmit" and the consumed words from
+// "Ethernet.EthernetModules.RawDataRecv", low byte first; the halves of a
+// 32-bit word exchanged by the module's word swap and again by the page's
+// display option.
+class EthernetConnectionCalcObject : public ModuleWordsView {
+public:
+    EthernetConnectionCalcObject();
+    void SetMap(ZentarEthernet* map) { m_pMap = map; }
+    // The page's display word swap (its check box).
+    void SetDisplayWordSwap(int swap) { m_nDisplaySwap = swap; }
+
+protected:
+    void BuildRows() override;
+    bool HighByteFirst() override { return false; }
+    bool SwapHalves() override;
+
+private:
+    ZentarEthernet* m_pMap = nullptr;
+    int m_nDisplaySwap = 0;
 };

@@ -243,3 +243,46 @@ TEST_F(DnConnection, ProfibusWordsChangeOnlyOnTheGuiThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DnConnection, EthernetWordsByTheModulesAndThePagesWordSwap) {
+    const Address recv = Addr({0x506F, 0x5169, 0x21F7}), xmit = Addr({0x506F, 0x5169, 0x21F8});
+    const Address swap = Addr({0x506F, 0x5164, 0x220D});
+    CByteArray consumed{0x01, 0x02, 0x03, 0x04}, produced;
+    TqlVariant v;
+    v = &consumed;
+    reg.Add(recv).attrs[ATTR_cvxValue] = v;
+    v = &produced;
+    reg.Add(xmit).attrs[ATTR_cvxValue] = v;
+    Set(swap, 0);
+    ZentarEthernet map;  // unbound: a consumed block of 4 words with a 32-bit item in words 1 and 2
+    map.GetConsumedList().emplace_back();
+    tagModuleBlock& block = map.GetConsumedList().back();
+    block.SetWordCount(4);
+    block.words[1].type = kModWord32First;
+    block.words[2].type = kModWord32Second;
+    EthernetConnectionCalcObject view;
+    view.SetRegistry(&reg);
+    view.SetMap(&map);
+    view.Invoke();
+    view.SetOnline(TRUE);
+    struct Case {
+        int module, display;
+        const char* hex;
+    } cases[] = {{0, 0, "0x02010403"}, {1, 0, "0x04030201"}, {1, 1, "0x02010403"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        Set(swap, c.module);
+        view.SetDisplayWordSwap(c.display);
+        FakeList list;
+        view.SetListControl(&list);  // each attach builds the rows afresh
+        ASSERT_EQ(view.Records(1).size(), 3u);  // Word 0-1, Word 2, Word 3
+        EXPECT_EQ(view.Records(1)[0].row->ElementAt(0).GetValue(), "Word 0-1 - ");
+        EXPECT_EQ(view.Records(1)[0].row->ElementAt(1).GetValue(), c.hex);
+        view.SetListControl(nullptr);
+    }
+    EXPECT_EQ(view.Root()->ElementAt(0).GetValue(), "Produced");
+}
+
+}  // namespace
