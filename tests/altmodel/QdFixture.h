@@ -28,10 +28,11 @@ public:
     }
     HRESULT WriteDirect(const RegistryIdType* address, TqlVariant& value, int) override {
         writes.push_back({Key(address), static_cast<int>(value)});
+        direct.push_back({Key(address), static_cast<int>(value)});
         return refuseWrites ? E_FAIL : S_OK;
     }
     HRESULT SetAttribute(RegistryIdType* address, AttributeIdEnum a, TqlVariant& value) override {
-        writes.push_back({Key(address), static_cast<int>(value)});
+        writes.push_back({Key(address), value.vt == VT_BSTR ? 0 : static_cast<int>(value)});  // a text as 0
         FakeNode* n = Find(address);
         return n ? n->Set(nullptr, a, value) : E_FAIL;
     }
@@ -53,7 +54,8 @@ public:
     bool polling = true;
     bool refuseWrites = false;
     int category = 4;
-    std::vector<std::pair<Address, int>> writes;
+    std::vector<std::pair<Address, int>> writes;  // the values set and the direct writes
+    std::vector<std::pair<Address, int>> direct;  // the direct writes alone
     std::vector<Address> reads;
     std::set<Address> failReads;
     std::vector<std::pair<int, std::string>> suspensions;

@@ -1,7 +1,9 @@
 // Finding a node of the register-mapped project tree and showing its page
 // as the user does: a click on its row, then the container's ticks until
-// the page is loaded.
+// the page is loaded; finding and activating a row of an I/O page's tree.
 #pragma once
+#include "altmodel/pages/QdPageSupport.h"
+#include "altmodel/views/QdIoConnectionCalcObject.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -33,6 +35,26 @@ inline BaseViewManager* ShowNode(uapptest::ProjectView& pv, CUApp& uapp, UAppNod
             limitMs))
         return nullptr;
     return uapp.GetBvmCurrent();
+}
+
+// The row of an I/O page's tree chain of that class and number; null when none.
+inline TqlNode<>* RowNumbered(TqlNode<>* chain, DWORD rowClass, DWORD number) {
+    for (TqlNode<>* n = chain; n; n = n->GetNext())
+        if (n->GetAt(0).GetAttribute(QdIoConnectionCalcObject::kKeyClass) == rowClass &&
+            n->GetAt(0).GetAttribute(QdIoConnectionCalcObject::kKeyNumber) == number)
+            return n;
+    return nullptr;
+}
+
+// Activates a row of a page's tree as a click does; its node value (0: none).
+inline ULONG ActivateRow(BaseViewManager* page, UINT tree, TqlNode<>* row) {
+    ITreeList* list = qd::TreeListOf(page->GetControl(tree));
+    if (!list || !row || list->SelectNode(*row) != S_OK) return 0;
+    int value = 0;
+    list->GetActivatedItem(&value);
+    list->Release();
+    page->LeftClick(tree, static_cast<DWORD>(value));
+    return static_cast<ULONG>(value);
 }
 
 }  // namespace qdtest

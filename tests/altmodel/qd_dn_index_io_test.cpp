@@ -254,22 +254,9 @@ protected:
         if (page) vkt::Pump();
         return page;
     }
-    // Activates a row of a tree as a click does; its node value.
-    ULONG Activate(vmQdIoPage* page, UINT tree, TqlNode<>* row) {
-        ITreeList* list = qd::TreeListOf(page->GetControl(tree));
-        if (!list || !row || list->SelectNode(*row) != S_OK) return 0;
-        int value = 0;
-        list->GetActivatedItem(&value);
-        list->Release();
-        page->LeftClick(tree, static_cast<DWORD>(value));
-        return static_cast<ULONG>(value);
-    }
+    static ULONG Activate(vmQdIoPage* page, UINT tree, TqlNode<>* row) { return qdtest::ActivateRow(page, tree, row); }
     static TqlNode<>* RowNumbered(TqlNode<>* chain, DWORD rowClass, DWORD number) {
-        for (TqlNode<>* n = chain; n; n = n->GetNext())
-            if (n->GetAt(0).GetAttribute(QdIoConnectionCalcObject::kKeyClass) == rowClass &&
-                n->GetAt(0).GetAttribute(QdIoConnectionCalcObject::kKeyNumber) == number)
-                return n;
-        return nullptr;
+        return qdtest::RowNumbered(chain, rowClass, number);
     }
     int Item(RegistryIdType object, RegistryIdType instance, unsigned short n, RegistryIdType item) {
         RegistryIdType templ[5] = {object, instance, item, 0, 0}, at[5] = {};
