@@ -130,6 +130,8 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
     CUApp* uapp = doc->GetUApp();
     ASSERT_NE(uapp, nullptr);
     CoRegistry& reg = doc->GetCoRegistry();
+    // A new project opens without a message box.
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // The project's tree has the hardware branch with the drive and its slots.
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
@@ -161,7 +163,8 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
     app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
     ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
-    // What File > New and going online asked belongs to other pages.
+    // Neither File > New nor going online asks the user anything.
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     boxes.clear();
 
     // Slot 1's page from the tree; the user fits an Ethernet module there.
