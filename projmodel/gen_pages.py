@@ -60,6 +60,7 @@ FIXED_UNITS = "11"       # the support class of a units item with a fixed text
 # size class: row (one line of a parameter row), button (bottom row), area
 KINDS = {
     "edit": ("EDIT", None, "row"),
+    "password": ("PASSWORD", None, "row"),  # an edit that never shows its text
     "combo": ("COMBO", None, "row"),
     "check": ("CHECK", None, "row"),
     "radio": ("RADIO", None, "row"),
@@ -617,6 +618,7 @@ def layout(pages, table, tid):
 # The statement of each standard item; {t} text, {cid} id, {pos} x, y, cx, cy.
 STATEMENTS = {
     "EDIT": "EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | WS_TABSTOP",
+    "PASSWORD": "EDITTEXT {cid}, {pos}, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP",
     "COMBO": "COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP",
     "CHECK": 'CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}',
     "RADIO": 'CONTROL "{t}", {cid}, "Button", BS_AUTORADIOBUTTON | WS_TABSTOP, {pos}',

@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/vmNetwork.h"
+#include "registry/RegistryTypes.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -54,7 +55,10 @@ UApp3Network::UApp3Network(CUApp* uapp, CSoftView* view, HINSTANCE resources) : 
     }
     const bool dn = uapp && uapp->IsDeviceNetAvailable() == 1;
     const bool pb = uapp && uapp->IsProfibusAvailable() == 1;
-    const bool eth = uapp && uapp->IsEthernetAvailable() == 1;
+    // The description data give the Ethernet object to every family, without
+    // the module mark the DeviceNet and Profibus objects carry, so the
+    // EtherNet/IP option of the registry type also counts.
+    const bool eth = uapp && (uapp->IsEthernetAvailable() == 1 || (RegistryTypeMask(type) & OPTION_ETHERNETIP) != 0);
     for (const std::string& name : ChildClasses(type, GetRegistryRev(), dn, pb, eth))
         if (UAppNodeBase* child = UAppNodeFactory::Create(name, uapp, view, resources)) AddChild(child);
     _Initialize();
