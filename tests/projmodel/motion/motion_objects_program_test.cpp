@@ -13,6 +13,12 @@
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/motion/VirtualMasterPage.h"
 #include "projmodel/setup/SetupPageKit.h"
+#include "platform/serialport.h"
+#include "registry/CoRegistry.h"
+#include "registry/RegNode.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/ProjectPrograms.h"
+#include "tests/caldx/ScannerChoice.h"
 #include "tests/projmodel/motion/MotionProgramFixture.h"
 #include "viewkit/editors/CamPointModel.h"
 
@@ -130,6 +136,135 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
 
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// The cam tables travel in the project's system programs as the registry
+// encodes them, each in a program of its own (encode group 25); the
+// description data give the cam object no encode group and its instance
+// items no transfer marks, as they give the programs none.
+void MarkCamTablesForTransfer(CoRegistry& reg) {
+    RegistryIdType object[MAX_REGISTRY_DEPTH] = {mid::kCam, 0, 0, 0, 0};
+    ASSERT_NE(reg.GetRegNode(object), nullptr);
+    reg.GetRegNode(object)->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
+    RegistryIdType templ[MAX_REGISTRY_DEPTH] = {mid::kCam, mid::kCamInstance, 0, 0, 0};
+    DescNode* items = reg.GetDescNode(templ);
+    ASSERT_NE(items, nullptr);
+    std::vector<DescNode*> marked;
+    for (const auto& d : items->Children()) marked.push_back(d.get());
+    // The object's own settings (the configuration block among them) go too.
+    RegistryIdType objectItems[MAX_REGISTRY_DEPTH] = {mid::kCam, mid::kConfigBlock, 0, 0, 0};
+    marked.push_back(reg.GetDescNode(objectItems));
+    marked.push_back(reg.GetRegNode(objectItems));
+    for (const auto& c : reg.GetRegNode(object)->Children())
+        if ((c->GetId() & 0xFF00) == (mid::kCamInstance & 0xFF00))
+            for (const auto& item : c->Children()) marked.push_back(static_cast<RegNode*>(item.get()));
+    for (DescNode* d : marked) {
+        ASSERT_NE(d, nullptr);
+        d->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        d->SetAttribute(ATTR_FnRead, TqlVariant(1));
+    }
+}
+
+// A cam table edited on its page in a new Kor-3 project goes to the drive
+// with Device > Download, as the system program that makes it.
+TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
+    PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+    WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
+    plat::MapComPort(7, sim.RtuPath());
+    ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("CALDX_COM7"); }
+    } unset;
+    plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+        for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+            if (r.text.find(installation) != std::string::npos) return IDOK;
+        boxes.push_back(r.text);
+        // The drive's non-volatile values stay where they are; nothing is saved.
+        if (r.text.find("upload the NVM values") != std::string::npos || r.text.rfind("Save changes to ", 0) == 0)
+            return IDNO;
+        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+    AServerApp::Environment env;
+    env.instanceName = "CaldxCamDownload-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kKor3Template), QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    // A project goes to the drive with a user program.
+    MarkProgramsForTransfer(doc->GetCoRegistry());
+    roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
+    ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    IRegistry* reg = doc->GetRegistry();
+    auto* cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
+    ASSERT_NE(cams, nullptr);
+
+    // A cam table from the collection's New, a point typed in its grid.
+    ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
+    EXPECT_EQ(uapp->OnCommand(CUApp::kCmdNew), 1);  // the tree's New
+    ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
+    UAppNodeBase* table = cams->Instances()[0];
+    const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
+    RegistryIdType writeable[5] = {};
+    ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
+    TqlVariant yes(1L);
+    ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
+    ASSERT_NE(Choose(*view, *uapp, table), nullptr);
+    QAbstractItemModel* grid = nullptr;
+    for (QTableView* t : view->GetSoftView()->GetWindow()->findChildren<QTableView*>())
+        if (dynamic_cast<CamPointModel*>(t->model())) grid = t->model();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->setData(grid->index(2, 2), QStringLiteral("2.5")));
+    const std::vector<uint8_t> edited = CamBlob(reg);
+    ASSERT_EQ(edited.size(), 34u);
+    ASSERT_NO_FATAL_FAILURE(MarkCamTablesForTransfer(doc->GetCoRegistry()));
+
+    // The drive is a Kor-3 of the project's kind, standing still.
+    unsigned short driveType = 0;
+    ASSERT_EQ(reg->GetDriveType(driveType), S_OK);
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    reg->GetInterfaceRev(rev, base);
+    char identity[200];
+    std::snprintf(identity, sizeof identity,
+                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,5,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                  static_cast<unsigned>(doc->GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
+                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
+    ASSERT_TRUE(sim.Cmd(identity));
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {object, item}));
+
+    // Device > Download, to the drive the scanner finds.
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes() << sim.Command(R"({"cmd":"regdev_dump"})").substr(0, 3000);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    // The drive holds the table as edited, in the system program that makes
+    // the cam table when the drive starts.
+    std::string hex;
+    for (uint8_t b : edited) {
+        char t[3];
+        std::snprintf(t, sizeof t, "%02x", b);
+        hex += t;
+    }
+    const std::string held = sim.Command(R"({"cmd":"regdev_dump"})");
+    const size_t program = held.find("\"5012.84");
+    ASSERT_NE(program, std::string::npos) << held.substr(0, 2000);
+    EXPECT_NE(held.find("508f9500", program), std::string::npos) << held.substr(0, 4000);
+    EXPECT_NE(held.find(hex, program), std::string::npos) << hex << "\n" << held.substr(0, 4000);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "&Disconnect"));
+
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();
