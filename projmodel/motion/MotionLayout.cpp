@@ -54,26 +54,61 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
         });
         it = empty ? rows.erase(it) : std::next(it);
     }
-    const int perColumn = std::max<int>(1, (static_cast<int>(rows.size()) + columns - 1) / columns);
     const int cell = box.width() / columns;
-    int n = 0;
+    // The rows in the template's order; a row of buttons whose captions do
+    // not fit beside each other in a cell goes on over further rows.
+    const auto isButton = [](QWidget* w) { return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>(); };
+    std::vector<std::vector<QWidget*>> lines;
     for (auto& [row, widgets] : rows) {
         std::sort(widgets.begin(), widgets.end(),
                   [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        if (!std::all_of(widgets.begin(), widgets.end(), isButton)) {
+            lines.push_back(widgets);
+            continue;
+        }
+        std::vector<QWidget*> line;
+        int used = 0;
+        for (QWidget* w : widgets) {
+            auto* button = qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w) : w->findChild<QPushButton*>();
+            const int want = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+            if (!line.empty() && used + want > cell - 8) {
+                lines.push_back(line);
+                line.clear();
+                used = 0;
+            }
+            line.push_back(w);
+            used += want;
+        }
+        if (!line.empty()) lines.push_back(line);
+    }
+    const int perColumn = std::max<int>(1, (static_cast<int>(lines.size()) + columns - 1) / columns);
+    int n = 0;
+    for (auto& widgets : lines) {
         const int x0 = box.left() + (n / perColumn) * cell + 4, y = box.top() + (n % perColumn) * kRowHeight + 3;
         static const int kShares[3][3] = {{100, 0, 0}, {55, 45, 0}, {45, 40, 15}};
         const int* share = kShares[std::min<size_t>(widgets.size(), 3) - 1];
         // A row of buttons (or of more than a label, value and units) shares its cell evenly.
-        const bool buttons = widgets.size() > 3 || std::all_of(widgets.begin(), widgets.end(), [](QWidget* w) {
-                                 return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>();
-                             });
+        const bool buttons = widgets.size() > 3 || std::all_of(widgets.begin(), widgets.end(), isButton);
+        const int room = cell - 8;
+        std::vector<int> widths(widgets.size(), 0);
+        for (size_t k = 0; k < widgets.size(); ++k)
+            widths[k] = buttons ? room / static_cast<int>(widgets.size()) : k < 3 ? room * share[k] / 100 : 0;
+        // A label longer than its share takes what it needs, up to two thirds
+        // of the cell, from the controls beside it.
+        if (!buttons && widgets.size() > 1) {
+            if (auto* label = qobject_cast<QLabel*>(widgets[0])) {
+                const int need = std::min(label->fontMetrics().horizontalAdvance(label->text()) + 8, room * 2 / 3);
+                if (need > widths[0]) {
+                    const int rest = room - widths[0], taken = need - widths[0];
+                    for (size_t k = 1; k < widgets.size(); ++k) widths[k] -= widths[k] * taken / std::max(rest, 1);
+                    widths[0] = need;
+                }
+            }
+        }
         int x = x0;
         for (size_t k = 0; k < widgets.size(); ++k) {
-            const int w = buttons  ? (cell - 8) / static_cast<int>(widgets.size())
-                          : k < 3 ? (cell - 8) * share[k] / 100
-                                  : 0;
-            widgets[k]->setGeometry(x, y, std::max(w - 2, 0), kRowHeight - 2);
-            x += w;
+            widgets[k]->setGeometry(x, y, std::max(widths[k] - 2, 0), kRowHeight - 2);
+            x += widths[k];
         }
         ++n;
     }
