@@ -78,10 +78,14 @@ struct Accelerator {
     QKeyCombination key;
     UINT command;
 };
+// The key-down message and the keys that controls pass on to the main window.
+constexpr UINT kKeyDown = 0x0100;
+constexpr WPARAM kKeyCancel = 0x03, kKeyPause = 0x13;
 const Accelerator kAccelerators[] = {
     {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
     {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},   {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
     {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE}, {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+    {QKeyCombination(Qt::Key_Pause), ID_STOP_IMMEDIATE}, {Qt::CTRL | Qt::Key_Cancel, ID_STOP_IMMEDIATE},
 };
 }  // namespace
 
@@ -568,6 +572,11 @@ LRESULT MainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == QdMsg::FIND_HELP()) return FindHelp(wParam, lParam);
     if (msg == WM_COMMANDHELP) return OnCommandHelp(wParam, lParam);
     if (msg == WM_HELPHITTEST) return OnHelpHitTest(wParam, lParam);
+    // Ctrl+Break and Pause that a control passed on to the main window.
+    if (msg == kKeyDown && (wParam == kKeyCancel || wParam == kKeyPause)) {
+        SendCommand(ID_STOP_IMMEDIATE);
+        return 0;
+    }
     if (msg == WM_TIMER) {
         OnTimer(static_cast<UINT>(wParam));
         return 0;

@@ -55,6 +55,9 @@ constexpr UINT ID_PREV_PANE = 0xE151;
 constexpr UINT ID_HELP_INDEX = 0xE142;
 constexpr UINT ID_CONTEXT_HELP = 0xE145;
 constexpr UINT ID_UPLOAD_ALL = 14011;
+// Ctrl+Break and Pause: the immediate stop of the page shown (the project's
+// container hands it to its page).
+constexpr UINT ID_STOP_IMMEDIATE = 19343;
 constexpr UINT ID_BATCH_TEST = 14532;
 constexpr UINT ID_ABORT_BATCH_TEST = 14533;
 constexpr UINT ID_DEFINITION_PANE = 14009;

@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
+#include "viewkit/SvcSoftControl.h"
 #include "zentar/InitZentarDLL.h"
 
 #include <QApplication>
@@ -176,6 +177,8 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     frame->setWindowTitle(QString::fromLatin1(kAppName));
     if (!frame->LoadFrame()) return FALSE;
     m_pFrame = frame.release();
+    // Ctrl+Break and Pause pressed in a page's control reach the frame.
+    SvcSoftControl::SetMainWindow(m_pFrame->Handle());
     _InstallCommands();
 
     m_pKernel = new CKernel();
@@ -218,6 +221,7 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 
 int AServerApp::ExitInstance() {
     SaveStdProfileSettings();
+    if (m_pFrame && SvcSoftControl::MainWindow() == m_pFrame->Handle()) SvcSoftControl::SetMainWindow(nullptr);
     m_bClassRegistered = FALSE;
     m_pGuard.reset();
     delete m_pKernel;

@@ -57,6 +57,8 @@ public:
     static constexpr UINT kCmdPageLast = 19260;
     static constexpr UINT kCmdTogglePoll = 19266;
     static constexpr UINT kCmdStopMotion = 19341;
+    // Ctrl+Break and Pause (through the main window): the page shown stops at once.
+    static constexpr UINT kCmdStopImmediate = 19343;
     static constexpr UINT kCmdAdvancedViews = 19344;
     static constexpr UINT kCmdOnlineViews = 19345;
     static constexpr UINT kCmdPrint = 57607;

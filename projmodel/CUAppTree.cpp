@@ -272,6 +272,8 @@ int CUApp::OnCommand(UINT id) {
     case kCmdStopMotion:
         SetMotionStopped(!m_bMotionStopped);
         return 1;
+    case kCmdStopImmediate:
+        return m_pBvmCurrent && m_pBvmCurrent->StopImmediateCommand() ? 1 : 0;
     case kCmdAdvancedViews:
         m_bAllowAdvancedViews = !m_bAllowAdvancedViews;
         WritePrivateProfileInt("PreferencesCaldrOperation", "ShowAdvancedViews", m_bAllowAdvancedViews,
@@ -310,6 +312,9 @@ int CUApp::OnUpdateCommand(CCmdUI* ui) {
         ui->SetCheck(online && m_bMotionStopped == 1 ? 1 : 0);
         return 1;
     }
+    case kCmdStopImmediate:
+        ui->Enable(GetOnlineStatus() == 1);
+        return 1;
     case kCmdAdvancedViews:
         ui->Enable(TRUE);
         ui->SetCheck(m_bAllowAdvancedViews);

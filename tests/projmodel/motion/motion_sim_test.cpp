@@ -34,6 +34,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,8 +191,20 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
         EXPECT_GT(selected, 0);
         tab->Release();
     }
-    EXPECT_EQ(indexPage->StopImmediateCommand(), 1);
-    EXPECT_EQ(Writes({"5006.2044"}), W({"5006.2044=1", "5006.2044=0"}));
+    // Pause and Ctrl+Break pressed on the page stop the axis at once,
+    // whatever tab is shown: the control passes the key to the main window,
+    // whose command the container hands to the page.
+    for (QKeyCombination key : {QKeyCombination(Qt::Key_Pause), Qt::CTRL | Qt::Key_Cancel}) {
+        initiate->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(initiate, &press);
+        W got;
+        ProcessUntil([&] {
+            for (const std::string& w : Writes({"5006.2044"})) got.push_back(w);
+            return got.size() >= 2;
+        }, 5000);
+        EXPECT_EQ(got, W({"5006.2044=1", "5006.2044=0"})) << key.toCombined();
+    }
 
     // Held while the line is lost: the page lets the jog go and tells that
     // the stop was not taken; the buttons grey out. Back online, the stop
