@@ -41,6 +41,17 @@ std::vector<uint8_t> CamBlob(IRegistry* reg) {
     return bytes;
 }
 
+// A point typed in the grid of the cam table page shown; the table it makes.
+void TypeAPoint(ZentarView& view, IRegistry* reg, std::vector<uint8_t>& edited) {
+    QAbstractItemModel* grid = nullptr;
+    for (QTableView* t : view.GetSoftView()->GetWindow()->findChildren<QTableView*>())
+        if (dynamic_cast<CamPointModel*>(t->model())) grid = t->model();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->setData(grid->index(2, 2), QStringLiteral("2.5")));
+    edited = CamBlob(reg);
+    ASSERT_EQ(edited.size(), 34u);
+}
+
 TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     AServerApp::Environment env;
     env.instanceName = "CaldxMotionObjects-" + std::to_string(getpid());
@@ -112,13 +123,8 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     // The cam table: a point typed in its grid, the table sent to the drive,
     // changed in the project, then uploaded back by the page's button.
     ASSERT_NE(Choose(*view, *uapp, table), nullptr);
-    QAbstractItemModel* grid = nullptr;
-    for (QTableView* t : view->GetSoftView()->GetWindow()->findChildren<QTableView*>())
-        if (dynamic_cast<CamPointModel*>(t->model())) grid = t->model();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(grid->setData(grid->index(2, 2), QStringLiteral("2.5")));
-    const std::vector<uint8_t> edited = CamBlob(reg);
-    ASSERT_EQ(edited.size(), 34u);
+    std::vector<uint8_t> edited;
+    ASSERT_NO_FATAL_FAILURE(TypeAPoint(*view, reg, edited));
     const RegistryIdType blobTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
     RegistryIdType blob[5] = {};
     ASSERT_EQ(reg->ConvertInstance(blobTempl, blob, 0), S_OK);
@@ -212,20 +218,9 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
     EXPECT_EQ(uapp->OnCommand(CUApp::kCmdNew), 1);  // the tree's New
     ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
-    UAppNodeBase* table = cams->Instances()[0];
-    const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
-    RegistryIdType writeable[5] = {};
-    ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
-    TqlVariant yes(1L);
-    ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
-    ASSERT_NE(Choose(*view, *uapp, table), nullptr);
-    QAbstractItemModel* grid = nullptr;
-    for (QTableView* t : view->GetSoftView()->GetWindow()->findChildren<QTableView*>())
-        if (dynamic_cast<CamPointModel*>(t->model())) grid = t->model();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(grid->setData(grid->index(2, 2), QStringLiteral("2.5")));
-    const std::vector<uint8_t> edited = CamBlob(reg);
-    ASSERT_EQ(edited.size(), 34u);
+    ASSERT_NE(Choose(*view, *uapp, cams->Instances()[0]), nullptr);
+    std::vector<uint8_t> edited;
+    ASSERT_NO_FATAL_FAILURE(TypeAPoint(*view, reg, edited));
     ASSERT_NO_FATAL_FAILURE(MarkCamTablesForTransfer(doc->GetCoRegistry()));
 
     // The drive is a Kor-3 of the project's kind, standing still.
