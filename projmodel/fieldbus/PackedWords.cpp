@@ -406,6 +406,7 @@ int vmPackedWords::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& 
     if (id == kEnable) {
         const int r = _SetAttribute(id, attribute, value);
         if (m_pNode) m_pNode->SetModified();
+        RefreshControl(kEnable);
         _UpdateControls();
         return r;
     }

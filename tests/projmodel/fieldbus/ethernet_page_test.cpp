@@ -153,9 +153,10 @@ TEST_F(EthernetPage, BlocksAndExplicitMessagesFromTheProjectTree) {
     }
     EXPECT_EQ(ethernet::TableSize(Reg(), ethernet::kExplicit), 1);
     EXPECT_EQ(page->CurrentExplicit(), 0);
-    // A drop on the parameter that would change nothing is refused: a
-    // variable without a DeviceNet class, or an object without the parameters.
+    // A drop on the parameter that would change nothing is refused: the
+    // description data give no variable a DeviceNet class and attribute.
     EXPECT_FALSE(page->DropParameter(VariableOfType(7)));
+    EXPECT_FALSE(page->DropParameter(0));
     {
         plat::ScopedMessageBoxAnswer any;
         page->LeftClick(vmEthernet::kSheet, static_cast<DWORD>(-2));
@@ -255,7 +256,7 @@ using namespace uapptest;
 // reduction asked about (also just after the page was built), then not
 // again for five seconds, a change refused online, and the report.
 TEST_F(EthernetPage, PackedControlWordsCountAndReport) {
-    Open(30);
+    Open(34);  // the words follow the count from revision 34
     auto* node = Show<UApp3ControlWords>();
     ASSERT_NE(node, nullptr);
     EXPECT_NE(FindIn<UApp3StatusWords>(uapp.GetUappRoot()), nullptr);
@@ -272,6 +273,8 @@ TEST_F(EthernetPage, PackedControlWordsCountAndReport) {
     const int start = page->StoredCount();
     ASSERT_EQ(page->ChangeCount(4), 1);
     EXPECT_EQ(page->StoredCount(), 4);
+    ASSERT_FALSE(node->Words().empty());
+    EXPECT_EQ(node->Words()[0].wordCount, 4) << "the pack follows the count";
     {
         plat::ScopedMessageBoxAnswer yes(IDYES);
         ASSERT_EQ(page->ChangeCount(2), 1);
@@ -300,6 +303,15 @@ TEST_F(EthernetPage, PackedControlWordsCountAndReport) {
     EXPECT_EQ(page->StoredCount(), 3);
     EXPECT_NE(start, -1);
     Shot("packed_control_words_page");
+
+    // The status words' twin page.
+    auto* status = Show<UApp3StatusWords>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(pv.view.GetDialogId(), 4300u);
+    auto* statusPage = dynamic_cast<vmPackedWords*>(status->GetViewManager());
+    ASSERT_NE(statusPage, nullptr);
+    EXPECT_TRUE(Until([&] { return statusPage->LoadedMask() == vmPackedWords::kComplete; }));
+    Shot("packed_status_words_page");
 
     uapp.SetPrintOptions(0x01);
     const std::string text = PrintedText(*node, "packed_words_print");
