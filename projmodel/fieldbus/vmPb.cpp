@@ -146,7 +146,9 @@ int vmPb::_FirstChangeMapping(UINT id) {
     }
     case kSendList:
     case kReceiveList:
-        SetPublisherToCUApp(control);
+        // Bound for the value: the list shows the page's selection and
+        // hands the user's choice to SetAttribute.
+        SetPublisherToCUApp(control, ATTR_cvxValue);
         (id == kSendList ? m_nSendSize : m_nReceiveSize) = 0;
         FillList(id);
         return 1;
@@ -167,7 +169,7 @@ int vmPb::_FirstChangeMapping(UINT id) {
         return 1;
     case kSendSize:
     case kReceiveSize:
-        SetPublisherToCUApp(control);
+        SetPublisherToCUApp(control, ATTR_cvxValue);
         if (auto* combo = fieldbus::QueryControl<IControlData>(control, IID_IControlData)) {
             for (int words : kSizes)
                 combo->AddString(std::to_string(words) + (words == 1 ? "  Word" : "  Words"), static_cast<WORD>(words));
@@ -363,6 +365,16 @@ int vmPb::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     if ((assign || remove) && attribute == ATTR_cvxValue) {
         value = 0;
         return 1;
+    }
+    // The module lists and the size choices show the page's own selection.
+    if (attribute == ATTR_cvxValue) {
+        switch (id) {
+        case kSendList: value = m_nSendModule; return 1;
+        case kReceiveList: value = m_nReceiveModule; return 1;
+        case kSendSize: value = m_nSendSize; return 1;
+        case kReceiveSize: value = m_nReceiveSize; return 1;
+        default: break;
+        }
     }
     return 0;
 }

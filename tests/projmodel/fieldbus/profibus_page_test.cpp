@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QListWidget>
 
 namespace {
 
@@ -118,9 +119,17 @@ TEST_F(ProfibusPage, ModulesAddedAndAssignedFromTheProjectTree) {
     page->Command(vmPb::kReceiveSize, 4);
     page->Command(vmPb::kAddReceiveModule, 0);
     EXPECT_EQ(vmPb::ModuleListTexts(map.GetReceiveList()), std::vector<std::string>{"MODULE #0  4 Words"});
+    // The module lists take the user's choice.
+    QListWidget* listWidget = nullptr;
+    for (QListWidget* w : pv.frame.findChildren<QListWidget*>())
+        if (w->property("ctrlId").toUInt() == vmPb::kSendList) listWidget = w;
+    ASSERT_NE(listWidget, nullptr);
+    EXPECT_TRUE(listWidget->isEnabled());
+    ASSERT_EQ(listWidget->count(), 5);
+    EXPECT_EQ(listWidget->item(0)->text().toStdString(), "MODULE #0  32 Words");
     // Deleting a send module leaves the receive selection alone.
     page->Command(vmPb::kReceiveList, map.GetReceiveList()[0].id);
-    page->Command(vmPb::kSendList, map.GetSendList()[4].id);
+    listWidget->setCurrentRow(4);  // the user picks the fifth send module
     page->Command(vmPb::kDeleteSendModule, 0);
     EXPECT_EQ(map.GetSendTotal(), 112);
     EXPECT_EQ(map.GetReceiveList().size(), 1u);
