@@ -1,5 +1,7 @@
-// Layout helpers of the Ethernet and packed-word pages.
+// Layout and control helpers of the Ethernet and packed-word pages.
 #pragma once
+#include "corelib/TqlVariant.h"
+#include "registry/VariantInt.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/IViewkit.h"
 
@@ -30,6 +32,19 @@ inline void StretchFromPlace(IViewkit* control, CSoftView* view, int width, int 
     const RECT r = PlaceOf(control, view);
     const int left = std::max(0, static_cast<int>(r.left)), top = std::max(0, static_cast<int>(r.top));
     control->SetWindowPos(left, top, std::max(0, width - right - left), std::max(0, height - bottom - top));
+}
+
+// A value as an int; 0 when it holds no number.
+inline int IntOf(const TqlVariant& v) {
+    int64_t n = 0;
+    return VariantToInt64(v, n) ? static_cast<int>(n) : 0;
+}
+
+// Whether a control is enabled; FALSE without one.
+inline BOOL IsEnabled(IViewkit* control) {
+    BOOL on = FALSE;
+    if (control) control->IsWindowEnabled(&on);
+    return on;
 }
 
 }  // namespace fieldbus

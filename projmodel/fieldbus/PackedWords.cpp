@@ -60,11 +60,6 @@ const UAppNodeFactory::Scoped* Register() {
 // Derived: the program group's levels, as the other fieldbus pages use.
 constexpr EnumUserLevelGroup kPackedGroup = static_cast<EnumUserLevelGroup>(0);
 
-int PwIntOf(const TqlVariant& v) {
-    int64_t n = 0;
-    return VariantToInt64(v, n) ? static_cast<int>(n) : 0;
-}
-
 void PwCountAddress(const PackedWordsKind& kind, RegistryIdType (&at)[5]) {
     at[0] = KorBitPack::kObject;
     at[1] = kind.wordObject;
@@ -173,7 +168,7 @@ int vmPackedWords::StoredCount() const {
     PwCountAddress(m_Kind, at);
     TqlVariant v;
     IRegistry* reg = _GetRegistryInterface();
-    return reg && SUCCEEDED(reg->GetAttribute(at, ATTR_cvxValue, v)) ? PwIntOf(v) : 0;
+    return reg && SUCCEEDED(reg->GetAttribute(at, ATTR_cvxValue, v)) ? fieldbus::IntOf(v) : 0;
 }
 
 int vmPackedWords::ChangeCount(int words) {
@@ -256,18 +251,13 @@ void vmPackedWords::PickVariable(int handle) {
     _UpdateControls();
 }
 
-BOOL vmPackedWords::IsButtonEnabled(UINT id) const {
-    IViewkit* c = GetControl(id);
-    BOOL on = FALSE;
-    if (c) c->IsWindowEnabled(&on);
-    return on;
-}
+BOOL vmPackedWords::IsButtonEnabled(UINT id) const { return fieldbus::IsEnabled(GetControl(id)); }
 
 int vmPackedWords::_UpdateControls() {
     const RegistryIdType at[5] = {KorBitPack::kObject, UApp3PackedWords::kEnablePackedBits, 0, 0, 0};
     TqlVariant v;
     IRegistry* reg = _GetRegistryInterface();
-    const BOOL enabled = reg && SUCCEEDED(reg->GetAttribute(at, ATTR_cvxValue, v)) && PwIntOf(v) != 0 ? TRUE : FALSE;
+    const BOOL enabled = reg && SUCCEEDED(reg->GetAttribute(at, ATTR_cvxValue, v)) && fieldbus::IntOf(v) != 0 ? TRUE : FALSE;
     for (UINT id : {kTab, m_Kind.spinnerTitle, m_Kind.spinner}) ShowControl(id, enabled);
     ShowControl(kReload, FALSE);
     EnableControl(kAdd, m_bAdd);
@@ -304,8 +294,8 @@ int vmPackedWords::_FirstChangeMapping(UINT id) {
         TqlVariant lo, hi;
         IRegistry* reg = _GetRegistryInterface();
         int low = 1, high = 4;
-        if (reg && SUCCEEDED(reg->GetAttribute(at, ATTR_Min, lo))) low = PwIntOf(lo);
-        if (reg && SUCCEEDED(reg->GetAttribute(at, ATTR_Max, hi))) high = PwIntOf(hi);
+        if (reg && SUCCEEDED(reg->GetAttribute(at, ATTR_Min, lo))) low = fieldbus::IntOf(lo);
+        if (reg && SUCCEEDED(reg->GetAttribute(at, ATTR_Max, hi))) high = fieldbus::IntOf(hi);
         if (auto* data = fieldbus::QueryControl<IControlData>(control, IID_IControlData)) {
             for (int n = low; n <= high && n - low < 64; ++n) data->AddString(std::to_string(n), static_cast<WORD>(n));
             data->Release();
@@ -410,7 +400,7 @@ int vmPackedWords::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& 
         _UpdateControls();
         return r;
     }
-    if (id == m_Kind.spinner) return attribute == ATTR_cvxValue ? ChangeCount(PwIntOf(value)) : 1;
+    if (id == m_Kind.spinner) return attribute == ATTR_cvxValue ? ChangeCount(fieldbus::IntOf(value)) : 1;
     if (id == m_Kind.spinnerTitle) {
         _UpdateControls();
         return 1;

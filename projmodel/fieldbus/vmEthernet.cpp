@@ -44,11 +44,6 @@ std::string EthTrimRight(std::string s) {
     return s;
 }
 
-int EthIntOf(const TqlVariant& v) {
-    int64_t n = 0;
-    return VariantToInt64(v, n) ? static_cast<int>(n) : 0;
-}
-
 }  // namespace ethernet_page
 
 using namespace ethernet_page;
@@ -239,12 +234,7 @@ void vmEthernet::Press(UINT button) {
     _UpdateControls();
 }
 
-BOOL vmEthernet::IsButtonEnabled(UINT id) const {
-    IViewkit* c = GetControl(id);
-    BOOL on = FALSE;
-    if (c) c->IsWindowEnabled(&on);
-    return on;
-}
+BOOL vmEthernet::IsButtonEnabled(UINT id) const { return fieldbus::IsEnabled(GetControl(id)); }
 
 int vmEthernet::_UpdateControls() {
     ZentarEthernet* map = Map();
@@ -542,20 +532,25 @@ int vmEthernet::SetSize(UINT dialogId, RECT& rect) {
     return 1;
 }
 
+// The parameter of the current explicit object that a page-served control shows.
+void vmEthernet::ExplicitAddress(UINT id, RegistryIdType (&at)[5]) const {
+    const RegistryIdType item = id == kExplicitName       ? ethernet::kName
+                                : id == kExplicitInstance ? ethernet::kInstance
+                                                          : ethernet::kOperation;
+    ethernet::InstanceAddress(ethernet::kExplicit, ethernet::kExplicitInstance, m_nCurrentExplicit, item, at);
+}
+
 int vmEthernet::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     IRegistry* reg = _GetRegistryInterface();
     switch (id) {
     case kExplicitName:
     case kExplicitInstance:
     case kOperation: {
-        const RegistryIdType item = id == kExplicitName ? ethernet::kName
-                                    : id == kExplicitInstance ? ethernet::kInstance
-                                                              : ethernet::kOperation;
         RegistryIdType at[5];
-        ethernet::InstanceAddress(ethernet::kExplicit, ethernet::kExplicitInstance, m_nCurrentExplicit, item, at);
+        ExplicitAddress(id, at);
         if (!reg || FAILED(reg->GetAttribute(at, attribute, value))) return 0;
         if (id == kOperation && attribute == ATTR_cvxValue) {
-            m_bValueEnabled = EthIntOf(value) == 2 ? 1 : 0;
+            m_bValueEnabled = fieldbus::IntOf(value) == 2 ? 1 : 0;
             EnableControl(kValueCtl, m_bValueEnabled ? TRUE : FALSE);
         }
         return 1;
@@ -608,11 +603,8 @@ int vmEthernet::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
     case kExplicitName:
     case kExplicitInstance:
     case kOperation: {
-        const RegistryIdType item = id == kExplicitName ? ethernet::kName
-                                    : id == kExplicitInstance ? ethernet::kInstance
-                                                              : ethernet::kOperation;
         RegistryIdType at[5];
-        ethernet::InstanceAddress(ethernet::kExplicit, ethernet::kExplicitInstance, m_nCurrentExplicit, item, at);
+        ExplicitAddress(id, at);
         if (!reg || FAILED(reg->SetAttribute(at, attribute, value))) return 0;
         if (m_pNode) m_pNode->SetModified();
         if (attribute != ATTR_cvxValue) return 1;
@@ -622,7 +614,7 @@ int vmEthernet::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
             m_pSheet->RenamePage(static_cast<UINT>(m_nCurrentExplicit), text);
         }
         if (id == kOperation) {
-            m_bValueEnabled = EthIntOf(value) == 2 ? 1 : 0;
+            m_bValueEnabled = fieldbus::IntOf(value) == 2 ? 1 : 0;
             EnableControl(kValueCtl, m_bValueEnabled ? TRUE : FALSE);
         }
         return 1;
@@ -630,9 +622,9 @@ int vmEthernet::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
     case kProducedSize:
     case kConsumedSize:
     case kProducedBlocks:
-    case kConsumedBlocks: Choose(id, EthIntOf(value)); return 1;
+    case kConsumedBlocks: Choose(id, fieldbus::IntOf(value)); return 1;
     case kWordSwapDisplay:
-        m_Online.SetDisplayWordSwap(EthIntOf(value));
+        m_Online.SetDisplayWordSwap(fieldbus::IntOf(value));
         m_Online.Invoke();
         return 1;
     case kAddProducedBlock:
@@ -726,7 +718,7 @@ bool vmEthernet::DropParameter(int handle) {
     if (FAILED(reg->GetAttribute(classAt, ATTR_cvxValue, oldClass)) ||
         FAILED(reg->GetAttribute(attrAt, ATTR_cvxValue, oldAttr)))
         return false;
-    if (EthIntOf(oldClass) == EthIntOf(cls) && EthIntOf(oldAttr) == EthIntOf(attr)) return false;
+    if (fieldbus::IntOf(oldClass) == fieldbus::IntOf(cls) && fieldbus::IntOf(oldAttr) == fieldbus::IntOf(attr)) return false;
     if (FAILED(reg->SetAttribute(classAt, ATTR_cvxValue, cls)) || FAILED(reg->SetAttribute(attrAt, ATTR_cvxValue, attr)))
         return false;
     if (m_pNode) m_pNode->SetModified();

@@ -88,6 +88,7 @@ private:
     void BuildDragTree();
     void UpdateAddFlags();
     void BlocksChanged(bool consumed);
+    void ExplicitAddress(UINT id, RegistryIdType (&at)[5]) const;
 
     EthernetConnectionCalcObject m_Online;
     int m_nLoaded = 0;
