@@ -205,7 +205,7 @@ TEST_F(Container, SecureModeHidesTheTreeAndRefusesTheProjectsCommands) {
     const auto full = pv.Rows();
     EXPECT_EQ(full, (std::vector<std::string>{"Axis", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
                                               "Programmable Limit Switches", "Capture", "Queue", "Timers", "User Variables", "User Bits",
-                                              "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
+                                              "Packed Bits Control Words", "Packed Bits Status Words", "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
                                               "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Gearing", "Cam Tables", "Programs", "Cyclic Programs",
                                               "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
     uapp.SetModeSecure(1);
