@@ -180,6 +180,39 @@ protected:
         labels.removeAll(QString());
         return labels;
     }
+    // The controls of the shown page that the user cannot reach: visible
+    // ones that a widget holding them cuts off, by their names. A label
+    // counts as far as its text reaches; one without a text shows nothing.
+    static std::vector<std::string> OutOfView(ZentarView& view) {
+        std::vector<std::string> cut;
+        QWidget* pane = view.GetSoftView() ? view.GetSoftView()->GetWindow() : nullptr;
+        if (!pane) return {"no page window"};
+        for (QWidget* c : pane->findChildren<QWidget*>()) {
+            if (!c->objectName().startsWith(QLatin1String("ctrl")) || !c->isVisibleTo(pane->window())) continue;
+            QSize seen = c->size();
+            if (auto* label = qobject_cast<QLabel*>(c)) {
+                if (label->text().isEmpty()) continue;
+                seen.setWidth(std::min(seen.width(), label->fontMetrics().horizontalAdvance(label->text())));
+            }
+            for (QWidget* holder = c->parentWidget(); holder; holder = holder->parentWidget()) {
+                if (!holder->rect().contains(QRect(c->mapTo(holder, QPoint(0, 0)), seen))) {
+                    cut.push_back(c->objectName().toStdString());
+                    break;
+                }
+                if (holder->isWindow()) break;
+            }
+        }
+        return cut;
+    }
+    // The pages that do not yet fit the view of a 1024 x 700 window: the
+    // graph and motor pages hold more rows than it shows, the lists of the
+    // faults and digital I/O pages are wider than it, and the index page's
+    // list lies below its edge and its tab pages are not laid out. Every
+    // other page shows all its controls within reach.
+    static bool CutAtThisSize(const std::string& caption) {
+        static const char* const cut[] = {"Graph", "Motor", "Faults", "Digital Inputs", "Digital Outputs", "Index 0"};
+        return std::find(std::begin(cut), std::end(cut), caption) != std::end(cut);
+    }
     // The page's picture, named after its caption.
     static void PageShot(QWidget* frame, const std::string& prefix, const std::string& caption) {
         std::string shot = prefix + caption;
@@ -250,6 +283,7 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
         ASSERT_NE(Choose(*doc, *uapp, node), nullptr);
         EXPECT_FALSE(Labels(app.Frame()).isEmpty());
         shown.push_back(caption);
+        if (!CutAtThisSize(caption)) EXPECT_EQ(OutOfView(*view), std::vector<std::string>{});
         PageShot(app.Frame(), "qd_program_page_", caption);
     }
     for (const char* page : {"Analog Input", "Analog Outputs", "Faults", "Graph", "Digital Inputs", "Digital Outputs"})
@@ -339,6 +373,8 @@ TEST_F(QdProgram, ANewVyxIdnProjectOnlineShowsItsDeviceNetAndIndexPages) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetuiDialog(), p.dialog);
         EXPECT_FALSE(Labels(app.Frame()).isEmpty());
+        if (!CutAtThisSize(p.caption))
+            EXPECT_EQ(OutOfView(*dynamic_cast<ZentarView*>(doc->GetFirstView())), std::vector<std::string>{});
         if (auto* dn = dynamic_cast<vmQdDeviceNet*>(page)) {
             EXPECT_EQ(dn->Connection().IsActive(), 1);
             IViewkit* type = dn->GetControl(vmQdDeviceNet::kReceiveType0);
