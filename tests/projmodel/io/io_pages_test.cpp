@@ -13,6 +13,7 @@
 #include "projmodel/io/UApp3IoSetup.h"
 #include "tests/projmodel/io/IoFixture.h"
 #include "projmodel/wiring/WireNode.h"
+#include "registry/RegNode.h"
 #include "viewkit/ILed.h"
 
 #include <QAbstractButton>
@@ -197,6 +198,33 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         EXPECT_EQ(page->EditCell(rows.front(), 2, message), 0);
         EXPECT_NE(message.find("Max = 1.000"), std::string::npos) << message;
         EXPECT_EQ(static_cast<long>(Value("DriveInput.1.DebounceTime")), 12);
+    }
+}
+
+// The module family's kinds have the drive's and the module's lines; the
+// other families served by the same pages have lines of other counts, which
+// their description does not give.
+TEST_F(IoPages, OnlyTheModuleFamilysKindsHaveTheirDigitalLines) {
+    struct Case {
+        RegTypeEnum type;
+        size_t driveInputs, moduleInputs, driveOutputs, moduleOutputs;
+    };
+    const Case cases[] = {{REG_KOR3, 4, 8, 3, 4}, {REG_KOR4EIP, 4, 8, 3, 4}, {REG_VYXP, 0, 0, 0, 0}, {REG_XOL4, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type);
+        auto registry = MakeRegistry(c.type, 28);
+        auto lines = [&](RegistryIdType object) {
+            const RegistryIdType at[5] = {object, 0, 0, 0, 0};
+            RegNode* node = registry->GetRegNode(at);
+            size_t n = 0;
+            if (node)
+                for (const auto& child : node->Children()) n += IsInstanceId(child->GetId()) && (child->GetId() & 0xFF) != 0xFF;
+            return n;
+        };
+        EXPECT_EQ(lines(0x5020), c.driveInputs);
+        EXPECT_EQ(lines(0x5008), c.moduleInputs);
+        EXPECT_EQ(lines(0x5105), c.driveOutputs);
+        EXPECT_EQ(lines(0x5009), c.moduleOutputs);
     }
 }
 
