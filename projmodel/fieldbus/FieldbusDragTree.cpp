@@ -2,6 +2,7 @@
 
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/DragTreeTables.h"
@@ -10,7 +11,7 @@
 namespace fieldbus {
 
 void LoadVariablesTree(CUApp* uapp, ITreeList* list, const char* levelName, std::unique_ptr<DragTreeModel>& tree,
-                       int& builtLevel) {
+                       int& builtLevel, const tagTreeItem* table) {
     // Derived: the program group's levels; the description data give no
     // fieldbus user levels, so the fieldbus group would show no variable.
     constexpr auto kGroup = static_cast<EnumUserLevelGroup>(0);
@@ -20,7 +21,7 @@ void LoadVariablesTree(CUApp* uapp, ITreeList* list, const char* levelName, std:
     if (!tree || level != builtLevel) {
         list->RemoveAllData();
         tree = std::make_unique<DragTreeModel>();
-        if (!tree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kGroup, FieldbusVariables,
+        if (!tree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kGroup, table ? table : FieldbusVariables,
                          static_cast<EnumFilterDragDataNode>(0), -1)) {
             tree.reset();
             return;
@@ -32,6 +33,16 @@ void LoadVariablesTree(CUApp* uapp, ITreeList* list, const char* levelName, std:
         list->RemoveAllData();
         list->LoadTree(*tree->Top());
     }
+}
+
+ITreeList* TakeDragList(IViewkit* control, HINSTANCE module, CUApp* uapp, ITreeList*& held) {
+    if (held) held->Release();
+    held = QueryControl<ITreeList>(control, IID_ITreeList);
+    if (!held) return nullptr;
+    control->SetResourceInstance(module);
+    if (uapp) held->SetImageList(&uapp->GetProgramImageList());
+    held->SetDragType(2);
+    return held;
 }
 
 }  // namespace fieldbus

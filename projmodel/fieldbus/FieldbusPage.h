@@ -1,6 +1,7 @@
 // Small helpers the fieldbus pages share.
 #pragma once
 #include "viewkit/CSoftView.h"
+#include "viewkit/ISplitter.h"
 #include "viewkit/IViewkit.h"
 
 #include <QPoint>
@@ -19,6 +20,19 @@ I* QueryControl(IViewkit* control, const GUID& iid) {
     void* found = nullptr;
     if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
     return static_cast<I*>(found);
+}
+
+// Sets up a splitter control of a page: its two panes and the name its
+// divider position is kept under.
+inline void SetUpSplitter(IViewkit* control, CBaseUAppContainer* container, UINT leftPane, UINT rightPane,
+                          const char* persistence) {
+    if (auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter)) {
+        if (container) splitter->SetContainer(container);
+        splitter->CreateLeftPane(leftPane);
+        splitter->CreateRightPane(rightPane);
+        splitter->SetPersistence(persistence);
+        splitter->Release();
+    }
 }
 
 // The lowest bottom edge of the controls in the view's coordinates (their

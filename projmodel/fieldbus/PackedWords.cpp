@@ -7,6 +7,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusLayout.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/programs/DragDataNode.h"
@@ -56,9 +57,6 @@ const UAppNodeFactory::Scoped* Register() {
     return &status;
 }
 [[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
-
-// Derived: the program group's levels, as the other fieldbus pages use.
-constexpr EnumUserLevelGroup kPackedGroup = static_cast<EnumUserLevelGroup>(0);
 
 void PwCountAddress(const PackedWordsKind& kind, RegistryIdType (&at)[5]) {
     at[0] = KorBitPack::kObject;
@@ -215,24 +213,7 @@ int vmPackedWords::ChangeCount(int words) {
 }
 
 void vmPackedWords::BuildDragTree() {
-    const int level = static_cast<int>(TqlWinRegistry().GetUserLevel("ProgLevel"));
-    auto* kor = dynamic_cast<CUAppKor3*>(GetpUApp());
-    if (!kor || !m_pVariables) return;
-    if (!m_pDragTree || level != m_nDragLevel) {
-        m_pVariables->RemoveAllData();
-        m_pDragTree = std::make_unique<DragTreeModel>();
-        if (!m_pDragTree->Build(&kor->GetVariables(), static_cast<EnumUserLevel>(level), kPackedGroup, BitPackVariables,
-                                static_cast<EnumFilterDragDataNode>(0), -1)) {
-            m_pDragTree.reset();
-            return;
-        }
-        m_nDragLevel = level;
-    }
-    if (m_pDragTree->Top()) {
-        m_pVariables->SetProgressBar(kor->GetProgressBar());
-        m_pVariables->RemoveAllData();
-        m_pVariables->LoadTree(*m_pDragTree->Top());
-    }
+    fieldbus::LoadVariablesTree(GetpUApp(), m_pVariables, "ProgLevel", m_pDragTree, m_nDragLevel, BitPackVariables);
 }
 
 void vmPackedWords::RefreshView() { BuildDragTree(); }
@@ -305,23 +286,12 @@ int vmPackedWords::_FirstChangeMapping(UINT id) {
     }
     if (id == kReload) return 1;
     if (id == m_Kind.splitter) {
-        if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
-            if (uapp) splitter->SetContainer(uapp);
-            splitter->CreateLeftPane(m_Kind.treePane);
-            splitter->CreateRightPane(m_Kind.blockPane);
-            splitter->SetPersistence(m_Kind.splitterName);
-            splitter->Release();
-        }
+        fieldbus::SetUpSplitter(control, uapp, m_Kind.treePane, m_Kind.blockPane, m_Kind.splitterName);
         return 1;
     }
     if (id == m_Kind.variablesTree) {
         SetPublisherToCUApp(control);
-        if (m_pVariables) m_pVariables->Release();
-        m_pVariables = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!m_pVariables) return 1;
-        control->SetResourceInstance(module);
-        if (uapp) m_pVariables->SetImageList(&uapp->GetProgramImageList());
-        m_pVariables->SetDragType(2);
+        if (!fieldbus::TakeDragList(control, module, uapp, m_pVariables)) return 1;
         m_nDragLevel = -1;
         BuildDragTree();
         return 1;

@@ -283,22 +283,11 @@ int vmEthernet::_FirstChangeMapping(UINT id) {
         return 1;
     }
     case kSplitter:
-        if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
-            if (uapp) splitter->SetContainer(uapp);
-            splitter->CreateLeftPane(kTreePane);
-            splitter->CreateRightPane(kRightPane);
-            splitter->SetPersistence("PB_MODULES_SPLITTER");
-            splitter->Release();
-        }
+        fieldbus::SetUpSplitter(control, uapp, kTreePane, kRightPane, "PB_MODULES_SPLITTER");
         return 1;
     case kVariablesTree:
         SetPublisherToCUApp(control);
-        if (m_pVariables) m_pVariables->Release();
-        m_pVariables = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!m_pVariables) return 1;
-        control->SetResourceInstance(module);
-        if (uapp) m_pVariables->SetImageList(&uapp->GetProgramImageList());
-        m_pVariables->SetDragType(2);
+        if (!fieldbus::TakeDragList(control, module, uapp, m_pVariables)) return 1;
         m_nDragLevel = -1;
         BuildDragTree();
         return 1;

@@ -111,22 +111,11 @@ int vmPb::_FirstChangeMapping(UINT id) {
         return 1;
     case kEditorTab: LoadTabs(kEditorTab, {{kSendPage, "Master Send"}, {kReceivePage, "Master Receive"}}); return 1;
     case kSplitter:
-        if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
-            if (uapp) splitter->SetContainer(uapp);
-            splitter->CreateLeftPane(kTreePane);
-            splitter->CreateRightPane(kEditorPane);
-            splitter->SetPersistence("PB_MODULES_SPLITTER");
-            splitter->Release();
-        }
+        fieldbus::SetUpSplitter(control, uapp, kTreePane, kEditorPane, "PB_MODULES_SPLITTER");
         return 1;
     case kVariablesTree:
         SetPublisherToCUApp(control);
-        if (m_pDragList) m_pDragList->Release();
-        m_pDragList = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!m_pDragList) return 1;
-        control->SetResourceInstance(module);
-        if (uapp) m_pDragList->SetImageList(&uapp->GetProgramImageList());
-        m_pDragList->SetDragType(2);
+        if (!fieldbus::TakeDragList(control, module, uapp, m_pDragList)) return 1;
         m_nDragLevel = -1;
         BuildDragTree();
         return 1;
