@@ -6,22 +6,7 @@
 // drops loads again without any.
 #include "projmodel/fieldbus/FieldbusBlobCodec.h"
 #include "projmodel/fieldbus/ZentarDeviceNet.h"
-#include "tests/projmodel/fieldbus/FieldbusFakes.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-#define Check(x) CheckAt(x, __LINE__)
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "tests/fuzz/FieldbusFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -45,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               &stored);
     reg.Add(Addr({ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly, ZentarDeviceNet::kTableSize}))
         .attrs[ATTR_cvxValue] = 0;
-    const int types[] = {fieldbustest::kBool, fieldbustest::kInt16, fieldbustest::kInt32};
-    for (int h = 1; h <= 8; ++h) reg.Variable(h, "V" + std::to_string(h), types[h % 3], fieldbustest::kRW);
+    fieldbusfuzz::AddMixedVariables(reg);
     stored = table;
     ZentarDeviceNet map;
     map.SetRegistryPointer(&reg);
@@ -60,12 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Check(map.GetAssemblyBlock(8) == nullptr && map.EncodeAssemblyTable(8) == 0);
-    if (!map.GetLoadReport().dropped.empty()) {
-        Check(map.GetLoadReport().rewritten);
-        int ok = 1;
-        std::string error;
-        map.Initialize(ok, error, 0);
-        Check(map.GetLoadReport().dropped.empty());
-    }
+    fieldbusfuzz::CheckReloadsClean(map);
     return 0;
 }

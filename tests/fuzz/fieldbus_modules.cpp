@@ -6,20 +6,9 @@
 // a blob written back after a load with drops loads again without any.
 #include "projmodel/fieldbus/FieldbusBlobCodec.h"
 #include "projmodel/fieldbus/ModuleBlobMap.h"
-#include "tests/projmodel/fieldbus/FieldbusFakes.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "tests/fuzz/FieldbusFuzz.h"
 
 namespace {
-
-#define Check(x) CheckAt(x, __LINE__)
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
 
 bool SameEntries(const std::vector<fieldbus::ModuleEntry>& a, const std::vector<fieldbus::ModuleEntry>& b) {
     if (a.size() != b.size()) return false;
@@ -71,19 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (RegistryIdType p : {ModuleBlobMap::kSendWordCount, ModuleBlobMap::kRecvWordCount,
                              ModuleBlobMap::kNrModuleInstances})
         reg.Add(Addr({ZentarProfibus::kProfibus, ZentarProfibus::kModules, p})).attrs[ATTR_cvxValue] = 0;
-    const int types[] = {fieldbustest::kBool, fieldbustest::kInt16, fieldbustest::kInt32};
-    for (int h = 1; h <= 8; ++h) reg.Variable(h, "V" + std::to_string(h), types[h % 3], fieldbustest::kRW);
+    fieldbusfuzz::AddMixedVariables(reg);
     stored = blob;
     ZentarProfibus map;
     map.SetRegistryPointer(&reg);
     CheckBlocks(map.GetSendList());
     CheckBlocks(map.GetReceiveList());
-    if (!map.GetLoadReport().dropped.empty()) {
-        Check(map.GetLoadReport().rewritten);
-        int ok = 1;
-        std::string error;
-        map.Initialize(ok, error, 0);
-        Check(map.GetLoadReport().dropped.empty());
-    }
+    fieldbusfuzz::CheckReloadsClean(map);
     return 0;
 }

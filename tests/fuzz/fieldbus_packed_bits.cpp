@@ -6,22 +6,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/fieldbus/FieldbusBlobCodec.h"
 #include "projmodel/fieldbus/KorBitPack.h"
-#include "tests/projmodel/fieldbus/FieldbusFakes.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-#define Check(x) CheckAt(x, __LINE__)
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "tests/fuzz/FieldbusFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -53,12 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pack.SetRegistryPointer(&reg);
     const tagModuleBlock& block = pack.GetControlWords().front();
     Check(block.wordCount == 1 && block.words[2].type == kModWordBoundary);
-    if (!pack.GetLoadReport().dropped.empty()) {
-        Check(pack.GetLoadReport().rewritten);
-        int ok = 1;
-        std::string error;
-        pack.Initialize(ok, error, 0);
-        Check(pack.GetLoadReport().dropped.empty());
-    }
+    fieldbusfuzz::CheckReloadsClean(pack);
     return 0;
 }

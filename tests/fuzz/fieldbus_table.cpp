@@ -8,20 +8,9 @@
 #include "projmodel/fieldbus/FieldbusTableCodec.h"
 #include "projmodel/fieldbus/ModbusCsv.h"
 #include "projmodel/fieldbus/ZentarModBus.h"
-#include "tests/projmodel/fieldbus/FieldbusFakes.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "tests/fuzz/FieldbusFuzz.h"
 
 namespace {
-
-#define Check(x) CheckAt(x, __LINE__)
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
 
 void CodecRoundTrips(const CByteArray& bytes, int64_t count, unsigned depth) {
     std::vector<fieldbus::ModbusTableEntry> entries, again;
