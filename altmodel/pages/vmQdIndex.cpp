@@ -12,6 +12,8 @@
 #include "viewkit/ViewkitIds.h"
 #include "viewkit/editors/IGraph.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr RegistryIdType kIndexObject = 20487;
@@ -332,14 +334,24 @@ int vmQdIndex::SetSize(UINT dialogId, RECT& rect) {
         if (!tab) return 0;
         RECT r{};
         if (FAILED(tab->GetWindowRect(&r))) return 1;
-        const long height = r.top > rect.bottom ? 10 : rect.bottom - 5 - r.top;
-        const long width = r.right > rect.right ? 10 : rect.right - 5 - r.left;
+        // The tab control grows to the page's right and bottom edges, but
+        // stops above the index list that sits below it. Its template may be
+        // wider than the page: only a control whose left edge lies beyond
+        // the page is left at a sliver.
+        LONG bottom = rect.bottom;
+        if (IViewkit* list = GetControl(kIndexList)) {
+            RECT l{};
+            if (SUCCEEDED(list->GetWindowRect(&l)) && l.top > r.top) bottom = std::min(bottom, l.top);
+        }
+        const long height = r.top > bottom ? 10 : bottom - 5 - r.top;
+        const long width = r.left > rect.right ? 10 : rect.right - 5 - r.left;
         tab->SetSize(static_cast<int>(width), static_cast<int>(height));
     } else if (dialogId == kCalculationsTab) {
+        // The chart stays inside its tab page.
         if (IViewkit* chart = GetControl(kChart)) {
             RECT r{};
             if (SUCCEEDED(chart->GetWindowRect(&r)))
-                chart->SetSize(static_cast<int>(r.right - r.left), static_cast<int>(rect.bottom - 5 - r.top));
+                chart->SetSize(static_cast<int>(rect.right - 5 - r.left), static_cast<int>(rect.bottom - 5 - r.top));
         }
     }
     return 1;

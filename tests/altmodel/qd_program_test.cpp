@@ -6,6 +6,7 @@
 // printer chosen with File > Print Setup, read back with pdftotext.
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdDeviceNet.h"
+#include "altmodel/pages/vmQdIndex.h"
 #include "altmodel/pages/vmQdIndexGroup.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -43,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QTabBar>
 #include <QToolBar>
 #include <QTimer>
 
@@ -194,21 +196,40 @@ protected:
                 if (label->text().isEmpty()) continue;
                 seen.setWidth(std::min(seen.width(), label->fontMetrics().horizontalAdvance(label->text())));
             }
-            for (QWidget* holder = c->parentWidget(); holder; holder = holder->parentWidget()) {
-                if (!holder->rect().contains(QRect(c->mapTo(holder, QPoint(0, 0)), seen))) {
-                    cut.push_back(c->objectName().toStdString());
-                    break;
-                }
-                if (holder->isWindow()) break;
-            }
+            if (!WithinHolders(*c, seen)) cut.push_back(c->objectName().toStdString());
         }
         return cut;
+    }
+    // Whether a control's shown part lies inside each widget that holds it,
+    // up to its window.
+    static bool WithinHolders(QWidget& c, QSize seen) {
+        for (QWidget* holder = c.parentWidget(); holder; holder = holder->parentWidget()) {
+            if (!holder->rect().contains(QRect(c.mapTo(holder, QPoint(0, 0)), seen))) return false;
+            if (holder->isWindow()) break;
+        }
+        return true;
+    }
+    // A control of the shown page that the user can see and reach: shown,
+    // at least as large as its text needs, and inside the view.
+    static void ExpectReachable(ZentarView& view, UINT id) {
+        SCOPED_TRACE(id);
+        QWidget* pane = view.GetSoftView() ? view.GetSoftView()->GetWindow() : nullptr;
+        ASSERT_NE(pane, nullptr);
+        auto* c = pane->findChild<QWidget*>(QStringLiteral("ctrl%1").arg(id));
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->isVisibleTo(pane->window()));
+        QSize needed(20, c->fontMetrics().height());
+        if (auto* button = qobject_cast<QAbstractButton*>(c))
+            needed.setWidth(c->fontMetrics().horizontalAdvance(button->text()));
+        EXPECT_GE(c->width(), needed.width());
+        EXPECT_GE(c->height(), needed.height());
+        EXPECT_TRUE(WithinHolders(*c, c->size())) << c->x() << "," << c->y() << " " << c->width() << "x" << c->height();
     }
     // The pages that do not yet fit the view of a 1024 x 700 window: the
     // graph and motor pages hold more rows than it shows, the lists of the
     // faults and digital I/O pages are wider than it, and the index page's
-    // list lies below its edge and its tab pages are not laid out. Every
-    // other page shows all its controls within reach.
+    // list lies below its edge (its tab control is checked on its own).
+    // Every other page shows all its controls within reach.
     static bool CutAtThisSize(const std::string& caption) {
         static const char* const cut[] = {"Graph", "Motor", "Faults", "Digital Inputs", "Digital Outputs", "Index 0"};
         return std::find(std::begin(cut), std::end(cut), caption) != std::end(cut);
@@ -387,6 +408,29 @@ TEST_F(QdProgram, ANewVyxIdnProjectOnlineShowsItsDeviceNetAndIndexPages) {
             int rows = 0;
             for (TqlNode<>* row = group->GetRows(); row; row = row->GetNext()) ++rows;
             EXPECT_EQ(rows, 16);
+        }
+        if (auto* index = dynamic_cast<vmQdIndex*>(page)) {
+            // The Online tab's Start button is within reach, and the
+            // Calculations tab's chart stays inside its tab page.
+            auto& view = *dynamic_cast<ZentarView*>(doc->GetFirstView());
+            ExpectReachable(view, vmQdIndex::kStartIndex);
+            PageShot(app.Frame(), "qd_program_idn_", p.caption);
+            IViewkit* tabs = index->GetControl(vmQdIndex::kTabControl);
+            ASSERT_NE(tabs, nullptr);
+            RECT area{};
+            ASSERT_EQ(tabs->GetWindowRect(&area), S_OK);
+            auto* bar = view.GetSoftView()->GetWindow()->findChild<QTabBar*>(QStringLiteral("ctrl%1").arg(vmQdIndex::kTabControl));
+            ASSERT_NE(bar, nullptr);
+            bar->setCurrentIndex(1);
+            EXPECT_EQ(bar->tabText(1), QStringLiteral("Calculations"));
+            ExpectReachable(view, vmQdIndex::kChart);
+            IViewkit* list = index->GetControl(vmQdIndex::kIndexList);
+            ASSERT_NE(list, nullptr);
+            RECT below{};
+            ASSERT_EQ(list->GetWindowRect(&below), S_OK);
+            EXPECT_LE(area.bottom, below.top);  // the tab control stops above the index list
+            PageShot(app.Frame(), "qd_program_idn_", std::string(p.caption) + " Calculations");
+            continue;
         }
         PageShot(app.Frame(), "qd_program_idn_", p.caption);
     }
