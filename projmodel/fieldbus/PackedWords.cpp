@@ -9,6 +9,7 @@
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusLayout.h"
+#include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeModel.h"
@@ -79,11 +80,7 @@ UApp3PackedWords::UApp3PackedWords(CUApp* uapp, CSoftView* view, HINSTANCE resou
 }
 
 int UApp3PackedWords::_Initialize() {
-    RemoveAll();
-    Add(TqlRes<std::string>(m_Kind.caption));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + m_Kind.dialog);
+    fieldbus::SetUpNodeItem(*this, m_Kind.caption, kImage, m_Kind.dialog);
     m_Pack.SetRegistryPointer(_GetRegistryInterface());
     fieldbus::ReportLoad(GetUApp(), m_Kind.caption, m_Pack.GetLoadReport());
     return 1;

@@ -5,6 +5,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/vmDn.h"
 
 #include <cstdio>
@@ -38,12 +39,8 @@ UApp3Dn::UApp3Dn(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBa
 }
 
 int UApp3Dn::_Initialize() {
-    RemoveAll();
-    std::string caption = LoadStringA(kCaption);
-    Add(TqlRes<std::string>(caption.empty() ? "DeviceNet" : caption));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + kDialog);
+    const std::string caption = LoadStringA(kCaption);
+    fieldbus::SetUpNodeItem(*this, caption.empty() ? "DeviceNet" : caption, kImage, kDialog);
     m_Map.SetRegistryPointer(_GetRegistryInterface());
     fieldbus::ReportLoad(GetUApp(), "DeviceNet", m_Map.GetLoadReport());
     return 1;

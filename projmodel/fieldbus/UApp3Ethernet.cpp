@@ -5,6 +5,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/WordBlockMap.h"
 #include "projmodel/fieldbus/vmEthernet.h"
 #include "registry/VariantInt.h"
@@ -78,13 +79,7 @@ UApp3Ethernet::UApp3Ethernet(CUApp* uapp, CSoftView* view, HINSTANCE resources) 
 }
 
 int UApp3Ethernet::_Initialize() {
-    RemoveAll();
-    std::string caption = LoadStringA(kCaption);
-    if (caption.empty() || caption.rfind("Resource string", 0) == 0) caption = "Ethernet";
-    Add(TqlRes<std::string>(caption));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + kDialog);
+    fieldbus::SetUpNodeItem(*this, fieldbus::NodeCaption(*this, kCaption, "Ethernet"), kImage, kDialog);
     m_Map.SetRegistryPointer(_GetRegistryInterface());
     fieldbus::ReportLoad(GetUApp(), "Ethernet", m_Map.GetLoadReport());
     return 1;

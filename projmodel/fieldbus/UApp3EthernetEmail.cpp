@@ -4,6 +4,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/FieldbusLayout.h"
+#include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/UApp3Ethernet.h"
 #include "viewkit/ISheet.h"
@@ -37,11 +38,6 @@ constexpr EmailField kEmailFields[] = {{vmEthernetEmail::kRelayHost, 40908},
                              {vmEthernetEmail::kSubject, 40900},
                              {vmEthernetEmail::kMessage, 40898}};
 
-std::string NodeCaption(const UAppNodeBase& node, UINT id, const char* fallback) {
-    std::string caption = node.LoadStringA(id);
-    return caption.empty() || caption.rfind("Resource string", 0) == 0 ? fallback : caption;
-}
-
 int EmailRegistryType(IRegistry* reg) {
     RegTypeEnum t{};
     return reg && SUCCEEDED(reg->GetCurrentRegistryType(t)) ? static_cast<int>(t) : 0;
@@ -61,11 +57,7 @@ UApp3EthernetEmail::UApp3EthernetEmail(CUApp* uapp, CSoftView* view, HINSTANCE r
 }
 
 int UApp3EthernetEmail::_Initialize() {
-    RemoveAll();
-    Add(TqlRes<std::string>(NodeCaption(*this, kCaption, "Ethernet eMail")));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + kDialog);
+    fieldbus::SetUpNodeItem(*this, fieldbus::NodeCaption(*this, kCaption, "Ethernet eMail"), kImage, kDialog);
     return 1;
 }
 
@@ -81,11 +73,8 @@ UApp3EthernetHtml::UApp3EthernetHtml(CUApp* uapp, CSoftView* view, HINSTANCE res
 }
 
 int UApp3EthernetHtml::_Initialize() {
-    RemoveAll();
-    Add(TqlRes<std::string>(NodeCaption(*this, kCaption, "Ethernet HTML")));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + DialogFor(EmailRegistryType(_GetRegistryInterface())));
+    fieldbus::SetUpNodeItem(*this, fieldbus::NodeCaption(*this, kCaption, "Ethernet HTML"), kImage,
+                            DialogFor(EmailRegistryType(_GetRegistryInterface())));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/ModuleListPrint.h"
 #include "projmodel/fieldbus/vmPb.h"
 
@@ -27,12 +28,8 @@ UApp3Pb::UApp3Pb(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBa
 }
 
 int UApp3Pb::_Initialize() {
-    RemoveAll();
     const std::string caption = LoadStringA(kCaption);
-    Add(TqlRes<std::string>(caption.empty() ? "Profibus" : caption));
-    SetColumnAttribute(kAttrImage, kImage);
-    SetColumnAttribute(9, 1);
-    SetColumnAttribute(kAttrHelpId, kHelpIdBase + kDialog);
+    fieldbus::SetUpNodeItem(*this, caption.empty() ? "Profibus" : caption, kImage, kDialog);
     // Loaded as soon as the tree is built, so that a new project's page
     // edits a loaded map; reloads come through LoadFromRegistry.
     m_Map.SetRegistryPointer(_GetRegistryInterface());
