@@ -7,10 +7,10 @@
 namespace fieldbus {
 
 void PrintModuleList(PrintJob* job, const ModuleList& list, const char* heading, const char* size,
-                     const std::function<std::string(int)>& userAddress) {
+                     const std::function<std::string(int)>& userAddress, int first) {
     if (!job) return;
-    char text[320];
-    int n = 0;
+    char text[400];
+    int n = first;
     for (const tagModuleBlock& m : list) {
         std::snprintf(text, sizeof text, heading, n++);
         job->AddLineAtCP(text, 50, nullptr);

@@ -10,8 +10,9 @@ class PrintJob;
 
 namespace fieldbus {
 
-// heading: "Master Send Module #%d" style; size: "Module Size" or "Block Size".
+// heading: "Master Send Module #%d" style, numbered from first; size:
+// "Module Size" or "Block Size".
 void PrintModuleList(PrintJob* job, const ModuleList& list, const char* heading, const char* size,
-                     const std::function<std::string(int)>& userAddress);
+                     const std::function<std::string(int)>& userAddress, int first = 0);
 
 }  // namespace fieldbus

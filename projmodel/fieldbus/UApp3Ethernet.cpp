@@ -5,6 +5,7 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/ModuleListPrint.h"
 #include "projmodel/fieldbus/FieldbusNode.h"
 #include "projmodel/fieldbus/WordBlockMap.h"
 #include "projmodel/fieldbus/vmEthernet.h"
@@ -120,49 +121,6 @@ void UApp3Ethernet::PrintTitleValue(PrintJob* job, const RegistryIdType (&at)[5]
     job->AddLineAtCP(value.empty() ? " " : value.c_str(), m_columnPositions[2], nullptr);
 }
 
-void UApp3Ethernet::PrintBlocks(PrintJob* job, ModuleList& list, const char* heading, IKor3Variables* vars) {
-    auto user = [vars](int handle) {
-        TqlVariant v;
-        if (!vars || !handle || FAILED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) return std::string();
-        return std::string(v.GetText());
-    };
-    char text[400];
-    int k = 0;
-    for (tagModuleBlock& block : list) {
-        ++k;
-        std::snprintf(text, sizeof text, heading, k);
-        job->AddLineAtCP(text, 50, nullptr);
-        const int words = block.wordCount;
-        if (words == 1 || words == 2 || words == 4 || words == 8 || words == 16 || words == 32) {
-            std::snprintf(text, sizeof text, words == 1 ? "Block Size = %d Word" : "Block Size = %d Words", words);
-            job->AddLineAtCP(text, 75, nullptr);
-        }
-        job->AddLineAtCP("Assignments", 75, nullptr);
-        for (int i = 0; i < words && i + 1 < tagModuleBlock::kEntries; ++i) {
-            const ModuleWord& w = block.words[static_cast<size_t>(i + 1)];
-            switch (w.type) {
-            case kModWordEmpty: std::snprintf(text, sizeof text, "Word %d - Empty", i); break;
-            case kModWordBits:
-                std::snprintf(text, sizeof text, "Word %d - Bit Encoded", i);
-                job->AddLineAtCP(text, 100, nullptr);
-                for (int b = 0; b < 16; ++b) {
-                    const ModuleBit& bit = w.bits[static_cast<size_t>(b)];
-                    if (bit.handle) std::snprintf(text, sizeof text, "Bit %d - %s", b, user(bit.handle).c_str());
-                    else std::snprintf(text, sizeof text, "Bit %d - Empty", b);
-                    job->AddLineAtCP(text, 125, nullptr);
-                }
-                continue;
-            case kModWord16: std::snprintf(text, sizeof text, "Word %d - %s", i, user(w.handle).c_str()); break;
-            case kModWord32First:
-                std::snprintf(text, sizeof text, "Word %d-%d - %s", i, i + 1, user(w.handle).c_str());
-                break;
-            default: continue;  // the second word of a pair and the end marker
-            }
-            job->AddLineAtCP(text, 100, nullptr);
-        }
-    }
-}
-
 void UApp3Ethernet::Print(PrintJob* job) {
     CUApp* uapp = GetUApp();
     IRegistry* reg = _GetRegistryInterface();
@@ -240,8 +198,14 @@ void UApp3Ethernet::Print(PrintJob* job) {
         job->AddLineAtCP(" ", 50, nullptr);
         job->AddLineAtCP("Module Assignments", 50, &big);
         job->AddLineAtCP(" ", 50, nullptr);
-        PrintBlocks(job, m_Map.GetConsumedList(), "Consumed Data Block #%d", vars);
-        PrintBlocks(job, m_Map.GetProducedList(), "Produced Data Block #%d", vars);
+        const auto user = [vars](int handle) {
+            TqlVariant v;
+            if (!vars || !handle || FAILED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v)))
+                return std::string();
+            return std::string(v.GetText());
+        };
+        fieldbus::PrintModuleList(job, m_Map.GetConsumedList(), "Consumed Data Block #%d", "Block Size", user, 1);
+        fieldbus::PrintModuleList(job, m_Map.GetProducedList(), "Produced Data Block #%d", "Block Size", user, 1);
         if (vars) vars->Release();
     }
     UAppNodeBase::Print(job);

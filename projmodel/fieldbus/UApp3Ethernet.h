@@ -58,7 +58,6 @@ public:
     ZentarEthernet& GetMap() { return m_Map; }
 
 private:
-    void PrintBlocks(PrintJob* job, ModuleList& list, const char* heading, IKor3Variables* vars);
     void PrintTitleValue(PrintJob* job, const RegistryIdType (&at)[5], const std::string& value);
     std::string Value(const RegistryIdType (&at)[5]);
 
