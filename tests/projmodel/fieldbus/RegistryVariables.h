@@ -1,7 +1,9 @@
 // The first variable of an atomic data type in a real registry, for the
-// fieldbus page tests that drop or assign one.
+// fieldbus page tests that drop or assign one, and the bytes a table
+// parameter holds.
 #pragma once
 #include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
 #include "registry/VariantInt.h"
 
 inline int FirstVariableOfType(IKor3Variables* vars, int type) {
@@ -12,4 +14,11 @@ inline int FirstVariableOfType(IKor3Variables* vars, int type) {
             return h;
     }
     return 0;
+}
+
+// The bytes of a table parameter (empty where the registry lacks it).
+inline CByteArray StoredBytes(IRegistry* reg, const RegistryIdType (&at)[5]) {
+    TqlVariant v;
+    reg->GetAttribute(at, ATTR_cvxValue, v);
+    return v.vt == VT_TQLBYTEARRAY && v.pTqlBytes ? *v.pTqlBytes : v.parray;
 }

@@ -85,9 +85,7 @@ protected:
     CByteArray Table() {
         const RegistryIdType at[5] = {ZentarDeviceNet::kDevicenet, ZentarDeviceNet::kDnAssembly,
                                       ZentarDeviceNet::kAssemblyTable, 0, 0};
-        TqlVariant v;
-        reg->GetRegistryInterface()->GetAttribute(at, ATTR_cvxValue, v);
-        return v.vt == VT_TQLBYTEARRAY && v.pTqlBytes ? *v.pTqlBytes : v.parray;
+        return StoredBytes(reg->GetRegistryInterface(), at);
     }
     UApp3Dn* Open() {
         auto* node = dynamic_cast<UApp3Dn*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idDn));

@@ -19,6 +19,7 @@
 #include "registry/VariantInt.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/fieldbus/FieldbusPrint.h"
+#include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
@@ -71,13 +72,7 @@ protected:
     int VariableOfType(int type) {
         IKor3Variables* vars = nullptr;
         if (FAILED(Reg()->GetZentarVariables(&vars)) || !vars) return 0;
-        int found = 0;
-        for (int h = 1; h < 20000 && !found; ++h) {
-            TqlVariant v;
-            int64_t t = 0;
-            if (SUCCEEDED(vars->GetVarHandleAttribute(h, ATTR_AtomicDataType, v)) && VariantToInt64(v, t) && t == type)
-                found = h;
-        }
+        const int found = FirstVariableOfType(vars, type);
         vars->Release();
         return found;
     }

@@ -18,6 +18,7 @@
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/fieldbus/FieldbusPrint.h"
+#include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/registry/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,7 @@ protected:
     }
     CByteArray Table() {
         const RegistryIdType at[5] = {ZentarModBus::kObject, ZentarModBus::kMappingTable, 0, 0, 0};
-        TqlVariant v;
-        reg->GetRegistryInterface()->GetAttribute(at, ATTR_cvxValue, v);
-        return v.vt == VT_TQLBYTEARRAY && v.pTqlBytes ? *v.pTqlBytes : v.parray;
+        return StoredBytes(reg->GetRegistryInterface(), at);
     }
     UApp3Variables* Open() {
         auto* node = dynamic_cast<UApp3Variables*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idVariables));

@@ -84,9 +84,7 @@ protected:
     CByteArray Blob() {
         const RegistryIdType at[5] = {ZentarProfibus::kProfibus, ZentarProfibus::kModules,
                                       ModuleBlobMap::kAssignments, 0, 0};
-        TqlVariant v;
-        reg->GetRegistryInterface()->GetAttribute(at, ATTR_cvxValue, v);
-        return v.vt == VT_TQLBYTEARRAY && v.pTqlBytes ? *v.pTqlBytes : v.parray;
+        return StoredBytes(reg->GetRegistryInterface(), at);
     }
     ProjectView pv;
     std::unique_ptr<CoRegistry> reg;
