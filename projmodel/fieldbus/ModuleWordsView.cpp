@@ -260,6 +260,16 @@ void ModuleWordsView::SetOnline(BOOL online) {
     }
 }
 
+void ModuleWordsView::SwitchOnline(BOOL online, ITreeList* list) {
+    if (online) {
+        SetOnline(TRUE);
+        SetListControl(list);
+    } else {
+        SetListControl(nullptr);
+        SetOnline(FALSE);
+    }
+}
+
 void ModuleWordsView::SetListControl(ITreeList* list) {
     if (list == m_pList) return;
     if (m_pList) m_pList->RemoveAllData();

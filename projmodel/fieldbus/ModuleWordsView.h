@@ -38,6 +38,9 @@ public:
     HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
     void SetOnline(BOOL online);
     void SetListControl(ITreeList* list);
+    // Online: reads the words and shows them in the list; offline: leaves
+    // the list first, then stops reading.
+    void SwitchOnline(BOOL online, ITreeList* list);
     BOOL IsOnline() const { return m_nAquired ? TRUE : FALSE; }
 
     TqlNode<>* Root() const { return m_pRoot; }

@@ -398,13 +398,7 @@ int vmEthernet::ChangeOnlineStatus(UINT online) {
         return 0;
     }
     const BOOL on = online == 1 ? TRUE : FALSE;
-    if (on) {
-        m_Online.SetOnline(TRUE);
-        m_Online.SetListControl(m_pOnline);
-    } else {
-        m_Online.SetListControl(nullptr);
-        m_Online.SetOnline(FALSE);
-    }
+    m_Online.SwitchOnline(on, m_pOnline);
     _UpdateControls();
     if (auto* tab = fieldbus::QueryControl<ITab>(GetControl(kMainTab), IID_ITab)) {
         tab->ShowLogicalPage(1, on);
@@ -421,8 +415,7 @@ int vmEthernet::ChangeOnlineStatus(UINT online) {
 }
 
 int vmEthernet::_CleanUpNode() {
-    m_Online.SetListControl(nullptr);
-    m_Online.SetOnline(FALSE);
+    m_Online.SwitchOnline(FALSE, nullptr);
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
     for (ITreeList** list : {&m_pVariables, &m_pOnline})

@@ -203,13 +203,7 @@ int vmPb::ChangeOnlineStatus(UINT online) {
         return 0;
     }
     const BOOL on = online == 1 ? TRUE : FALSE;
-    if (on) {
-        m_Data.SetOnline(TRUE);
-        m_Data.SetListControl(m_pDataList);
-    } else {
-        m_Data.SetListControl(nullptr);
-        m_Data.SetOnline(FALSE);
-    }
+    m_Data.SwitchOnline(on, m_pDataList);
     _UpdateControls();
     if (auto* tab = fieldbus::QueryControl<ITab>(GetControl(kTab), IID_ITab)) {
         tab->EnableLogicalPage(0, !on);
@@ -384,8 +378,7 @@ int vmPb::TreeChanged(UINT id, DWORD) {
 }
 
 int vmPb::_CleanUpNode() {
-    m_Data.SetListControl(nullptr);
-    m_Data.SetOnline(FALSE);
+    m_Data.SwitchOnline(FALSE, nullptr);
     for (ITreeList** list : {&m_pDragList, &m_pDataList})
         if (*list) {
             (*list)->RemoveAllData();
