@@ -2,6 +2,7 @@
 #pragma once
 #include "viewkit/CSoftView.h"
 #include "viewkit/ISplitter.h"
+#include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 
 #include <QPoint>
@@ -33,6 +34,16 @@ inline void SetUpSplitter(IViewkit* control, CBaseUAppContainer* container, UINT
         splitter->SetPersistence(persistence);
         splitter->Release();
     }
+}
+
+// Empties and releases the tree lists a page holds, leaving each pointer null.
+inline void ReleaseLists(std::initializer_list<ITreeList**> lists) {
+    for (ITreeList** list : lists)
+        if (*list) {
+            (*list)->RemoveAllData();
+            (*list)->Release();
+            *list = nullptr;
+        }
 }
 
 // The lowest bottom edge of the controls in the view's coordinates (their

@@ -445,12 +445,7 @@ int vmPackedWords::ChangeOnlineStatus(UINT online) {
 int vmPackedWords::_CleanUpNode() {
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
-    for (ITreeList** list : {&m_pVariables, &m_pOnline})
-        if (*list) {
-            (*list)->RemoveAllData();
-            (*list)->Release();
-            *list = nullptr;
-        }
+    fieldbus::ReleaseLists({&m_pVariables, &m_pOnline});
     if (m_pBlock) m_pBlock->Release();
     m_pBlock = nullptr;
     m_nPickedHandle = 0;

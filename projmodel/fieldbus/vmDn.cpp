@@ -422,12 +422,7 @@ int vmDn::_CleanUpNode() {
     m_Connections.SetModuleLight(nullptr);
     m_Connections.SetNetworkLight(nullptr);
     m_Connections.SetConnectionLights(nullptr, nullptr, nullptr, nullptr);
-    for (ITreeList** list : {&m_pConnectionsList, &m_pDragList, &m_pAssemblyTree})
-        if (*list) {
-            (*list)->RemoveAllData();
-            (*list)->Release();
-            *list = nullptr;
-        }
+    fieldbus::ReleaseLists({&m_pConnectionsList, &m_pDragList, &m_pAssemblyTree});
     if (m_pAssembly) {
         m_pAssembly->SetBlockData(nullptr);
         m_pAssembly->Release();

@@ -418,12 +418,7 @@ int vmEthernet::_CleanUpNode() {
     m_Online.SwitchOnline(FALSE, nullptr);
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
-    for (ITreeList** list : {&m_pVariables, &m_pOnline})
-        if (*list) {
-            (*list)->RemoveAllData();
-            (*list)->Release();
-            *list = nullptr;
-        }
+    fieldbus::ReleaseLists({&m_pVariables, &m_pOnline});
     for (IPbModule** block : {&m_pProduced, &m_pConsumed})
         if (*block) {
             (*block)->Release();

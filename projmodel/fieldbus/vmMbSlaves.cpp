@@ -137,11 +137,7 @@ int vmMbSlaves::SetSize(UINT dialogId, RECT& rect) {
 
 int vmMbSlaves::_CleanUpNode() {
     m_bDialogLoaded = 0;
-    if (m_pGrid) {
-        m_pGrid->RemoveAllData();
-        m_pGrid->Release();
-        m_pGrid = nullptr;
-    }
+    fieldbus::ReleaseLists({&m_pGrid});
     DropRows();
     return 1;
 }

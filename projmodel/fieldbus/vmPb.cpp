@@ -71,6 +71,16 @@ std::vector<std::string> vmPb::ModuleListTexts(const ModuleList& list) {
     return out;
 }
 
+// After a module of one direction was added or deleted: its list and its
+// tree show the modules anew and the project is modified.
+void vmPb::ModulesChanged(bool send) {
+    FillList(send ? kSendList : kReceiveList);
+    if (ZentarProfibus* map = Map())
+        if (IPbModule* tree = send ? m_pSendTree : m_pReceiveTree)
+            tree->SetModuleList(send ? map->GetSendList() : map->GetReceiveList(), send ? 1 : 0);
+    if (m_pNode) m_pNode->SetModified();
+}
+
 void vmPb::FillList(UINT id) {
     ZentarProfibus* map = Map();
     auto* list = fieldbus::QueryControl<IControlData>(GetControl(id), IID_IControlData);
@@ -288,10 +298,7 @@ void vmPb::Command(UINT id, int value) {
         const int total = send ? map->GetSendTotal() : map->GetReceiveTotal();
         if (!size || total + size > ModuleBlobMap::kMaxTotal) break;  // the page keeps a direction to 122 words
         send ? map->AddSendModule(size) : map->AddReceiveModule(size);
-        FillList(send ? kSendList : kReceiveList);
-        if (IPbModule* tree = send ? m_pSendTree : m_pReceiveTree)
-            tree->SetModuleList(send ? map->GetSendList() : map->GetReceiveList(), send ? 1 : 0);
-        if (m_pNode) m_pNode->SetModified();
+        ModulesChanged(send);
         break;
     }
     case kDeleteSendModule:
@@ -301,10 +308,7 @@ void vmPb::Command(UINT id, int value) {
         if (!selected) break;
         send ? map->DeleteSendModule(selected) : map->DeleteReceiveModule(selected);
         selected = 0;
-        FillList(send ? kSendList : kReceiveList);
-        if (IPbModule* tree = send ? m_pSendTree : m_pReceiveTree)
-            tree->SetModuleList(send ? map->GetSendList() : map->GetReceiveList(), send ? 1 : 0);
-        if (m_pNode) m_pNode->SetModified();
+        ModulesChanged(send);
         break;
     }
     case kAddToSend:
@@ -379,12 +383,7 @@ int vmPb::TreeChanged(UINT id, DWORD) {
 
 int vmPb::_CleanUpNode() {
     m_Data.SwitchOnline(FALSE, nullptr);
-    for (ITreeList** list : {&m_pDragList, &m_pDataList})
-        if (*list) {
-            (*list)->RemoveAllData();
-            (*list)->Release();
-            *list = nullptr;
-        }
+    fieldbus::ReleaseLists({&m_pDragList, &m_pDataList});
     for (IPbModule** tree : {&m_pSendTree, &m_pReceiveTree})
         if (*tree) {
             (*tree)->Release();

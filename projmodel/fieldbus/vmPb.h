@@ -59,6 +59,7 @@ public:
 private:
     ZentarProfibus* Map() const;
     void FillList(UINT id);
+    void ModulesChanged(bool send);
     void BuildDragTree();
     void LoadTabs(UINT tabId, std::initializer_list<std::pair<UINT, const char*>> pages);
 

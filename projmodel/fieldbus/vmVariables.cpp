@@ -185,12 +185,7 @@ int vmVariables::DialogLoaded(UINT dialogId) {
 
 int vmVariables::_CleanUpNode() {
     m_bDialogLoaded = 0;
-    for (ITreeList** list : {&m_pTree, &m_pList, &m_pSecondList})
-        if (*list) {
-            (*list)->RemoveAllData();
-            (*list)->Release();
-            *list = nullptr;
-        }
+    fieldbus::ReleaseLists({&m_pTree, &m_pList, &m_pSecondList});
     ClearList();
     m_buttons.clear();
     m_pClicked = nullptr;
