@@ -25,9 +25,8 @@ constexpr long kLowest = 0, kHighest = 8;
 constexpr UINT kCaptureDialog = 4099, kQueueDialog = 4101, kProfileDialog = 4117;
 constexpr UINT kSettingsList = 44009, kOnlineList = 44213;
 
-CalcPublisherItem Polled(int index, int minRev, RegistryIdType object, RegistryIdType placeholder,
-                         RegistryIdType item) {
-    return {index, 1, 1, minRev, 32000, 1023, {object, placeholder, item, 0, 0}};
+CalcPublisherItem Polled(int index, int minRev, const CountPageKind& k, RegistryIdType item) {
+    return {index, 1, 1, minRev, 32000, 1023, {k.object, k.placeholder, item, 0, 0}};
 }
 
 int TypeOf(UAppNodeBase* node) {
@@ -44,9 +43,27 @@ bool ModuleHas(UAppNodeBase* node, UINT dialog) {
     return module && module->Find(plat::RT_DIALOG, static_cast<WORD>(dialog)) != nullptr;
 }
 
-std::vector<UINT> Dialogs(UINT page, UINT online) {
-    return {page, online, io::WiringLists::kTabDialog, io::WiringLists::kDestinationPane,
-            io::WiringLists::kSourcePane};
+// A kind's page: its table counted by itself within the default bounds, the
+// page and its Online tab `online` loaded before the Assignments dialogs,
+// and its setup and online lists.
+PageLayout KindLayout(const CountPageKind& k, UINT online, TreeLayout setup, TreeLayout onlineList,
+                      const char* onlineMessage, const char* deleteQuestion, std::vector<CalcPublisherItem> polls) {
+    return {k.object,
+            k.placeholder,
+            k.object,
+            kLowest,
+            kHighest,
+            k.countList,
+            k.countEntry,
+            {k.dialog, online, io::WiringLists::kTabDialog, io::WiringLists::kDestinationPane,
+             io::WiringLists::kSourcePane},
+            {{online, "Online"}},
+            std::move(setup),
+            std::move(onlineList),
+            false,
+            onlineMessage,
+            deleteQuestion,
+            std::move(polls)};
 }
 
 PageLayout CaptureLayout(int rev) {
@@ -67,39 +84,22 @@ PageLayout CaptureLayout(int rev) {
         online.widths.push_back(1.0f);
         online.columns.push_back({mid::kCapturedMasterPosHomed, ATTR_korValue});
     }
-    return {k.object,
-            k.placeholder,
-            k.object,
-            kLowest,
-            kHighest,
-            k.countList,
-            k.countEntry,
-            Dialogs(k.dialog, vmMotionCountPage::kOnlineDialog),
-            {{vmMotionCountPage::kOnlineDialog, "Online"}},
+    return KindLayout(k, vmMotionCountPage::kOnlineDialog,
             {kSettingsList, k.dialog, {"#", "Name"}, {5.0f, 2.5f}, "Capture_Window", {{mid::kName, ATTR_cvxValue}},
              false},
             online,
-            false,
             "You can not change the number of instances while online.",
             "You are deleting Captures.\nDo you wish to continue?",
-            {Polled(0, 9, k.object, k.placeholder, mid::kCapturedMasterPosition),
-             Polled(1, 9, k.object, k.placeholder, mid::kCapturedPositionCommand),
-             Polled(2, 9, k.object, k.placeholder, mid::kCapturedPositionFeedback),
-             Polled(3, 17, k.object, k.placeholder, mid::kCapturedMasterPosHomed),
-             Polled(4, 9, k.object, k.placeholder, mid::kCapturedTime), kPollEnd}};
+            {Polled(0, 9, k, mid::kCapturedMasterPosition),
+             Polled(1, 9, k, mid::kCapturedPositionCommand),
+             Polled(2, 9, k, mid::kCapturedPositionFeedback),
+             Polled(3, 17, k, mid::kCapturedMasterPosHomed),
+             Polled(4, 9, k, mid::kCapturedTime), kPollEnd});
 }
 
 PageLayout QueueLayout() {
     const auto& k = vmQueue::kKind;
-    return {k.object,
-            k.placeholder,
-            k.object,
-            kLowest,
-            kHighest,
-            k.countList,
-            k.countEntry,
-            Dialogs(k.dialog, vmMotionCountPage::kOnlineDialog),
-            {{vmMotionCountPage::kOnlineDialog, "Online"}},
+    return KindLayout(k, vmMotionCountPage::kOnlineDialog,
             {kSettingsList,
              k.dialog,
              {"#", "Name", "QueueSize", "FullLevel", "Source", "QueueOffset"},
@@ -121,33 +121,22 @@ PageLayout QueueLayout() {
               {mid::kDataOut, ATTR_korValue},
               {mid::kExitPosition, ATTR_korValue}},
              true},
-            false,
             "You can not change the number of instances while online",
             "You are deleting queues.\nDo you wish to continue?",
-            {Polled(0, 10, k.object, k.placeholder, mid::kDataIn), Polled(1, 10, k.object, k.placeholder, mid::kDataOut),
-             Polled(2, 10, k.object, k.placeholder, mid::kExitPosition), kPollEnd}};
+            {Polled(0, 10, k, mid::kDataIn), Polled(1, 10, k, mid::kDataOut),
+             Polled(2, 10, k, mid::kExitPosition), kPollEnd});
 }
 
 PageLayout ProfileLayout(UAppNodeBase* node) {
     const auto& k = vmProfiles::kKind;
     const UINT online = vmProfiles::OnlineDialogFor(TypeOf(node), RevOf(node));
-    PageLayout layout{k.object,
-            k.placeholder,
-            k.object,
-            kLowest,
-            kHighest,
-            k.countList,
-            k.countEntry,
-            Dialogs(k.dialog, online),
-            {{online, "Online"}},
-            {kSettingsList, k.dialog, {"#", "Name"}, {5.0f, 2.5f}, "Profiler_Window", {{mid::kName, ATTR_cvxValue}},
-             false},
-            {0, 0, {}, {}, "", {}, true},  // no online list
-            false,
-            "You can not change the number of instances while online.",
-            // A smaller count deletes profiles: it is asked about as on the other count pages.
-            "You are deleting Profiles.\nDo you wish to continue?",
-            {kPollEnd}};
+    PageLayout layout = KindLayout(
+        k, online,
+        {kSettingsList, k.dialog, {"#", "Name"}, {5.0f, 2.5f}, "Profiler_Window", {{mid::kName, ATTR_cvxValue}}, false},
+        {0, 0, {}, {}, "", {}, true},  // no online list
+        "You can not change the number of instances while online.",
+        // A smaller count deletes profiles: it is asked about as on the other count pages.
+        "You are deleting Profiles.\nDo you wish to continue?", {kPollEnd});
     if (!ModuleHas(node, online)) {
         layout.dialogs.erase(layout.dialogs.begin() + 1);
         layout.tabs.clear();

@@ -104,6 +104,23 @@ protected:
     const InstanceKind& m_kind;
 };
 
+// A collection of the device's fixed set of instances, rebuilt from the
+// registry: it offers no commands, and its nodes are `Instance`s.
+template <class Instance>
+class FixedCollection : public MotionCollection {
+public:
+    int OnUpdateCommand(CCmdUI*, int) override { return 0; }
+    UAppCommonInstance* CreateInstanceNode(int number) override {
+        auto* node = new Instance(m_pUApp, m_pSoftView, m_hResources);
+        node->SetInstance(number);
+        InsertInstance(node);
+        return node;
+    }
+
+protected:
+    using MotionCollection::MotionCollection;
+};
+
 // The collection's page: the instance list, always shown for the kind's
 // fixed instance.
 class vmMotionInstances : public vmCommonInstances {

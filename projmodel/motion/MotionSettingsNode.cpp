@@ -1,7 +1,14 @@
 #include "projmodel/motion/MotionSettingsNode.h"
 
 #include "appframe/PrintJob.h"
+#include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/motion/MotionLayout.h"
+#include "projmodel/programs/ProgramPageBase.h"
+#include "projmodel/setup/SetupPageKit.h"
+#include "viewkit/ITab.h"
+#include "viewkit/IViewkit.h"
+#include "viewkit/ViewkitIds.h"
 
 MotionSettingsNode::MotionSettingsNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID id,
                                        UINT caption, int image, UINT helpDialog, DWORD printBit, bool newPage,
@@ -21,4 +28,48 @@ void MotionSettingsNode::Print(PrintJob* job) {
         PrintTable(job, std::move(table));
     }
     UAppNodeBase::Print(job);
+}
+
+// ---- page ----
+
+MotionSettingsPage::MotionSettingsPage(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources,
+                                       UINT tab)
+    : SetupPage(dialogId, node, view, resources), m_tab(tab) {}
+
+int MotionSettingsPage::SetSize(UINT dialogId, RECT& area) {
+    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
+        return SetupPage::SetSize(dialogId, area);
+    m_rectView = area;
+    motion::ArrangeMainDialog(*this, m_tab, area, 2);
+    return 1;
+}
+
+void MotionSettingsPage::LoadOnlineTab(IViewkit* control, UINT online) {
+    if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
+        if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
+        // A module without the Online tab's template has nothing to show there.
+        m_onlineTab = setup::HasDialog(*this, online);
+        if (m_onlineTab) tab->LoadDialog(online, "Online", 0);
+        tab->Release();
+    }
+}
+
+void MotionSettingsPage::ShowOnlineTab() {
+    if (auto* tab = m_onlineTab ? QueryControl<ITab>(GetControl(m_tab), IID_ITab) : nullptr) {
+        tab->EnableLogicalPage(0, m_polling ? TRUE : FALSE);
+        tab->ShowLogicalPage(0, m_polling ? TRUE : FALSE);
+        tab->Release();
+    }
+}
+
+int MotionSettingsPage::ReadFlag(RegistryIdType object, RegistryIdType parameter, AttributeIdEnum attribute,
+                                 TqlVariant& value) {
+    if (attribute == ATTR_AtomicDataType) {
+        value = TqlVariant(7L);
+        return 1;
+    }
+    const RegistryIdType a[5] = {object, parameter, 0, 0, 0};
+    IRegistry* reg = _GetRegistryInterface();
+    if (!reg || FAILED(reg->GetAttribute(a, attribute, value))) value = TqlVariant(0L);
+    return 1;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class IViewkit;
+
 class MotionSettingsNode : public SetupNode {
 public:
     // One printed parameter: its address and the stops of its title and value.
@@ -27,4 +29,30 @@ private:
     bool m_newPage;
     std::vector<int> m_stops;
     std::vector<Row> m_rows;
+};
+
+// The page of such a node whose held buttons drive the device online: its
+// rows flow in two columns above the tab control `tab`, whose first tab,
+// Online, shows only while the page polls its lamps.
+class MotionSettingsPage : public SetupPage {
+public:
+    int SetSize(UINT dialogId, RECT& area) override;
+    bool IsIndicatorPolling() const { return m_polling; }
+
+protected:
+    MotionSettingsPage(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources, UINT tab);
+    // Loads the Online tab's dialog `online` into the tab control `control`
+    // when the module holds its template.
+    void LoadOnlineTab(IViewkit* control, UINT online);
+    // Shows and enables the Online tab as the page polls.
+    void ShowOnlineTab();
+    // The value of a held button: its flag `parameter` of `object` in the
+    // project (0 when the registry has none), a whole number.
+    int ReadFlag(RegistryIdType object, RegistryIdType parameter, AttributeIdEnum attribute, TqlVariant& value);
+
+    bool m_polling = false;
+    bool m_onlineTab = false;
+
+private:
+    UINT m_tab;
 };

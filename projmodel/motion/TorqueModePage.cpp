@@ -38,7 +38,7 @@ UApp3TorqueMode::UApp3TorqueMode(CUApp* uapp, CSoftView* view, HINSTANCE resourc
 // ---- page ----
 
 vmTorqueMode::vmTorqueMode(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : SetupPage(dialogId, node, view, resources) {
+    : MotionSettingsPage(dialogId, node, view, resources, kTab) {
     m_indicators.SetRegistry(_GetRegistryInterface());
     m_hold = motion::MakeFlagHold(*this, [](int, RegistryIdType a[5]) {
         a[0] = mid::kTorqueMode, a[1] = mid::kSerialActivate;
@@ -61,12 +61,7 @@ int vmTorqueMode::_FirstChangeMapping(UINT id) {
     switch (id) {
     case kAccelEnable: case kDecelEnable: case kVelocityLimitEnable: SetPublisherToCUApp(control, ATTR_cvxValue); return 1;
     case kTab:
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            m_onlineTab = setup::HasDialog(*this, OnlineDialog(RegistryType()));
-            if (m_onlineTab) tab->LoadDialog(OnlineDialog(RegistryType()), "Online", 0);
-            tab->Release();
-        }
+        LoadOnlineTab(control, OnlineDialog(RegistryType()));
         {
             CUApp* uapp = GetpUApp();
             ChangeOnlineStatus(uapp && uapp->GetDisplayOnlineViews() == 1 ? 1 : Online());
@@ -104,16 +99,7 @@ int vmTorqueMode::_FirstChangeMapping(UINT id) {
 int vmTorqueMode::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     switch (id) {
     case kAccelEnable: case kDecelEnable: case kVelocityLimitEnable: value = _GetAttribute(id, attribute); return 1;
-    case kActivate: {
-        if (attribute == ATTR_AtomicDataType) {
-            value = TqlVariant(7L);
-            return 1;
-        }
-        const RegistryIdType a[5] = {mid::kTorqueMode, mid::kSerialActivate, 0, 0, 0};
-        IRegistry* reg = _GetRegistryInterface();
-        if (!reg || FAILED(reg->GetAttribute(a, attribute, value))) value = TqlVariant(0L);
-        return 1;
-    }
+    case kActivate: return ReadFlag(mid::kTorqueMode, mid::kSerialActivate, attribute, value);
     default: return 0;
     }
 }
@@ -150,14 +136,6 @@ void vmTorqueMode::UpdateTorqueModeControls() {
     motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
 }
 
-int vmTorqueMode::SetSize(UINT dialogId, RECT& area) {
-    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
-        return SetupPage::SetSize(dialogId, area);
-    m_rectView = area;
-    motion::ArrangeMainDialog(*this, kTab, area, 2);
-    return 1;
-}
-
 int vmTorqueMode::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
     if (dialogId == m_uiDialog) {
@@ -178,11 +156,7 @@ int vmTorqueMode::ChangeOnlineStatus(UINT online) {
     }
     m_polling = online == 1;
     m_indicators.SetPollingEnable(m_polling ? TRUE : FALSE);
-    if (auto* tab = m_onlineTab ? QueryControl<ITab>(GetControl(kTab), IID_ITab) : nullptr) {
-        tab->EnableLogicalPage(0, m_polling ? TRUE : FALSE);
-        tab->ShowLogicalPage(0, m_polling ? TRUE : FALSE);
-        tab->Release();
-    }
+    ShowOnlineTab();
     return 1;
 }
 

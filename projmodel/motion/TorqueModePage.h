@@ -7,13 +7,12 @@
 #pragma once
 #include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/motion/MotionSettingsNode.h"
-#include "projmodel/setup/SetupNode.h"
 
 #include <memory>
 
 class PressAndHold;
 
-class vmTorqueMode : public SetupPage {
+class vmTorqueMode : public MotionSettingsPage {
 public:
     static constexpr UINT kDialog = 4279, kTab = 44001, kActivate = 44825, kAccelEnable = 42765,
                           kDecelEnable = 42776, kVelocityLimitEnable = 42793;
@@ -25,7 +24,6 @@ public:
 
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
-    int SetSize(UINT dialogId, RECT& area) override;
     int ChangeOnlineStatus(UINT online) override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
@@ -36,13 +34,10 @@ public:
     // The enabled and shown states of the velocity limit, ramp and hysteresis controls.
     void UpdateTorqueModeControls();
     const PressAndHold& Hold() const { return *m_hold; }
-    bool IsIndicatorPolling() const { return m_polling; }
 
 private:
     void ClearLamps();
     CalcOnlineTorqueMode m_indicators;
-    bool m_polling = false;
-    bool m_onlineTab = false;
     std::unique_ptr<PressAndHold> m_hold;
 };
 

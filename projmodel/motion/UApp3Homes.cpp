@@ -34,21 +34,12 @@ const motion::InstanceKind UApp3Homes::kKind = {
     kCaption, 10, 11, vmHome::kDialog, "Home #%d", 2, "Homes_Window"};
 
 UApp3Homes::UApp3Homes(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : MotionCollection(uapp, view, resources, kKind) {
+    : FixedCollection(uapp, view, resources, kKind) {
     SetViewManager(new vmHomes(vmCommonInstances::kDialog, this, view, resources));
     _Initialize();
 }
 
 UApp3Homes::~UApp3Homes() = default;
-
-int UApp3Homes::OnUpdateCommand(CCmdUI*, int) { return 0; }
-
-UAppCommonInstance* UApp3Homes::CreateInstanceNode(int number) {
-    auto* node = new UApp3Home(m_pUApp, m_pSoftView, m_hResources);
-    node->SetInstance(number);
-    InsertInstance(node);
-    return node;
-}
 
 vmHomes::vmHomes(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : vmMotionInstances(dialog, node, view, resources, UApp3Homes::kKind) {}

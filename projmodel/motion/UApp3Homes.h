@@ -6,15 +6,20 @@
 #pragma once
 #include "projmodel/motion/MotionKit.h"
 
-class UApp3Homes : public motion::MotionCollection {
+class UApp3Home : public motion::MotionInstance {
+public:
+    UApp3Home(CUApp* uapp, CSoftView* view, HINSTANCE resources);
+    ~UApp3Home() override;
+    void Print(PrintJob* job) override;
+};
+
+class UApp3Homes : public motion::FixedCollection<UApp3Home> {
 public:
     static constexpr UINT kCaption = 19018;
     static const motion::InstanceKind kKind;
 
     UApp3Homes(CUApp* uapp, CSoftView* view, HINSTANCE resources);
     ~UApp3Homes() override;
-    int OnUpdateCommand(CCmdUI* ui, int flag) override;
-    UAppCommonInstance* CreateInstanceNode(int number) override;
 };
 
 class vmHomes : public motion::vmMotionInstances {
@@ -22,12 +27,6 @@ public:
     vmHomes(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
 };
 
-class UApp3Home : public motion::MotionInstance {
-public:
-    UApp3Home(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-    ~UApp3Home() override;
-    void Print(PrintJob* job) override;
-};
 
 class vmHome : public motion::MotionInstancePage {
 public:

@@ -8,21 +8,12 @@ const motion::InstanceKind UApp3Jogs::kKind = {
     kCaption, 12, 13, vmJog::kDialog, "Jog #%d", 1, "Jogs_Window"};
 
 UApp3Jogs::UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : MotionCollection(uapp, view, resources, kKind) {
+    : FixedCollection(uapp, view, resources, kKind) {
     SetViewManager(new vmJogs(vmCommonInstances::kDialog, this, view, resources));
     _Initialize();
 }
 
 UApp3Jogs::~UApp3Jogs() = default;
-
-int UApp3Jogs::OnUpdateCommand(CCmdUI*, int) { return 0; }
-
-UAppCommonInstance* UApp3Jogs::CreateInstanceNode(int number) {
-    auto* node = new UApp3Jog(m_pUApp, m_pSoftView, m_hResources);
-    node->SetInstance(number);
-    InsertInstance(node);
-    return node;
-}
 
 vmJogs::vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : vmMotionInstances(dialog, node, view, resources, UApp3Jogs::kKind) {}

@@ -4,25 +4,23 @@
 #pragma once
 #include "projmodel/motion/MotionKit.h"
 
-class UApp3Jogs : public motion::MotionCollection {
+class UApp3Jog : public motion::MotionInstance {
+public:
+    UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources);
+    ~UApp3Jog() override;
+    void Print(PrintJob* job) override;
+};
+
+class UApp3Jogs : public motion::FixedCollection<UApp3Jog> {
 public:
     static constexpr UINT kCaption = 19021;
     static const motion::InstanceKind kKind;
 
     UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources);
     ~UApp3Jogs() override;
-    int OnUpdateCommand(CCmdUI* ui, int flag) override;
-    UAppCommonInstance* CreateInstanceNode(int number) override;
 };
 
 class vmJogs : public motion::vmMotionInstances {
 public:
     vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
-};
-
-class UApp3Jog : public motion::MotionInstance {
-public:
-    UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-    ~UApp3Jog() override;
-    void Print(PrintJob* job) override;
 };

@@ -60,7 +60,7 @@ UApp3VirtualMaster::UApp3VirtualMaster(CUApp* uapp, CSoftView* view, HINSTANCE r
 // ---- page ----
 
 vmVirtualMaster::vmVirtualMaster(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : SetupPage(dialogId, node, view, resources) {
+    : MotionSettingsPage(dialogId, node, view, resources, kTab) {
     m_calc.SetRegistry(_GetRegistryInterface());
     m_calc.Invoke();
     m_calc.SetPollingEnable(FALSE);
@@ -112,13 +112,7 @@ int vmVirtualMaster::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     if (id == kTab) {
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            // A module without the Online tab's template has nothing to show there.
-            m_onlineTab = setup::HasDialog(*this, OnlineDialog(RegistryType()));
-            if (m_onlineTab) tab->LoadDialog(OnlineDialog(RegistryType()), "Online", 0);
-            tab->Release();
-        }
+        LoadOnlineTab(control, OnlineDialog(RegistryType()));
         ChangeOnlineStatus(Online());
         return 1;
     }
@@ -148,14 +142,7 @@ int vmVirtualMaster::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant
     }
     const RegistryIdType parameter = ButtonParameter(id);
     if (!parameter) return 0;
-    if (attribute == ATTR_AtomicDataType) {
-        value = TqlVariant(7L);
-        return 1;
-    }
-    const RegistryIdType a[5] = {mid::kVirtualMaster, parameter, 0, 0, 0};
-    IRegistry* reg = _GetRegistryInterface();
-    if (!reg || FAILED(reg->GetAttribute(a, attribute, value))) value = TqlVariant(0L);
-    return 1;
+    return ReadFlag(mid::kVirtualMaster, parameter, attribute, value);
 }
 
 int vmVirtualMaster::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
@@ -206,14 +193,6 @@ void vmVirtualMaster::UpdateVirtualMasterControls() {
     motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
 }
 
-int vmVirtualMaster::SetSize(UINT dialogId, RECT& area) {
-    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
-        return SetupPage::SetSize(dialogId, area);
-    m_rectView = area;
-    motion::ArrangeMainDialog(*this, kTab, area, 2);
-    return 1;
-}
-
 int vmVirtualMaster::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
     if (dialogId == m_uiDialog) {
@@ -238,11 +217,7 @@ int vmVirtualMaster::ChangeOnlineStatus(UINT online) {
     m_polling = e && online == 1;
     m_calc.SetPollingEnable(m_polling ? TRUE : FALSE);
     if (!GetControl(kTab)) return 0;
-    auto* tab = m_onlineTab ? QueryControl<ITab>(GetControl(kTab), IID_ITab) : nullptr;
-    if (!tab) return 1;
-    tab->ShowLogicalPage(0, m_polling ? TRUE : FALSE);
-    tab->EnableLogicalPage(0, m_polling ? TRUE : FALSE);
-    tab->Release();
+    ShowOnlineTab();
     return 1;
 }
 

@@ -9,13 +9,12 @@
 #pragma once
 #include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/motion/MotionSettingsNode.h"
-#include "projmodel/setup/SetupNode.h"
 
 #include <memory>
 
 class PressAndHold;
 
-class vmVirtualMaster : public SetupPage {
+class vmVirtualMaster : public MotionSettingsPage {
 public:
     static constexpr UINT kDialog = 4281, kTab = 44001, kEnable = 43039, kInitiate = 44096, kMinus = 44097,
                           kPlus = 44098, kStop = 44867;
@@ -29,7 +28,6 @@ public:
 
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
-    int SetSize(UINT dialogId, RECT& area) override;
     int ChangeOnlineStatus(UINT online) override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
@@ -45,13 +43,10 @@ public:
     void UpdateVirtualMasterControls();
     const PressAndHold& JogHold() const { return *m_jog; }
     const PressAndHold& StopHold() const { return *m_stop; }
-    bool IsIndicatorPolling() const { return m_polling; }
 
 private:
     bool Enabled() const;
     CalcOnlineVirtual m_calc;
-    bool m_polling = false;
-    bool m_onlineTab = false;
     std::unique_ptr<PressAndHold> m_jog;
     std::unique_ptr<PressAndHold> m_stop;
 };
