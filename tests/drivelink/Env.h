@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ namespace dltest {
 class HomeEnv {
 public:
     HomeEnv() {
+        // The HOME and documents folder before this one come back afterwards,
+        // so that later tests of the same process do not point at a removed
+        // folder.
+        for (const char* name : {"HOME", "XDG_DOCUMENTS_DIR"})
+            if (const char* value = std::getenv(name)) m_previous.emplace_back(name, value);
+            else m_previous.emplace_back(name, std::nullopt);
         setenv("HOME", m_dir.Path().c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         m_home = m_dir.Path() + "/Documents/Coldmere/Caldris Pro";
@@ -26,11 +34,19 @@ public:
     void Set(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), m_ini.c_str());
     }
+    ~HomeEnv() {
+        for (const auto& [name, value] : m_previous)
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+    }
+    HomeEnv(const HomeEnv&) = delete;
+    HomeEnv& operator=(const HomeEnv&) = delete;
     std::string File(const std::string& name) const { return m_home + "/" + name; }
     const std::string& Ini() const { return m_ini; }
     const std::string& Path() const { return m_ini; }
 
 private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_previous;
     TempDir m_dir;
     std::string m_home, m_ini;
 };
