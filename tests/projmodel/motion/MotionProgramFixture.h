@@ -26,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace motiontest {
 
@@ -53,8 +56,32 @@ protected:
         });
     }
     void TearDown() override {
+        app.reset();
         plat::SetMessageBoxAnswerer(m_previous);
         sim.Cmd(R"({"cmd":"clear_faults"})");
+    }
+    // Starts the program (instance `name` of this process) and makes a Kor-3
+    // project in it through File > New: its document, view, project and
+    // registry. The program ends before the device's faults are cleared.
+    void NewKor3Project(const std::string& name) {
+        AServerApp::Environment env;
+        env.instanceName = name + "-" + std::to_string(getpid());
+        app = std::make_unique<AServerApp>(env);
+        ASSERT_TRUE(app->InitInstance({}));
+        app->Frame()->resize(1100, 800);
+        doc = NewProjectThroughMenu(*app, FindTemplate(*app, kKor3Template), QStringLiteral("Kor-3 Setup"));
+        ASSERT_NE(doc, nullptr);
+        view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        uapp = doc->GetUApp();
+        ASSERT_NE(uapp, nullptr);
+        reg = doc->GetRegistry();
+    }
+    // Closes the project and ends the program as File > Exit does.
+    void CloseProgram() {
+        app->CloseAllDocuments(TRUE);
+        app->ExitInstance();
+        delete app->Frame();
     }
     // The device holds the parameter (as zeros of its size) so that it takes
     // writes to it.
@@ -122,6 +149,11 @@ protected:
 
     TempHome home;
     SimDevice sim;
+    std::unique_ptr<AServerApp> app;
+    ZentarBaseDoc* doc = nullptr;
+    ZentarView* view = nullptr;
+    CUApp* uapp = nullptr;
+    IRegistry* reg = nullptr;
     std::string ini;
     std::vector<std::string> boxes;
     plat::MessageBoxAnswerer m_previous;

@@ -53,18 +53,7 @@ void TypeAPoint(ZentarView& view, IRegistry* reg, std::vector<uint8_t>& edited) 
 }
 
 TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxMotionObjects-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1100, 800);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kKor3Template), QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    CUApp* uapp = doc->GetUApp();
-    ASSERT_NE(uapp, nullptr);
-    IRegistry* reg = doc->GetRegistry();
+    ASSERT_NO_FATAL_FAILURE(NewKor3Project("CaldxMotionObjects"));
     UAppNodeBase* root = uapp->GetUappRoot();
     auto* gear = uapptest::FindIn<UApp3Gear>(root);
     auto* cams = uapptest::FindIn<UApp3Cams>(root);
@@ -108,7 +97,7 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
         BaseViewManager* page = Choose(*view, *uapp, p.node);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetuiDialog(), p.dialog);
-        if (p.shot) Shot(app.Frame(), p.shot);
+        if (p.shot) Shot(app->Frame(), p.shot);
     }
 
     // The gear is active while its button is held.
@@ -138,13 +127,11 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     QTest::mouseClick(upload, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([&] { return CamBlob(reg) == edited; }, 10000)) << AllBoxes();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the charts paint
-    Shot(app.Frame(), "motion_program_cam_table");
+    Shot(app->Frame(), "motion_program_cam_table");
 
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    CloseProgram();
 }
 
 // The cam tables travel in the project's system programs as the registry
@@ -195,22 +182,12 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     });
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
-    AServerApp::Environment env;
-    env.instanceName = "CaldxCamDownload-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1100, 800);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kKor3Template), QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(NewKor3Project("CaldxCamDownload"));
     ASSERT_TRUE(doc->_SetAddress(1));
     // A project goes to the drive with a user program.
     MarkProgramsForTransfer(doc->GetCoRegistry());
     roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    CUApp* uapp = doc->GetUApp();
-    IRegistry* reg = doc->GetRegistry();
     auto* cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
     ASSERT_NE(cams, nullptr);
 
@@ -242,7 +219,7 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     // Device > Download, to the drive the scanner finds.
     boxes.clear();
     PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
+    ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "Down&load"));
     ASSERT_TRUE(doc->IsConnected()) << AllBoxes() << sim.Command(R"({"cmd":"regdev_dump"})").substr(0, 3000);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     // The drive holds the table as edited, in the system program that makes
@@ -258,11 +235,9 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     ASSERT_NE(program, std::string::npos) << held.substr(0, 2000);
     EXPECT_NE(held.find("508f9500", program), std::string::npos) << held.substr(0, 4000);
     EXPECT_NE(held.find(hex, program), std::string::npos) << hex << "\n" << held.substr(0, 4000);
-    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "&Disconnect"));
+    ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "&Disconnect"));
 
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    CloseProgram();
 }
 
 }  // namespace

@@ -52,18 +52,7 @@ using motiontest::MotionProgram;
 using motiontest::kKor3Template;
 
 TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxMotion-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1100, 800);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, FindTemplate(app, kKor3Template), QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    CUApp* uapp = doc->GetUApp();
-    ASSERT_NE(uapp, nullptr);
-    IRegistry* reg = doc->GetRegistry();
+    ASSERT_NO_FATAL_FAILURE(NewKor3Project("CaldxMotion"));
 
     auto* motion = uapptest::FindIn<UApp3Motion>(uapp->GetUappRoot());
     ASSERT_NE(motion, nullptr);
@@ -81,8 +70,8 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     }
     // An index, added offline with the toolbar's New Index on the chosen collection.
     ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
-    ASSERT_TRUE(app.Frame()->IsCommandEnabled(UApp3Indexes::kCmdNewIndex));
-    app.Frame()->SendCommand(UApp3Indexes::kCmdNewIndex);
+    ASSERT_TRUE(app->Frame()->IsCommandEnabled(UApp3Indexes::kCmdNewIndex));
+    app->Frame()->SendCommand(UApp3Indexes::kCmdNewIndex);
     ASSERT_EQ(indexes->GetInstanceCount(), 1) << AllBoxes();
 
     // What the device holds of them, then online to it.
@@ -120,7 +109,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
         BaseViewManager* page = Choose(*view, *uapp, p.node);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetuiDialog(), p.dialog);
-        if (p.shot) Shot(app.Frame(), p.shot);
+        if (p.shot) Shot(app->Frame(), p.shot);
     }
 
     // The jog page is shown, online: its buttons jog while held.
@@ -238,9 +227,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
 
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    CloseProgram();
 }
 
 }  // namespace
