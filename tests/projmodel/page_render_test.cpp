@@ -37,6 +37,7 @@ namespace {
 struct Template {
     int table = 0, id = 0;
     std::string place, types, revs;
+    std::set<int> claimed;  // controls the page itself fills at run time
 };
 
 std::vector<Template> Templates() {
@@ -48,7 +49,10 @@ std::vector<Template> Templates() {
         std::vector<std::string> c;
         std::stringstream ss(line);
         for (std::string f; std::getline(ss, f, '\t');) c.push_back(f);
-        if (c.size() >= 7 && c[0] == "template") out.push_back({std::stoi(c[1]), std::stoi(c[2]), c[4], c[5], c[6]});
+        if (c.size() >= 7 && c[0] == "template") out.push_back({std::stoi(c[1]), std::stoi(c[2]), c[4], c[5], c[6], {}});
+        if (c.size() >= 6 && c[0] == "control" && c[5] == "claimed")
+            for (Template& t : out)
+                if (t.table == std::stoi(c[1]) && t.id == std::stoi(c[2])) t.claimed.insert(std::stoi(c[3]));
     }
     return out;
 }
@@ -269,8 +273,14 @@ void RenderFamily(int table) {
             if (!IsValueItem(*d.item) && !captionless) continue;
             bool labelled = false;
             for (const Drawn& l : drawn) {
+                // A label with text, one the page writes its title into, or
+                // the caption of the choice that the value belongs to.
                 auto* label = qobject_cast<QLabel*>(l.w);
-                if (!IsStatic(*l.item) || !label || label->text().isEmpty()) continue;
+                auto* choice = qobject_cast<QAbstractButton*>(l.w);
+                const bool text = (IsStatic(*l.item) && label &&
+                                   (!label->text().isEmpty() || tpl.claimed.count(static_cast<int>(l.item->id)))) ||
+                                  (IsButton(*l.item) && choice && !choice->text().isEmpty() && choice->isCheckable());
+                if (!text) continue;
                 if (l.item->y == d.item->y && l.item->x + l.item->cx <= d.item->x) labelled = true;
             }
             EXPECT_TRUE(labelled) << d.item->id << " has no label";
