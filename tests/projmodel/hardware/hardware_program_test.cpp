@@ -19,6 +19,7 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/projmodel/hardware/RkProgramFixture.h"
 #include "tests/sim/SimValues.h"
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
@@ -39,7 +40,7 @@
 
 namespace hardware_program {
 
-constexpr UINT kRkTemplate = 3303;
+using hardwaretest::kRkTemplate;
 
 void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::vector<std::string>& rows) {
     for (int r = 0; r < model.rowCount(parent); ++r) {
@@ -49,72 +50,18 @@ void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::
     }
 }
 
-class HardwareProgram : public ::testing::Test {
+class HardwareProgram : public hardwaretest::RkProgram {
 protected:
     void SetUp() override {
-        aft::App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        GetINIFileName(ini);
-        ASSERT_TRUE(sim.Ok());
-        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        Ini("TCP", "NormalTimeout", "2000");
-        Ini("Commhub", "DirectReadTimeout", "20000");
-        // Going online leaves the drive's non-volatile values where they are.
-        Ini("PreferencesCaldrOperation", "UploadNVMOptions", "1");
-        Ini("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
-        plat::MapComPort(7, sim.RtuPath());
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        RkProgram::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
-        CmpFamilyDoc::SetDeviceChooser([](CmpFamilyDoc::ScanRequest& r) {
-            r.modbusId = 1;
-            return std::string("127.0.0.1");
-        });
-        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-            for (const char* own : {"motor", "Motor", "RkInitialize.ini"})
-                if (r.text.find(own) != std::string::npos) return IDOK;
-            boxes.push_back(r.text);
-            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
-            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-    void TearDown() override {
-        CmpFamilyDoc::SetDeviceChooser({});
-        plat::SetMessageBoxAnswerer(m_previous);
-    }
-    void Ini(const char* section, const char* key, const std::string& value) {
-        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
     }
     void Device(CoRegistry& reg, const char* name, int value) { SetSimValue(sim, reg, name, value); }
     void DriveParam(int menu, int param, int value) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(menu) + R"(,"param":)" +
                             std::to_string(param) + R"(,"value":)" + std::to_string(value) + "}"));
     }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
-    static bool Click(ZentarView* view, CUApp* uapp, UAppNodeBase* node) {
-        CoSvcTreeCtrl* tree = view->GetTreeCtrl();
-        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
-        tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        return ProcessUntil(
-            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
-            10000);
-    }
-    void Shot(QWidget* w, const char* name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, name)));
-        }
-    }
-
-    aft::TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {

@@ -23,6 +23,7 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/projmodel/hardware/RkProgramFixture.h"
 #include "tests/sim/SimValues.h"
 #include "trace/Utils.h"
 #include "viewkit/CoSvcTreeCtrl.h"
@@ -39,7 +40,7 @@
 
 namespace option_pages_program {
 
-constexpr UINT kRkTemplate = 3303;
+using hardwaretest::kRkTemplate;
 
 template <class Node>
 Node* FindNodeOf(TqlNode<>* node) {
@@ -51,67 +52,7 @@ Node* FindNodeOf(TqlNode<>* node) {
     return nullptr;
 }
 
-class OptionPagesProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        aft::App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        GetINIFileName(ini);
-        ASSERT_TRUE(sim.Ok());
-        Ini("TCP", "Port", std::to_string(sim.TcpPort()));
-        Ini("TCP", "NormalTimeout", "2000");
-        Ini("Commhub", "DirectReadTimeout", "20000");
-        Ini("PreferencesCaldrOperation", "UploadNVMOptions", "1");
-        Ini("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "1");
-        plat::MapComPort(7, sim.RtuPath());
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        CmpFamilyDoc::SetDeviceChooser([](CmpFamilyDoc::ScanRequest& r) {
-            r.modbusId = 1;
-            return std::string("127.0.0.1");
-        });
-        m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-            for (const char* own : {"motor", "Motor", "RkInitialize.ini"})
-                if (r.text.find(own) != std::string::npos) return IDOK;
-            boxes.push_back(r.text);
-            if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
-            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-    void TearDown() override {
-        CmpFamilyDoc::SetDeviceChooser({});
-        plat::SetMessageBoxAnswerer(m_previous);
-    }
-    void Ini(const char* section, const char* key, const std::string& value) {
-        WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
-    }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
-    static bool Click(ZentarView* view, CUApp* uapp, UAppNodeBase* node) {
-        if (!node) return false;
-        CoSvcTreeCtrl* tree = view->GetTreeCtrl();
-        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
-        tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        return ProcessUntil(
-            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
-            10000);
-    }
-    void Shot(QWidget* w, const char* name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, name)));
-        }
-    }
-
-    aft::TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
-};
+class OptionPagesProgram : public hardwaretest::RkProgram {};
 
 TEST_F(OptionPagesProgram, ANewRkProjectEditsTheModulesPagesOnline) {
     AServerApp::Environment env;
