@@ -96,6 +96,11 @@ int UApp3SlotBase::RefreshSlotNode() {
     return 1;
 }
 
+void UApp3SlotBase::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
+    RefreshSlotNode();
+}
+
 std::string UApp3SlotBase::GetIpAddressString(RegistryIdType id0, RegistryIdType id1, RegistryIdType id2,
                                               RegistryIdType id3) {
     const RegistryIdType address[5] = {id0, id1, id2, id3, 0};

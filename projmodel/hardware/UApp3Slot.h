@@ -25,6 +25,9 @@ public:
     // Caption and help id again after a module change; the tree redraws
     // the node.
     virtual int RefreshSlotNode();
+    // A project rebuilt from its registry (an upload, an import) may have
+    // another module in the slot: the caption follows it.
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
 
     // The slot's text followed by the module's; "Unknown" for a slot number
     // outside 1 to 3.

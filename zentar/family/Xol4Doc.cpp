@@ -73,7 +73,7 @@ DWORD ParseDotted(const std::string& text) {
     return fields[0] << 24 | fields[1] << 16 | fields[2] << 8 | fields[3];
 }
 
-std::string SlotName(int slot, const char* item) { return "Slot" + std::to_string(slot) + "." + item; }
+std::string SlotName(int slot, const char* item) { return "Xol4Slot" + std::to_string(slot) + "." + item; }
 
 }  // namespace
 

@@ -12,11 +12,15 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/hardware/SlotEthernetSupportClass.h"
 #include "projmodel/hardware/UApp3Slot.h"
+#include "projmodel/hardware/Xol4PID.h"
 #include "projmodel/hardware/vmXol4Slot.h"
 #include "projmodel/setup/DriveEncoderPage.h"
 #include "registry/CoRegistry.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectPrograms.h"
+#include "registry/ProgramBlob.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/projmodel/hardware/RkProgramFixture.h"
@@ -27,6 +31,7 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 #include "zentar/family/CmpFamilyDoc.h"
+#include "zentar/family/Xol4Doc.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -34,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <fstream>
 #include <unistd.h>
@@ -196,6 +202,144 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
     Shot(app.Frame(), "hardware_program_drive_encoder_online");
 
     doc->DisconnectFromDevice(FALSE);
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// The round trip: a new option-module project with Slot 1 changed to an
+// Ethernet module on its page and the PID loop switched on on its page goes
+// to the simulated drive by Device > Download; a second new project takes it
+// back by Upload, slot, setting, programs and parameters equal.
+TEST_F(HardwareProgram, ASlotAndAModuleSettingChangedOnTheirPagesTravelThroughTheDriveAndBack) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxHardwareTrip-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 760);
+    QdMultiDocTemplate* rk = FindTemplate(app, kRkTemplate);
+    ASSERT_NE(rk, nullptr);
+    auto newProject = [&]() -> Xol4Doc* {
+        auto* d = dynamic_cast<Xol4Doc*>(NewProjectThroughMenu(app, rk, QStringLiteral("Ostrel Rk Setup")));
+        if (!d || !d->_SetAddress(1)) return nullptr;
+        // The drive answers at the project's Ethernet address; its reboot
+        // after the download is quick.
+        TqlVariant address(static_cast<unsigned long>(0x7F000001));
+        if (d->GetCoRegistry().SetAttribute("SlotTmplEthernet.IpAddress", ATTR_cvxValue, address) != S_OK) return nullptr;
+        d->SetRebootWaitSeconds(10);
+        d->SetRebootDelayMs(100);
+        Xol4RebootDlg::Timing fast;
+        fast.modeChangeLimit = 4;
+        fast.msDivisor = 20;
+        d->SetRebootTiming(fast);
+        MarkProgramsForTransfer(d->GetCoRegistry());
+        roundtrip::MarkInstancesForTransfer(d->GetCoRegistry());
+        // The description data gives no object an encode group: the
+        // hardware (the slots' module types, in the program the module
+        // fits its slots from) and the PID loop are marked to travel.
+        int marked = 0;
+        for (auto [object, group] : {std::pair<RegistryIdType, int>{0x5042, 21}, {0x50BF, 4}}) {
+            RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
+            RegNode* node = d->GetCoRegistry().GetRegNode(at);
+            if (!node) return nullptr;
+            node->SetAttribute(ATTR_EncodeGroup, TqlVariant(group));
+            wholetransfer::MarkParameters(node, marked);
+        }
+        return d;
+    };
+    Xol4Doc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    ASSERT_NE(uapp, nullptr);
+    CoRegistry& reg = doc->GetCoRegistry();
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    // A module takes no project without a user program.
+    ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+
+    // Slot 1's page: an Ethernet module fitted there.
+    auto* slot1 = dynamic_cast<UApp3SlotBase*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idSlot1));
+    ASSERT_NE(slot1, nullptr);
+    ASSERT_TRUE(Click(view, uapp, slot1));
+    ASSERT_NE(slot1->SlotPage(), nullptr);
+    TqlVariant ethernet(9L);
+    ASSERT_EQ(slot1->SlotPage()->SetAttribute(41199, ATTR_cvxValue, ethernet), 1);
+    // The module fitted answers at the drive's address.
+    TqlVariant address(static_cast<unsigned long>(0x7F000001));
+    ASSERT_EQ(reg.SetAttribute("Xol4Slot1.IpAddress", ATTR_cvxValue, address), S_OK);
+    ASSERT_EQ(doc->_GetEthernetAddresFromRegistry(), "127.0.0.1");
+    // The PID loop's page: the loop is used.
+    std::function<UAppNodeBase*(TqlNode<>*)> findPid = [&](TqlNode<>* node) -> UAppNodeBase* {
+        for (; node; node = node->GetNext()) {
+            if (auto* found = dynamic_cast<UApp3Xol4PID*>(node)) return found;
+            if (TqlNode<>* child = node->GetChild())
+                if (UAppNodeBase* found = findPid(child->FindHead())) return found;
+        }
+        return nullptr;
+    };
+    UAppNodeBase* pid = findPid(uapp->GetUappRoot());
+    ASSERT_TRUE(pid && Click(view, uapp, pid));
+    auto* pidPage = dynamic_cast<vmXol4PID*>(pid->GetViewManager());
+    ASSERT_NE(pidPage, nullptr);
+    TqlVariant on(1L);
+    EXPECT_EQ(pidPage->SetAttribute(vmXol4PID::kUsed, ATTR_cvxValue, on), 1);
+    auto value = [](CoRegistry& r, const char* name) {
+        TqlVariant v;
+        return SUCCEEDED(r.GetAttribute(name, ATTR_cvxValue, v)) ? v.GetText() : std::string("<none>");
+    };
+    ASSERT_NE(value(reg, "PID.PIDUsed"), "0");
+
+    // The drive holds the module at the project's revision, at rest.
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc->GetRegistry()->GetInterfaceRev(rev, base);
+    const int moduleRev = static_cast<int>(rev);
+    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"}) Device(reg, name, moduleRev);
+    Device(reg, "ProductRevInfo.PreventUpload", 0);
+    Device(reg, "SysProgram.WarmStart", 0);
+    TqlVariant mode;
+    ASSERT_EQ(reg.GetAttribute("RkDrive.DriveMode", ATTR_cvxValue, mode), S_OK);
+    DriveParam(11, 31, static_cast<int>(static_cast<long>(mode)));
+    DriveParam(8, 9, 0);
+    DriveParam(17, 51, moduleRev);
+    for (std::pair<RegistryIdType, RegistryIdType> at :
+         {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x2060}, {0x5006, 0x206A}, {0x500A, 0x206B}, {0x5012, 0x2025}}) {
+        RegistryIdType path[5] = {at.first, at.second, 0, 0, 0};
+        TqlVariant v;
+        ASSERT_EQ(reg.GetAttribute(path, ATTR_cvxValue, v), S_OK);
+        SetSimValueAt(sim, {at.first, at.second}, static_cast<size_t>(v.GetSize()), 0);
+    }
+
+    // Device > Download.
+    boxes.clear();
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_GLOBAL_DOWNLOAD);
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    const std::string programs = roundtrip::Programs(reg);
+    Shot(app.Frame(), "hardware_program_downloaded");
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_GLOBAL_DISCONNECT);
+
+    // A second new project's Upload.
+    Xol4Doc* copy = newProject();
+    ASSERT_NE(copy, nullptr);
+    boxes.clear();
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_DEVICE_UPLOADDRIVE);
+    CoRegistry& back = copy->GetCoRegistry();
+    // The new project is replaced without a question.
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EnumXol4SlotType type{};
+    ASSERT_EQ(copy->GetRegistry()->GetXol4SlotType(1, type), S_OK) << AllBoxes();
+    EXPECT_EQ(static_cast<int>(type), 9);
+    EXPECT_EQ(roundtrip::Programs(back), programs);
+    for (const char* name : {"Hardware.Slot1ModuleType", "RkDrive.DriveMode",
+                             "MotorAxis.cvxDriveContinuousCurrent", "PID.PIDUsed"})
+        EXPECT_EQ(value(back, name), value(reg, name)) << name;
+    auto* slotBack = dynamic_cast<UApp3SlotBase*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idSlot1));
+    ASSERT_NE(slotBack, nullptr);
+    EXPECT_EQ(slotBack->GetCaption(), "Slot 1 - Xol-Ethernet");
+    Shot(app.Frame(), "hardware_program_uploaded");
+
+    copy->DisconnectFromDevice(FALSE);
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();
