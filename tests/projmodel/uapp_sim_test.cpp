@@ -98,7 +98,7 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     UAppNodeBase* root = uapp.GetUappRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(pv.Rows(), (std::vector<std::string>{"Axis 1", "Status", "Graph", "Setup", "Faults", "Devices / Vars",
-                                              "Programmable Limit Switches", "Capture", "Queue", "Timers", "User Variables", "User Bits",
+                                              "Programmable Limit Switches", "Capture", "Queue", "Timers", "User Variables", "User Bits", "Packed Bits Control Words", "Packed Bits Status Words",
                                               "I/O Setup", "Assignments", "Selector", "Digital Inputs", "Digital Outputs",
                                               "Analog Input", "Analog Outputs", "Motion", "Jogs", "Homes", "Indexes", "Gearing", "Cam Tables", "Programs", "Cyclic Programs",
                                               "Motion Programs", "Real Time Programs", "Network", "Modbus"}));
