@@ -96,16 +96,6 @@ protected:
         TqlVariant v(value);
         ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
     }
-    static BOOL Enabled(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
-        return on;
-    }
-    static BOOL Visible(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
-        return on;
-    }
     // The tab control 44001 of the page shown and the module page it shows.
     CoSvcTabCtrl* Tab(BaseViewManager* = nullptr) {
         for (size_t i = 0; i < pv.view.GetControlCount(); ++i)

@@ -90,16 +90,6 @@ protected:
         TqlVariant v(value);
         ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
     }
-    static BOOL Enabled(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
-        return on;
-    }
-    static BOOL Visible(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
-        return on;
-    }
     // The captions of the tab bars the page shows.
     QStringList Tabs() {
         QStringList out;

@@ -83,16 +83,6 @@ protected:
         ASSERT_EQ(ir->SetAttribute(a, ATTR_cvxValue, v), S_OK);
     }
     bool Exists(std::initializer_list<RegistryIdType> ids) { return Value(ids, -98765) != -98765; }
-    static BOOL Enabled(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
-        return on;
-    }
-    static BOOL Visible(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
-        return on;
-    }
     std::vector<std::string> Printed(UAppNodeBase* node, DWORD options) {
         QImage image(850, 1100, QImage::Format_RGB32);
         image.setDotsPerMeterX(3937);

@@ -88,16 +88,6 @@ protected:
         TqlVariant v(value);
         ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
     }
-    static BOOL Enabled(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
-        return on;
-    }
-    static BOOL Visible(BaseViewManager* page, UINT id) {
-        BOOL on = FALSE;
-        if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
-        return on;
-    }
     // The texts a node prints with the setup section chosen.
     std::vector<std::string> Printed(UAppNodeBase* node) {
         QImage image(850, 1100, QImage::Format_RGB32);
