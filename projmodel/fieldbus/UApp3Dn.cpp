@@ -52,6 +52,14 @@ void UApp3Dn::LoadFromRegistry(int& ok, std::string& messages, int continueOnFai
     UAppNodeBase::LoadFromRegistry(ok, messages, continueOnFailure);
 }
 
+// After an upload the project is rebuilt from its registry: the assembly
+// blocks are the ones the uploaded table holds.
+void UApp3Dn::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    m_Map.Initialize(ok, messages, continueOnFailure);
+    fieldbus::ReportLoad(GetUApp(), "DeviceNet", m_Map.GetLoadReport());
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
+}
+
 std::string UApp3Dn::UserAddress(int handle) {
     IKor3Variables* vars = nullptr;
     IRegistry* reg = _GetRegistryInterface();

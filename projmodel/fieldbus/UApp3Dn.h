@@ -19,6 +19,7 @@ public:
     // Reloads the map; mappings it could not keep are reported to the user
     // and the project is marked modified.
     void LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     void SendToRegistry(int&, std::string&, int) override {}
     void Print(PrintJob* job) override;
 

@@ -135,6 +135,25 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_TRUE(Online(*doc, 0));
     app->Frame()->SendCommand(kDisconnect);
 
+    // A second new Kor-3DN project's Device > Upload brings the assembly
+    // table back: the dropped variable sits again on bit 0 of block 1.
+    ZentarBaseDoc* dnCopy = NewOf(kKor3DnTemplate, "Kor-3DN Setup", false);
+    ASSERT_NE(dnCopy, nullptr);
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    app->Frame()->SendCommand(kUpload);
+    EXPECT_EQ(DnTable(*dnCopy), DnTable(*doc)) << Boxes();
+    auto* dnBack = dynamic_cast<UApp3Dn*>(dnCopy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idDn));
+    ASSERT_NE(dnBack, nullptr);
+    auto* dnPage = dynamic_cast<vmDn*>(Choose(*dnCopy, dnBack));
+    ASSERT_NE(dnPage, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return dnPage->LoadedMask() == vmDn::kComplete; }, 10000));
+    const int copiedBit = FirstOfType(*dnCopy, 7);
+    ASSERT_NE(copiedBit, 0);
+    ASSERT_NE(dnBack->GetMap().GetAssemblyBlock(1), nullptr);
+    EXPECT_EQ(dnBack->GetMap().GetAssemblyBlock(1)->words[0].cells[15].handle, copiedBit);
+    app->Frame()->SendCommand(kDisconnect);
+
     // A Kor-3PB project: a send and a receive module of two words each.
     ZentarBaseDoc* pbDoc = NewOf(kKor3PbTemplate, "Kor-3PB Setup", true);
     ASSERT_NE(pbDoc, nullptr);
