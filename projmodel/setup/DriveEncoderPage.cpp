@@ -63,7 +63,7 @@ setup::ReadBack Pair(RegistryIdType object, RegistryIdType from, RegistryIdType 
 }  // namespace
 
 const char* const vmDriveEncoder::kMotorNote =
-    "Note: Phase Resistance and Phase Inductance are defined as phase to neutral. If the motor specification has a "
+    "Note: Phase Resistance and Phase Inductance are defined as phase to neutral. If the motor data sheet gives a "
     "phase to phase value, then divide by 2 before entering Phase Resistance and Phase Inductance here.\n\n"
     "IMPORTANT: For Pellor and Ostrel Rk size 0 drives, divide the Phase Resistance value by 10 before entering.\n\n"
     "For Ostrel Rk size 1 to size 5, no change to Phase Resistance is necessary.\n\n"
