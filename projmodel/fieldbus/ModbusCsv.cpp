@@ -1,5 +1,14 @@
 #include "projmodel/fieldbus/ModbusCsv.h"
 
+#include "corelib/IKor3Variables.h"
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
+
+#include <fstream>
+#include <iterator>
+
 namespace fieldbus {
 
 std::string TrimCsvSpaces(const std::string& text) {
@@ -77,6 +86,67 @@ bool ParseCsvNumber(const std::string& text, uint32_t max, uint32_t& value) {
     if (n > max) return false;
     value = static_cast<uint32_t>(n);
     return true;
+}
+
+void WarnCsv(const std::string& text) { plat::MessageBox(text, "", MB_OK | MB_ICONWARNING); }
+
+int WriteModbusCsvFile(const std::string& path, const char* columnLines, const std::function<void(std::ostream&)>& rows) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        WarnCsv("Unable to open file - " + path);
+        return 0;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %s", path.c_str());
+    out << "; Coldmere Caldris Pro ModBus Table\r\n"
+           "[MODBUS]  ; Table Format Type definition\r\n"
+           ";\r\n"
+        << columnLines;
+    rows(out);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export Complete");
+    out.close();
+    if (!out) {
+        WarnCsv("Unable to write file - " + path);
+        return 0;
+    }
+    return 1;
+}
+
+CsvFileRead ReadModbusCsvFile(const std::string& path, IKor3Variables* variables, const CsvRowTaker& take) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        WarnCsv("Unable to open file - " + path);
+        return CsvFileRead::kNotOpened;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
+    if (variables) variables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
+    const std::vector<CsvRecord> records = ParseModbusCsv(content);
+    if (!records.empty() && records.front().text.find("[MODBUS]") == std::string::npos) {
+        WarnCsv("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
+                records.front().text + " .");
+        return CsvFileRead::kNoKeyWord;
+    }
+    for (size_t i = 1; i < records.size(); ++i) {
+        const CsvRecord& r = records[i];
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
+        const std::string name = TrimCsvSpaces(r.fields.empty() ? std::string() : r.fields[0]);
+        int handle = 0;
+        if (name.empty() || !variables ||
+            variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle) != S_OK || handle == 0 ||
+            handle == -1) {
+            WarnCsv("Unable to find Variable - \"" + name + "\"");
+            continue;
+        }
+        uint32_t address = 0;
+        if (r.fields.size() < 4 || !ParseCsvNumber(r.fields[3], 0xFFFF, address)) {
+            const std::string given = r.fields.size() < 4 ? "(none)" : TrimCsvSpaces(r.fields[3]);
+            WarnCsv("Modbus Address " + given + " can not be assigned to the Variable - \"" + name + "\"");
+            continue;
+        }
+        take(handle, address, name);
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import Complete");
+    return CsvFileRead::kRead;
 }
 
 }  // namespace fieldbus

@@ -13,8 +13,7 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <sstream>
 
 namespace modbus_detail {
@@ -339,78 +338,35 @@ int ZentarModBus::SendToRegistry() {
 
 // ---- CSV ----
 
-void ZentarModBus::Warn(const std::string& text) const { plat::MessageBox(text, "", MB_OK | MB_ICONWARNING); }
+void ZentarModBus::Warn(const std::string& text) const { fieldbus::WarnCsv(text); }
 
 int ZentarModBus::ExportModbusCsv(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Warn("Unable to open file - " + path);
-        return 0;
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %s", path.c_str());
-    out << "; Coldmere Caldris Pro ModBus Table\r\n"
-           "[MODBUS]  ; Table Format Type definition\r\n"
-           ";\r\n"
-           ";Variable,DataType,Device Name,Modbus Address,Bit Number,Access,Units,Decimal,Initialize to,Range,Help\r\n"
-           ";---------,---------,----------,-----------,-----------,-----------,----------,----------,--------,"
-           "---------,---------\r\n";
-    int number = 0;
-    for (const ModbusAssignment& a : m_Assignments) {
-        std::string row;
-        if (m_pDictionary) m_pDictionary->GetVarHandleCSVString(a.handle, "", a.address, row, 1);
-        if (!row.empty() && row.back() == '\n') row.pop_back();
-        out << row << "\r\n";
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %d - %s", ++number, row.substr(0, 50).c_str());
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export Complete");
-    out.close();
-    if (!out) {
-        Warn("Unable to write file - " + path);
-        return 0;
-    }
-    return 1;
+    return fieldbus::WriteModbusCsvFile(
+        path,
+        ";Variable,DataType,Device Name,Modbus Address,Bit Number,Access,Units,Decimal,Initialize to,Range,Help\r\n"
+        ";---------,---------,----------,-----------,-----------,-----------,----------,----------,--------,"
+        "---------,---------\r\n",
+        [this](std::ostream& out) {
+            int number = 0;
+            for (const ModbusAssignment& a : m_Assignments) {
+                std::string row;
+                if (m_pDictionary) m_pDictionary->GetVarHandleCSVString(a.handle, "", a.address, row, 1);
+                if (!row.empty() && row.back() == '\n') row.pop_back();
+                out << row << "\r\n";
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %d - %s", ++number,
+                                               row.substr(0, 50).c_str());
+            }
+        });
 }
 
 int ZentarModBus::ImportModbusCsv(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Warn("Unable to open file - " + path);
-        return 0;
-    }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
-    if (m_pVariables) m_pVariables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
-    const std::vector<fieldbus::CsvRecord> records = fieldbus::ParseModbusCsv(content);
-    for (size_t i = 0; i < records.size(); ++i) {
-        const fieldbus::CsvRecord& r = records[i];
-        if (i == 0) {
-            if (r.text.find("[MODBUS]") != std::string::npos) continue;
-            Warn("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
-                 r.text + " .");
-            break;
-        }
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
-        const std::string name = fieldbus::TrimCsvSpaces(r.fields.empty() ? std::string() : r.fields[0]);
-        int handle = 0;
-        if (name.empty() || !m_pVariables ||
-            m_pVariables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle) != S_OK ||
-            handle == 0 || handle == -1) {
-            Warn("Unable to find Variable - \"" + name + "\"");
-            continue;
-        }
-        uint32_t address = 0;
-        if (r.fields.size() < 4 || !fieldbus::ParseCsvNumber(r.fields[3], 0xFFFF, address)) {
-            const std::string given = r.fields.size() < 4 ? "(none)" : fieldbus::TrimCsvSpaces(r.fields[3]);
-            Warn("Modbus Address " + given + " can not be assigned to the Variable - \"" + name + "\"");
-            continue;
-        }
-        if (!CanAssign(handle, address, 0)) {
-            Warn(modbus_detail::Format("Modbus Address %d can not be assigned to the Variable - \"%s\"", address, name));
-            continue;
-        }
-        if (!AssignVariable(handle, address))
-            Warn(modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address, name));
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import Complete");
-    return 1;
+    const fieldbus::CsvFileRead read =
+        fieldbus::ReadModbusCsvFile(path, m_pVariables, [this](int handle, uint32_t address, const std::string& name) {
+            if (!CanAssign(handle, address, 0))
+                Warn(modbus_detail::Format("Modbus Address %d can not be assigned to the Variable - \"%s\"", address, name));
+            else if (!AssignVariable(handle, address))
+                Warn(modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address, name));
+        });
+    // A file without its key word was read: it assigned nothing, and the user was told.
+    return read == fieldbus::CsvFileRead::kNotOpened ? 0 : 1;
 }

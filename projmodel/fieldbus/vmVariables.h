@@ -4,23 +4,17 @@
 // Delete all, and Load and Save of the map's CSV file. Every successful
 // change marks the node modified, so the project asks to be saved.
 #pragma once
-#include "projmodel/BaseViewManager.h"
+#include "projmodel/fieldbus/ModbusMapPageBase.h"
 #include "projmodel/fieldbus/ZentarModBus.h"
 
 #include <functional>
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
-class DragDataNode;
-class DragTreeModel;
 class ITreeList;
-class IViewkit;
 class ModbusAddressDlg;
 class UApp3Variables;
 
-class vmVariables : public BaseViewManager {
+class vmVariables : public ModbusMapPageBase {
 public:
     static constexpr UINT kTab = 44001;
     static constexpr UINT kAssignmentsTab = 4073;
@@ -41,8 +35,6 @@ public:
     static constexpr UINT kMenuWordSwap = 42440;  // the option module's, on the shared list pane
     static constexpr UINT kButtons[] = {kAssign, kDelete, kDeleteAll, kLoad, kSave, kLoad2, kSave2};
 
-    // Asks for a file: the path, or empty when the user cancelled.
-    using FileChooser = std::function<std::string(bool save)>;
     // Shows the address dialog: IDOK (with the dialog's address) or IDCANCEL.
     using AddressAsker = std::function<int(ModbusAddressDlg& dialog)>;
     // Seams for tests and batch runs; empty: the standard dialogs.
@@ -55,8 +47,6 @@ public:
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
     int SetSize(UINT dialogId, RECT& rect) override;
-    int ChangeOnlineStatus(UINT online) override;
-    void RefreshView() override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int LeftClick(UINT controlId, DWORD item) override;
@@ -70,37 +60,31 @@ public:
     void DeleteAll();
     void Load();
     void Save();
-    // Selects a node of the variables tree as a click does.
-    void SelectTreeNode(TqlNode<>* node);
     // Assigns the variables of a branch, one dialog per area group.
     void AssignMany(TqlNode<>* branch);
     // Assigns one variable through the address dialog; true when it was assigned.
     bool AssignOne(int handle);
 
-    BOOL IsButtonEnabled(UINT id) const;
-    DragDataNode* GetTreeTop() const;
     // The handle of each row of the assignment list, in order.
     std::vector<int> ListHandles() const;
     int SelectedHandle() const { return m_nSelected; }
 
+protected:
+    ZentarVariables* TreeDictionary() override;
+    UINT AssignButton() const override { return kAssign; }
+    bool CanAssign(int handle, bool branch) override;
+
 private:
     ZentarModBus* Map() const;
     UApp3Variables* VariablesNode() const;
-    void EnableButton(UINT id, BOOL enable);
     void SetButtonsByMap();
+    // The buttons once a variable has been assigned.
+    void SetButtonsAssigned(BOOL any);
     void ReloadList(int selectHandle);
     void ClearList();
-    void BuildTree();
-    void Modified();
-    static std::vector<int> HandlesOf(TqlNode<>* branch);
 
-    ITreeList* m_pTree = nullptr;
     ITreeList* m_pList = nullptr;
     ITreeList* m_pSecondList = nullptr;
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nTreeLevel = -1;
-    TqlNode<>* m_pClicked = nullptr;
     TqlNode<>* m_pListHead = nullptr;
     int m_nSelected = 0;
-    std::map<UINT, std::vector<IViewkit*>> m_buttons;  // a button may sit on the page and on a pane
 };

@@ -14,8 +14,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
-#include <fstream>
-#include <iterator>
+#include <ostream>
 
 namespace menu_setup_detail {
 
@@ -27,8 +26,6 @@ const UAppNodeFactory::Scoped* Register() {
 }
 [[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
 
-void Warn(const std::string& text) { plat::MessageBox(text, "", MB_OK | MB_ICONWARNING); }
-
 std::string ParameterName(uint32_t p) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%02u", p / 100, p % 100);
@@ -37,7 +34,7 @@ std::string ParameterName(uint32_t p) {
 
 }  // namespace menu_setup_detail
 
-using menu_setup_detail::Warn;
+using fieldbus::WarnCsv;
 
 UApp3Xol4MenuSetup::UApp3Xol4MenuSetup(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     : UAppNodeBase(uapp, view, resources) {
@@ -155,71 +152,27 @@ void UApp3Xol4MenuSetup::Print(PrintJob* job) {
 }
 
 int UApp3Xol4MenuSetup::SaveModbusCsv(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Warn("Unable to open file - " + path);
-        return 0;
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export %s", path.c_str());
-    out << "; Coldmere Caldris Pro ModBus Table\r\n"
-           "[MODBUS]  ; Table Format Type definition\r\n"
-           ";\r\n"
-           ";Variable,DataType,Device Name,Modbus Address,Bit Number,Access,Units,Decimal,Modbus Function,"
-           "Initialize to,Range,Help\r\n"
-           ";---------,---------,----------,-----------,-----------,-----------,-----------,----------,----------,"
-           "--------,---------,---------\r\n";
-    ZentarVariables* dictionary = GetDictionary();
-    for (int m = 0; m < kMenuCount; ++m) GetMenu(static_cast<Menu>(m)).ExportModbusCsv(out, dictionary);
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Export Complete");
-    out.close();
-    if (!out) {
-        Warn("Unable to write file - " + path);
-        return 0;
-    }
-    return 1;
+    return fieldbus::WriteModbusCsvFile(
+        path,
+        ";Variable,DataType,Device Name,Modbus Address,Bit Number,Access,Units,Decimal,Modbus Function,"
+        "Initialize to,Range,Help\r\n"
+        ";---------,---------,----------,-----------,-----------,-----------,-----------,----------,----------,"
+        "--------,---------,---------\r\n",
+        [this](std::ostream& out) {
+            ZentarVariables* dictionary = GetDictionary();
+            for (int m = 0; m < kMenuCount; ++m) GetMenu(static_cast<Menu>(m)).ExportModbusCsv(out, dictionary);
+        });
 }
 
 int UApp3Xol4MenuSetup::LoadModbusCsv(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Warn("Unable to open file - " + path);
-        return 0;
-    }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
-    // System level, so that every variable can be found by its name.
-    if (m_pVariables) m_pVariables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
-    const std::vector<fieldbus::CsvRecord> records = fieldbus::ParseModbusCsv(content);
-    if (!records.empty() && records.front().text.find("[MODBUS]") == std::string::npos) {
-        Warn("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
-             records.front().text + " .");
-        return 0;
-    }
-    for (size_t i = 1; i < records.size(); ++i) {
-        const fieldbus::CsvRecord& r = records[i];
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
-        const std::string name = fieldbus::TrimCsvSpaces(r.fields.empty() ? std::string() : r.fields[0]);
-        int handle = 0;
-        if (name.empty() || !m_pVariables ||
-            m_pVariables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle) != S_OK ||
-            handle == 0 || handle == -1) {
-            Warn("Unable to find Variable - \"" + name + "\"");
-            continue;
-        }
-        uint32_t address = 0;
-        if (r.fields.size() < 4 || !fieldbus::ParseCsvNumber(r.fields[3], 0xFFFF, address)) {
-            const std::string given = r.fields.size() < 4 ? "(none)" : fieldbus::TrimCsvSpaces(r.fields[3]);
-            Warn("Modbus Address " + given + " can not be assigned to the Variable - \"" + name + "\"");
-            continue;
-        }
-        Xol4MenuMgr* menu = ManagerOfParameter(MenuParameterFromModbusAddress(address));
-        if (!menu) {
-            Warn("Modbus Address " + std::to_string(address) + " is in none of the drive menus - \"" + name + "\"");
-            continue;
-        }
-        if (!menu->AddImportedAssignment(handle, address))
-            Warn("Modbus Address " + std::to_string(address) + " can not be assigned to the Variable - \"" + name + "\"");
-    }
-    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import Complete");
-    return 1;
+    const fieldbus::CsvFileRead read =
+        fieldbus::ReadModbusCsvFile(path, m_pVariables, [this](int handle, uint32_t address, const std::string& name) {
+            Xol4MenuMgr* menu = ManagerOfParameter(MenuParameterFromModbusAddress(address));
+            if (!menu)
+                WarnCsv("Modbus Address " + std::to_string(address) + " is in none of the drive menus - \"" + name + "\"");
+            else if (!menu->AddImportedAssignment(handle, address))
+                WarnCsv("Modbus Address " + std::to_string(address) + " can not be assigned to the Variable - \"" + name +
+                     "\"");
+        });
+    return read == fieldbus::CsvFileRead::kRead ? 1 : 0;
 }

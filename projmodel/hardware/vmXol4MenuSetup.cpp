@@ -1,13 +1,10 @@
 #include "projmodel/hardware/vmXol4MenuSetup.h"
 
-#include "corelib/TqlWinRegistry.h"
-#include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/MenuAssignDlg.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeModel.h"
-#include "projmodel/programs/DragTreeTables.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/ISplitter.h"
 #include "viewkit/ITab.h"
@@ -15,32 +12,12 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
 
-#include <QFileDialog>
-
 #include <algorithm>
-#include <functional>
 
 namespace menu_page {
 
-using Menu = UApp3Xol4MenuSetup::Menu;
-// Derived: the description data give the variables no Modbus group of
-// levels, so the tree takes the program group's, as the Modbus map does.
-constexpr EnumUserLevelGroup kModbusGroup = static_cast<EnumUserLevelGroup>(0);
-
 vmXol4MenuSetup::FileChooser g_chooser;
 vmXol4MenuSetup::ParameterAsker g_asker;
-
-std::string ChooseFile(bool save) {
-    if (g_chooser) return g_chooser(save);
-    const QString filter = QStringLiteral("Comma Seperated Values (*.csv);;All Files (*.*)");
-    // The save dialog asks before an existing file is replaced.
-    const QString path = save ? QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), QStringLiteral("*.csv"), filter)
-                              : QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QStringLiteral("*.csv"), filter);
-    if (path.isEmpty()) return {};
-    std::string out = path.toStdString();
-    if (save && !path.contains(QLatin1Char('.'))) out += ".csv";
-    return out;
-}
 
 int AskParameter(MenuAssignDlg& dialog) { return g_asker ? g_asker(dialog) : dialog.DoModal(); }
 
@@ -70,7 +47,7 @@ void vmXol4MenuSetup::SetFileChooser(FileChooser chooser) { menu_page::g_chooser
 void vmXol4MenuSetup::SetParameterAsker(ParameterAsker asker) { menu_page::g_asker = std::move(asker); }
 
 vmXol4MenuSetup::vmXol4MenuSetup(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : BaseViewManager(dialogId, node, view, resources) {}
+    : ModbusMapPageBase(dialogId, node, view, resources, kWordSwap) {}
 
 vmXol4MenuSetup::~vmXol4MenuSetup() {
     _CleanUpNode();
@@ -84,8 +61,14 @@ Xol4MenuMgr* vmXol4MenuSetup::Manager(const Group& g) const {
     return node && node->HasMenu(g.menu) ? &node->GetMenu(g.menu) : nullptr;
 }
 
-void vmXol4MenuSetup::Modified() {
-    if (m_pNode) m_pNode->SetModified();
+ZentarVariables* vmXol4MenuSetup::TreeDictionary() {
+    UApp3Xol4MenuSetup* node = MenuNode();
+    return node ? node->GetDictionary() : nullptr;
+}
+
+bool vmXol4MenuSetup::CanAssign(int handle, bool branch) {
+    Xol4MenuMgr* menu = Manager(CurrentGroup());
+    return menu && (branch || menu->SuggestParameter(handle) != 0);
 }
 
 const vmXol4MenuSetup::Group* vmXol4MenuSetup::GroupOfControl(UINT id) {
@@ -112,16 +95,11 @@ int vmXol4MenuSetup::_FirstChangeMapping(UINT id) {
     CUApp* uapp = GetpUApp();
     switch (id) {
     case kSplitter:
-    case kSplitterOlder: {
-        if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
-            if (uapp) splitter->SetContainer(uapp);
-            splitter->CreateLeftPane(kTreePane);
-            splitter->CreateRightPane(id == kSplitter ? kMenusPane : kGroups[UApp3Xol4MenuSetup::kMenu70].dialog);
-            splitter->SetPersistence("Variables_Splitter");
-            splitter->Release();
-        }
+    case kSplitterOlder:
+        fieldbus::SetUpSplitter(control, uapp, kTreePane,
+                                id == kSplitter ? kMenusPane : kGroups[UApp3Xol4MenuSetup::kMenu70].dialog,
+                                "Variables_Splitter");
         return 1;
-    }
     case kTab: {
         m_bTabsLoaded = 0;
         return 1;
@@ -134,24 +112,11 @@ int vmXol4MenuSetup::_FirstChangeMapping(UINT id) {
         }
         return 1;
     }
-    case kTree: {
-        SetPublisherToCUApp(control);
-        if (m_pTree) m_pTree->Release();
-        m_pTree = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!m_pTree) return 1;
-        control->SetResourceInstance(m_hResources);
-        if (uapp) m_pTree->SetImageList(&uapp->GetProgramImageList());
-        m_pTree->SetDragType(2);
-        m_nTreeLevel = -1;
-        RefreshView();
+    case kTree:
+        MapTree(control, m_hResources);
         return 1;
-    }
     case kSecondList: {
-        SetPublisherToCUApp(control);
-        if (m_pSecondList) m_pSecondList->Release();
-        m_pSecondList = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!m_pSecondList) return 1;
-        control->SetResourceInstance(m_hResources);
+        if (!MapTreeList(control, m_pSecondList, m_hResources, false)) return 1;
         m_pSecondList->AddDragFormat(2);
         m_pSecondList->SetColumns({"Vireo Parameters", "Register"});
         return 1;
@@ -165,21 +130,14 @@ int vmXol4MenuSetup::_FirstChangeMapping(UINT id) {
     const Group* g = GroupOfControl(id);
     if (!g || id == g->dialog) return 0;
     if (id == g->list) {
-        SetPublisherToCUApp(control);
         ITreeList*& list = m_pLists[g->menu];
-        if (list) list->Release();
-        list = fieldbus::QueryControl<ITreeList>(control, IID_ITreeList);
-        if (!list) return 1;
-        control->SetResourceInstance(m_hResources);
-        if (uapp) list->SetImageList(&uapp->GetProgramImageList());
+        if (!MapTreeList(control, list, m_hResources, true)) return 1;
         list->AddDragFormat(2);
         list->SetColumns({"Vireo Parameters", "Register", "Modbus Address"}, {1.5f, 1.3f});
         ReloadList(*g, 0);
         return 1;
     }
-    m_buttons[id].push_back(control);
-    SetPublisherToCUApp(control, ATTR_cvxValue);
-    control->EnableWindow(FALSE);
+    MapButton(id, control);
     return 1;
 }
 
@@ -192,20 +150,6 @@ void vmXol4MenuSetup::LoadMenuTabs() {
     const char* captions[] = {"Menu 18", "Menu 19", "Menu 20 - 16", "Menu 20 - 32", "Menu 70"};
     for (UINT i = 0; i < UApp3Xol4MenuSetup::kMenuCount; ++i) tab->LoadDialog(kGroups[i].dialog, captions[i], i);
     tab->Release();
-}
-
-void vmXol4MenuSetup::EnableButton(UINT id, BOOL enable) {
-    auto it = m_buttons.find(id);
-    if (it == m_buttons.end()) return;
-    for (IViewkit* c : it->second) c->EnableWindow(enable);
-}
-
-BOOL vmXol4MenuSetup::IsButtonEnabled(UINT id) const {
-    auto it = m_buttons.find(id);
-    if (it == m_buttons.end() || it->second.empty()) return FALSE;
-    BOOL on = FALSE;
-    it->second.front()->IsWindowEnabled(&on);
-    return on;
 }
 
 // A CSV file loads only into an empty map and covers all five menus.
@@ -231,28 +175,15 @@ int vmXol4MenuSetup::DialogLoaded(UINT dialogId) {
 
 int vmXol4MenuSetup::_CleanUpNode() {
     m_bDialogLoaded = 0;
-    auto release = [](ITreeList*& list) {
-        if (!list) return;
-        list->RemoveAllData();
-        list->Release();
-        list = nullptr;
-    };
-    release(m_pTree);
-    release(m_pSecondList);
+    ReleaseTreeAndButtons();
+    fieldbus::ReleaseLists({&m_pSecondList});
     for (int m = 0; m < UApp3Xol4MenuSetup::kMenuCount; ++m) {
-        release(m_pLists[m]);
+        fieldbus::ReleaseLists({&m_pLists[m]});
         if (m_pHeads[m]) m_pHeads[m]->DeleteMeAndMySiblings();
         m_pHeads[m] = nullptr;
         m_nSelected[m] = 0;
     }
-    m_buttons.clear();
-    m_pClicked = nullptr;
     m_bTabsLoaded = 0;
-    return 1;
-}
-
-int vmXol4MenuSetup::ChangeOnlineStatus(UINT online) {
-    EnableControl(kWordSwap, online == 1 ? FALSE : TRUE);
     return 1;
 }
 
@@ -265,15 +196,8 @@ int vmXol4MenuSetup::SetSize(UINT dialogId, RECT& rect) {
         if (IViewkit* c = GetControl(id)) c->SetWindowPos(0, 0, std::max(0, w - right), std::max(0, h - bottom));
     };
     if (dialogId == m_uiDialog) {
-        if (IViewkit* tab = GetControl(kTabOlder)) {
-            // The older layout's tab stays below the word-order switch.
-            int top = 40;
-            RECT tabRect{}, swapRect{};
-            IViewkit* swap = GetControl(kWordSwap);
-            if (swap && SUCCEEDED(tab->GetWindowRect(&tabRect)) && SUCCEEDED(swap->GetWindowRect(&swapRect)))
-                top = std::max(kMargin, static_cast<int>(tabRect.top - swapRect.top) + kMargin);
-            tab->SetWindowPos(kMargin, top, std::max(0, w - 2 * kMargin), std::max(0, h - top - kMargin));
-        }
+        // The older layout's tab stays below the word-order switch.
+        PlaceTabBelowSwap(kTabOlder, w, h);
         fill(kSplitter, kMargin, kMargin);
         // Once: the tree takes two fifths, so that the menus' five tabs
         // and the lists' three columns fit beside it.
@@ -293,18 +217,7 @@ int vmXol4MenuSetup::SetSize(UINT dialogId, RECT& rect) {
         // row laid out at no width stays scrolled off the control.
         if (!m_bTabsLoaded && w > 0) LoadMenuTabs();
     } else if (const Group* g = GroupOfControl(dialogId)) {
-        // The buttons in a column 5 pixels from the pane's right edge, the
-        // list from the pane's corner to 5 pixels left of them.
-        constexpr int kButtonWidth = 96, kButtonHeight = 24, kGap = 4;
-        const int left = std::max(0, w - kMargin - kButtonWidth);
-        int y = kMargin;
-        for (UINT id : {g->assign, g->remove, g->removeAll, g->load, g->save}) {
-            auto it = m_buttons.find(id);
-            if (it == m_buttons.end()) continue;
-            for (IViewkit* c : it->second) c->SetWindowPos(left, y, kButtonWidth, kButtonHeight);
-            y += kButtonHeight + kGap;
-        }
-        if (IViewkit* list = GetControl(g->list)) list->SetWindowPos(0, 0, std::max(0, left - kMargin), h);
+        PlaceButtonColumn({g->assign, g->remove, g->removeAll, g->load, g->save}, g->list, w, h);
     }
     return 1;
 }
@@ -320,12 +233,7 @@ int vmXol4MenuSetup::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant
         "Assign a Modbus address to the selected variable.", "Delete the selected Modbus assignment.",
         "Delete all Modbus assignments.", "Get Defined Variables from a Coma Separated File for All Menus.",
         "Save Defined Variables to a Comma Separated File for All Menus."};
-    switch (attribute) {
-    case ATTR_AtomicDataType: value = 7; break;
-    case ATTR_HelpString: value = tips[kind]; break;
-    case ATTR_HelpId: value = static_cast<int>(id + 0x50000); break;
-    default: value = 0; break;
-    }
+    if (!ButtonAttribute(id, attribute, value, tips[kind])) value = 0;
     return 1;
 }
 
@@ -343,50 +251,7 @@ int vmXol4MenuSetup::SetAttribute(UINT id, AttributeIdEnum, TqlVariant&) {
     return 1;
 }
 
-// ---- the variables tree ----
-
-void vmXol4MenuSetup::BuildTree() {
-    const int level = static_cast<int>(TqlWinRegistry().GetUserLevel("ModbusLevel"));
-    UApp3Xol4MenuSetup* node = MenuNode();
-    if (!node) return;
-    if (!m_pDragTree || level != m_nTreeLevel) {
-        if (m_pTree) m_pTree->RemoveAllData();
-        m_pClicked = nullptr;
-        m_pDragTree = std::make_unique<DragTreeModel>();
-        if (!m_pDragTree->Build(node->GetDictionary(), static_cast<EnumUserLevel>(level), menu_page::kModbusGroup,
-                                TreePopUpVariables, static_cast<EnumFilterDragDataNode>(0), -1)) {
-            m_pDragTree.reset();
-            return;
-        }
-        if (DragDataNode* top = m_pDragTree->Top()) top->SetTitle("Vireo Parameters", 1);
-        m_nTreeLevel = level;
-    }
-    if (m_pTree && m_pDragTree->Top()) {
-        if (CUApp* uapp = GetpUApp()) m_pTree->SetProgressBar(uapp->GetProgressBar());
-        m_pTree->RemoveAllData();
-        m_pTree->LoadTree(*m_pDragTree->Top());
-    }
-}
-
-void vmXol4MenuSetup::RefreshView() { BuildTree(); }
-
-DragDataNode* vmXol4MenuSetup::GetTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
-
-
-void vmXol4MenuSetup::SelectTreeNode(TqlNode<>* node) {
-    m_pClicked = node;
-    auto* drag = dynamic_cast<DragDataNode*>(node);
-    if (!drag) return;
-    const Group& g = CurrentGroup();
-    Xol4MenuMgr* menu = Manager(g);
-    if (node->HasChildren()) {
-        EnableButton(g.assign, menu && !CollectDragHandles(node).empty() ? TRUE : FALSE);
-    } else if (drag->GetDragType() == DRAG_HANDLE) {
-        int handle = 0;
-        const bool can = drag->GetDragData(handle) && menu && menu->SuggestParameter(handle) != 0;
-        EnableButton(g.assign, can ? TRUE : FALSE);
-    }
-}
+// ---- clicks ----
 
 void vmXol4MenuSetup::SelectListRow(const Group& g, int handle) {
     m_nSelected[g.menu] = handle;
@@ -434,23 +299,14 @@ void vmXol4MenuSetup::ReloadList(const Group& g, int selectHandle) {
     EnableButton(g.removeAll, head ? TRUE : FALSE);
     if (!list || !head) return;
     list->LoadTree(*head);
-    for (TqlNode<>* n = head; n; n = n->GetNext())
-        if (selectHandle && static_cast<int>(n->ElementAt(0).GetAttribute(1)) == selectHandle) {
-            list->SelectNode(*n);
-            SelectListRow(g, selectHandle);
-        }
+    if (SelectRow(list, head, selectHandle)) SelectListRow(g, selectHandle);
 }
 
 void vmXol4MenuSetup::ReloadAllLists() {
     for (const Group& g : kGroups) ReloadList(g, 0);
 }
 
-std::vector<int> vmXol4MenuSetup::ListHandles(const Group& g) const {
-    std::vector<int> out;
-    for (TqlNode<>* n = m_pHeads[g.menu]; n; n = n->GetNext())
-        out.push_back(static_cast<int>(n->ElementAt(0).GetAttribute(1)));
-    return out;
-}
+std::vector<int> vmXol4MenuSetup::ListHandles(const Group& g) const { return RowHandles(m_pHeads[g.menu]); }
 
 // ---- actions ----
 
@@ -494,9 +350,8 @@ void vmXol4MenuSetup::Assign(const Group& g) {
         AssignBranch(g, m_pClicked);
         return;
     }
-    auto* drag = dynamic_cast<DragDataNode*>(m_pClicked);
     int handle = 0;
-    if (!drag || drag->GetDragType() != DRAG_HANDLE || !drag->GetDragData(handle)) return;
+    if (!LeafHandle(m_pClicked, handle)) return;
     AssignOne(g, handle);
     if (Xol4MenuMgr* menu = Manager(g); menu && menu->IsVariableAssigned(handle)) {
         ReloadList(g, handle);
@@ -512,10 +367,7 @@ void vmXol4MenuSetup::Delete(const Group& g) {
     const int selected = m_nSelected[g.menu];
     // Nothing chosen in the list: nothing to delete.
     if (!menu || !selected) return;
-    const std::vector<int> rows = ListHandles(g);
-    int neighbour = 0;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i] == selected) neighbour = i > 0 ? rows[i - 1] : (i + 1 < rows.size() ? rows[i + 1] : 0);
+    const int neighbour = NeighbourOf(ListHandles(g), selected);
     if (menu->UnassignVariable(selected)) Modified();
     ReloadList(g, menu->GetCount() ? neighbour : 0);
     UpdateCsvButtons();
@@ -524,9 +376,7 @@ void vmXol4MenuSetup::Delete(const Group& g) {
 void vmXol4MenuSetup::DeleteAll(const Group& g) {
     Xol4MenuMgr* menu = Manager(g);
     if (!menu) return;
-    if (plat::MessageBox("Are you sure you want to delete all address assignments?", "Remove All",
-                         MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+    if (!ConfirmDeleteAll()) return;
     menu->ClearAssignments();
     Modified();
     ReloadList(g, 0);
@@ -536,7 +386,7 @@ void vmXol4MenuSetup::DeleteAll(const Group& g) {
 void vmXol4MenuSetup::Load() {
     UApp3Xol4MenuSetup* node = MenuNode();
     if (!node) return;
-    const std::string path = menu_page::ChooseFile(false);
+    const std::string path = ChooseCsvFile(menu_page::g_chooser, false);
     if (!path.empty()) {
         int before = 0, after = 0;
         for (const Group& g : kGroups)
@@ -553,7 +403,7 @@ void vmXol4MenuSetup::Load() {
 void vmXol4MenuSetup::Save() {
     UApp3Xol4MenuSetup* node = MenuNode();
     if (!node) return;
-    const std::string path = menu_page::ChooseFile(true);
+    const std::string path = ChooseCsvFile(menu_page::g_chooser, true);
     if (!path.empty()) node->SaveModbusCsv(path);
 }
 

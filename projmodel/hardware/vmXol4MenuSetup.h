@@ -5,22 +5,16 @@
 // the CSV file of all five menus. The page works on the node's managers and
 // keeps no assignment of its own; every change marks the node modified.
 #pragma once
-#include "projmodel/BaseViewManager.h"
+#include "projmodel/fieldbus/ModbusMapPageBase.h"
 #include "projmodel/hardware/UApp3Xol4MenuSetup.h"
 
 #include <functional>
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
-class DragDataNode;
-class DragTreeModel;
 class ITreeList;
-class IViewkit;
 class MenuAssignDlg;
 
-class vmXol4MenuSetup : public BaseViewManager {
+class vmXol4MenuSetup : public ModbusMapPageBase {
 public:
     static constexpr UINT kSplitter = 44729;
     static constexpr UINT kSplitterOlder = 44061;
@@ -41,9 +35,6 @@ public:
     };
     static const Group kGroups[UApp3Xol4MenuSetup::kMenuCount];
 
-    // Asks for a file: the path, or empty when the user cancelled. The save
-    // dialog asks before it replaces a file.
-    using FileChooser = std::function<std::string(bool save)>;
     // Shows the parameter dialog: IDOK (with the dialog's parameter) or IDCANCEL.
     using ParameterAsker = std::function<int(MenuAssignDlg& dialog)>;
     // Seams for tests and batch runs; empty: the standard dialogs.
@@ -56,8 +47,6 @@ public:
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
     int SetSize(UINT dialogId, RECT& rect) override;
-    int ChangeOnlineStatus(UINT online) override;
-    void RefreshView() override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int LeftClick(UINT controlId, DWORD item) override;
@@ -75,40 +64,34 @@ public:
     void DeleteAll(const Group& group);
     void Load();
     void Save();
-    // Selects a node of the variables tree as a click does.
-    void SelectTreeNode(TqlNode<>* node);
     // Selects a row of a group's list as a click does.
     void SelectListRow(const Group& group, int handle);
 
-    BOOL IsButtonEnabled(UINT id) const;
-    DragDataNode* GetTreeTop() const;
     // The handle of each row of a group's list, in order.
     std::vector<int> ListHandles(const Group& group) const;
+
+protected:
+    ZentarVariables* TreeDictionary() override;
+    const char* TreeTitle() const override { return "Vireo Parameters"; }
+    UINT AssignButton() const override { return CurrentGroup().assign; }
+    bool CanAssign(int handle, bool branch) override;
 
 private:
     UApp3Xol4MenuSetup* MenuNode() const;
     Xol4MenuMgr* Manager(const Group& group) const;
     void LoadMenuTabs();
-    void EnableButton(UINT id, BOOL enable);
     void UpdateCsvButtons();
     void ReloadList(const Group& group, int selectHandle);
     void ReloadAllLists();
-    void BuildTree();
-    void Modified();
     // Assigns one variable through the parameter dialog; true when it was assigned.
     bool AssignOne(const Group& group, int handle);
     // Assigns the variables of a branch that the menu does not hold yet.
     void AssignBranch(const Group& group, TqlNode<>* branch);
 
-    ITreeList* m_pTree = nullptr;
     ITreeList* m_pSecondList = nullptr;
     ITreeList* m_pLists[UApp3Xol4MenuSetup::kMenuCount] = {};
     TqlNode<>* m_pHeads[UApp3Xol4MenuSetup::kMenuCount] = {};
     int m_nSelected[UApp3Xol4MenuSetup::kMenuCount] = {};
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nTreeLevel = -1;
-    TqlNode<>* m_pClicked = nullptr;
     int m_bTabsLoaded = 0;
     int m_bSplitPlaced = 0;  // the splitter's first placement is done
-    std::map<UINT, std::vector<IViewkit*>> m_buttons;
 };
