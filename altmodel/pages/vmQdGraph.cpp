@@ -23,7 +23,6 @@ constexpr RegistryIdType kSwitchingFrequency[5] = {20649, 8657, 0, 0, 0};
 constexpr RegistryIdType kAxisName[5] = {20649, 9017, 0, 0, 0};
 constexpr RegistryIdType kInputLine = 20639, kOutputLine = 20644, kForce = 8362;
 constexpr UINT kChannelSpacing = 3;
-constexpr unsigned long kTextType = 8;
 
 // How a capture word gives a kind's sample.
 enum Extraction { kWhole, kHighSigned, kHighUnsigned, kFails };
@@ -74,46 +73,14 @@ bool InHighWord(WORD kind) {
     return kind == 2 || kind == 3 || kind == 5 || kind == 6 || kind == 7 || kind == 9 || (kind >= 20 && kind <= 24);
 }
 
-double ValueOf(const TqlVariant& v, double fallback) {
-    try {
-        return static_cast<double>(v);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-// Toward zero, kept inside 32 bits (0 for no number).
-long Trunc(double x) {
-    if (!std::isfinite(x)) return 0;
-    if (x >= 2147483647.0) return 2147483647L;
-    if (x <= -2147483648.0) return -2147483647L - 1;
-    return static_cast<long>(std::trunc(x));
-}
-
-std::string Format(const char* format, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
-int TextAnswer(UINT id, AttributeIdEnum attribute, TqlVariant& value, const char* help, const std::string& text) {
-    switch (attribute) {
-    case ATTR_AtomicDataType: value = kTextType; break;
-    case ATTR_HelpString: value = help; break;
-    case ATTR_cvxValue: value = text.c_str(); break;
-    case ATTR_HelpId: value = static_cast<unsigned long>(qd::kControlHelpBase + id); break;
-    default: value = 0; break;
-    }
-    return 1;
-}
-
-const char* ButtonHelp(UINT id) {
+// The base's id of one of the page's capture buttons.
+UINT QdCaptureButton(UINT id) {
     switch (id) {
-    case vmQdGraph::kRunButton: return "Initiate a data capture to get graph data";
-    case vmQdGraph::kStopButton: return "Freeze data capture to get graph data";
-    case vmQdGraph::kPlotButton: return "Upload the graph data and open the graph window";
-    case vmQdGraph::kPrintButton: return "Print the displayed graph";
-    default: return "Set mode to auto cycle - wait for trigger, upload/plot, and re-run";
+    case vmQdGraph::kRunButton: return vmGraphBase::kRun;
+    case vmQdGraph::kStopButton: return vmGraphBase::kStop;
+    case vmQdGraph::kPlotButton: return vmGraphBase::kPlot;
+    case vmQdGraph::kPrintButton: return vmGraphBase::kPrint;
+    default: return vmGraphBase::kAutoCycle;
     }
 }
 
@@ -168,7 +135,7 @@ double vmQdGraph::_GetServoUpdatePeriod() {
     IRegistry* reg = _GetRegistryInterface();
     RegistryIdType a[5] = {kSwitchingFrequency[0], kSwitchingFrequency[1], 0, 0, 0};
     TqlVariant v;
-    if (reg && reg->GetAttribute(a, ATTR_cvxValue, v) == S_OK && ValueOf(v, 0) == 4) return static_cast<float>(0.0002);
+    if (reg && reg->GetAttribute(a, ATTR_cvxValue, v) == S_OK && NumberOf(v, 0) == 4) return static_cast<float>(0.0002);
     return static_cast<float>(0.0001);
 }
 
@@ -240,7 +207,7 @@ void vmQdGraph::_LogFileWriteBitHeader(WORD kind) {
     const int columns = BitColumns(kind);
     for (int k = 0; k < columns; ++k) {
         if (kind == kInputLines && k == 0) LogAppend(",Enable");
-        else LogAppend(Format(",Bit %d", kind == kInputLines ? k - 1 : k));
+        else LogAppend(NumberText(",Bit %d", kind == kInputLines ? k - 1 : k));
     }
 }
 
@@ -248,16 +215,16 @@ void vmQdGraph::_LogFileWriteBitValues(WORD kind, long sample) {
     const int columns = BitColumns(kind);
     // The sample of a line kind is the high word of the capture word.
     const auto bits = static_cast<uint32_t>(sample) >> 16;
-    for (int k = 0; k < columns && k < 16; ++k) LogAppend(Format(",%d", static_cast<int>((bits >> k) & 1)));
+    for (int k = 0; k < columns && k < 16; ++k) LogAppend(NumberText(",%d", static_cast<int>((bits >> k) & 1)));
 }
 
 std::vector<std::pair<std::string, WORD>> vmQdGraph::TriggerBitList(WORD kind) const {
     std::vector<std::pair<std::string, WORD>> list;
     if (kind == kInputLines) {
         list.push_back({"Drive Enable", 1});
-        for (int k = 1; k <= m_nInputLines; ++k) list.push_back({Format("DriveInput.%d", k), static_cast<WORD>(k + 1)});
+        for (int k = 1; k <= m_nInputLines; ++k) list.push_back({NumberText("DriveInput.%d", k), static_cast<WORD>(k + 1)});
     } else if (kind == kOutputLines) {
-        for (int k = 1; k <= m_nOutputLines; ++k) list.push_back({Format("DriveOutput.%d", k), static_cast<WORD>(k)});
+        for (int k = 1; k <= m_nOutputLines; ++k) list.push_back({NumberText("DriveOutput.%d", k), static_cast<WORD>(k)});
     }
     return list;
 }
@@ -270,7 +237,7 @@ void vmQdGraph::_SetChannelBitCount(WORD channel) {
 
 int vmQdGraph::_SetChannelKind(WORD channel, AttributeIdEnum attribute, const TqlVariant& value) {
     if (attribute != ATTR_cvxValue || channel >= kChannels) return 1;
-    const auto kind = static_cast<WORD>(ValueOf(value, 0xFFFF));
+    const auto kind = static_cast<WORD>(NumberOf(value, 0xFFFF));
     m_wChannelSource[channel] = kind;
     _SetChannelBitCount(channel);
     m_nChannelDecimals[channel] = RowOf(kind).decimals;
@@ -280,7 +247,7 @@ int vmQdGraph::_SetChannelKind(WORD channel, AttributeIdEnum attribute, const Tq
 
 void vmQdGraph::_ReadTriggerBit() {
     TqlVariant u;
-    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = ValueOf(u, 0);
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = NumberOf(u, 0);
     m_nTriggerBitMask = -1;
     const WORD kind = _TriggerChannelKind();
     if (kind != kInputLines && kind != kOutputLines) return;
@@ -338,7 +305,7 @@ int vmQdGraph::_UpdateTriggerBitControls(WORD channel) {
 void vmQdGraph::_RecomputeTrigger() {
     _SetTriggerLevelLSBDigits();
     TqlVariant u;
-    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = ValueOf(u, 0);
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, u)) m_dTriggerThresholdUserUnit = NumberOf(u, 0);
     const double x = m_dTriggerThresholdUserUnit;
     const WORD kind = _TriggerChannelKind();
     long threshold = m_nDeviceThreshold;
@@ -429,8 +396,8 @@ void vmQdGraph::_ReadPeakCurrent() {
         OkBox("Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.", 0);
         return;
     }
-    double peak = ValueOf(value, 0);
-    const int decimals = static_cast<int>(ValueOf(_GetAttribute(kPeakCurrentRow, ATTR_LSBDigits), 0));
+    double peak = NumberOf(value, 0);
+    const int decimals = static_cast<int>(NumberOf(_GetAttribute(kPeakCurrentRow, ATTR_LSBDigits), 0));
     for (int d = 0; d < decimals && d < 9; ++d) peak /= 10.0;
     m_dSystemPeakCurrent = peak;
     m_dPeakCurrentMultiplier = peak * 1.41421 * 1.333;
@@ -474,31 +441,17 @@ int vmQdGraph::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         return 1;
     }
     switch (id) {
-    case kBufferSize:
-        _GetMyAttribute(kBufferSizeItem, attribute, value);
-        if (attribute == ATTR_cvxValue) SetPageCount(static_cast<int>(ValueOf(value, kPages)));
-        return 1;
+    case kBufferSize: return GetBufferSize(kBufferSizeItem, attribute, value);
     case kThreshold: _GetMyAttribute(TriggerThresholdUserUnit, attribute, value); return 1;
     case kSamplePeriodEdit:
         _GetMyAttribute(SamplePeriod, attribute, value);
         return 1;
-    case kTriggerSamples:
-        if (attribute == ATTR_cvxValue) {
-            _DecodeGraphTriggerLocation();
-            value = static_cast<int>(kSamples - m_nTriggerOffset);
-        } else {
-            _GetMyAttribute(cvxTriggerLocation, attribute, value);
-        }
-        return 1;
+    case kTriggerSamples: return GetTriggerSamples(attribute, value);
     case kRunButton:
     case kStopButton:
     case kPlotButton:
     case kPrintButton:
-    case kAutoCycleBox:
-        if (attribute == ATTR_HelpString) value = ButtonHelp(id);
-        else if (id == kAutoCycleBox && attribute == ATTR_cvxValue) value = static_cast<int>(m_bAutoCycle);
-        else _GetAttributeCommonButton(id, attribute, value);
-        return 1;
+    case kAutoCycleBox: return GetCaptureButton(QdCaptureButton(id), id, attribute, value);
     case kTriggerChannel1:
     case kTriggerChannel1 + 1:
     case kTriggerChannel1 + 2:
@@ -512,44 +465,20 @@ int vmQdGraph::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
             _GetAttributeCommonButton(id, attribute, value);
         }
         return 1;
-    case kTriggerStateShown:
-        if (attribute == ATTR_AtomicDataType) {
-            value = kTextType;
-        } else if (attribute == ATTR_cvxValue) {
-            const long state = ItemLong(TriggerState2, -1);
-            static const char* const kStates[] = {"Filling Buffer", "Filled, Waiting Trigger", "Manually Triggered",
-                                                  "Filled and Triggered"};
-            value = state >= 0 && state <= 3 ? kStates[state] : Format("%d", static_cast<int>(state)).c_str();
-        } else {
-            _GetMyAttribute(TriggerState2, attribute, value);
-        }
-        return 1;
-    case kBufferTime: return TextAnswer(id, attribute, value, "The total graph buffer size in time", m_strSampleRate);
-    case kTriggerUnits:
-        return TextAnswer(id, attribute, value, "The units of the channel the trigger is selected to", m_strTriggerUnits);
-    case kCsvNote: {
+    case kTriggerStateShown: return GetTriggerStateText(attribute, value);
+    case kBufferTime: return GetSampleRateText(id, attribute, value);
+    case kTriggerUnits: return GetTriggerUnitsText(id, attribute, value);
+    case kCsvNote:
         if (attribute != ATTR_AtomicDataType && attribute != ATTR_HelpString && attribute != ATTR_cvxValue &&
             attribute != ATTR_HelpId) {
             _GetMyAttribute(TriggerState2, attribute, value);
             return 1;
         }
-        std::string note = "Note: Data saved in file " + GetLogFileName();
-        return TextAnswer(id, attribute, value,
-                          "Data saved for plotting using Microsoft Excel\nLocation of the CaldxGraphData.csv file is "
-                          "dependent on the Windows operating system used.",
-                          note);
-    }
+        return GetLogNote(id, attribute, value);
     case kTriggerBits:
         if (attribute == ATTR_cvxValue) {
             _ReadTriggerBit();
-            int number = 1;
-            if (m_nTriggerBitMask != -1 && m_nTriggerBitMask != 0)
-                for (int b = 0; b < 32; ++b)
-                    if ((static_cast<uint32_t>(m_nTriggerBitMask) >> b) & 1) {
-                        number = b + 1;
-                        break;
-                    }
-            value = number;
+            value = TqlVariant(TriggerBitItem());
         } else {
             _GetMyAttribute(TriggerMask, attribute, value);
         }
@@ -567,51 +496,18 @@ int vmQdGraph::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         return 1;
     }
     switch (id) {
-    case kBufferSize:
-        _SetMyAttribute(kBufferSizeItem, attribute, value);
-        if (isValue) {
-            SetPageCount(static_cast<int>(std::max(-1e6, std::min(1e6, ValueOf(value, kPages)))));
-            // The share of the buffer uploaded, of the pages actually kept (1 to 64).
-            SetItemLocal(kBufferPercentItem, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
-        }
-        return 1;
+    case kBufferSize: SetBufferSize(kBufferSizeItem, kBufferPercentItem, attribute, value); return 1;
     case kThreshold:
         _SetMyAttribute(TriggerThresholdUserUnit, attribute, value);
         if (isValue) _RecomputeTrigger();
         return 1;
-    case kSamplePeriodEdit:
-        _SetMyAttribute(SamplePeriod, attribute, value);
-        if (isValue) {
-            _DisplaySampleRate();
-            SetItemLocal(cvxSamplePeriod,
-                         TqlVariant(static_cast<float>(ValueOf(value, 1) * _GetServoUpdatePeriod() * 10000.0)));
-        }
-        return 1;
-    case kTriggerSamples:
-        if (isValue) {
-            m_nTriggerOffset = static_cast<int32_t>(kSamples - ValueOf(value, kSamples - m_nTriggerOffset));
-            _EncodeGraphTriggerLocation();
-            _SetMyAttribute(cvxTriggerLocation, attribute, value);
-        } else {
-            _SetMyAttribute(TriggerLocation, attribute, value);
-            _SetMyAttribute(cvxTriggerLocation, attribute, value);
-        }
-        return 1;
+    case kSamplePeriodEdit: return SetSamplePeriod(attribute, value);
+    case kTriggerSamples: return SetTriggerSamples(attribute, value);
     case kRunButton:
-        if (isValue) OnButtonRun();
-        return 1;
     case kStopButton:
-        if (isValue) OnButtonStop();
-        return 1;
     case kPlotButton:
-        if (isValue) OnButtonPlot();
-        return 1;
     case kPrintButton:
-        if (isValue) OnPrint();
-        return 1;
-    case kAutoCycleBox:
-        if (isValue) m_bAutoCycle = ValueOf(value, 0) != 0 ? 1 : 0;
-        return 1;
+    case kAutoCycleBox: PressCaptureButton(QdCaptureButton(id), attribute, value); return 1;
     case kTriggerChannel1:
     case kTriggerChannel1 + 1:
     case kTriggerChannel1 + 2:
@@ -622,13 +518,7 @@ int vmQdGraph::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
             _EncodeGraphTriggerLocation();
         }
         return 1;
-    case kTriggerBits:
-        if (isValue) {
-            const long n = static_cast<long>(ValueOf(value, 1));
-            m_nTriggerBitMask = static_cast<int32_t>(1u << ((static_cast<unsigned long>(n) - 1) & 31));
-            _RecomputeTrigger();
-        }
-        return 1;
+    case kTriggerBits: PickTriggerBit(attribute, value); return 1;
     case kTriggerStateShown: _SetMyAttribute(TriggerState2, attribute, value); return 1;
     case kBufferTime:
     case kTriggerUnits:

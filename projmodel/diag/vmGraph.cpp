@@ -32,28 +32,7 @@ struct Variables {
 
 }  // namespace
 
-long vmGraph::Trunc(double x) {
-    if (!std::isfinite(x)) return 0;
-    if (x >= 2147483647.0) return 2147483647L;
-    if (x <= -2147483648.0) return -2147483647L - 1;
-    return static_cast<long>(std::trunc(x));
-}
-
 namespace {
-
-double ValueOf(const TqlVariant& v, double fallback) {
-    try {
-        return static_cast<double>(v);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-std::string Numbered(const char* fmt, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, fmt, n);
-    return text;
-}
 
 constexpr RegistryIdType kPeakCurrent[6] = {0x5090, 0x22FC, 0, 0, 0, 0};
 constexpr const char kPeakCurrentName[] = "KorDrive.SystemPeakCurrent";
@@ -121,8 +100,8 @@ int vmGraph::ChangeOnlineStatus(UINT online) {
             OkBox("Internal Error: Failed to read KorDrive.SystemPeakCurrent.", 0);
         } else {
             TqlVariant digits;
-            const double d = SUCCEEDED(reg->GetAttribute(kPeakCurrentName, ATTR_LSBDigits, digits)) ? ValueOf(digits, 0) : 0;
-            SetPeakCurrent(ValueOf(value, 0) / std::pow(10.0, d));
+            const double d = SUCCEEDED(reg->GetAttribute(kPeakCurrentName, ATTR_LSBDigits, digits)) ? NumberOf(digits, 0) : 0;
+            SetPeakCurrent(NumberOf(value, 0) / std::pow(10.0, d));
             m_bWarnedNoMultiplier = false;
         }
     }
@@ -132,7 +111,7 @@ int vmGraph::ChangeOnlineStatus(UINT online) {
 double vmGraph::_GetServoUpdatePeriod() {
     IRegistry* reg = _GetRegistryInterface();
     TqlVariant v;
-    if (reg && SUCCEEDED(reg->GetAttribute("MotorAxis.SwitchingFrequency", ATTR_cvxValue, v)) && ValueOf(v, 0) == 4)
+    if (reg && SUCCEEDED(reg->GetAttribute("MotorAxis.SwitchingFrequency", ATTR_cvxValue, v)) && NumberOf(v, 0) == 4)
         return 0.0002;
     return 0.0001;
 }
@@ -196,7 +175,7 @@ bool vmGraph::IsBitMapSource(WORD source) const { return source == 7 || source =
 vmGraph::BitList vmGraph::TriggerBitList(WORD source) const {
     BitList list;
     auto numbered = [&list](const char* fmt, int count, int firstValue) {
-        for (int n = 1; n <= count; ++n) list.emplace_back(Numbered(fmt, n), static_cast<WORD>(firstValue + n - 1));
+        for (int n = 1; n <= count; ++n) list.emplace_back(NumberText(fmt, n), static_cast<WORD>(firstValue + n - 1));
     };
     switch (source) {
     case 7:
@@ -329,7 +308,7 @@ WORD vmGraph::TriggerChannelSource() {
 void vmGraph::_UpdateTriggerThreshold() {
     _SetTriggerLevelLSBDigits();
     TqlVariant x;
-    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, x)) m_dTriggerThresholdUserUnit = ValueOf(x, 0);
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, x)) m_dTriggerThresholdUserUnit = NumberOf(x, 0);
     const WORD source = TriggerChannelSource();
     long raw = 0;
     std::string units;
@@ -353,7 +332,7 @@ void vmGraph::_UpdateTriggerThreshold() {
 
 void vmGraph::_ReadTriggerBitMask() {
     TqlVariant x;
-    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, x)) m_dTriggerThresholdUserUnit = ValueOf(x, 0);
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, x)) m_dTriggerThresholdUserUnit = NumberOf(x, 0);
     const WORD source = TriggerChannelSource();
     int32_t mask = -1;
     if (IsBitMapSource(source)) {
@@ -429,7 +408,7 @@ void vmGraph::_SetChannelKind(WORD channel) {
 
 int vmGraph::_SetChannelSource(WORD channel, AttributeIdEnum attr, const TqlVariant& value) {
     if (attr != ATTR_cvxValue || channel >= kChannels) return 1;
-    m_wChannelSource[channel] = static_cast<WORD>(ValueOf(value, 0xFFFF));
+    m_wChannelSource[channel] = static_cast<WORD>(NumberOf(value, 0xFFFF));
     _SetChannelKind(channel);
     const SourceInfo info = Describe(channel, m_wChannelSource[channel]);
     if (!info.known && m_wChannelSource[channel] != 13) m_nChannelKind[channel] = kOther;
@@ -489,7 +468,7 @@ int vmGraph::_GetChannelVariable(WORD channel, TqlVariant& name, std::string& un
         std::string text;
         vars.p->GetErrorMessage(text);
         _OnChannelAddressChange(channel, ATTR_cvxValue, TqlVariant("Unassigned"));
-        text += Numbered("  Custom Variable for channel %d changed to \"Unassigned\".", channel + 1);
+        text += NumberText("  Custom Variable for channel %d changed to \"Unassigned\".", channel + 1);
         OkBox(text.c_str(), 0);
         return 0;
     }
@@ -526,7 +505,7 @@ void vmGraph::_RefreshAll() {
     for (WORD ch = 0; ch < kChannels; ++ch) {
         TqlVariant source;
         if (_GetChannelSourceAttribute(ch, ATTR_cvxValue, source))
-            m_wChannelSource[ch] = static_cast<WORD>(ValueOf(source, m_wChannelSource[ch]));
+            m_wChannelSource[ch] = static_cast<WORD>(NumberOf(source, m_wChannelSource[ch]));
     }
     for (WORD ch = 0; ch < kChannels; ++ch) _SetDefaultChannelAddress(ch, m_wChannelSource[ch]);
     for (WORD ch = 0; ch < kChannels; ++ch) _SetChannelKind(ch);
@@ -584,9 +563,9 @@ void vmGraph::WriteBits(WORD source, long value, bool header) {
     const bool enable = n > 0 && list.front().first == "Drive Enable";
     for (int i = 0; i < n; ++i) {
         if (header)
-            LogAppend(enable && i == 0 ? std::string(",Enable") : Numbered(",Bit %d", enable ? i - 1 : i));
+            LogAppend(enable && i == 0 ? std::string(",Enable") : NumberText(",Bit %d", enable ? i - 1 : i));
         else
-            LogAppend(Numbered(",%d", static_cast<int>((static_cast<uint32_t>(value) >> i) & 1u)));
+            LogAppend(NumberText(",%d", static_cast<int>((static_cast<uint32_t>(value) >> i) & 1u)));
     }
 }
 
@@ -596,45 +575,10 @@ void vmGraph::_LogFileWriteBitValues(WORD source, long value) { WriteBits(source
 
 // --- the page's controls -------------------------------------------------------
 
-namespace {
-const char* ButtonHelp(UINT control) {
-    switch (control) {
-    case vmGraphBase::kRun: return "Initiate a data capture to get graph data";
-    case vmGraphBase::kStop: return "Freeze data capture to get graph data";
-    case vmGraphBase::kPlot: return "Upload the graph data and open the graph window";
-    case vmGraphBase::kPrint: return "Print the displayed graph";
-    case vmGraphBase::kAutoCycle: return "Set mode to auto cycle - wait for trigger, upload/plot, and re-run";
-    default: return nullptr;
-    }
-}
-
-const char* TriggerStateText(long state) {
-    switch (state) {
-    case 0: return "Filling Buffer";
-    case 1: return "Filled, Waiting Trigger";
-    case 2: return "Manually Triggered";
-    case 3: return "Filled and Triggered";
-    default: return nullptr;
-    }
-}
-}  // namespace
-
-int vmGraph::TextControl(UINT control, AttributeIdEnum attr, TqlVariant& value, const char* help,
-                         const std::string& text) {
-    switch (attr) {
-    case ATTR_AtomicDataType: value = TqlVariant(8L); break;
-    case ATTR_HelpString: value = TqlVariant(help); break;
-    case ATTR_cvxValue: value = TqlVariant(text); break;
-    case ATTR_HelpId: value = TqlVariant(static_cast<long>(control + 0x50000)); break;
-    default: value = TqlVariant(0L); break;
-    }
-    return 1;
-}
-
 int vmGraph::GetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value) {
     if (const int ch = ChannelOf(control, kSource1); ch >= 0) {
         _GetChannelSourceAttribute(static_cast<WORD>(ch), attr, value);
-        if (attr == ATTR_cvxValue) m_wChannelSource[ch] = static_cast<WORD>(ValueOf(value, m_wChannelSource[ch]));
+        if (attr == ATTR_cvxValue) m_wChannelSource[ch] = static_cast<WORD>(NumberOf(value, m_wChannelSource[ch]));
         return 1;
     }
     if (const int ch = ChannelOf(control, kModuleParameter1); ch >= 0) {
@@ -642,23 +586,16 @@ int vmGraph::GetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
         return 1;
     }
     switch (control) {
-    case kBufferSize:
-        _GetMyAttribute(cvxBufferSize, attr, value);
-        if (attr == ATTR_cvxValue) SetPageCount(static_cast<int>(ValueOf(value, kPages)));
-        return 1;
+    case kBufferSize: return GetBufferSize(cvxBufferSize, attr, value);
     case kThresholdUserUnit: _GetMyAttribute(TriggerThresholdUserUnit, attr, value); return 1;
     case kRun:
     case kStop:
     case kPlot:
     case kPrint:
-    case kAutoCycle:
+    case kAutoCycle: return GetCaptureButton(control, control, attr, value);
     case kPopupVariables:
-        if (attr == ATTR_HelpString)
-            value = TqlVariant(control == kPopupVariables ? PopupVariablesHelp() : ButtonHelp(control));
-        else if (control == kAutoCycle && attr == ATTR_cvxValue)
-            value = TqlVariant(static_cast<long>(m_bAutoCycle));
-        else
-            _GetAttributeCommonButton(control, attr, value);
+        if (attr == ATTR_HelpString) value = TqlVariant(PopupVariablesHelp());
+        else _GetAttributeCommonButton(control, attr, value);
         return 1;
     case kTriggerChannel1:
     case kTriggerChannel1 + 1:
@@ -676,52 +613,22 @@ int vmGraph::GetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
     case kTriggerBits:
         if (attr == ATTR_cvxValue) {
             _ReadTriggerBitMask();
-            long item = 1;
-            if (m_nTriggerBitMask != -1 && m_nTriggerBitMask != 0)
-                for (int n = 1; n <= 32; ++n)
-                    if (static_cast<uint32_t>(m_nTriggerBitMask) & (1u << (n - 1))) {
-                        item = n;
-                        break;
-                    }
-            value = TqlVariant(item);
+            value = TqlVariant(TriggerBitItem());
         } else {
             _GetMyAttribute(TriggerMask, attr, value);
         }
         return 1;
     case kSamplePeriodEdit: _GetMyAttribute(SamplePeriod, attr, value); return 1;
-    case kSampleRateText:
-        return TextControl(control, attr, value, "The total graph buffer size in time", m_strSampleRate);
-    case kTriggerUnitsText:
-        return TextControl(control, attr, value, "The units of the channel the trigger is selected to",
-                           m_strTriggerUnits);
-    case kTriggerStateText:
-        if (attr == ATTR_AtomicDataType) {
-            value = TqlVariant(8L);
-        } else if (attr == ATTR_cvxValue) {
-            const long state = ItemLong(TriggerState2, -1);
-            const char* text = TriggerStateText(state);
-            value = text ? TqlVariant(text) : TqlVariant(std::to_string(state));
-        } else {
-            _GetMyAttribute(TriggerState2, attr, value);
-        }
-        return 1;
-    case kTriggerSamples:
-        if (attr == ATTR_cvxValue) {
-            _DecodeGraphTriggerLocation();
-            value = TqlVariant(static_cast<long>(kSamples - m_nTriggerOffset));
-        } else {
-            _GetMyAttribute(cvxTriggerLocation, attr, value);
-        }
-        return 1;
+    case kSampleRateText: return GetSampleRateText(control, attr, value);
+    case kTriggerUnitsText: return GetTriggerUnitsText(control, attr, value);
+    case kTriggerStateText: return GetTriggerStateText(attr, value);
+    case kTriggerSamples: return GetTriggerSamples(attr, value);
     case kLogNote:
         if (attr == ATTR_HelpId) {
             value = TqlVariant(372585L);
             return 1;
         }
-        return TextControl(control, attr, value,
-                           "Data saved for plotting using Microsoft Excel\nLocation of the CaldxGraphData.csv file is "
-                           "dependent on the Windows operating system used.",
-                           "Note: Data saved in file " + GetLogFileName());
+        return GetLogNote(control, attr, value);
     default: return 0;
     }
 }
@@ -742,11 +649,7 @@ int vmGraph::SetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
     }
     switch (control) {
     case kBufferSize:
-        _SetMyAttribute(cvxBufferSize, attr, value);
-        if (isValue) {
-            // The percentage of what is uploaded: the page count kept to 1..64.
-            SetPageCount(static_cast<int>(std::max(-1e6, std::min(1e6, ValueOf(value, kPages)))));
-            SetItemLocal(cvxBufferSizePercent, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
+        if (SetBufferSize(cvxBufferSize, cvxBufferSizePercent, attr, value)) {
             _UpdateControl(kBufferSizePercent);
             _UpdateControl(kBufferSize);
         }
@@ -756,62 +659,25 @@ int vmGraph::SetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
         _UpdateTriggerThreshold();
         return 1;
     case kRun:
-        if (isValue) OnButtonRun();
-        return 1;
     case kStop:
-        if (isValue) OnButtonStop();
-        return 1;
     case kPlot:
-        if (isValue) OnButtonPlot();
-        return 1;
     case kPrint:
-        if (isValue) OnPrint();
-        return 1;
-    case kAutoCycle:
-        if (isValue) m_bAutoCycle = ValueOf(value, 0) != 0 ? 1 : 0;
-        return 1;
+    case kAutoCycle: PressCaptureButton(control, attr, value); return 1;
     case kTriggerChannel1:
     case kTriggerChannel1 + 1:
     case kTriggerChannel1 + 2:
     case kTriggerChannel1 + 3:
-        if (isValue && ValueOf(value, 0) != 0) {
+        if (isValue && NumberOf(value, 0) != 0) {
             m_wTriggerChannel = static_cast<WORD>(control - kTriggerChannel1);
             _UpdateTriggerBitList(m_wTriggerChannel);
             _EncodeGraphTriggerLocation();
             for (UINT id = kTriggerChannel1; id < kTriggerChannel1 + kChannels; ++id) _UpdateControl(id);
         }
         return 1;
-    case kTriggerBits:
-        if (isValue) {
-            // Items count from 1; anything below picks no bit.
-            const double item = ValueOf(value, 0);
-            if (item >= 1 && item <= 4294967295.0) {
-                const unsigned n = static_cast<unsigned>(item);
-                m_nTriggerBitMask = static_cast<int32_t>(1u << ((n - 1) % 32));
-                _UpdateTriggerThreshold();
-            }
-        }
-        return 1;
-    case kSamplePeriodEdit:
-        _SetMyAttribute(SamplePeriod, attr, value);
-        if (isValue) {
-            _DisplaySampleRate();
-            SetItemLocal(cvxSamplePeriod,
-                         TqlVariant(static_cast<float>(ValueOf(value, 1) * (_GetServoUpdatePeriod() * 10000.0))));
-        }
-        return 1;
+    case kTriggerBits: PickTriggerBit(attr, value); return 1;
+    case kSamplePeriodEdit: return SetSamplePeriod(attr, value);
     case kTriggerStateText: _SetMyAttribute(TriggerState2, attr, value); return 1;
-    case kTriggerSamples:
-        if (isValue) {
-            const double samples = ValueOf(value, kSamples - m_nTriggerOffset);
-            m_nTriggerOffset = static_cast<int32_t>(kSamples - std::max(1.0, std::min(511.0, samples)));
-            _EncodeGraphTriggerLocation();
-            _SetMyAttribute(cvxTriggerLocation, attr, value);
-        } else {
-            _SetMyAttribute(TriggerLocation, attr, value);
-            _SetMyAttribute(cvxTriggerLocation, attr, value);
-        }
-        return 1;
+    case kTriggerSamples: return SetTriggerSamples(attr, value);
     case kPopupVariables:
         if (auto* node = dynamic_cast<UApp3GraphBase*>(m_pNode)) node->OnPopUpVariables();
         return 1;

@@ -142,9 +142,6 @@ protected:
     virtual const char* PopupVariablesHelp() const {
         return "PopUp a window of available system parameters that can be dragged into 'Module Parameter' edit boxes.";
     }
-    // Cuts toward zero, kept inside the 32 bits the device takes (0 for no number).
-    static long Trunc(double x);
-    int TextControl(UINT control, AttributeIdEnum attr, TqlVariant& value, const char* help, const std::string& text);
     WORD TriggerChannelSource();
     IViewkit* SelectorData(void** found);
     void ShowTriggerSelector(bool bitmap);

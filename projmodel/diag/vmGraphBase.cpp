@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -184,6 +185,181 @@ int vmGraphBase::_GetAttributeCommonButton(UINT control, AttributeIdEnum attr, T
     else
         value = TqlVariant(0);
     return 1;
+}
+
+// --- the controls every family's graph page has ---------------------------------
+
+long vmGraphBase::Trunc(double x) {
+    if (!std::isfinite(x)) return 0;
+    if (x >= 2147483647.0) return 2147483647L;
+    if (x <= -2147483648.0) return -2147483647L - 1;
+    return static_cast<long>(std::trunc(x));
+}
+
+double vmGraphBase::NumberOf(const TqlVariant& value, double fallback) {
+    try {
+        return static_cast<double>(value);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::string vmGraphBase::NumberText(const char* format, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+int vmGraphBase::TextControl(UINT control, AttributeIdEnum attr, TqlVariant& value, const char* help,
+                             const std::string& text) {
+    switch (attr) {
+    case ATTR_AtomicDataType: value = TqlVariant(8L); break;
+    case ATTR_HelpString: value = TqlVariant(help); break;
+    case ATTR_cvxValue: value = TqlVariant(text); break;
+    case ATTR_HelpId: value = TqlVariant(static_cast<long>(control + 0x50000)); break;
+    default: value = TqlVariant(0L); break;
+    }
+    return 1;
+}
+
+namespace {
+
+const char* CaptureButtonHelp(UINT button) {
+    switch (button) {
+    case vmGraphBase::kRun: return "Initiate a data capture to get graph data";
+    case vmGraphBase::kStop: return "Freeze data capture to get graph data";
+    case vmGraphBase::kPlot: return "Upload the graph data and open the graph window";
+    case vmGraphBase::kPrint: return "Print the displayed graph";
+    default: return "Set mode to auto cycle - wait for trigger, upload/plot, and re-run";
+    }
+}
+
+const char* CaptureStateText(long state) {
+    switch (state) {
+    case 0: return "Filling Buffer";
+    case 1: return "Filled, Waiting Trigger";
+    case 2: return "Manually Triggered";
+    case 3: return "Filled and Triggered";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+int vmGraphBase::GetCaptureButton(UINT button, UINT control, AttributeIdEnum attr, TqlVariant& value) {
+    if (attr == ATTR_HelpString)
+        value = TqlVariant(CaptureButtonHelp(button));
+    else if (button == kAutoCycle && attr == ATTR_cvxValue)
+        value = TqlVariant(static_cast<long>(m_bAutoCycle));
+    else
+        _GetAttributeCommonButton(control, attr, value);
+    return 1;
+}
+
+void vmGraphBase::PressCaptureButton(UINT button, AttributeIdEnum attr, const TqlVariant& value) {
+    if (attr != ATTR_cvxValue) return;
+    switch (button) {
+    case kRun: OnButtonRun(); break;
+    case kStop: OnButtonStop(); break;
+    case kPlot: OnButtonPlot(); break;
+    case kPrint: OnPrint(); break;
+    case kAutoCycle: m_bAutoCycle = NumberOf(value, 0) != 0 ? 1 : 0; break;
+    default: break;
+    }
+}
+
+int vmGraphBase::GetTriggerStateText(AttributeIdEnum attr, TqlVariant& value) {
+    if (attr == ATTR_AtomicDataType) {
+        value = TqlVariant(8L);
+    } else if (attr == ATTR_cvxValue) {
+        const long state = ItemLong(TriggerState2, -1);
+        const char* text = CaptureStateText(state);
+        value = text ? TqlVariant(text) : TqlVariant(std::to_string(state));
+    } else {
+        _GetMyAttribute(TriggerState2, attr, value);
+    }
+    return 1;
+}
+
+int vmGraphBase::GetSampleRateText(UINT control, AttributeIdEnum attr, TqlVariant& value) {
+    return TextControl(control, attr, value, "The total graph buffer size in time", m_strSampleRate);
+}
+
+int vmGraphBase::GetTriggerUnitsText(UINT control, AttributeIdEnum attr, TqlVariant& value) {
+    return TextControl(control, attr, value, "The units of the channel the trigger is selected to", m_strTriggerUnits);
+}
+
+int vmGraphBase::GetLogNote(UINT control, AttributeIdEnum attr, TqlVariant& value) {
+    return TextControl(control, attr, value,
+                       "Data saved for plotting using Microsoft Excel\nLocation of the CaldxGraphData.csv file is "
+                       "dependent on the Windows operating system used.",
+                       "Note: Data saved in file " + GetLogFileName());
+}
+
+int vmGraphBase::GetTriggerSamples(AttributeIdEnum attr, TqlVariant& value) {
+    if (attr == ATTR_cvxValue) {
+        _DecodeGraphTriggerLocation();
+        value = TqlVariant(static_cast<long>(kSamples - m_nTriggerOffset));
+    } else {
+        _GetMyAttribute(cvxTriggerLocation, attr, value);
+    }
+    return 1;
+}
+
+int vmGraphBase::SetTriggerSamples(AttributeIdEnum attr, TqlVariant& value) {
+    if (attr == ATTR_cvxValue) {
+        // Outside 1 to 511 samples the trigger location would not fit its word.
+        const double samples = NumberOf(value, kSamples - m_nTriggerOffset);
+        m_nTriggerOffset = static_cast<int32_t>(kSamples - std::max(1.0, std::min(511.0, samples)));
+        _EncodeGraphTriggerLocation();
+        _SetMyAttribute(cvxTriggerLocation, attr, value);
+    } else {
+        _SetMyAttribute(TriggerLocation, attr, value);
+        _SetMyAttribute(cvxTriggerLocation, attr, value);
+    }
+    return 1;
+}
+
+int vmGraphBase::SetSamplePeriod(AttributeIdEnum attr, TqlVariant& value) {
+    _SetMyAttribute(SamplePeriod, attr, value);
+    if (attr == ATTR_cvxValue) {
+        _DisplaySampleRate();
+        SetItemLocal(cvxSamplePeriod,
+                     TqlVariant(static_cast<float>(NumberOf(value, 1) * (_GetServoUpdatePeriod() * 10000.0))));
+    }
+    return 1;
+}
+
+int vmGraphBase::GetBufferSize(RegistryIdType sizeItem, AttributeIdEnum attr, TqlVariant& value) {
+    _GetMyAttribute(sizeItem, attr, value);
+    if (attr == ATTR_cvxValue) SetPageCount(static_cast<int>(NumberOf(value, kPages)));
+    return 1;
+}
+
+bool vmGraphBase::SetBufferSize(RegistryIdType sizeItem, RegistryIdType shareItem, AttributeIdEnum attr,
+                                TqlVariant& value) {
+    _SetMyAttribute(sizeItem, attr, value);
+    if (attr != ATTR_cvxValue) return false;
+    // The share of the buffer uploaded, of the pages actually kept (1 to 64).
+    SetPageCount(static_cast<int>(std::max(-1e6, std::min(1e6, NumberOf(value, kPages)))));
+    SetItemLocal(shareItem, TqlVariant(static_cast<long>(m_nPageCount * 100 / kPages)));
+    return true;
+}
+
+long vmGraphBase::TriggerBitItem() const {
+    if (m_nTriggerBitMask != -1 && m_nTriggerBitMask != 0)
+        for (int n = 1; n <= 32; ++n)
+            if (static_cast<uint32_t>(m_nTriggerBitMask) & (1u << (n - 1))) return n;
+    return 1;
+}
+
+void vmGraphBase::PickTriggerBit(AttributeIdEnum attr, const TqlVariant& value) {
+    if (attr != ATTR_cvxValue) return;
+    const double item = NumberOf(value, 0);
+    if (item < 1 || item > 4294967295.0) return;
+    const unsigned n = static_cast<unsigned>(item);
+    m_nTriggerBitMask = static_cast<int32_t>(1u << ((n - 1) % 32));
+    _UpdateTriggerThreshold();
 }
 
 void vmGraphBase::_SetTriggerMask(UINT mask) { SetItemLocal(TriggerMask, TqlVariant(static_cast<long>(mask))); }

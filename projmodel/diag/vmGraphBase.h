@@ -174,6 +174,41 @@ public:
     void SetCaptureDeadlineMs(unsigned ms) { m_captureDeadlineMs = ms; }
 
 protected:
+    // --- the controls every family's graph page has ---
+    // Cuts toward zero, kept inside the 32 bits the device takes (0 for no number).
+    static long Trunc(double x);
+    // A variant's number; fallback when it holds none.
+    static double NumberOf(const TqlVariant& value, double fallback);
+    // The text of a format with one whole number.
+    static std::string NumberText(const char* format, int n);
+    // A read-only text control: its type, help, help id and text.
+    static int TextControl(UINT control, AttributeIdEnum attr, TqlVariant& value, const char* help,
+                           const std::string& text);
+    // The capture buttons and the auto-cycle box, named by the base's ids
+    // (kRun … kAutoCycle); control is the page's own id of the button.
+    int GetCaptureButton(UINT button, UINT control, AttributeIdEnum attr, TqlVariant& value);
+    void PressCaptureButton(UINT button, AttributeIdEnum attr, const TqlVariant& value);
+    // The capture state, shown as text.
+    int GetTriggerStateText(AttributeIdEnum attr, TqlVariant& value);
+    // The buffer time, the trigger's units and the note naming the graph log file.
+    int GetSampleRateText(UINT control, AttributeIdEnum attr, TqlVariant& value);
+    int GetTriggerUnitsText(UINT control, AttributeIdEnum attr, TqlVariant& value);
+    int GetLogNote(UINT control, AttributeIdEnum attr, TqlVariant& value);
+    // The samples kept after the trigger; a value is kept within 1 to 511.
+    int GetTriggerSamples(AttributeIdEnum attr, TqlVariant& value);
+    int SetTriggerSamples(AttributeIdEnum attr, TqlVariant& value);
+    // The sample period in servo periods.
+    int SetSamplePeriod(AttributeIdEnum attr, TqlVariant& value);
+    // The buffer size in pages kept (sizeItem) and the share of the buffer
+    // it uploads (shareItem); true when a new size was taken.
+    int GetBufferSize(RegistryIdType sizeItem, AttributeIdEnum attr, TqlVariant& value);
+    bool SetBufferSize(RegistryIdType sizeItem, RegistryIdType shareItem, AttributeIdEnum attr, TqlVariant& value);
+    // The trigger-bit list's item of the lowest bit of the mask; 1 when none.
+    long TriggerBitItem() const;
+    // Picks the trigger bit of a list item (items count from 1; anything
+    // else picks none) and converts the threshold.
+    void PickTriggerBit(AttributeIdEnum attr, const TqlVariant& value);
+
     // The value of a Graph item as a signed integer; `fallback` when it cannot be read.
     long ItemLong(RegistryIdType item, long fallback = 0);
     void SetItemLocal(RegistryIdType item, const TqlVariant& value);

@@ -532,6 +532,33 @@ TEST_F(QdGraph, ALineTriggerKeepsItsLine) {
     EXPECT_EQ(page->TriggerBitList(vmQdGraph::kOutputLines).size(), static_cast<size_t>(page->OutputLines()));
 }
 
+// Out-of-range entries leave the trigger as it is: the samples after the
+// trigger stay within 1 to 511 (the trigger location keeps its channel), and
+// a trigger-bit item below 1 picks no bit.
+TEST_F(QdGraph, OutOfRangeTriggerEntriesAreKeptInRange) {
+    auto* page = OpenGraph();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerChannel1 + 2, TqlVariant(1)), 1);
+    for (auto [entered, kept] : {std::pair{600.0, 511L}, {0.0, 1L}, {-5.0, 1L}, {1e12, 511L}, {200.0, 200L}}) {
+        SCOPED_TRACE(entered);
+        ASSERT_EQ(Set(page, vmQdGraph::kTriggerSamples, TqlVariant(entered)), 1);
+        TqlVariant v;
+        ASSERT_EQ(page->GetAttribute(vmQdGraph::kTriggerSamples, ATTR_cvxValue, v), 1);
+        EXPECT_EQ(static_cast<long>(v), kept);
+        EXPECT_EQ(page->GetTriggerChannel(), 2);
+        // Graph.TriggerLocation: twice (four times the offset less the channel).
+        EXPECT_EQ(static_cast<int16_t>(Graph(8914)), 2 * (4 * (512 - kept) - 2));
+    }
+    ASSERT_EQ(Set(page, vmQdGraph::kChannel1, TqlVariant(static_cast<long>(vmQdGraph::kInputLines))), 1);
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerChannel1, TqlVariant(1)), 1);
+    ASSERT_EQ(Set(page, vmQdGraph::kTriggerBits, TqlVariant(2)), 1);
+    ASSERT_EQ(page->TriggerBitMask(), 2);
+    for (double item : {0.0, -1.0}) {
+        ASSERT_EQ(Set(page, vmQdGraph::kTriggerBits, TqlVariant(item)), 1);
+        EXPECT_EQ(page->TriggerBitMask(), 2) << item;
+    }
+}
+
 // The CSV bit columns of the line kinds: a line carries as many values as
 // the header has titles.
 TEST_F(QdGraph, CsvBitColumnsMatchTheirTitles) {
