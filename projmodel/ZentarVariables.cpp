@@ -5,6 +5,7 @@
 #include "corelib/IUnitsObject.h"
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/prg/IPrgVariables.h"
 #include "registry/VariantInt.h"
 
 #include <algorithm>
@@ -299,16 +300,8 @@ int ZentarVariables::GetVarHandleHelpId(int handle) {
 
 int ZentarVariables::GetVarHandleOpCode(int handle, int use, unsigned short& opcode) {
     opcode = 0;
-    AttributeIdEnum id;
-    switch (use) {
-    case 0: id = ATTR_CmdOpcode; break;
-    case 1: id = ATTR_CmdOpcodeOption1; break;
-    case 2: id = ATTR_CmdOpcodeOption2; break;
-    case 10: id = ATTR_CmdOpBlendInit; break;
-    case 11: id = ATTR_CmdOpBlendInitUsingLst; break;
-    case 12: id = ATTR_CmdOpBlendInitUsingCpt; break;
-    default: return 0;
-    }
+    AttributeIdEnum id{};
+    if (!PrgCommandOpcodeAttribute(use, id)) return 0;
     int64_t n = 0;
     if (!_ReadInt(handle, id, n)) return 0;
     opcode = static_cast<unsigned short>(n);

@@ -24,6 +24,13 @@ public:
     HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
 
 protected:
+    // Reads from the settings file whether the user wants the online-only
+    // views shown while offline.
+    void ReadDisplayOnline();
+    // Reads the device's online state (row 0 of the table) and tells the
+    // container when what it shows is no longer `before`.
+    void ReadOnlineState(UINT before);
+
     std::atomic<UINT> m_fOnlineStatus{0};
     std::atomic<int> m_bDisplayOnline{0};
     CUApp* m_pUApp = nullptr;

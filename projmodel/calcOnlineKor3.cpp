@@ -88,14 +88,8 @@ int calcOnlineKor3::Invoke() {
     if (!m_pUApp || _EnterInvoke()) return 0;  // true: another run is inside
     if (!m_pPublisherTable) _FirstTimeInit();
     const UINT old = GetOnlineStatus();
-    std::string ini;
-    GetINIFileName(ini);
-    const UINT display = GetPrivateProfileInt("General", "DISPLAY_ONLINE", 99, ini.c_str());
-    m_bDisplayOnline = display != 99 && display != 0 ? 1 : 0;
-    UINT online = 0;
-    m_fOnlineStatus = _Read(0, online, ATTR_cvxValue) ? online : 0;
-    const UINT now = GetOnlineStatus();
-    if (now != old) m_pUApp->ChangeOnlineStatus(now);
+    ReadDisplayOnline();
+    ReadOnlineState(old);
     int enabled = 0;
     _Read(7, enabled, ATTR_cvxValue);
     m_pUApp->SetDriveEnableStatus(enabled);

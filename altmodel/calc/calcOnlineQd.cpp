@@ -40,16 +40,8 @@ int calcOnlineQd::Invoke() {
     if (!m_pUApp || _EnterInvoke()) return 0;  // true: another run is inside
     if (!m_pPublisherTable && m_pIRegistry) _AquirePublishers(kTable);
     const UINT before = GetOnlineStatus();
-    if (m_bReloadDisplayOnline.exchange(0)) {
-        std::string ini;
-        GetINIFileName(ini);
-        const UINT display = GetPrivateProfileInt("General", "DISPLAY_ONLINE", 99, ini.c_str());
-        m_bDisplayOnline = display != 99 && display != 0 ? 1 : 0;
-    }
-    UINT online = 0;
-    m_fOnlineStatus = _Read(0, online, ATTR_cvxValue) ? online : 0;
-    const UINT after = GetOnlineStatus();
-    if (after != before) m_pUApp->ChangeOnlineStatus(after);
+    if (m_bReloadDisplayOnline.exchange(0)) ReadDisplayOnline();
+    ReadOnlineState(before);
     unsigned short lines = 0;
     _Read(6, lines, ATTR_cvxValue);
     const int enabled = lines & 1;

@@ -72,3 +72,6 @@ public:
 BOOL PrgConvertDtaTypeToAtomic(int dataType, int& typeBit);
 // Data type to its text ("Internal Error" and FALSE for an unknown type).
 BOOL PrgConvertDtaTypeToText(int dataType, std::string& text);
+// The attribute that holds a command's opcode for a use (0 the command, 1
+// and 2 its options, 10 to 12 the blend starts); false for another use.
+bool PrgCommandOpcodeAttribute(int use, AttributeIdEnum& id);

@@ -132,16 +132,8 @@ BOOL PrgRegistryVariables::DecodeAddrToHex(CByteArray& code, int& position, std:
 
 BOOL PrgRegistryVariables::GetVarHandleOpCode(int handle, int use, unsigned short& opcode) {
     opcode = 0;
-    AttributeIdEnum id;
-    switch (use) {
-    case 0: id = ATTR_CmdOpcode; break;
-    case 1: id = ATTR_CmdOpcodeOption1; break;
-    case 2: id = ATTR_CmdOpcodeOption2; break;
-    case 10: id = ATTR_CmdOpBlendInit; break;
-    case 11: id = ATTR_CmdOpBlendInitUsingLst; break;
-    case 12: id = ATTR_CmdOpBlendInitUsingCpt; break;
-    default: return Fail("Internal Error: Unknown command use.");
-    }
+    AttributeIdEnum id{};
+    if (!PrgCommandOpcodeAttribute(use, id)) return Fail("Internal Error: Unknown command use.");
     int64_t n = 0;
     if (!IntAttribute(handle, id, n)) return Fail("Error: This command is not valid. ");
     opcode = static_cast<unsigned short>(n);

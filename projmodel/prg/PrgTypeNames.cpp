@@ -1,4 +1,4 @@
-// The data-type tables the generator's checks and messages use.
+// The data-type and command-opcode tables the generator's checks and messages use.
 #include "projmodel/prg/IPrgVariables.h"
 
 BOOL PrgConvertDtaTypeToAtomic(int dataType, int& typeBit) {
@@ -37,4 +37,16 @@ BOOL PrgConvertDtaTypeToText(int dataType, std::string& text) {
     default: text = "Internal Error"; return FALSE;
     }
     return TRUE;
+}
+
+bool PrgCommandOpcodeAttribute(int use, AttributeIdEnum& id) {
+    switch (use) {
+    case 0: id = ATTR_CmdOpcode; return true;
+    case 1: id = ATTR_CmdOpcodeOption1; return true;
+    case 2: id = ATTR_CmdOpcodeOption2; return true;
+    case 10: id = ATTR_CmdOpBlendInit; return true;
+    case 11: id = ATTR_CmdOpBlendInitUsingLst; return true;
+    case 12: id = ATTR_CmdOpBlendInitUsingCpt; return true;
+    default: return false;
+    }
 }

@@ -49,6 +49,38 @@ QdMultiDocTemplate* TemplateOf(AServerApp& app, UINT id) {
     return nullptr;
 }
 
+// File > New with a kind chosen in the New dialog: the document its template
+// made; null (the failure recorded) when it made none.
+ZentarBaseDoc* NewProject(AServerApp& app, QdMultiDocTemplate* tmpl, const char* kind) {
+    ChooseInNewDialog(QString::fromLatin1(kind));
+    app.Frame()->SendCommand(0xE100);  // File > New
+    EXPECT_EQ(tmpl->GetDocuments().size(), 1u);
+    return tmpl->GetDocuments().size() == 1 ? dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front()) : nullptr;
+}
+
+// Saves a project to path (written: what the file then holds), closes it
+// and opens the file again with File > Open, whose dialog answers chosen:
+// the document its template opened, unmodified; null (the failure recorded)
+// when it opened none.
+ZentarBaseDoc* SaveCloseAndOpen(AServerApp& app, QdMultiDocTemplate* tmpl, ZentarBaseDoc* made, const std::string& path,
+                                std::string& chosen, std::string& written) {
+    std::filesystem::remove(path);
+    if (!made->DoSave(path.c_str())) {
+        ADD_FAILURE() << "the project was not saved to " << path;
+        return nullptr;
+    }
+    written = ReadAll(path);
+    made->OnCloseDocument();
+    EXPECT_TRUE(tmpl->GetDocuments().empty());
+    chosen = path;
+    app.Frame()->SendCommand(0xE101);  // File > Open
+    EXPECT_EQ(tmpl->GetDocuments().size(), 1u);
+    auto* reopened =
+        tmpl->GetDocuments().size() == 1 ? dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front()) : nullptr;
+    if (reopened) EXPECT_FALSE(reopened->IsModified());
+    return reopened;
+}
+
 TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     App();
     TempHome home;
@@ -61,26 +93,14 @@ TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     QdMultiDocTemplate* kor3 = TemplateOf(app, 3290);
     ASSERT_NE(kor3, nullptr);
 
-    ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
-    app.Frame()->SendCommand(0xE100);  // File > New
-    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
-    auto* made = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ZentarBaseDoc* made = NewProject(app, kor3, "Kor-3 Setup");
     ASSERT_NE(made, nullptr);
     const std::string path = home.File("axis1.kor3");
-    std::filesystem::remove(path);
-    ASSERT_TRUE(made->DoSave(path.c_str()));
-    const std::string written = ReadAll(path);
+    std::string written;
+    ZentarBaseDoc* reopened = SaveCloseAndOpen(app, kor3, made, path, chosen, written);
     ASSERT_FALSE(written.empty());
-    made->OnCloseDocument();
-    EXPECT_TRUE(kor3->GetDocuments().empty());
-
-    chosen = path;
-    app.Frame()->SendCommand(0xE101);  // File > Open
-    ASSERT_EQ(kor3->GetDocuments().size(), 1u);
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetPathName(), path);
-    EXPECT_FALSE(reopened->IsModified());
     const std::string again = home.File("axis1-again.kor3");
     ASSERT_TRUE(reopened->DoSave(again.c_str()));
     EXPECT_TRUE(ReadAll(again) == written);
@@ -164,10 +184,7 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         SCOPED_TRACE(k.newName);
         QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
-        ChooseInNewDialog(QString::fromLatin1(k.newName));
-        app.Frame()->SendCommand(0xE100);  // File > New
-        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
-        auto* made = dynamic_cast<VyxDoc*>(tmpl->GetDocuments().front());
+        auto* made = dynamic_cast<VyxDoc*>(NewProject(app, tmpl, k.newName));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(Unexpected(boxes), "");
         ASSERT_NE(dynamic_cast<CUAppQd*>(made->GetUApp()), nullptr);
@@ -211,9 +228,8 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
         ASSERT_EQ(reg->SetAttribute(kShunt, ATTR_cvxValue, shuntSet), S_OK);
         ASSERT_EQ(reg->SetAttribute(kAxisName, ATTR_cvxValue, nameSet), S_OK);
         const std::string path = home.File(std::string("axis_") + std::to_string(k.templateId) + ".vyx");
-        std::filesystem::remove(path);
-        ASSERT_TRUE(made->DoSave(path.c_str()));
-        const std::string written = ReadAll(path);
+        std::string written;
+        ZentarBaseDoc* reopened = SaveCloseAndOpen(app, tmpl, made, path, chosen, written);
         ASSERT_FALSE(ProjectContent(written).empty());
         EXPECT_NE(written.find(std::string("RegType=\"") + k.regTag + "\""),
                   std::string::npos);
@@ -222,16 +238,8 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
             EXPECT_NE(written.find(kept), std::string::npos) << kept;
         for (const char* dropped : {"Setup.ModulePrivilegedKey", "AxisStatus.", "cvxData.OnlineStatus"})
             EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
-        made->OnCloseDocument();
-        EXPECT_TRUE(tmpl->GetDocuments().empty());
-
-        chosen = path;
-        app.Frame()->SendCommand(0xE101);  // File > Open
-        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
-        auto* reopened = dynamic_cast<VyxDoc*>(tmpl->GetDocuments().front());
-        ASSERT_NE(reopened, nullptr);
+        ASSERT_NE(dynamic_cast<VyxDoc*>(reopened), nullptr);
         EXPECT_EQ(reopened->GetRegistryType(), k.regType);
-        EXPECT_FALSE(reopened->IsModified());
         CDWordArray reopenedAddresses;
         ASSERT_TRUE(reopened->_GetAddresses(reopenedAddresses));
         EXPECT_EQ(reopenedAddresses, (CDWordArray{7}));
@@ -292,10 +300,7 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
         SCOPED_TRACE(k.newName);
         QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
-        ChooseInNewDialog(QString::fromLatin1(k.newName));
-        app.Frame()->SendCommand(0xE100);  // File > New
-        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
-        auto* made = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ZentarBaseDoc* made = NewProject(app, tmpl, k.newName);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(Unexpected(boxes), "");
         EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, k.docClass);
@@ -309,20 +314,11 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
         TqlVariant shunt(330);
         ASSERT_EQ(made->GetRegistry()->SetAttribute(kShunt, ATTR_cvxValue, shunt), S_OK);
         const std::string path = home.File(std::string("drive_") + std::to_string(k.templateId) + ".ex");
-        std::filesystem::remove(path);
-        ASSERT_TRUE(made->DoSave(path.c_str()));
-        const std::string written = ReadAll(path);
+        std::string written;
+        ZentarBaseDoc* reopened = SaveCloseAndOpen(app, tmpl, made, path, chosen, written);
         EXPECT_NE(written.find(std::string("RegType=\"") + k.regTag + "\""), std::string::npos);
-        made->OnCloseDocument();
-        EXPECT_TRUE(tmpl->GetDocuments().empty());
-
-        chosen = path;
-        app.Frame()->SendCommand(0xE101);  // File > Open
-        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
-        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(reopened->GetRegistryType(), k.regType);
-        EXPECT_FALSE(reopened->IsModified());
         CDWordArray addresses;
         ASSERT_TRUE(reopened->_GetAddresses(addresses));
         EXPECT_EQ(addresses, (CDWordArray{5}));

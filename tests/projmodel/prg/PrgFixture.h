@@ -121,6 +121,23 @@ struct PrgDictionary {
     }
 };
 
+// The words of generated code, in order.
+inline std::vector<uint16_t> CodeWords(const CByteArray& code) {
+    std::vector<uint16_t> out;
+    for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
+    return out;
+}
+
+// Compiles a text as the node's program of a kind; 1 when the text parsed
+// to its end (checks may still have failed).
+inline BOOL CompileText(PrgCoding& coding, TestProgramNode& node, const std::string& text, int kind) {
+    node.text = text;
+    node.records.clear();
+    node.current = -1;
+    node.compiledWithoutError = true;
+    return coding.Compile(&node, kind);
+}
+
 // A generator bound to a dictionary, an output array and a node, with a
 // parse context so that token texts can be handed to it.
 struct PrgBench {
@@ -142,11 +159,7 @@ struct PrgBench {
         context.ResetToken();
         for (char c : text) context.PushToken(c);
     }
-    std::vector<uint16_t> Words() const {
-        std::vector<uint16_t> out;
-        for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
-        return out;
-    }
+    std::vector<uint16_t> Words() const { return CodeWords(code); }
     std::string FirstMessage() const {
         for (const PrgInstrMsg& r : node.records)
             if (!r.message.empty()) return r.message;
@@ -180,16 +193,6 @@ struct ParseBench {
         };
         coding.SetParsers(parsers);
     }
-    BOOL Compile(const std::string& text, int kind = 0) {
-        node.text = text;
-        node.records.clear();
-        node.current = -1;
-        node.compiledWithoutError = true;
-        return coding.Compile(&node, kind);
-    }
-    std::vector<uint16_t> Words() const {
-        std::vector<uint16_t> out;
-        for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
-        return out;
-    }
+    BOOL Compile(const std::string& text, int kind = 0) { return CompileText(coding, node, text, kind); }
+    std::vector<uint16_t> Words() const { return CodeWords(code); }
 };

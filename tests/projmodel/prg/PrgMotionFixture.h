@@ -34,16 +34,6 @@ struct MotionBench {
         coding.SetOutput(&code);
     }
     // 1 when the text parsed to its end (checks may still have failed).
-    BOOL Compile(const std::string& text, int kind = 0) {
-        node.text = text;
-        node.records.clear();
-        node.current = -1;
-        node.compiledWithoutError = true;
-        return coding.Compile(&node, kind);
-    }
-    std::vector<uint16_t> Words() const {
-        std::vector<uint16_t> out;
-        for (int i = 0; i < prgwords::WordCount(code); ++i) out.push_back(prgwords::Get(code, i));
-        return out;
-    }
+    BOOL Compile(const std::string& text, int kind = 0) { return CompileText(coding, node, text, kind); }
+    std::vector<uint16_t> Words() const { return CodeWords(code); }
 };

@@ -4,6 +4,8 @@
 // follow the registry's variables interface; the program words are decoded
 // by the registry's own decoder.
 #pragma once
+#include <gtest/gtest.h>
+
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/wiring/ZentarWireing.h"
 #include "registry/CoHandleProxy.h"
@@ -259,5 +261,19 @@ inline std::vector<std::string> Rows(WireNode* chain) {
     Dump(chain, out);
     return out;
 }
+
+// A case over the model with the wiring at the highest user level, in a
+// private home; In and Out find a point of the two trees by its handle.
+class WiringCase : public ::testing::Test {
+public:
+    void SetUp() override {
+        Home();
+        StoreLevel(USER_LEVEL_TOO_MUCH);
+    }
+    WireNode* In(int handle) { return wiring.GetInputEvents()->FindByHandle(handle, 1); }
+    WireNode* Out(int handle) { return wiring.GetOutputEvents()->FindByHandle(handle, 1); }
+    Model model;
+    ZentarWireing wiring;
+};
 
 }  // namespace wiretest

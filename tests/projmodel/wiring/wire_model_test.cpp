@@ -11,17 +11,7 @@ using namespace wiretest;
 
 namespace {
 
-class Wiring : public ::testing::Test {
-public:
-    void SetUp() override {
-        Home();
-        StoreLevel(USER_LEVEL_TOO_MUCH);
-    }
-    WireNode* In(int handle) { return wiring.GetInputEvents()->FindByHandle(handle, 1); }
-    WireNode* Out(int handle) { return wiring.GetOutputEvents()->FindByHandle(handle, 1); }
-    Model model;
-    ZentarWireing wiring;
-};
+class Wiring : public WiringCase {};
 
 TEST_F(Wiring, LoadingAProgramShowsItsWiresAndLeavesTheProgramAndProjectAlone) {
     ASSERT_TRUE(Vectors().count("two_wires")) << "the vectors script did not run";

@@ -10,17 +10,7 @@ using Rows_t = std::vector<std::string>;
 
 namespace {
 
-class WireTrees : public ::testing::Test {
-public:
-    void SetUp() override {
-        Home();
-        StoreLevel(USER_LEVEL_TOO_MUCH);
-    }
-    WireNode* In(int handle) { return wiring.GetInputEvents()->FindByHandle(handle, 1); }
-    WireNode* Out(int handle) { return wiring.GetOutputEvents()->FindByHandle(handle, 1); }
-    Model model;
-    ZentarWireing wiring;
-};
+class WireTrees : public WiringCase {};
 
 TEST_F(WireTrees, BranchesInTableOrderWithTheInitiallyActivePointsAtTheTop) {
     model.Load(wiring, "empty");
