@@ -21,7 +21,7 @@
 #include "tests/platform/modal.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/PrivateHome.h"
-#include "tests/appframe/PdfText.h"
+#include "tests/appframe/PrintedText.h"
 
 #include <gtest/gtest.h>
 
@@ -312,14 +312,8 @@ TEST(QdReport, TheReportPrintedToPdf) {
     };
     for (const Case& c : cases) {
         const std::string pdf = home.dir + "/report.pdf";
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        QPainter painter(&printer);
-        CDC dc(&painter, &printer);
-        PrintJob job(&dc);
-        job.PrepareDC(&dc, nullptr);
+        PdfPrintJob printed(pdf);
+        PrintJob& job = *printed.job;
         OnModal([&c](QWidget* dlg) {
             Click(dlg, CPrintOptionsDlg::kClearAll);
             for (int id : c.boxes) Click(dlg, id);
@@ -327,11 +321,7 @@ TEST(QdReport, TheReportPrintedToPdf) {
         });
         ASSERT_EQ(r.uapp.Print(&job), 1);
         EXPECT_EQ(r.uapp.GetPrintOptions(), c.options);
-        for (int p = 0; p < job.GetNumPages(); ++p) {
-            if (p > 0) printer.newPage();
-            job.Print(&dc, p);
-        }
-        painter.end();
+        printed.Finish();
         const std::string text = PdfText(pdf);
         for (const char* expected : {"Filename", "/projects/axis b.qd", "Date/Time printed", "Vyx-IDN Drive"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -18,7 +18,7 @@
 #include "projmodel/CPrintOptionsDlg.h"
 #include "projmodel/PressAndHold.h"
 #include "registry/RegNode.h"
-#include "tests/appframe/PdfText.h"
+#include "tests/appframe/PrintedText.h"
 #include "tests/platform/modal.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -130,25 +130,15 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
     // The report: setup sections only; the status snapshot is read afresh.
     const std::string pdf = QDir::tempPath().toStdString() + "/altmodel_sim_report_" + std::to_string(getpid()) + ".pdf";
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        QPainter painter(&printer);
-        CDC dc(&painter, &printer);
-        PrintJob job(&dc);
-        job.PrepareDC(&dc, nullptr);
+        PdfPrintJob printed(pdf);
+        PrintJob& job = *printed.job;
         OnModal([](QWidget* dlg) {
             Click(dlg, CPrintOptionsDlg::kClearAll);
             Click(dlg, CPrintOptionsDlg::kSetup);
             Click(dlg, IDOK);
         });
         ASSERT_EQ(uapp.Print(&job), 1);
-        for (int p = 0; p < job.GetNumPages(); ++p) {
-            if (p > 0) printer.newPage();
-            job.Print(&dc, p);
-        }
-        painter.end();
+        printed.Finish();
     }
     const std::string text = PdfText(pdf);
     std::remove(pdf.c_str());

@@ -5,7 +5,7 @@
 #include "appframe/NewPage.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
-#include "tests/appframe/PdfText.h"
+#include "tests/appframe/PrintedText.h"
 
 #include <QImage>
 #include <QPainter>
@@ -191,14 +191,8 @@ TEST(PrintJob, AReportPrintsToPdfWithNumberedFootersAndNoEmptyPage) {
     App();
     TempHome home;
     const std::string pdf = home.File("report.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    QPainter painter(&printer);
-    CDC dc(&painter, &printer);
-    PrintJob job(&dc);
-    job.PrepareDC(&dc, nullptr);
+    PdfPrintJob printed(pdf);
+    PrintJob& job = *printed.job;
     job.SetFooter("Kor3 Axis 1");
     job.AddSectionHeader("Drive Settings", nullptr, 1);
     std::string text;
@@ -207,11 +201,7 @@ TEST(PrintJob, AReportPrintsToPdfWithNumberedFootersAndNoEmptyPage) {
     job.ConvertTextToObjects(text);
     const int pages = job.GetNumPages();
     ASSERT_GE(pages, 2);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0) printer.newPage();
-        job.Print(&dc, p);
-    }
-    painter.end();
+    printed.Finish();
 
     const std::vector<std::string> read = SplitPages(PdfText(pdf));
     if (std::getenv("KEEP_PDF")) std::fprintf(stderr, "%s", PdfText(pdf).c_str());

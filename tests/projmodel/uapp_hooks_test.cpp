@@ -14,7 +14,7 @@
 #include "projmodel/SelectGlobalWhereAmI.h"
 #include "projmodel/ZentarNvm.h"
 #include "projmodel/vmCommonInstances.h"
-#include "tests/appframe/PdfText.h"
+#include "tests/appframe/PrintedText.h"
 #include "tests/platform/modal.h"
 #include "tests/registry/PrivateHome.h"
 #include "platform/profile.h"
@@ -236,14 +236,8 @@ TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {
     // Printed to PDF: every section, then without the motion objects.
     for (bool motion : {true, false}) {
         const std::string pdf = g_home.dir + "/report.pdf";
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        QPainter painter(&printer);
-        CDC dc(&painter, &printer);
-        PrintJob job(&dc);
-        job.PrepareDC(&dc, nullptr);
+        PdfPrintJob printed(pdf);
+        PrintJob& job = *printed.job;
         OnModal([motion](QWidget* dlg) {
             if (!motion) {
                 Click(dlg, CPrintOptionsDlg::kClearAll);
@@ -254,11 +248,7 @@ TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {
         });
         ASSERT_EQ(uapp.Print(&job), 1);
         EXPECT_EQ(uapp.GetPrintOptions(), motion ? 0x3Fu : 0x11u);  // bits 6 and 7 go
-        for (int p = 0; p < job.GetNumPages(); ++p) {
-            if (p > 0) printer.newPage();
-            job.Print(&dc, p);
-        }
-        painter.end();
+        printed.Finish();
         const std::string text = PdfText(pdf);
         for (const char* expected : {"Coldmere Motion Systems", "Kor-3", "Technical Support", "Filename",
                                      "/projects/axis one.qd3", "Date/Time printed", "Kor-3 Drive", "Page 1"})
