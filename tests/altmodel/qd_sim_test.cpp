@@ -75,17 +75,7 @@ protected:
     // Runs the view's ticks until done.
     bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
     // Holding registers of the drive.
-    std::vector<int> Holding(int address, int count) {
-        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
-                                            std::to_string(address) + ",\"count\":" + std::to_string(count) + "}");
-        std::vector<int> values;
-        size_t at = got.find('[');
-        while (at != std::string::npos && at + 1 < got.size() && got[at] != ']') {
-            values.push_back(std::atoi(got.c_str() + at + 1));
-            at = got.find_first_of(",]", at + 1);
-        }
-        return values;
-    }
+    std::vector<int> Holding(int address, int count) { return sim.RegisterMap("holding", address, count); }
 
     uapptest::ProjectView pv;
     std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("QdRZ");

@@ -59,11 +59,7 @@ protected:
     }
     // The drive's control panel: opcode and argument.
     std::vector<int> Panel() {
-        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":100,"count":4})");
-        std::vector<int> r;
-        for (size_t at = got.find('['); at != std::string::npos && at + 1 < got.size() && got[at] != ']';
-             at = got.find_first_of(",]", at + 1))
-            r.push_back(std::atoi(got.c_str() + at + 1));
+        const std::vector<int> r = sim.RegisterMap("holding", 100, 4);
         if (r.size() != 4) return r;
         return {r[0] << 16 | r[1], r[2] << 16 | r[3]};
     }

@@ -5,6 +5,7 @@
 // tree; a value typed on the page reaches the device, and a value changed
 // on the device shows on the page. The main page is kept as a PNG.
 #include "UAppFixture.h"
+#include "tests/projmodel/SimProject.h"
 #include "platform/gui/dialogbuilder.h"
 #include "registry/CoRegistry.h"
 #include "registry/IRegistryIO.h"
@@ -53,43 +54,19 @@ private:
     CUApp& m_uapp;
 };
 
-class UAppSim : public ::testing::Test {
+// The project's setup and status branches show pages of the family's
+// module; the device starts with two decimals.
+class UAppSim : public SimProjectTest<TestContainer> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        ASSERT_NE(pv.module, nullptr);
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        Store("0002");
-        conn.reg = MakeRegistry(REG_KOR3, 28);
-        conn.Open(Link::Tcp, 1, true);
-        ASSERT_FALSE(HasFatalFailure());
-        ir = conn.reg->GetRegistryInterface();
-        uapp.SetModuleName("Axis 1");
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
-    }
-    void TearDown() override {
-        uapp.ShutDown();  // the controls let go of the registry before it goes offline
-        conn.Close();
-    }
+    void PrepareDevice() override { Store("0002"); }
     void Store(const std::string& hex) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20481,8216],"value":")" + hex + "\"}"));
     }
     std::string Held() { return sim.Command(R"({"cmd":"regdev_get","path":[20481,8216]})"); }
-    // Runs the view's ticks (and the messages they wait on) until done.
-    bool Until(const std::function<bool()>& done, int ms = 10000) { return vkt::PumpUntil(done, ms); }
     QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), id)); }
 
-    // The page application first: the test's own home, made after it, is
-    // the one the settings are read from.
-    ProjectView pv;
-    dltest::IniEnv ini;
-    SimDevice sim;
-    SimConnection<cKor3Stream> conn;
-    IRegistry* ir = nullptr;
     UAppNodeFactory::Scoped setup{"UApp3Setup", BranchMaker(UAppNodeBase::idSetup, "Setup", kUserUnitsPage)};
     UAppNodeFactory::Scoped status{"UApp3Status", BranchMaker(UAppNodeBase::idStatus, "Status", 4012)};
-    TestContainer uapp;
 };
 
 TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {

@@ -61,17 +61,7 @@ protected:
         }
         return Open(std::move(reg), 2, false);
     }
-    std::vector<int> Holding(int address, int count) {
-        const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
-                                            std::to_string(address) + ",\"count\":" + std::to_string(count) + "}");
-        std::vector<int> values;
-        size_t at = got.find('[');
-        while (at != std::string::npos && at + 1 < got.size() && got[at] != ']') {
-            values.push_back(std::atoi(got.c_str() + at + 1));
-            at = got.find_first_of(",]", at + 1);
-        }
-        return values;
-    }
+    std::vector<int> Holding(int address, int count) { return sim.RegisterMap("holding", address, count); }
     void SetValue(CoRegistry& reg, RegistryIdType object, RegistryIdType parameter, int value) {
         TqlVariant v(value);
         ASSERT_EQ(reg.SetAttribute(Addr{object, parameter}, ATTR_cvxValue, v), S_OK);

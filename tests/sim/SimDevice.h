@@ -120,6 +120,18 @@ public:
     }
     bool Cmd(const std::string& json) { return Command(json).find("\"ok\": true") != std::string::npos; }
 
+    // The values the register map holds in a table ("holding", "input",
+    // "coils" or "discrete") from address on, count of them.
+    std::vector<int> RegisterMap(const std::string& table, int address, int count) {
+        const std::string got = Command(R"({"cmd":"regmap_get","table":")" + table + R"(","address":)" +
+                                        std::to_string(address) + R"(,"count":)" + std::to_string(count) + "}");
+        std::vector<int> values;
+        for (size_t at = got.find('['); at != std::string::npos && at + 1 < got.size() && got[at] != ']';
+             at = got.find_first_of(",]", at + 1))
+            values.push_back(std::atoi(got.c_str() + at + 1));
+        return values;
+    }
+
     // How many received frames start with the given hex prefix (unit first).
     int CountFrames(const std::string& hexPrefix) {
         std::string log = Command(R"({"cmd":"log"})");

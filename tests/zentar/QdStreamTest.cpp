@@ -44,18 +44,7 @@ protected:
         io->Flush();
         return Received(io);
     }
-    std::vector<int> Regmap(const char* table, int address, int count) {
-        std::string r = sim.Command(std::string(R"({"cmd":"regmap_get","table":")") + table +
-                                    R"(","address":)" + std::to_string(address) + R"(,"count":)" +
-                                    std::to_string(count) + "}");
-        std::vector<int> values;
-        auto at = r.find('[');
-        while (at != std::string::npos && r[at] != ']') {
-            values.push_back(std::atoi(r.c_str() + at + 1));
-            at = r.find_first_of(",]", at + 1);
-        }
-        return values;
-    }
+    std::vector<int> Regmap(const char* table, int address, int count) { return sim.RegisterMap(table, address, count); }
 };
 
 }  // namespace

@@ -120,13 +120,7 @@ inline void GiveMap(CoRegistry& reg, const Kind& k) {
 }
 
 inline std::vector<int> Holding(SimDevice& sim, int address, int count) {
-    const std::string got = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" + std::to_string(address) +
-                                        ",\"count\":" + std::to_string(count) + "}");
-    std::vector<int> values;
-    for (size_t at = got.find('['); at != std::string::npos && at + 1 < got.size() && got[at] != ']';
-         at = got.find_first_of(",]", at + 1))
-        values.push_back(std::atoi(got.c_str() + at + 1));
-    return values;
+    return sim.RegisterMap("holding", address, count);
 }
 
 }  // namespace regsim
