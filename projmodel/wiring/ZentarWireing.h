@@ -117,6 +117,9 @@ public:
 
 private:
     void DeleteTrees();
+    // Sets the expand request of both trees' rows (wiredOnly: then marks the
+    // paths to wired rows) and applies it.
+    void ExpandBothTrees(int request, bool wiredOnly);
     // The row of the trees that shows the same wire as row (row itself, or
     // the original of a copy from GetWireList).
     WireNode* RowInTrees(WireNode* row);

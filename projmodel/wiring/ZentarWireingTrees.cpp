@@ -479,40 +479,31 @@ void ZentarWireing::_AddOnlyWiredNodes(WireNode* chain, WireNode*& result) {
     }
 }
 
-int ZentarWireing::PlusAll() {
+void ZentarWireing::ExpandBothTrees(int request, bool wiredOnly) {
     for (WireNode* head : {m_pInputEvents, m_pOutputEvents}) {
         if (!head) continue;
-        head->SetExpandRequest(1, 1);
+        head->SetExpandRequest(request, 1);
+        if (wiredOnly) head->MarkWiredPaths();
         head->ApplyExpandRequest();
     }
+}
+
+int ZentarWireing::PlusAll() {
+    ExpandBothTrees(1, false);
     return 1;
 }
 
 int ZentarWireing::PlusWired() {
-    for (WireNode* head : {m_pInputEvents, m_pOutputEvents}) {
-        if (!head) continue;
-        head->SetExpandRequest(-1, 1);
-        head->MarkWiredPaths();
-        head->ApplyExpandRequest();
-    }
+    ExpandBothTrees(-1, true);
     return 1;
 }
 
 int ZentarWireing::MinusWired() {
-    for (WireNode* head : {m_pInputEvents, m_pOutputEvents}) {
-        if (!head) continue;
-        head->SetExpandRequest(2, 1);
-        head->MarkWiredPaths();
-        head->ApplyExpandRequest();
-    }
+    ExpandBothTrees(2, true);
     return 1;
 }
 
 int ZentarWireing::MinusAll() {
-    for (WireNode* head : {m_pInputEvents, m_pOutputEvents}) {
-        if (!head) continue;
-        head->SetExpandRequest(2, 1);
-        head->ApplyExpandRequest();
-    }
+    ExpandBothTrees(2, false);
     return 1;
 }
