@@ -1,6 +1,7 @@
 #include "projmodel/fieldbus/FieldbusVariables.h"
 
 #include "corelib/IKor3Variables.h"
+#include "corelib/IRegistry.h"
 #include "registry/VariantInt.h"
 
 namespace fieldbus {
@@ -50,6 +51,25 @@ uint32_t VariableSize(IKor3Variables* vars, int handle) {
     }
     default: return 0;
     }
+}
+
+bool ResolveMappedVariable(IKor3Variables* vars, const RegistryIdType* address, int& handle, std::string& name) {
+    handle = 0;
+    name.clear();
+    if (vars && vars->GetVarHandle(address, handle) == S_OK) name = VariableUserName(vars, handle);
+    return !name.empty();
+}
+
+bool VariableInRegistry(IRegistry* registry, const RegistryIdType* address) {
+    TqlVariant type;
+    return registry && SUCCEEDED(registry->GetAttribute(address, ATTR_AtomicDataType, type));
+}
+
+std::string DroppedEntriesReport(const std::string& title, const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return {};
+    std::string report = title + ":";
+    for (const std::string& d : dropped) report += "\n" + d;
+    return report;
 }
 
 }  // namespace fieldbus

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IKor3Variables;
+class IRegistry;
 
 namespace fieldbus {
 
@@ -22,5 +24,14 @@ uint32_t VariableSize(IKor3Variables* vars, int handle);
 int VariableType(IKor3Variables* vars, int handle);
 // ATTR_DataAccess, or -1 when it cannot be read.
 int VariableAccess(IKor3Variables* vars, int handle);
+
+// The handle and user name of the variable a stored map entry names; false
+// (the name empty) when the project no longer has it.
+bool ResolveMappedVariable(IKor3Variables* vars, const RegistryIdType* address, int& handle, std::string& name);
+// Whether the registry still holds the variable at a mapped address.
+bool VariableInRegistry(IRegistry* registry, const RegistryIdType* address);
+// What a map's load tells of the entries it dropped ("<title>:" and a line
+// each); empty when it dropped none.
+std::string DroppedEntriesReport(const std::string& title, const std::vector<std::string>& dropped);
 
 }  // namespace fieldbus

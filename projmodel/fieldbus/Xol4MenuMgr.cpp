@@ -311,9 +311,7 @@ void Xol4MenuMgr::LoadFromRegistry(std::string& error) {
     for (const auto& e : entries) {
         int handle = 0;
         std::string name;
-        if (m_pVariables->GetVarHandle(e.variable.data(), handle) == S_OK)
-            name = fieldbus::VariableUserName(m_pVariables, handle);
-        if (name.empty()) {
+        if (!fieldbus::ResolveMappedVariable(m_pVariables, e.variable.data(), handle, name)) {
             dropped.push_back("parameter " + std::to_string(e.parameter) + ": the variable is gone");
             continue;
         }
@@ -323,23 +321,17 @@ void Xol4MenuMgr::LoadFromRegistry(std::string& error) {
         }
     }
     m_bLoading = 0;
-    if (!dropped.empty()) {
-        error = "Drive-menu map entries were dropped:";
-        for (const std::string& d : dropped) error += "\n" + d;
-    }
+    if (!dropped.empty()) error = fieldbus::DroppedEntriesReport("Drive-menu map entries were dropped", dropped);
     if (!dropped.empty() || storedDepth != Depth()) WriteTable();
 }
 
 int Xol4MenuMgr::SendToRegistry() {
     ApplyDriveReservations();
     m_bLoading = 1;
+    // Assignments whose variables are gone are dropped.
     for (size_t i = 0; i < m_Assignments.size();) {
-        TqlVariant type;
-        if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(m_Assignments[i].regAddress.data(), ATTR_AtomicDataType, type))) {
-            ++i;
-            continue;
-        }
-        UnassignVariable(m_Assignments[i].handle);
+        if (fieldbus::VariableInRegistry(m_pRegistry, m_Assignments[i].regAddress.data())) ++i;
+        else UnassignVariable(m_Assignments[i].handle);
     }
     m_bLoading = 0;
     return WriteTable();

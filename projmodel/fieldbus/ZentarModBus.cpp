@@ -289,8 +289,7 @@ void ZentarModBus::LoadFromRegistry(std::string& error) {
     for (const fieldbus::ModbusTableEntry& e : entries) {
         int handle = 0;
         std::string name;
-        if (m_pVariables->GetVarHandle(e.variable.data(), handle) == S_OK) name = UserName(handle);
-        if (name.empty()) {
+        if (!fieldbus::ResolveMappedVariable(m_pVariables, e.variable.data(), handle, name)) {
             dropped.push_back("address " + std::to_string(e.address) + ": the variable is gone");
             continue;
         }
@@ -312,10 +311,7 @@ void ZentarModBus::LoadFromRegistry(std::string& error) {
         Insert(a);
     }
     m_bLoading = 0;
-    if (!dropped.empty()) {
-        error = "Modbus map entries were dropped:";
-        for (const std::string& d : dropped) error += "\n" + d;
-    }
+    if (!dropped.empty()) error = fieldbus::DroppedEntriesReport("Modbus map entries were dropped", dropped);
     if (m_Assignments.size() < static_cast<size_t>(count) || storedDepth != Depth() || !dropped.empty()) WriteTable();
 }
 
@@ -324,13 +320,10 @@ int ZentarModBus::SendToRegistry() {
     int64_t count = 0;
     ReadTablePointer(table, count);
     m_bLoading = 1;
+    // Assignments whose variables are gone are dropped.
     for (size_t i = 0; i < m_Assignments.size();) {
-        TqlVariant type;
-        if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(m_Assignments[i].regAddress.data(), ATTR_AtomicDataType, type))) {
-            ++i;
-            continue;
-        }
-        UnassignVariable(m_Assignments[i].handle);
+        if (fieldbus::VariableInRegistry(m_pRegistry, m_Assignments[i].regAddress.data())) ++i;
+        else UnassignVariable(m_Assignments[i].handle);
     }
     m_bLoading = 0;
     return WriteTable();
