@@ -20,7 +20,7 @@
 #include <algorithm>
 
 namespace {
-std::string IniFile() {
+std::string TreeIniFile() {
     std::string path;
     GetINIFileName(path);
     return path;
@@ -30,7 +30,7 @@ bool OneOf(RegTypeEnum t, std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), static_cast<int>(t)) != types.end();
 }
 
-constexpr DWORD kAttrExpanded = UAppNodeBase::kAttrExpanded;
+constexpr DWORD kTreeAttrExpanded = UAppNodeBase::kAttrExpanded;
 constexpr DWORD kAttrRedraw = UAppNodeBase::kAttrRedraw;
 }  // namespace
 
@@ -171,7 +171,7 @@ HRESULT CUApp::RegistryEnabled(int enabled) {
 int CUApp::_RegistryEnabled(int enabled) {
     if (enabled == 1) {
         if (m_pRoot) {
-            m_pRoot->SetColumnAttribute(kAttrExpanded, 1);
+            m_pRoot->SetColumnAttribute(kTreeAttrExpanded, 1);
             m_pRoot->SetColumnAttribute(kAttrRedraw, 1);
         }
         RefreshChoiceTreeView();
@@ -179,7 +179,7 @@ int CUApp::_RegistryEnabled(int enabled) {
     } else {
         ChangeView(m_pRoot);
         if (m_pRoot) {
-            m_pRoot->SetColumnAttribute(kAttrExpanded, 0);
+            m_pRoot->SetColumnAttribute(kTreeAttrExpanded, 0);
             m_pRoot->SetColumnAttribute(kAttrRedraw, 1);
         }
         RefreshChoiceTreeView();
@@ -277,12 +277,12 @@ int CUApp::OnCommand(UINT id) {
     case kCmdAdvancedViews:
         m_bAllowAdvancedViews = !m_bAllowAdvancedViews;
         WritePrivateProfileInt("PreferencesCaldrOperation", "ShowAdvancedViews", m_bAllowAdvancedViews,
-                               IniFile().c_str());
+                               TreeIniFile().c_str());
         ShowAdvanceTab(m_bAllowAdvancedViews);
         return 1;
     case kCmdOnlineViews:
         m_bDisplayOnlineViews = !m_bDisplayOnlineViews;
-        WritePrivateProfileInt("General", "DISPLAY_ONLINE", m_bDisplayOnlineViews, IniFile().c_str());
+        WritePrivateProfileInt("General", "DISPLAY_ONLINE", m_bDisplayOnlineViews, TreeIniFile().c_str());
         if (m_pCalcOnline) m_pCalcOnline->Invoke();
         return 1;
     default:

@@ -5,7 +5,7 @@
 #include "projmodel/programs/UApp3ProgramBase.h"
 
 namespace {
-HRESULT Result(int answer) { return answer ? S_OK : E_FAIL; }
+HRESULT ProgramResult(int answer) { return answer ? S_OK : E_FAIL; }
 }  // namespace
 
 CoUApp3Program::CoUApp3Program() = default;
@@ -48,7 +48,7 @@ ULONG CoUApp3Program::ExternalRelease() {
 
 HRESULT CoUApp3Program::XProgPublisherCls::ParseProgram(int a, int b) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->ParseProgram(a, b, 0));
+    return ProgramResult(node->ParseProgram(a, b, 0));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetLineError(int line, BOOL* error) {
@@ -61,7 +61,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetLineError(int line, BOOL* error) {
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetLineErrorText(int line, std::string& text) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetLineErrorText(line, text));
+    return ProgramResult(node->GetLineErrorText(line, text));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetParseState(int* state) {
@@ -78,7 +78,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetProgramName(std::string& name) {
 
 HRESULT CoUApp3Program::XProgPublisherCls::SetLineError(int line, int from) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->CopyLineError(line, from));
+    return ProgramResult(node->CopyLineError(line, from));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetCompletionList(short* registryAddress, int type,
@@ -95,14 +95,14 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetCompletionList(short* registryAddr
 
 HRESULT CoUApp3Program::XProgPublisherCls::Notify(UINT id, UINT code) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->OnEditorNotify(id, code));
+    return ProgramResult(node->OnEditorNotify(id, code));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetWordTip(std::string word, std::string& text) {
     text.clear();
     if (word.empty()) return E_FAIL;
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetVariableHelpString(word, text));
+    return ProgramResult(node->GetVariableHelpString(word, text));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetHelpId(std::string word, int* id) {
@@ -112,19 +112,19 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetHelpId(std::string word, int* id) 
     int found = -1;
     const int ok = node->GetVariableHelpId(word, found);
     if (id) *id = found;
-    return Result(ok);
+    return ProgramResult(ok);
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetPickList(std::string word, int* mode, int* kind, std::string& prompt,
                                                       std::vector<std::string>* names, int* found) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetWordChoices(word, mode, kind, prompt, names, found));
+    return ProgramResult(node->GetWordChoices(word, mode, kind, prompt, names, found));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetHandlePickList(int handle, int* mode, int* kind, std::string& prompt,
                                                             std::vector<std::string>* names, int* found) {
     PROG_NODE_OR_NOTIMPL;
-    return Result(node->GetWordChoicesForHandle(handle, mode, kind, prompt, names, found));
+    return ProgramResult(node->GetWordChoicesForHandle(handle, mode, kind, prompt, names, found));
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::GetDragTreeMode(int* mode) {
@@ -156,7 +156,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetWhereAmILine(int line, int* marks)
     int m = 0;
     const int found = node->GetLineMarks(line, m);
     if (marks) *marks = m;
-    return Result(found);
+    return ProgramResult(found);
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::IsOnline(BOOL* online) {
@@ -178,7 +178,7 @@ HRESULT CoUApp3Program::XProgPublisherCls::GetToolBarEnableMask(int* mask) {
     int m = 0;
     const int ok = node->GetToolBarEnableMask(m);
     if (mask) *mask = ok ? m : 0;
-    return Result(ok);
+    return ProgramResult(ok);
 }
 
 HRESULT CoUApp3Program::XProgPublisherCls::IsParserDisabled(BOOL* disabled) {

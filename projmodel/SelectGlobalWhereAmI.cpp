@@ -11,7 +11,7 @@
 #include <algorithm>
 
 namespace {
-const RegistryIdType kTaskCount[5] = {0x5015, 0x2015, 0, 0, 0};
+const RegistryIdType kWhereAmITaskCount[5] = {0x5015, 0x2015, 0, 0, 0};
 const RegistryIdType kTaskName[5] = {0x5015, 0xC4FF, 0x2001, 0, 0};
 }  // namespace
 
@@ -38,7 +38,7 @@ void SelectGlobalWhereAmI::FillList() {
     if (!list) return;
     int64_t count = 0;
     TqlVariant v;
-    if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(kTaskCount, ATTR_cvxValue, v))) VariantToInt64(v, count);
+    if (m_pRegistry && SUCCEEDED(m_pRegistry->GetAttribute(kWhereAmITaskCount, ATTR_cvxValue, v))) VariantToInt64(v, count);
     // Task numbers are instance numbers: a wild count stops where they do.
     count = std::clamp<int64_t>(count, 0, CalcInstanceSteps::kMaxInstances);
     const int selected = m_nSelectedTask;

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kDepth = 5;  // ids in a registry address
+constexpr int kVariablesDepth = 5;  // ids in a registry address
 
-void TrimRight(std::string& text) {
+void VariablesTrimRight(std::string& text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
 }
 
@@ -397,12 +397,12 @@ int ZentarVariables::UghGetVarHandleFunctionalInstanceType(int handle, unsigned 
     type = 0;
     RegistryTypeEnum kind;
     if (!GetVarHandleNodeType(handle, kind) || kind != 256) return 0;
-    RegistryIdType address[kDepth + 1] = {};
-    if (!GetVarHandleRegAddr(handle, address, kDepth)) return 0;
+    RegistryIdType address[kVariablesDepth + 1] = {};
+    if (!GetVarHandleRegAddr(handle, address, kVariablesDepth)) return 0;
     // The object the instance belongs to: everything from the first
     // instance id on is cleared.
     bool cleared = false;
-    for (int i = 0; i < kDepth; ++i) {
+    for (int i = 0; i < kVariablesDepth; ++i) {
         if (!cleared && (address[i] & 0x8000)) cleared = true;
         if (cleared) address[i] = 0;
     }
@@ -467,18 +467,18 @@ int ZentarVariables::GetTreeIcon(int handle, int& image) {
 int ZentarVariables::GetInstanceName(int handle, std::string& name) {
     RegistryTypeEnum kind;
     if (!GetVarHandleNodeType(handle, kind) || kind != 256) return 0;
-    RegistryIdType address[kDepth + 1] = {};
-    if (!GetVarHandleRegAddr(handle, address, kDepth)) return 0;
+    RegistryIdType address[kVariablesDepth + 1] = {};
+    if (!GetVarHandleRegAddr(handle, address, kVariablesDepth)) return 0;
     int i = 0;
-    while (i < kDepth && !(address[i] & 0x8000)) ++i;
-    if (i + 1 >= kDepth) return 0;
+    while (i < kVariablesDepth && !(address[i] & 0x8000)) ++i;
+    if (i + 1 >= kVariablesDepth) return 0;
     address[i + 1] = 0x2001;
-    for (int k = i + 2; k <= kDepth; ++k) address[k] = 0;
+    for (int k = i + 2; k <= kVariablesDepth; ++k) address[k] = 0;
     IRegistry* registry = m_pApp ? m_pApp->GetIRegistry() : nullptr;
     TqlVariant v;
     if (!registry || registry->GetAttribute(address, ATTR_cvxValue, v) != S_OK) return 0;
     name = v.GetText();
-    TrimRight(name);
+    VariablesTrimRight(name);
     return 1;
 }
 
@@ -525,7 +525,7 @@ int ZentarVariables::ReadEnumArray(int handle, std::vector<std::string>& names) 
             int value = 0;
             std::string name;
             const HRESULT r = units->GetNext(position, value, name, 1);
-            TrimRight(name);
+            VariablesTrimRight(name);
             names.push_back(name);
             if (FAILED(r)) break;
         }

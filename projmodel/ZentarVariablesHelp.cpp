@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int kDepth = 5;
+constexpr int kHelpDepth = 5;
 constexpr int kHelpWidth = 50;
 
-void TrimRight(std::string& text) {
+void HelpTrimRight(std::string& text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
 }
 
@@ -72,7 +72,7 @@ int ZentarVariables::_PieceINT(int handle, int signedType, Piece& out) {
         TqlVariant units;
         if (_ReadAttribute(handle, ATTR_UnitString, units)) {
             std::string text = units.GetText();
-            TrimRight(text);
+            HelpTrimRight(text);
             initial += text;
         }
     }
@@ -117,8 +117,8 @@ int ZentarVariables::_PieceADDRESS(int handle, Piece& out) {
         // The value's bytes in pairs, high byte first, are the address.
         CByteArray bytes;
         value.Get(bytes);
-        RegistryIdType address[kDepth + 1] = {};
-        for (int i = 0; i < kDepth && 2 * i + 1 < static_cast<int>(bytes.size()); ++i)
+        RegistryIdType address[kHelpDepth + 1] = {};
+        for (int i = 0; i < kHelpDepth && 2 * i + 1 < static_cast<int>(bytes.size()); ++i)
             address[i] = static_cast<RegistryIdType>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
         const int target = GetVarHandle(address);
         TqlVariant drag;
@@ -174,7 +174,7 @@ int ZentarVariables::_PieceEnumList(int handle, Piece& out) {
             int value = 0;
             std::string name;
             const HRESULT r = units->GetNext(position, value, name, 1);
-            TrimRight(name);
+            HelpTrimRight(name);
             list += out.csv ? name + "=" + std::to_string(value) + "; " : name + ", ";
             if (FAILED(r)) break;
         }
@@ -266,9 +266,9 @@ int ZentarVariables::GetVarHandleHelpString(int handle, std::string& text, int w
         TqlVariant korValue;
         if (m_pApp->GetOnlineStatus() == 1 && _ReadInt(handle, ATTR_KorParameter, korParameter) && korParameter &&
             _ReadAttribute(handle, ATTR_korValue, korValue)) {
-            RegistryIdType address[kDepth + 1] = {};
+            RegistryIdType address[kHelpDepth + 1] = {};
             TqlVariant raw;
-            if (GetVarHandleRegAddr(handle, address, kDepth) &&
+            if (GetVarHandleRegAddr(handle, address, kHelpDepth) &&
                 registry->ReadDirect(address, raw, static_cast<OnlineValueStorageEnum>(1), 1) == S_OK) {
                 std::string value;
                 GetVarHandleCvxKorValueString(handle, value);
@@ -335,7 +335,7 @@ int ZentarVariables::GetVarHandleCSVString(int handle, const std::string& extra,
         DtaTypeEnum type;
         const bool hasType = GetVarHandleDtaTypeEnum(handle, type);
         fields.push_back(hasType ? GetDataTypeString(type) : "ERROR");
-        const RegistryIdType nameAddress[kDepth] = {0x5006, 0x2001, 0, 0, 0};
+        const RegistryIdType nameAddress[kHelpDepth] = {0x5006, 0x2001, 0, 0, 0};
         IRegistry* registry = m_pApp ? m_pApp->GetIRegistry() : nullptr;
         TqlVariant name;
         fields.push_back(registry && registry->GetAttribute(nameAddress, ATTR_cvxValue, name) == S_OK ? name.GetText()

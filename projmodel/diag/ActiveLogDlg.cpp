@@ -19,7 +19,7 @@ constexpr RegistryIdType kErrorText[5] = {0x5068, 0x209B, 0, 0, 0};
 constexpr RegistryIdType kErrorResetItem[5] = {0x5068, 0x2078, 0, 0, 0};
 constexpr RegistryIdType kOnlineStatus[5] = {0x5023, 0x2150, 0, 0, 0};
 
-std::string TrimRight(std::string s) {
+std::string ActiveLogTrimRight(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
     return s;
@@ -58,7 +58,7 @@ bool ActiveLogDlg::ShowText() {
         EndDialog(IDCANCEL);
         return false;
     }
-    if (TrimRight(text).empty()) {
+    if (ActiveLogTrimRight(text).empty()) {
         EndDialog(IDOK);  // the fault or error has cleared
         return false;
     }
@@ -78,7 +78,7 @@ void ActiveLogDlg::OnInitDialog() {
 }
 
 void ActiveLogDlg::_SetText(std::string text) {
-    text = TrimRight(std::move(text));
+    text = ActiveLogTrimRight(std::move(text));
     if (text == m_last) return;
     m_lines.clear();
     size_t start = 0;

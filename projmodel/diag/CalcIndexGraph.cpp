@@ -12,7 +12,7 @@ constexpr CalcPublisherItem Row(int index, int subscribe, int minRev, RegistryId
                                 RegistryIdType c = 0) {
     return {index, subscribe, 0, minRev, 32000, 0x3FF, {a, b, c, 0, 0}};
 }
-const CalcPublisherItem kRows[] = {
+const CalcPublisherItem kIndexGraphRows[] = {
     Row(0, 1, 0, 0x5007, 0x80FF, 0x211F),  Row(1, 1, 0, 0x5007, 0x80FF, 0x2120),
     Row(2, 1, 0, 0x5007, 0x80FF, 0x2121),  Row(3, 1, 0, 0x5007, 0x80FF, 0x2124),
     Row(4, 1, 0, 0x5007, 0x80FF, 0x2125),  Row(5, 1, 0, 0x5007, 0x80FF, 0x2126),
@@ -95,7 +95,7 @@ int CalcIndexGraph::SetGraph(SvcChart* chart) {
 }
 
 int CalcIndexGraph::Invoke() {
-    SvcChart* chart = BeginDraw(kRows);
+    SvcChart* chart = BeginDraw(kIndexGraphRows);
     if (!chart) return 0;
 
     const bool timed = ReadReal(kTimedEnable) != 0;

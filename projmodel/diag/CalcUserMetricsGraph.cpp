@@ -16,7 +16,7 @@ namespace {
 constexpr CalcPublisherItem Row(int index, RegistryIdType item) {
     return {index, 0, 0, 13, 32000, 0x3FF, {0x5006, item, 0, 0, 0}};
 }
-const CalcPublisherItem kRows[] = {Row(0, 0x21E5), Row(1, 0x21E6), Row(2, 0x21E7), Row(3, 0x21E9),
+const CalcPublisherItem kUserMetricsRows[] = {Row(0, 0x21E5), Row(1, 0x21E6), Row(2, 0x21E7), Row(3, 0x21E9),
                                    {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}}};
 
 constexpr COLORREF kColours[3] = {0x0000FF, 0x008000, 0xFF0000};
@@ -87,7 +87,7 @@ int CalcUserMetricsGraph::SetGraph(SvcChart* chart) {
 }
 
 int CalcUserMetricsGraph::Invoke() {
-    SvcChart* chart = BeginDraw(kRows);
+    SvcChart* chart = BeginDraw(kUserMetricsRows);
     if (!chart) return 0;
     double value[3] = {0, 0, 0};
     for (unsigned i = 0; i < 3; ++i)

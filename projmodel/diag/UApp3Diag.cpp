@@ -121,7 +121,7 @@ void PrintLogEntries(UAppNodeBase& node, PrintJob* job, RegistryIdType collectio
     }
 }
 
-const UAppNodeFactory::Scoped* Register() {
+const UAppNodeFactory::Scoped* RegisterDiagNodes() {
     static UAppNodeFactory::Scoped faults{"UApp3Faults", [](CUApp* u, CSoftView* v, HINSTANCE r) -> UAppNodeBase* {
                                               return new UApp3Faults(u, v, r);
                                           }};
@@ -133,7 +133,7 @@ const UAppNodeFactory::Scoped* Register() {
                                           }};
     return &status;
 }
-[[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
+[[maybe_unused]] const UAppNodeFactory::Scoped* const g_diagNodesRegistered = RegisterDiagNodes();
 
 }  // namespace
 

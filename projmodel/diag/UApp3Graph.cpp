@@ -9,7 +9,7 @@
 
 namespace {
 
-const UAppNodeFactory::Scoped* Register() {
+const UAppNodeFactory::Scoped* RegisterGraphNodes() {
     static UAppNodeFactory::Scoped graph{"UApp3Graph", [](CUApp* u, CSoftView* v, HINSTANCE r) -> UAppNodeBase* {
                                              return new UApp3Graph(u, v, r);
                                          }};
@@ -18,7 +18,7 @@ const UAppNodeFactory::Scoped* Register() {
                                         }};
     return &vyxp;
 }
-[[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
+[[maybe_unused]] const UAppNodeFactory::Scoped* const g_graphNodesRegistered = RegisterGraphNodes();
 
 }  // namespace
 

@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr RegistryIdType kTableSize = 0x2015;
+constexpr RegistryIdType kLogPageTableSize = 0x2015;
 constexpr RegistryIdType kValidEntry = 0x22F1;
-constexpr DWORD kKeyHelp = 16;
-constexpr DWORD kKeyBinding = 18;
+constexpr DWORD kLogPageKeyHelp = 16;
+constexpr DWORD kLogPageKeyBinding = 18;
 constexpr int kPulseMs = 2000;
 
 template <typename I>
@@ -397,10 +397,10 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
         record->bReadOnly = 1;
         record->bSubscribe = 1;
         record->bOwned = 1;
-        row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyBinding, tagTreeControl::Register(std::move(record)));
+        row->ElementAt(static_cast<int>(column)).SetAttribute(kLogPageKeyBinding, tagTreeControl::Register(std::move(record)));
         TqlVariant help;
         if (SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_HelpId, help)))
-            row->ElementAt(static_cast<int>(column)).SetAttribute(kKeyHelp, static_cast<DWORD>(diag::ToLong(help, 0)));
+            row->ElementAt(static_cast<int>(column)).SetAttribute(kLogPageKeyHelp, static_cast<DWORD>(diag::ToLong(help, 0)));
     };
     auto newRow = [](size_t columns, const std::string& first) {
         auto* row = new TqlNode<>;
@@ -423,14 +423,14 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
             const RegistryIdType counts[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), 0x20A2, 0, 0};
             bind(row, 2, counts);
             const DWORD help = static_cast<DWORD>(log.help ? log.help(i) : -1);
-            row->ElementAt(0).SetAttribute(kKeyHelp, help);
-            row->ElementAt(1).SetAttribute(kKeyHelp, help);
+            row->ElementAt(0).SetAttribute(kLogPageKeyHelp, help);
+            row->ElementAt(1).SetAttribute(kLogPageKeyHelp, help);
             append(row);
         }
         return head;
     }
 
-    const RegistryIdType sizeAddress[5] = {log.collection, kTableSize, 0, 0, 0};
+    const RegistryIdType sizeAddress[5] = {log.collection, kLogPageTableSize, 0, 0, 0};
     TqlVariant v;
     long size = 10;
     if (FAILED(reg->GetAttribute(sizeAddress, ATTR_cvxValue, v))) {
@@ -472,14 +472,14 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
             if (resolve(log.codeItem, code) && SUCCEEDED(m_vars->GetVarHandle(code, handle)) &&
                 SUCCEEDED(m_vars->GetVarHandleAttribute(handle, ATTR_korValue, value)) && log.help)
                 codeHelp = static_cast<DWORD>(log.help(static_cast<int>(diag::ToLong(value, -1))));
-            row->ElementAt(0).SetAttribute(kKeyHelp, codeHelp);
-            row->ElementAt(1).SetAttribute(kKeyHelp, codeHelp);
+            row->ElementAt(0).SetAttribute(kLogPageKeyHelp, codeHelp);
+            row->ElementAt(1).SetAttribute(kLogPageKeyHelp, codeHelp);
         }
         for (size_t k = 0; k < log.bound.size(); ++k) {
             RegistryIdType item[5] = {};
             if (resolve(log.bound[k], item)) bind(row, k + 1, item);
         }
-        if (log.codeItem && log.bound.size() >= 1) row->ElementAt(1).SetAttribute(kKeyHelp, codeHelp);
+        if (log.codeItem && log.bound.size() >= 1) row->ElementAt(1).SetAttribute(kLogPageKeyHelp, codeHelp);
         append(row);
     }
     return head;
@@ -501,7 +501,7 @@ TqlNode<>* RowAt(TqlNode<>* head, size_t r) {
 long vmLogPage::RowHelp(size_t i, size_t r, size_t c) const {
     TqlNode<>* row = RowAt(m_logs[i].rows, r);
     if (!row || c >= static_cast<size_t>(row->GetSize())) return -1;
-    return static_cast<long>(static_cast<int>(row->GetAt(static_cast<int>(c)).GetAttribute(kKeyHelp)));
+    return static_cast<long>(static_cast<int>(row->GetAt(static_cast<int>(c)).GetAttribute(kLogPageKeyHelp)));
 }
 
 std::string vmLogPage::RowText(size_t i, size_t r, size_t c) const {

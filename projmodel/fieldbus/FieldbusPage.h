@@ -27,7 +27,7 @@ I* QueryControl(IViewkit* control, const GUID& iid) {
 // divider position is kept under.
 inline void SetUpSplitter(IViewkit* control, CBaseUAppContainer* container, UINT leftPane, UINT rightPane,
                           const char* persistence) {
-    if (auto* splitter = QueryControl<ISplitter>(control, IID_ISplitter)) {
+    if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
         if (container) splitter->SetContainer(container);
         splitter->CreateLeftPane(leftPane);
         splitter->CreateRightPane(rightPane);

@@ -31,9 +31,9 @@ std::string Bits(uint32_t v) {
     return text;
 }
 
-constexpr RegistryIdType kEthernet = 0x506F, kEthernetStatus = 0x5165, kEthernetModules = 0x5169,
+constexpr RegistryIdType kWordsViewEthernet = 0x506F, kEthernetStatus = 0x5165, kEthernetModules = 0x5169,
                          kEthernetConfiguration = 0x5164;
-#define ETH_ROW(i, poll, object, parameter) {i, 1, poll, 20, 32000, 0x83, {kEthernet, object, parameter, 0, 0}}
+#define ETH_ROW(i, poll, object, parameter) {i, 1, poll, 20, 32000, 0x83, {kWordsViewEthernet, object, parameter, 0, 0}}
 const CalcPublisherItem kEthernetTable[] = {
     ETH_ROW(0, 1, kEthernetStatus, 0x251C),        // EthernetNetworkStatus
     ETH_ROW(1, 1, kEthernetStatus, 0x251E),        // LinkState

@@ -20,8 +20,8 @@ const UAppNodeFactory::Scoped* Register() {
 }
 [[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
 
-constexpr RegistryIdType kDevicenet = 0x502E, kDeviceNetObject = 0x5024;
-constexpr RegistryIdType kMacId = 0x2048, kBaudRate = 0x202C, kWordSwap = 0x220D;
+constexpr RegistryIdType kDnNodeDevicenet = 0x502E, kDnNodeDeviceNetObject = 0x5024;
+constexpr RegistryIdType kDnNodeMacId = 0x2048, kDnNodeBaudRate = 0x202C, kDnNodeWordSwap = 0x220D;
 
 }  // namespace dn_node
 
@@ -113,12 +113,12 @@ void UApp3Dn::Print(PrintJob* job) {
         job->PrintFooter();
         m_columnPositions = {50, 75, 300};
         const tagPrintColumn rows[] = {
-            {1, nullptr, {kDevicenet, kDeviceNetObject, kMacId, 0, 0}, ATTR_Title, 1},
-            {2, nullptr, {kDevicenet, kDeviceNetObject, kMacId, 0, 0}, ATTR_cvxValue, 0},
-            {1, nullptr, {kDevicenet, kDeviceNetObject, kBaudRate, 0, 0}, ATTR_Title, 1},
-            {2, nullptr, {kDevicenet, kDeviceNetObject, kBaudRate, 0, 0}, ATTR_cvxValue, 0},
-            {1, nullptr, {kDevicenet, kDeviceNetObject, kWordSwap, 0, 0}, ATTR_Title, 1},
-            {2, nullptr, {kDevicenet, kDeviceNetObject, kWordSwap, 0, 0}, ATTR_cvxValue, 0},
+            {1, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeMacId, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeMacId, 0, 0}, ATTR_cvxValue, 0},
+            {1, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeBaudRate, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeBaudRate, 0, 0}, ATTR_cvxValue, 0},
+            {1, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeWordSwap, 0, 0}, ATTR_Title, 1},
+            {2, nullptr, {kDnNodeDevicenet, kDnNodeDeviceNetObject, kDnNodeWordSwap, 0, 0}, ATTR_cvxValue, 0},
             {-1, nullptr, {}, ATTR_cvxValue, 0},
         };
         PrintGroup(job, rows, 0);

@@ -35,7 +35,7 @@ namespace {
 using C = SlotCommsSupportClass;
 constexpr RegistryIdType kAddressParam = 8688, kBaudRateParam = 8236, kEndianParam = 9007, kMaxLossParam = 9002,
                          kPpoParam = 8973, kBusOffParam = 9003, kPacketRateParam = 9006;
-constexpr RegistryIdType kConfiguration = 20889, kDataBlock = 20888, kDataBlockPlaceholder = 38911, kStatus = 20887,
+constexpr RegistryIdType kCommsConfiguration = 20889, kDataBlock = 20888, kDataBlockPlaceholder = 38911, kCommsStatus = 20887,
                          kMappingErrorParam = 8988, kOperatingStatusParam = 8989;
 constexpr RegistryIdType kDataBlockInstance0 = 0x9700, kDataBlockInstance1 = 0x9701;
 constexpr EnumUserLevelGroup kFieldbusGroup = static_cast<EnumUserLevelGroup>(2);
@@ -73,8 +73,8 @@ bool SlotCommsSupportClass::ParameterOf(UINT id, std::vector<RegistryIdType>& id
     const bool profibus = m_bProfibus && m_pPage && m_pPage->IsProfibusSlot();
     switch (id) {
     case kEndianTitle:
-    case kEndian: ids = {kConfiguration, kEndianParam}; return !forWrite || id == kEndian;
-    case kMaxLoss: ids = {kConfiguration, kMaxLossParam}; return true;
+    case kEndian: ids = {kCommsConfiguration, kEndianParam}; return !forWrite || id == kEndian;
+    case kMaxLoss: ids = {kCommsConfiguration, kMaxLossParam}; return true;
     case kPpo4Word: ids = {kDataBlock, kDataBlockInstance0, kPpoParam}; return true;
     case kAddress:
     case kAddressTitle:
@@ -159,7 +159,7 @@ int SlotCommsSupportClass::MapModuleControl(UINT id) {
     case kMappingError:
     case kOperatingStatus: {
         RegistryIdType a[5];
-        SlotAddress({kStatus, id == kMappingError ? kMappingErrorParam : kOperatingStatusParam}, a);
+        SlotAddress({kCommsStatus, id == kMappingError ? kMappingErrorParam : kOperatingStatusParam}, a);
         IDataPublisher* publisher = nullptr;
         if (IRegistry* reg = _GetRegistryInterface(); reg && SUCCEEDED(reg->GetPublisher(a, publisher)) && publisher)
             control->SetDataSource(publisher, ATTR_cvxValue);
@@ -380,8 +380,8 @@ int SlotCommsSupportClass::SetAttribute(UINT id, AttributeIdEnum attribute, TqlV
         RefreshTotals(send);
         return 1;
     }
-    case kEndian: writeAt({kConfiguration, kEndianParam}, value); return 1;
-    case kMaxLoss: writeAt({kConfiguration, kMaxLossParam}, value); return 1;
+    case kEndian: writeAt({kCommsConfiguration, kEndianParam}, value); return 1;
+    case kMaxLoss: writeAt({kCommsConfiguration, kMaxLossParam}, value); return 1;
     case kPpo4Word: {
         writeAt({kDataBlock, kDataBlockInstance0, kPpoParam}, value);
         writeAt({kDataBlock, kDataBlockInstance1, kPpoParam}, value);
@@ -559,10 +559,10 @@ void SlotCommsSupportClass::Print(PrintJob* job) {
         row("MAC ID", {kAddressParam});
         row("Baud Rate", {kBaudRateParam});
     }
-    row("Endian Format", {kConfiguration, kEndianParam});
+    row("Endian Format", {kCommsConfiguration, kEndianParam});
     job->AddLineAtCP(" ", 50, nullptr);
     job->AddLineAtCP("Advanced", 50, &heading);
-    row("Max Loss Timeout", {kConfiguration, kMaxLossParam});
+    row("Max Loss Timeout", {kCommsConfiguration, kMaxLossParam});
     row("Enable PPO 4 Word", {kDataBlock, kDataBlockInstance0, kPpoParam});
     if (!m_bProfibus) {
         row("Bus Off Trip Disable", {kDataBlock, kDataBlockInstance0, kBusOffParam});

@@ -13,23 +13,23 @@ namespace {
 
 using G = SlotEncoderSupportClass::Group;
 enum : UINT {
-    kBaudRate = 42215, kResolution = 42218, kAutoConfig = 42220, kAutoConfigLabel = 42221, kLinesPerRev = 42222,
+    kEncBaudRateControl = 42215, kResolution = 42218, kAutoConfig = 42220, kAutoConfigLabel = 42221, kLinesPerRev = 42222,
     kOutputSource = 42224, kSimDenominator = 42227, kSimNumerator = 42229, kSimSource = 42231, kSupply = 42234,
-    kTurns = 42237, kEncoderType = 42239, kDivider = 42244,
+    kTurns = 42237, kEncTypeControl = 42239, kDivider = 42244,
 };
 constexpr RegistryIdType kEncoderTypeParam = 8655, kAutoConfigParam = 8853, kOutputSourceParam = 8272,
                          kLinesPerRevParam = 8500, kSimSourceParam = 8805, kSimNumeratorParam = 8806,
                          kSimDenominatorParam = 8807, kSlotModuleTypeParam = 8756, kCharacteristicLength = 8215;
-constexpr RegistryIdType kRkDriveEncoder = 20607, kVirtualMaster = 20669;
-constexpr RegistryIdType kSlotObjects[3] = {20580, 20581, 20582};
+constexpr RegistryIdType kEncRkDriveEncoder = 20607, kVirtualMaster = 20669;
+constexpr RegistryIdType kEncSlotObjects[3] = {20580, 20581, 20582};
 
-const SlotEncoderSupportClass::ControlRow kRows[] = {
-    {kBaudRate, 8852, G::U, false},       {kResolution, 8850, G::U, false},
+const SlotEncoderSupportClass::ControlRow kEncoderSupportRows[] = {
+    {kEncBaudRateControl, 8852, G::U, false},       {kResolution, 8850, G::U, false},
     {kAutoConfig, kAutoConfigParam, G::U, true}, {kLinesPerRev, kLinesPerRevParam, G::U, true},
     {kOutputSource, kOutputSourceParam, G::B, true}, {kSimDenominator, kSimDenominatorParam, G::B, false},
     {kSimNumerator, kSimNumeratorParam, G::B, false}, {kSimSource, kSimSourceParam, G::B, false},
     {kSupply, 8730, G::U, false},          {kTurns, 8849, G::U, false},
-    {kEncoderType, kEncoderTypeParam, G::U, false}, {kDivider, 8851, G::B, false},
+    {kEncTypeControl, kEncoderTypeParam, G::U, false}, {kDivider, 8851, G::B, false},
     {42319, kLinesPerRevParam, G::R, false}, {42327, 8845, G::R, false},
     {42331, 8844, G::R, false},            {42334, 8848, G::R, false},
 };
@@ -37,7 +37,7 @@ const SlotEncoderSupportClass::ControlRow kRows[] = {
 // The labels and units shown and hidden with a control.
 const std::map<UINT, std::vector<UINT>>& Companions() {
     static const std::map<UINT, std::vector<UINT>> c = {
-        {kBaudRate, {42217}},   {kResolution, {42219}},  {kAutoConfig, {kAutoConfigLabel}}, {kLinesPerRev, {42223}},
+        {kEncBaudRateControl, {42217}},   {kResolution, {42219}},  {kAutoConfig, {kAutoConfigLabel}}, {kLinesPerRev, {42223}},
         {kSimDenominator, {42228}}, {kSimNumerator, {42230}}, {kSimSource, {42232, 42233}}, {kTurns, {42238}},
         {kDivider, {42245}},
     };
@@ -47,7 +47,7 @@ const std::map<UINT, std::vector<UINT>>& Companions() {
 }  // namespace
 
 const SlotEncoderSupportClass::ControlRow* SlotEncoderSupportClass::FindRow(UINT controlId) {
-    for (const ControlRow& r : kRows)
+    for (const ControlRow& r : kEncoderSupportRows)
         if (r.control == controlId) return &r;
     return nullptr;
 }
@@ -106,7 +106,7 @@ int SlotEncoderSupportClass::GetAttribute(UINT id, AttributeIdEnum attribute, Tq
     const ControlRow* row = FindRow(id);
     if (!row) return 0;
     ReadSlot({row->parameter}, attribute, value);
-    if (id == kEncoderType && attribute == ATTR_cvxValue) TakeEncoderType(value);
+    if (id == kEncTypeControl && attribute == ATTR_cvxValue) TakeEncoderType(value);
     return 1;
 }
 
@@ -114,7 +114,7 @@ int SlotEncoderSupportClass::SetAttribute(UINT id, AttributeIdEnum attribute, Tq
     const ControlRow* row = FindRow(id);
     if (!row) return 0;
     WriteSlot({row->parameter}, attribute, value);
-    if (id == kEncoderType) {
+    if (id == kEncTypeControl) {
         TakeEncoderType(value);
         // The plain and serial encoders have different pages: the page is
         // replaced once this control has finished with the change.
@@ -140,7 +140,7 @@ int SlotEncoderSupportClass::UpdateControls() {
     ApplyState(kResolution, s.resolution);
     ApplyState(kLinesPerRev, s.linesPerRev);
     ApplyState(kDivider, s.divider);
-    ApplyState(kBaudRate, s.baudRate);
+    ApplyState(kEncBaudRateControl, s.baudRate);
     ApplyState(kAutoConfig, s.autoConfig);
     if (IViewkit* label = PageControl(kAutoConfigLabel))
         label->SetValue(m_nEncoderType == 10 || m_nEncoderType == 11 ? "SSI Binary Format Select"
@@ -159,10 +159,10 @@ int SlotEncoderSupportClass::_UpdateSimulationControls() {
         state = 1;
     } else if (source == 1) {
         simSource = 329;
-        numerator = setup::ValueAt(reg, {kRkDriveEncoder, kLinesPerRevParam});
+        numerator = setup::ValueAt(reg, {kEncRkDriveEncoder, kLinesPerRevParam});
         write = true;
     } else if (source >= 2 && source <= 4) {
-        const RegistryIdType other = kSlotObjects[source - 2];
+        const RegistryIdType other = kEncSlotObjects[source - 2];
         if (setup::ValueAt(reg, {other, kSlotModuleTypeParam}) == 4) {
             simSource = 1505 + 100 * (source - 2);
             numerator = setup::ValueAt(reg, {other, kLinesPerRevParam});

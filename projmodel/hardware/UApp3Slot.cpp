@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr RegistryIdType kEncoderType = 8655;
+constexpr RegistryIdType kSlotEncoderTypeParam = 8655;
 constexpr UINT kSlotStrings[3] = {19039, 19040, 19041};
 
 // Parameters of the module pages' reports.
@@ -23,7 +23,7 @@ enum : RegistryIdType {
     ErrorDetectionLevel = 8845, IpAddress = 8784, SubnetMask = 8785, Gateway = 8786, DataRate = 8830,
     EthernetCrossoverCorrection = 8978, IoName = 8193, IoDirection = 8352,
 };
-constexpr RegistryIdType kIoObject = 20834, kDioObject = 20668, kIoInstance = 35327;
+constexpr RegistryIdType kIoObject = 20834, kDioObject = 20668, kSlotIoInstance = 35327;
 
 tagPrintColumn Row(short index, std::initializer_list<RegistryIdType> ids, AttributeIdEnum attribute, int stay,
                    const char* text = nullptr) {
@@ -33,7 +33,7 @@ tagPrintColumn Row(short index, std::initializer_list<RegistryIdType> ids, Attri
         if (i < 5) row.address[i++] = id;
     return row;
 }
-constexpr tagPrintColumn kEnd{-1, nullptr, {0, 0, 0, 0, 0}, ATTR_NULL, 0};
+constexpr tagPrintColumn kSlotPrintEnd{-1, nullptr, {0, 0, 0, 0, 0}, ATTR_NULL, 0};
 
 }  // namespace
 
@@ -120,7 +120,7 @@ void UApp3SlotBase::AmIValid(int& ok, int flags, std::string& messages, int cont
     const int slot = SlotNumber();
     if (reg && GetRegistryRev() < 20) {
         if (type == 4) {
-            setup::WriteAt(reg, {SlotObject(), kEncoderType}, TqlVariant(0L));
+            setup::WriteAt(reg, {SlotObject(), kSlotEncoderTypeParam}, TqlVariant(0L));
         } else if (type == 5) {
             if (vmXol4SlotBase* page = SlotPage()) {
                 TqlVariant empty(1L);
@@ -155,9 +155,9 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
         const RegistryIdType object = type == 3 ? kIoObject : kDioObject;
         const unsigned short lines = type == 3 ? 3 : 32;
         for (unsigned short k = 1; k <= lines; ++k) {
-            const tagPrintColumn line[] = {Row(0, {s, object, kIoInstance, IoName}, ATTR_cvxValue, 1),
-                                           Row(1, {s, object, kIoInstance, IoDirection}, ATTR_Title, 1),
-                                           Row(2, {s, object, kIoInstance, IoDirection}, ATTR_cvxValue, 0), kEnd};
+            const tagPrintColumn line[] = {Row(0, {s, object, kSlotIoInstance, IoName}, ATTR_cvxValue, 1),
+                                           Row(1, {s, object, kSlotIoInstance, IoDirection}, ATTR_Title, 1),
+                                           Row(2, {s, object, kSlotIoInstance, IoDirection}, ATTR_cvxValue, 0), kSlotPrintEnd};
             PrintGroup(job, line, k);
         }
         break;
@@ -202,7 +202,7 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
         }
         param(DataRate);
         param(EthernetCrossoverCorrection);
-        rows.push_back(kEnd);
+        rows.push_back(kSlotPrintEnd);
         PrintGroup(job, rows.data(), 0);
         rows.clear();
         break;
@@ -210,7 +210,7 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
     default: break;
     }
     if (!rows.empty()) {
-        rows.push_back(kEnd);
+        rows.push_back(kSlotPrintEnd);
         PrintGroup(job, rows.data(), 0);
     }
     UAppNodeBase::Print(job);

@@ -26,11 +26,11 @@ const UAppNodeFactory::Scoped* Register() {
 bool IsOptionModule(IRegistry* registry) { return io::IsOptionModule(io::RegistryType(registry)); }
 
 // The controls read through the control table.
-constexpr UINT kMotorRollover = 40378, kMasterRollover = 41594, kDualLoop = 40160, kDualLoopSource = 40171,
+constexpr UINT kMotorRollover = 40378, kMasterRollover = 41594, kAbsDualLoop = 40160, kDualLoopSource = 40171,
                kDriveSpeedFeedback = 42607, kMasterSpeedFeedback = 41602, kDriveEncoderType = 42658;
 constexpr UINT kSlotModuleType[3] = {41199, 41202, 41205};
-constexpr RegistryIdType kSlotObjects[3] = {20580, 20581, 20582};
-constexpr RegistryIdType kEncoderType = 8655;
+constexpr RegistryIdType kAbsSlotObjects[3] = {20580, 20581, 20582};
+constexpr RegistryIdType kAbsEncoderType = 8655;
 constexpr long kEncoderModule = 4;
 
 constexpr UINT kMotorHome[13] = {40089, 40088, 40098, 40096, 40097, 40101, 40099, 40100, 40095, 40093, 40094, 40092, 40090};
@@ -99,13 +99,13 @@ long vmXol4AbsolutePosition::EncoderTypeOfSource(long source) {
     if (source == 0) return Value(kDriveEncoderType);
     if (source < 1 || source > 3) return -1;
     if (Value(kSlotModuleType[source - 1]) != kEncoderModule) return -1;
-    const RegistryIdType at[5] = {kSlotObjects[source - 1], kEncoderType, 0, 0, 0};
+    const RegistryIdType at[5] = {kAbsSlotObjects[source - 1], kAbsEncoderType, 0, 0, 0};
     return io::ReadLong(_GetRegistryInterface(), at, 0, -1);
 }
 
 bool vmXol4AbsolutePosition::IsMotorAbsoluteCapable() {
     using namespace xol4_abs;
-    const long source = Value(kDualLoop) ? Value(kDualLoopSource) : Value(kDriveSpeedFeedback);
+    const long source = Value(kAbsDualLoop) ? Value(kDualLoopSource) : Value(kDriveSpeedFeedback);
     return IsAbsoluteEncoderType(EncoderTypeOfSource(source));
 }
 

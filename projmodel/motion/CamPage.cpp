@@ -35,7 +35,7 @@ namespace cam_page {
 
 namespace mid = motion::ids;
 
-vmCamming::FileChooser g_chooser;
+vmCamming::FileChooser g_camFileChooser;
 
 struct Served {
     UINT control;
@@ -115,7 +115,7 @@ int Plot(const char* key) {
     return 0;
 }
 
-long AsLong(const TqlVariant& v, long fallback = 0) { return setup::ToLong(v, fallback); }
+long CamAsLong(const TqlVariant& v, long fallback = 0) { return setup::ToLong(v, fallback); }
 
 double AsDouble(const TqlVariant& v, double fallback = 0) {
     try {
@@ -136,7 +136,7 @@ void PutBE32(std::vector<uint8_t>& out, int32_t v) {
 }
 
 std::string ChooseFile(bool save, const std::string& initial) {
-    if (g_chooser) return g_chooser(save, initial);
+    if (g_camFileChooser) return g_camFileChooser(save, initial);
     const QString filter = QStringLiteral("Comma Separated Values (*.csv);;All Files (*.*)");
     QFileDialog dialog(nullptr, save ? QStringLiteral("Save As") : QStringLiteral("Open"),
                        QString::fromLocal8Bit(initial.c_str()), filter);
@@ -153,7 +153,7 @@ std::string ChooseFile(bool save, const std::string& initial) {
 
 using namespace cam_page;
 
-void vmCamming::SetFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+void vmCamming::SetFileChooser(FileChooser chooser) { g_camFileChooser = std::move(chooser); }
 
 vmCamming::vmCamming(UINT dialogId, UApp3Camming* node, CSoftView* view, HINSTANCE resources)
     : SetupPage(dialogId, node, view, resources), m_camNode(node) {
@@ -185,7 +185,7 @@ long vmCamming::Number(RegistryIdType parameter, long fallback) const {
     RegistryIdType a[5] = {};
     TqlVariant v;
     if (!Address(parameter, a) || FAILED(_GetRegistryInterface()->GetAttribute(a, ATTR_cvxValue, v))) return fallback;
-    return AsLong(v, fallback);
+    return CamAsLong(v, fallback);
 }
 
 bool vmCamming::ReadBlob(std::vector<uint8_t>& blob) const {
@@ -233,7 +233,7 @@ bool vmCamming::FillEmptyTable(IRegistry* reg, unsigned short instance) {
         !blob.empty())
         return false;
     TqlVariant base;
-    const long seconds = SUCCEEDED(reg->GetAttribute(timeBase, ATTR_cvxValue, base)) ? AsLong(base) : 0;
+    const long seconds = SUCCEEDED(reg->GetAttribute(timeBase, ATTR_cvxValue, base)) ? CamAsLong(base) : 0;
     int master = 5, follower = 6;
     DecimalsFor(reg, seconds, master, follower);
     return fieldbus::WriteTableBytes(reg, blobAt, DefaultTable(master, follower));
@@ -704,7 +704,7 @@ int vmCamming::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         return 1;
     }
     if (id == kTableList) {
-        const long chosen = AsLong(value, -1);
+        const long chosen = CamAsLong(value, -1);
         if (chosen > 0) {
             if (UApp3Cams* cams = Cams())
                 for (UAppCommonInstance* i : cams->Instances())
@@ -730,7 +730,7 @@ int vmCamming::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         return 1;
     }
     if (const PlotOption* p = PlotOf(id)) {
-        if (attribute == ATTR_cvxValue) camini::Put("Cam", p->key, AsLong(value) != 0 ? 1 : 0);
+        if (attribute == ATTR_cvxValue) camini::Put("Cam", p->key, CamAsLong(value) != 0 ? 1 : 0);
         Refresh();
         return 1;
     }
@@ -754,7 +754,7 @@ int vmCamming::ChangeType(TqlVariant& value) {
     RegistryIdType a[5] = {};
     IRegistry* reg = _GetRegistryInterface();
     if (!Address(mid::kCamType, a)) return 0;
-    const long wanted = AsLong(value, -1);
+    const long wanted = CamAsLong(value, -1);
     const long old = Number(mid::kCamType, -1);
     std::vector<uint8_t> blob;
     ReadBlob(blob);

@@ -26,7 +26,7 @@ bool ObjectExists(IRegistry* reg, RegistryIdType object) {
     return reg && SUCCEEDED(reg->GetPublisher(address, publisher)) && publisher;
 }
 
-bool OneOf(int t, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), t) != types.end(); }
+bool MotionTypeOneOf(int t, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), t) != types.end(); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ std::vector<std::string> UApp3Motion::ChildClasses(IRegistry* reg) {
     const int type = setup::RegistryType(reg);
     if (ObjectExists(reg, id::kCam)) names.emplace_back("UApp3Cams");
     if (ObjectExists(reg, id::kTorqueMode) && !(type >= 1 && type <= 6)) names.emplace_back("UApp3TorqueMode");
-    if (rev > 12 && OneOf(type, {3, 4, 6, 7, 9, 16, 17, 20, 21, 22})) names.emplace_back("UApp3Profiles");
+    if (rev > 12 && MotionTypeOneOf(type, {3, 4, 6, 7, 9, 16, 17, 20, 21, 22})) names.emplace_back("UApp3Profiles");
     return names;
 }
 

@@ -40,7 +40,7 @@ motion::MotionInstancePage::Layout IndexLayout() {
     return l;
 }
 
-bool OneOf(long t, std::initializer_list<long> values) {
+bool IndexTypeOneOf(long t, std::initializer_list<long> values) {
     for (long v : values)
         if (t == v) return true;
     return false;
@@ -127,7 +127,7 @@ int vmIndex::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value)
         const int written = _SetAttribute(id, attribute, value);
         // An index of type 6, 7 or 8 cannot be timed: the edit that makes it
         // one clears the timed index (viewing the page changes nothing).
-        if (written && id == kType && attribute == ATTR_cvxValue && OneOf(ValueOf(kType), {6, 7, 8})) {
+        if (written && id == kType && attribute == ATTR_cvxValue && IndexTypeOneOf(ValueOf(kType), {6, 7, 8})) {
             TqlVariant zero(0L);
             _SetAttribute(kTimedIndex, ATTR_cvxValue, zero);
             _SetAttribute(kIndexTimeValue, ATTR_cvxValue, zero);
@@ -167,7 +167,7 @@ void vmIndex::CreateFromSelector() {
 
 int vmIndex::_UpdateControls() {
     const long t = ValueOf(kType);
-    EnableAll({kStartPosn[0], kStartPosn[1], kStartPosn[2]}, OneOf(t, {1, 4, 5, 6, 7}));
+    EnableAll({kStartPosn[0], kStartPosn[1], kStartPosn[2]}, IndexTypeOneOf(t, {1, 4, 5, 6, 7}));
     EnableTab(kRegistrationLayoutTab, t == 3);
     if (t == 3) {
         EnableAll({kTimedIndex, kIndexTimeTitle, kIndexTimeValue, kIndexTimeUnits}, false);
@@ -175,7 +175,7 @@ int vmIndex::_UpdateControls() {
         EnableAll({kTimedIndex, kIndexTimeTitle}, true);
         EnableAll({kIndexTimeValue, kIndexTimeUnits}, ValueOf(kTimedIndex) != 0);
     }
-    if (OneOf(t, {6, 7, 8})) {
+    if (IndexTypeOneOf(t, {6, 7, 8})) {
         SetChecked(kTimedIndex, FALSE);
         EnableAll({kTimedIndex, kIndexTimeTitle, kIndexTimeValue, kIndexTimeUnits}, false);
     }

@@ -25,12 +25,12 @@ namespace {
 void FailureBeep() { QApplication::beep(); }
 
 // The wait cursor while a tab control loads its pages.
-class WaitCursor {
+class ProgramPageWaitCursor {
 public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    ProgramPageWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~ProgramPageWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ProgramPageWaitCursor(const ProgramPageWaitCursor&) = delete;
+    ProgramPageWaitCursor& operator=(const ProgramPageWaitCursor&) = delete;
 };
 
 }  // namespace
@@ -158,7 +158,7 @@ int ProgramPageBase::LoadTabs(const std::vector<std::pair<UINT, std::string>>& t
     IViewkit* control = GetControl(kTab);
     auto* tab = QueryControl<ITab>(control, IID_ITab);
     if (!tab) return 0;
-    WaitCursor wait;
+    ProgramPageWaitCursor wait;
     control->ShowWindow(FALSE);
     if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
     for (const auto& [dialog, caption] : tabs) tab->LoadDialog(dialog, caption, m_nInstance);

@@ -20,13 +20,13 @@
 namespace {
 
 // Registry objects and parameters of the drive's own encoder and motor.
-constexpr RegistryIdType kMotorAxis = 20486, kRkDrive = 20549, kMotor = 20606, kRkDriveEncoder = 20607,
+constexpr RegistryIdType kMotorAxis = 20486, kRkDrive = 20549, kMotor = 20606, kDriveEncRkDriveEncoder = 20607,
                          kVectorMotor = 20620;
-constexpr RegistryIdType kCvxMotorType = 8239, kDriveType = 8432, kMotorType = 8433, kLinesPerRev = 8500,
-                         kMotorName = 8512, kEncoderTypeParam = 8655, kSupplyVoltage = 8730, kTurns = 8849,
-                         kResolution = 8850, kBaudRate = 8852, kAutoConfigParam = 8853, kDriveModeParam = 8867,
+constexpr RegistryIdType kDriveEncCvxMotorType = 8239, kDriveType = 8432, kDriveEncMotorType = 8433, kDriveEncLinesPerRev = 8500,
+                         kDriveEncMotorName = 8512, kDriveEncEncoderTypeParam = 8655, kSupplyVoltage = 8730, kDriveEncTurns = 8849,
+                         kDriveEncResolution = 8850, kDriveEncBaudRate = 8852, kDriveEncAutoConfigParam = 8853, kDriveModeParam = 8867,
                          kUseDDF = 8871, kModuleGainsEnable = 8887, kCvxVectorMotorType = 8888,
-                         kThermistorMonitor = 9185, kBrakingMonitor = 9265, kUserGainsEnable = 9284;
+                         kThermistorMonitor = 9185, kBrakingMonitor = 9265, kDriveEncUserGainsEnable = 9284;
 // The motor list's units item: each motor of the motor files is an
 // instance below it, its name in UserDefinedMotorName (derived from the
 // motor list's layout, which the motor-list units object reads the same way).
@@ -56,7 +56,7 @@ const char* Tooltip(UINT id) {
     }
 }
 
-setup::ReadBack Pair(RegistryIdType object, RegistryIdType from, RegistryIdType to) {
+setup::ReadBack DriveEncReadBack(RegistryIdType object, RegistryIdType from, RegistryIdType to) {
     return setup::ReadBack{{object, from, 0, 0, 0}, {object, to, 0, 0, 0}};
 }
 
@@ -92,20 +92,20 @@ void UApp3DriveEncoder::PrintRows(PrintJob* job) {
         for (const auto& p : params) AddParameter(rows, {p.first, p.second}, 1, 3);
     };
     if (ModuleRev() > 33)
-        table("Configuration:", {{kMotorAxis, kDriveType}, {kMotorAxis, kMotorType}, {kRkDrive, kThermistorMonitor},
+        table("Configuration:", {{kMotorAxis, kDriveType}, {kMotorAxis, kDriveEncMotorType}, {kRkDrive, kThermistorMonitor},
                                  {kRkDrive, kBrakingMonitor}, {kRkDrive, kDriveModeParam}});
     else
-        table("Configuration:", {{kMotorAxis, kDriveType}, {kMotorAxis, kMotorType}, {kRkDrive, kThermistorMonitor},
+        table("Configuration:", {{kMotorAxis, kDriveType}, {kMotorAxis, kDriveEncMotorType}, {kRkDrive, kThermistorMonitor},
                                  {kRkDrive, kDriveModeParam}});
-    const long encoder = setup::ValueAt(reg, {kRkDriveEncoder, kEncoderTypeParam}, -1);
+    const long encoder = setup::ValueAt(reg, {kDriveEncRkDriveEncoder, kDriveEncEncoderTypeParam}, -1);
     if (encoder >= 0 && encoder <= 6)
-        table("Drive Encoder Port:", {{kRkDriveEncoder, kEncoderTypeParam}, {kRkDrive, kSupplyVoltage},
-                                      {kRkDriveEncoder, kLinesPerRev}});
+        table("Drive Encoder Port:", {{kDriveEncRkDriveEncoder, kDriveEncEncoderTypeParam}, {kRkDrive, kSupplyVoltage},
+                                      {kDriveEncRkDriveEncoder, kDriveEncLinesPerRev}});
     else if (encoder >= 7 && encoder <= 11)
-        table("Drive Encoder Port:", {{kRkDriveEncoder, kEncoderTypeParam}, {kRkDrive, kSupplyVoltage},
-                                      {kRkDriveEncoder, kAutoConfigParam}, {kRkDriveEncoder, kTurns},
-                                      {kRkDriveEncoder, kResolution}, {kRkDriveEncoder, kLinesPerRev},
-                                      {kRkDriveEncoder, kBaudRate}});
+        table("Drive Encoder Port:", {{kDriveEncRkDriveEncoder, kDriveEncEncoderTypeParam}, {kRkDrive, kSupplyVoltage},
+                                      {kDriveEncRkDriveEncoder, kDriveEncAutoConfigParam}, {kDriveEncRkDriveEncoder, kDriveEncTurns},
+                                      {kDriveEncRkDriveEncoder, kDriveEncResolution}, {kDriveEncRkDriveEncoder, kDriveEncLinesPerRev},
+                                      {kDriveEncRkDriveEncoder, kDriveEncBaudRate}});
     if (setup::ValueAt(reg, {kRkDrive, kDriveModeParam}, 3) == 3) {
         AddHeading(rows, "Motor (Servo):", 0);
         for (RegistryIdType p : {8871, 8512, 8508, 8498, 8507, 8511, 8506, 8810, 8809, 8505, 8803, 8802})
@@ -282,14 +282,14 @@ int vmDriveEncoder::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant&
         _UpdateControls();
         return 1;
     case kServoMotor: {
-        setup::WriteAt(reg, {kMotorAxis, kCvxMotorType}, value, attribute);
+        setup::WriteAt(reg, {kMotorAxis, kDriveEncCvxMotorType}, value, attribute);
         if (!isValue) return 1;
         TqlVariant name;
         const RegistryIdType at[5] = {kUnits, kEnumMotorType, static_cast<RegistryIdType>(setup::ToLong(value)),
                                       kMotorInstanceName, 0};
         // A motor without a name leaves the lines per revolution as they are.
         if (reg && SUCCEEDED(reg->GetAttribute(at, ATTR_cvxValue, name)) && !name.GetText().empty())
-            setup::WriteAt(reg, {kRkDriveEncoder, kLinesPerRev}, TqlVariant(LinesForMotorName(name.GetText())));
+            setup::WriteAt(reg, {kDriveEncRkDriveEncoder, kDriveEncLinesPerRev}, TqlVariant(LinesForMotorName(name.GetText())));
         return 1;
     }
     case kServoUseDDF:
@@ -298,10 +298,10 @@ int vmDriveEncoder::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant&
         if (!isValue) return 1;
         const bool servo = id == kServoUseDDF;
         if (m_bDialogLoaded && setup::ToLong(value) == 0) {
-            setup::WriteAt(reg, {servo ? kMotor : kVectorMotor, kMotorName}, TqlVariant("New Motor"));
+            setup::WriteAt(reg, {servo ? kMotor : kVectorMotor, kDriveEncMotorName}, TqlVariant("New Motor"));
             if (servo) plat::MessageBox(kMotorNote, {}, MB_OK | MB_ICONWARNING);
         } else if (m_bDialogLoaded) {
-            setup::WriteAt(reg, {kMotorAxis, servo ? kCvxMotorType : kCvxVectorMotorType}, TqlVariant(0L), ATTR_NULL);
+            setup::WriteAt(reg, {kMotorAxis, servo ? kDriveEncCvxMotorType : kCvxVectorMotorType}, TqlVariant(0L), ATTR_NULL);
         }
         _UpdateControls();
         return 1;
@@ -317,7 +317,7 @@ int vmDriveEncoder::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant&
         return 1;
     }
     case kAutoConfig:
-        setup::WriteAt(reg, {kRkDriveEncoder, kAutoConfigParam}, value, attribute);
+        setup::WriteAt(reg, {kDriveEncRkDriveEncoder, kDriveEncAutoConfigParam}, value, attribute);
         ApplyPortRules();
         return 1;
     case kEncoderType: {
@@ -371,17 +371,17 @@ bool vmDriveEncoder::LoadFromDrive(bool vector) {
     IRegistry* reg = _GetRegistryInterface();
     const RegistryIdType motor = vector ? kVectorMotor : kMotor;
     if (ModuleRev() < 21 || setup::ValueAt(reg, {motor, kUseDDF}) != 0) return false;
-    const setup::ReadBack gains[] = {Pair(kRkDrive, 9283, 9039), Pair(kRkDrive, 9288, 9038), Pair(kRkDrive, 9289, 9285),
-                                     Pair(kRkDrive, 9290, 9286), Pair(kRkDrive, 9291, 9287)};
+    const setup::ReadBack gains[] = {DriveEncReadBack(kRkDrive, 9283, 9039), DriveEncReadBack(kRkDrive, 9288, 9038), DriveEncReadBack(kRkDrive, 9289, 9285),
+                                     DriveEncReadBack(kRkDrive, 9290, 9286), DriveEncReadBack(kRkDrive, 9291, 9287)};
     const bool loaded =
-        vector ? setup::LoadFromDriveOrSay(reg, {Pair(motor, 8868, 8810), Pair(motor, 8877, 8874), Pair(motor, 8878, 8876),
-                                                 Pair(motor, 8886, 8879), Pair(motor, 8883, 8882), Pair(motor, 8884, 8880),
-                                                 Pair(motor, 8885, 8881), gains[0], gains[1], gains[2], gains[3], gains[4]})
-               : setup::LoadFromDriveOrSay(reg, {Pair(motor, 8868, 8810), Pair(motor, 8869, 8809), Pair(motor, 8870, 8802),
+        vector ? setup::LoadFromDriveOrSay(reg, {DriveEncReadBack(motor, 8868, 8810), DriveEncReadBack(motor, 8877, 8874), DriveEncReadBack(motor, 8878, 8876),
+                                                 DriveEncReadBack(motor, 8886, 8879), DriveEncReadBack(motor, 8883, 8882), DriveEncReadBack(motor, 8884, 8880),
+                                                 DriveEncReadBack(motor, 8885, 8881), gains[0], gains[1], gains[2], gains[3], gains[4]})
+               : setup::LoadFromDriveOrSay(reg, {DriveEncReadBack(motor, 8868, 8810), DriveEncReadBack(motor, 8869, 8809), DriveEncReadBack(motor, 8870, 8802),
                                                  gains[0], gains[1], gains[2], gains[3], gains[4]});
     if (!loaded) return false;
     setup::WriteAt(reg, {kMotorAxis, kModuleGainsEnable}, TqlVariant(0L));
-    setup::WriteAt(reg, {kRkDrive, kUserGainsEnable}, TqlVariant(1L));
+    setup::WriteAt(reg, {kRkDrive, kDriveEncUserGainsEnable}, TqlVariant(1L));
     if (m_pNode) m_pNode->SetModified();
     return true;
 }
@@ -416,7 +416,7 @@ void vmDriveEncoder::RefreshTabs() {
     // The encoder tab follows the encoder type the project holds.
     if (!m_tabTimer.Pending()) {
         m_nEncoderType = static_cast<int16_t>(
-            setup::ValueAt(_GetRegistryInterface(), {kRkDriveEncoder, kEncoderTypeParam}, m_nEncoderType));
+            setup::ValueAt(_GetRegistryInterface(), {kDriveEncRkDriveEncoder, kDriveEncEncoderTypeParam}, m_nEncoderType));
         m_bCommsEncoder = m_nEncoderType >= 6 && m_nEncoderType <= 11;
     }
     if (ITab* tab = TabInterface()) {
@@ -441,7 +441,7 @@ void vmDriveEncoder::ApplyPortState(UINT value, UINT title, int state) {
 }
 
 void vmDriveEncoder::ApplyPortRules() {
-    const bool a = setup::ValueAt(_GetRegistryInterface(), {kRkDriveEncoder, kAutoConfigParam}) != 0;
+    const bool a = setup::ValueAt(_GetRegistryInterface(), {kDriveEncRkDriveEncoder, kDriveEncAutoConfigParam}) != 0;
     const PortStates s = PortStatesFor(m_nEncoderType, a);
     ApplyPortState(42656, 42657, s.turns);
     ApplyPortState(42650, 42651, s.resolution);

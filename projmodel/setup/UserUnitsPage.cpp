@@ -15,7 +15,7 @@
 namespace {
 
 namespace sid = setup::ids;
-constexpr RegistryIdType kDecimal = 8216;
+constexpr RegistryIdType kUserUnitsDecimal = 8216;
 
 RegistryIdType UnitsOf(UINT decimalControl) {
     switch (decimalControl) {
@@ -47,10 +47,10 @@ void UApp3UserUnits::PrintRows(PrintJob* job) {
         AddHeading(rows, heading);
         for (RegistryIdType p : items) AddParameter(rows, {object, p}, 1, 2);
     };
-    group("Distance Units:", sid::kDistUnits, {8193, kDecimal, 8495, 8215});
-    group("Velocity Units:", sid::kVelocityUnits, {8292, 8193, kDecimal, 8217, 8341});
-    group("Acceleration Units:", sid::kAccelUnits, {8217, kDecimal});
-    group("Torque Units:", sid::kTorqueUnits, {8193, kDecimal, 8373, 8248});
+    group("Distance Units:", sid::kDistUnits, {8193, kUserUnitsDecimal, 8495, 8215});
+    group("Velocity Units:", sid::kVelocityUnits, {8292, 8193, kUserUnitsDecimal, 8217, 8341});
+    group("Acceleration Units:", sid::kAccelUnits, {8217, kUserUnitsDecimal});
+    group("Torque Units:", sid::kTorqueUnits, {8193, kUserUnitsDecimal, 8373, 8248});
     PrintTable(job, std::move(rows));
 }
 
@@ -65,7 +65,7 @@ bool vmUserUnits::FillDecimalList(UINT id) {
     auto* data = QueryControl<IControlData>(GetControl(id), IID_IControlData);
     if (!data) return false;
     IRegistry* reg = _GetRegistryInterface();
-    const RegistryIdType a[5] = {UnitsOf(id), kDecimal, 0, 0, 0};
+    const RegistryIdType a[5] = {UnitsOf(id), kUserUnitsDecimal, 0, 0, 0};
     TqlVariant lo(0L), hi(0L);
     if (reg) {
         reg->GetAttribute(a, ATTR_Min, lo);
