@@ -595,7 +595,8 @@ def layout(pages, table, tid):
             elif column == "wide":
                 x, w = MARGIN, cols.title_w + GAP + VALUE_W
             else:
-                x, w = cols.value_x, VALUE_W
+                # a light is a round lamp as tall as its row, not a stretched one
+                x, w = cols.value_x, ROW_H if kind == "led" else VALUE_W
             items.append((kind, cid, text, x, y, w, ROW_H + (ROW_STEP - 4) * (lines - 1) if kind == "note" else ROW_H))
         y += ROW_STEP * lines
     for cid, kind, c in areas:

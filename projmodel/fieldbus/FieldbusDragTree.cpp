@@ -42,6 +42,9 @@ ITreeList* TakeDragList(IViewkit* control, HINSTANCE module, CUApp* uapp, ITreeL
     control->SetResourceInstance(module);
     if (uapp) held->SetImageList(&uapp->GetProgramImageList());
     held->SetDragType(2);
+    // A variable's handle names it only in this project: the drag carries
+    // the project's mark, without which the map controls refuse the drop.
+    if (uapp) held->SetOwner(uapp->GetIRegistry());
     return held;
 }
 

@@ -337,7 +337,8 @@ int vmDn::_FirstChangeMapping(UINT id) {
         if (!m_pConnectionsList) return 1;
         control->SetResourceInstance(module);
         if (uapp) m_pConnectionsList->SetImageList(&uapp->GetStandardImageList());
-        m_pConnectionsList->SetColumns({"Type", "Status", "Packet Rate"});
+        // "COS/Cyclic" is the widest name of the first column.
+        m_pConnectionsList->SetColumns({"Type", "Status", "Packet Rate"}, {4.0f, 3.0f, 2.0f});
         m_pConnectionsList->SetDragType(0);
         m_pConnectionsList->SetPersistence("DeviceNet_Connections_Window");
         m_Connections.SetListControl(m_pConnectionsList);

@@ -247,6 +247,9 @@ int vmEthernet::_UpdateControls() {
     EnableControl(kAddProducedVar, m_bAddProduced);
     EnableControl(kDeleteConsumedVar, m_bDeleteConsumed);
     EnableControl(kDeleteProducedVar, m_bDeleteProduced);
+    // The map's bytes are no text: typing into them would overwrite the
+    // blocks, which change only through the block editors.
+    EnableControl(kAssignmentsCtl, FALSE);
     BindDetails();
     return 1;
 }

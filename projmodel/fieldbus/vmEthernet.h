@@ -37,6 +37,7 @@ public:
     static constexpr UINT kWordSwapDisplay = 44830;
     static constexpr UINT kClassCtl = 44391, kTargetIpCtl = 44392, kAttributeCtl = 44394, kValueCtl = 44396,
                           kDecimalCtl = 44397, kSizeCtl = 44405, kSignedCtl = 44406, kParameterCtl = 44408;
+    static constexpr UINT kAssignmentsCtl = 40954;  // the stored block map, shown and never typed
     static constexpr UINT kWordSwap = 40891, kIpAddress = 40878, kSubnetMask = 40889, kGateway = 40876,
                           kIpPerformance = 40880;
     static constexpr int kComplete = 127;

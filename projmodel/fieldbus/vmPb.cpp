@@ -191,6 +191,8 @@ void vmPb::BuildDragTree() {
 
 void vmPb::RefreshView() { BuildDragTree(); }
 
+TqlNode<>* vmPb::DragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
+
 int vmPb::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
     const UINT dialogs[] = {kModulesTab, kTreePane, kEditorPane, kSendPage, kReceivePage, kStatusTab, kDataTab};

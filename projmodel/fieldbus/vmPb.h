@@ -53,6 +53,8 @@ public:
     BOOL IsButtonEnabled(UINT id) const;
     int LoadedMask() const { return m_nLoaded; }
     PbConnectionCalcObject& OnlineData() { return m_Data; }
+    // The root of the variables tree, or null.
+    TqlNode<>* DragTreeTop() const;
     // The texts of a module list as the page fills it.
     static std::vector<std::string> ModuleListTexts(const ModuleList& list);
 

@@ -1,28 +1,49 @@
-// The DeviceNet and Profibus pages in the program, as a user works them
-// against the simulated drive: File > New makes a Kor-3DN and a Kor-3PB
-// project, the pages are chosen in the project's tree, a variable is dropped
-// on the DeviceNet assembly map and modules are added to the Profibus map,
-// each project is downloaded to a drive that reports its module, and online
-// the DeviceNet page's lights follow the module's status on the drive and
-// the Profibus data view holds a row per mapped word.
+// The DeviceNet, Profibus and Ethernet pages in the program, as a user works
+// them against the simulated drive: File > New makes a Kor-3DN, a Kor-3PB
+// and a Kor-3E project, the pages are chosen in the project's tree, a
+// variable is dropped on the DeviceNet assembly map and dragged from the
+// variables tree onto a Profibus module and an Ethernet block, each project
+// is downloaded to a drive that reports its module, and online the DeviceNet
+// page's lights and connections table follow the drive's module and
+// connections and the Profibus data view holds a row per mapped word. An
+// upload into a second new project of each kind brings its map back equal.
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlWinRegistry.h"
+#include "projmodel/fieldbus/ModuleBlobMap.h"
 #include "projmodel/fieldbus/UApp3Dn.h"
+#include "projmodel/fieldbus/UApp3Ethernet.h"
 #include "projmodel/fieldbus/UApp3Pb.h"
 #include "projmodel/fieldbus/ZentarDeviceNet.h"
 #include "projmodel/fieldbus/vmDn.h"
+#include "projmodel/fieldbus/vmEthernet.h"
 #include "projmodel/fieldbus/vmPb.h"
+#include "projmodel/programs/DragDataNode.h"
+#include "projmodel/programs/DragTreeTables.h"
+#include "registry/VariantInt.h"
 #include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/projmodel/io/KorProgramSim.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcSplitterCtrl.h"
+#include "viewkit/CoSvcTabCtrl.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/SvcDragFormats.h"
+#include "viewkit/editors/SvcPbTreeHelper.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabBar>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 using namespace korprogram;
 
-constexpr UINT kKor3DnTemplate = 3301, kKor3PbTemplate = 3298;
+constexpr UINT kKor3DnTemplate = 3301, kKor3PbTemplate = 3298, kKor3ETemplate = 3305;
 
 class FieldbusProgram : public KorProgramSim {
 protected:
@@ -88,6 +109,107 @@ protected:
         vars->Release();
         return handle;
     }
+    // The stored module map of a Profibus or Ethernet project.
+    static CByteArray ModuleBlob(ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType modules) {
+        const RegistryIdType at[5] = {object, modules, ModuleBlobMap::kAssignments, 0, 0};
+        return StoredBytes(doc.GetRegistry(), at);
+    }
+    // The module tree of a page control in the project's window.
+    static SvcPbTreeHelper* ModuleTree(ZentarBaseDoc& doc, UINT id) {
+        auto* view = dynamic_cast<QWidget*>(doc.GetFirstView());
+        if (!view) return nullptr;
+        for (SvcPbTreeHelper* t : view->findChildren<SvcPbTreeHelper*>()) {
+            QWidget* item = t->parentWidget() ? t->parentWidget()->parentWidget() : nullptr;
+            if (item && item->property("ctrlId").toUInt() == id) return t;
+        }
+        return nullptr;
+    }
+    // A control of the project's page by its id, in the page or in the
+    // pages of its tabs and splitters.
+    static SvcSoftControl* PageControl(CSoftView* view, int id) {
+        for (size_t i = 0; view && i < view->GetControlCount(); ++i) {
+            SvcSoftControl* c = view->GetControlObject(i);
+            int cid = 0;
+            if (c && SUCCEEDED(c->GetControlId(&cid)) && cid == id) return c;
+            SvcSoftControl* found = nullptr;
+            if (auto* tab = dynamic_cast<CoSvcTabCtrl*>(c))
+                for (size_t p = 0; !found && p < tab->PageCount(); ++p) found = PageControl(tab->PageView(p), id);
+            if (auto* split = dynamic_cast<CoSvcSplitterCtrl*>(c))
+                for (int p = 0; !found && p < 2; ++p) found = PageControl(split->Pane(p), id);
+            if (found) return found;
+        }
+        return nullptr;
+    }
+    // The first variable of a 16-bit type that a page's variables tree
+    // offers and a module tree's item takes, and the drag the variables tree
+    // makes of it.
+    static std::unique_ptr<QMimeData> DragOfWord(ZentarBaseDoc& doc, UINT treeId, TqlNode<>* top,
+                                                 SvcPbTreeHelper* target, uint32_t item, int& handle) {
+        handle = 0;
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        auto* tree = view ? dynamic_cast<CoSvcTreeCtrl*>(PageControl(view->GetSoftView(), static_cast<int>(treeId)))
+                          : nullptr;
+        IKor3Variables* vars = nullptr;
+        if (!tree || !top || !target || FAILED(doc.GetRegistry()->GetZentarVariables(&vars)) || !vars) return nullptr;
+        std::function<TqlNode<>*(TqlNode<>*)> find = [&](TqlNode<>* n) -> TqlNode<>* {
+            for (; n; n = n->GetNext()) {
+                auto* d = dynamic_cast<DragDataNode*>(n);
+                int h = 0;
+                TqlVariant type;
+                int64_t t = 0;
+                if (d && d->GetDragType() == DRAG_HANDLE && d->GetDragData(h) &&
+                    SUCCEEDED(vars->GetVarHandleAttribute(h, ATTR_AtomicDataType, type)) && VariantToInt64(type, t) &&
+                    (t == 1 || t == 3) && target->CanAssignHandle(h, item)) {
+                    handle = h;
+                    return n;
+                }
+                if (TqlNode<>* below = n->GetChild() ? find(n->GetChild()->FindHead()) : nullptr) return below;
+            }
+            return nullptr;
+        };
+        TqlNode<>* leaf = find(top);
+        vars->Release();
+        return leaf ? tree->_GetDragObject(tree->GetNodeValue(leaf)) : nullptr;
+    }
+    // Drags data over an item of a module tree and drops it there, as Qt
+    // delivers a drag: the drop reaches the tree only when it took the entry.
+    static bool DropOnModuleTree(SvcPbTreeHelper* tree, uint32_t item, const QMimeData* data) {
+        if (!tree || !data) return false;
+        tree->expandAll();
+        QTreeWidgetItem* node = tree->NodeOf(item);
+        if (!node) return false;
+        tree->scrollToItem(node);
+        const QPoint at = tree->visualItemRect(node).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        return drop.isAccepted();
+    }
+    // The labels of a module tree, depth first.
+    static std::vector<std::string> Labels(QTreeWidget* tree) {
+        std::vector<std::string> out;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+            out.push_back(n->text(0).toStdString());
+            for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
+        };
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i));
+        return out;
+    }
+    // Shows a tab of a page's tab control by its caption.
+    static bool ShowTab(ZentarBaseDoc& doc, const QString& caption) {
+        auto* view = dynamic_cast<QWidget*>(doc.GetFirstView());
+        for (QTabBar* tabs : view ? view->findChildren<QTabBar*>() : QList<QTabBar*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == caption && tabs->isTabVisible(i)) {
+                    tabs->setCurrentIndex(i);
+                    return true;
+                }
+        return false;
+    }
     bool Online(ZentarBaseDoc& doc, UINT on) {
         if (doc.GetRegistry()->SetOnlineStatus(static_cast<int>(on)) != S_OK) return false;
         return ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == on; }, 10000);
@@ -119,6 +241,13 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*doc, 0x02, 0x01));
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218D}, "0003"));
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218E}, "0002"));
+    // Its polled connection (instance 1) established at 250 ms, the others
+    // not yet there.
+    for (RegistryIdType instance = 0xBC00; instance <= 0xBC03; ++instance) {
+        const bool polled = instance == 0xBC01;
+        ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x2170}, polled ? "0003" : "0000"));
+        ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x218A}, polled ? "000000FA" : "00000000"));
+    }
     boxes.clear();
     ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
@@ -132,6 +261,15 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     }, 15000)) << dn->Connections().ShownNetworkLight().on << " " << dn->Connections().ShownModuleLight().on;
     EXPECT_FALSE(dn->Connections().ShownNetworkLight().blink);
     Shot("fieldbus_program_devicenet_online");
+    // The Connections tab: the polled connection's row and light from the drive.
+    EXPECT_TRUE(ProcessUntil([&] { return dn->Connections().RowText(1, 2) == "250"; }, 15000))
+        << dn->Connections().RowText(1, 2);
+    EXPECT_EQ(dn->Connections().RowText(1, 0), "Polled");
+    EXPECT_EQ(dn->Connections().ShownConnectionLight(0).on, DnConnectionCalcObject::kGreen) << "polled";
+    EXPECT_EQ(dn->Connections().ShownConnectionLight(3).on, DnConnectionCalcObject::kGrey) << "explicit";
+    EXPECT_EQ(dn->Connections().RowText(0, 2), "0");
+    ASSERT_TRUE(ShowTab(*doc, "Connections"));
+    Shot("fieldbus_program_devicenet_connections");
     ASSERT_TRUE(Online(*doc, 0));
     app->Frame()->SendCommand(kDisconnect);
 
@@ -168,6 +306,19 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     pb->Command(vmPb::kAddReceiveModule, 0);
     ASSERT_EQ(pbNode->GetMap().GetSendList().size(), 1u);
     ASSERT_EQ(pbNode->GetMap().GetReceiveList().size(), 1u);
+    // A 16-bit variable dragged from the variables tree onto word 0 of the receive module.
+    ASSERT_TRUE(ShowTab(*pbDoc, "Master Receive"));
+    int word = 0;
+    SvcPbTreeHelper* receiveTree = ModuleTree(*pbDoc, vmPb::kReceiveTree);
+    std::unique_ptr<QMimeData> drag =
+        DragOfWord(*pbDoc, vmPb::kVariablesTree, pb->DragTreeTop(), receiveTree, PbItem(0, 1, kPbNone), word);
+    ASSERT_NE(drag, nullptr) << "the variables tree offers a 16-bit variable";
+    ASSERT_TRUE(DropOnModuleTree(receiveTree, PbItem(0, 1, kPbNone), drag.get()));
+    EXPECT_EQ(pbNode->GetMap().GetReceiveList()[0].words[1].type, kModWord16);
+    EXPECT_EQ(pbNode->GetMap().GetReceiveList()[0].words[1].handle, word);
+    Shot("fieldbus_program_profibus_dropped");
+    const CByteArray pbBlob = ModuleBlob(*pbDoc, ZentarProfibus::kProfibus, ZentarProfibus::kModules);
+    EXPECT_GT(pbBlob.size(), 8u) << "the drop is written to the assignments";
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*pbDoc, 0x04, 0x02));
     boxes.clear();
     ASSERT_TRUE(DownloadTo(*pbDoc)) << Boxes();
@@ -182,6 +333,97 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     EXPECT_EQ(pb->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
     Shot("fieldbus_program_profibus_online");
     ASSERT_TRUE(Online(*pbDoc, 0));
+    app->Frame()->SendCommand(kDisconnect);
+
+    // A second new Kor-3PB project's Device > Upload brings the modules and
+    // the assignment back, and its Profibus page shows them.
+    ZentarBaseDoc* pbCopy = NewOf(kKor3PbTemplate, "Kor-3PB Setup", false);
+    ASSERT_NE(pbCopy, nullptr);
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    app->Frame()->SendCommand(kUpload);
+    EXPECT_EQ(ModuleBlob(*pbCopy, ZentarProfibus::kProfibus, ZentarProfibus::kModules), pbBlob) << Boxes();
+    auto* pbBack = dynamic_cast<UApp3Pb*>(pbCopy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPb));
+    ASSERT_NE(pbBack, nullptr);
+    auto* pbPage = dynamic_cast<vmPb*>(Choose(*pbCopy, pbBack));
+    ASSERT_NE(pbPage, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return pbPage->LoadedMask() == vmPb::kComplete; }, 10000));
+    ASSERT_EQ(pbBack->GetMap().GetSendList().size(), 1u);
+    ASSERT_EQ(pbBack->GetMap().GetReceiveList().size(), 1u);
+    EXPECT_EQ(vmPb::ModuleListTexts(pbBack->GetMap().GetSendList()), std::vector<std::string>{"MODULE #0  2 Words"});
+    EXPECT_EQ(pbBack->GetMap().GetReceiveList()[0].words[1].type, kModWord16);
+    const int wordBack = pbBack->GetMap().GetReceiveList()[0].words[1].handle;
+    ASSERT_NE(wordBack, 0);
+    TqlVariant name;
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(pbCopy->GetRegistry()->GetZentarVariables(&vars), S_OK);
+    EXPECT_EQ(vars->GetVarHandleAttribute(wordBack, ATTR_cvxUserAddr, name), S_OK);
+    vars->Release();
+    ASSERT_TRUE(ShowTab(*pbCopy, "Master Receive"));
+    const std::vector<std::string> labels = Labels(ModuleTree(*pbCopy, vmPb::kReceiveTree));
+    EXPECT_NE(std::find_if(labels.begin(), labels.end(),
+                           [&](const std::string& l) { return l.find(name.GetText()) != std::string::npos; }),
+              labels.end())
+        << "the receive tree names the uploaded variable " << name.GetText();
+    Shot("fieldbus_program_profibus_uploaded");
+    app->Frame()->SendCommand(kDisconnect);
+}
+
+TEST_F(FieldbusProgram, AnEthernetBlockMapEditedOnItsPageComesBackEqualFromTheDrive) {
+    // A Kor-3E project: a consumed and a produced block of two words, a
+    // 16-bit variable dragged onto word 0 of the produced block.
+    ZentarBaseDoc* doc = NewOf(kKor3ETemplate, "Kor-3E Setup", true);
+    ASSERT_NE(doc, nullptr);
+    auto* node = dynamic_cast<UApp3Ethernet*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idEthernet));
+    ASSERT_NE(node, nullptr) << "a Kor-3E project has an Ethernet node";
+    auto* page = dynamic_cast<vmEthernet*>(Choose(*doc, node));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return page->LoadedMask() == vmEthernet::kComplete; }, 10000)) << page->LoadedMask();
+    page->Choose(vmEthernet::kConsumedSize, 2);
+    page->Press(vmEthernet::kAddConsumedBlock);
+    page->Choose(vmEthernet::kProducedSize, 2);
+    page->Press(vmEthernet::kAddProducedBlock);
+    ZentarEthernet& map = node->GetMap();
+    ASSERT_EQ(map.GetConsumedList().size(), 1u);
+    ASSERT_EQ(map.GetProducedList().size(), 1u);
+    ASSERT_TRUE(ShowTab(*doc, "Produced"));
+    int word = 0;
+    SvcPbTreeHelper* producedTree = ModuleTree(*doc, vmEthernet::kProduced);
+    std::unique_ptr<QMimeData> drag =
+        DragOfWord(*doc, vmEthernet::kVariablesTree, page->DragTreeTop(), producedTree, PbItem(0, 1, kPbNone), word);
+    ASSERT_NE(drag, nullptr) << "the variables tree offers a 16-bit variable";
+    ASSERT_TRUE(DropOnModuleTree(producedTree, PbItem(0, 1, kPbNone), drag.get()));
+    EXPECT_EQ(map.GetProducedList()[0].words[1].handle, word);
+    const CByteArray blob = ModuleBlob(*doc, ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules);
+    EXPECT_GT(blob.size(), 8u) << "the drop is written to the assignments";
+
+    // Downloaded to a drive that reports the EtherNet/IP module.
+    ASSERT_NO_FATAL_FAILURE(DriveWithModule(*doc, 0x10, 0x04));
+    boxes.clear();
+    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    app->Frame()->SendCommand(kDisconnect);
+
+    // Uploaded into a second new Kor-3E project: the blocks come back equal.
+    ZentarBaseDoc* copy = NewOf(kKor3ETemplate, "Kor-3E Setup", false);
+    ASSERT_NE(copy, nullptr);
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    app->Frame()->SendCommand(kUpload);
+    EXPECT_EQ(ModuleBlob(*copy, ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules), blob) << Boxes();
+    auto* back = dynamic_cast<UApp3Ethernet*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idEthernet));
+    ASSERT_NE(back, nullptr);
+    auto* backPage = dynamic_cast<vmEthernet*>(Choose(*copy, back));
+    ASSERT_NE(backPage, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return backPage->LoadedMask() == vmEthernet::kComplete; }, 10000));
+    ASSERT_EQ(back->GetMap().GetConsumedList().size(), 1u);
+    ASSERT_EQ(back->GetMap().GetProducedList().size(), 1u);
+    EXPECT_EQ(back->GetMap().GetProducedList()[0].words[1].type, kModWord16);
+    EXPECT_NE(back->GetMap().GetProducedList()[0].words[1].handle, 0);
+    EXPECT_FALSE(backPage->IsButtonEnabled(vmEthernet::kAssignmentsCtl)) << "the stored map is never typed";
+    ASSERT_TRUE(ShowTab(*copy, "Produced"));
+    Shot("fieldbus_program_ethernet_uploaded");
+    app->Frame()->SendCommand(kDisconnect);
 }
 
 }  // namespace
