@@ -2,7 +2,9 @@
 #include "viewkit/VariantAs.h"
 
 #include "corelib/tqlEnumerators.h"
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/qtext.h"
+#include "platform/winstyles.h"
 #include "registry/AttributeIds.h"
 
 #include <QGroupBox>
@@ -15,6 +17,14 @@ namespace {
 
 bool IsNumeric(long t) { return (t >= 1 && t <= 4) || t == 7 || t == 16 || t == 17; }
 
+// A title keeps its mnemonic marks in the data ("A&cceleration"); a label
+// shows it as the template shows its own text: the marks dropped ("&&" is
+// one "&") unless the label is made without prefixes, a group box always.
+std::string TitleAsShown(QWidget* w, const std::string& title) {
+    if (!w || title.find('&') == std::string::npos) return title;
+    const bool noPrefix = qobject_cast<QLabel*>(w) && (w->property("ctrlStyle").toUInt() & SS_NOPREFIX);
+    return noPrefix ? title : plat::FromQString(plat::StripMnemonic(plat::ToQString(title)));
+}
 
 }  // namespace
 
@@ -108,6 +118,7 @@ BOOL CoSvcStaticCtrl::UpdateValue() {
             return TRUE;
         }
     }
+    if (m_attribute == ATTR_Title) text = TitleAsShown(Widget(), text);
     Draw(text);
     m_busy = FALSE;
     return TRUE;

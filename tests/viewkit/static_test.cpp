@@ -1,6 +1,7 @@
 // The static control, and the binding behaviour every value control shares
 // (shown on the static, the fullest read-only member).
 #include "PageFixture.h"
+#include "platform/winstyles.h"
 #include "viewkit/CoSvcStaticCtrl.h"
 
 #include <QGroupBox>
@@ -44,6 +45,39 @@ TEST_F(StaticFixture, ShowsValuesByType) {
         EXPECT_EQ(ctrl.IsRightAligned(), c.right) << c.shown;
         vk->SetDataSource(nullptr, 0);
     }
+}
+
+// A bound title drops its mnemonic marks as the label's own text does, unless
+// the label is made without prefixes; a value keeps its "&".
+TEST_F(StaticFixture, ATitleIsShownWithoutItsMnemonicMarks) {
+    struct Case {
+        const char* title;
+        bool noPrefix;
+        const char* shown;
+    } cases[] = {{"A&cceleration", false, "Acceleration"},
+                 {"Max D&ecel", false, "Max Decel"},
+                 {"Speed && Feed", false, "Speed & Feed"},
+                 {"A&cceleration", true, "A&cceleration"}};
+    for (const Case& c : cases) {
+        label->setProperty("ctrlStyle", c.noPrefix ? static_cast<uint>(SS_NOPREFIX) : 0u);
+        vkt::FakePublisher& p = page.Pub(8, TqlVariant("Pick&Place"));
+        p.attrs[ATTR_Title] = TqlVariant(c.title);
+        ASSERT_EQ(vk->SetDataSource(&p, ATTR_Title), S_OK);
+        EXPECT_EQ(label->text().toStdString(), c.shown) << c.title;
+        vk->SetDataSource(&p, ATTR_cvxValue);
+        EXPECT_EQ(label->text().toStdString(), "Pick&Place");
+        vk->SetDataSource(nullptr, 0);
+    }
+    // A title written at run time is shown the same way.
+    label->setProperty("ctrlStyle", 0u);
+    vkt::FakePublisher& p = page.Pub(8, TqlVariant(""));
+    p.attrs[ATTR_Title] = TqlVariant("&Velocity");
+    ASSERT_EQ(vk->SetDataSource(&p, ATTR_Title), S_OK);
+    EXPECT_EQ(label->text().toStdString(), "Velocity");
+    p.Change(ATTR_Title, TqlVariant("Max &Velocity"));
+    vkt::Pump();
+    EXPECT_EQ(label->text().toStdString(), "Max Velocity");
+    vk->SetDataSource(nullptr, 0);
 }
 
 TEST_F(StaticFixture, TooltipGivesTheRoundedRangeOrTheWarning) {
