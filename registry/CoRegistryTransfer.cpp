@@ -450,7 +450,14 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
                 if (object == kSysProgram && (c->GetId() & 0xFF) == 0) autostart = static_cast<RegNode*>(c.get());
                 else creates.push_back(static_cast<RegNode*>(c.get()));
             }
-            if (!any) return E_FAIL;
+            // The system programs always hold the auto-start program; a
+            // project without user (or special) programs sends the object
+            // alone, and the rest, the auto-start program above all, still goes.
+            if (!any && object == kSysProgram) return E_FAIL;
+            if (!any)
+                tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                               "[CoRegistry::_Download] FYI: no programs of object 0x%04X to send.",
+                                               static_cast<unsigned>(object));
         }
         for (RegistryIdType object : {kRealTimeProgram, kCyclicProgram}) {
             RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};

@@ -93,10 +93,14 @@ protected:
             at[i++] = id;
             path += (path.empty() ? "" : ",") + std::to_string(id);
         }
-        TqlVariant v;
+        TqlVariant v, type;
         ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << path;
+        // A counted byte array travels with its length in front.
+        const long t = SUCCEEDED(doc.GetRegistry()->GetAttribute(at, ATTR_AtomicDataType, type)) ? static_cast<long>(type) : 0;
+        const bool counted = t == 19 || t == 20 || t == 21;
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" +
-                            std::string(static_cast<size_t>(std::max(2, v.GetSize())) * 2, '0') + "\"}"));
+                            std::string(static_cast<size_t>(std::max(2, v.GetSize())) * 2, '0') + "\"" +
+                            (counted ? R"(,"counted":true)" : "") + "}"));
     }
     // The device's writes since the last look, as "path=value" of the paths wanted.
     std::vector<std::string> Writes(std::initializer_list<const char*> paths) {

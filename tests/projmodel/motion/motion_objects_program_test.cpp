@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -41,11 +43,16 @@ std::vector<uint8_t> CamBlob(IRegistry* reg) {
     return bytes;
 }
 
+// The point grid of the cam table page shown.
+QAbstractItemModel* CamGrid(ZentarView& view) {
+    for (QTableView* t : view.GetSoftView()->GetWindow()->findChildren<QTableView*>())
+        if (dynamic_cast<CamPointModel*>(t->model())) return t->model();
+    return nullptr;
+}
+
 // A point typed in the grid of the cam table page shown; the table it makes.
 void TypeAPoint(ZentarView& view, IRegistry* reg, std::vector<uint8_t>& edited) {
-    QAbstractItemModel* grid = nullptr;
-    for (QTableView* t : view.GetSoftView()->GetWindow()->findChildren<QTableView*>())
-        if (dynamic_cast<CamPointModel*>(t->model())) grid = t->model();
+    QAbstractItemModel* grid = CamGrid(view);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(grid->setData(grid->index(2, 2), QStringLiteral("2.5")));
     edited = CamBlob(reg);
@@ -161,32 +168,86 @@ void MarkCamTablesForTransfer(CoRegistry& reg) {
     }
 }
 
+// A Kor-3 project made through File > New for a drive on a serial line,
+// which takes the project with Device > Download and gives it to another
+// new project with Device > Upload Drive.
+class MotionTransfer : public MotionProgram {
+protected:
+    void SetUp() override {
+        MotionProgram::SetUp();
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+        WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
+        plat::MapComPort(7, sim.RtuPath());
+        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+        plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+                if (r.text.find(installation) != std::string::npos) return IDOK;
+            boxes.push_back(r.text);
+            // The drive's non-volatile values stay where they are; nothing is saved.
+            if (r.text.find("upload the NVM values") != std::string::npos || r.text.rfind("Save changes to ", 0) == 0)
+                return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+    }
+    void TearDown() override {
+        ::unsetenv("CALDX_COM7");
+        MotionProgram::TearDown();
+    }
+    // A new Kor-3 project at the drive's address whose programs travel.
+    void NewProjectForTheDrive(const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(NewKor3Project(name));
+        ASSERT_TRUE(doc->_SetAddress(1));
+        MarkProgramsForTransfer(doc->GetCoRegistry());
+        roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
+    }
+    // The drive is a Kor-3 of the project's kind, standing still.
+    void DriveOfTheProjectsKind() {
+        unsigned short driveType = 0;
+        ASSERT_EQ(reg->GetDriveType(driveType), S_OK);
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        reg->GetInterfaceRev(rev, base);
+        char identity[200];
+        std::snprintf(identity, sizeof identity,
+                      R"({"cmd":"set_identity","registers":[2837,1,%u,%u,5,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                      static_cast<unsigned>(doc->GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
+                      static_cast<unsigned>(base), static_cast<unsigned>(rev));
+        ASSERT_TRUE(sim.Cmd(identity));
+        for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                    {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+            ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {object, item}));
+    }
+    // Another new project of the kind, which takes the drive's with Device >
+    // Upload Drive; the questions asked on the way are in `boxes`.
+    ZentarBaseDoc* UploadIntoANewProject(std::function<void(CoRegistry&)> mark) {
+        ZentarBaseDoc* copy =
+            NewProjectThroughMenu(*app, FindTemplate(*app, kKor3Template), QStringLiteral("Kor-3 Setup"));
+        if (!copy || copy == doc || !copy->_SetAddress(1)) return nullptr;
+        MarkProgramsForTransfer(copy->GetCoRegistry());
+        roundtrip::MarkInstancesForTransfer(copy->GetCoRegistry());
+        if (mark) mark(copy->GetCoRegistry());
+        boxes.clear();
+        PickFirstScannedDevice(nullptr, nullptr);
+        if (!menus::Choose(app->Frame(), "&Device", "U&pload Drive")) return nullptr;
+        return copy;
+    }
+    // Only the questions whether to drop what the new project holds and
+    // whether to take the drive's non-volatile values (no).
+    void OnlyTheUploadQuestions() {
+        ASSERT_EQ(boxes.size(), 2u) << AllBoxes();
+        EXPECT_EQ(boxes[0].rfind("Any data you have entered", 0), 0u) << AllBoxes();
+        EXPECT_EQ(boxes[1], "Do you want to upload the NVM values?") << AllBoxes();
+    }
+};
+
 // A cam table edited on its page in a new Kor-3 project goes to the drive
-// with Device > Download, as the system program that makes it.
-TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
-    PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
-    WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
-    plat::MapComPort(7, sim.RtuPath());
-    ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
-    struct Unset {
-        ~Unset() { ::unsetenv("CALDX_COM7"); }
-    } unset;
-    plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-        for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
-            if (r.text.find(installation) != std::string::npos) return IDOK;
-        boxes.push_back(r.text);
-        // The drive's non-volatile values stay where they are; nothing is saved.
-        if (r.text.find("upload the NVM values") != std::string::npos || r.text.rfind("Save changes to ", 0) == 0)
-            return IDNO;
-        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
-    });
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
-    ASSERT_NO_FATAL_FAILURE(NewKor3Project("CaldxCamDownload"));
-    ASSERT_TRUE(doc->_SetAddress(1));
+// with Device > Download, as the system program that makes it, and comes
+// back equal into another new project with Device > Upload Drive.
+TEST_F(MotionTransfer, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
+    ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive("CaldxCamDownload"));
     // A project goes to the drive with a user program.
-    MarkProgramsForTransfer(doc->GetCoRegistry());
-    roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     auto* cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
     ASSERT_NE(cams, nullptr);
@@ -198,23 +259,9 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     ASSERT_NE(Choose(*view, *uapp, cams->Instances()[0]), nullptr);
     std::vector<uint8_t> edited;
     ASSERT_NO_FATAL_FAILURE(TypeAPoint(*view, reg, edited));
+    const QString typed = CamGrid(*view)->data(CamGrid(*view)->index(2, 2)).toString();
     ASSERT_NO_FATAL_FAILURE(MarkCamTablesForTransfer(doc->GetCoRegistry()));
-
-    // The drive is a Kor-3 of the project's kind, standing still.
-    unsigned short driveType = 0;
-    ASSERT_EQ(reg->GetDriveType(driveType), S_OK);
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    reg->GetInterfaceRev(rev, base);
-    char identity[200];
-    std::snprintf(identity, sizeof identity,
-                  R"({"cmd":"set_identity","registers":[2837,1,%u,%u,5,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
-                  static_cast<unsigned>(doc->GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
-                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
-    ASSERT_TRUE(sim.Cmd(identity));
-    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
-                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
-        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {object, item}));
+    ASSERT_NO_FATAL_FAILURE(DriveOfTheProjectsKind());
 
     // Device > Download, to the drive the scanner finds.
     boxes.clear();
@@ -236,6 +283,55 @@ TEST_F(MotionProgram, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     EXPECT_NE(held.find("508f9500", program), std::string::npos) << held.substr(0, 4000);
     EXPECT_NE(held.find(hex, program), std::string::npos) << hex << "\n" << held.substr(0, 4000);
     ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "&Disconnect"));
+
+    // Another new project of the kind takes it back with Device > Upload
+    // Drive: the cam table comes back as edited, and its page shows it.
+    ZentarBaseDoc* copy = UploadIntoANewProject([](CoRegistry& r) { MarkCamTablesForTransfer(r); });
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OnlyTheUploadQuestions());
+    EXPECT_EQ(CamBlob(copy->GetRegistry()), edited);
+    auto* copyView = dynamic_cast<ZentarView*>(copy->GetFirstView());
+    CUApp* copyUapp = copy->GetUApp();
+    ASSERT_TRUE(copyView && copyUapp);
+    auto* copyCams = uapptest::FindIn<UApp3Cams>(copyUapp->GetUappRoot());
+    ASSERT_NE(copyCams, nullptr);
+    ASSERT_EQ(copyCams->GetInstanceCount(), 1) << AllBoxes();
+    ASSERT_NE(Choose(*copyView, *copyUapp, copyCams->Instances()[0]), nullptr);
+    QAbstractItemModel* grid = CamGrid(*copyView);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->data(grid->index(2, 2)).toString(), typed);
+
+    CloseProgram();
+}
+
+// A Kor-3 project without a user program goes to the drive with Device >
+// Download: its system programs and the auto-start program that calls them
+// reach the drive, and another new project takes them back.
+TEST_F(MotionTransfer, AProjectWithoutAUserProgramGoesToTheDrive) {
+    ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive("CaldxNoUserProgram"));
+    TqlVariant users;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Program.TableSize", ATTR_cvxValue, users), S_OK);
+    ASSERT_EQ(static_cast<long>(users), 0);
+    ASSERT_NO_FATAL_FAILURE(DriveOfTheProjectsKind());
+
+    // The project's menus are the frame's once its window is active.
+    ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(app->Frame(), "&Device", "Down&load"); }, 10000));
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "Down&load"));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(doc->IsConnected());
+    EXPECT_EQ(doc->GetRegistry()->IsTargetModified(), S_FALSE);
+    const std::string held = sim.Command(R"({"cmd":"regdev_dump"})");
+    EXPECT_NE(held.find("\"5012.8400\""), std::string::npos) << held.substr(0, 2000);  // the auto-start program
+    EXPECT_EQ(held.find("\"500a.84"), std::string::npos) << held.substr(0, 2000);      // no user program
+    const std::string sent = roundtrip::Programs(doc->GetCoRegistry());
+    ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = UploadIntoANewProject(nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OnlyTheUploadQuestions());
+    EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent);
 
     CloseProgram();
 }

@@ -169,9 +169,9 @@ TEST_F(MotionObjectsSim, ACamTableEditedAndSentToTheDriveIsUploadedBackEqual) {
     ASSERT_EQ(cams->AddNewCam(), 1);
     auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
     ASSERT_NE(table, nullptr);
-    // The drive holds a table of the same size (a byte array is sent without a count).
+    // The drive holds a table (with its length in front on the line).
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":)" + Path({mid::kCam, mid::kCamInstance & 0xFF00u, mid::kCamTableArray}) +
-                        R"(,"value":")" + Hex(std::vector<uint8_t>(34, 0)) + R"("})"));
+                        R"(,"value":")" + Hex(std::vector<uint8_t>(34, 0)) + R"(","counted":true})"));
     // The table is one the drive lets the program write.
     const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
     RegistryIdType writeable[5] = {};
@@ -202,7 +202,10 @@ TEST_F(MotionObjectsSim, ACamTableEditedAndSentToTheDriveIsUploadedBackEqual) {
     TqlVariant value;
     ASSERT_EQ(ir->GetAttribute(at, ATTR_cvxValue, value), S_OK);
     ASSERT_EQ(ir->WriteDirect(at, value, 1), S_OK);
-    ASSERT_TRUE(fieldbus::WriteTableBytes(ir, at, vmCamming::DefaultTable(5, 6)));
+    // The project's table is now one of two points: the drive's of four comes back whole.
+    std::vector<uint8_t> shorter = vmCamming::DefaultTable(5, 6);
+    shorter.resize(2 + 2 * 8);
+    ASSERT_TRUE(fieldbus::WriteTableBytes(ir, at, shorter));
     TqlVariant click(1L);
     ASSERT_EQ(page->SetAttribute(vmCamming::kUpload, ATTR_cvxValue, click), 1);
     EXPECT_EQ(Blob(0), edited);
