@@ -316,9 +316,7 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
-    QdMultiDocTemplate* kor3 = nullptr;
-    for (const auto& t : app.GetTemplates())
-        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == kKor3Template) kor3 = q;
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
     ASSERT_NE(kor3, nullptr);
     const std::string path = home.File("road.kor3");
     std::filesystem::remove(path);

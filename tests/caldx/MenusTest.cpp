@@ -21,6 +21,7 @@
 #include "registry/CoRegistry.h"
 #include "registry/RegNode.h"
 #include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
 #include "tests/platform/qt_app.h"
 #include "tests/platform/modal.h"
 #include "tests/zentar/SimFamilyDoc.h"
@@ -122,11 +123,7 @@ protected:
         app.reset();
         plat::SetMessageBoxAnswerer(m_previous);
     }
-    QdMultiDocTemplate* Template(UINT id) {
-        for (const auto& t : app->GetTemplates())
-            if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == id) return q;
-        return nullptr;
-    }
+    QdMultiDocTemplate* Template(UINT id) { return FindTemplate(*app, id); }
     // A new project of the kind, its window active and its menu shown.
     ZentarBaseDoc* NewProject(UINT id) {
         QdMultiDocTemplate* t = Template(id);

@@ -42,22 +42,6 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program's template of a project kind; null when it has none.
-QdMultiDocTemplate* TemplateOf(AServerApp& app, UINT id) {
-    for (const auto& t : app.GetTemplates())
-        if (auto* q = dynamic_cast<QdMultiDocTemplate*>(t.get()); q && q->GetResourceID() == id) return q;
-    return nullptr;
-}
-
-// File > New with a kind chosen in the New dialog: the document its template
-// made; null (the failure recorded) when it made none.
-ZentarBaseDoc* NewProject(AServerApp& app, QdMultiDocTemplate* tmpl, const char* kind) {
-    ChooseInNewDialog(QString::fromLatin1(kind));
-    app.Frame()->SendCommand(0xE100);  // File > New
-    EXPECT_EQ(tmpl->GetDocuments().size(), 1u);
-    return tmpl->GetDocuments().size() == 1 ? dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front()) : nullptr;
-}
-
 // Saves a project to path (written: what the file then holds), closes it
 // and opens the file again with File > Open, whose dialog answers chosen:
 // the document its template opened, unmodified; null (the failure recorded)
@@ -90,10 +74,10 @@ TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     std::string chosen;
     AServerApp app(OpeningChosen("CaldxProjectRoundTrip-", chosen));
     ASSERT_TRUE(app.InitInstance({}));
-    QdMultiDocTemplate* kor3 = TemplateOf(app, 3290);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
     ASSERT_NE(kor3, nullptr);
 
-    ZentarBaseDoc* made = NewProject(app, kor3, "Kor-3 Setup");
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(made, nullptr);
     const std::string path = home.File("axis1.kor3");
     std::string written;
@@ -182,9 +166,9 @@ TEST(ProjectRoundTrip, EachVyxKindIsMadeShownSavedAndOpenedAgainEqual) {
     app.Frame()->resize(1024, 700);
     for (const VyxKind& k : kinds) {
         SCOPED_TRACE(k.newName);
-        QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
-        auto* made = dynamic_cast<VyxDoc*>(NewProject(app, tmpl, k.newName));
+        auto* made = dynamic_cast<VyxDoc*>(NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName)));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(Unexpected(boxes), "");
         ASSERT_NE(dynamic_cast<CUAppQd*>(made->GetUApp()), nullptr);
@@ -298,9 +282,9 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
     ASSERT_TRUE(app.InitInstance({}));
     for (const ExKind& k : kinds) {
         SCOPED_TRACE(k.newName);
-        QdMultiDocTemplate* tmpl = TemplateOf(app, k.templateId);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
-        ZentarBaseDoc* made = NewProject(app, tmpl, k.newName);
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(Unexpected(boxes), "");
         EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, k.docClass);
