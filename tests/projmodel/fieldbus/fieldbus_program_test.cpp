@@ -210,6 +210,25 @@ protected:
                 }
         return false;
     }
+    // A second new project of that kind takes the drive's project by Device > Upload.
+    ZentarBaseDoc* UploadInto(UINT id, const char* kind) {
+        app->Frame()->SendCommand(kDisconnect);
+        ZentarBaseDoc* copy = NewOf(id, kind, false);
+        if (!copy) return nullptr;
+        boxes.clear();
+        PickFirstScannedDevice(nullptr, nullptr);
+        app->Frame()->SendCommand(kUpload);
+        return copy;
+    }
+    // The project's node of that type, chosen in its tree, and its page once
+    // all of the page's dialogs are loaded (null: no node or no such page).
+    template <class Node, class Page>
+    static Page* PageOf(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID nodeType, Node*& node) {
+        node = dynamic_cast<Node*>(doc.GetUApp()->GetUappRoot()->FindNode(nodeType));
+        auto* page = node ? dynamic_cast<Page*>(Choose(doc, node)) : nullptr;
+        if (!page || !ProcessUntil([&] { return page->LoadedMask() == Page::kComplete; }, 10000)) return nullptr;
+        return page;
+    }
     bool Online(ZentarBaseDoc& doc, UINT on) {
         if (doc.GetRegistry()->SetOnlineStatus(static_cast<int>(on)) != S_OK) return false;
         return ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == on; }, 10000);
@@ -221,13 +240,9 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     // dropped on the first bit of assembly block 1.
     ZentarBaseDoc* doc = NewOf(kKor3DnTemplate, "Kor-3DN Setup", true);
     ASSERT_NE(doc, nullptr);
-    CUApp* uapp = doc->GetUApp();
-    ASSERT_NE(uapp, nullptr);
-    auto* dnNode = dynamic_cast<UApp3Dn*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idDn));
-    ASSERT_NE(dnNode, nullptr) << "a Kor-3DN project has a DeviceNet node";
-    auto* dn = dynamic_cast<vmDn*>(Choose(*doc, dnNode));
-    ASSERT_NE(dn, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return dn->LoadedMask() == vmDn::kComplete; }, 10000)) << dn->LoadedMask();
+    UApp3Dn* dnNode = nullptr;
+    auto* dn = PageOf<UApp3Dn, vmDn>(*doc, UAppNodeBase::idDn, dnNode);
+    ASSERT_NE(dn, nullptr) << "a Kor-3DN project has a DeviceNet node and page";
     const int bit = FirstOfType(*doc, 7);
     ASSERT_NE(bit, 0);
     ASSERT_NE(dn->BlockItem(1), nullptr);
@@ -271,21 +286,14 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_TRUE(ShowTab(*doc, "Connections"));
     Shot("fieldbus_program_devicenet_connections");
     ASSERT_TRUE(Online(*doc, 0));
-    app->Frame()->SendCommand(kDisconnect);
 
     // A second new Kor-3DN project's Device > Upload brings the assembly
     // table back: the dropped variable sits again on bit 0 of block 1.
-    ZentarBaseDoc* dnCopy = NewOf(kKor3DnTemplate, "Kor-3DN Setup", false);
+    ZentarBaseDoc* dnCopy = UploadInto(kKor3DnTemplate, "Kor-3DN Setup");
     ASSERT_NE(dnCopy, nullptr);
-    boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    app->Frame()->SendCommand(kUpload);
     EXPECT_EQ(DnTable(*dnCopy), DnTable(*doc)) << Boxes();
-    auto* dnBack = dynamic_cast<UApp3Dn*>(dnCopy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idDn));
-    ASSERT_NE(dnBack, nullptr);
-    auto* dnPage = dynamic_cast<vmDn*>(Choose(*dnCopy, dnBack));
-    ASSERT_NE(dnPage, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return dnPage->LoadedMask() == vmDn::kComplete; }, 10000));
+    UApp3Dn* dnBack = nullptr;
+    ASSERT_NE((PageOf<UApp3Dn, vmDn>(*dnCopy, UAppNodeBase::idDn, dnBack)), nullptr);
     const int copiedBit = FirstOfType(*dnCopy, 7);
     ASSERT_NE(copiedBit, 0);
     ASSERT_NE(dnBack->GetMap().GetAssemblyBlock(1), nullptr);
@@ -295,11 +303,9 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     // A Kor-3PB project: a send and a receive module of two words each.
     ZentarBaseDoc* pbDoc = NewOf(kKor3PbTemplate, "Kor-3PB Setup", true);
     ASSERT_NE(pbDoc, nullptr);
-    auto* pbNode = dynamic_cast<UApp3Pb*>(pbDoc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPb));
-    ASSERT_NE(pbNode, nullptr) << "a Kor-3PB project has a Profibus node";
-    auto* pb = dynamic_cast<vmPb*>(Choose(*pbDoc, pbNode));
-    ASSERT_NE(pb, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return pb->LoadedMask() == vmPb::kComplete; }, 10000)) << pb->LoadedMask();
+    UApp3Pb* pbNode = nullptr;
+    auto* pb = PageOf<UApp3Pb, vmPb>(*pbDoc, UAppNodeBase::idPb, pbNode);
+    ASSERT_NE(pb, nullptr) << "a Kor-3PB project has a Profibus node and page";
     pb->Command(vmPb::kSendSize, 2);
     pb->Command(vmPb::kAddSendModule, 0);
     pb->Command(vmPb::kReceiveSize, 2);
@@ -333,21 +339,14 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     EXPECT_EQ(pb->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
     Shot("fieldbus_program_profibus_online");
     ASSERT_TRUE(Online(*pbDoc, 0));
-    app->Frame()->SendCommand(kDisconnect);
 
     // A second new Kor-3PB project's Device > Upload brings the modules and
     // the assignment back, and its Profibus page shows them.
-    ZentarBaseDoc* pbCopy = NewOf(kKor3PbTemplate, "Kor-3PB Setup", false);
+    ZentarBaseDoc* pbCopy = UploadInto(kKor3PbTemplate, "Kor-3PB Setup");
     ASSERT_NE(pbCopy, nullptr);
-    boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    app->Frame()->SendCommand(kUpload);
     EXPECT_EQ(ModuleBlob(*pbCopy, ZentarProfibus::kProfibus, ZentarProfibus::kModules), pbBlob) << Boxes();
-    auto* pbBack = dynamic_cast<UApp3Pb*>(pbCopy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPb));
-    ASSERT_NE(pbBack, nullptr);
-    auto* pbPage = dynamic_cast<vmPb*>(Choose(*pbCopy, pbBack));
-    ASSERT_NE(pbPage, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return pbPage->LoadedMask() == vmPb::kComplete; }, 10000));
+    UApp3Pb* pbBack = nullptr;
+    ASSERT_NE((PageOf<UApp3Pb, vmPb>(*pbCopy, UAppNodeBase::idPb, pbBack)), nullptr);
     ASSERT_EQ(pbBack->GetMap().GetSendList().size(), 1u);
     ASSERT_EQ(pbBack->GetMap().GetReceiveList().size(), 1u);
     EXPECT_EQ(vmPb::ModuleListTexts(pbBack->GetMap().GetSendList()), std::vector<std::string>{"MODULE #0  2 Words"});
@@ -374,11 +373,9 @@ TEST_F(FieldbusProgram, AnEthernetBlockMapEditedOnItsPageComesBackEqualFromTheDr
     // 16-bit variable dragged onto word 0 of the produced block.
     ZentarBaseDoc* doc = NewOf(kKor3ETemplate, "Kor-3E Setup", true);
     ASSERT_NE(doc, nullptr);
-    auto* node = dynamic_cast<UApp3Ethernet*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idEthernet));
-    ASSERT_NE(node, nullptr) << "a Kor-3E project has an Ethernet node";
-    auto* page = dynamic_cast<vmEthernet*>(Choose(*doc, node));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return page->LoadedMask() == vmEthernet::kComplete; }, 10000)) << page->LoadedMask();
+    UApp3Ethernet* node = nullptr;
+    auto* page = PageOf<UApp3Ethernet, vmEthernet>(*doc, UAppNodeBase::idEthernet, node);
+    ASSERT_NE(page, nullptr) << "a Kor-3E project has an Ethernet node and page";
     page->Choose(vmEthernet::kConsumedSize, 2);
     page->Press(vmEthernet::kAddConsumedBlock);
     page->Choose(vmEthernet::kProducedSize, 2);
@@ -402,20 +399,14 @@ TEST_F(FieldbusProgram, AnEthernetBlockMapEditedOnItsPageComesBackEqualFromTheDr
     boxes.clear();
     ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
-    app->Frame()->SendCommand(kDisconnect);
 
     // Uploaded into a second new Kor-3E project: the blocks come back equal.
-    ZentarBaseDoc* copy = NewOf(kKor3ETemplate, "Kor-3E Setup", false);
+    ZentarBaseDoc* copy = UploadInto(kKor3ETemplate, "Kor-3E Setup");
     ASSERT_NE(copy, nullptr);
-    boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    app->Frame()->SendCommand(kUpload);
     EXPECT_EQ(ModuleBlob(*copy, ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules), blob) << Boxes();
-    auto* back = dynamic_cast<UApp3Ethernet*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idEthernet));
-    ASSERT_NE(back, nullptr);
-    auto* backPage = dynamic_cast<vmEthernet*>(Choose(*copy, back));
+    UApp3Ethernet* back = nullptr;
+    auto* backPage = PageOf<UApp3Ethernet, vmEthernet>(*copy, UAppNodeBase::idEthernet, back);
     ASSERT_NE(backPage, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return backPage->LoadedMask() == vmEthernet::kComplete; }, 10000));
     ASSERT_EQ(back->GetMap().GetConsumedList().size(), 1u);
     ASSERT_EQ(back->GetMap().GetProducedList().size(), 1u);
     EXPECT_EQ(back->GetMap().GetProducedList()[0].words[1].type, kModWord16);
