@@ -6,11 +6,11 @@
 
 namespace {
 
-struct Level {
+struct UserLevelRow {
     EnumUserLevel value;
     const char* name;
 };
-const Level kLevels[] = {
+const UserLevelRow kUserLevelRows[] = {
     {USER_LEVEL_EASY, "Easy Mode"},
     {USER_LEVEL_DETAILED, "Detailed Mode"},
     {USER_LEVEL_TOO_MUCH, "Too Much Mode"},
@@ -31,7 +31,7 @@ void UserLevelLists::Fill(TqlWinRegistry& settings) {
         box->clear();
         lists.emplace_back(box, settings.GetUserLevel(l.valueName));
     }
-    for (const Level& level : kLevels) {
+    for (const UserLevelRow& level : kUserLevelRows) {
         for (auto& [box, current] : lists) {
             box->addItem(QString::fromLatin1(level.name), static_cast<int>(level.value));
             if (current == level.value) box->setCurrentIndex(box->count() - 1);

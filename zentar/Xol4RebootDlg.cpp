@@ -14,7 +14,7 @@
 
 namespace {
 
-RegistryIdType kWarmStart[] = {0x5012, 0x200B, 0};
+RegistryIdType kXol4WarmStart[] = {0x5012, 0x200B, 0};
 RegistryIdType kAbsolutePosnValid[] = {0x5006, 0x2060, 0};
 RegistryIdType kDriveMode[] = {0x5045, 0x22A3, 0};
 
@@ -74,7 +74,7 @@ bool Xol4RebootDlg::OnInitDialog() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Xol4RebootDlg::OnInitDialog] Not Changing drive mode (%s)", ModeName(m_driveMode));
 
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[Xol4RebootDlg::OnInitDialog] Send Warm Start");
-    if (!_SendWarmStart(kWarmStart)) return false;
+    if (!_SendWarmStart(kXol4WarmStart)) return false;
     const int delay = Ms(m_changeMode ? 15000 : 4000);
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[Xol4RebootDlg::OnInitDialog] Start DELAY_PING_TIMER ( clock every %d ms)", delay);
     m_state = m_changeMode ? kChangingMode : kReconnecting;

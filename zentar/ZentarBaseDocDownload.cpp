@@ -33,7 +33,7 @@ RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
 RegistryIdType kModuleInterfaceRev[] = {0x5022, 0x2145, 0};
 RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
 
-constexpr const char* P = "[ZentarBaseDoc::Download]";
+constexpr const char* kDownloadTrace = "[ZentarBaseDoc::Download]";
 
 
 
@@ -42,7 +42,7 @@ MainFrame* Frame() {
     return app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
 }
 
-QWidget* MainWidget() {
+QWidget* DownloadMainWidget() {
     CWinApp* app = CWinApp::Get();
     return app ? app->GetMainWidget() : nullptr;
 }
@@ -137,7 +137,7 @@ int ZentarBaseDoc::_TakeBatchPath(int port, int mode) {
 void ZentarBaseDoc::OnDownload() { Download(); }
 
 BOOL ZentarBaseDoc::Download() {
-    TransferTrace("%s - Enter", P);
+    TransferTrace("%s - Enter", kDownloadTrace);
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
     m_pRegistry->SetSuppressGoOffline(0);
@@ -149,7 +149,7 @@ BOOL ZentarBaseDoc::Download() {
         if (progress) progress->SetMessage(text);
     };
 
-    _RunProtected(P, [&] {
+    _RunProtected(kDownloadTrace, [&] {
         if (!_GetAddresses(addresses) || addresses.empty()) {
             WarningBox(14142, 14143);
             throw UserAbort{};
@@ -164,12 +164,12 @@ BOOL ZentarBaseDoc::Download() {
             std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
             SetPathState(title, _GetEthernetAddresFromRegistry(), addresses, static_cast<DWORD>(m_scanDeviceType));
         }
-        progress = std::make_unique<StatusWnd>("", MainWidget(), 0, 0, 1);
+        progress = std::make_unique<StatusWnd>("", DownloadMainWidget(), 0, 0, 1);
         show(Text(14392));
 
-        TransferTrace("%s - Are we connected?", P);
+        TransferTrace("%s - Are we connected?", kDownloadTrace);
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            TransferTrace("%s - Error: Unable to connect to device", P);
+            TransferTrace("%s - Error: Unable to connect to device", kDownloadTrace);
             throw CDisconnectException(14584, 14585);
         }
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
@@ -177,41 +177,41 @@ BOOL ZentarBaseDoc::Download() {
         if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
 
         // Device checks.
-        TransferTrace("%s - Verify drive interface", P);
+        TransferTrace("%s - Verify drive interface", kDownloadTrace);
         show(Text(14393));
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) {
-            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kDownloadTrace,
                   static_cast<int>(addresses.size()));
             throw CDisconnectException(14054, 14055);
         }
-        TransferTrace("%s - verify device type", P);
+        TransferTrace("%s - verify device type", kDownloadTrace);
         show(Text(14394));
         if (!IsConnected()) {
-            TransferTrace("%s Exception thrown - not connected", P);
+            TransferTrace("%s Exception thrown - not connected", kDownloadTrace);
             throw CDisconnectException(14182, 14183);
         }
-        TransferTrace("%s - get drive type", P);
+        TransferTrace("%s - get drive type", kDownloadTrace);
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) {
-            TransferTrace("%s Exception thrown - Of %d devices, not all are the same Drive Type", P, static_cast<int>(addresses.size()));
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same Drive Type", kDownloadTrace, static_cast<int>(addresses.size()));
             throw CDisconnectException(14056, 14057);
         }
-        TransferTrace("%s - get registry type", P);
+        TransferTrace("%s - get registry type", kDownloadTrace);
         RegTypeEnum appType = REG_INVALID;
         if (m_pRegistry->GetCurrentRegistryType(appType) != S_OK || static_cast<int>(appType) < 0) {
-            TransferTrace("%sUnable to get Registry Type from registry.", P);
+            TransferTrace("%sUnable to get Registry Type from registry.", kDownloadTrace);
             throw CDisconnectException(14056, 14057);
         }
         const WORD subgroup = ::GetSubgroup(code);
         if (!(subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5) || !TestOption1ID(::GetOption1ID(code))) {
-            TransferTrace("%s - device not Kor3/4 or Xol4", P);
+            TransferTrace("%s - device not Kor3/4 or Xol4", kDownloadTrace);
             throw CDisconnectException(14056, 14057);
         }
-        TransferTrace("%s - validate ProductID", P);
+        TransferTrace("%s - validate ProductID", kDownloadTrace);
         unsigned short dt = 0;
         if (FAILED(m_pRegistry->GetDriveType(dt))) {
-            TransferTrace("%sException Thrown- Drive type not found in registry.", P);
+            TransferTrace("%sException Thrown- Drive type not found in registry.", kDownloadTrace);
             throw CDisconnectException(14056, 14057);
         }
         m_driveType = m_altDriveType = static_cast<DWORD>(dt) << 8;
@@ -229,7 +229,7 @@ BOOL ZentarBaseDoc::Download() {
                 code = (code & ~0x00FFFF00u) | (m_driveType & 0x00FFFF00u);
         }
         if (code != m_driveType && code != m_altDriveType) {
-            TransferTrace("%s - verify registry matches drive", P);
+            TransferTrace("%s - verify registry matches drive", kDownloadTrace);
             std::string a, d;
             GetDeviceTypeString(m_driveType, a, 0, 0);
             GetDeviceTypeString(code, d, 0, 0);
@@ -244,10 +244,10 @@ BOOL ZentarBaseDoc::Download() {
             if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
             if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
             WarningBox(text.c_str(), 14091, 14092);
-            TransferTrace("%sException Thrown - Drive Mismatch.", P);
+            TransferTrace("%sException Thrown - Drive Mismatch.", kDownloadTrace);
             throw CDisconnectException2();
         }
-        TransferTrace("%s - verify the registry", P);
+        TransferTrace("%s - verify the registry", kDownloadTrace);
         show("Verifying Registry...");
         RevEnum appM = REV_0;
         unsigned short appB = 0;
@@ -261,7 +261,7 @@ BOOL ZentarBaseDoc::Download() {
         // a device that cannot say who it is takes nothing.
         DevInfo info;
         if (!GetDeviceInfo(addresses.front(), info)) {
-            TransferTrace("%s Exception thrown - the device identity could not be read", P);
+            TransferTrace("%s Exception thrown - the device identity could not be read", kDownloadTrace);
             throw CDisconnectException(14182, 14183);
         }
         const WORD o2 = info.GetOption2ID(), o3 = info.GetOption3ID();
@@ -275,68 +275,68 @@ BOOL ZentarBaseDoc::Download() {
             TqlVariant saved;
             m_pRegistry->GetAttribute(kOnlineStatus, ATTR_cvxValue, saved);
             if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-            TransferTrace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", P, M);
-            TransferTrace("%s - validate registry revision", P);
+            TransferTrace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", kDownloadTrace, M);
+            TransferTrace("%s - validate registry revision", kDownloadTrace);
             TqlVariant v;
             bool readModule = m_pRegistry->ReadDirect(kModuleInterfaceRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK;
             int64_t g = 0;
             readModule = readModule && VariantToInt64(v, g);
             if (readModule && g != M) {
                 M = static_cast<WORD>(g);
-                TransferTrace("%sFYI: (2nd IRev)Kor3/4  ProductRevInfo.ModuleInterfaceRevision = %d", P, M);
+                TransferTrace("%sFYI: (2nd IRev)Kor3/4  ProductRevInfo.ModuleInterfaceRevision = %d", kDownloadTrace, M);
             }
             if (!readModule || g <= 11) {
-                TransferTrace("%s - validate registry revision", P);
+                TransferTrace("%s - validate registry revision", kDownloadTrace);
                 v.Clear();
                 if (m_pRegistry->ReadDirect(kRegistryDatabaseRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK) {
                     const int64_t h = IntOr(v, 0);
                     if (h >= 12 && h != M) {
                         M = static_cast<WORD>(h);
-                        TransferTrace("%sFYI (3rd IRev) Kor3/4 ProductRevInfo.RegistryDatabaseRevision = %d", P, M);
+                        TransferTrace("%sFYI (3rd IRev) Kor3/4 ProductRevInfo.RegistryDatabaseRevision = %d", kDownloadTrace, M);
                     }
                 }
             }
             if (M > 36) {
-                TransferTrace("%s - Registry revision (%d) cannot be supported, downgrading to %d", P, M, 36);
+                TransferTrace("%s - Registry revision (%d) cannot be supported, downgrading to %d", kDownloadTrace, M, 36);
                 M = 36;
             }
             // The drive's enable state is read while the registry is online.
             const bool enabled = !m_batchTestRunning && IsDriveEnabled();
             if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
             if (enabled) {
-                TransferTrace("%sDrive is enabled - stop", P);
+                TransferTrace("%sDrive is enabled - stop", kDownloadTrace);
                 throw CDisconnectException(14652, 14653);
             }
         }
 
         // Conversion of the registry.
-        TransferTrace("%s - determine whether registry needs conversion.", P);
+        TransferTrace("%s - determine whether registry needs conversion.", kDownloadTrace);
         if (static_cast<int>(appM) == M && appB == B && appType == m_regType) {
-            TransferTrace("%sFYI Registry conversion not required.", P);
+            TransferTrace("%sFYI Registry conversion not required.", kDownloadTrace);
         } else {
             std::string appText, devText;
-            TransferTrace("%s - Registry is converting:", P);
-            TransferTrace("%s   - Slave Irev, App's registry at %d, Device at %d", P, appB, B);
-            TransferTrace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", P, static_cast<int>(appM), M);
-            TransferTrace("%s   - Registry Type, App's registry at %s, Device at %s", P, GetStringRegTypeEnum(appType).c_str(),
+            TransferTrace("%s - Registry is converting:", kDownloadTrace);
+            TransferTrace("%s   - Slave Irev, App's registry at %d, Device at %d", kDownloadTrace, appB, B);
+            TransferTrace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", kDownloadTrace, static_cast<int>(appM), M);
+            TransferTrace("%s   - Registry Type, App's registry at %s, Device at %s", kDownloadTrace, GetStringRegTypeEnum(appType).c_str(),
                   GetStringRegTypeEnum(m_regType).c_str());
-            if (!_ConvertForDevice(appM, appB, appType, M, B, P)) throw UserAbort{};
+            if (!_ConvertForDevice(appM, appB, appType, M, B, kDownloadTrace)) throw UserAbort{};
             if ((at == 7 || at == 21 || at == 22) && M < 18) {
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
-                TransferTrace("%s%s", P, text);
+                TransferTrace("%s%s", kDownloadTrace, text);
                 plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
                 throw CDisconnectException(14182, 14183);
             }
-            TransferTrace("%s - recreating registry", P);
+            TransferTrace("%s - recreating registry", kDownloadTrace);
             if (FAILED(m_pRegistry->Recreate(m_regType, static_cast<RevEnum>(M), B, 1))) {
                 UpdateAllViews(nullptr, kHintRegistryChanged);
-                TransferTrace("%s Exception Thrown - Registry failed to convert to new interface rev.", P);
+                TransferTrace("%s Exception Thrown - Registry failed to convert to new interface rev.", kDownloadTrace);
                 throw CDisconnectException(14182, 14183);
             }
             UpdateAllViews(nullptr, kHintRegistryChanged);
-            TransferTrace("%sFYI Registry conversion completed.", P);
+            TransferTrace("%sFYI Registry conversion completed.", kDownloadTrace);
         }
 
         // User application and registry download.
@@ -348,7 +348,7 @@ BOOL ZentarBaseDoc::Download() {
         }
         m_ethernetAvailable = EIP;
         UpdateAllViews(nullptr, kHintRegistryChanged);
-        TransferTrace("%sFYI - validate each View for download", P);
+        TransferTrace("%sFYI - validate each View for download", kDownloadTrace);
         // The pages check and then write their settings into the registry;
         // nothing reaches the device when either fails. A container whose
         // project tree no view has built yet holds nothing of its own.
@@ -369,11 +369,11 @@ BOOL ZentarBaseDoc::Download() {
             }
         }
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", P);
+            TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", kDownloadTrace);
             throw CDisconnectException(14182, 14183);
         }
         m_pRegistry->SetOnlineStatus(1);
-        TransferTrace("%s - UApp pre download", P);
+        TransferTrace("%s - UApp pre download", kDownloadTrace);
         if (m_pUApp) m_pUApp->PreDownload();
         const BOOL tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Download.log");
@@ -389,11 +389,11 @@ BOOL ZentarBaseDoc::Download() {
             m_pRegistry->ClearAllCommunicationErrorCodes(all, probes);
         }
         show("Downloading...");
-        TransferTrace("%s - calling CoRegistry::Download", P);
+        TransferTrace("%s - calling CoRegistry::Download", kDownloadTrace);
         if (FAILED(m_pRegistry->Download(progress.get()))) {
             if (tracing) m_pRegistry->SetTracing(0, "");
             WarningBox(14182, 14183);
-            TransferTrace("%sException Thrown - Download failed", P);
+            TransferTrace("%sException Thrown - Download failed", kDownloadTrace);
             throw CDisconnectException2();
         }
         if (tracing) m_pRegistry->SetTracing(0, "");
@@ -402,7 +402,7 @@ BOOL ZentarBaseDoc::Download() {
         if (!IsConnected()) throw CDisconnectException(14182, 14183);
 
         // Reboot and reconnect.
-        TransferTrace("%s - REBOOT", P);
+        TransferTrace("%s - REBOOT", kDownloadTrace);
         BOOL rebooted = FALSE;
         {
             tqlTraceDlg::PostTqlTraceOn(FALSE);
@@ -421,15 +421,15 @@ BOOL ZentarBaseDoc::Download() {
             // Several devices: each was rebooted and proved on its own
             // connection, and the document has said it now disconnects.
             result = TRUE;
-            TransferTrace("%s - every device rebooted, download completed", P);
+            TransferTrace("%s - every device rebooted, download completed", kDownloadTrace);
             return;
         }
         if (!rebooted || IsConnected() != 1) {
             m_pRegistry->SetOnlineStatus(0);
-            tqlTraceDlg::PostMsg("%s Error, Reboot did not reconnect", P);
+            tqlTraceDlg::PostMsg("%s Error, Reboot did not reconnect", kDownloadTrace);
             throw CDisconnectException2();
         }
-        TransferTrace("%s Reboot has reconnected", P);
+        TransferTrace("%s Reboot has reconnected", kDownloadTrace);
         show(Text(14343));
         _SetFieldbusFromRegistryType();
         m_pRegistry->SetOnlineStatus(1);
@@ -441,12 +441,12 @@ BOOL ZentarBaseDoc::Download() {
         UpdateAllViews(nullptr, 0);
         UpdateDocumentResources();
         result = TRUE;
-        TransferTrace("%s - reconnected, download completed", P);
+        TransferTrace("%s - reconnected, download completed", kDownloadTrace);
     });
 
     if (progress) progress->DestroyWindow();
     addresses.clear();
-    TransferTrace("%s - Post download calls", P);
+    TransferTrace("%s - Post download calls", kDownloadTrace);
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
     if (m_pUApp) m_pUApp->PostDownload();
@@ -456,7 +456,7 @@ BOOL ZentarBaseDoc::Download() {
         m_pRegistry->SetTargetModified(0);
         if (m_pUApp) m_pUApp->ClearModified();
     }
-    TransferTrace("%s - Exit", P);
+    TransferTrace("%s - Exit", kDownloadTrace);
     return result;
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 RegistryIdType kDriveType[] = {0x5006, 0x20F0, 0};
 RegistryIdType kDriveEnableStatus[] = {0x5006, 0x20A8, 0};
-RegistryIdType kModuleInterfaceRev[] = {0x5022, 0x2145, 0};
-RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
+RegistryIdType kIdentityModuleInterfaceRev[] = {0x5022, 0x2145, 0};
+RegistryIdType kIdentityRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
 RegistryIdType kRegistryRevision[] = {0x5022, 0x21C3, 0};
 RegistryIdType kSequenceId[] = {0x5022, 0x22E2, 0};
 
@@ -306,13 +306,13 @@ WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m) {
     };
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s#1  Modbus 39993: Interface Revision Option = %d", p, m);
     WORD g = kNotRead, h = kNotRead;
-    if (read(kModuleInterfaceRev, g)) {
+    if (read(kIdentityModuleInterfaceRev, g)) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s#2  ProductRevInfo.ModuleInterfaceRevision(>Rev8) = %d", p, g);
     } else {
         g = kNotRead;
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s#2  Can not read ProductRevInfo.ModuleInterfaceRevision(<Rev9)", p);
     }
-    if (read(kRegistryDatabaseRev, h)) {
+    if (read(kIdentityRegistryDatabaseRev, h)) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s#3  ProductRevInfo.RegistryDatabaseRevision(>Rev11) = %d", p, h);
     } else {
         h = kNotRead;

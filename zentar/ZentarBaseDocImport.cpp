@@ -20,24 +20,24 @@
 
 namespace {
 
-RegistryIdType kDriveType[] = {20649, 8432, 0};
+RegistryIdType kImportDriveType[] = {20649, 8432, 0};
 RegistryIdType kMotorType[] = {20606, 8433, 0};
 RegistryIdType kCvxMotorType[] = {20606, 8239, 0};
 RegistryIdType kCharacteristicDistance[] = {20518, 8495, 0};
 RegistryIdType kCounts[] = {20518, 8354, 0};
 RegistryIdType kDecimal[] = {20518, 8216, 0};
 
-struct WaitCursor {
+struct ImportWaitCursor {
     bool on = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    WaitCursor() {
+    ImportWaitCursor() {
         if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~WaitCursor() {
+    ~ImportWaitCursor() {
         if (on) QApplication::restoreOverrideCursor();
     }
 };
 
-bool EndsWithNoCase(const std::string& s, const char* tail) {
+bool ImportEndsWithNoCase(const std::string& s, const char* tail) {
     const std::string t = tail;
     if (s.size() < t.size()) return false;
     for (size_t i = 0; i < t.size(); ++i)
@@ -49,7 +49,7 @@ bool EndsWithNoCase(const std::string& s, const char* tail) {
 }  // namespace
 
 BOOL ZentarBaseDoc::OpenImportFile(const char* path) {
-    WaitCursor cursor;
+    ImportWaitCursor cursor;
     // The families read a binary source through their archive, which holds
     // the user application too: the source gets its container.
     if (!_InitCom()) return FALSE;
@@ -68,7 +68,7 @@ BOOL ZentarBaseDoc::OpenImportFile(const char* path) {
 }
 
 BOOL ZentarBaseDoc::OpenXMLImportFile(const char* path) {
-    WaitCursor cursor;
+    ImportWaitCursor cursor;
     RegTypeEnum type = REG_INVALID;
     if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(type) != S_OK || type == REG_INVALID) {
         // A merge needs the project it goes into.
@@ -89,7 +89,7 @@ BOOL ZentarBaseDoc::_XMLMergeFile(const char* path) {
     const bool tracing = CDefaults().GetTraceOption() != FALSE;
     if (tracing) m_pRegistry->SetTracing(1, "Merge.log");
     BOOL result = TRUE;
-    if (!EndsWithNoCase(p, ".ex") && !EndsWithNoCase(p, ".vyx")) {
+    if (!ImportEndsWithNoCase(p, ".ex") && !ImportEndsWithNoCase(p, ".vyx")) {
         plat::MessageBox("to Import an XML file the file extension must be .vyx or .ex", {}, MB_OK);
         result = FALSE;  // nothing was merged
     } else {
@@ -110,11 +110,11 @@ void ZentarBaseDoc::OnImportXMLfile(const std::string& filter) {
     if (dlg.DoModal(app ? app->GetMainWidget() : nullptr) && m_pRegistry) {
         UpdateAllViews(nullptr, kHintRegistryChanging);
         TqlVariant driveType, motorType;
-        const bool haveDrive = m_pRegistry->GetAttribute(kDriveType, ATTR_cvxValue, driveType) == S_OK;
+        const bool haveDrive = m_pRegistry->GetAttribute(kImportDriveType, ATTR_cvxValue, driveType) == S_OK;
         const bool haveMotor = m_pRegistry->GetAttribute(kCvxMotorType, ATTR_cvxValue, motorType) == S_OK;
         OpenXMLImportFile(dlg.GetPath().c_str());
         // The project stays for the drive it was made for.
-        if (haveDrive) m_pRegistry->SetAttribute(kDriveType, ATTR_cvxValue, driveType);
+        if (haveDrive) m_pRegistry->SetAttribute(kImportDriveType, ATTR_cvxValue, driveType);
         const int answer = plat::MessageBox("Do you wish to Restore the original Motor Type?", {}, MB_YESNO | MB_ICONQUESTION);
         if (answer == IDYES && haveMotor) {
             TqlVariant motor = motorType;

@@ -26,13 +26,13 @@ namespace {
 
 RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
 
-constexpr const char* P = "[ZentarBaseDoc::ReconnectAction]";
+constexpr const char* kReconnectTrace = "[ZentarBaseDoc::ReconnectAction]";
 
 
 
 // Shows a refusal of the reconnect, traces it and ends the reconnect.
 [[noreturn]] void Refuse(const std::string& text) {
-    tqlTraceDlg::PostMsg("%s %s", P, text.c_str());
+    tqlTraceDlg::PostMsg("%s %s", kReconnectTrace, text.c_str());
     plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
     throw CDisconnectException2();
 }
@@ -83,11 +83,11 @@ void ZentarBaseDoc::OnDisconnect() {
 void ZentarBaseDoc::ReconnectAction() {
     CDWordArray addresses;
     if (!_GetAddresses(addresses) || addresses.empty() || !m_pRegistry) return;
-    TransferTrace("%s - enter", P);
+    TransferTrace("%s - enter", kReconnectTrace);
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return;
     std::unique_ptr<PollingSuspension> polling;
-    _RunProtected(P, [&] {
+    _RunProtected(kReconnectTrace, [&] {
         const RegTypeEnum keep = m_regType;
         _SetBaseDocDriveType();
         m_regType = keep;
@@ -104,14 +104,14 @@ void ZentarBaseDoc::ReconnectAction() {
         char title[64];
         std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
         _UseReconnectPath(addresses, title);
-        TransferTrace("%s - Checking connection", P);
+        TransferTrace("%s - Checking connection", kReconnectTrace);
         if (!IsConnected()) {
             WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
             if (!m_pStream || m_pStream->OpenStream() != 0) {
                 char text[400];
                 std::snprintf(text, sizeof text, "Communications Channel reports - %s",
                               m_pStream ? m_pStream->GetLastStatusText().c_str() : "no stream");
-                tqlTraceDlg::PostMsg("%s%s", P, text);
+                tqlTraceDlg::PostMsg("%s%s", kReconnectTrace, text);
                 plat::MessageBox(std::string(text) +
                                      "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.",
                                  {}, MB_OK | MB_ICONWARNING);
@@ -122,14 +122,14 @@ void ZentarBaseDoc::ReconnectAction() {
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Reconnect");
         if (!_WaitForIdleStream(nullptr)) Refuse("Communications failure, the line did not become idle");
 
-        TransferTrace("%s - Checking device interface rev", P);
+        TransferTrace("%s - Checking device interface rev", kReconnectTrace);
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) Refuse("Communications failure, Failed to get the Drive's Interface Revision");
-        TransferTrace("%s - Checking device type", P);
+        TransferTrace("%s - Checking device type", kReconnectTrace);
         if (!IsConnected()) Refuse("Communications failure, Lost Connection");
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) Refuse("Communications failure, Failed to get the Drive's Type");
-        TransferTrace("%s - Checking for device type match", P);
+        TransferTrace("%s - Checking for device type match", kReconnectTrace);
         const WORD subgroup = ::GetSubgroup(code);
         const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
         if (!kind || ((code & 0x00FF00FF) != (m_driveType & 0x00FF00FF) && (code & 0x00FF00FF) != (m_altDriveType & 0x00FF00FF))) {
@@ -157,8 +157,8 @@ void ZentarBaseDoc::ReconnectAction() {
         UpdateAllViews(nullptr, kHintRegistryChanging);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
-        if (const std::string refused = _CheckDeviceRevision(P, M, appM, appB); !refused.empty()) Refuse(refused);
-        TransferTrace("%s - Attach registry to stream", P);
+        if (const std::string refused = _CheckDeviceRevision(kReconnectTrace, M, appM, appB); !refused.empty()) Refuse(refused);
+        TransferTrace("%s - Attach registry to stream", kReconnectTrace);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         if (M != static_cast<int>(appM) || B != appB) {
             char text[600];
@@ -173,7 +173,7 @@ void ZentarBaseDoc::ReconnectAction() {
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
         if (M > 5) {
-            TransferTrace("%s - checking for a secured file", P);
+            TransferTrace("%s - checking for a secured file", kReconnectTrace);
             TqlVariant v;
             if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
                 Refuse("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
@@ -183,7 +183,7 @@ void ZentarBaseDoc::ReconnectAction() {
                 TransferTrace("[ZentarBaseDoc::ReconnectAction] Exception thrown -  PreventUpload set.");
                 throw CDisconnectException2();
             }
-            TransferTrace("%s - file not secured", P);
+            TransferTrace("%s - file not secured", kReconnectTrace);
         }
         if (!_ReconnectActionAdditionalTests()) {
             plat::MessageBox("Caldris Pro cannot reconnect the current application because it does not match the application "
@@ -201,7 +201,7 @@ void ZentarBaseDoc::ReconnectAction() {
     UpdateAllViews(nullptr, kHintRegistryChanged);
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
-    TransferTrace("%s - exit", P);
+    TransferTrace("%s - exit", kReconnectTrace);
 }
 
 // ---------------------------------------------------------------------------

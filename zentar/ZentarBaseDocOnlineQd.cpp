@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* P = "[ZentarBaseDoc::ReconnectActionQd]";
+constexpr const char* kReconnectQdTrace = "[ZentarBaseDoc::ReconnectActionQd]";
 
 // The registry revision taken for a drive revision this program does not know.
 constexpr WORD kUnknownDriveRegRev = 36;
@@ -32,7 +32,7 @@ constexpr WORD kUnknownDriveRegRev = 36;
 }
 
 [[noreturn]] void LostConnection() {
-    TransferTrace("%s Exception thrown - device not connected", P);
+    TransferTrace("%s Exception thrown - device not connected", kReconnectQdTrace);
     RefuseQd("Lost Connection during reconnect");
 }
 
@@ -57,8 +57,8 @@ void ZentarBaseDoc::ReconnectActionQd() {
     if (!transfer.Acquired()) return;
     std::unique_ptr<PollingSuspension> polling;
     bool online = false;
-    _RunProtected(P, [&] {
-        TransferTrace("%s - Checking connection", P);
+    _RunProtected(kReconnectQdTrace, [&] {
+        TransferTrace("%s - Checking connection", kReconnectQdTrace);
         const RegTypeEnum keep = m_regType;
         _SetBaseDocDriveType();
         m_regType = keep;
@@ -73,29 +73,29 @@ void ZentarBaseDoc::ReconnectActionQd() {
             char text[400];
             std::snprintf(text, sizeof text, "Communications Channel reports - %s",
                           m_pStream ? m_pStream->GetLastStatusText().c_str() : "no stream");
-            tqlTraceDlg::PostMsg("%s%s", P, text);
-            TransferTrace("%s Exception thrown - could not connect to device.", P);
+            tqlTraceDlg::PostMsg("%s%s", kReconnectQdTrace, text);
+            TransferTrace("%s Exception thrown - could not connect to device.", kReconnectQdTrace);
             RefuseQd(std::string(text) +
                      "\n\nPossible Solution:\nPerform download or upload to define the communication configuration.");
         }
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "ReconnectAction");
 
-        TransferTrace("%s - Get device type from Drive", P);
+        TransferTrace("%s - Get device type from Drive", kReconnectQdTrace);
         if (!IsConnected()) LostConnection();
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses) || code == 0) {
-            TransferTrace("%s Exception thrown - drive type not found", P);
+            TransferTrace("%s Exception thrown - drive type not found", kReconnectQdTrace);
             RefuseQd("The communication failed to get the Drive Type from the drive.");
         }
 
-        TransferTrace("%s - Checking for device type match", P);
+        TransferTrace("%s - Checking for device type match", kReconnectQdTrace);
         const DWORD r3 = GetRegistryOption3ID();
         const DWORD d3 = GetOption3ID(addresses);
         if (r3 != d3 || !_ReconnectDriveMatches(code)) {
             std::string a, d;
             GetDeviceTypeString(m_driveType, a, 0, r3);
             GetDeviceTypeString(code, d, 0, d3);
-            TransferTrace("%s Exception thrown - device types do not match", P);
+            TransferTrace("%s Exception thrown - device types do not match", kReconnectQdTrace);
             std::string text = LoadMessageString(14091);
             if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
             if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
@@ -109,7 +109,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
         RegTypeEnum devType = REG_INVALID;
         if (GetDeviceInfo(addresses.front(), info)) devType = _DeviceRegistryType(info);
         if (devType == REG_INVALID) {
-            TransferTrace("%s Exception thrown - drive type not found", P);
+            TransferTrace("%s Exception thrown - drive type not found", kReconnectQdTrace);
             RefuseQd("The communication failed to get the Drive Type from the drive.");
         }
         if (devType != regType) {
@@ -119,21 +119,21 @@ void ZentarBaseDoc::ReconnectActionQd() {
             const std::string text = "Caldris Pro cannot reconnect the current application\nbecause Caldris's user application Registry type (" +
                                      mine + ") does not match the device (" + theirs +
                                      ").\n\nPossible Solution:\nPerform download or upload.";
-            tqlTraceDlg::PostMsg("%s %s", P, text.c_str());
+            tqlTraceDlg::PostMsg("%s %s", kReconnectQdTrace, text.c_str());
             RefuseQd(text);
         }
         if (!IsConnected()) LostConnection();
 
         UpdateAllViews(nullptr, kHintRegistryChanging);
-        TransferTrace("%s - Checking registry revision", P);
+        TransferTrace("%s - Checking registry revision", kReconnectQdTrace);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-        TransferTrace("%s - Get device interface rev from drive", P);
+        TransferTrace("%s - Get device interface rev from drive", kReconnectQdTrace);
         RevEnum appM = REV_0;
         unsigned short appB = 0;
         m_pRegistry->GetInterfaceRev(appM, appB);
         WORD B = 0, O = 0;
         if (!GetDeviceRevision(B, O, addresses)) {
-            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kReconnectQdTrace,
                           static_cast<int>(addresses.size()));
             RefuseQd("The communication failed to get the Interface revisions from the drive.");
         }
@@ -141,7 +141,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
         if (_IsLessThanIRev26(q)) throw CDisconnectException2();
         WORD u = GetRegRev(q);
         if (u == 0xFFFF) {
-            tqlTraceDlg::PostMsg("%s - Conversion From Quadrel IRev%d to registry revision not found", P, q);
+            tqlTraceDlg::PostMsg("%s - Conversion From Quadrel IRev%d to registry revision not found", kReconnectQdTrace, q);
             char text[300];
             std::snprintf(text, sizeof text,
                           "Warning, This revision of Caldris Pro does not support the attached drive revision(quadrel %d).Newer "
@@ -157,11 +157,11 @@ void ZentarBaseDoc::ReconnectActionQd() {
                           "user application IRev = %d , Drives user application IRev = %d.\n\nPossible Solution:\nPerform download or "
                           "upload to convert the user application to match the Drive.",
                           static_cast<int>(appM), u);
-            tqlTraceDlg::PostMsg("%s %s", P, text);
+            tqlTraceDlg::PostMsg("%s %s", kReconnectQdTrace, text);
             RefuseQd(text);
         }
 
-        TransferTrace("%s - Toggle views offline then online", P);
+        TransferTrace("%s - Toggle views offline then online", kReconnectQdTrace);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         if (!IsConnected()) LostConnection();
         m_pRegistry->SetOnlineStatus(1);
@@ -182,5 +182,5 @@ void ZentarBaseDoc::ReconnectActionQd() {
         if (m_pUApp) m_pUApp->ClearModified();
     }
     polling.reset();
-    TransferTrace("%s - exit", P);
+    TransferTrace("%s - exit", kReconnectQdTrace);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QWidget* MainWidget() {
+QWidget* OptionsMainWidget() {
     CWinApp* app = CWinApp::Get();
     return app ? app->GetMainWidget() : nullptr;
 }
@@ -21,16 +21,16 @@ void ZentarBaseDoc::OnMenuOptionsPreferencesKor3() {
     if (m_pRegistry) m_pRegistry->GetCurrentRegistryType(type);
     // The option module's pages use levels of their own.
     if (type == REG_XOL4 || type == REG_XOL4_PELLOR_B || type == REG_XOL4_PELLOR_VRZ) {
-        Xol4Preferences dlg(this, MainWidget());
+        Xol4Preferences dlg(this, OptionsMainWidget());
         dlg.DoModal();
     } else {
-        ZentarPreferences dlg(this, MainWidget());
+        ZentarPreferences dlg(this, OptionsMainWidget());
         dlg.DoModal();
     }
 }
 
 void ZentarBaseDoc::OnMenuOptionsGeneralKor3() {
-    CGeneralOptionsDlg dlg(MainWidget());
+    CGeneralOptionsDlg dlg(OptionsMainWidget());
     dlg.DoModal();
     // Cancel hands on the value read from the INI file, OK the one written.
     if (m_pUApp) m_pUApp->ShowAdvanceTab(dlg.m_showAdvanceTab);

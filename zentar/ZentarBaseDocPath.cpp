@@ -25,7 +25,7 @@
 namespace {
 
 RegistryIdType kModbusId[] = {0x500D, 0x20DF, 0};
-RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+RegistryIdType kPathIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 
 
 bool IsEthernetType(RegTypeEnum t) {
@@ -196,7 +196,7 @@ void ZentarBaseDoc::OnPathChange() {
     std::string ip = "none";
     if (IsEthernetType(m_regType) && m_pRegistry) {
         TqlVariant v;
-        if (m_pRegistry->GetAttribute(kIpAddress, ATTR_cvxValue, v) == S_OK) {
+        if (m_pRegistry->GetAttribute(kPathIpAddress, ATTR_cvxValue, v) == S_OK) {
             const auto a = static_cast<DWORD>(IntOr(v, 0));
             char text[32];
             std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF), static_cast<int>(a >> 16 & 0xFF),

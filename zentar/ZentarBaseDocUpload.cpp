@@ -25,17 +25,17 @@
 
 namespace {
 
-RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+RegistryIdType kUploadIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 RegistryIdType kSubnetMask[] = {0x506F, 0x5164, 0x2251, 0};
 RegistryIdType kGateway[] = {0x506F, 0x5164, 0x2252, 0};
-RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
+RegistryIdType kUploadPreventUpload[] = {0x5022, 0x2192, 0};
 RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
 RegistryIdType kPbBaudRate[] = {0x503B, 0x5150, 0x202C, 0};
 
-constexpr const char* P = "[ZentarBaseDoc::Upload]";
+constexpr const char* kUploadTrace = "[ZentarBaseDoc::Upload]";
 
 
-bool IsEthernetType(RegTypeEnum t) {
+bool UploadIsEthernetType(RegTypeEnum t) {
     const int v = static_cast<int>(t);
     return v == 8 || v == 9 || v == 16 || v == 17 || v == 20;
 }
@@ -61,7 +61,7 @@ int ValueOf(IRegistry* r, RegistryIdType* at) {
     return r->GetAttribute(at, ATTR_cvxValue, v) == S_OK ? static_cast<int>(IntOr(v, 0)) : 0;
 }
 
-QWidget* MainWidget() {
+QWidget* UploadMainWidget() {
     CWinApp* app = CWinApp::Get();
     return app ? app->GetMainWidget() : nullptr;
 }
@@ -84,8 +84,8 @@ void ZentarBaseDoc::OnUpload() {
             m_scanDeviceType = 0;
             m_pathState = 1;
         } else {
-            if (IsEthernetType(m_regType) && m_pRegistry) {
-                const auto a = static_cast<DWORD>(ValueOf(m_pRegistry, kIpAddress));
+            if (UploadIsEthernetType(m_regType) && m_pRegistry) {
+                const auto a = static_cast<DWORD>(ValueOf(m_pRegistry, kUploadIpAddress));
                 char text[32];
                 std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF),
                               static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
@@ -95,7 +95,7 @@ void ZentarBaseDoc::OnUpload() {
             std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
             SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
-        progress = std::make_unique<StatusWnd>(LoadMessageString(14347), MainWidget(), 0, 0, 1);
+        progress = std::make_unique<StatusWnd>(LoadMessageString(14347), UploadMainWidget(), 0, 0, 1);
         DevicePath path;
         path.deviceType = m_scanDeviceType;
         path.comPort = m_comPort;
@@ -162,7 +162,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     if (!m_pRegistry || addresses.empty()) return FALSE;
     _TakeUploadPath(addresses);
     BOOL result = FALSE;
-    TransferTrace("%s - enter", P);
+    TransferTrace("%s - enter", kUploadTrace);
     if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
@@ -170,39 +170,39 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     bool tracing = false;
     const auto show = [&](const std::string& text) { progress.SetMessage(text); };
 
-    _RunProtected(P, [&] {
-        TransferTrace("%s - Checking connection", P);
+    _RunProtected(kUploadTrace, [&] {
+        TransferTrace("%s - Checking connection", kUploadTrace);
         show(LoadMessageString(14392));
         if (IsConnected()) {
             polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
         } else if (!m_pStream || m_pStream->OpenStream() != 0) {
-            TransferTrace("%s Exception thrown - could not connect to device.", P);
+            TransferTrace("%s Exception thrown - could not connect to device.", kUploadTrace);
             throw CDisconnectException(14150, 14151);
         } else {
             polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
         }
         if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
 
-        TransferTrace("%s - Checking device interface rev", P);
+        TransferTrace("%s - Checking device interface rev", kUploadTrace);
         show(LoadMessageString(14393));
         WORD B = 0, M = 0;
         if (!GetDeviceRevision(B, M, addresses)) {
-            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", P,
+            TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kUploadTrace,
                   static_cast<int>(addresses.size()));
             throw CDisconnectException(14054, 14055);
         }
-        TransferTrace("%s - Checking device type", P);
+        TransferTrace("%s - Checking device type", kUploadTrace);
         show(LoadMessageString(14394));
         if (!IsConnected()) {
-            TransferTrace("%s Exception thrown - device not connected", P);
+            TransferTrace("%s Exception thrown - device not connected", kUploadTrace);
             throw CDisconnectException(14184, 14185);
         }
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) {
-            TransferTrace("%s Exception thrown - drive type not found", P);
+            TransferTrace("%s Exception thrown - drive type not found", kUploadTrace);
             throw CDisconnectException(14056, 14057);
         }
-        TransferTrace("%s - Checking for device type match", P);
+        TransferTrace("%s - Checking for device type match", kUploadTrace);
         const WORD subgroup = ::GetSubgroup(code), option1 = ::GetOption1ID(code);
         const bool kind = subgroup == 1 || subgroup == 3 || subgroup == 4 || subgroup == 5;
         if (!kind || !(option1 == (m_driveType & 0xFF) || option1 == (m_altDriveType & 0xFF) || GetMatchingOption1ID(option1) != 0)) {
@@ -220,18 +220,18 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
 
         RevEnum appM = REV_0;
         unsigned short appB = 0;
-        if (const std::string refused = _CheckDeviceRevision(P, M, appM, appB); !refused.empty()) {
-            TransferTrace("%s%s", P, refused.c_str());
+        if (const std::string refused = _CheckDeviceRevision(kUploadTrace, M, appM, appB); !refused.empty()) {
+            TransferTrace("%s%s", kUploadTrace, refused.c_str());
             plat::MessageBox(refused, {}, MB_OK | MB_ICONWARNING);
             throw CDisconnectException(14184, 14185);
         }
-        TransferTrace("%s - Attach registry to stream", P);
+        TransferTrace("%s - Attach registry to stream", kUploadTrace);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
         const WORD o2 = static_cast<WORD>(GetOption2ID(addresses)), o3 = static_cast<WORD>(GetOption3ID(addresses));
         const RegTypeEnum devType = GetRegistryType(o2, o3);
         if (M != static_cast<int>(appM) || B != appB || devType != m_regType) {
             show("Reloading Registry...");
-            TransferTrace("%s - Converting the registry", P);
+            TransferTrace("%s - Converting the registry", kUploadTrace);
             if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) throw CDisconnectException(14184, 14185);
         }
         if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
@@ -239,24 +239,24 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
         if (M > 5) {
-            TransferTrace("%s - checking for a secured file", P);
+            TransferTrace("%s - checking for a secured file", kUploadTrace);
             TqlVariant v;
-            if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
-                TransferTrace("%s - cannot read RID_PreventUpload for REV_5 registry", P);
+            if (m_pRegistry->ReadDirect(kUploadPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
+                TransferTrace("%s - cannot read RID_PreventUpload for REV_5 registry", kUploadTrace);
                 throw CDisconnectException(14184, 14185);
             }
             if (IntOr(v, 0) == 1) {
                 const char* text = "Caldris Pro cannot upload the current application because it is protected by the author.";
                 plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
-                TransferTrace("%s%s", P, text);
+                TransferTrace("%s%s", kUploadTrace, text);
                 throw CDisconnectException2();
             }
-            TransferTrace("%s - file not secured", P);
+            TransferTrace("%s - file not secured", kUploadTrace);
         }
         tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
         show("Uploading from drive...");
-        TransferTrace("%s - Calling CoRegistry::Upload", P);
+        TransferTrace("%s - Calling CoRegistry::Upload", kUploadTrace);
         const HRESULT r = m_pRegistry->Upload(&progress, ::GetProductID(code));
         if (r == 1) {
             WarningBox(14446, 14447);
@@ -267,19 +267,19 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
             throw CDisconnectException2();
         }
         if (r == E_FAIL) throw CDisconnectException(14184, 14185);
-        TransferTrace("%s - returned from CoRegistry::Upload", P);
+        TransferTrace("%s - returned from CoRegistry::Upload", kUploadTrace);
         if (tracing) m_pRegistry->SetTracing(0, "");
         tracing = false;
 
-        TransferTrace("%s - Check the devicenet options", P);
+        TransferTrace("%s - Check the devicenet options", kUploadTrace);
         const BOOL DN = ((o2 & 0x02) && (o3 & 0x01)) || ValueOf(m_pRegistry, kDnTableSize) != 0;
         if (m_pUApp) m_pUApp->SetDeviceNetAvailable(DN);
         m_deviceNetAvailable = DN;
-        TransferTrace("%s - Check the Profibus options", P);
+        TransferTrace("%s - Check the Profibus options", kUploadTrace);
         const BOOL PB = ((o2 & 0x04) && (o3 & 0x02)) || ValueOf(m_pRegistry, kPbBaudRate) != 0;
         if (m_pUApp) m_pUApp->SetProfibusAvailable(PB);
         m_profibusAvailable = PB;
-        m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || ValueOf(m_pRegistry, kIpAddress) != 0;
+        m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || ValueOf(m_pRegistry, kUploadIpAddress) != 0;
         if (m_pUApp) m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
         polling.reset();
         if (m_pUApp) {
@@ -289,7 +289,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (m_pathState == 2) {
             // The project keeps the address it was uploaded from.
             TqlVariant v(static_cast<unsigned long>(Dotted(m_ipPath.substr(0, m_ipPath.find('=')))));
-            m_pRegistry->SetAttribute(kIpAddress, ATTR_cvxValue, v);
+            m_pRegistry->SetAttribute(kUploadIpAddress, ATTR_cvxValue, v);
         }
         result = TRUE;
     });
@@ -298,7 +298,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     _SetFieldbusFromRegistryType();
     if (m_ethernetAvailable && IsConnected()) {
         TqlVariant v;
-        for (RegistryIdType* at : {kIpAddress, kSubnetMask, kGateway})
+        for (RegistryIdType* at : {kUploadIpAddress, kSubnetMask, kGateway})
             m_pRegistry->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0);
     }
     if (restoreViews) {
@@ -313,6 +313,6 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (m_pUApp) m_pUApp->ClearModified();
     }
     polling.reset();
-    TransferTrace("%s - exit", P);
+    TransferTrace("%s - exit", kUploadTrace);
     return result;
 }

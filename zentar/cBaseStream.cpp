@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string IniFile() {
+std::string StreamIniFile() {
     std::string ini;
     GetINIFileName(ini);
     return ini;
@@ -223,12 +223,12 @@ void cBaseStream::SuspendErrorMsgs(BOOL suspend, const char* who) {
 // ----- settings and paths ---------------------------------------------------
 
 void cBaseStream::LoadDefaultPort() {
-    const std::string ini = IniFile();
+    const std::string ini = StreamIniFile();
     m_open.comPort = static_cast<WORD>(static_cast<int>(GetPrivateProfileInt("Serial", "Port", -1, ini.c_str())));
 }
 
 void cBaseStream::LoadDefaultBaudRate() {
-    const std::string ini = IniFile();
+    const std::string ini = StreamIniFile();
     const int baud = static_cast<int>(GetPrivateProfileInt("Serial", "Baud Rate", -1, ini.c_str()));
     m_open.baud = static_cast<WORD>(baud == -1 ? 19200 : baud);
 }

@@ -41,19 +41,19 @@ namespace {
 std::mutex g_hookLock;
 CmpFamilyDoc::DeviceChooser g_chooser;
 
-std::string Upper(std::string s) {
+std::string FamilyDocUpper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
-std::string IniFile() {
+std::string FamilyDocIniFile() {
     std::string ini;
     GetINIFileName(ini);
     return ini;
 }
 
 void WriteIni(const char* section, const char* key, const std::string& value) {
-    WritePrivateProfileString(section, key, value.c_str(), IniFile().c_str());
+    WritePrivateProfileString(section, key, value.c_str(), FamilyDocIniFile().c_str());
 }
 
 std::string PathText(const std::string& ip, DWORD id) {
@@ -156,10 +156,10 @@ std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbus
     }
     std::string result;
     if (chooser) {
-        result = Upper(chooser(request));
+        result = FamilyDocUpper(chooser(request));
     } else {
         DWORD type = static_cast<DWORD>(m_pathDeviceType);
-        result = Upper(MbScannerDlg::GetSingleDevice(title.c_str(), request.defaultIp, modbusId, 0, changeAddress,
+        result = FamilyDocUpper(MbScannerDlg::GetSingleDevice(title.c_str(), request.defaultIp, modbusId, 0, changeAddress,
                                                      supported, type));
         m_pathDeviceType = static_cast<int>(type);
     }

@@ -51,13 +51,13 @@ std::string Format(const char* format, ...) {
     return buf;
 }
 
-std::string IniFile() {
+std::string TransferIniFile() {
     std::string ini;
     GetINIFileName(ini);
     return ini;
 }
 
-void Warn(const std::string& text) { plat::MessageBox(text, {}, MB_OK | MB_ICONEXCLAMATION); }
+void TransferWarn(const std::string& text) { plat::MessageBox(text, {}, MB_OK | MB_ICONEXCLAMATION); }
 
 int AskConversion(const std::string& text) {
     CmpFamilyDoc::ConversionQuestion q;
@@ -218,7 +218,7 @@ void CmpFamilyDoc::_CmpDownload() {
         if (_IsXol4()) m_regType = regType;
         // A device newer than this program is refused, as an upload refuses it.
         if (deviceOption > kHighestInterfaceRev) {
-            Warn(Format("Caldris Pro cannot download to the device (IRev %d) because it is newer than what Caldris Pro "
+            TransferWarn(Format("Caldris Pro cannot download to the device (IRev %d) because it is newer than what Caldris Pro "
                         "can support (IRev %d).",
                         deviceOption, kHighestInterfaceRev));
             throw CDisconnectException2();
@@ -268,7 +268,7 @@ void CmpFamilyDoc::_CmpDownload() {
                 }
             }
             text += "\nDo you want to save the current configuration before it is converted?";
-            if (GetPrivateProfileInt("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, IniFile().c_str()) == 0) {
+            if (GetPrivateProfileInt("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", 0, TransferIniFile().c_str()) == 0) {
                 const int answer = AskConversion(text);
                 if (answer == IDCANCEL) throw Cancelled{};
                 if (answer == IDYES && !DoSave(GetPathName().empty() ? nullptr : GetPathName().c_str()))
@@ -367,7 +367,7 @@ void CmpFamilyDoc::_CmpDownload() {
         trace("DisconnectException2 caught.");
         DisconnectFromDevice(FALSE);
     } catch (const CDisconnectException3& e) {
-        Warn(e.GetBoxText());
+        TransferWarn(e.GetBoxText());
         trace(e.what());
         DisconnectFromDevice(FALSE);
     } catch (const Cancelled&) {
@@ -434,7 +434,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             _SetStreamTcp(FALSE);
         }
     } else {
-        const std::string ini = IniFile();
+        const std::string ini = TransferIniFile();
         // A pending choice left in the settings by an older caller.
         char ip[32] = "";
         GetPrivateProfileString("TCP", "IP", "", ip, 21, ini.c_str());
@@ -498,7 +498,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             throw CDisconnectException(14184, 14185);
         const int v = static_cast<int>(value);
         if (v > kHighestInterfaceRev) {
-            Warn(_IsXol4() ? Format("Caldris Pro cannot upload the current application(IRev %d) because it is newer than "
+            TransferWarn(_IsXol4() ? Format("Caldris Pro cannot upload the current application(IRev %d) because it is newer than "
                                     "what Caldris Pro (IRev %d) can support.",
                                     v, kHighestInterfaceRev)
                            : Format("The current application(IRev %d) cannot be uploaded because it is newer than what "
@@ -507,7 +507,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             throw CDisconnectException2();
         }
         if (!_IsXol4() && v < 28) {
-            Warn(Format("The current application cannot be uploaded because it either does not exist or its Interface "
+            TransferWarn(Format("The current application cannot be uploaded because it either does not exist or its Interface "
                         "Revision (%d) is older than 28.",
                         v));
             throw CDisconnectException2();
@@ -517,7 +517,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         if (_IsXol4()) {
             TqlVariant size;
             if (!_ReadDirect("SysProgram.TableSize", size) || static_cast<int>(size) == 0) {
-                Warn("The current application cannot be uploaded because it does not exist.");
+                TransferWarn("The current application cannot be uploaded because it does not exist.");
                 throw CDisconnectException2();
             }
         }
@@ -530,7 +530,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             throw CDisconnectException(14184, 14185);
         }
         if (static_cast<int>(prevent) == 1) {
-            Warn(_IsXol4() ? "Caldris Pro cannot upload the current application because it is protected by the author."
+            TransferWarn(_IsXol4() ? "Caldris Pro cannot upload the current application because it is protected by the author."
                            : "The current application cannot be uploaded because it is protected by the author.");
             throw CDisconnectException2();
         }
@@ -573,7 +573,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
     } catch (const CDisconnectException2&) {
         DisconnectFromDevice(FALSE);
     } catch (const CDisconnectException3& e) {
-        Warn(e.GetBoxText());
+        TransferWarn(e.GetBoxText());
         trace(e.what());
         DisconnectFromDevice(FALSE);
     } catch (...) {
@@ -762,10 +762,10 @@ void CmpFamilyDoc::ReconnectAction() {
     try {
         if (!_IsXol4()) {
             if (m_pathState == EIP_PATH_UNKNOWN) {
-                Warn("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.");
+                TransferWarn("The communication configuration has not been defined.\n\nPossible Solution:\nPerform download or upload.");
                 throw CDisconnectException2();
             }
-            const std::string ini = IniFile();
+            const std::string ini = TransferIniFile();
             if (m_pathState == EIP_PATH_USE_SERIAL) {
                 WritePrivateProfileString("Serial", "Port", std::to_string(m_comPort).c_str(), ini.c_str());
                 WritePrivateProfileString("TCP", "IP", "", ini.c_str());
@@ -781,7 +781,7 @@ void CmpFamilyDoc::ReconnectAction() {
         }
         m_pStream->m_open.deviceId = static_cast<WORD>(first);
         if (m_pStream->OpenStream() != 0) {
-            Warn("Communications Channel reports - " + m_pStream->GetLastStatusText() + advice);
+            TransferWarn("Communications Channel reports - " + m_pStream->GetLastStatusText() + advice);
             throw CDisconnectException2();
         }
         if (m_pRegistry->IsPoll()) {
@@ -802,7 +802,7 @@ void CmpFamilyDoc::ReconnectAction() {
         if (!_IsXol4()) {
             const RegTypeEnum t = GetRegistryType(identity->GetOption2ID(), identity->GetOption3ID());
             if (t != m_regType) {
-                Warn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
+                TransferWarn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
                             "Registry type (%s) does not match the device (%s).",
                             typeText(m_regType).c_str(), typeText(t).c_str()));
                 throw CDisconnectException2();
@@ -818,12 +818,12 @@ void CmpFamilyDoc::ReconnectAction() {
         if (_IsXol4()) _ReadDirect("ProductRevInfo.FWMaxRegRev", value);
         if (!_ReadDirect(_IsXol4() ? "ProductRevInfo.UserAppRegRev" : "ProductRevInfo.RegistryRevision", value)) {
             // Said as what it is: no revision could be read.
-            Warn("Caldris Pro cannot reconnect because the application revision of the device could not be read." + advice);
+            TransferWarn("Caldris Pro cannot reconnect because the application revision of the device could not be read." + advice);
             throw CDisconnectException2();
         }
         const int v = static_cast<int>(value);
         if (v > kHighestInterfaceRev) {
-            Warn(_IsXol4() ? Format("Caldris Pro cannot reconnect the current application (IRev %d) because it is newer "
+            TransferWarn(_IsXol4() ? Format("Caldris Pro cannot reconnect the current application (IRev %d) because it is newer "
                                     "than what Caldris Pro can support (IRev %d).",
                                     v, kHighestInterfaceRev)
                            : Format("Caldris Pro cannot reconnect to the current application(IRev%d) because it is newer "
@@ -834,7 +834,7 @@ void CmpFamilyDoc::ReconnectAction() {
         if (_IsXol4()) {
             const RegTypeEnum t = GetRegistryType(0, 0);
             if (t != m_regType) {
-                Warn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
+                TransferWarn(Format("Caldris Pro cannot reconnect the current application\nbecause Caldris's user application "
                             "Registry type (%s) does not match the device (%s).\n\nPossible Solution:\nPerform download "
                             "or upload.",
                             typeText(m_regType).c_str(), typeText(t).c_str()));
@@ -842,7 +842,7 @@ void CmpFamilyDoc::ReconnectAction() {
             }
         }
         if (v != moduleRev) {
-            Warn(Format("Caldris Pro cannot reconnect the current user application\nbecause Interface Revisions do not "
+            TransferWarn(Format("Caldris Pro cannot reconnect the current user application\nbecause Interface Revisions do not "
                         "match.\nCaldris's user application IRev = %d , Drives user application IRev = %d.",
                         moduleRev, v) +
                  advice);
@@ -854,15 +854,15 @@ void CmpFamilyDoc::ReconnectAction() {
         trace("- checking for a secured file");
         TqlVariant prevent;
         if (!_ReadDirect("ProductRevInfo.PreventUpload", prevent)) {
-            Warn("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
+            TransferWarn("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
             throw CDisconnectException2();
         }
         if (static_cast<int>(prevent) == 1) {
-            Warn("Caldris Pro cannot reconnect to the current application because it is protected by the author.");
+            TransferWarn("Caldris Pro cannot reconnect to the current application because it is protected by the author.");
             throw CDisconnectException2();
         }
         if (!_ReconnectActionAdditionalTests()) {
-            Warn("Caldris Pro cannot reconnect the current application because it does not match the application "
+            TransferWarn("Caldris Pro cannot reconnect the current application because it does not match the application "
                  "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
                  "the parameter data.");
             throw CDisconnectException2();
@@ -875,7 +875,7 @@ void CmpFamilyDoc::ReconnectAction() {
         WarningBox(e.m_nProblemId, e.m_nSolutionId);
         DisconnectFromDevice(FALSE);
     } catch (const CDisconnectException3& e) {
-        Warn(e.GetBoxText());
+        TransferWarn(e.GetBoxText());
         DisconnectFromDevice(FALSE);
     } catch (...) {
         DisconnectFromDevice(FALSE);

@@ -17,7 +17,7 @@ const ProjectArchiveRules kArchive = {
     ProjectArchiveRules::kFlagFieldsKept, false, false, false, "Kor3Doc"};
 
 // Start-up lists the family's devices without linking this library by name.
-const bool kRegistered = [] {
+const bool kKor3Registered = [] {
     CRuntimeClass::Register(&Kor3Doc::classKor3Doc);
     ZentarFamilies::RegisterSupportedDevs("Kor3Doc::GetSupportedDevs", &Kor3Doc::GetSupportedDevs);
     return true;

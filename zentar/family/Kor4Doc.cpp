@@ -11,12 +11,12 @@ const ModuleFamily Kor4Doc::kFamily = {
 
 namespace {
 
-const ProjectArchiveRules kArchive = {
+const ProjectArchiveRules kKor4Archive = {
     "KOR4.DLL", "KOR3.DLL", "Kor4Secure", {"KOR4SECURE", "KOR3SECURE"}, true,
     "This file is protected by the author.  Please select the original Kor4 file.", 1006,
     ProjectArchiveRules::kFlagFieldsDiscarded, false, false, false, "Kor4Doc"};
 
-const bool kRegistered = [] {
+const bool kKor4Registered = [] {
     CRuntimeClass::Register(&Kor4Doc::classKor4Doc);
     ZentarFamilies::RegisterSupportedDevs("Kor4Doc::GetSupportedDevs", &Kor4Doc::GetSupportedDevs);
     return true;
@@ -24,7 +24,7 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-Kor4Doc::Kor4Doc() : KorModuleDoc(kFamily, kArchive) {
+Kor4Doc::Kor4Doc() : KorModuleDoc(kFamily, kKor4Archive) {
     m_driveType = GetOption1ID() + 0x10100u;
     m_altDriveType = GetOption1IDAlternative() + 0x10100u;
 }

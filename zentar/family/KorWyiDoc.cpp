@@ -15,7 +15,7 @@ namespace {
 
 constexpr WORD kSubgroup = 2;
 
-const bool kRegistered = [] {
+const bool kKorWyiRegistered = [] {
     CRuntimeClass::Register(&KorWyiDoc::classKorWyiDoc);
     ZentarFamilies::RegisterSupportedDevs("KorWyiDoc::GetSupportedDevs", &KorWyiDoc::GetSupportedDevs);
     return true;

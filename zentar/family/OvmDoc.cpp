@@ -8,7 +8,7 @@ CALDX_IMPLEMENT_DYNCREATE(OvmDoc, OvdFamilyDoc)
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kOvmRegistered = [] {
     CRuntimeClass::Register(&OvmDoc::classOvmDoc);
     ZentarFamilies::RegisterSupportedDevs("OvmDoc::GetSupportedDevs", &OvmDoc::GetSupportedDevs);
     return true;

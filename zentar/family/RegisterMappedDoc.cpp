@@ -35,24 +35,24 @@ CALDX_IMPLEMENT_DYNAMIC(RegisterMappedDoc, ZentarBaseDoc)
 
 namespace {
 
-RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
-RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
-RegistryIdType kIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
+RegistryIdType kMappedOnlineStatus[] = {0x5023, 0x2150, 0};
+RegistryIdType kMappedDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
+RegistryIdType kMappedIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 // The drive's Modbus address as the project keeps it.
 RegistryIdType kSetupModbusId[] = {0x50A9, 0x20DF, 0};
 
-std::mutex g_chooserLock;
-RegisterMappedDoc::DeviceChooser g_chooser;
+std::mutex g_mappedChooserLock;
+RegisterMappedDoc::DeviceChooser g_mappedChooser;
 
 // The registry revision that a drive of an unknown Quadrel revision is taken for.
 constexpr WORD kNewestRegistryRevision = 36;
 
-QWidget* MainWidget() {
+QWidget* MappedMainWidget() {
     CWinApp* app = CWinApp::Get();
     return app ? app->GetMainWidget() : nullptr;
 }
 
-MainFrame* Frame() { return dynamic_cast<MainFrame*>(MainWidget()); }
+MainFrame* MappedFrame() { return dynamic_cast<MainFrame*>(MappedMainWidget()); }
 
 // Keeps the registry from turning the drive's restart into a go-offline
 // request for as long as the scope lasts.
@@ -124,16 +124,16 @@ std::string RegisterMappedDoc::_TitleName(const std::string& title) {
 }
 
 void RegisterMappedDoc::SetDeviceChooser(DeviceChooser chooser) {
-    std::lock_guard<std::mutex> g(g_chooserLock);
-    g_chooser = std::move(chooser);
+    std::lock_guard<std::mutex> g(g_mappedChooserLock);
+    g_mappedChooser = std::move(chooser);
 }
 
 std::string RegisterMappedDoc::_ChooseDevicePath(const char* title, const std::string& ip, DWORD& deviceId,
                                                  DWORD& deviceType) {
     DeviceChooser chooser;
     {
-        std::lock_guard<std::mutex> g(g_chooserLock);
-        chooser = g_chooser;
+        std::lock_guard<std::mutex> g(g_mappedChooserLock);
+        chooser = g_mappedChooser;
     }
     if (chooser) return chooser(title, deviceId);
     return ZentarBaseDoc::_ChooseDevicePath(title, ip, deviceId, deviceType);
@@ -275,7 +275,7 @@ BOOL RegisterMappedDoc::Download() {
         }
         TransferTrace("%s Application ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
         // D3: the path.
-        MainFrame* frame = m_batchTestRunning ? Frame() : nullptr;
+        MainFrame* frame = m_batchTestRunning ? MappedFrame() : nullptr;
         if (frame && frame->IsBatchTestRunning()) {
             if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
             _TakeBatchPath(frame->GetBatchCOMPort(), frame->GetBatchCommMode());
@@ -290,7 +290,7 @@ BOOL RegisterMappedDoc::Download() {
         TransferTrace("%s Scanner Selected Device ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
 
         // D4, D5: connected, polling held off, the line quiet.
-        progress = std::make_unique<StatusWnd>("", MainWidget(), 0, 0, 1);
+        progress = std::make_unique<StatusWnd>("", MappedMainWidget(), 0, 0, 1);
         show(LoadMessageString(14392));
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14584, 14585);
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
@@ -339,7 +339,7 @@ BOOL RegisterMappedDoc::Download() {
         const BOOL deviceNet = (info.GetOption2ID() & 0x02) && (info.GetOption3ID() & 0x01);
         const RegTypeEnum devType = _DeviceRegistryType(info);
         TqlVariant saved;
-        m_pRegistry->GetAttribute(kOnlineStatus, ATTR_cvxValue, saved);
+        m_pRegistry->GetAttribute(kMappedOnlineStatus, ATTR_cvxValue, saved);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
         TransferTrace("%sFYI: (Quadrel IRev)Revision from Modbus address(39992) = %d", P.c_str(), quadrel);
 
@@ -579,7 +579,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
 
         // U9: the fieldbus the drive uses.
         TqlVariant tableSize;
-        const bool tableUsed = m_pRegistry->GetAttribute(kDnTableSize, ATTR_cvxValue, tableSize) == S_OK &&
+        const bool tableUsed = m_pRegistry->GetAttribute(kMappedDnTableSize, ATTR_cvxValue, tableSize) == S_OK &&
                                IntOr(tableSize, 0) != 0;
         const BOOL deviceNet = ((GetOption2ID(addresses) & 0x02) && (GetOption3ID(addresses) & 0x01)) || tableUsed;
         m_deviceNetAvailable = deviceNet;
@@ -601,7 +601,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
             ScanRangeDlg::StringAddressToByte(ip.c_str(), a, b, c, d);
             TqlVariant value(static_cast<long>(static_cast<DWORD>(a) << 24 | static_cast<DWORD>(b) << 16 |
                                                static_cast<DWORD>(c) << 8 | d));
-            m_pRegistry->SetAttribute(kIpAddress, ATTR_cvxValue, value);
+            m_pRegistry->SetAttribute(kMappedIpAddress, ATTR_cvxValue, value);
         }
         result = TRUE;
     });

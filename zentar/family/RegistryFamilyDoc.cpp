@@ -25,12 +25,12 @@ namespace {
 
 constexpr WORD kFileRevision = 1007;
 constexpr WORD kHighestModuleRevision = 36;
-const char* const kPreventUploadAddress = "ProductRevInfo.PreventUpload";
+const char* const kFamilyPreventUploadAddress = "ProductRevInfo.PreventUpload";
 
-std::mutex g_chooserLock;
-RegistryFamilyDoc::ImportFileChooser g_chooser;
+std::mutex g_familyChooserLock;
+RegistryFamilyDoc::ImportFileChooser g_familyChooser;
 
-std::string Upper(std::string s) {
+std::string RegistryFamilyUpper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
@@ -79,8 +79,8 @@ std::string ChooseFile(const std::string& filter, const std::string& defaultExt)
 RegistryFamilyDoc::RegistryFamilyDoc(const ProjectArchiveRules& rules) : m_rules(rules) {}
 
 void RegistryFamilyDoc::SetImportFileChooser(ImportFileChooser chooser) {
-    std::lock_guard<std::mutex> g(g_chooserLock);
-    g_chooser = std::move(chooser);
+    std::lock_guard<std::mutex> g(g_familyChooserLock);
+    g_familyChooser = std::move(chooser);
 }
 
 void RegistryFamilyDoc::Serialize(CArchive& ar) {
@@ -121,7 +121,7 @@ void RegistryFamilyDoc::_Store(CArchive& ar) {
     ar << addresses.front();
     if (m_secureMode) {
         TqlVariant prevent(m_saveSecure ? 1 : 0);
-        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, prevent);
+        m_pRegistry->SetAttribute(kFamilyPreventUploadAddress, ATTR_cvxValue, prevent);
     }
     if (m_pRegistry->Serialize(ar) != S_OK) {
         m_pRegistry->SetTracing(0, "");
@@ -135,7 +135,7 @@ void RegistryFamilyDoc::_Store(CArchive& ar) {
 void RegistryFamilyDoc::_Load(CArchive& ar) {
     std::string name;
     ar >> name;
-    const std::string compared = m_rules.upperCaseName ? Upper(name) : name;
+    const std::string compared = m_rules.upperCaseName ? RegistryFamilyUpper(name) : name;
     bool secured = false;
     for (const char* s : m_rules.securedNames)
         if (s && compared == s) secured = true;
@@ -146,7 +146,7 @@ void RegistryFamilyDoc::_Load(CArchive& ar) {
     }
     if (m_secureMode && !secured) {
         const char* expected = m_importInProgress && m_rules.importName ? m_rules.importName : m_rules.familyName;
-        if (compared != (m_rules.upperCaseName ? Upper(expected) : std::string(expected))) {
+        if (compared != (m_rules.upperCaseName ? RegistryFamilyUpper(expected) : std::string(expected))) {
             ErrorBox(14058, 14061);
             Refuse();
         }
@@ -229,7 +229,7 @@ void RegistryFamilyDoc::_Load(CArchive& ar) {
     // A secured copy carries the author's upload lock into the device.
     if (secured) {
         TqlVariant prevent(1);
-        m_pRegistry->SetAttribute(kPreventUploadAddress, ATTR_cvxValue, prevent);
+        m_pRegistry->SetAttribute(kFamilyPreventUploadAddress, ATTR_cvxValue, prevent);
     }
 }
 
@@ -258,8 +258,8 @@ std::string RegistryFamilyDoc::_ChooseImportFile(const char* filter) {
     ext += "s";
     ImportFileChooser chooser;
     {
-        std::lock_guard<std::mutex> g(g_chooserLock);
-        chooser = g_chooser;
+        std::lock_guard<std::mutex> g(g_familyChooserLock);
+        chooser = g_familyChooser;
     }
     if (chooser) return chooser(filter, ext);
     return ChooseFile(filter, ext);

@@ -16,7 +16,7 @@ CALDX_IMPLEMENT_DYNCREATE(VyxDoc, RegisterMappedDoc)
 
 namespace {
 
-constexpr WORD kSubgroup = 5;
+constexpr WORD kVyxSubgroup = 5;
 constexpr WORD kOptionB = 1, kOptionI = 4;
 // The DeviceNet interface of a Vyx-IDN drive in its option-2 and option-3 ids.
 constexpr WORD kDnOption2 = 2, kDnOption3 = 1;
@@ -24,7 +24,7 @@ constexpr WORD kDnOption2 = 2, kDnOption3 = 1;
 bool HasDeviceNet(WORD option2, WORD option3) { return (option2 & kDnOption2) && (option3 & kDnOption3); }
 
 // Start-up lists the family's devices without linking this library by name.
-const bool kRegistered = [] {
+const bool kVyxRegistered = [] {
     CRuntimeClass::Register(&VyxDoc::classVyxDoc);
     ZentarFamilies::RegisterSupportedDevs("VyxDoc::GetSupportedDevs", &VyxDoc::GetSupportedDevs);
     return true;
@@ -32,7 +32,7 @@ const bool kRegistered = [] {
 
 void AddModels(std::vector<std::unique_ptr<DevInfo>>* list, WORD option1, bool deviceNet = false) {
     for (WORD pid = 1; pid <= 5; ++pid)
-        list->push_back(std::make_unique<DevInfo>(1, kSubgroup, pid, option1, deviceNet ? kDnOption2 : 0,
+        list->push_back(std::make_unique<DevInfo>(1, kVyxSubgroup, pid, option1, deviceNet ? kDnOption2 : 0,
                                                   deviceNet ? kDnOption3 : 0));
 }
 
@@ -109,7 +109,7 @@ void VyxDoc::_GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) {
 BOOL VyxDoc::IsSupportedDev(const DevInfo& d) {
     const WORD opt = d.GetOption1ID();
     const bool idMatches = opt == GetOption1ID() || opt == GetOption1IDAlternative() || GetMatchingOption1ID(opt) != 0;
-    if (d.GetProductGroup() == 1 && d.GetProductSubGroup() == kSubgroup && d.GetProductID() >= 1 &&
+    if (d.GetProductGroup() == 1 && d.GetProductSubGroup() == kVyxSubgroup && d.GetProductID() >= 1 &&
         d.GetProductID() <= 5 && idMatches && GetDocTemplate()) {
         const UINT id = GetDocTemplate()->GetResourceIDBase();
         const bool dn = HasDeviceNet(d.GetOption2ID(), d.GetOption3ID());

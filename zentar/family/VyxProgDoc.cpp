@@ -12,12 +12,12 @@ CALDX_IMPLEMENT_DYNCREATE(VyxProgDoc, CmpFamilyDoc)
 
 namespace {
 
-const ProjectArchiveRules kArchive = {
+const ProjectArchiveRules kVyxProgArchive = {
     "VYXP.DLL", nullptr, "Kor4Secure", {"KOR4SECURE", "KOR3SECURE"}, true,
     "This file is protected by the author.  Please select the original VyxP file.", 1006,
     ProjectArchiveRules::kNoFlagFields, false, false, false, "VyxProgDoc"};
 
-const bool kRegistered = [] {
+const bool kVyxProgRegistered = [] {
     CRuntimeClass::Register(&VyxProgDoc::classVyxProgDoc);
     ZentarFamilies::RegisterSupportedDevs("VyxProgDoc::GetSupportedDevs", &VyxProgDoc::GetSupportedDevs);
     return true;
@@ -38,7 +38,7 @@ std::pair<WORD, WORD> SecureIds(RegTypeEnum t) {
 
 }  // namespace
 
-VyxProgDoc::VyxProgDoc() : CmpFamilyDoc(kArchive, 120) {
+VyxProgDoc::VyxProgDoc() : CmpFamilyDoc(kVyxProgArchive, 120) {
     m_driveType = GetOption1ID() + 0x50100u;
     m_altDriveType = GetOption1IDAlternative() + 0x50100u;
     m_regType = static_cast<RegTypeEnum>(16);

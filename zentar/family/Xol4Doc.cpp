@@ -22,12 +22,12 @@ CALDX_IMPLEMENT_DYNCREATE(Xol4Doc, CmpFamilyDoc)
 
 namespace {
 
-const ProjectArchiveRules kArchive = {
+const ProjectArchiveRules kXol4Archive = {
     "XOL3.DLL", nullptr, "Xol4Secure", {"XOL4SECURE", nullptr}, true,
     "This file is protected by the author.  Please select the original (non-secure) Xol-Vireo file.", 1007,
     ProjectArchiveRules::kNoFlagFields, true, true, true, "Xol4Doc"};
 
-const bool kRegistered = [] {
+const bool kXol4Registered = [] {
     CRuntimeClass::Register(&Xol4Doc::classXol4Doc);
     ZentarFamilies::RegisterSupportedDevs("Xol4Doc::GetSupportedDevs", &Xol4Doc::GetSupportedDevs);
     ZentarFamilies::RegisterSupportedDevs("Xol4Doc::GetSupportedDevs_PELLOR_B", &Xol4Doc::GetSupportedDevs_PELLOR_B);
@@ -57,7 +57,7 @@ std::string Dotted(unsigned a, unsigned b, unsigned c, unsigned d) {
     return buf;
 }
 
-DWORD ParseDotted(const std::string& text) {
+DWORD Xol4ParseDotted(const std::string& text) {
     DWORD fields[4] = {0, 0, 0, 0};
     int n = 0;
     std::string part;
@@ -77,7 +77,7 @@ std::string SlotName(int slot, const char* item) { return "Xol4Slot" + std::to_s
 
 }  // namespace
 
-Xol4Doc::Xol4Doc() : CmpFamilyDoc(kArchive, 90) {
+Xol4Doc::Xol4Doc() : CmpFamilyDoc(kXol4Archive, 90) {
     m_driveType = GetOption1ID() + 0x41500u;
     m_altDriveType = GetOption1IDAlternative() + 0x41500u;
     m_regType = static_cast<RegTypeEnum>(7);
@@ -298,8 +298,8 @@ void Xol4Doc::_SetEthernetAddress(std::string text) {
     if (text.empty()) return;
     const int slot = _EthernetSlot();
     if (!slot) return;
-    DWORD value = ParseDotted(text);
-    if (value == 0) value = ParseDotted(CTransportLayer::kDefaultIpAddress);
+    DWORD value = Xol4ParseDotted(text);
+    if (value == 0) value = Xol4ParseDotted(CTransportLayer::kDefaultIpAddress);
     _SetValue(SlotName(slot, "IpAddress").c_str(), TqlVariant(static_cast<unsigned long>(value)));
 }
 
