@@ -477,6 +477,12 @@ void RegNode::StoreDefault(DescNode* desc) {
     }
     case DTA_BLOB: {
         CByteArray* bytes = NewByteArray();
+        // A live data area that the device answers at a fixed size starts
+        // as that many zero bytes: a read takes as many as the value holds.
+        int64_t size = 0;
+        TqlVariant n;
+        if (desc->GetAttribute(ATTR_DefaultNum, n) && VariantToInt64(n, size) && size > 0 && size < (1 << 24))
+            bytes->assign(static_cast<size_t>(size), 0);
         if (hasText) {
             std::string s = defText.GetText();
             bytes->assign(s.begin(), s.end());

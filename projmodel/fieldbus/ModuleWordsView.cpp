@@ -1,7 +1,9 @@
 #include "projmodel/fieldbus/ModuleWordsView.h"
 
 #include "corelib/IKor3Variables.h"
+#include "projmodel/fieldbus/KorBitPack.h"
 #include "projmodel/fieldbus/ModuleBlobMap.h"
+#include "projmodel/fieldbus/ZentarRkCommsModuleConfigurationManager.h"
 #include "viewkit/ITreeList.h"
 
 #include <cstdio>
@@ -47,6 +49,26 @@ const CalcPublisherItem kEthernetTable[] = {
 };
 #undef ETH_ROW
 
+// The value of packed word n (0 to 3): instance n of the kind's word object.
+#define PW_ROW(n, word, instance) {n, 1, 1, 34, 32000, 0x87, {KorBitPack::kObject, word, instance + n, 0x219B, 0}}
+const CalcPublisherItem kControlWordTable[] = {
+    PW_ROW(0, KorBitPack::kControl, 0xAB00), PW_ROW(1, KorBitPack::kControl, 0xAB00),
+    PW_ROW(2, KorBitPack::kControl, 0xAB00), PW_ROW(3, KorBitPack::kControl, 0xAB00),
+    {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
+};
+const CalcPublisherItem kStatusWordTable[] = {
+    PW_ROW(0, KorBitPack::kStatus, 0xAA00), PW_ROW(1, KorBitPack::kStatus, 0xAA00),
+    PW_ROW(2, KorBitPack::kStatus, 0xAA00), PW_ROW(3, KorBitPack::kStatus, 0xAA00),
+    {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
+};
+#undef PW_ROW
+
+// Rows shown open when the list loads them (the tree list's attribute 9 of
+// column 0): the roots and the blocks, so that the words show at once.
+void ShowOpen(TqlNode<>* row) {
+    if (row) row->ElementAt(0).SetAttribute(9, 1);
+}
+
 }  // namespace words_view
 
 using namespace words_view;
@@ -91,7 +113,7 @@ std::string ModuleWordsView::UserAddress(int handle) const {
     return v.GetText();
 }
 
-TqlNode<>* ModuleWordsView::NewRow(const std::string& text, const std::string& hex, const std::string& dec) const {
+TqlNode<>* ModuleWordsView::NewRow(const std::string& text, const std::string& hex, const std::string& dec) {
     auto* row = new TqlNode<>;
     row->Add(TqlRes<std::string>(text));
     row->Add(TqlRes<std::string>(hex));
@@ -99,16 +121,36 @@ TqlNode<>* ModuleWordsView::NewRow(const std::string& text, const std::string& h
     return row;
 }
 
+TqlNode<>* ModuleWordsView::NewWordRow(const std::string& text, const std::string& binary, const std::string& hex,
+                                       const std::string& dec) {
+    auto* row = new TqlNode<>;
+    for (const std::string* column : {&text, &binary, &hex, &dec}) row->Add(TqlRes<std::string>(*column));
+    return row;
+}
+
+void ModuleWordsView::Redraw(TqlNode<>* row) {
+    if (m_pList && row) m_pList->UpdateNode(row);
+}
+
+void ModuleWordsView::SetColumns(ITreeList& list) { list.SetColumns({"Parameter", "Hex", "Dec"}, {7.0f, 4.0f, 4.0f}); }
+
 void ModuleWordsView::AddBlockRows(TqlNode<>* parent, const tagModuleBlock& block, int first,
                                    std::vector<Lookup>& records,
                                    const std::function<std::string(int)>& userAddress) {
-    auto row = [](const std::string& text, const std::string& hex, const std::string& dec) {
-        auto* n = new TqlNode<>;
-        n->Add(TqlRes<std::string>(text));
-        n->Add(TqlRes<std::string>(hex));
-        n->Add(TqlRes<std::string>(dec));
-        return n;
+    const WordText text = [&userAddress](const ModuleWord& w, int number, int, bool wide) {
+        char buffer[300];
+        if (wide)
+            std::snprintf(buffer, sizeof buffer, "Word %d-%d - %s", number, number + 1, userAddress(w.handle).c_str());
+        else
+            std::snprintf(buffer, sizeof buffer, "Word %d - %s", number, userAddress(w.handle).c_str());
+        return std::string(buffer);
     };
+    AddWordRows(parent, block, first, records, text, userAddress);
+}
+
+void ModuleWordsView::AddWordRows(TqlNode<>* parent, const tagModuleBlock& block, int first,
+                                  std::vector<Lookup>& records, const WordText& wordText,
+                                  const std::function<std::string(int)>& userAddress) {
     char text[300];
     for (int k = 1; k <= block.Words(); ++k) {
         const ModuleWord& w = block.words[k];
@@ -116,32 +158,28 @@ void ModuleWordsView::AddBlockRows(TqlNode<>* parent, const tagModuleBlock& bloc
         Lookup record;
         TqlNode<>* r = nullptr;
         switch (w.type) {
-        case kModWord16:
-            std::snprintf(text, sizeof text, "Word %d - %s", number, userAddress(w.handle).c_str());
-            r = row(text, "0x0000", "0");
-            break;
+        case kModWord16: r = NewRow(wordText(w, number, k - 1, false), "0x0000", "0"); break;
         case kModWord32First:
-            std::snprintf(text, sizeof text, "Word %d-%d - %s", number, number + 1, userAddress(w.handle).c_str());
-            r = row(text, "0x00000000", "0");
+            r = NewRow(wordText(w, number, k - 1, true), "0x00000000", "0");
             record.bits = 32;
             break;
         case kModWordBits:
             std::snprintf(text, sizeof text, "Word %d - Bit Encoded", number);
-            r = row(text, "0x0000", "(0000 0000 0000 0000)");
+            r = NewRow(text, "0x0000", "(0000 0000 0000 0000)");
             record.binary = true;
             for (int b = 0; b < 16; ++b) {
                 if (w.bits[b].handle)
                     std::snprintf(text, sizeof text, "Bit %d - %s", b, userAddress(w.bits[b].handle).c_str());
                 else
                     std::snprintf(text, sizeof text, "Bit %d - NA", b);
-                r->AddChild(row(text, "", ""));
+                r->AddChild(NewRow(text, "", ""));
             }
             break;
         case kModWord32Second:
         case kModWordBoundary: continue;
         default:
             std::snprintf(text, sizeof text, "Word %d", number);
-            r = row(text, "0x0000", "0");
+            r = NewRow(text, "0x0000", "0");
             break;
         }
         record.row = r;
@@ -157,11 +195,13 @@ void ModuleWordsView::BuildRoots(const char* first, const ModuleList& firstList,
     int direction = 0;
     for (const ModuleList* list : {&firstList, &secondList}) {
         TqlNode<>* root = NewRow(direction == 0 ? first : second, "", "");
+        ShowOpen(root);
         char text[32];
         int position = 0;
         for (const tagModuleBlock& m : *list) {
             std::snprintf(text, sizeof text, blockFormat, position++);
             TqlNode<>* blockRow = NewRow(text, "", "");
+            ShowOpen(blockRow);
             AddBlockRows(blockRow, m, 0, m_lookup[direction], name);
             root->AddChild(blockRow);
         }
@@ -214,6 +254,10 @@ std::vector<TqlNode<>*> ModuleWordsView::ApplyBytes(const CByteArray& bytes, std
 
 int ModuleWordsView::Invoke() {
     if (_EnterInvoke()) return 0;
+    if (!Ready()) {
+        _ExitInvoke();
+        return 0;
+    }
     if (!m_nAquired) {
         if (m_pVariables) m_pVariables->Release();
         m_pVariables = nullptr;
@@ -234,8 +278,7 @@ void ModuleWordsView::Refresh() {
         CByteArray bytes;
         if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) bytes = *v.pTqlBytes;
         else if (v.vt == (VT_ARRAY | VT_UI1)) bytes = v.parray;
-        for (TqlNode<>* row : ApplyBytes(bytes, m_lookup[d], HighByteFirst(), SwapHalves()))
-            if (m_pList && row) m_pList->UpdateNode(row);
+        for (TqlNode<>* row : ApplyBytes(bytes, m_lookup[d], HighByteFirst(), SwapHalves())) Redraw(row);
     }
 }
 
@@ -253,7 +296,7 @@ HRESULT ModuleWordsView::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 void ModuleWordsView::SetOnline(BOOL online) {
-    if (online) {
+    if (online && Ready()) {
         if (!m_nAquired) Invoke();
     } else {
         ReleaseAndWait();
@@ -280,7 +323,7 @@ void ModuleWordsView::SetListControl(ITreeList* list) {
         m_pVariables = nullptr;
     BuildRows();
     Invoke();
-    list->SetColumns({"Parameter", "Hex", "Dec"}, {7.0f, 4.0f, 4.0f});
+    SetColumns(*list);
     if (m_pRoot) list->LoadTree(*m_pRoot);
 }
 
@@ -310,4 +353,160 @@ bool EthernetConnectionCalcObject::SwapHalves() {
 void EthernetConnectionCalcObject::BuildRows() {
     if (m_pMap)
         BuildRoots("Produced", m_pMap->GetProducedList(), "Consumed", m_pMap->GetConsumedList(), "Block #%d");
+}
+
+// ---- option comms modules ----
+
+CommModuleConnectionCalcObject::CommModuleConnectionCalcObject() : ModuleWordsView(m_table, 6, 5) {
+    m_strClassName = "CommModuleConnectionCalcObject";
+    m_table[0].index = -1;
+}
+
+void CommModuleConnectionCalcObject::SetConfigurationManager(ZentarRkCommsModuleConfigurationManager* manager,
+                                                             RegistryIdType slotObject) {
+    m_pManager = manager;
+    m_slot = slotObject;
+    m_database.SetToClosedLoopVectorDB(m_pIRegistry && m_pIRegistry->IsVectorMode() == S_OK);
+    const RegistryIdType s = slotObject;
+    const RegistryIdType dataBlock0 = ZentarRkCommsModuleConfigurationManager::kDataBlockInstance;
+    auto row = [](int index, RegistryIdType a, RegistryIdType b, RegistryIdType c, RegistryIdType d) {
+        return CalcPublisherItem{index, 1, 1, 27, 32000, 0x04, {a, b, c, d, 0}};
+    };
+    m_table[0] = row(1, s, kBaudRate, 0, 0);
+    m_table[1] = row(2, s, kStatus, kOperatingStatus, 0);
+    m_table[2] = row(3, s, kStatus, kMappingErrorStatus, 0);
+    m_table[3] = row(5, s, kDataBlock, static_cast<RegistryIdType>(dataBlock0 + 1), kRawData);
+    m_table[4] = row(6, s, kDataBlock, dataBlock0, kRawData);
+    m_table[5] = CalcPublisherItem{-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}};
+    SetTable(m_table);
+}
+
+std::string CommModuleConnectionCalcObject::DriveWordText(const ModuleWord& word, int number, bool wide) const {
+    const auto row = static_cast<unsigned>(word.handle);
+    const char* name = m_database.GetName(row);
+    char text[300];
+    if (wide)
+        std::snprintf(text, sizeof text, "Word %d-%d - [%d.%2.2d] %s", number, number + 1, m_database.GetMenu(row),
+                      m_database.GetParm(row), name ? name : "");
+    else
+        std::snprintf(text, sizeof text, "Word %d - [%d.%2.2d] %s", number, m_database.GetMenu(row),
+                      m_database.GetParm(row), name ? name : "");
+    return text;
+}
+
+void CommModuleConnectionCalcObject::BuildRows() {
+    if (!m_pManager || !Ready()) return;
+    const auto name = [this](int handle) { return UserAddress(handle); };
+    TqlNode<>* previous = nullptr;
+    int direction = 0;
+    for (const auto* d : {&m_pManager->Send(), &m_pManager->Receive()}) {
+        TqlNode<>* root = NewRow(direction == 0 ? "Master Send Data" : "Master Receive Data", "", "");
+        ShowOpen(root);
+        int number = 0, position = 0;
+        for (const tagModuleBlock& block : d->blocks) {
+            if (!block.continueNumbering) number = 0;
+            char caption[32];
+            std::snprintf(caption, sizeof caption, "Block #%d", position);
+            TqlNode<>* blockRow = NewRow(block.caption.empty() ? caption : block.caption, "", "");
+            ShowOpen(blockRow);
+            const int content = block.contentType;
+            const WordText text = [this, content, &name](const ModuleWord& w, int n, int at, bool wide) {
+                char buffer[300];
+                if (content == 0) {
+                    if (wide) std::snprintf(buffer, sizeof buffer, "Word %d-%d - %s", n, n + 1, name(w.handle).c_str());
+                    else std::snprintf(buffer, sizeof buffer, "Word %d - %s", n, name(w.handle).c_str());
+                } else if (content == 1) {
+                    return DriveWordText(w, n, wide);
+                } else if (wide) {
+                    std::snprintf(buffer, sizeof buffer, "Word %d-%d", at, at + 1);
+                } else {
+                    std::snprintf(buffer, sizeof buffer, "Word %d", at);
+                }
+                return std::string(buffer);
+            };
+            AddWordRows(blockRow, block, number, m_lookup[direction], text, name);
+            number += block.Words();
+            ++position;
+            root->AddChild(blockRow);
+        }
+        if (previous) previous->InsertAfter(root);
+        else m_pRoot = root;
+        previous = root;
+        ++direction;
+    }
+}
+
+// ---- packed control and status words ----
+
+PackedWordsConnectionCalcObject::PackedWordsConnectionCalcObject(const CalcPublisherItem* table, int kind,
+                                                                 const char* root)
+    : ModuleWordsView(table, 0, -1), m_kind(kind), m_root(root) {}
+
+void PackedWordsConnectionCalcObject::SetColumns(ITreeList& list) {
+    // The Binary column twice its heading's width: at once it cuts the heading.
+    list.SetColumns({"Parameter", "Binary", "Hex", "Dec"}, {4.0f, 2.0f, 4.0f, 4.0f});
+}
+
+void PackedWordsConnectionCalcObject::BuildRows() {
+    if (!m_pPack) return;
+    m_pRoot = NewWordRow(m_root, "", "", "");
+    ShowOpen(m_pRoot);
+    char text[300];
+    for (const tagModuleBlock& block : m_pPack->Words(m_kind)) {
+        for (int k = 1; k <= block.Words(); ++k) {
+            const ModuleWord& w = block.words[k];
+            if (w.type != kModWordBits) continue;
+            std::snprintf(text, sizeof text, "Word %d", k - 1);
+            TqlNode<>* row = NewWordRow(text, "", "0x0000", "0");
+            ShowOpen(row);  // the bits are what the view is for
+            for (int b = 0; b < 16; ++b) {
+                if (w.bits[b].handle)
+                    std::snprintf(text, sizeof text, "Bit %d - %s", b, UserAddress(w.bits[b].handle).c_str());
+                else
+                    std::snprintf(text, sizeof text, "Bit %d - NA", b);
+                row->AddChild(NewWordRow(text, "0", "", ""));
+            }
+            Lookup record;
+            record.row = row;
+            m_lookup[0].push_back(record);
+            m_pRoot->AddChild(row);
+        }
+    }
+}
+
+void PackedWordsConnectionCalcObject::Refresh() {
+    for (size_t i = 0; i < m_lookup[0].size(); ++i) {
+        Lookup& record = m_lookup[0][i];
+        if (!record.row) continue;
+        if (record.bits != 16) {
+            record.row->ElementAt(2).SetValue(std::string("Invalid"));
+            continue;
+        }
+        unsigned short value = 0;
+        if (i >= m_apDataPublishers.size() || !m_apDataPublishers[i] || !_Read(static_cast<unsigned>(i), value, ATTR_cvxValue))
+            continue;
+        char hex[16], dec[16];
+        std::snprintf(hex, sizeof hex, "0x%4.4X", static_cast<unsigned>(value));
+        std::snprintf(dec, sizeof dec, "%d", static_cast<int>(value));
+        record.row->ElementAt(2).SetValue(std::string(hex));
+        record.row->ElementAt(3).SetValue(std::string(dec));
+        int b = 0;
+        for (TqlNode<>* bit = record.row->GetChild(); bit && b < 16; bit = bit->GetNext(), ++b)
+            bit->ElementAt(1).SetValue(std::string((value >> b) & 1 ? "1" : "0"));
+        if (value != record.last) {
+            record.last = value;
+            Redraw(record.row);
+            for (TqlNode<>* bit = record.row->GetChild(); bit; bit = bit->GetNext()) Redraw(bit);
+        }
+    }
+}
+
+ControlWordConnectionCalcObject::ControlWordConnectionCalcObject()
+    : PackedWordsConnectionCalcObject(kControlWordTable, KorBitPack::kControlWords, "Packed Bits Control Words") {
+    m_strClassName = "ControlWordConnectionCalcObject";
+}
+
+StatusWordConnectionCalcObject::StatusWordConnectionCalcObject()
+    : PackedWordsConnectionCalcObject(kStatusWordTable, KorBitPack::kStatusWords, "Packed Bits Status Words") {
+    m_strClassName = "StatusWordConnectionCalcObject";
 }

@@ -1,8 +1,9 @@
 // The live words of a module map while the device is online: a row tree of
 // the map's blocks (one row per word, sixteen bit rows under a bit-encoded
 // word) whose Hex and Dec columns show the words the device exchanges,
-// taken from raw-data parameters. The Profibus online data view is one;
-// the EtherNet/IP and comms-module views follow the same rows.
+// taken from raw-data parameters. The Profibus, EtherNet/IP and option
+// comms-module views are three; the packed control and status words' views
+// show the same kind of rows from one value per word.
 //
 // Threads: the raw-data parameters change on the registry's thread. The
 // rows, their texts and the lookup records belong to the GUI thread: a
@@ -15,6 +16,9 @@
 #include "platform/winmsg.h"
 #include "viewkit/editors/ModuleBlock.h"
 
+#include "corelib/CLibraDB.h"
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +54,12 @@ public:
     // records appended in row order. userAddress names a handle.
     static void AddBlockRows(TqlNode<>* parent, const tagModuleBlock& block, int first, std::vector<Lookup>& records,
                              const std::function<std::string(int)>& userAddress);
+    // The text of a 16-bit or 32-bit word's row from the word, its number
+    // and its position in its block (from 0); wide: a 32-bit variable.
+    using WordText = std::function<std::string(const ModuleWord& word, int number, int position, bool wide)>;
+    // As AddBlockRows, the word rows labelled by text; bits by userAddress.
+    static void AddWordRows(TqlNode<>* parent, const tagModuleBlock& block, int first, std::vector<Lookup>& records,
+                            const WordText& text, const std::function<std::string(int)>& userAddress);
     // Shows the words of bytes in the records, high byte first or low byte
     // first; a 32-bit word is its first 16-bit word as the high half and the
     // second as the low half, the halves exchanged when swapHalves is set.
@@ -65,20 +75,29 @@ protected:
     // How the raw data holds a word; read before each refresh.
     virtual bool HighByteFirst() { return true; }
     virtual bool SwapHalves() { return false; }
+    // False while the view has nothing to read (no publishers are taken).
+    virtual bool Ready() const { return true; }
+    // Fills the rows from the publishers held; the GUI thread's.
+    virtual void Refresh();
+    virtual void SetColumns(ITreeList& list);
+    void Redraw(TqlNode<>* row);
+    void SetTable(const CalcPublisherItem* table) { m_pTable = table; }
     std::string UserAddress(int handle) const;
     // Two roots, a row per block ("Module #%d" style, its position) and the
     // blocks' word rows, numbered from 0 in each block.
     void BuildRoots(const char* first, const ModuleList& firstList, const char* second, const ModuleList& secondList,
                     const char* blockFormat);
     void DeleteRows();
-    TqlNode<>* NewRow(const std::string& text, const std::string& hex, const std::string& dec) const;
+    static TqlNode<>* NewRow(const std::string& text, const std::string& hex, const std::string& dec);
+    // A row of the four columns of the word views: Parameter, Binary, Hex, Dec.
+    static TqlNode<>* NewWordRow(const std::string& text, const std::string& binary, const std::string& hex,
+                                 const std::string& dec);
 
     TqlNode<>* m_pRoot = nullptr;
     std::vector<Lookup> m_lookup[2];  // send, receive
     IKor3Variables* m_pVariables = nullptr;
 
 private:
-    void Refresh();
     void ReleaseAndWait();
 
     const CalcPublisherItem* m_pTable;
@@ -130,4 +149,69 @@ protected:
 private:
     ZentarEthernet* m_pMap = nullptr;
     int m_nDisplaySwap = 0;
+};
+
+class ZentarRkCommsModuleConfigurationManager;
+
+// The "Online Data" of an option slot's DeviceNet or Profibus module:
+// "Master Send Data" and "Master Receive Data" with a row per block of the
+// module's configuration (its caption), the words numbered on across the
+// blocks that continue the numbering; the send words from the raw data of
+// data block instance 0, the receive words from instance 1, high byte
+// first. A block of drive words names each word's drive menu parameter.
+class CommModuleConnectionCalcObject : public ModuleWordsView {
+public:
+    static constexpr RegistryIdType kFirstSlot = 20580, kLastSlot = 20582;
+    static constexpr RegistryIdType kBaudRate = 8236, kStatus = 20887, kOperatingStatus = 8989,
+                                    kMappingErrorStatus = 8988, kDataBlock = 20888, kRawData = 0x2330;
+
+    CommModuleConnectionCalcObject();
+    // The configuration whose blocks label the rows, and the slot's registry
+    // object (Slot1 to Slot3); another object leaves the view without rows.
+    void SetConfigurationManager(ZentarRkCommsModuleConfigurationManager* manager, RegistryIdType slotObject);
+    RegistryIdType SlotObject() const { return m_slot; }
+
+protected:
+    void BuildRows() override;
+    bool Ready() const override { return m_slot >= kFirstSlot && m_slot <= kLastSlot; }
+
+private:
+    std::string DriveWordText(const ModuleWord& word, int number, bool wide) const;
+
+    ZentarRkCommsModuleConfigurationManager* m_pManager = nullptr;
+    RegistryIdType m_slot = 0;
+    CalcPublisherItem m_table[6]{};
+    CLibraDB m_database;
+};
+
+class KorBitPack;
+
+// The "Online Status" of the packed control or status words: one root, a
+// row "Word %d" per bit-encoded word of the bit packer's list with the
+// word's value (Hex, Dec) and sixteen bit rows whose Binary column shows
+// each bit; word n's value is "Value" of the kind's word instance n.
+class PackedWordsConnectionCalcObject : public ModuleWordsView {
+public:
+    void SetBitPack(KorBitPack* pack) { m_pPack = pack; }
+
+protected:
+    PackedWordsConnectionCalcObject(const CalcPublisherItem* table, int kind, const char* root);
+    void BuildRows() override;
+    void Refresh() override;
+    void SetColumns(ITreeList& list) override;
+
+private:
+    KorBitPack* m_pPack = nullptr;
+    const int m_kind;
+    const char* const m_root;
+};
+
+class ControlWordConnectionCalcObject : public PackedWordsConnectionCalcObject {
+public:
+    ControlWordConnectionCalcObject();
+};
+
+class StatusWordConnectionCalcObject : public PackedWordsConnectionCalcObject {
+public:
+    StatusWordConnectionCalcObject();
 };

@@ -152,9 +152,23 @@ void UApp3PackedWords::Print(PrintJob* job) {
 // ---- the page ----
 
 vmPackedWords::vmPackedWords(UAppNodeBase* node, CSoftView* view, HINSTANCE resources, const PackedWordsKind& kind)
-    : BaseViewManager(kind.dialog, node, view, resources), m_Kind(kind) {}
+    : BaseViewManager(kind.dialog, node, view, resources), m_Kind(kind) {
+    if (kind.packKind == KorBitPack::kStatusWords) m_pOnlineView = std::make_unique<StatusWordConnectionCalcObject>();
+    else m_pOnlineView = std::make_unique<ControlWordConnectionCalcObject>();
+    BindOnlineView();
+    m_pOnlineView->Invoke();
+    m_pOnlineView->SetOnline(FALSE);
+}
 
-vmPackedWords::~vmPackedWords() { _CleanUpNode(); }
+vmPackedWords::~vmPackedWords() {
+    _CleanUpNode();
+    m_pOnlineView->SwitchOnline(FALSE, nullptr);
+}
+
+void vmPackedWords::BindOnlineView() {
+    m_pOnlineView->SetRegistry(_GetRegistryInterface());
+    if (UApp3PackedWords* node = Node()) m_pOnlineView->SetBitPack(&node->GetBitPack());
+}
 
 UApp3PackedWords* vmPackedWords::Node() const { return dynamic_cast<UApp3PackedWords*>(m_pNode); }
 
@@ -417,6 +431,8 @@ int vmPackedWords::DialogLoaded(UINT dialogId) {
     m_nLoaded |= 8;
     if (dialogId == m_uiDialog) {
         m_bDialogLoaded = 1;
+        BindOnlineView();
+        m_pOnlineView->Invoke();
         _UpdateControls();
     }
     if (m_bDialogLoaded) ChangeOnlineStatus(GetpUApp() ? GetpUApp()->GetOnlineStatus() : 0);
@@ -424,8 +440,15 @@ int vmPackedWords::DialogLoaded(UINT dialogId) {
 }
 
 int vmPackedWords::ChangeOnlineStatus(UINT online) {
-    if (m_nLoaded != kComplete || !m_bDialogLoaded) return 0;
+    if (m_nLoaded != kComplete || !m_bDialogLoaded) {
+        m_pOnlineView->SwitchOnline(FALSE, nullptr);
+        return 0;
+    }
     const BOOL on = online == 1 ? TRUE : FALSE;
+    BindOnlineView();
+    // The words are read and shown only online; going offline leaves the
+    // tree before the reading stops.
+    m_pOnlineView->SwitchOnline(on, on ? m_pOnline : nullptr);
     _UpdateControls();
     if (auto* tab = fieldbus::QueryControl<ITab>(GetControl(kTab), IID_ITab)) {
         tab->ShowLogicalPage(1, on);
@@ -443,6 +466,7 @@ int vmPackedWords::ChangeOnlineStatus(UINT online) {
 }
 
 int vmPackedWords::_CleanUpNode() {
+    if (m_pOnlineView) m_pOnlineView->SwitchOnline(FALSE, nullptr);
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
     fieldbus::ReleaseLists({&m_pVariables, &m_pOnline});

@@ -9,6 +9,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/fieldbus/KorBitPack.h"
+#include "projmodel/fieldbus/ModuleWordsView.h"
 
 #include <ctime>
 #include <functional>
@@ -106,11 +107,15 @@ public:
     IPbModule* BlockControl() const { return m_pBlock; }
     TqlNode<>* DragTreeTop() const;
     void PickVariable(int handle);
+    // The "Online Status" tab's words.
+    PackedWordsConnectionCalcObject& OnlineView() { return *m_pOnlineView; }
 
 private:
     UApp3PackedWords* Node() const;
     void BuildDragTree();
     void UpdateAddFlag();
+    // Binds the online view to the registry and the node's bit packer.
+    void BindOnlineView();
     std::time_t Now() const { return m_clock ? m_clock() : std::time(nullptr); }
 
     const PackedWordsKind& m_Kind;
@@ -128,6 +133,7 @@ private:
     Clock m_clock;
     std::unique_ptr<DragTreeModel> m_pDragTree;
     int m_nDragLevel = -1;
+    std::unique_ptr<PackedWordsConnectionCalcObject> m_pOnlineView;
 };
 
 class vmControlWords : public vmPackedWords {

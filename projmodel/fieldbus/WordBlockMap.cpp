@@ -49,8 +49,12 @@ bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, cons
     RegistryIdType a[5] = {};
     for (int i = 0; i < 5 && address[i]; ++i) a[i] = address[i];
     TqlVariant held;
-    if (SUCCEEDED(registry->GetAttribute(a, ATTR_cvxValue, held)) && held.vt == VT_BSTR && held.GetText() == text)
-        return true;
+    if (SUCCEEDED(registry->GetAttribute(a, ATTR_cvxValue, held)) && held.vt == VT_BSTR) {
+        // A short text is held blank-padded to its full length.
+        std::string current = held.GetText();
+        current.erase(current.find_last_not_of(' ') + 1);
+        if (current == text) return true;
+    }
     TqlVariant v(text.c_str());
     return SUCCEEDED(registry->SetAttribute(a, ATTR_cvxValue, v));
 }

@@ -313,11 +313,25 @@ void ZentarRkCommsModuleConfigurationManager::ReadTotalBlockSize(Direction& d) {
     d.total.value = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, d.total.limit));
 }
 
+void ZentarRkCommsModuleConfigurationManager::EnsureDataBlockInstances() {
+    if (!m_pRegistry || !m_AddressPrefix[0]) return;
+    for (int instance = 0; instance < 2; ++instance) {
+        RegistryIdType at[5];
+        BuildAddress(at, instance, kRegBlock);
+        TqlVariant held;
+        if (SUCCEEDED(m_pRegistry->GetAttribute(at, ATTR_cvxValue, held))) continue;
+        RegistryIdType collection[5] = {m_AddressPrefix[0], m_AddressPrefix[1], 0, 0, 0};
+        m_pRegistry->CreateSpecificInstance(collection, static_cast<RegistryIdType>(kDataBlockInstance | 0xFF),
+                                            static_cast<short>(instance));
+    }
+}
+
 void ZentarRkCommsModuleConfigurationManager::ReadFromRegistry() {
     if (!m_pRegistry) {
         m_Send.haveRegBlock = m_Receive.haveRegBlock = false;
         return;
     }
+    EnsureDataBlockInstances();
     for (Direction* d : {&m_Send, &m_Receive}) {
         RegistryIdType at[5];
         BuildAddress(at, d->id, kRegBlock);

@@ -99,6 +99,10 @@ public:
     void WriteMappingParameters(Direction& d);
     void ReadMappingParameters(Direction& d);
     void ReadFromRegistry();
+    // A module just fitted in a slot has no data block instances yet: the
+    // two directions' instances (0 send, 1 receive) are made, or the
+    // module's words could not be kept.
+    void EnsureDataBlockInstances();
     void BuildDefaultParameters();
     static RegistryIdType GetMappingParameterId(int index) {
         return index >= 0 && index <= 9 ? static_cast<RegistryIdType>(kMappingParm1 + index) : 0;

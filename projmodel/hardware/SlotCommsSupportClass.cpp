@@ -62,9 +62,24 @@ SlotCommsSupportClass::SlotCommsSupportClass(vmXol4SlotBase* page) : SlotSupport
         std::string error;
         m_pManager->TryInitialize(ok, error);
     }
+    m_Online.SetRegistry(_GetRegistryInterface());
+    m_Online.SetConfigurationManager(m_pManager.get(), m_pManager ? page->GetSlotRegistryId() : 0);
+    m_Online.Invoke();
+    m_Online.SetOnline(FALSE);
 }
 
-SlotCommsSupportClass::~SlotCommsSupportClass() = default;
+SlotCommsSupportClass::~SlotCommsSupportClass() { m_Online.SwitchOnline(FALSE, nullptr); }
+
+int SlotCommsSupportClass::CleanUpModule() {
+    m_Online.SwitchOnline(FALSE, nullptr);
+    m_pOnlineList = nullptr;
+    return 1;
+}
+
+int SlotCommsSupportClass::PreDelete() {
+    CleanUpModule();
+    return SlotSupportClass::PreDelete();
+}
 
 DragDataNode* SlotCommsSupportClass::ParameterTree() const { return m_pTree ? m_pTree->Top() : nullptr; }
 
@@ -174,6 +189,7 @@ int SlotCommsSupportClass::MapModuleControl(UINT id) {
         list->Release();
         control->SetResourceInstance(m_hResources);
         list->SetPersistence("Xol_CM_Raw");
+        if (m_bOnline) m_Online.SetListControl(list);
         return 1;
     }
     default: return 0;
@@ -480,9 +496,18 @@ int SlotCommsSupportClass::TreeChanged(UINT, DWORD) {
 
 int SlotCommsSupportClass::SetOnline(BOOL online) {
     m_bOnline = online != FALSE;
-    if (!m_pPage || !m_pPage->IsDialogLoaded()) return 0;
+    if (!m_pPage || !m_pPage->IsDialogLoaded()) {
+        m_Online.SwitchOnline(FALSE, nullptr);
+        return 0;
+    }
     auto* tab = QueryControl<ITab>(PageControl(kPages), IID_ITab);
-    if (!tab) return 0;
+    if (!tab) {
+        m_Online.SwitchOnline(FALSE, nullptr);
+        return 0;
+    }
+    // Online the module's words are read into the data list; offline the
+    // list is left before the reading stops.
+    m_Online.SwitchOnline(m_bOnline ? TRUE : FALSE, m_bOnline ? m_pOnlineList : nullptr);
     for (WORD page = 0; page < 4; ++page) {
         const BOOL shown = (page < 2) != m_bOnline ? TRUE : FALSE;
         tab->EnableLogicalPage(page, shown);

@@ -5,8 +5,10 @@
 // master sends and receives; the advanced settings; and, while online, the
 // module's status and its live words. The words are held by the slot's
 // comms-module configuration manager and edited through two module-map
-// controls, one per direction.
+// controls, one per direction, and watched online in the "Online Data"
+// list, which shows the module's live words.
 #pragma once
+#include "projmodel/fieldbus/ModuleWordsView.h"
 #include "projmodel/hardware/SlotSupportClass.h"
 
 #include <memory>
@@ -41,10 +43,13 @@ public:
     void Print(PrintJob* job) override;
     int MapModuleControl(UINT controlId) override;
     int UpdateControls() override;
-    int CleanUpModule() override { return 1; }
+    // The page's controls go: the online data list is left first.
+    int CleanUpModule() override;
+    int PreDelete() override;
     int SetOnline(BOOL online) override;
 
     ZentarRkCommsModuleConfigurationManager* Manager() const { return m_pManager.get(); }
+    CommModuleConnectionCalcObject& OnlineData() { return m_Online; }
     DragDataNode* ParameterTree() const;
     // What the last click in the parameter tree picked: its kind (1 a
     // variable, 3 a drive parameter) and handle (variable handle or drive
@@ -95,6 +100,8 @@ private:
     std::unique_ptr<DragTreeModel> m_pTree;
     ITreeList* m_pTreeControl = nullptr;
     std::unique_ptr<ZentarRkCommsModuleConfigurationManager> m_pManager;
+    // After the manager: it goes first, while the blocks it labels are there.
+    CommModuleConnectionCalcObject m_Online;
     bool m_bProfibus = false;
     bool m_bOnline = false;
 };

@@ -1,12 +1,15 @@
-// The DeviceNet connection view and the Profibus online data view over a
+// The DeviceNet connection view and the online word views (Profibus,
+// EtherNet/IP, option comms module, packed control and status words) over a
 // small registry. The connection view: the rows and their
 // state texts, the network and module lights by status, the connection
 // lights by state, offline lights, and changes made on another thread that
 // reach the rows and lights only when the GUI thread runs; going offline
 // and destruction while changes are queued leave nothing behind.
 #include "projmodel/fieldbus/DnConnectionCalcObject.h"
+#include "projmodel/fieldbus/KorBitPack.h"
 #include "projmodel/fieldbus/ModuleBlobMap.h"
 #include "projmodel/fieldbus/ModuleWordsView.h"
+#include "projmodel/fieldbus/ZentarRkCommsModuleConfigurationManager.h"
 #include "viewkit/ITreeList.h"
 #include "tests/corelib/FakeRegistry.h"
 #include "tests/viewkit/FakeLed.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -283,6 +287,179 @@ TEST_F(DnConnection, EthernetWordsByTheModulesAndThePagesWordSwap) {
         view.SetListControl(nullptr);
     }
     EXPECT_EQ(view.Root()->ElementAt(0).GetValue(), "Produced");
+}
+
+}  // namespace
+
+// ---- the option comms-module view and the packed words' views ----
+
+namespace {
+
+// The comms module's send words: a block of module variables, a block of
+// drive parameters that numbers its words on, and a block that starts
+// again; the raw data of data block instance 0, high byte first.
+TEST_F(DnConnection, CommsModuleWordsAreLabelledByTheirBlocksAndChangeOnlyOnTheGuiThread) {
+    reg.registryType = REG_XOL4;
+    const Address send = Addr({20580, 20888, 0x9700, 0x2330}), receive = Addr({20580, 20888, 0x9701, 0x2330});
+    CByteArray sendBytes{0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B}, receiveBytes;
+    TqlVariant v;
+    v = &sendBytes;
+    reg.Add(send).attrs[ATTR_cvxValue] = v;
+    v = &receiveBytes;
+    reg.Add(receive).attrs[ATTR_cvxValue] = v;
+    reg.variables.vars[5].attrs[ATTR_cvxUserAddr] = "Var.Var5";
+    XolProfibus manager(20580);  // unbound: its blocks are set as the slot page edits them
+    ModuleList& blocks = manager.Send().blocks;
+    blocks.assign(3, tagModuleBlock{});
+    blocks[0].caption = "Vireo Parameters";
+    blocks[0].SetWordCount(2);
+    blocks[0].words[1].type = kModWord32First;
+    blocks[0].words[1].handle = 5;
+    blocks[0].words[2].type = kModWord32Second;
+    blocks[1].caption = "Rk Parameters";
+    blocks[1].contentType = 1;
+    blocks[1].continueNumbering = 1;
+    blocks[1].SetWordCount(1);
+    blocks[1].words[1].type = kModWord16;
+    blocks[1].words[1].handle = 0;  // the first row of the drive's menu parameters
+    blocks[2].contentType = 2;
+    blocks[2].SetWordCount(2);
+    blocks[2].words[2].type = kModWord16;
+    manager.Receive().blocks.clear();
+
+    auto view = std::make_unique<CommModuleConnectionCalcObject>();
+    view->SetRegistry(&reg);
+    view->SetConfigurationManager(&manager, 20580);
+    EXPECT_EQ(view->Invoke(), 1);
+    view->SetOnline(FALSE);
+    view->SetOnline(TRUE);
+    FakeList list;
+    view->SetListControl(&list);
+    ASSERT_NE(view->Root(), nullptr);
+    EXPECT_EQ(view->Root()->ElementAt(0).GetValue(), "Master Send Data");
+    ASSERT_NE(view->Root()->GetNext(), nullptr);
+    EXPECT_EQ(view->Root()->GetNext()->ElementAt(0).GetValue(), "Master Receive Data");
+    const auto& records = view->Records(0);
+    ASSERT_EQ(records.size(), 4u);
+    const CLibraDB drive;
+    char driveRow[200];
+    std::snprintf(driveRow, sizeof driveRow, "Word 2 - [%d.%2.2d] %s", drive.GetMenu(0), drive.GetParm(0),
+                  drive.GetName(0));
+    // Blocks 0 and 1 number on (words 0-1, then 2); block 2 starts again and
+    // names its words by their place in the block.
+    const std::vector<std::string> texts = {"Word 0-1 - Var.Var5", driveRow, "Word 0", "Word 1"};
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(records[i].row->ElementAt(0).GetValue(), texts[i]) << i;
+    TqlNode<>* firstBlock = view->Root()->GetChild();
+    ASSERT_NE(firstBlock, nullptr);
+    EXPECT_EQ(firstBlock->ElementAt(0).GetValue(), "Vireo Parameters");
+    ASSERT_NE(firstBlock->GetNext(), nullptr);
+    ASSERT_NE(firstBlock->GetNext()->GetNext(), nullptr);
+    EXPECT_EQ(firstBlock->GetNext()->GetNext()->ElementAt(0).GetValue(), "Block #2");
+    // The bytes 01 02 03 04 are one 32-bit word, high byte first, no swap;
+    // the data ends before the last word, which keeps its text.
+    EXPECT_EQ(records[0].row->ElementAt(1).GetValue(), "0x01020304");
+    EXPECT_EQ(records[1].row->ElementAt(1).GetValue(), "0x0A0B");
+    EXPECT_EQ(records[1].row->ElementAt(2).GetValue(), "2571");
+    EXPECT_EQ(records[3].row->ElementAt(1).GetValue(), "0x0000");
+
+    // A change on the registry's thread reaches the rows when the GUI thread runs.
+    std::thread([&] {
+        sendBytes = {0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B, 0x00, 0x07, 0x80, 0x01};
+        TqlVariant changed;
+        changed = &sendBytes;
+        reg.Add(send).Set(nullptr, ATTR_cvxValue, changed);
+    }).join();
+    EXPECT_EQ(records[2].row->ElementAt(1).GetValue(), "0x0000") << "not before the GUI thread runs";
+    Pump();
+    EXPECT_EQ(view->Records(0)[2].row->ElementAt(1).GetValue(), "0x0007");
+    EXPECT_EQ(view->Records(0)[3].row->ElementAt(1).GetValue(), "0x8001");
+
+    // Going offline with a change queued, then destruction, leave nothing subscribed.
+    std::thread([&] {
+        TqlVariant changed;
+        changed = &sendBytes;
+        reg.Add(send).Set(nullptr, ATTR_cvxValue, changed);
+    }).join();
+    view->SwitchOnline(FALSE, nullptr);
+    view.reset();
+    Pump();
+    for (const auto& [address, node] : reg.nodes) EXPECT_TRUE(node->subs.empty());
+
+    // Another object than a slot's: no publishers, no rows.
+    CommModuleConnectionCalcObject elsewhere;
+    elsewhere.SetRegistry(&reg);
+    elsewhere.SetConfigurationManager(&manager, 20579);
+    EXPECT_EQ(elsewhere.Invoke(), 0);
+    elsewhere.SwitchOnline(TRUE, &list);
+    EXPECT_FALSE(elsewhere.IsOnline());
+    EXPECT_EQ(elsewhere.Root(), nullptr);
+    elsewhere.SwitchOnline(FALSE, nullptr);
+}
+
+// Word n of the packed words shows "Value" of word instance n: Hex, Dec and
+// each bit in the Binary column of its bit row.
+TEST_F(DnConnection, PackedWordsShowEachWordAndItsBitsFromTheGuiThread) {
+    reg.variables.vars[9].attrs[ATTR_cvxUserAddr] = "Bit.Bit9";
+    KorBitPack pack;  // unbound: two control words and one status word
+    pack.SetWordCount(KorBitPack::kControlWords, 2, FALSE);
+    pack.SetWordCount(KorBitPack::kStatusWords, 1, FALSE);
+    pack.GetControlWords().front().words[1].bits[3].handle = 9;
+    auto word = [](RegistryIdType object, RegistryIdType instance) {
+        return Addr({KorBitPack::kObject, object, instance, 0x219B});
+    };
+    Set(word(KorBitPack::kControl, 0xAB00), 0x8001);
+    Set(word(KorBitPack::kControl, 0xAB01), 0);
+    Set(word(KorBitPack::kStatus, 0xAA00), 0x0010);
+
+    auto control = std::make_unique<ControlWordConnectionCalcObject>();
+    control->SetRegistry(&reg);
+    control->SetBitPack(&pack);
+    control->Invoke();
+    control->SwitchOnline(TRUE, nullptr);
+    FakeList list;
+    control->SetListControl(&list);
+    ASSERT_NE(control->Root(), nullptr);
+    EXPECT_EQ(control->Root()->ElementAt(0).GetValue(), "Packed Bits Control Words");
+    ASSERT_EQ(control->Records(0).size(), 2u);
+    TqlNode<>* w0 = control->Records(0)[0].row;
+    EXPECT_EQ(w0->ElementAt(0).GetValue(), "Word 0");
+    EXPECT_EQ(w0->ElementAt(2).GetValue(), "0x8001");
+    EXPECT_EQ(w0->ElementAt(3).GetValue(), "32769");
+    std::vector<std::string> bits, names;
+    for (TqlNode<>* b = w0->GetChild(); b; b = b->GetNext()) {
+        bits.push_back(b->ElementAt(1).GetValue());
+        names.push_back(b->ElementAt(0).GetValue());
+    }
+    ASSERT_EQ(bits.size(), 16u);
+    EXPECT_EQ(bits[0], "1");
+    EXPECT_EQ(bits[1], "0");
+    EXPECT_EQ(bits[15], "1");
+    EXPECT_EQ(names[3], "Bit 3 - Bit.Bit9");
+    EXPECT_EQ(names[4], "Bit 4 - NA");
+    EXPECT_EQ(control->Records(0)[1].row->ElementAt(0).GetValue(), "Word 1");
+
+    // Word 1 changes on the registry's thread; the rows follow on the GUI thread.
+    std::thread([&] { Set(word(KorBitPack::kControl, 0xAB01), 0x0002); }).join();
+    TqlNode<>* w1 = control->Records(0)[1].row;
+    EXPECT_EQ(w1->ElementAt(2).GetValue(), "0x0000");
+    Pump();
+    EXPECT_EQ(w1->ElementAt(2).GetValue(), "0x0002");
+    EXPECT_EQ(w1->GetChild()->GetNext()->ElementAt(1).GetValue(), "1");
+    std::thread([&] { Set(word(KorBitPack::kControl, 0xAB00), 0); }).join();
+    control->SwitchOnline(FALSE, nullptr);
+    control.reset();
+    Pump();
+
+    StatusWordConnectionCalcObject status;
+    status.SetRegistry(&reg);
+    status.SetBitPack(&pack);
+    status.SwitchOnline(TRUE, &list);
+    ASSERT_NE(status.Root(), nullptr);
+    EXPECT_EQ(status.Root()->ElementAt(0).GetValue(), "Packed Bits Status Words");
+    ASSERT_EQ(status.Records(0).size(), 1u);
+    EXPECT_EQ(status.Records(0)[0].row->ElementAt(2).GetValue(), "0x0010");
+    status.SwitchOnline(FALSE, nullptr);
+    for (const auto& [address, node] : reg.nodes) EXPECT_TRUE(node->subs.empty());
 }
 
 }  // namespace

@@ -106,6 +106,22 @@ TEST_F(EthernetPage, BlocksAndExplicitMessagesFromTheProjectTree) {
         page->Press(vmEthernet::kAddConsumedBlock);
     }
     EXPECT_EQ(map.GetSendTotal(), 96);
+    // The word counts are texts in the project (held at their full length,
+    // blank-padded), read back and shown as written.
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"Ethernet.EthernetModules.cvxSendWordCount", "96/122"},
+                                     {"Ethernet.EthernetModules.cvxRecvWordCount", "0/122"}}) {
+        TqlVariant count;
+        ASSERT_EQ(Reg()->GetAttribute(name, ATTR_cvxValue, count), S_OK) << name;
+        std::string held = count.GetText();
+        held.erase(held.find_last_not_of(' ') + 1);
+        EXPECT_EQ(held, text) << name;
+    }
+    std::string shown = "<none>";
+    EXPECT_TRUE(Until([&] {
+        for (QLineEdit* e : pv.frame.findChildren<QLineEdit*>())
+            if (e->property("ctrlId").toInt() == 40958) shown = e->text().toStdString();
+        return shown == "96/122";
+    })) << shown;
     EXPECT_FALSE(page->IsButtonEnabled(vmEthernet::kAddConsumedBlock));
     page->Choose(vmEthernet::kConsumedSize, 16);
     page->Press(vmEthernet::kAddConsumedBlock);

@@ -5,11 +5,14 @@
 // variables tree onto a Profibus module and an Ethernet block, each project
 // is downloaded to a drive that reports its module, and online the DeviceNet
 // page's lights and connections table follow the drive's module and
-// connections and the Profibus data view holds a row per mapped word. An
-// upload into a second new project of each kind brings its map back equal.
+// connections, the Profibus data view shows the words the drive's module
+// exchanges, and the packed control and status words' "Online Status" shows
+// the drive's words. An upload into a second new project of each kind
+// brings its map back equal.
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/fieldbus/ModuleBlobMap.h"
+#include "projmodel/fieldbus/PackedWords.h"
 #include "projmodel/fieldbus/UApp3Dn.h"
 #include "projmodel/fieldbus/UApp3Ethernet.h"
 #include "projmodel/fieldbus/UApp3Pb.h"
@@ -229,6 +232,12 @@ protected:
         if (!page || !ProcessUntil([&] { return page->LoadedMask() == Page::kComplete; }, 10000)) return nullptr;
         return page;
     }
+    // The Hex text of a word row of an online word view.
+    static std::string Hex(const ModuleWordsView& view, int direction, size_t record, size_t column = 1) {
+        const auto& records = view.Records(direction);
+        return record < records.size() && records[record].row ? records[record].row->ElementAt(column).GetValue()
+                                                               : std::string("<no row>");
+    }
     bool Online(ZentarBaseDoc& doc, UINT on) {
         if (doc.GetRegistry()->SetOnlineStatus(static_cast<int>(on)) != S_OK) return false;
         return ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == on; }, 10000);
@@ -325,10 +334,26 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     Shot("fieldbus_program_profibus_dropped");
     const CByteArray pbBlob = ModuleBlob(*pbDoc, ZentarProfibus::kProfibus, ZentarProfibus::kModules);
     EXPECT_GT(pbBlob.size(), 8u) << "the drop is written to the assignments";
+    // Packed bits on, two control words and one status word.
+    UApp3PackedWords* wordsNode = nullptr;
+    auto* words = PageOf<UApp3PackedWords, vmPackedWords>(*pbDoc, UAppNodeBase::idControlWords, wordsNode);
+    ASSERT_NE(words, nullptr);
+    TqlVariant on(1L);
+    words->SetAttribute(vmPackedWords::kEnable, ATTR_cvxValue, on);
+    ASSERT_EQ(words->ChangeCount(2), 1);
+    words = PageOf<UApp3PackedWords, vmPackedWords>(*pbDoc, UAppNodeBase::idStatusWords, wordsNode);
+    ASSERT_NE(words, nullptr);
+    ASSERT_EQ(words->ChangeCount(1), 1);
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*pbDoc, 0x04, 0x02));
     boxes.clear();
     ASSERT_TRUE(DownloadTo(*pbDoc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
+    // The drive's module exchanges words: the master sends 1234 5678 and
+    // receives 9ABC DEF0; the first control word is 8001, the status word 0010.
+    ASSERT_NO_FATAL_FAILURE(Hold(*pbDoc, {0x503B, 0x5151, 0x21F7}, "12345678"));
+    ASSERT_NO_FATAL_FAILURE(Hold(*pbDoc, {0x503B, 0x5151, 0x21F8}, "9ABCDEF0"));
+    ASSERT_NO_FATAL_FAILURE(Hold(*pbDoc, {0x5201, 0x5202, 0xAB00, 0x219B}, "8001"));
+    ASSERT_NO_FATAL_FAILURE(Hold(*pbDoc, {0x5201, 0x5203, 0xAA00, 0x219B}, "0010"));
     ASSERT_TRUE(Online(*pbDoc, 1));
     pb = dynamic_cast<vmPb*>(Choose(*pbDoc, pbNode));
     ASSERT_NE(pb, nullptr);
@@ -337,7 +362,32 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_EQ(pb->OnlineData().Records(1).size(), 2u);
     ASSERT_NE(pb->OnlineData().Root(), nullptr);
     EXPECT_EQ(pb->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
+    EXPECT_TRUE(ProcessUntil([&] {
+        return Hex(pb->OnlineData(), 0, 0) == "0x1234" && Hex(pb->OnlineData(), 0, 1) == "0x5678" &&
+               Hex(pb->OnlineData(), 1, 0) == "0x9ABC" && Hex(pb->OnlineData(), 1, 1) == "0xDEF0";
+    }, 15000)) << Hex(pb->OnlineData(), 0, 0) << " " << Hex(pb->OnlineData(), 1, 1);
+    EXPECT_TRUE(ShowTab(*pbDoc, "Online Data"));
     Shot("fieldbus_program_profibus_online");
+
+    // The control and status words' "Online Status" tabs: word 0 with its bits.
+    struct WordsCase {
+        UAppNodeBase::enumTypeID node;
+        size_t rows;
+        const char* first;
+        const char* shot;
+    } cases[] = {{UAppNodeBase::idControlWords, 2, "0x8001", "fieldbus_program_control_words_online"},
+                 {UAppNodeBase::idStatusWords, 1, "0x0010", "fieldbus_program_status_words_online"}};
+    for (const WordsCase& c : cases) {
+        SCOPED_TRACE(c.shot);
+        words = PageOf<UApp3PackedWords, vmPackedWords>(*pbDoc, c.node, wordsNode);
+        ASSERT_NE(words, nullptr);
+        EXPECT_TRUE(words->OnlineView().IsOnline());
+        ASSERT_EQ(words->OnlineView().Records(0).size(), c.rows);
+        EXPECT_TRUE(ProcessUntil([&] { return Hex(words->OnlineView(), 0, 0, 2) == c.first; }, 15000))
+            << Hex(words->OnlineView(), 0, 0, 2);
+        EXPECT_TRUE(ShowTab(*pbDoc, "Online Status"));
+        Shot(c.shot);
+    }
     ASSERT_TRUE(Online(*pbDoc, 0));
 
     // A second new Kor-3PB project's Device > Upload brings the modules and

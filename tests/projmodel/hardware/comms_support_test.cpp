@@ -52,6 +52,11 @@ TEST_F(CommsSupport, TheDeviceNetPageAndItsSettings) {
     ASSERT_NE(Support(1), nullptr);
     ASSERT_NE(Support(1)->Manager(), nullptr);
     EXPECT_EQ(PageDialogs(S::kPages), (std::vector<UINT>{4231, 4237, 4236, 4232}));
+    // The module just fitted gets its two data block instances, which keep
+    // its words (send, receive).
+    for (RegistryIdType instance : {0x9700, 0x9701}) EXPECT_NE(At({20580, 20888, instance, 0x231B}), -12345) << instance;
+    EXPECT_TRUE(Support(1)->Manager()->Send().haveRegBlock);
+    EXPECT_TRUE(Support(1)->Manager()->Receive().haveRegBlock);
     for (UINT map : {S::kSendMap, S::kReceiveMap, S::kParameterTree}) EXPECT_NE(Page(1)->GetControl(map), nullptr) << map;
     // The parameter tree ends with the host drive's parameters by menu.
     DragDataNode* tree = Support(1)->ParameterTree();
@@ -133,12 +138,20 @@ TEST_F(CommsSupport, DriveWordsChangeTheirDirectionsTotalsAndOnlineSwapsThePages
     TqlVariant total;
     ASSERT_EQ(Page(1)->GetAttribute(S::kSendTotal, ATTR_cvxValue, total), 1);
     EXPECT_EQ(total.GetText(), ZentarRkCommsModuleConfigurationManager::TotalText(support->Manager()->Send()));
-    // Online: the status and data pages, the address read-only.
+    // Online: the status and data pages, the address read-only, and the
+    // data list shows a row per word of the module's blocks.
     EXPECT_EQ(support->SetOnline(TRUE), 1);
     EXPECT_FALSE(Enabled(Page(1), S::kAddress));
     EXPECT_FALSE(Enabled(Page(1), S::kEndian));
+    EXPECT_TRUE(support->OnlineData().IsOnline());
+    ASSERT_NE(support->OnlineData().Root(), nullptr);
+    EXPECT_EQ(support->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
+    size_t sendWords = 0;
+    for (const tagModuleBlock& b : support->Manager()->Send().blocks) sendWords += static_cast<size_t>(b.Words());
+    EXPECT_EQ(support->OnlineData().Records(0).size(), sendWords);
     EXPECT_EQ(support->SetOnline(FALSE), 1);
     EXPECT_TRUE(Enabled(Page(1), S::kAddress));
+    EXPECT_FALSE(support->OnlineData().IsOnline());
 }
 
 TEST_F(CommsSupport, TheReportNumbersContinuedBlocksOn) {

@@ -10,6 +10,8 @@
 #include "platform/profile.h"
 #include "platform/serialport.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/fieldbus/FieldbusPage.h"
+#include "projmodel/hardware/SlotCommsSupportClass.h"
 #include "projmodel/hardware/SlotEthernetSupportClass.h"
 #include "projmodel/hardware/UApp3Slot.h"
 #include "projmodel/hardware/Xol4PID.h"
@@ -28,6 +30,7 @@
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/ITab.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 #include "zentar/family/CmpFamilyDoc.h"
@@ -200,6 +203,77 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
     EXPECT_EQ(value("MotorAxis.ModuleGainsEnable"), 0);
     EXPECT_NE(value("RkDrive.UserGainsEnable"), 0);
     Shot(app.Frame(), "hardware_program_drive_encoder_online");
+
+    doc->DisconnectFromDevice(FALSE);
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// A Profibus module fitted in Slot 1 online: the module page's "Online Data"
+// shows the words that the drive's module exchanges with its master.
+TEST_F(HardwareProgram, AProfibusModuleInASlotShowsTheDrivesWordsOnline) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxHardwareWords-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 760);
+    auto* doc = dynamic_cast<CmpFamilyDoc*>(
+        NewProjectThroughMenu(app, FindTemplate(app, kRkTemplate), QStringLiteral("Ostrel Rk Setup")));
+    ASSERT_NE(doc, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    CoRegistry& reg = doc->GetCoRegistry();
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc->GetRegistry()->GetInterfaceRev(rev, base);
+    ASSERT_TRUE(doc->_SetAddress(1));
+    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"})
+        Device(reg, name, static_cast<int>(rev));
+    Device(reg, "ProductRevInfo.PreventUpload", 0);
+    TqlVariant sequence;
+    ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+    Device(reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    DriveParam(17, 51, static_cast<int>(rev));
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
+    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+
+    // The drive's module: the master sends 1234 5678 ... and receives 9ABC ...
+    // (the raw data of data block instances 0 and 1 under the slot).
+    std::string sendData = "12345678", receiveData = "9abc";
+    sendData.resize(128, '0');
+    receiveData.resize(128, '0');
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20580,20888,38656,9008],"value":")" + sendData + "\"}"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20580,20888,38657,9008],"value":")" + receiveData + "\"}"));
+
+    // Slot 1's page from the tree; the user fits a Profibus module there.
+    auto* slot1 = dynamic_cast<UApp3SlotBase*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idSlot1));
+    ASSERT_NE(slot1, nullptr);
+    ASSERT_TRUE(Click(view, uapp, slot1));
+    vmXol4SlotBase* page = slot1->SlotPage();
+    ASSERT_NE(page, nullptr);
+    TqlVariant profibus(7L);
+    ASSERT_EQ(page->SetAttribute(41199, ATTR_cvxValue, profibus), 1);
+    auto* support = dynamic_cast<SlotCommsSupportClass*>(page->GetSupport());
+    ASSERT_NE(support, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return support->OnlineData().IsOnline() && support->OnlineData().Root(); }, 10000));
+    auto hex = [&](int direction, size_t record) {
+        const auto& records = support->OnlineData().Records(direction);
+        return record < records.size() ? records[record].row->ElementAt(1).GetValue() : std::string("<no row>");
+    };
+    EXPECT_TRUE(ProcessUntil([&] { return hex(0, 0) == "0x1234" && hex(0, 1) == "0x5678" && hex(1, 0) == "0x9ABC"; },
+                             15000))
+        << hex(0, 0) << " " << hex(0, 1) << " " << hex(1, 0)
+    EXPECT_EQ(support->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
+    if (auto* tab = fieldbus::QueryControl<ITab>(page->GetControl(SlotCommsSupportClass::kPages), IID_ITab)) {
+        tab->SelectLogicalPage(3);  // "Online Data", as a click on its tab
+        tab->Release();
+    }
+    Shot(app.Frame(), "hardware_program_profibus_online_data");
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     doc->DisconnectFromDevice(FALSE);
     app.CloseAllDocuments(TRUE);
