@@ -11,12 +11,11 @@
 // the refresh runs there. Going offline and destruction first unsubscribe,
 // then wait for a notification being delivered, so none outlives the view.
 #pragma once
+#include "corelib/CLibraDB.h"
 #include "corelib/KorBaseCalculationObject.h"
 #include "corelib/TqlNode.h"
 #include "platform/winmsg.h"
 #include "viewkit/editors/ModuleBlock.h"
-
-#include "corelib/CLibraDB.h"
 
 #include <functional>
 #include <memory>

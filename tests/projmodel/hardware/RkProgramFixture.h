@@ -11,6 +11,7 @@
 #include "projmodel/CUApp.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
 #include "trace/Utils.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "zentar/ZentarView.h"
@@ -63,6 +64,27 @@ protected:
     }
     void Ini(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
+    }
+    // The drive holds the project's module and application at the project's
+    // revision; Path Change and Reconnect take the project online.
+    void TakeOnline(AServerApp& app, CmpFamilyDoc& doc) {
+        CoRegistry& reg = doc.GetCoRegistry();
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        doc.GetRegistry()->GetInterfaceRev(rev, base);
+        const int moduleRev = static_cast<int>(rev);
+        ASSERT_TRUE(doc._SetAddress(1));
+        for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"})
+            SetSimValue(sim, reg, name, moduleRev);
+        SetSimValue(sim, reg, "ProductRevInfo.PreventUpload", 0);
+        TqlVariant sequence;
+        ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+        SetSimValue(sim, reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":)" + std::to_string(moduleRev) + "}"));
+        app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
+        app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
+        ASSERT_TRUE(doc.IsConnected()) << AllBoxes();
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
     }
     std::string AllBoxes() const {
         std::string s;

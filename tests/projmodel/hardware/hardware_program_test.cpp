@@ -101,24 +101,9 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
                   rows.end())
             << slot;
 
-    // The drive holds the project's module and application.
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    doc->GetRegistry()->GetInterfaceRev(rev, base);
-    const int moduleRev = static_cast<int>(rev);
-    ASSERT_TRUE(doc->_SetAddress(1));
-    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"}) Device(reg, name, moduleRev);
-    Device(reg, "ProductRevInfo.PreventUpload", 0);
-    TqlVariant sequence;
-    ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    Device(reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    DriveParam(17, 51, moduleRev);
-
-    // Path Change, then Reconnect: the project goes online.
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+    // The drive holds the project's module and application; Path Change,
+    // then Reconnect: the project goes online.
+    ASSERT_NO_FATAL_FAILURE(TakeOnline(app, *doc));
     // Neither File > New nor going online asks the user anything.
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     boxes.clear();
@@ -222,24 +207,9 @@ TEST_F(HardwareProgram, AProfibusModuleInASlotShowsTheDrivesWordsOnline) {
         NewProjectThroughMenu(app, FindTemplate(app, kRkTemplate), QStringLiteral("Ostrel Rk Setup")));
     ASSERT_NE(doc, nullptr);
     CUApp* uapp = doc->GetUApp();
-    CoRegistry& reg = doc->GetCoRegistry();
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    doc->GetRegistry()->GetInterfaceRev(rev, base);
-    ASSERT_TRUE(doc->_SetAddress(1));
-    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"})
-        Device(reg, name, static_cast<int>(rev));
-    Device(reg, "ProductRevInfo.PreventUpload", 0);
-    TqlVariant sequence;
-    ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    Device(reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    DriveParam(17, 51, static_cast<int>(rev));
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(TakeOnline(app, *doc));
 
     // The drive's module: the master sends 1234 5678 ... and receives 9ABC ...
     // (the raw data of data block instances 0 and 1 under the slot).
@@ -266,7 +236,7 @@ TEST_F(HardwareProgram, AProfibusModuleInASlotShowsTheDrivesWordsOnline) {
     };
     EXPECT_TRUE(ProcessUntil([&] { return hex(0, 0) == "0x1234" && hex(0, 1) == "0x5678" && hex(1, 0) == "0x9ABC"; },
                              15000))
-        << hex(0, 0) << " " << hex(0, 1) << " " << hex(1, 0)
+        << hex(0, 0) << " " << hex(0, 1) << " " << hex(1, 0);
     EXPECT_EQ(support->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
     if (auto* tab = fieldbus::QueryControl<ITab>(page->GetControl(SlotCommsSupportClass::kPages), IID_ITab)) {
         tab->SelectLogicalPage(3);  // "Online Data", as a click on its tab

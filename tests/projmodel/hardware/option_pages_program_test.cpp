@@ -71,21 +71,7 @@ TEST_F(OptionPagesProgram, ANewRkProjectEditsTheModulesPagesOnline) {
     ASSERT_NE(view, nullptr);
 
     // The drive holds the project's module; Path Change and Reconnect.
-    RevEnum rev = REV_0;
-    unsigned short base = 0;
-    doc->GetRegistry()->GetInterfaceRev(rev, base);
-    const int moduleRev = static_cast<int>(rev);
-    ASSERT_TRUE(doc->_SetAddress(1));
-    for (const char* name : {"ProductRevInfo.FWMaxRegRev", "ProductRevInfo.UserAppRegRev"}) SetSimValue(sim, reg, name, moduleRev);
-    SetSimValue(sim, reg, "ProductRevInfo.PreventUpload", 0);
-    TqlVariant sequence;
-    ASSERT_EQ(reg.GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    SetSimValue(sim, reg, "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":)" + std::to_string(moduleRev) + "}"));
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
-    app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(TakeOnline(app, *doc));
     boxes.clear();
     UAppNodeBase* root = uapp->GetUappRoot();
 
