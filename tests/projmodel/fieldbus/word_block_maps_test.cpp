@@ -418,6 +418,13 @@ TEST_F(ModuleMaps, ProfibusWorkedExamples) {
     pbBlob.clear();
     again.DeleteSendModule(99);
     EXPECT_FALSE(pbBlob.empty());
+
+    // The registry holds a short text blank-padded: a send that changes no
+    // total leaves the count as it is held.
+    const Address sendCount = Addr({ZentarProfibus::kProfibus, ZentarProfibus::kModules, ModuleBlobMap::kSendWordCount});
+    reg.Add(sendCount).attrs[ATTR_cvxValue] = "2/122   ";
+    ASSERT_EQ(again.SendToRegistry(), TRUE);
+    EXPECT_EQ(Text(ZentarProfibus::kProfibus, ZentarProfibus::kModules, ModuleBlobMap::kSendWordCount), "2/122   ");
 }
 
 TEST_F(ModuleMaps, MalformedBlobsLoadWhatFitsAndSaySo) {
