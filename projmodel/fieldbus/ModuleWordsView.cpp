@@ -63,6 +63,15 @@ const CalcPublisherItem kStatusWordTable[] = {
 };
 #undef PW_ROW
 
+// "Word n - address" or, for a 32-bit variable, "Word n-n+1 - address".
+std::string VariableWordText(const std::function<std::string(int)>& userAddress, const ModuleWord& w, int number,
+                             bool wide) {
+    char text[300];
+    if (wide) std::snprintf(text, sizeof text, "Word %d-%d - %s", number, number + 1, userAddress(w.handle).c_str());
+    else std::snprintf(text, sizeof text, "Word %d - %s", number, userAddress(w.handle).c_str());
+    return text;
+}
+
 // Rows shown open when the list loads them (the tree list's attribute 9 of
 // column 0): the roots and the blocks, so that the words show at once.
 void ShowOpen(TqlNode<>* row) {
@@ -138,12 +147,7 @@ void ModuleWordsView::AddBlockRows(TqlNode<>* parent, const tagModuleBlock& bloc
                                    std::vector<Lookup>& records,
                                    const std::function<std::string(int)>& userAddress) {
     const WordText text = [&userAddress](const ModuleWord& w, int number, int, bool wide) {
-        char buffer[300];
-        if (wide)
-            std::snprintf(buffer, sizeof buffer, "Word %d-%d - %s", number, number + 1, userAddress(w.handle).c_str());
-        else
-            std::snprintf(buffer, sizeof buffer, "Word %d - %s", number, userAddress(w.handle).c_str());
-        return std::string(buffer);
+        return VariableWordText(userAddress, w, number, wide);
     };
     AddWordRows(parent, block, first, records, text, userAddress);
 }
@@ -411,13 +415,10 @@ void CommModuleConnectionCalcObject::BuildRows() {
             ShowOpen(blockRow);
             const int content = block.contentType;
             const WordText text = [this, content, &name](const ModuleWord& w, int n, int at, bool wide) {
-                char buffer[300];
-                if (content == 0) {
-                    if (wide) std::snprintf(buffer, sizeof buffer, "Word %d-%d - %s", n, n + 1, name(w.handle).c_str());
-                    else std::snprintf(buffer, sizeof buffer, "Word %d - %s", n, name(w.handle).c_str());
-                } else if (content == 1) {
-                    return DriveWordText(w, n, wide);
-                } else if (wide) {
+                if (content == 0) return VariableWordText(name, w, n, wide);
+                if (content == 1) return DriveWordText(w, n, wide);
+                char buffer[32];
+                if (wide) {
                     std::snprintf(buffer, sizeof buffer, "Word %d-%d", at, at + 1);
                 } else {
                     std::snprintf(buffer, sizeof buffer, "Word %d", at);
