@@ -401,7 +401,10 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
     int resyncs = 0;
 
 restart:
-    for (size_t offset = 0, first = 1; first || offset < message.size(); first = 0) {
+    // The device takes a block shorter than the block size as the end of a
+    // message: a message of whole blocks ends with an empty block.
+    bool lastFull = false;
+    for (size_t offset = 0, first = 1; first || offset < message.size() || lastFull; first = 0) {
         CPoint ids = _GetNextBlockID();
         size_t n = std::min(blockSize, message.size() - offset);
         std::vector<BYTE> packet;
@@ -478,6 +481,7 @@ restart:
             return E_FAIL;
         }
         offset += n;
+        lastFull = n == blockSize;
     }
     return S_OK;
 }

@@ -30,6 +30,7 @@ enum : RegistryIdType {
     RID_RegistryRevision = 0x21C3,
     RID_PreventUpload = 0x2192,
     RID_Slot1ModuleType = 0x2216,
+    RID_Slot2ModuleType = 0x2217,
     RID_Slot3ModuleType = 0x2218,
     RID_UserAppRegRev = 0x2274,
     RID_cvxDoneSwapingSlots = 0x2400,

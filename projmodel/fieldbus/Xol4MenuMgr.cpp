@@ -123,7 +123,7 @@ void Xol4MenuMgr::GetParameterRange(int handle, uint32_t& low, uint32_t& high) c
 
 int Xol4MenuMgr::GetDriveSetting(int slot) const {
     static constexpr RegistryIdType kHardware = 0x5042;
-    static constexpr RegistryIdType kSlots[] = {0x2216, 0x2528, 0x2218};
+    static constexpr RegistryIdType kSlots[] = {0x2216, 0x2217, 0x2218};
     if (slot < 1 || slot > 3) return 0;
     const RegistryIdType at[5] = {kHardware, kSlots[slot - 1], 0, 0, 0};
     int64_t v = 0;

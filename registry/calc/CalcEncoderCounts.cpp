@@ -12,7 +12,7 @@ namespace {
 constexpr RegistryIdType kAxis = 0x5006, kMasterEncoder = 0x5200, kRkDrive = 0x5045, kHardware = 0x5042,
                          kVirtualMaster = 0x50BD, kRkDriveEncoder = 0x507F, kSlots[3] = {0x5064, 0x5065, 0x5066};
 constexpr RegistryIdType kMotorCounts = 0x226F, kMasterCounts = 0x226E, kSpeedFeedbackSelector = 0x221B,
-                         kSlotTypes[3] = {0x2216, 0x2528, 0x2218}, kCharLength = 0x2017, kCharDistance = 0x212F,
+                         kSlotTypes[3] = {0x2216, 0x2217, 0x2218}, kCharLength = 0x2017, kCharDistance = 0x212F,
                          kLinesPerRev = 0x2134, kEncoderType = 0x21CF, kSlotModuleType = 0x2234;
 constexpr uint32_t XOL4 = 0x4;
 constexpr int kSlotCount = 3;

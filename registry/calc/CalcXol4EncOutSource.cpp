@@ -9,7 +9,7 @@ CALDX_IMPLEMENT_SERIAL(CalcXol4EncOutSource, KorBaseCalculationObject, 0xFFFF)
 namespace {
 const bool kRegistered = RegisterCalcClass<CalcXol4EncOutSource>(69);
 
-constexpr RegistryIdType kHardware = 0x5042, kDoneSwapping = 0x2400, kSlotTypes[3] = {0x2216, 0x2528, 0x2218};
+constexpr RegistryIdType kHardware = 0x5042, kDoneSwapping = 0x2400, kSlotTypes[3] = {0x2216, 0x2217, 0x2218};
 constexpr RegistryIdType kSlots[3] = {0x5064, 0x5065, 0x5066}, kOutputSource = 0x2050, kSimulationSource = 0x2265;
 const CalcPublisherItem kTable[] = {
     {0, 1, 0, 33, 32000, 0x4, {kHardware, kDoneSwapping, 0, 0, 0}},

@@ -276,6 +276,20 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     EXPECT_EQ(sim.CountFrames("015a00070600\""), 1);
 }
 
+TEST_P(SimTransport, AMessageOfWholeBlocksEndsWithAnEmptyBlock) {
+    Open(FALSE);
+    ASSERT_TRUE(t.ResetStreamIds());
+    std::vector<BYTE> message = Pattern(480), reply;
+    ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
+    EXPECT_EQ(reply, message);
+    EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
+    // Blocks (2, 1) and (3, 2) of 240 bytes, then the empty block (4, 3)
+    // that ends the message.
+    EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
+    EXPECT_EQ(sim.CountFrames("015a000302f0"), 1);
+    EXPECT_EQ(sim.CountFrames("015a00040300\""), 1);
+}
+
 TEST_P(SimTransport, RegistryMessageInsideCmp) {
     // No motion module in slot 3: CMP traffic goes to the drive (slot 0).
     sim.Cmd(R"({"cmd":"set_param","menu":17,"param":1,"value":0})");

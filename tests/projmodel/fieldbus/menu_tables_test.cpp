@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         for (RegistryIdType item : {0x2551u, 0x2552u, 0x2553u, 0x2554u, 0x20FCu}) reg.Table(Addr({kMenu, item}), &tables[item]);
         reg.Add(Addr({kMenu, 0x2015})).attrs[ATTR_cvxValue] = 7;
-        for (RegistryIdType slot : {0x2216u, 0x2528u, 0x2218u}) reg.Add(Addr({0x5042, slot})).attrs[ATTR_cvxValue] = 0;
+        for (RegistryIdType slot : {0x2216u, 0x2217u, 0x2218u}) reg.Add(Addr({0x5042, slot})).attrs[ATTR_cvxValue] = 0;
         reg.Variable(1, "Axis.RwInt16", kInt16, kRW);
         reg.Variable(2, "Axis.RoInt16", kInt16, kRO);
         reg.Variable(3, "Axis.RwInt32", kInt32, kRW);
@@ -39,7 +39,7 @@ protected:
     }
     void Slots(int a, int b, int c) {
         int i = 0;
-        for (RegistryIdType slot : {0x2216u, 0x2528u, 0x2218u}) reg.Add(Addr({0x5042, slot})).attrs[ATTR_cvxValue] = (i++ == 0 ? a : i == 2 ? b : c);
+        for (RegistryIdType slot : {0x2216u, 0x2217u, 0x2218u}) reg.Add(Addr({0x5042, slot})).attrs[ATTR_cvxValue] = (i++ == 0 ? a : i == 2 ? b : c);
     }
     int64_t Count() {
         TqlVariant v;

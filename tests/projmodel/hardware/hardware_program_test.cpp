@@ -278,17 +278,15 @@ TEST_F(HardwareProgram, ASlotAndAModuleSettingChangedOnTheirPagesTravelThroughTh
         d->SetRebootTiming(fast);
         MarkProgramsForTransfer(d->GetCoRegistry());
         roundtrip::MarkInstancesForTransfer(d->GetCoRegistry());
-        // The description data gives no object an encode group: the
-        // hardware (the slots' module types, in the program the module
-        // fits its slots from) and the PID loop are marked to travel.
+        // The hardware (the slots' module types) and the slots' settings
+        // travel as the project's data says; the description data gives the
+        // PID loop no encode group, so it is marked to travel here.
         int marked = 0;
-        for (auto [object, group] : {std::pair<RegistryIdType, int>{0x5042, 21}, {0x50BF, 4}}) {
-            RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
-            RegNode* node = d->GetCoRegistry().GetRegNode(at);
-            if (!node) return nullptr;
-            node->SetAttribute(ATTR_EncodeGroup, TqlVariant(group));
-            wholetransfer::MarkParameters(node, marked);
-        }
+        RegistryIdType at[MAX_REGISTRY_DEPTH] = {0x50BF, 0, 0, 0, 0};
+        RegNode* node = d->GetCoRegistry().GetRegNode(at);
+        if (!node) return nullptr;
+        node->SetAttribute(ATTR_EncodeGroup, TqlVariant(4));
+        wholetransfer::MarkParameters(node, marked);
         return d;
     };
     Xol4Doc* doc = newProject();
@@ -312,6 +310,14 @@ TEST_F(HardwareProgram, ASlotAndAModuleSettingChangedOnTheirPagesTravelThroughTh
     TqlVariant address(static_cast<unsigned long>(0x7F000001));
     ASSERT_EQ(reg.SetAttribute("Xol4Slot1.IpAddress", ATTR_cvxValue, address), S_OK);
     ASSERT_EQ(doc->_GetEthernetAddresFromRegistry(), "127.0.0.1");
+    // Slot 2's page: a universal encoder with its own lines per revolution.
+    auto* slot2 = dynamic_cast<UApp3SlotBase*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idSlot2));
+    ASSERT_NE(slot2, nullptr);
+    ASSERT_TRUE(Click(view, uapp, slot2));
+    ASSERT_NE(slot2->SlotPage(), nullptr);
+    TqlVariant encoder(4L), lines(2500L);
+    ASSERT_EQ(slot2->SlotPage()->SetAttribute(41202, ATTR_cvxValue, encoder), 1);
+    ASSERT_EQ(reg.SetAttribute("Xol4Slot2.EncoderLinesPerRev", ATTR_cvxValue, lines), S_OK);
     // The PID loop's page: the loop is used.
     std::function<UAppNodeBase*(TqlNode<>*)> findPid = [&](TqlNode<>* node) -> UAppNodeBase* {
         for (; node; node = node->GetNext()) {
@@ -374,9 +380,12 @@ TEST_F(HardwareProgram, ASlotAndAModuleSettingChangedOnTheirPagesTravelThroughTh
     EnumXol4SlotType type{};
     ASSERT_EQ(copy->GetRegistry()->GetXol4SlotType(1, type), S_OK) << AllBoxes();
     EXPECT_EQ(static_cast<int>(type), 9);
+    ASSERT_EQ(copy->GetRegistry()->GetXol4SlotType(2, type), S_OK);
+    EXPECT_EQ(static_cast<int>(type), 4);
     EXPECT_EQ(roundtrip::Programs(back), programs);
-    for (const char* name : {"Hardware.Slot1ModuleType", "RkDrive.DriveMode",
-                             "MotorAxis.cvxDriveContinuousCurrent", "PID.PIDUsed"})
+    for (const char* name :
+         {"Hardware.Slot1ModuleType", "Hardware.Slot2ModuleType", "Xol4Slot1.IpAddress", "Xol4Slot2.EncoderLinesPerRev",
+          "RkDrive.DriveMode", "MotorAxis.cvxDriveContinuousCurrent", "PID.PIDUsed"})
         EXPECT_EQ(value(back, name), value(reg, name)) << name;
     auto* slotBack = dynamic_cast<UApp3SlotBase*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idSlot1));
     ASSERT_NE(slotBack, nullptr);

@@ -7,6 +7,7 @@
 #include "projmodel/hardware/SlotIoSupportClass.h"
 #include "tests/projmodel/hardware/HardwareFixture.h"
 
+#include <QComboBox>
 #include <QTabBar>
 
 namespace slot_page {
@@ -79,6 +80,53 @@ TEST_F(SlotPage, TheSlotsModulePageIsHostedInItsTab) {
     // The module page's controls are the slot page's.
     EXPECT_NE(page->GetControl(SlotEthernetSupportClass::kIpAddress), nullptr);
     Shot("hardware_slot_ethernet");
+}
+
+// The module type is picked by name: the list offers the module types that
+// the project's revision knows, and a pick changes the slot as a typed
+// number did.
+TEST_F(SlotPage, TheModuleTypeIsPickedByNameFromTheList) {
+    const std::vector<std::string> all = {"Empty", "Xol-Vireo", "Xol-I/O Plus", "Xol-Universal Encoder Plus",
+                                          "Xol-Resolver", "Xol-DeviceNet", "Xol-Profibus", "Xol-Applications",
+                                          "Xol-Ethernet", "Xol-Interbus", "Xol-I/O 120V", "Xol-I/O 32"};
+    for (int rev : {19, 30}) {
+        SCOPED_TRACE(rev);
+        Open(REG_XOL4, rev);
+        ASSERT_TRUE(Show(Slot(2)));
+        QComboBox* box = nullptr;
+        for (QComboBox* c : pv.frame.findChildren<QComboBox*>())
+            if (c->property("ctrlId").toInt() == 41202) box = c;
+        ASSERT_NE(box, nullptr);
+        std::vector<std::string> names;
+        std::vector<int> values;
+        for (int i = 0; i < box->count(); ++i) {
+            names.push_back(box->itemText(i).toStdString());
+            values.push_back(static_cast<int>(box->itemData(i).value<quint32>()));
+        }
+        std::vector<std::string> offered = all;
+        std::vector<int> types = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        if (rev < 20) {  // no resolver before revision 20
+            offered.erase(offered.begin() + 4);
+            types.erase(types.begin() + 4);
+        }
+        EXPECT_EQ(names, offered);
+        EXPECT_EQ(values, types);
+        EXPECT_EQ(box->currentText().toStdString(), "Empty");
+
+        const int ethernet = box->findText("Xol-Ethernet");
+        ASSERT_GE(ethernet, 0);
+        box->setCurrentIndex(ethernet);
+        emit box->activated(ethernet);
+        EnumXol4SlotType type{};
+        ASSERT_EQ(ir->GetXol4SlotType(2, type), S_OK);
+        EXPECT_EQ(static_cast<int>(type), 9);
+        EXPECT_EQ(Value("Hardware.Slot2ModuleType"), 9);
+        EXPECT_EQ(Slot(2)->GetCaption(), "Slot 2 - Xol-Ethernet");
+        EXPECT_EQ(TabCaption(Page(2)), "Xol-Ethernet");
+        if (rev == 30) Shot("hardware_slot_module_list");
+        uapp.ShutDown();
+        reg.reset();
+    }
 }
 
 TEST_F(SlotPage, TheMotionModuleItselfShowsAnEmptyTabUntilTheSlotIsEmptied) {
