@@ -284,7 +284,12 @@ bool SerialPort::Write(const void* data, DWORD length, DWORD& written) {
 
 bool SerialPort::Purge() {
     if (m_fd < 0) return false;
-    return tcflush(m_fd, TCIOFLUSH) == 0;
+    // Received bytes are always dropped. Sent bytes are dropped only while
+    // some are still queued: on a pseudo-terminal a flush of the output also
+    // drops what the far end has not read yet, so a frame that has already
+    // left (a broadcast, say) would be lost by the next request's purge.
+    if (OutQueue() > 0 && tcflush(m_fd, TCOFLUSH) != 0) return false;
+    return tcflush(m_fd, TCIFLUSH) == 0;
 }
 
 DWORD SerialPort::InQueue() const {

@@ -3,6 +3,7 @@
 // scripted device end that misbehaves on purpose.
 #include "exercise.h"
 #include "netbus/MbLocalModbus.h"
+#include "platform/serialport.h"
 #include "peers.h"
 #include "trace_capture.h"
 
@@ -556,4 +557,42 @@ TEST(SerialMaster, LibmodbusRtuServer) {
     // Another unit: the server keeps quiet.
     m->Timeout(200);
     EXPECT_EQ(m->ReadOutputRegisters(7, 0, 1, regs), 1);
+}
+
+// The purge before each request drops what came in, never a frame that has
+// already gone out: a broadcast that the device has not read yet when the
+// next request starts must still reach it. Nothing reads the far end of the
+// pseudo-terminal here until after the purge.
+TEST(SerialPortPurge, DropsWhatCameInAndKeepsWhatWentOut) {
+    int far = -1, near = -1;
+    char name[128];
+    termios tio{};
+    cfmakeraw(&tio);
+    ASSERT_EQ(openpty(&far, &near, name, &tio, nullptr), 0);
+    plat::SerialPort port;
+    ASSERT_TRUE(port.Open(name));
+    ASSERT_TRUE(port.Configure(19200, 8, NOPARITY, ONESTOPBIT, 0));
+    const Bytes stale{0x55, 0x66};
+    ASSERT_EQ(write(far, stale.data(), stale.size()), static_cast<ssize_t>(stale.size()));
+    pollfd in{port.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&in, 1, 5000), 1);
+    const Bytes broadcast{0, 5, 0x07, 0xC6, 0xFF, 0, 0x8D, 0x9E};
+    DWORD written = 0;
+    ASSERT_TRUE(port.Write(broadcast.data(), static_cast<DWORD>(broadcast.size()), written));
+    ASSERT_EQ(written, broadcast.size());
+    ASSERT_TRUE(port.Purge());
+    EXPECT_EQ(port.InQueue(), 0u);
+    Bytes got(broadcast.size());
+    size_t have = 0;
+    while (have < got.size()) {
+        pollfd out{far, POLLIN, 0};
+        ASSERT_EQ(poll(&out, 1, 5000), 1) << "the sent frame was dropped by the purge";
+        const ssize_t n = read(far, got.data() + have, got.size() - have);
+        ASSERT_GT(n, 0);
+        have += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(got, broadcast);
+    port.Close();
+    close(far);
+    close(near);
 }
