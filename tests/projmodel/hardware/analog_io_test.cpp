@@ -17,15 +17,15 @@ namespace {
 
 using namespace optpages;
 
-// The two channels of the inputs and of the outputs, as a new project has them.
-void CreateChannels(IRegistry* ir) {
+// A new project holds the two channels of the inputs and of the outputs,
+// instances 1 and 2 of their collections, and no other.
+void ExpectChannels(IRegistry* ir) {
     for (auto [object, placeholder] : {std::pair<RegistryIdType, RegistryIdType>{vmXol4AnalogIn::kObject, vmXol4AnalogIn::kInstance},
                                        {vmXol4AnalogOut::kObject, vmXol4AnalogOut::kInstance}})
-        for (short n : {1, 2}) {
-            RegistryIdType collection[5] = {object, 0, 0, 0, 0};
+        for (short n : {0, 1, 2, 3}) {
             RegistryIdType templ[5] = {object, placeholder, 8193, 0, 0}, at[5] = {};
-            if (ir->ConvertInstance(templ, at, static_cast<unsigned short>(n)) != S_OK)
-                ASSERT_TRUE(SUCCEEDED(ir->CreateSpecificInstance(collection, placeholder, n))) << object << " #" << n;
+            EXPECT_EQ(ir->ConvertInstance(templ, at, static_cast<unsigned short>(n)), n == 1 || n == 2 ? S_OK : S_FALSE)
+                << object << " #" << n;
         }
 }
 
@@ -41,7 +41,7 @@ class AnalogPages : public OptionProject {
 protected:
     void SetUp() override {
         Open(REG_XOL4, 36);
-        CreateChannels(ir);
+        ExpectChannels(ir);
     }
     long Channel(RegistryIdType object, RegistryIdType placeholder, int channel, RegistryIdType item,
                  AttributeIdEnum attribute = ATTR_cvxValue) {
@@ -203,7 +203,7 @@ class AnalogInputSim : public OptionSimProject {};
 
 TEST_F(AnalogInputSim, SetMaxKeepsOnlyWhatTheDeviceAnswered) {
     using V = vmXol4AnalogIn;
-    CreateChannels(ir);
+    ExpectChannels(ir);
     RegistryIdType setMax[5] = {}, maxInput[5] = {}, enable[5] = {};
     const RegistryIdType templSet[5] = {V::kObject, V::kInstance, V::kSetMax, 0, 0};
     const RegistryIdType templMax[5] = {V::kObject, V::kInstance, V::kMaxInputValue, 0, 0};
