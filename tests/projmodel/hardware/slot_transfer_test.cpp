@@ -32,6 +32,15 @@ void Fit(CoRegistry& reg, int slot, int type) {
     ASSERT_EQ(ir->SwapXol4SlotType(slot), S_OK);
 }
 
+// The registry that a project's stored system programs make afresh.
+std::unique_ptr<CoRegistry> CarriedOver(CoRegistry& reg) {
+    CArchive store;
+    if (reg.Encode() != S_OK || reg._Serialize(store) != S_OK) return nullptr;
+    auto fresh = MakeOptionModule();
+    CArchive load(store.Buffer());
+    return fresh->_Serialize(load) == S_OK ? std::move(fresh) : nullptr;
+}
+
 std::string Text(CoRegistry& reg, const std::string& name) {
     TqlVariant v;
     if (FAILED(reg.GetAttribute(name.c_str(), ATTR_cvxValue, v))) return "<none>";
@@ -62,13 +71,8 @@ TEST(SlotTransfer, EachModulesSettingsComeBackWithItsSlot) {
         TqlVariant v(c.value);
         ASSERT_EQ(reg->SetAttribute(name.c_str(), ATTR_cvxValue, v), S_OK);
         const std::string sent = Text(*reg, name);
-        ASSERT_EQ(reg->Encode(), S_OK);
-        CArchive store;
-        ASSERT_EQ(reg->_Serialize(store), S_OK);
-
-        auto fresh = MakeOptionModule();
-        CArchive load(store.Buffer());
-        ASSERT_EQ(fresh->_Serialize(load), S_OK);
+        auto fresh = CarriedOver(*reg);
+        ASSERT_NE(fresh, nullptr);
         EnumXol4SlotType type{};
         ASSERT_EQ(fresh->GetRegistryInterface()->GetXol4SlotType(c.slot, type), S_OK);
         EXPECT_EQ(static_cast<int>(type), c.type);
@@ -87,13 +91,8 @@ TEST(SlotTransfer, IoLineNamesTravelAndLiveWordsStay) {
     TqlVariant name("Clamp"), word(5L);
     ASSERT_EQ(reg->SetAttribute(line, ATTR_cvxValue, name), S_OK);
     ASSERT_EQ(reg->SetAttribute("Xol4Slot2.DigitalIOReadWord", ATTR_cvxValue, word), S_OK);
-    ASSERT_EQ(reg->Encode(), S_OK);
-    CArchive store;
-    ASSERT_EQ(reg->_Serialize(store), S_OK);
-
-    auto fresh = MakeOptionModule();
-    CArchive load(store.Buffer());
-    ASSERT_EQ(fresh->_Serialize(load), S_OK);
+    auto fresh = CarriedOver(*reg);
+    ASSERT_NE(fresh, nullptr);
     TqlVariant back;
     ASSERT_EQ(fresh->GetAttribute(line, ATTR_cvxValue, back), S_OK);
     std::string text = back.GetText();
