@@ -27,14 +27,25 @@
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/editors/CoContSvcObjEdit.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 HINSTANCE g_currentModule = nullptr;
 
 constexpr WORD kAtomButton = 0x80, kAtomEdit = 0x81, kAtomStatic = 0x82, kAtomList = 0x83, kAtomCombo = 0x85;
+
+// One arrow-key or scroll-arrow step of the page's scroll bars, in pixels.
+constexpr int kSoftViewLineStep = 20;
 
 }  // namespace
 
@@ -56,7 +67,14 @@ CSoftView::CSoftView(UINT dialogId, HINSTANCE module) : CSoftView() {
 CSoftView::~CSoftView() {
     DeleteAllControls();
     m_timerObjects.clear();
-    if (m_ownsWindow) delete m_wnd.data();
+    if (m_ownsWindow) {
+        delete m_wnd.data();
+    } else {
+        // A taken-over window keeps no trace of the view.
+        ScrollToPosition(QPoint(0, 0));
+        delete m_hBar.data();
+        delete m_vBar.data();
+    }
 }
 
 HRESULT CSoftView::SetModuleInstance(HINSTANCE module) {
@@ -95,6 +113,12 @@ bool CSoftView::CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style
     m_ownsWindow = TRUE;
     m_style = style;
     m_controlId = controlId;
+    // The new window starts at the top of its page, with bars of its own.
+    m_hBar = nullptr;
+    m_vBar = nullptr;
+    m_scrollPos = QPoint(0, 0);
+    WatchPageWindows();
+    UpdateScrollBars();
     return true;
 }
 
@@ -123,6 +147,8 @@ HRESULT CSoftView::ChangeDialog(UINT dialogId, UINT context, BOOL create) {
     old->hide();
     if (m_ownsWindow) old->deleteLater();  // the page may be inside one of its own events
     m_wnd = nullptr;
+    m_hBar = nullptr;
+    m_vBar = nullptr;
     CreateViewWindow(parent, rect, visible ? (style | WS_VISIBLE) : (style & ~DWORD(WS_VISIBLE)), controlId, dialogId);
     g_currentModule = m_module;
     m_decoder.LoadDialog(static_cast<WORD>(dialogId & 0xFFFF));
@@ -140,9 +166,7 @@ HRESULT CSoftView::ChangeDialog(UINT dialogId, UINT context, BOOL create) {
     m_context = context;
     m_container->DialogLoaded(dialogId);
     if (m_wnd) {
-        QPoint tl = m_wnd->mapToGlobal(QPoint(0, 0));
-        RECT r{tl.x(), tl.y(), tl.x() + m_wnd->width(), tl.y() + m_wnd->height()};
-        m_container->SetSize(dialogId, r);
+        TellSize(dialogId);
         RestartTimers();
     }
     m_building = FALSE;
@@ -269,6 +293,11 @@ HRESULT CSoftView::AttachWindow(QWidget* window) {
     m_ownsWindow = FALSE;
     window->setProperty(kSvcPageHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(GetSafeHwnd())));
     window->installEventFilter(this);
+    m_hBar = nullptr;
+    m_vBar = nullptr;
+    m_scrollPos = QPoint(0, 0);
+    WatchPageWindows();
+    UpdateScrollBars();
     m_created = TRUE;
     return S_OK;
 }
@@ -276,7 +305,13 @@ HRESULT CSoftView::AttachWindow(QWidget* window) {
 HRESULT CSoftView::UnattachWindow() {
     if (!m_created) return E_FAIL;
     DeleteAllControls();
-    if (m_wnd && !m_ownsWindow) m_wnd->removeEventFilter(this);
+    if (m_wnd && !m_ownsWindow) {
+        // The window goes back as it came: unscrolled, without bars.
+        ScrollToPosition(QPoint(0, 0));
+        delete m_hBar.data();
+        delete m_vBar.data();
+        m_wnd->removeEventFilter(this);
+    }
     if (!m_ownsWindow) m_wnd = nullptr;
     m_created = FALSE;
     return S_OK;
@@ -354,14 +389,224 @@ HRESULT CSoftView::OnCmdMsg(UINT id, int code) {
     return E_NOTIMPL;
 }
 
+void CSoftView::WatchPageWindows() {
+    for (QObject* o : m_wnd->children())
+        if (o->isWidgetType()) o->installEventFilter(this);
+}
+
+QSize CSoftView::ContentSize() const {
+    QRect all;
+    for (QObject* o : m_wnd->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisibleTo(m_wnd) || IsScrollBar(w)) continue;
+        all |= w->geometry().translated(m_scrollPos);
+    }
+    return all.isEmpty() ? QSize() : QSize(std::max(0, all.right() + 1), std::max(0, all.bottom() + 1));
+}
+
+void CSoftView::ParkScrollBar(QScrollBar* bar) {
+    if (!bar) return;
+    bar->hide();
+    // Out of the way of page code that walks the page's windows.
+    bar->setGeometry(-10000, -10000, 1, 1);
+}
+
+void CSoftView::TellSize(UINT dialogId) {
+    if (!m_wnd || !m_container || m_sizing) return;
+    m_sizing = TRUE;
+    // Bars that come or go change the client area; the page hears of it
+    // again, as a window hears of its size when its scroll bars change.
+    for (int round = 0; round < 3; ++round) {
+        UpdateScrollBars();
+        const QRect client = GetClientRect();
+        RECT r = ScreenClientRect();
+        // The page lays its windows out without the bars among them.
+        ParkScrollBar(m_hBar);
+        ParkScrollBar(m_vBar);
+        m_container->SetSize(dialogId, r);
+        if (!m_wnd) break;
+        UpdateScrollBars();
+        if (GetClientRect() == client) break;
+    }
+    m_sizing = FALSE;
+}
+
+void CSoftView::PageWindowsChanged() {
+    if (m_recheckPending) return;
+    m_recheckPending = TRUE;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_recheckPending = FALSE;
+            if (!m_wnd || m_sizing) return;
+            const QRect client = GetClientRect();
+            UpdateScrollBars();
+            if (GetClientRect() != client && m_dialogId != kNoPage) TellSize(m_dialogId);
+        },
+        Qt::QueuedConnection);
+}
+
+QScrollBar* CSoftView::MakeScrollBar(Qt::Orientation orientation) {
+    auto* bar = new QScrollBar(orientation, m_wnd);
+    bar->setObjectName(orientation == Qt::Horizontal ? QStringLiteral("softViewHScroll") : QStringLiteral("softViewVScroll"));
+    bar->setSingleStep(kSoftViewLineStep);
+    bar->hide();
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        MoveChildren(QPoint(m_hBar && !m_hBar->isHidden() ? m_hBar->value() : 0,
+                            m_vBar && !m_vBar->isHidden() ? m_vBar->value() : 0));
+    });
+    return bar;
+}
+
+QRect CSoftView::GetClientRect() const {
+    if (!m_wnd) return QRect();
+    const int right = m_vBar && !m_vBar->isHidden() ? m_vBar->x() : m_wnd->width();
+    const int bottom = m_hBar && !m_hBar->isHidden() ? m_hBar->y() : m_wnd->height();
+    return QRect(0, 0, right, bottom);
+}
+
+RECT CSoftView::ScreenClientRect() const {
+    const QRect client = GetClientRect();
+    const QPoint tl = m_wnd ? m_wnd->mapToGlobal(QPoint(0, 0)) : QPoint();
+    return RECT{tl.x(), tl.y(), tl.x() + client.width(), tl.y() + client.height()};
+}
+
+void CSoftView::UpdateScrollBars() {
+    if (!m_wnd) return;
+    m_totalSize = ContentSize();
+    const QSize size = m_wnd->size();
+    const int extent = m_wnd->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_wnd);
+    // One bar takes room from the other direction, which may then need its
+    // bar too.
+    bool needH = false, needV = false;
+    if (!size.isEmpty()) {
+        for (int pass = 0; pass < 3; ++pass) {
+            needH = m_totalSize.width() > size.width() - (needV ? extent : 0);
+            needV = m_totalSize.height() > size.height() - (needH ? extent : 0);
+        }
+    }
+    const QSize client(std::max(0, size.width() - (needV ? extent : 0)), std::max(0, size.height() - (needH ? extent : 0)));
+    if (needH && !m_hBar) m_hBar = MakeScrollBar(Qt::Horizontal);
+    if (needV && !m_vBar) m_vBar = MakeScrollBar(Qt::Vertical);
+    if (m_hBar && !needH) ParkScrollBar(m_hBar);
+    if (m_vBar && !needV) ParkScrollBar(m_vBar);
+    if (m_hBar) {
+        m_hBar->setVisible(needH);
+        if (needH) {
+            m_hBar->setGeometry(0, client.height(), client.width(), extent);
+            m_hBar->setPageStep(std::max(1, client.width()));
+            m_hBar->setRange(0, m_totalSize.width() - client.width());
+            m_hBar->raise();
+        }
+    }
+    if (m_vBar) {
+        m_vBar->setVisible(needV);
+        if (needV) {
+            m_vBar->setGeometry(client.width(), 0, extent, client.height());
+            m_vBar->setPageStep(std::max(1, client.height()));
+            m_vBar->setRange(0, m_totalSize.height() - client.height());
+            m_vBar->raise();
+        }
+    }
+    // A bar that went away leaves its direction at the page's start.
+    MoveChildren(QPoint(needH ? m_hBar->value() : 0, needV ? m_vBar->value() : 0));
+}
+
+void CSoftView::ScrollToPosition(const QPoint& pos) {
+    if (m_hBar && !m_hBar->isHidden()) m_hBar->setValue(pos.x());
+    if (m_vBar && !m_vBar->isHidden()) m_vBar->setValue(pos.y());
+}
+
+void CSoftView::MoveChildren(const QPoint& to) {
+    const QPoint delta = m_scrollPos - to;
+    if (!m_wnd || delta.isNull()) return;
+    m_scrollPos = to;
+    // Every child window of the page moves, as the page's content; the bars
+    // and windows of their own (pop-ups) stay.
+    for (QObject* o : m_wnd->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || IsScrollBar(w)) continue;
+        w->move(w->pos() + delta);
+    }
+}
+
+bool CSoftView::ScrollByKey(int key, Qt::KeyboardModifiers modifiers) {
+    QScrollBar* v = m_vBar && !m_vBar->isHidden() ? m_vBar.data() : nullptr;
+    QScrollBar* h = m_hBar && !m_hBar->isHidden() ? m_hBar.data() : nullptr;
+    QScrollBar* bar = nullptr;
+    int to = 0;
+    switch (key) {
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            bar = v ? v : h;
+            if (bar) to = bar->value() + (key == Qt::Key_PageDown ? bar->pageStep() : -bar->pageStep());
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            bar = v;
+            if (bar) to = bar->value() + (key == Qt::Key_Down ? bar->singleStep() : -bar->singleStep());
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            bar = h;
+            if (bar) to = bar->value() + (key == Qt::Key_Right ? bar->singleStep() : -bar->singleStep());
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // Ctrl goes to the page's start or end in both directions.
+            bar = v ? v : h;
+            if (bar) to = key == Qt::Key_Home ? bar->minimum() : bar->maximum();
+            if ((modifiers & Qt::ControlModifier) && v && h) h->setValue(key == Qt::Key_Home ? h->minimum() : h->maximum());
+            break;
+        default: break;
+    }
+    if (!bar) return false;
+    bar->setValue(to);
+    return true;
+}
+
 bool CSoftView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == m_wnd.data()) {
-        if (m_container && m_dialogId != kNoPage) {
-            QPoint tl = m_wnd->mapToGlobal(QPoint(0, 0));
-            RECT r{tl.x(), tl.y(), tl.x() + m_wnd->width(), tl.y() + m_wnd->height()};
-            m_container->SetSize(m_dialogId, r);
-        }
+        if (m_container && m_dialogId != kNoPage) TellSize(m_dialogId);
+        else UpdateScrollBars();
         return false;
+    }
+    // Windows that the page's controls add later stay below the bars, and
+    // are watched as the others.
+    if (event->type() == QEvent::ChildAdded && watched == m_wnd.data()) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && !IsScrollBar(child)) child->installEventFilter(this);
+        if (m_hBar && !m_hBar->isHidden()) m_hBar->raise();
+        if (m_vBar && !m_vBar->isHidden()) m_vBar->raise();
+        return false;
+    }
+    // A window of the page that moves, changes size, shows or hides may
+    // change how far the page reaches.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (m_wnd && watched->parent() == m_wnd.data() && !IsScrollBar(watched)) PageWindowsChanged();
+            break;
+        default: break;
+    }
+    // The wheel and the keys the page's controls leave come up to the page.
+    if (event->type() == QEvent::Wheel && watched == m_wnd.data()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint angle = wheel->angleDelta();
+        QScrollBar* v = m_vBar && !m_vBar->isHidden() ? m_vBar.data() : nullptr;
+        QScrollBar* h = m_hBar && !m_hBar->isHidden() ? m_hBar.data() : nullptr;
+        const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+        QScrollBar* bar = sideways ? (h ? h : v) : (v ? v : h);
+        const int delta = sideways ? angle.x() : angle.y();
+        if (!bar || delta == 0) return false;
+        bar->setValue(bar->value() - delta * QApplication::wheelScrollLines() * bar->singleStep() / 120);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == m_wnd.data()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        return ScrollByKey(key->key(), key->modifiers());
     }
     if (event->type() == QEvent::ToolTip) {
         // The item under the pointer: the watched widget or the item it belongs to.

@@ -9,6 +9,15 @@
 // module lacks shows the module's blank page 4012 instead (the library's own
 // blank form when the module has none either), so the view always keeps a
 // window.
+//
+// Like the framework's scroll view it derives from, the view scrolls: its
+// scroll range reaches as far as the page's windows do (the template's items
+// where the template put them, or where the page laid them out for the
+// view's size), scroll bars appear along the right and bottom edges only
+// while the window is smaller than that, and scrolling moves the page's
+// child windows. The wheel, and the page keys that the focused control
+// leaves, scroll it too. The container's SetSize is given the client area
+// without the bars, and is given it again when bars come or go.
 #pragma once
 #include "viewkit/CBaseUAppContainer.h"
 #include "viewkit/DecodeDlgResource.h"
@@ -17,6 +26,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <map>
@@ -84,6 +94,17 @@ public:
     // Messages delivered to the page's message window, for the page's owner.
     void SetMessageHandler(std::function<LRESULT(UINT, WPARAM, LPARAM)> handler) { m_onMessage = std::move(handler); }
 
+    // The scroll range: as far right and down as the page's shown windows
+    // reach, without scrolling.
+    QSize GetTotalSize() const { return m_totalSize; }
+    // The point of the page shown at the window's top left corner.
+    QPoint GetScrollPosition() const { return m_scrollPos; }
+    // Scrolls so that the page point shows at the top left corner, as far
+    // as the scroll range allows.
+    void ScrollToPosition(const QPoint& pos);
+    // The window's client area without its scroll bars.
+    QRect GetClientRect() const;
+
     // The module that resources of the current page come from (the last
     // module a page was built from).
     static HINSTANCE CurrentResourceModule();
@@ -99,12 +120,25 @@ private:
     void CreateCustomControl(const BaseDlgItem& item);
     void AddControl(std::unique_ptr<SvcSoftControl> control, const BaseDlgItem& item, bool resourceFirst);
     void OnTick(UINT timerId);
+    void WatchPageWindows();
+    QSize ContentSize() const;
+    void UpdateScrollBars();
+    void ParkScrollBar(QScrollBar* bar);
+    void TellSize(UINT dialogId);
+    void PageWindowsChanged();
+    QScrollBar* MakeScrollBar(Qt::Orientation orientation);
+    void MoveChildren(const QPoint& to);
+    bool ScrollByKey(int key, Qt::KeyboardModifiers modifiers);
+    bool IsScrollBar(const QObject* o) const { return o && (o == m_hBar.data() || o == m_vBar.data()); }
+    RECT ScreenClientRect() const;
     void RestartTimers();
 
     HINSTANCE m_module = nullptr;
     BOOL m_created = FALSE;
     BOOL m_building = FALSE;
     BOOL m_ownsWindow = FALSE;
+    BOOL m_sizing = FALSE;          // the container is being told the size
+    BOOL m_recheckPending = FALSE;  // a look at the page's reach is queued
     CBaseUAppContainer* m_container = nullptr;
     DecodeDlgResource m_decoder;
     UINT m_templateId = kBlankForm;
@@ -113,6 +147,10 @@ private:
     DWORD m_style = kDefaultStyle;
     UINT m_controlId = 0;
     QPointer<QWidget> m_wnd;
+    QSize m_totalSize;
+    QPoint m_scrollPos;
+    QPointer<QScrollBar> m_hBar;
+    QPointer<QScrollBar> m_vBar;
     std::vector<std::unique_ptr<SvcSoftControl>> m_controls;
     std::vector<IViewkit*> m_interfaces;
     std::map<UINT, UINT> m_timers;

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTimer>
@@ -183,8 +184,9 @@ protected:
         return labels;
     }
     // The controls of the shown page that the user cannot reach: visible
-    // ones that a widget holding them cuts off, by their names. A label
-    // counts as far as its text reaches; one without a text shows nothing.
+    // ones that a widget holding them cuts off even once the pages holding
+    // them are scrolled to them, by their names. A label counts as far as
+    // its text reaches; one without a text shows nothing.
     static std::vector<std::string> OutOfView(ZentarView& view) {
         std::vector<std::string> cut;
         QWidget* pane = view.GetSoftView() ? view.GetSoftView()->GetWindow() : nullptr;
@@ -196,21 +198,85 @@ protected:
                 if (label->text().isEmpty()) continue;
                 seen.setWidth(std::min(seen.width(), label->fontMetrics().horizontalAdvance(label->text())));
             }
+            ScrollTo(*c, seen);
             if (!WithinHolders(*c, seen)) cut.push_back(c->objectName().toStdString());
         }
+        ScrollAllHome(*pane);
         return cut;
     }
-    // Whether a control's shown part lies inside each widget that holds it,
-    // up to its window.
+    // The scroll bars a page shows along its edges (a page larger than its
+    // view scrolls).
+    static std::vector<QScrollBar*> PageBars(QWidget& page) {
+        std::vector<QScrollBar*> bars;
+        for (QScrollBar* bar : page.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->objectName().startsWith(QLatin1String("softView")) && !bar->isHidden()) bars.push_back(bar);
+        return bars;
+    }
+    // The part of a holder that shows what it holds: without its scroll bars.
+    static QRect ClientOf(QWidget& holder) {
+        QRect client = holder.rect();
+        for (QScrollBar* bar : PageBars(holder)) {
+            if (bar->orientation() == Qt::Vertical) client.setRight(bar->x() - 1);
+            else client.setBottom(bar->y() - 1);
+        }
+        return client;
+    }
+    // Scrolls every page that holds the control, innermost first, as the
+    // user drags the bars, until the control's shown part is in view.
+    static void ScrollTo(QWidget& c, QSize seen) {
+        for (QWidget* holder = c.parentWidget(); holder && !holder->isWindow(); holder = holder->parentWidget()) {
+            for (QScrollBar* bar : PageBars(*holder)) {
+                const QRect client = ClientOf(*holder);
+                const QRect at(c.mapTo(holder, QPoint(0, 0)), seen);
+                const bool across = bar->orientation() == Qt::Horizontal;
+                const int over = across ? at.right() - client.right() : at.bottom() - client.bottom();
+                const int before = across ? client.left() - at.left() : client.top() - at.top();
+                if (over > 0) bar->setValue(bar->value() + std::min(over, -before));
+                else if (before > 0) bar->setValue(bar->value() - before);
+            }
+        }
+    }
+    static void ScrollAllHome(QWidget& pane) {
+        for (QScrollBar* bar : pane.findChildren<QScrollBar*>())
+            if (bar->objectName().startsWith(QLatin1String("softView"))) bar->setValue(0);
+    }
+    // Whether a control's shown part lies inside the shown part of each
+    // widget that holds it, up to its window, or, in a page that scrolls,
+    // within the page's scroll range: a control wider or taller than the
+    // page's view shows piece by piece, and the widgets holding the page
+    // need to show only the piece in view.
     static bool WithinHolders(QWidget& c, QSize seen) {
-        for (QWidget* holder = c.parentWidget(); holder; holder = holder->parentWidget()) {
-            if (!holder->rect().contains(QRect(c.mapTo(holder, QPoint(0, 0)), seen))) return false;
-            if (holder->isWindow()) break;
+        QRect at(QPoint(0, 0), seen);
+        for (QWidget* child = &c; child->parentWidget() && !child->isWindow(); child = child->parentWidget()) {
+            QWidget& holder = *child->parentWidget();
+            at.translate(child->pos());
+            const QRect client = ClientOf(holder);
+            if (client.contains(at)) continue;
+            if (!ScrollRangeOf(holder).contains(at)) return false;
+            at = at.intersected(client);
         }
         return true;
     }
+    // The whole of what a scrolling page holds, in its own coordinates;
+    // empty for a widget that does not scroll.
+    static QRect ScrollRangeOf(QWidget& holder) {
+        std::vector<QScrollBar*> bars = PageBars(holder);
+        if (bars.empty()) return QRect();
+        QRect range = ClientOf(holder);
+        for (QScrollBar* bar : bars) {
+            if (bar->orientation() == Qt::Horizontal) {
+                range.setLeft(range.left() - bar->value());
+                range.setRight(range.right() + bar->maximum() - bar->value());
+            } else {
+                range.setTop(range.top() - bar->value());
+                range.setBottom(range.bottom() + bar->maximum() - bar->value());
+            }
+        }
+        return range;
+    }
     // A control of the shown page that the user can see and reach: shown,
-    // at least as large as its text needs, and inside the view.
+    // at least as large as its text needs, and inside the view once the
+    // page is scrolled to it.
     static void ExpectReachable(ZentarView& view, UINT id) {
         SCOPED_TRACE(id);
         QWidget* pane = view.GetSoftView() ? view.GetSoftView()->GetWindow() : nullptr;
@@ -223,16 +289,9 @@ protected:
             needed.setWidth(c->fontMetrics().horizontalAdvance(button->text()));
         EXPECT_GE(c->width(), needed.width());
         EXPECT_GE(c->height(), needed.height());
+        ScrollTo(*c, c->size());
         EXPECT_TRUE(WithinHolders(*c, c->size())) << c->x() << "," << c->y() << " " << c->width() << "x" << c->height();
-    }
-    // The pages that do not yet fit the view of a 1024 x 700 window: the
-    // graph and motor pages hold more rows than it shows, the lists of the
-    // faults and digital I/O pages are wider than it, and the index page's
-    // list lies below its edge (its tab control is checked on its own).
-    // Every other page shows all its controls within reach.
-    static bool CutAtThisSize(const std::string& caption) {
-        static const char* const cut[] = {"Graph", "Motor", "Faults", "Digital Inputs", "Digital Outputs", "Index 0"};
-        return std::find(std::begin(cut), std::end(cut), caption) != std::end(cut);
+        ScrollAllHome(*pane);
     }
     // The page's picture, named after its caption.
     static void PageShot(QWidget* frame, const std::string& prefix, const std::string& caption) {
@@ -304,8 +363,19 @@ TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) 
         ASSERT_NE(Choose(*doc, *uapp, node), nullptr);
         EXPECT_FALSE(Labels(app.Frame()).isEmpty());
         shown.push_back(caption);
-        if (!CutAtThisSize(caption)) EXPECT_EQ(OutOfView(*view), std::vector<std::string>{});
+        EXPECT_EQ(OutOfView(*view), std::vector<std::string>{});
         PageShot(app.Frame(), "qd_program_page_", caption);
+        if (caption == "Motor") {
+            // The motor page holds more rows than the view shows: its
+            // vertical bar brings the last ones up.
+            QWidget* pane = view->GetSoftView()->GetWindow();
+            std::vector<QScrollBar*> bars = PageBars(*pane);
+            ASSERT_FALSE(bars.empty());
+            for (QScrollBar* bar : bars)
+                if (bar->orientation() == Qt::Vertical) bar->setValue(bar->maximum());
+            PageShot(app.Frame(), "qd_program_page_", caption + " scrolled");
+            ScrollAllHome(*pane);
+        }
     }
     for (const char* page : {"Analog Input", "Analog Outputs", "Faults", "Graph", "Digital Inputs", "Digital Outputs"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << page;
@@ -394,8 +464,7 @@ TEST_F(QdProgram, ANewVyxIdnProjectOnlineShowsItsDeviceNetAndIndexPages) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetuiDialog(), p.dialog);
         EXPECT_FALSE(Labels(app.Frame()).isEmpty());
-        if (!CutAtThisSize(p.caption))
-            EXPECT_EQ(OutOfView(*dynamic_cast<ZentarView*>(doc->GetFirstView())), std::vector<std::string>{});
+        EXPECT_EQ(OutOfView(*dynamic_cast<ZentarView*>(doc->GetFirstView())), std::vector<std::string>{});
         if (auto* dn = dynamic_cast<vmQdDeviceNet*>(page)) {
             EXPECT_EQ(dn->Connection().IsActive(), 1);
             IViewkit* type = dn->GetControl(vmQdDeviceNet::kReceiveType0);

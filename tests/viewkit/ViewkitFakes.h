@@ -244,8 +244,10 @@ public:
 
 class RecordingContainer : public CBaseUAppContainer {
 public:
-    HRESULT SetSize(UINT id, RECT&) override {
+    HRESULT SetSize(UINT id, RECT& r) override {
         calls.push_back("SetSize " + std::to_string(id));
+        lastSize = r;
+        if (onSize) onSize(id, r);
         return S_OK;
     }
     HRESULT SupportControl(IViewkit* c) override {
@@ -268,8 +270,10 @@ public:
     }
     HRESULT OnCmdMsg(UINT id, int) override { return id == 7 ? S_OK : E_NOTIMPL; }
     std::vector<std::string> calls;
+    RECT lastSize{};
     std::vector<IViewkit*> supported, unsupported;
     std::function<void(IViewkit*)> onSupport;
+    std::function<void(UINT, RECT&)> onSize;
     std::function<void(UINT)> onTick;
     int ticks = 0;
 };

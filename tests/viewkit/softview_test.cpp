@@ -1,6 +1,7 @@
 // The soft view: pages built from templates, page changes, the fallback to
 // the blank page, timers, help and tooltips; the soft-view dialog and the
 // library setup.
+#include "FieldbusFixture.h"
 #include "ViewkitFakes.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/ViewkitSetup.h"
@@ -10,7 +11,13 @@
 #include <algorithm>
 #include <optional>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +154,173 @@ TEST_F(ViewFixture, EnableFollowsTheTemplate) {
     view.EnableWindow(FALSE);
     view.GetControl(0)->IsWindowEnabled(&enabled);
     EXPECT_FALSE(enabled);
+}
+
+// The page's scroll bars: direct children of the view window.
+QScrollBar* PageBar(CSoftView& view, Qt::Orientation o) {
+    for (auto* bar : view.GetWindow()->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->orientation() == o) return bar;
+    return nullptr;
+}
+bool Shown(QScrollBar* bar) { return bar && bar->isVisible(); }
+
+// A page larger than the view scrolls like a scroll view: bars only while
+// the window is smaller than the template, every control reachable, the
+// controls moving with the bars, the wheel and the keys that the controls
+// leave scrolling too, and the container told the visible client area.
+TEST_F(ViewFixture, APageLargerThanTheViewScrolls) {
+    ASSERT_EQ(view.ChangeDialog(4140, 0, TRUE), S_OK);
+    QWidget* page = view.GetWindow();
+    const QSize total = view.GetTotalSize();
+    ASSERT_GT(total.width(), 640);
+    ASSERT_GT(total.height(), 400);
+    QScrollBar* h = PageBar(view, Qt::Horizontal);
+    QScrollBar* v = PageBar(view, Qt::Vertical);
+    ASSERT_TRUE(Shown(h) && Shown(v));
+    const QRect client = view.GetClientRect();
+    EXPECT_EQ(client, QRect(0, 0, v->x(), h->y()));
+    EXPECT_LT(client.width(), 640);
+    EXPECT_EQ(h->maximum(), total.width() - client.width());
+    EXPECT_EQ(v->maximum(), total.height() - client.height());
+    EXPECT_EQ(container.lastSize.right - container.lastSize.left, client.width());
+    EXPECT_EQ(container.lastSize.bottom - container.lastSize.top, client.height());
+    ASSERT_NO_FATAL_FAILURE(vkt::SaveShot(&frame, "softview_large_top"));
+
+    // Every item of the page lies within the scroll range and shows fully
+    // once scrolled to.
+    std::map<int, QRect> home;
+    for (auto* c : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (c->property("ctrlId").isValid()) home[c->property("ctrlId").toInt()] = c->geometry();
+    ASSERT_EQ(home.size(), 5u);
+    for (const auto& [id, at] : home) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(QRect(QPoint(0, 0), total).contains(at));
+        view.ScrollToPosition(at.topLeft());
+        const QPoint pos = view.GetScrollPosition();
+        EXPECT_EQ(QPoint(h->value(), v->value()), pos);
+        QWidget* c = page->findChild<QWidget*>(QStringLiteral("ctrl%1").arg(id));
+        EXPECT_EQ(c->geometry(), at.translated(-pos));
+        EXPECT_TRUE(view.GetClientRect().contains(c->geometry())) << c->x() << "," << c->y();
+    }
+    view.ScrollToPosition(QPoint(INT_MAX, INT_MAX));
+    EXPECT_EQ(view.GetScrollPosition(), QPoint(h->maximum(), v->maximum()));
+    ASSERT_NO_FATAL_FAILURE(vkt::SaveShot(&frame, "softview_large_bottom"));
+
+    // The wheel that reaches the page (the window system passes on what a
+    // control leaves), and the keys an edit leaves, scroll it.
+    view.ScrollToPosition(QPoint(0, 0));
+    QWheelEvent down(QPointF(5, 5), page->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page, &down);
+    EXPECT_EQ(v->value(), QApplication::wheelScrollLines() * v->singleStep());
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("ctrl41401"));
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    view.ScrollToPosition(QPoint(0, 0));
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(v->value(), v->singleStep());
+    QTest::keyClick(edit, Qt::Key_PageDown);
+    EXPECT_EQ(v->value(), std::min(v->maximum(), v->singleStep() + v->pageStep()));
+    QTest::keyClick(edit, Qt::Key_PageUp);
+    EXPECT_EQ(v->value(), std::max(0, std::min(v->maximum(), v->singleStep() + v->pageStep()) - v->pageStep()));
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);  // the edit keeps Ctrl+End for itself
+    auto* button = page->findChild<QWidget*>(QStringLiteral("ctrl41402"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.GetScrollPosition(), QPoint(h->maximum(), v->maximum()));
+    QTest::keyClick(button, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view.GetScrollPosition(), QPoint(0, 0));
+
+    // A window that a control adds later lies below the bars.
+    auto* late = new QLineEdit(page);
+    const QObjectList stack = page->children();
+    EXPECT_GT(stack.indexOf(v), stack.indexOf(late));
+    EXPECT_GT(stack.indexOf(h), stack.indexOf(late));
+    delete late;
+
+    // A window that holds the whole page shows no bars, and the controls go
+    // back to the template's places.
+    view.ScrollToPosition(QPoint(40, 60));
+    frame.resize(total + QSize(20, 20));
+    view.SetWindowPos(0, 0, total.width(), total.height());
+    EXPECT_FALSE(Shown(h));
+    EXPECT_FALSE(Shown(v));
+    EXPECT_EQ(view.GetScrollPosition(), QPoint(0, 0));
+    EXPECT_EQ(view.GetClientRect(), QRect(QPoint(0, 0), total));
+    for (const auto& [id, at] : home) EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("ctrl%1").arg(id))->geometry(), at);
+    // Only as high as the page: one bar, the other direction unscrolled.
+    view.SetWindowPos(0, 0, total.width() + 40, 300);
+    EXPECT_TRUE(Shown(v));
+    EXPECT_FALSE(Shown(h));
+    EXPECT_EQ(view.GetClientRect().width(), total.width() + 40 - v->width());
+}
+
+// A page that fits shows no bar, and a page change starts the new page at
+// its top.
+TEST_F(ViewFixture, AFittingPageHasNoBarsAndAPageChangeStartsAtTheTop) {
+    ASSERT_EQ(view.ChangeDialog(4140, 0, TRUE), S_OK);
+    view.ScrollToPosition(QPoint(100, 100));
+    ASSERT_NE(view.GetScrollPosition(), QPoint(0, 0));
+    ASSERT_EQ(view.ChangeDialog(4101, 0, TRUE), S_OK);
+    EXPECT_EQ(view.GetScrollPosition(), QPoint(0, 0));
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Horizontal)));
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Vertical)));
+    EXPECT_EQ(view.GetClientRect(), QRect(0, 0, 640, 400));
+    EXPECT_EQ(container.lastSize.right - container.lastSize.left, 640);
+    // Without a bar the page keys pass on to the page's owner.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(view.GetWindow(), &key);
+    EXPECT_FALSE(key.isAccepted());
+}
+
+// A page that lays its windows out within the size it is given needs no
+// bars: it is told the client area again once the bars are gone, and later
+// windows that reach out bring the bars back.
+TEST_F(ViewFixture, APageThatLaysItselfOutToTheViewNeedsNoBars) {
+    container.onSize = [&](UINT, RECT& r) {
+        QWidget* page = view.GetWindow();
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        for (auto* c : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->property("ctrlId").isValid()) c->move(std::min(c->x(), w - c->width()), std::min(c->y(), h - c->height()));
+    };
+    ASSERT_EQ(view.ChangeDialog(4140, 0, TRUE), S_OK);
+    QWidget* page = view.GetWindow();
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Horizontal)));
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Vertical)));
+    EXPECT_EQ(view.GetClientRect(), QRect(0, 0, 640, 400));
+    EXPECT_EQ(container.lastSize.right - container.lastSize.left, 640);
+    EXPECT_EQ(container.lastSize.bottom - container.lastSize.top, 400);
+    // The bars that the template's places called for, told first, then the
+    // whole window once the page fit into it.
+    EXPECT_EQ(std::count(container.calls.begin(), container.calls.end(), "SetSize 4140"), 2);
+    auto* corner = page->findChild<QWidget*>(QStringLiteral("ctrl41402"));
+    EXPECT_LE(corner->geometry().right(), 639);
+    container.onSize = nullptr;
+    corner->move(700, 500);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Shown(PageBar(view, Qt::Vertical)); }));
+    EXPECT_TRUE(Shown(PageBar(view, Qt::Horizontal)));
+    EXPECT_EQ(view.GetTotalSize(), QSize(700, 500) + corner->size());
+}
+
+// A taken-over window scrolls as far as its windows reach and goes back
+// unscrolled and without bars.
+TEST_F(ViewFixture, ATakenOverWindowGoesBackUnscrolled) {
+    CSoftView other;
+    other.SetUApp(&container);
+    QWidget host(&frame);
+    host.resize(300, 200);
+    auto* child = new QLineEdit(&host);
+    child->setGeometry(250, 150, 40, 20);
+    host.show();
+    ASSERT_EQ(other.AttachWindow(&host), S_OK);
+    EXPECT_EQ(other.GetTotalSize(), QSize(290, 170));  // as far as its windows reach
+    EXPECT_EQ(host.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
+    host.resize(150, 100);
+    other.ScrollToPosition(QPoint(INT_MAX, INT_MAX));
+    EXPECT_NE(child->pos(), QPoint(250, 150));
+    ASSERT_EQ(other.UnattachWindow(), S_OK);
+    EXPECT_EQ(child->pos(), QPoint(250, 150));
+    EXPECT_EQ(host.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
 }
 
 TEST(tqlSoftViewDialog, OwnerClosesAndHelpIds) {
