@@ -401,10 +401,7 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
     int resyncs = 0;
 
 restart:
-    // The device takes a block shorter than the block size as the end of a
-    // message: a message of whole blocks ends with an empty block.
-    bool lastFull = false;
-    for (size_t offset = 0, first = 1; first || offset < message.size() || lastFull; first = 0) {
+    for (size_t offset = 0, first = 1; first || offset < message.size(); first = 0) {
         CPoint ids = _GetNextBlockID();
         size_t n = std::min(blockSize, message.size() - offset);
         std::vector<BYTE> packet;
@@ -481,7 +478,6 @@ restart:
             return E_FAIL;
         }
         offset += n;
-        lastFull = n == blockSize;
     }
     return S_OK;
 }

@@ -276,18 +276,24 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     EXPECT_EQ(sim.CountFrames("015a00070600\""), 1);
 }
 
-TEST_P(SimTransport, AMessageOfWholeBlocksEndsWithAnEmptyBlock) {
+// A request of whole blocks goes out as the blocks alone: the device knows
+// its end from the datagrams. Here one write datagram of 240 bytes, one full
+// block, is taken and answered at once.
+TEST_P(SimTransport, ARequestOfWholeBlocksIsSentAsTheBlocksAlone) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
     Open(FALSE);
     ASSERT_TRUE(t.ResetStreamIds());
-    std::vector<BYTE> message = Pattern(480), reply;
+    // Address 0x500D.0x8001, command 5 (write), length 232, 232 bytes.
+    std::vector<BYTE> message{0x50, 0x0D, 0x80, 0x01, 0x00, 0x05, 0x00, 232};
+    for (BYTE b : Pattern(232)) message.push_back(b);
+    ASSERT_EQ(message.size(), 240u);
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    std::vector<BYTE> reply;
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
-    EXPECT_EQ(reply, message);
+    EXPECT_EQ(reply, (std::vector<BYTE>{0x50, 0x0D, 0x80, 0x01, 0x00, 0x05}));
     EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
-    // Blocks (2, 1) and (3, 2) of 240 bytes, then the empty block (4, 3)
-    // that ends the message.
     EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
-    EXPECT_EQ(sim.CountFrames("015a000302f0"), 1);
-    EXPECT_EQ(sim.CountFrames("015a00040300\""), 1);
+    EXPECT_EQ(sim.CountFrames("015a"), 1);
 }
 
 TEST_P(SimTransport, RegistryMessageInsideCmp) {

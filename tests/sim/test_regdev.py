@@ -69,6 +69,18 @@ class RegDevTest(unittest.TestCase):
         self.d.reset_stream()
         self.assertEqual(self.d.answer(words(0x5001, 0x2001, 4)), words(0x5001, 0x2001, 4, 7))
 
+    def test_a_request_ends_whole_only_at_the_end_of_a_datagram(self):
+        create = words(0x5002, 2, 6, 0x1111, 0x2222, 0x3333)
+        for cut in range(len(create) + 1):
+            with self.subTest(cut=cut):
+                self.setUp()
+                self.assertEqual(self.d.ends_whole(words(0x5001, 0x2001, 4) + create[:cut]),
+                                 cut in (0, len(create)))
+        # Behind an unfinished piece of an earlier message.
+        self.d.answer(create[:5])
+        self.assertFalse(self.d.ends_whole(create[5:9]))
+        self.assertTrue(self.d.ends_whole(create[5:]))
+
     def test_counted_write_keeps_its_new_length(self):
         self.d.answer(words(0x5001, 0x2003, 5, 3) + b"xyz")
         self.assertEqual(self.d.get_value([0x5001, 0x2003]), b"xyz")

@@ -14,7 +14,8 @@ id of the last block it accepted. A block is accepted when its Id2 (the
 previous id) equals that id; its Id1 becomes the new one. Size 0 with Id1 1
 and Id2 0 resets the sequence (and drops a half-received message). A block
 shorter than the block size (240 plain, 80 inside CMP) ends the request
-message; full blocks are acknowledged with an empty last block. The answer
+message, and so does a full block that ends a registry datagram (registry
+mode "datagram"); other full blocks are acknowledged with an empty last block. The answer
 to a message is sent in blocks; while more follow, status bit 0 is clear and
 the host fetches the next block with a header-only packet.
 """
@@ -395,7 +396,7 @@ class Device:
         if size == 0 and self.tx_pending:
             return self._next_chunk(answer, id1, block)
         self.rx_message += payload
-        if size == block:
+        if size == block and not (self.registry_mode == "datagram" and self.regdev.ends_whole(self.rx_message)):
             return answer(1, id1, id1)
         message = bytes(self.rx_message)
         self.rx_message.clear()

@@ -336,46 +336,61 @@ class RegistryDevice:
             message = self.partial + bytes(message)
             self.partial = b""
             out = bytearray()
-            pos = 0
-            n = len(message)
-            while pos < n:
-                start = pos
-                unfinished = False
-                path = []
-                while pos + 2 <= n and message[pos] >> 4 != 0:
-                    path.append(int.from_bytes(message[pos:pos + 2], "big"))
-                    pos += 2
-                if pos + 2 > n:
-                    unfinished = True
-                elif not path:
-                    break  # no address: nothing sensible to answer
+            for kind, path, cmd, data in self._datagrams(message):
+                if kind == "unknown size":
+                    out += words(*path, ERROR, 0x7100)
+                elif kind == "unfinished":
+                    self.partial = data
                 else:
-                    cmd = int.from_bytes(message[pos:pos + 2], "big")
-                    pos += 2
-                    path = tuple(path)
-                    data = b""
-                    if cmd in (WRITE, CREATE):
-                        size = None
-                        if is_atomic(path[-1]):
-                            held = self.store.get(path)
-                            if held is None:
-                                out += words(*path, ERROR, 0x7100)
-                                break  # the value's size is unknown: the rest cannot be framed
-                            size = len(held[0])
-                            if held[1]:
-                                size = None if pos + 2 > n else 2 + int.from_bytes(message[pos:pos + 2], "big")
-                        elif pos + 2 <= n:
-                            size = 2 + int.from_bytes(message[pos:pos + 2], "big")
-                        if size is None or pos + size > n:
-                            unfinished = True
-                        else:
-                            data = bytes(message[pos:pos + size])
-                            pos += size
-                if unfinished:
-                    self.partial = bytes(message[start:])
-                    break
-                out += self._one(path, cmd, data)
+                    out += self._one(path, cmd, data)
             return bytes(out)
+
+    def ends_whole(self, message):
+        """Whether the message, behind what an earlier one left unfinished,
+        ends where a datagram ends: the host sent all of a request."""
+        with self.lock:
+            return all(kind != "unfinished" for kind, _, _, _ in self._datagrams(self.partial + bytes(message)))
+
+    def _datagrams(self, message):
+        """The message cut into (kind, path, command, data): kind "whole" for
+        each datagram, then possibly "unfinished" with the bytes left (data),
+        or "unknown size" for a write of a value the device does not hold,
+        behind which nothing can be framed."""
+        pos = 0
+        n = len(message)
+        while pos < n:
+            start = pos
+            path = []
+            while pos + 2 <= n and message[pos] >> 4 != 0:
+                path.append(int.from_bytes(message[pos:pos + 2], "big"))
+                pos += 2
+            if pos + 2 > n:
+                yield "unfinished", (), 0, bytes(message[start:])
+                return
+            if not path:
+                return  # no address: nothing sensible to answer
+            cmd = int.from_bytes(message[pos:pos + 2], "big")
+            pos += 2
+            path = tuple(path)
+            data = b""
+            if cmd in (WRITE, CREATE):
+                size = None
+                if is_atomic(path[-1]):
+                    held = self.store.get(path)
+                    if held is None:
+                        yield "unknown size", path, cmd, b""
+                        return  # the value's size is unknown: the rest cannot be framed
+                    size = len(held[0])
+                    if held[1]:
+                        size = None if pos + 2 > n else 2 + int.from_bytes(message[pos:pos + 2], "big")
+                elif pos + 2 <= n:
+                    size = 2 + int.from_bytes(message[pos:pos + 2], "big")
+                if size is None or pos + size > n:
+                    yield "unfinished", (), 0, bytes(message[start:])
+                    return
+                data = bytes(message[pos:pos + size])
+                pos += size
+            yield "whole", path, cmd, data
 
     def _one(self, path, cmd, data):
         err = self.errors.get(path)
