@@ -48,4 +48,19 @@ ITreeList* TakeDragList(IViewkit* control, HINSTANCE module, CUApp* uapp, ITreeL
     return held;
 }
 
+PageVariablesTree::PageVariablesTree(const char* levelName, const tagTreeItem* table)
+    : m_levelName(levelName), m_table(table) {}
+
+PageVariablesTree::~PageVariablesTree() = default;
+
+void PageVariablesTree::Take(IViewkit* control, HINSTANCE module, CUApp* uapp) {
+    if (!TakeDragList(control, module, uapp, m_list)) return;
+    m_builtLevel = -1;
+    Load(uapp);
+}
+
+void PageVariablesTree::Load(CUApp* uapp) { LoadVariablesTree(uapp, m_list, m_levelName, m_tree, m_builtLevel, m_table); }
+
+TqlNode<>* PageVariablesTree::Top() const { return m_tree ? m_tree->Top() : nullptr; }
+
 }  // namespace fieldbus

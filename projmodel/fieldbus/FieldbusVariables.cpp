@@ -17,6 +17,16 @@ std::string VariableUserName(IKor3Variables* vars, int handle) {
     return v.GetText();
 }
 
+ProjectVariables::ProjectVariables(IRegistry* registry) {
+    if (!registry || FAILED(registry->GetZentarVariables(&m_vars))) m_vars = nullptr;
+}
+
+ProjectVariables::~ProjectVariables() {
+    if (m_vars) m_vars->Release();
+}
+
+std::string ProjectVariables::UserName(int handle) const { return handle ? VariableUserName(m_vars, handle) : std::string(); }
+
 bool HasModbusAccess(IKor3Variables* vars, int handle) {
     int64_t access = 0;
     if (ReadVariableInt(vars, handle, ATTR_ModbusAccess, access)) return access != 0;

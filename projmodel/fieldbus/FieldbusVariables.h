@@ -16,6 +16,23 @@ namespace fieldbus {
 bool ReadVariableInt(IKor3Variables* vars, int handle, AttributeIdEnum id, int64_t& value);
 // The variable's user name; empty when it cannot be read.
 std::string VariableUserName(IKor3Variables* vars, int handle);
+
+// The registry's variables interface, held while the object lives (null
+// where the registry has none).
+class ProjectVariables {
+public:
+    explicit ProjectVariables(IRegistry* registry);
+    ~ProjectVariables();
+    ProjectVariables(const ProjectVariables&) = delete;
+    ProjectVariables& operator=(const ProjectVariables&) = delete;
+
+    IKor3Variables* get() const { return m_vars; }
+    // The user name of a variable; empty for handle 0 or when it cannot be read.
+    std::string UserName(int handle) const;
+
+private:
+    IKor3Variables* m_vars = nullptr;
+};
 // True when a Modbus master may reach the variable.
 bool HasModbusAccess(IKor3Variables* vars, int handle);
 // The size in bytes by data type; 0 without Modbus access or for a type no map holds.

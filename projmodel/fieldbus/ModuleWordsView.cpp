@@ -1,6 +1,7 @@
 #include "projmodel/fieldbus/ModuleWordsView.h"
 
 #include "corelib/IKor3Variables.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/KorBitPack.h"
 #include "projmodel/fieldbus/ModuleBlobMap.h"
 #include "projmodel/fieldbus/ZentarRkCommsModuleConfigurationManager.h"
@@ -117,9 +118,7 @@ void ModuleWordsView::DeleteRows() {
 }
 
 std::string ModuleWordsView::UserAddress(int handle) const {
-    TqlVariant v;
-    if (!m_pVariables || FAILED(m_pVariables->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) return {};
-    return v.GetText();
+    return fieldbus::VariableUserName(m_pVariables, handle);
 }
 
 TqlNode<>* ModuleWordsView::NewRow(const std::string& text, const std::string& hex, const std::string& dec) {

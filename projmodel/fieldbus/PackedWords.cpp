@@ -7,6 +7,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusLayout.h"
 #include "projmodel/fieldbus/FieldbusNode.h"
@@ -108,8 +109,8 @@ void UApp3PackedWords::Print(PrintJob* job) {
     CUApp* uapp = GetUApp();
     IRegistry* reg = _GetRegistryInterface();
     if (job && uapp && reg && (uapp->GetPrintOptions() & kPrintBit)) {
-        IKor3Variables* vars = nullptr;
-        if (FAILED(reg->GetZentarVariables(&vars))) vars = nullptr;
+        const fieldbus::ProjectVariables held(reg);
+        IKor3Variables* vars = held.get();
         job->AddLineAtCP(" ", 50, nullptr);
         job->AddSectionHeader(GetCaption(), nullptr, 0);
         job->PrintFooter();
@@ -144,7 +145,6 @@ void UApp3PackedWords::Print(PrintJob* job) {
                 }
             }
         }
-        if (vars) vars->Release();
     }
     UAppNodeBase::Print(job);
 }
@@ -152,7 +152,7 @@ void UApp3PackedWords::Print(PrintJob* job) {
 // ---- the page ----
 
 vmPackedWords::vmPackedWords(UAppNodeBase* node, CSoftView* view, HINSTANCE resources, const PackedWordsKind& kind)
-    : BaseViewManager(kind.dialog, node, view, resources), m_Kind(kind) {
+    : BaseViewManager(kind.dialog, node, view, resources), m_Kind(kind), m_DragTree("ProgLevel", BitPackVariables) {
     if (kind.packKind == KorBitPack::kStatusWords) m_pOnlineView = std::make_unique<StatusWordConnectionCalcObject>();
     else m_pOnlineView = std::make_unique<ControlWordConnectionCalcObject>();
     BindOnlineView();
@@ -223,13 +223,10 @@ int vmPackedWords::ChangeCount(int words) {
     return 1;
 }
 
-void vmPackedWords::BuildDragTree() {
-    fieldbus::LoadVariablesTree(GetpUApp(), m_pVariables, "ProgLevel", m_pDragTree, m_nDragLevel, BitPackVariables);
-}
 
-void vmPackedWords::RefreshView() { BuildDragTree(); }
+void vmPackedWords::RefreshView() { m_DragTree.Load(GetpUApp()); }
 
-TqlNode<>* vmPackedWords::DragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
+TqlNode<>* vmPackedWords::DragTreeTop() const { return m_DragTree.Top(); }
 
 void vmPackedWords::UpdateAddFlag() {
     // A variable the block control would refuse (already on a bit, not a
@@ -302,9 +299,7 @@ int vmPackedWords::_FirstChangeMapping(UINT id) {
     }
     if (id == m_Kind.variablesTree) {
         SetPublisherToCUApp(control);
-        if (!fieldbus::TakeDragList(control, module, uapp, m_pVariables)) return 1;
-        m_nDragLevel = -1;
-        BuildDragTree();
+        m_DragTree.Take(control, module, uapp);
         return 1;
     }
     if (id == m_Kind.blockControl) {
@@ -459,7 +454,7 @@ int vmPackedWords::ChangeOnlineStatus(UINT online) {
     EnableControl(m_Kind.spinner, !on);
     EnableControl(kReload, !on);
     if (!on) {
-        m_nDragLevel = -1;
+        m_DragTree.Invalidate();
         RefreshView();
     }
     return 1;
@@ -469,7 +464,7 @@ int vmPackedWords::_CleanUpNode() {
     if (m_pOnlineView) m_pOnlineView->SwitchOnline(FALSE, nullptr);
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
-    fieldbus::ReleaseLists({&m_pVariables, &m_pOnline});
+    fieldbus::ReleaseLists({m_DragTree.List(), &m_pOnline});
     if (m_pBlock) m_pBlock->Release();
     m_pBlock = nullptr;
     m_nPickedHandle = 0;

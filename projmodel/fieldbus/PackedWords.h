@@ -8,6 +8,7 @@
 #pragma once
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/UAppNodeBase.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/KorBitPack.h"
 #include "projmodel/fieldbus/ModuleWordsView.h"
 
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class DragTreeModel;
 class IPbModule;
 class ITreeList;
 
@@ -112,7 +112,6 @@ public:
 
 private:
     UApp3PackedWords* Node() const;
-    void BuildDragTree();
     void UpdateAddFlag();
     // Binds the online view to the registry and the node's bit packer.
     void BindOnlineView();
@@ -121,7 +120,6 @@ private:
     const PackedWordsKind& m_Kind;
     int m_nLoaded = 0;
     IPbModule* m_pBlock = nullptr;
-    ITreeList* m_pVariables = nullptr;
     ITreeList* m_pOnline = nullptr;
     int m_nPickedHandle = 0;
     DWORD m_nPickedNode = 0;
@@ -131,8 +129,7 @@ private:
     // seconds ago; a page just built asks at once.
     std::time_t m_quietUntil = 0;
     Clock m_clock;
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nDragLevel = -1;
+    fieldbus::PageVariablesTree m_DragTree;
     std::unique_ptr<PackedWordsConnectionCalcObject> m_pOnlineView;
 };
 

@@ -1,11 +1,10 @@
 #include "projmodel/fieldbus/UApp3Dn.h"
 
 #include "appframe/PrintJob.h"
-#include "corelib/IKor3Variables.h"
-#include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/FieldbusNode.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/vmDn.h"
 
 #include <cstdio>
@@ -39,8 +38,7 @@ UApp3Dn::UApp3Dn(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBa
 }
 
 int UApp3Dn::_Initialize() {
-    const std::string caption = LoadStringA(kCaption);
-    fieldbus::SetUpNodeItem(*this, caption.empty() ? "DeviceNet" : caption, kImage, kDialog);
+    fieldbus::SetUpNodeItem(*this, fieldbus::NodeCaption(*this, kCaption, "DeviceNet"), kImage, kDialog);
     m_Map.SetRegistryPointer(_GetRegistryInterface());
     fieldbus::ReportLoad(GetUApp(), "DeviceNet", m_Map.GetLoadReport());
     return 1;
@@ -60,19 +58,7 @@ void UApp3Dn::CreateUappFromRegistry(int& ok, std::string& messages, int continu
     UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
 }
 
-std::string UApp3Dn::UserAddress(int handle) {
-    IKor3Variables* vars = nullptr;
-    IRegistry* reg = _GetRegistryInterface();
-    std::string text;
-    if (reg && SUCCEEDED(reg->GetZentarVariables(&vars)) && vars) {
-        TqlVariant v;
-        if (SUCCEEDED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) text = v.GetText();
-        vars->Release();
-    }
-    return text;
-}
-
-void UApp3Dn::PrintBlock(PrintJob* job, int block) {
+void UApp3Dn::PrintBlock(PrintJob* job, int block, const fieldbus::ProjectVariables& vars) {
     const tagAssemblyBlock* b = m_Map.GetAssemblyBlock(block);
     if (!b) return;
     char label[32];
@@ -91,13 +77,13 @@ void UApp3Dn::PrintBlock(PrintJob* job, int block) {
             for (int bit = 0; bit < 16; ++bit) {
                 const DnAssemblyCell& cell = word.cells[15 - bit];
                 std::snprintf(label, sizeof label, "B%d", bit);
-                line(label, 125, cell.inUse ? UserAddress(cell.handle) : "-");
+                line(label, 125, cell.inUse ? vars.UserName(cell.handle) : "-");
             }
             break;
-        case kDnWord16: line(label, 100, UserAddress(word.handle)); break;
+        case kDnWord16: line(label, 100, vars.UserName(word.handle)); break;
         case kDnWord32First:
             std::snprintf(label, sizeof label, "W%d-W%d", w, w + 1);
-            line(label, 100, UserAddress(word.handle));
+            line(label, 100, vars.UserName(word.handle));
             break;
         default: line(label, 100, "Not defined"); break;
         }
@@ -123,6 +109,7 @@ void UApp3Dn::Print(PrintJob* job) {
         };
         PrintGroup(job, rows, 0);
         job->AddLineAtCP("", 50, nullptr);
+        const fieldbus::ProjectVariables vars(_GetRegistryInterface());
         LOGFONT big{};
         big.lfHeight = 20;
         const struct {
@@ -134,7 +121,7 @@ void UApp3Dn::Print(PrintJob* job) {
             for (int block : part.blocks) {
                 if (block < 0) continue;
                 job->AddLineAtCP(block % 2 ? "[Master Receive]" : "[Master Send]", 75, nullptr);
-                PrintBlock(job, block);
+                PrintBlock(job, block, vars);
             }
         }
     }

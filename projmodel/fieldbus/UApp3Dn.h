@@ -7,6 +7,10 @@
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/fieldbus/ZentarDeviceNet.h"
 
+namespace fieldbus {
+class ProjectVariables;
+}
+
 class UApp3Dn : public UAppNodeBase {
 public:
     static constexpr UINT kDialog = 4093;
@@ -28,8 +32,7 @@ public:
     static const char* const kBlockNames[8];
 
 private:
-    void PrintBlock(PrintJob* job, int block);
-    std::string UserAddress(int handle);
+    void PrintBlock(PrintJob* job, int block, const fieldbus::ProjectVariables& vars);
 
     ZentarDeviceNet m_Map;
 };

@@ -7,6 +7,7 @@
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/ModuleListPrint.h"
 #include "projmodel/fieldbus/FieldbusNode.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/WordBlockMap.h"
 #include "projmodel/fieldbus/vmEthernet.h"
 #include "registry/VariantInt.h"
@@ -125,8 +126,7 @@ void UApp3Ethernet::Print(PrintJob* job) {
     CUApp* uapp = GetUApp();
     IRegistry* reg = _GetRegistryInterface();
     if (job && uapp && reg && (uapp->GetPrintOptions() & kPrintBit)) {
-        IKor3Variables* vars = nullptr;
-        if (FAILED(reg->GetZentarVariables(&vars))) vars = nullptr;
+        const fieldbus::ProjectVariables vars(reg);
         job->CreateNewPage();
         job->AddSectionHeader(GetCaption(), nullptr, 0);
         job->PrintFooter();
@@ -198,15 +198,9 @@ void UApp3Ethernet::Print(PrintJob* job) {
         job->AddLineAtCP(" ", 50, nullptr);
         job->AddLineAtCP("Module Assignments", 50, &big);
         job->AddLineAtCP(" ", 50, nullptr);
-        const auto user = [vars](int handle) {
-            TqlVariant v;
-            if (!vars || !handle || FAILED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v)))
-                return std::string();
-            return std::string(v.GetText());
-        };
+        const auto user = [&vars](int handle) { return vars.UserName(handle); };
         fieldbus::PrintModuleList(job, m_Map.GetConsumedList(), "Consumed Data Block #%d", "Block Size", user, 1);
         fieldbus::PrintModuleList(job, m_Map.GetProducedList(), "Produced Data Block #%d", "Block Size", user, 1);
-        if (vars) vars->Release();
     }
     UAppNodeBase::Print(job);
 }

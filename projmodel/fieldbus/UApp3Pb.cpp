@@ -1,11 +1,10 @@
 #include "projmodel/fieldbus/UApp3Pb.h"
 
 #include "appframe/PrintJob.h"
-#include "corelib/IKor3Variables.h"
-#include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/fieldbus/FieldbusNode.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/ModuleListPrint.h"
 #include "projmodel/fieldbus/vmPb.h"
 
@@ -28,8 +27,7 @@ UApp3Pb::UApp3Pb(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNodeBa
 }
 
 int UApp3Pb::_Initialize() {
-    const std::string caption = LoadStringA(kCaption);
-    fieldbus::SetUpNodeItem(*this, caption.empty() ? "Profibus" : caption, kImage, kDialog);
+    fieldbus::SetUpNodeItem(*this, fieldbus::NodeCaption(*this, kCaption, "Profibus"), kImage, kDialog);
     // Loaded as soon as the tree is built, so that a new project's page
     // edits a loaded map; reloads come through LoadFromRegistry.
     m_Map.SetRegistryPointer(_GetRegistryInterface());
@@ -73,16 +71,10 @@ void UApp3Pb::Print(PrintJob* job) {
         LOGFONT big{};
         big.lfHeight = 20;
         job->AddLineAtCP("", 50, &big);
-        IKor3Variables* vars = nullptr;
-        if (IRegistry* reg = _GetRegistryInterface(); !reg || FAILED(reg->GetZentarVariables(&vars))) vars = nullptr;
-        const auto name = [vars](int handle) {
-            TqlVariant v;
-            return vars && SUCCEEDED(vars->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v)) ? v.GetText()
-                                                                                             : std::string();
-        };
+        const fieldbus::ProjectVariables vars(_GetRegistryInterface());
+        const auto name = [&vars](int handle) { return vars.UserName(handle); };
         fieldbus::PrintModuleList(job, m_Map.GetSendList(), "Master Send Module #%d", "Module Size", name);
         fieldbus::PrintModuleList(job, m_Map.GetReceiveList(), "Master Receive Module #%d", "Module Size", name);
-        if (vars) vars->Release();
     }
     UAppNodeBase::Print(job);
 }

@@ -8,6 +8,7 @@
 #include "projmodel/CUApp.h"
 #include "registry/VariantInt.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/FieldbusPage.h"
 #include "projmodel/fieldbus/UApp3Dn.h"
@@ -85,9 +86,7 @@ ZentarDeviceNet* vmDn::Map() const {
 }
 
 std::string vmDn::UserAddress(int handle) const {
-    TqlVariant v;
-    if (!m_pVariables || FAILED(m_pVariables->GetVarHandleAttribute(handle, ATTR_cvxUserAddr, v))) return {};
-    return v.GetText();
+    return fieldbus::VariableUserName(m_pVariables, handle);
 }
 
 int vmDn::BlockOfCode(DWORD code) {
@@ -292,9 +291,7 @@ int vmDn::_FirstChangeMapping(UINT id) {
     }
     case kVariablesTree: {
         SetPublisherToCUApp(control);
-        if (!fieldbus::TakeDragList(control, module, uapp, m_pDragList)) return 1;
-        m_nDragLevel = -1;
-        BuildDragTree();
+        m_DragTree.Take(control, module, uapp);
         return 1;
     }
     case kModuleLight:
@@ -367,13 +364,10 @@ int vmDn::_FirstChangeMapping(UINT id) {
     return 0;
 }
 
-void vmDn::BuildDragTree() {
-    fieldbus::LoadVariablesTree(GetpUApp(), m_pDragList, "DeviceNetLevel", m_pDragTree, m_nDragLevel);
-}
 
-void vmDn::RefreshView() { BuildDragTree(); }
+void vmDn::RefreshView() { m_DragTree.Load(GetpUApp()); }
 
-TqlNode<>* vmDn::DragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
+TqlNode<>* vmDn::DragTreeTop() const { return m_DragTree.Top(); }
 
 int vmDn::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
@@ -423,7 +417,7 @@ int vmDn::_CleanUpNode() {
     m_Connections.SetModuleLight(nullptr);
     m_Connections.SetNetworkLight(nullptr);
     m_Connections.SetConnectionLights(nullptr, nullptr, nullptr, nullptr);
-    fieldbus::ReleaseLists({&m_pConnectionsList, &m_pDragList, &m_pAssemblyTree});
+    fieldbus::ReleaseLists({&m_pConnectionsList, m_DragTree.List(), &m_pAssemblyTree});
     if (m_pAssembly) {
         m_pAssembly->SetBlockData(nullptr);
         m_pAssembly->Release();

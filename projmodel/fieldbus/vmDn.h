@@ -9,13 +9,13 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/fieldbus/DnAssemblyDrop.h"
 #include "projmodel/fieldbus/DnConnectionCalcObject.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "viewkit/editors/DnAssemblyBlock.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-class DragTreeModel;
 class IControlData;
 class IDnAssembly;
 class IKor3Variables;
@@ -86,7 +86,6 @@ private:
     void BuildTreeItems();
     void RebuildBlockItems(TqlNode<>* blockItem);
     void ReloadTree();
-    void BuildDragTree();
     void ShowBlock();
     std::string UserAddress(int handle) const;
     static int BlockOfCode(DWORD code);
@@ -95,7 +94,6 @@ private:
     IKor3Variables* m_pVariables = nullptr;
     int m_nLoaded = 0;
     ITreeList* m_pConnectionsList = nullptr;
-    ITreeList* m_pDragList = nullptr;
     ITreeList* m_pAssemblyTree = nullptr;
     IDnAssembly* m_pAssembly = nullptr;
     IControlData* m_pCopyLabel = nullptr;
@@ -106,6 +104,5 @@ private:
     int m_nCopyFrom = kNoCopy;
     TqlNode<>* m_pHovered = nullptr;
     std::chrono::steady_clock::time_point m_hoverSince{};
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nDragLevel = -1;
+    fieldbus::PageVariablesTree m_DragTree{"DeviceNetLevel"};
 };

@@ -135,13 +135,10 @@ void vmEthernet::BindDetails() {
 
 // ---- variables ----
 
-void vmEthernet::BuildDragTree() {
-    fieldbus::LoadVariablesTree(GetpUApp(), m_pVariables, "EthernetLevel", m_pDragTree, m_nDragLevel);
-}
 
-void vmEthernet::RefreshView() { BuildDragTree(); }
+void vmEthernet::RefreshView() { m_DragTree.Load(GetpUApp()); }
 
-TqlNode<>* vmEthernet::DragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
+TqlNode<>* vmEthernet::DragTreeTop() const { return m_DragTree.Top(); }
 
 void vmEthernet::UpdateAddFlags() {
     m_bAddConsumed = m_nPickedHandle && m_pConsumed && m_nPickedConsumed && m_pConsumed->TestHandle(m_nPickedHandle) == 0;
@@ -290,9 +287,7 @@ int vmEthernet::_FirstChangeMapping(UINT id) {
         return 1;
     case kVariablesTree:
         SetPublisherToCUApp(control);
-        if (!fieldbus::TakeDragList(control, module, uapp, m_pVariables)) return 1;
-        m_nDragLevel = -1;
-        BuildDragTree();
+        m_DragTree.Take(control, module, uapp);
         return 1;
     case kOnlineTree:
         SetPublisherToCUApp(control);
@@ -411,7 +406,7 @@ int vmEthernet::ChangeOnlineStatus(UINT online) {
     }
     for (UINT id : {kWordSwap, kIpAddress, kSubnetMask, kGateway, kIpPerformance}) EnableControl(id, !on);
     if (!on) {
-        m_nDragLevel = -1;
+        m_DragTree.Invalidate();
         RefreshView();
     }
     return 1;
@@ -421,7 +416,7 @@ int vmEthernet::_CleanUpNode() {
     m_Online.SwitchOnline(FALSE, nullptr);
     m_nLoaded = 0;
     m_bDialogLoaded = 0;
-    fieldbus::ReleaseLists({&m_pVariables, &m_pOnline});
+    fieldbus::ReleaseLists({m_DragTree.List(), &m_pOnline});
     for (IPbModule** block : {&m_pProduced, &m_pConsumed})
         if (*block) {
             (*block)->Release();

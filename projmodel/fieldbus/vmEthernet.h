@@ -8,11 +8,11 @@
 #pragma once
 #include "corelib/TqlNode.h"
 #include "projmodel/BaseViewManager.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/ModuleWordsView.h"
 
 #include <memory>
 
-class DragTreeModel;
 class IPbModule;
 class ISheet;
 class ITreeList;
@@ -86,7 +86,6 @@ private:
     void BindDetails();
     void ShowDetails(BOOL show);
     void UnbindDetails();
-    void BuildDragTree();
     void UpdateAddFlags();
     void BlocksChanged(bool consumed);
     void ExplicitAddress(UINT id, RegistryIdType (&at)[5]) const;
@@ -95,7 +94,6 @@ private:
     int m_nLoaded = 0;
     IPbModule* m_pProduced = nullptr;
     IPbModule* m_pConsumed = nullptr;
-    ITreeList* m_pVariables = nullptr;
     ITreeList* m_pOnline = nullptr;
     ISheet* m_pSheet = nullptr;
     int m_nPickedHandle = 0;
@@ -105,6 +103,5 @@ private:
     int m_nProducedBlock = 0, m_nConsumedBlock = 0;
     int m_nCurrentExplicit = 0;
     int m_bValueEnabled = 1;
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nDragLevel = -1;
+    fieldbus::PageVariablesTree m_DragTree{"EthernetLevel"};
 };

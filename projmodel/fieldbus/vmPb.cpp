@@ -52,7 +52,6 @@ vmPb::vmPb(UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
 
 vmPb::~vmPb() {
     _CleanUpNode();
-    m_pDragTree.reset();
 }
 
 ZentarProfibus* vmPb::Map() const {
@@ -125,9 +124,7 @@ int vmPb::_FirstChangeMapping(UINT id) {
         return 1;
     case kVariablesTree:
         SetPublisherToCUApp(control);
-        if (!fieldbus::TakeDragList(control, module, uapp, m_pDragList)) return 1;
-        m_nDragLevel = -1;
-        BuildDragTree();
+        m_DragTree.Take(control, module, uapp);
         return 1;
     case kSendTree:
     case kReceiveTree: {
@@ -185,13 +182,10 @@ int vmPb::_FirstChangeMapping(UINT id) {
     }
 }
 
-void vmPb::BuildDragTree() {
-    fieldbus::LoadVariablesTree(GetpUApp(), m_pDragList, "ProfibusLevel", m_pDragTree, m_nDragLevel);
-}
 
-void vmPb::RefreshView() { BuildDragTree(); }
+void vmPb::RefreshView() { m_DragTree.Load(GetpUApp()); }
 
-TqlNode<>* vmPb::DragTreeTop() const { return m_pDragTree ? m_pDragTree->Top() : nullptr; }
+TqlNode<>* vmPb::DragTreeTop() const { return m_DragTree.Top(); }
 
 int vmPb::DialogLoaded(UINT dialogId) {
     BaseViewManager::DialogLoaded(dialogId);
@@ -385,7 +379,7 @@ int vmPb::TreeChanged(UINT id, DWORD) {
 
 int vmPb::_CleanUpNode() {
     m_Data.SwitchOnline(FALSE, nullptr);
-    fieldbus::ReleaseLists({&m_pDragList, &m_pDataList});
+    fieldbus::ReleaseLists({m_DragTree.List(), &m_pDataList});
     for (IPbModule** tree : {&m_pSendTree, &m_pReceiveTree})
         if (*tree) {
             (*tree)->Release();

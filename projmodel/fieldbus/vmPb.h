@@ -6,11 +6,11 @@
 // every module) show instead, and the node address and word swap lock.
 #pragma once
 #include "projmodel/BaseViewManager.h"
+#include "projmodel/fieldbus/FieldbusDragTree.h"
 #include "projmodel/fieldbus/ModuleWordsView.h"
 
 #include <memory>
 
-class DragTreeModel;
 class IPbModule;
 class ITreeList;
 class ZentarProfibus;
@@ -62,16 +62,13 @@ private:
     ZentarProfibus* Map() const;
     void FillList(UINT id);
     void ModulesChanged(bool send);
-    void BuildDragTree();
     void LoadTabs(UINT tabId, std::initializer_list<std::pair<UINT, const char*>> pages);
 
     PbConnectionCalcObject m_Data;
     IPbModule* m_pSendTree = nullptr;
     IPbModule* m_pReceiveTree = nullptr;
-    ITreeList* m_pDragList = nullptr;
     ITreeList* m_pDataList = nullptr;
-    std::unique_ptr<DragTreeModel> m_pDragTree;
-    int m_nDragLevel = -1;
+    fieldbus::PageVariablesTree m_DragTree{"ProfibusLevel"};
     int m_nLoaded = 0;
     bool m_bLaidOut = false;
     int m_nSendSize = 0, m_nReceiveSize = 0;
