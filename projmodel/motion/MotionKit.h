@@ -105,8 +105,9 @@ protected:
 };
 
 // A collection of the device's fixed set of instances, rebuilt from the
-// registry: it offers no commands, and its nodes are `Instance`s.
-template <class Instance>
+// registry: it offers no commands, its nodes are `Instance`s and its page a
+// `ListPage` (a vmMotionInstances of the kind).
+template <class Instance, class ListPage>
 class FixedCollection : public MotionCollection {
 public:
     int OnUpdateCommand(CCmdUI*, int) override { return 0; }
@@ -118,7 +119,11 @@ public:
     }
 
 protected:
-    using MotionCollection::MotionCollection;
+    FixedCollection(CUApp* uapp, CSoftView* view, HINSTANCE resources, const InstanceKind& kind)
+        : MotionCollection(uapp, view, resources, kind) {
+        SetViewManager(new ListPage(vmCommonInstances::kDialog, this, view, resources, kind));
+        _Initialize();
+    }
 };
 
 // The collection's page: the instance list, always shown for the kind's

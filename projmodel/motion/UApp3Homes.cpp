@@ -34,15 +34,7 @@ const motion::InstanceKind UApp3Homes::kKind = {
     kCaption, 10, 11, vmHome::kDialog, "Home #%d", 2, "Homes_Window"};
 
 UApp3Homes::UApp3Homes(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : FixedCollection(uapp, view, resources, kKind) {
-    SetViewManager(new vmHomes(vmCommonInstances::kDialog, this, view, resources));
-    _Initialize();
-}
-
-UApp3Homes::~UApp3Homes() = default;
-
-vmHomes::vmHomes(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : vmMotionInstances(dialog, node, view, resources, UApp3Homes::kKind) {}
+    : FixedCollection(uapp, view, resources, kKind) {}
 
 UApp3Home::UApp3Home(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     : MotionInstance(uapp, view, resources, UApp3Homes::kKind) {

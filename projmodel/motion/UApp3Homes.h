@@ -6,6 +6,8 @@
 #pragma once
 #include "projmodel/motion/MotionKit.h"
 
+class vmHomes;
+
 class UApp3Home : public motion::MotionInstance {
 public:
     UApp3Home(CUApp* uapp, CSoftView* view, HINSTANCE resources);
@@ -13,18 +15,17 @@ public:
     void Print(PrintJob* job) override;
 };
 
-class UApp3Homes : public motion::FixedCollection<UApp3Home> {
+class UApp3Homes : public motion::FixedCollection<UApp3Home, vmHomes> {
 public:
     static constexpr UINT kCaption = 19018;
     static const motion::InstanceKind kKind;
 
     UApp3Homes(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-    ~UApp3Homes() override;
 };
 
 class vmHomes : public motion::vmMotionInstances {
 public:
-    vmHomes(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+    using vmMotionInstances::vmMotionInstances;
 };
 
 

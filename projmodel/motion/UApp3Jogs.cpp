@@ -8,15 +8,7 @@ const motion::InstanceKind UApp3Jogs::kKind = {
     kCaption, 12, 13, vmJog::kDialog, "Jog #%d", 1, "Jogs_Window"};
 
 UApp3Jogs::UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : FixedCollection(uapp, view, resources, kKind) {
-    SetViewManager(new vmJogs(vmCommonInstances::kDialog, this, view, resources));
-    _Initialize();
-}
-
-UApp3Jogs::~UApp3Jogs() = default;
-
-vmJogs::vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : vmMotionInstances(dialog, node, view, resources, UApp3Jogs::kKind) {}
+    : FixedCollection(uapp, view, resources, kKind) {}
 
 UApp3Jog::UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     : MotionInstance(uapp, view, resources, UApp3Jogs::kKind) {

@@ -4,6 +4,8 @@
 #pragma once
 #include "projmodel/motion/MotionKit.h"
 
+class vmJogs;
+
 class UApp3Jog : public motion::MotionInstance {
 public:
     UApp3Jog(CUApp* uapp, CSoftView* view, HINSTANCE resources);
@@ -11,16 +13,15 @@ public:
     void Print(PrintJob* job) override;
 };
 
-class UApp3Jogs : public motion::FixedCollection<UApp3Jog> {
+class UApp3Jogs : public motion::FixedCollection<UApp3Jog, vmJogs> {
 public:
     static constexpr UINT kCaption = 19021;
     static const motion::InstanceKind kKind;
 
     UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources);
-    ~UApp3Jogs() override;
 };
 
 class vmJogs : public motion::vmMotionInstances {
 public:
-    vmJogs(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
+    using vmMotionInstances::vmMotionInstances;
 };
