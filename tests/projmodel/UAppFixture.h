@@ -13,9 +13,14 @@
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/ITreeList.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -149,6 +154,15 @@ struct ProjectView {
         QModelIndex i = tree.List()->Model().IndexOf(tree.ItemOf(node), 0);
         tree.List()->setCurrentIndex(i);
         tree.OnListEvent(CoSvcTreeCtrl::kClick);
+    }
+    // Keeps a picture of the frame as <name>.png in CALDX_SHOT_DIR (when
+    // set), once the pending redraws are painted.
+    void Shot(const std::string& name) {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
+        }
     }
 };
 

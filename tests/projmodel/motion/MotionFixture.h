@@ -4,7 +4,7 @@
 // registry values, the state of a control, the report a node prints and a
 // PNG of the view).
 #pragma once
-#include "../UAppFixture.h"
+#include "../RegistryProject.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
 #include "corelib/IRegistry.h"
@@ -101,25 +101,9 @@ protected:
     }
     // The texts a node prints with the motion objects chosen.
     std::vector<std::string> Printed(UAppNodeBase* node, DWORD options = 0x08) {
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3937);
-        image.setDotsPerMeterY(3937);
-        CDC dc(nullptr, &image);
-        PrintJob job(&dc);
-        uapp().SetPrintOptions(options);
-        node->Print(&job);
-        std::vector<std::string> texts;
-        for (const auto& o : job.Objects())
-            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
-        return texts;
+        return PrintedTexts(uapp(), node, options);
     }
-    void Shot(const std::string& name) {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the tree's redraws
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
-        }
-    }
+    void Shot(const std::string& name) { pv.Shot(name); }
 
     // No box may wait for an answer offscreen; a case that expects one
     // installs its own answerer.

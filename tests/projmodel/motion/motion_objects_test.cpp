@@ -4,7 +4,7 @@
 // collection's configuration block, the cam page's guards (a type change, an
 // export onto an existing file, the default table), and the count pages'
 // question, quiet time and refused writes. The pages are kept as PNGs.
-#include "../UAppFixture.h"
+#include "../RegistryProject.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
 #include "corelib/CCmdUI.h"
@@ -39,36 +39,20 @@ namespace {
 using namespace uapptest;
 namespace mid = motion::ids;
 
-class MotionObjects : public ::testing::Test {
+class MotionObjects : public RegistryProject {
 protected:
-    void Open(RegTypeEnum type, int rev) {
-        vkt::TestHome();
-        ASSERT_NE(pv.module, nullptr);
-        reg = MakeRegistry(type, rev);
-        ir = reg->GetRegistryInterface();
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
-    }
+    void Open(RegTypeEnum type, int rev) { OpenProject(type, rev); }
     void TearDown() override {
         vmCamming::SetFileChooser({});
-        if (reg) uapp.ShutDown();
-        for (const auto& box : unexpected.Shown()) ADD_FAILURE() << "box: " << box.text;
+        RegistryProject::TearDown();
     }
     template <class Node>
     Node* Find() {
         return FindIn<Node>(uapp.GetUappRoot());
     }
-    bool Show(UAppNodeBase* node) {
-        uapp.RequestNodePage(node);
-        return vkt::PumpUntil([&] {
-            return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-        });
-    }
     long Value(std::initializer_list<RegistryIdType> ids, long fallback = -12345) {
-        RegistryIdType a[5] = {};
-        int i = 0;
-        for (RegistryIdType id : ids) a[i++] = id;
         TqlVariant v;
-        if (FAILED(ir->GetAttribute(a, ATTR_cvxValue, v))) return fallback;
+        if (FAILED(ir->GetAttribute(Address(ids).ids, ATTR_cvxValue, v))) return fallback;
         try {
             return static_cast<long>(v);
         } catch (...) {
@@ -76,34 +60,10 @@ protected:
         }
     }
     void Set(std::initializer_list<RegistryIdType> ids, long value) {
-        RegistryIdType a[5] = {};
-        int i = 0;
-        for (RegistryIdType id : ids) a[i++] = id;
         TqlVariant v(value);
-        ASSERT_EQ(ir->SetAttribute(a, ATTR_cvxValue, v), S_OK);
+        ASSERT_EQ(ir->SetAttribute(Address(ids).ids, ATTR_cvxValue, v), S_OK);
     }
     bool Exists(std::initializer_list<RegistryIdType> ids) { return Value(ids, -98765) != -98765; }
-    std::vector<std::string> Printed(UAppNodeBase* node, DWORD options) {
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3937);
-        image.setDotsPerMeterY(3937);
-        CDC dc(nullptr, &image);
-        PrintJob job(&dc);
-        uapp.SetPrintOptions(options);
-        node->Print(&job);
-        std::vector<std::string> texts;
-        for (const auto& o : job.Objects())
-            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
-        return texts;
-    }
-    void Shot(const std::string& name) {
-        // The charts paint when their events come.
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
-        }
-    }
     // The cam blob of table n.
     std::vector<uint8_t> Blob(int n) {
         const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
@@ -134,12 +94,6 @@ protected:
         uapp.RefreshChoiceTreeView();
         return cams;
     }
-
-    plat::ScopedMessageBoxAnswer unexpected{IDOK};
-    ProjectView pv;
-    CUAppKor3 uapp;
-    std::unique_ptr<CoRegistry> reg;
-    IRegistry* ir = nullptr;
 };
 
 // ---- the objects the tree gets ----

@@ -4,7 +4,7 @@
 // axis, greying out what may not change online, the recovery values that
 // follow their enable, the ramp radio buttons, the decimal-place lists, the
 // rules applied on the edit that triggers them, never by viewing).
-#include "../UAppFixture.h"
+#include "../RegistryProject.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
 #include "corelib/IRegistry.h"
@@ -36,20 +36,12 @@ namespace {
 
 using namespace uapptest;
 
-class SetupPages : public ::testing::Test {
+class SetupPages : public RegistryProject {
 protected:
     void Open(RegTypeEnum type, int rev) {
-        vkt::TestHome();
-        ASSERT_NE(pv.module, nullptr);
-        reg = MakeRegistry(type, rev);
-        ir = reg->GetRegistryInterface();
-        ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenProject(type, rev));
         setupNode = dynamic_cast<UApp3Setup*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup));
         ASSERT_NE(setupNode, nullptr);
-    }
-    void TearDown() override {
-        if (reg) uapp.ShutDown();
-        for (const auto& box : unexpected.Shown()) ADD_FAILURE() << "box: " << box.text;
     }
     std::vector<UAppNodeBase::enumTypeID> Children() {
         std::vector<UAppNodeBase::enumTypeID> ids;
@@ -63,16 +55,6 @@ protected:
             if (auto* node = dynamic_cast<Node*>(n)) return node;
         return nullptr;
     }
-    bool Show(UAppNodeBase* node) {
-        uapp.RequestNodePage(node);
-        return vkt::PumpUntil([&] {
-            return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded();
-        });
-    }
-    long Value(const char* name) {
-        TqlVariant v;
-        return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
-    }
     // A switch: 1 on (a true value may read as -1), 0 off.
     long On(const char* name) {
         const long v = Value(name);
@@ -84,32 +66,7 @@ protected:
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text;
     }
-    void Set(const char* name, long value) {
-        TqlVariant v(value);
-        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-    }
-    // The texts a node prints with the setup section chosen.
-    std::vector<std::string> Printed(UAppNodeBase* node) {
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3937);
-        image.setDotsPerMeterY(3937);
-        CDC dc(nullptr, &image);
-        PrintJob job(&dc);
-        uapp.SetPrintOptions(0x01);
-        node->Print(&job);
-        std::vector<std::string> texts;
-        for (const auto& o : job.Objects())
-            if (auto* t = dynamic_cast<const class Text*>(o.get())) texts.push_back(t->GetText());
-        return texts;
-    }
 
-    // No box may wait for an answer offscreen; a case that expects one
-    // installs its own answerer.
-    plat::ScopedMessageBoxAnswer unexpected{IDOK};
-    ProjectView pv;
-    CUAppKor3 uapp;
-    std::unique_ptr<CoRegistry> reg;
-    IRegistry* ir = nullptr;
     UApp3Setup* setupNode = nullptr;
 };
 

@@ -18,12 +18,7 @@ using namespace uapptest;
 
 class SetupSim : public SimProjectTest<TestContainer> {
 protected:
-    void Shot(const std::string& name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
-        }
-    }
+    void Shot(const std::string& name) { pv.Shot(name); }
 };
 
 TEST_F(SetupSim, EveryPageOfTheBranchFromTheTree) {
