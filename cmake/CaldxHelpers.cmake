@@ -26,6 +26,29 @@ function(caldx_data target)
   add_dependencies(${target} ${target}_data)
 endfunction()
 
+# caldx_test_moc(<target> <sources>...)
+# A test program runs moc only when one of its own sources (or the header of
+# the same name beside it) declares a Qt meta-object; the libraries it links
+# bring their own. Otherwise its moc scan and its empty moc source are left
+# out of the build. A test source that starts to declare one switches moc on
+# at the next configure (touch its CMakeLists.txt).
+function(caldx_test_moc target)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(dir ${src} DIRECTORY)
+    get_filename_component(stem ${src} NAME_WE)
+    foreach(f IN ITEMS ${src} ${dir}/${stem}.h)
+      if(EXISTS ${f})
+        file(STRINGS ${f} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
 # A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
 # that runs the suite's cases in one process; a failing case is named in the
@@ -42,6 +65,7 @@ function(caldx_test name)
     # Defined (so that the folder's own lines about it still hold) but
     # neither built nor run.
     add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    caldx_test_moc(${name} ${A_SOURCES})
     return()
   endif()
   set(props TIMEOUT 300)
@@ -49,6 +73,7 @@ function(caldx_test name)
     list(APPEND props LABELS tsan)
   endif()
   add_executable(${name} ${A_SOURCES})
+  caldx_test_moc(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(env QT_QPA_PLATFORM=offscreen
