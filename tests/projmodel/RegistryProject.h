@@ -39,13 +39,25 @@ inline std::vector<std::string> PrintedTexts(CUApp& uapp, UAppNodeBase* node, DW
     return texts;
 }
 
+// A registry value by name, or -12345 where it cannot be read.
+inline long ValueOf(IRegistry* ir, const char* name) {
+    TqlVariant v;
+    return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
+}
+inline void SetValueOf(IRegistry* ir, const char* name, long value) {
+    TqlVariant v(value);
+    ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+}
+
 class RegistryProject : public ::testing::Test {
 protected:
-    void OpenProject(RegTypeEnum type, int rev) {
+    // Opens the project; a module name names its module as a new project does.
+    void OpenProject(RegTypeEnum type, int rev, const char* moduleName = nullptr) {
         vkt::TestHome();
         ASSERT_NE(pv.module, nullptr);
         reg = MakeRegistry(type, rev);
         ir = reg->GetRegistryInterface();
+        if (moduleName) uapp.SetModuleName(moduleName);
         ASSERT_EQ(uapp.Initialize(ir, &pv.tree, &pv.view, pv.module.get()), 1);
     }
     void TearDown() override {
@@ -72,14 +84,8 @@ protected:
                 if (i < 5) ids[i++] = id;
         }
     };
-    long Value(const char* name) {
-        TqlVariant v;
-        return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
-    }
-    void Set(const char* name, long value) {
-        TqlVariant v(value);
-        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-    }
+    long Value(const char* name) { return ValueOf(ir, name); }
+    void Set(const char* name, long value) { SetValueOf(ir, name, value); }
     std::vector<std::string> Printed(UAppNodeBase* node, DWORD sections = 0x01) {
         return PrintedTexts(uapp, node, sections);
     }

@@ -11,7 +11,6 @@
 #include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -44,12 +43,7 @@ protected:
     virtual void PrepareDevice() {}
     bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
     // The project view as a PNG in CALDX_SHOT_DIR, when it is set.
-    void Shot(const char* name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));
-        }
-    }
+    void Shot(const std::string& name) { pv.Shot(name); }
 
     ProjectView pv;
     dltest::IniEnv ini;

@@ -169,12 +169,12 @@ struct ProjectView {
 // Whether a page's control is enabled, and shown (false for a control the page lacks).
 inline BOOL Enabled(BaseViewManager* page, UINT id) {
     BOOL on = FALSE;
-    if (IViewkit* c = page->GetControl(id)) c->IsWindowEnabled(&on);
+    if (IViewkit* c = page ? page->GetControl(id) : nullptr) c->IsWindowEnabled(&on);
     return on;
 }
 inline BOOL Visible(BaseViewManager* page, UINT id) {
     BOOL on = FALSE;
-    if (IViewkit* c = page->GetControl(id)) c->IsWindowVisible(&on);
+    if (IViewkit* c = page ? page->GetControl(id) : nullptr) c->IsWindowVisible(&on);
     return on;
 }
 

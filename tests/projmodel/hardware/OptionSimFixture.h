@@ -65,12 +65,7 @@ protected:
     }
     // The device's writes since the last ask: [[path, hex, ms], ...].
     std::string Writes() { return sim.Command(R"({"cmd":"regdev_writes"})"); }
-    void Shot(const std::string& name) {
-        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
-            QDir().mkpath(dir);
-            EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
-        }
-    }
+    void Shot(const std::string& name) { pv.Shot(name); }
 
     ProjectView pv;
     dltest::IniEnv ini;

@@ -82,14 +82,8 @@ protected:
             return uapp().GetUappCurrent() == node && uapp().GetBvmCurrent() && uapp().GetBvmCurrent()->IsDialogLoaded();
         });
     }
-    long Value(const char* name) {
-        TqlVariant v;
-        return SUCCEEDED(ir->GetAttribute(name, ATTR_cvxValue, v)) ? static_cast<long>(v) : -12345;
-    }
-    void Set(const char* name, long value) {
-        TqlVariant v(value);
-        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-    }
+    long Value(const char* name) { return ValueOf(ir, name); }
+    void Set(const char* name, long value) { SetValueOf(ir, name, value); }
     // The captions of the tab bars the page shows.
     QStringList Tabs() {
         QStringList out;

@@ -19,6 +19,7 @@
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/ProjectPrograms.h"
 #include "tests/caldx/ScannerChoice.h"
+#include "tests/projmodel/motion/CamTableBytes.h"
 #include "tests/projmodel/motion/MotionProgramFixture.h"
 #include "viewkit/editors/CamPointModel.h"
 
@@ -35,13 +36,7 @@ using motiontest::kKor3Template;
 using motiontest::MotionProgram;
 namespace mid = motion::ids;
 
-std::vector<uint8_t> CamBlob(IRegistry* reg) {
-    const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-    RegistryIdType at[5] = {};
-    CByteArray bytes;
-    if (reg->ConvertInstance(templ, at, 0) != S_OK || !fieldbus::ReadTableBytes(reg, at, bytes)) return {99};
-    return bytes;
-}
+std::vector<uint8_t> CamBlob(IRegistry* reg) { return motiontest::CamTableBytes(reg, 0); }
 
 // The point grid of the cam table page shown.
 QAbstractItemModel* CamGrid(ZentarView& view) {
@@ -121,13 +116,8 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     ASSERT_NE(Choose(*view, *uapp, table), nullptr);
     std::vector<uint8_t> edited;
     ASSERT_NO_FATAL_FAILURE(TypeAPoint(*view, reg, edited));
-    const RegistryIdType blobTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-    RegistryIdType blob[5] = {};
-    ASSERT_EQ(reg->ConvertInstance(blobTempl, blob, 0), S_OK);
-    TqlVariant value;
-    ASSERT_EQ(reg->GetAttribute(blob, ATTR_cvxValue, value), S_OK);
-    ASSERT_EQ(reg->WriteDirect(blob, value, 1), S_OK);
-    ASSERT_TRUE(fieldbus::WriteTableBytes(reg, blob, vmCamming::DefaultTable(5, 6)));
+    ASSERT_NO_FATAL_FAILURE(motiontest::SendCamTable(reg, 0));
+    ASSERT_NO_FATAL_FAILURE(motiontest::SetCamTableBytes(reg, 0, vmCamming::DefaultTable(5, 6)));
     QAbstractButton* upload = Button(*view, vmCamming::kUpload);
     ASSERT_NE(upload, nullptr);
     ASSERT_TRUE(upload->isEnabled());

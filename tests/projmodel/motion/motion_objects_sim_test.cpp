@@ -18,6 +18,7 @@
 #include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/motion/VirtualMasterPage.h"
 #include "tests/projmodel/SimProject.h"
+#include "tests/projmodel/motion/CamTableBytes.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/CamPointModel.h"
 
@@ -80,15 +81,7 @@ protected:
         if (IViewkit* c = uapp.GetBvmCurrent()->GetControl(id)) c->IsWindowEnabled(&on);
         return on;
     }
-    std::vector<uint8_t> Blob(int n) {
-        const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-        RegistryIdType a[5] = {};
-        CByteArray bytes;
-        if (ir->ConvertInstance(templ, a, static_cast<unsigned short>(n)) != S_OK ||
-            !fieldbus::ReadTableBytes(ir, a, bytes))
-            return {99};
-        return bytes;
-    }
+    std::vector<uint8_t> Blob(int n) { return motiontest::CamTableBytes(ir, n); }
     // The atomic writes the drive took since the last call, as "path=value".
     std::vector<std::string> Writes() {
         const std::string reply = sim.Command(R"({"cmd":"regdev_writes"})");
@@ -196,16 +189,11 @@ TEST_F(MotionObjectsSim, ACamTableEditedAndSentToTheDriveIsUploadedBackEqual) {
     ASSERT_EQ(edited.size(), 34u);
 
     // Sent to the drive, then changed in the project, then uploaded back.
-    const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-    RegistryIdType at[5] = {};
-    ASSERT_EQ(ir->ConvertInstance(templ, at, 0), S_OK);
-    TqlVariant value;
-    ASSERT_EQ(ir->GetAttribute(at, ATTR_cvxValue, value), S_OK);
-    ASSERT_EQ(ir->WriteDirect(at, value, 1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(motiontest::SendCamTable(ir, 0));
     // The project's table is now one of two points: the drive's of four comes back whole.
     std::vector<uint8_t> shorter = vmCamming::DefaultTable(5, 6);
     shorter.resize(2 + 2 * 8);
-    ASSERT_TRUE(fieldbus::WriteTableBytes(ir, at, shorter));
+    ASSERT_NO_FATAL_FAILURE(motiontest::SetCamTableBytes(ir, 0, shorter));
     TqlVariant click(1L);
     ASSERT_EQ(page->SetAttribute(vmCamming::kUpload, ATTR_cvxValue, click), 1);
     EXPECT_EQ(Blob(0), edited);

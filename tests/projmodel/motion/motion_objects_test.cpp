@@ -5,6 +5,7 @@
 // export onto an existing file, the default table), and the count pages'
 // question, quiet time and refused writes. The pages are kept as PNGs.
 #include "../RegistryProject.h"
+#include "CamTableBytes.h"
 #include "appframe/PrintJob.h"
 #include "appframe/Text.h"
 #include "corelib/CCmdUI.h"
@@ -65,21 +66,8 @@ protected:
     }
     bool Exists(std::initializer_list<RegistryIdType> ids) { return Value(ids, -98765) != -98765; }
     // The cam blob of table n.
-    std::vector<uint8_t> Blob(int n) {
-        const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-        RegistryIdType a[5] = {};
-        CByteArray bytes;
-        if (ir->ConvertInstance(templ, a, static_cast<unsigned short>(n)) != S_OK ||
-            !fieldbus::ReadTableBytes(ir, a, bytes))
-            return {99};
-        return bytes;
-    }
-    void SetBlob(int n, const std::vector<uint8_t>& bytes) {
-        const RegistryIdType templ[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableArray, 0, 0};
-        RegistryIdType a[5] = {};
-        ASSERT_EQ(ir->ConvertInstance(templ, a, static_cast<unsigned short>(n)), S_OK);
-        ASSERT_TRUE(fieldbus::WriteTableBytes(ir, a, bytes));
-    }
+    std::vector<uint8_t> Blob(int n) { return motiontest::CamTableBytes(ir, n); }
+    void SetBlob(int n, const std::vector<uint8_t>& bytes) { motiontest::SetCamTableBytes(ir, n, bytes); }
     std::vector<uint8_t> ConfigBlock() {
         const RegistryIdType a[5] = {mid::kCam, mid::kConfigBlock, 0, 0, 0};
         CByteArray bytes;

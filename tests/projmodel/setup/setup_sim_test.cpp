@@ -8,7 +8,6 @@
 #include "projmodel/setup/UApp3Setup.h"
 #include "viewkit/IViewkit.h"
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +15,7 @@ namespace {
 
 using namespace uapptest;
 
-class SetupSim : public SimProjectTest<TestContainer> {
-protected:
-    void Shot(const std::string& name) { pv.Shot(name); }
-};
+using SetupSim = SimProjectTest<TestContainer>;
 
 TEST_F(SetupSim, EveryPageOfTheBranchFromTheTree) {
     auto* setupNode = dynamic_cast<UApp3Setup*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup));
