@@ -74,6 +74,7 @@ CSoftView::~CSoftView() {
         ScrollToPosition(QPoint(0, 0));
         delete m_hBar.data();
         delete m_vBar.data();
+        delete m_corner.data();
     }
 }
 
@@ -116,6 +117,7 @@ bool CSoftView::CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style
     // The new window starts at the top of its page, with bars of its own.
     m_hBar = nullptr;
     m_vBar = nullptr;
+    m_corner = nullptr;
     m_scrollPos = QPoint(0, 0);
     WatchPageWindows();
     UpdateScrollBars();
@@ -149,6 +151,7 @@ HRESULT CSoftView::ChangeDialog(UINT dialogId, UINT context, BOOL create) {
     m_wnd = nullptr;
     m_hBar = nullptr;
     m_vBar = nullptr;
+    m_corner = nullptr;
     CreateViewWindow(parent, rect, visible ? (style | WS_VISIBLE) : (style & ~DWORD(WS_VISIBLE)), controlId, dialogId);
     g_currentModule = m_module;
     m_decoder.LoadDialog(static_cast<WORD>(dialogId & 0xFFFF));
@@ -295,6 +298,7 @@ HRESULT CSoftView::AttachWindow(QWidget* window) {
     window->installEventFilter(this);
     m_hBar = nullptr;
     m_vBar = nullptr;
+    m_corner = nullptr;
     m_scrollPos = QPoint(0, 0);
     WatchPageWindows();
     UpdateScrollBars();
@@ -310,6 +314,7 @@ HRESULT CSoftView::UnattachWindow() {
         ScrollToPosition(QPoint(0, 0));
         delete m_hBar.data();
         delete m_vBar.data();
+        delete m_corner.data();
         m_wnd->removeEventFilter(this);
     }
     if (!m_ownsWindow) m_wnd = nullptr;
@@ -404,7 +409,7 @@ QSize CSoftView::ContentSize() const {
     return all.isEmpty() ? QSize() : QSize(std::max(0, all.right() + 1), std::max(0, all.bottom() + 1));
 }
 
-void CSoftView::ParkScrollBar(QScrollBar* bar) {
+void CSoftView::ParkScrollBar(QWidget* bar) {
     if (!bar) return;
     bar->hide();
     // Out of the way of page code that walks the page's windows.
@@ -423,6 +428,7 @@ void CSoftView::TellSize(UINT dialogId) {
         // The page lays its windows out without the bars among them.
         ParkScrollBar(m_hBar);
         ParkScrollBar(m_vBar);
+        ParkScrollBar(m_corner);
         m_container->SetSize(dialogId, r);
         if (!m_wnd) break;
         UpdateScrollBars();
@@ -508,6 +514,20 @@ void CSoftView::UpdateScrollBars() {
             m_vBar->raise();
         }
     }
+    // Where both bars meet, the window's background covers the page.
+    if (needH && needV) {
+        if (!m_corner) {
+            m_corner = new QWidget(m_wnd);
+            m_corner->setObjectName(QStringLiteral("softViewCorner"));
+            m_corner->setBackgroundRole(QPalette::Window);
+            m_corner->setAutoFillBackground(true);
+        }
+        m_corner->setGeometry(client.width(), client.height(), extent, extent);
+        m_corner->show();
+        m_corner->raise();
+    } else {
+        ParkScrollBar(m_corner);
+    }
     // A bar that went away leaves its direction at the page's start.
     MoveChildren(QPoint(needH ? m_hBar->value() : 0, needV ? m_vBar->value() : 0));
 }
@@ -578,6 +598,7 @@ bool CSoftView::eventFilter(QObject* watched, QEvent* event) {
         if (child->isWidgetType() && !IsScrollBar(child)) child->installEventFilter(this);
         if (m_hBar && !m_hBar->isHidden()) m_hBar->raise();
         if (m_vBar && !m_vBar->isHidden()) m_vBar->raise();
+        if (m_corner && !m_corner->isHidden()) m_corner->raise();
         return false;
     }
     // A window of the page that moves, changes size, shows or hides may

@@ -15,7 +15,8 @@
 // where the template put them, or where the page laid them out for the
 // view's size), scroll bars appear along the right and bottom edges only
 // while the window is smaller than that, and scrolling moves the page's
-// child windows. The wheel, and the page keys that the focused control
+// child windows; the square where the two bars meet is filled with the
+// window's background. The wheel, and the page keys that the focused control
 // leaves, scroll it too. The container's SetSize is given the client area
 // without the bars, and is given it again when bars come or go.
 #pragma once
@@ -123,13 +124,16 @@ private:
     void WatchPageWindows();
     QSize ContentSize() const;
     void UpdateScrollBars();
-    void ParkScrollBar(QScrollBar* bar);
+    void ParkScrollBar(QWidget* bar);
     void TellSize(UINT dialogId);
     void PageWindowsChanged();
     QScrollBar* MakeScrollBar(Qt::Orientation orientation);
     void MoveChildren(const QPoint& to);
     bool ScrollByKey(int key, Qt::KeyboardModifiers modifiers);
-    bool IsScrollBar(const QObject* o) const { return o && (o == m_hBar.data() || o == m_vBar.data()); }
+    // The bars and the corner where they meet, which are no part of the page.
+    bool IsScrollBar(const QObject* o) const {
+        return o && (o == m_hBar.data() || o == m_vBar.data() || o == m_corner.data());
+    }
     RECT ScreenClientRect() const;
     void RestartTimers();
 
@@ -151,6 +155,7 @@ private:
     QPoint m_scrollPos;
     QPointer<QScrollBar> m_hBar;
     QPointer<QScrollBar> m_vBar;
+    QPointer<QWidget> m_corner;  // fills the square between the two bars
     std::vector<std::unique_ptr<SvcSoftControl>> m_controls;
     std::vector<IViewkit*> m_interfaces;
     std::map<UINT, UINT> m_timers;

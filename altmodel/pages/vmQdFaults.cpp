@@ -12,6 +12,7 @@
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -342,10 +343,28 @@ int vmQdFaults::_UpdateControls() {
 
 int vmQdFaults::SetSize(UINT dialogId, RECT& rect) {
     if (rect.right == rect.left || rect.bottom == rect.top || !m_bDialogLoaded) return 0;
-    if (dialogId == m_uiDialog) return vmQdPage::SetSize(dialogId, rect);
+    if (dialogId == m_uiDialog) return SizeTabAboveButtons(rect);
     const UINT tree = dialogId == 4426 ? kCountTree : dialogId == 4427 ? kLogTree : 0;
     if (IViewkit* control = tree ? GetControl(tree) : nullptr)
         control->SetSize(static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top - 40));
+    return 1;
+}
+
+// The tab control takes the view's width and reaches down to the view's
+// bottom, but it ends above the fault buttons that sit below its top, so
+// the lists never cover them.
+int vmQdFaults::SizeTabAboveButtons(RECT& rect) {
+    IViewkit* tab = GetControl(kTabControl);
+    if (!tab) return 0;
+    RECT r{};
+    if (FAILED(tab->GetWindowRect(&r))) return 1;
+    LONG bottom = rect.bottom - 5;
+    for (UINT id : {kResetFaults, kClearCounts, kClearLog}) {
+        RECT b{};
+        IViewkit* button = GetControl(id);
+        if (button && SUCCEEDED(button->GetWindowRect(&b)) && b.top > r.top) bottom = std::min(bottom, b.top - 5);
+    }
+    tab->SetSize(static_cast<int>(rect.right - r.left - 5), static_cast<int>(std::max<LONG>(bottom - r.top, 1)));
     return 1;
 }
 

@@ -63,6 +63,7 @@ protected:
     const std::vector<qd::PageTab>& Tabs() const override;
 
 private:
+    int SizeTabAboveButtons(RECT& rect);
     // Subscribes to the last log entry's power-up time while online.
     class LogWatcher : public IDataSubscriber {
     public:

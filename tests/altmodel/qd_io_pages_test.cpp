@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QScrollBar>
+
 #include <thread>
 
 namespace {
@@ -56,6 +59,21 @@ protected:
         BOOL on = FALSE;
         IViewkit* c = page->GetControl(id);
         return c && SUCCEEDED(c->IsWindowVisible(&on)) && on;
+    }
+    // The pairs of the page's shown windows whose rectangles overlap, by id.
+    std::vector<std::string> OverlappingWindows() {
+        std::vector<QWidget*> shown;
+        QWidget* page = pv.view.GetWindow();
+        if (!page) return {"no page"};
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(page) && !qobject_cast<QScrollBar*>(w)) shown.push_back(w);
+        std::vector<std::string> pairs;
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    pairs.push_back(shown[i]->property("ctrlId").toString().toStdString() + "/" +
+                                    shown[j]->property("ctrlId").toString().toStdString());
+        return pairs;
     }
     long Channel(unsigned short n, RegistryIdType parameter) {
         RegistryIdType templ[5] = {kOutput, 41215, parameter, 0, 0}, at[5] = {};
@@ -283,6 +301,12 @@ TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     EXPECT_FALSE(Enabled(page, vmQdFaults::kResetFaults));
     EXPECT_FALSE(Enabled(page, 47141));
     Shot(&pv.frame, "qd_page_faults");
+    // The fault lists end above the buttons, however tall the view is.
+    EXPECT_EQ(OverlappingWindows(), std::vector<std::string>{});
+    pv.frame.resize(pv.frame.width(), 840);
+    pv.view.SetWindowPos(270, 0, 720, 840);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OverlappingWindows(), std::vector<std::string>{});
     TqlVariant press(1);
     for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts, vmQdFaults::kClearLog}) {
         SCOPED_TRACE(id);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -204,6 +205,15 @@ TEST_F(ViewFixture, APageLargerThanTheViewScrolls) {
     }
     view.ScrollToPosition(QPoint(INT_MAX, INT_MAX));
     EXPECT_EQ(view.GetScrollPosition(), QPoint(h->maximum(), v->maximum()));
+    // The square where the bars meet shows the window's background, never
+    // the page scrolled beneath it.
+    auto* corner = page->findChild<QWidget*>(QStringLiteral("softViewCorner"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(corner);
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_EQ(corner->geometry(), QRect(v->x(), h->y(), v->width(), h->height()));
+    const QImage shown = page->grab().toImage();
+    for (const QPoint& at : {corner->geometry().center(), corner->geometry().topLeft(), corner->geometry().bottomRight()})
+        EXPECT_EQ(shown.pixelColor(at), page->palette().color(QPalette::Window)) << at.x() << "," << at.y();
     ASSERT_NO_FATAL_FAILURE(vkt::SaveShot(&frame, "softview_large_bottom"));
 
     // The wheel that reaches the page (the window system passes on what a
@@ -245,6 +255,7 @@ TEST_F(ViewFixture, APageLargerThanTheViewScrolls) {
     view.SetWindowPos(0, 0, total.width(), total.height());
     EXPECT_FALSE(Shown(h));
     EXPECT_FALSE(Shown(v));
+    EXPECT_FALSE(corner->isVisible());
     EXPECT_EQ(view.GetScrollPosition(), QPoint(0, 0));
     EXPECT_EQ(view.GetClientRect(), QRect(QPoint(0, 0), total));
     for (const auto& [id, at] : home) EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("ctrl%1").arg(id))->geometry(), at);
@@ -252,6 +263,7 @@ TEST_F(ViewFixture, APageLargerThanTheViewScrolls) {
     view.SetWindowPos(0, 0, total.width() + 40, 300);
     EXPECT_TRUE(Shown(v));
     EXPECT_FALSE(Shown(h));
+    EXPECT_FALSE(corner->isVisible());
     EXPECT_EQ(view.GetClientRect().width(), total.width() + 40 - v->width());
 }
 
@@ -318,9 +330,11 @@ TEST_F(ViewFixture, ATakenOverWindowGoesBackUnscrolled) {
     host.resize(150, 100);
     other.ScrollToPosition(QPoint(INT_MAX, INT_MAX));
     EXPECT_NE(child->pos(), QPoint(250, 150));
+    EXPECT_NE(host.findChild<QWidget*>(QStringLiteral("softViewCorner")), nullptr);
     ASSERT_EQ(other.UnattachWindow(), S_OK);
     EXPECT_EQ(child->pos(), QPoint(250, 150));
     EXPECT_EQ(host.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
+    EXPECT_EQ(host.findChild<QWidget*>(QStringLiteral("softViewCorner")), nullptr);
 }
 
 TEST(tqlSoftViewDialog, OwnerClosesAndHelpIds) {
