@@ -114,13 +114,7 @@ bool CSoftView::CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style
     m_ownsWindow = TRUE;
     m_style = style;
     m_controlId = controlId;
-    // The new window starts at the top of its page, with bars of its own.
-    m_hBar = nullptr;
-    m_vBar = nullptr;
-    m_corner = nullptr;
-    m_scrollPos = QPoint(0, 0);
-    WatchPageWindows();
-    UpdateScrollBars();
+    StartAtTheTop();
     return true;
 }
 
@@ -296,12 +290,7 @@ HRESULT CSoftView::AttachWindow(QWidget* window) {
     m_ownsWindow = FALSE;
     window->setProperty(kSvcPageHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(GetSafeHwnd())));
     window->installEventFilter(this);
-    m_hBar = nullptr;
-    m_vBar = nullptr;
-    m_corner = nullptr;
-    m_scrollPos = QPoint(0, 0);
-    WatchPageWindows();
-    UpdateScrollBars();
+    StartAtTheTop();
     m_created = TRUE;
     return S_OK;
 }
@@ -392,6 +381,16 @@ BOOL CSoftView::OnToolTipNotify(int controlId, std::string& text) {
 HRESULT CSoftView::OnCmdMsg(UINT id, int code) {
     if (m_container && m_container->OnCmdMsg(id, code) >= 0) return S_OK;
     return E_NOTIMPL;
+}
+
+// A new window starts at the top of its page, with bars of its own.
+void CSoftView::StartAtTheTop() {
+    m_hBar = nullptr;
+    m_vBar = nullptr;
+    m_corner = nullptr;
+    m_scrollPos = QPoint(0, 0);
+    WatchPageWindows();
+    UpdateScrollBars();
 }
 
 void CSoftView::WatchPageWindows() {

@@ -121,6 +121,7 @@ private:
     void CreateCustomControl(const BaseDlgItem& item);
     void AddControl(std::unique_ptr<SvcSoftControl> control, const BaseDlgItem& item, bool resourceFirst);
     void OnTick(UINT timerId);
+    void StartAtTheTop();
     void WatchPageWindows();
     QSize ContentSize() const;
     void UpdateScrollBars();
