@@ -28,6 +28,7 @@ const char* PressAndHold::Name(End why) {
     case End::FocusLost: return "focus lost";
     case End::PageLeft: return "page left";
     case End::Offline: return "offline";
+    case End::StopKey: return "stop key";
     }
     return "?";
 }
@@ -47,6 +48,11 @@ bool PressAndHold::Press(int command) {
     if (m_state == State::StopFailed) {
         // Nothing new starts before the device has taken the stop.
         RetryStop();
+        return false;
+    }
+    if (m_state == State::Starting || m_state == State::Stopping) {
+        tqlTraceDlg::PostMsg("[PressAndHold] command %d refused: command %d is still being %s", command, m_command,
+                             m_state == State::Starting ? "started" : "stopped");
         return false;
     }
     if (m_state != State::Idle || !m_device.start) return false;

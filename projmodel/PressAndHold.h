@@ -21,7 +21,7 @@ class QTimer;
 class PressAndHold {
 public:
     enum class State { Idle, Starting, Running, Stopping, StopFailed };
-    enum class End { ButtonUp, CaptureLost, FocusLost, PageLeft, Offline };
+    enum class End { ButtonUp, CaptureLost, FocusLost, PageLeft, Offline, StopKey };
     // How a start went: every write acknowledged; refused before anything
     // reached the device (nothing runs); or refused part way (it may run).
     enum class Start { Done, NotSent, Failed };
@@ -41,7 +41,9 @@ public:
     PressAndHold(const PressAndHold&) = delete;
     PressAndHold& operator=(const PressAndHold&) = delete;
 
-    // Starts the command when nothing runs; false when it did not start.
+    // Starts the command when nothing runs; false when it did not start. A
+    // press while a start or stop is still being written is refused (it is
+    // not kept for later): the user presses again once it is answered.
     bool Press(int command);
     // Stops what runs or is being started; nothing when idle.
     void Release(End why);

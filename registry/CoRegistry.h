@@ -344,6 +344,18 @@ public:
     // so that the thread sends nothing before all are queued.
     std::unique_lock<std::mutex> LockRequestList() { return std::unique_lock<std::mutex>(m_requestMutex); }
     void QueueRequestLocked(RegNode* node);
+    // Requests sent and not yet answered, in the order they went out (the
+    // device answers in that order). Under the registry's lock.
+    // NoteSent: the node's pending command went out in a request.
+    void NoteSent(RegNode* node);
+    // A reply for the node came in: true when it answers the node's pending
+    // command, false for the reply to a command given up or cleared since
+    // (its value and result are dropped). Requests sent before the one it
+    // answers got no reply and never will.
+    bool TakeReply(RegNode* node);
+    // Before the next packet is built, with every answer in and decoded:
+    // the requests still unanswered lost their reply.
+    void ForgetUnanswered();
 
     // ---- Datagrams ----
     HRESULT GetDataPending();
@@ -612,6 +624,12 @@ private:
     // Queued nodes with their serial numbers: a node deleted meanwhile (or
     // another node at its address) is never written.
     std::deque<std::pair<RegNode*, uint64_t>> m_requests;
+    struct SentRequest {
+        RegNode* node;
+        uint64_t serial;  // the node's, as for m_requests
+        uint64_t tag;     // the command's
+    };
+    std::deque<SentRequest> m_sent;
     std::atomic<unsigned> m_nRemainingRequests{0};
     std::atomic<unsigned> m_nPollCount{0};
     std::atomic<int> m_nSuspendCount{0};

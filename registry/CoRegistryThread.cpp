@@ -130,10 +130,49 @@ void CoRegistry::QueueRequest(RegNode* node) {
     QueueRequestLocked(node);
 }
 
+namespace {
+// More unanswered requests than this are not kept: the oldest lost its reply.
+constexpr size_t kMostUnanswered = 4096;
+}  // namespace
+
+void CoRegistry::NoteSent(RegNode* node) {
+    Guard guard = Lock();
+    node->MarkCmdSent();
+    m_sent.push_back({node, node->GetSerial(), node->GetCmdTag()});
+    if (m_sent.size() > kMostUnanswered) m_sent.pop_front();
+}
+
+bool CoRegistry::TakeReply(RegNode* node) {
+    Guard guard = Lock();
+    const uint64_t serial = node->GetSerial();
+    for (auto it = m_sent.begin(); it != m_sent.end(); ++it) {
+        if (it->node != node || it->serial != serial) continue;
+        const uint64_t tag = it->tag;
+        m_sent.erase(m_sent.begin(), it + 1);
+        const bool answers = tag == node->GetCmdTag() && node->GetCmdPending() != RID_NULL;
+        if (!answers)
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW,
+                                           "[CoRegistry::TakeReply] The reply to a command given up is dropped - %s",
+                                           node->GetTraceName());
+        return answers;
+    }
+    // Its request's record was given up as lost (the stream answered it
+    // later than its packet): it answers the pending command if that went out.
+    return node->GetCmdPending() != RID_NULL && node->IsCmdSent();
+}
+
+void CoRegistry::ForgetUnanswered() {
+    const DatagramDecoder::State state = m_decoder.GetState();
+    if ((state != DatagramDecoder::DG_START && state != DatagramDecoder::DG_WAIT) || m_regStream.GetSize() > 0) return;
+    Guard guard = Lock();
+    m_sent.clear();
+}
+
 void CoRegistry::_Thread_ProcessRequest() {
     m_requestEvent.Reset();
     for (;;) {
         if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE || m_bHoldRequests) return;
+        ForgetUnanswered();
         // Requests go out together, up to about kBatchBytes per packet, so
         // that the transport fills its blocks instead of sending one
         // round trip per request; replies are decoded between packets.
@@ -170,6 +209,7 @@ void CoRegistry::_Thread_ProcessRequest() {
                             node->GetTraceName());
                         continue;
                     }
+                    if (!request.empty()) NoteSent(node);
                 }
                 // Handed to the stream after the lock is released: the stream
                 // may send (and wait for the device) on the way.
@@ -188,6 +228,7 @@ void CoRegistry::_Thread_ProcessRequest() {
 void CoRegistry::_Thread_Poll() {
     if (m_bEndThread) return;
     if (m_bDbgPollStopped || GetPollCount() != 0 || !IsPoll() || !GetDataRoot()) return;
+    ForgetUnanswered();
     Guarded("_Thread_Poll", [&] {
         RefreshStreamStatistics();
         m_bPollInProgress = true;
@@ -347,6 +388,7 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
     m_requestEvent.Reset();
     {
         Guard guard = Lock();
+        m_sent.clear();
         if (RegNode* root = GetDataRoot()) {
             root->ClearAllCmdPending(FALSE);
             root->ClearAllBadPoll();

@@ -94,6 +94,8 @@ void DatagramDecoder::DumpDatagram(const std::string& header) {
 
 void DatagramDecoder::OnErrorCode(WORD code, TqlStream& stream) {
     const std::string name = NameOf(m_node);
+    // The late error reply to a command given up touches nothing of the node.
+    RegNode* const node = m_answers ? m_node : nullptr;
     auto fromDrive = [&](const char* what) {
         const std::string line = std::string("\n[CoRegistry::GetDataPending] - Error Message from Drive - ") + what;
         DumpDatagram(line);
@@ -101,12 +103,12 @@ void DatagramDecoder::OnErrorCode(WORD code, TqlStream& stream) {
     };
     switch (code) {
     case E_selObjectNotFound: {
-        const bool programInstance = m_node && (m_node->GetId() | 0xFF) == 0x84FF;
+        const bool programInstance = node && (node->GetId() | 0xFF) == 0x84FF;
         if (!programInstance) fromDrive("E_selObjectNotFound");
-        if (m_node) {
-            m_node->CompleteCmd(RID_Error);
-            m_node->MarkNodeBadForPolling(TRUE);
-            if (!programInstance) m_node->SetErrorCode(code);
+        if (node) {
+            node->CompleteCmd(RID_Error);
+            node->MarkNodeBadForPolling(TRUE);
+            if (!programInstance) node->SetErrorCode(code);
         }
         if (!programInstance) m_error = "Illegal command";
         if (m_registry.GetPollCount() > 0 && Available(stream) == 0) {
@@ -119,16 +121,16 @@ void DatagramDecoder::OnErrorCode(WORD code, TqlStream& stream) {
     }
     case E_selIllegalCommand:
         fromDrive("E_selIllegalCommand");
-        if (m_node) {
-            m_node->MarkNodeBadForPolling(TRUE);
-            m_node->SetErrorCode(code);
+        if (node) {
+            node->MarkNodeBadForPolling(TRUE);
+            node->SetErrorCode(code);
         }
         m_error = "Illegal command";
         Enter(DG_COMPLETE);
         return;
     case E_selWriteValueOutOfRange:
         fromDrive("E_selWriteValueOutOfRange");
-        if (m_node) m_node->SetErrorCode(code);
+        if (node) node->SetErrorCode(code);
         m_error = "Value out of range";
         m_deviceError = false;
         Enter(DG_COMPLETE);
@@ -136,9 +138,9 @@ void DatagramDecoder::OnErrorCode(WORD code, TqlStream& stream) {
     case E_selOutOfRAM:
     case E_selOutOfFLASH:
         fromDrive(code == E_selOutOfRAM ? "E_selOutOfRAM" : "E_selOutOfFLASH");
-        if (m_node) {
-            m_node->SetErrorCode(code);
-            m_node->CompleteCmd(RID_Error);  // the waiter fails now, not at the disconnect
+        if (node) {
+            node->SetErrorCode(code);
+            node->CompleteCmd(RID_Error);  // the waiter fails now, not at the disconnect
         }
         m_error = code == E_selOutOfRAM ? "Out of Ram Memory" : "Out of Flash Memory";
         m_deviceError = false;
@@ -155,9 +157,9 @@ void DatagramDecoder::OnErrorCode(WORD code, TqlStream& stream) {
                              "recover.\n\nError code = 0x%04X\nIRev = 0x%04X\nCommand = 0x%04X\nAddr = %s",
                              code, static_cast<unsigned>(m_registry.GetInterfaceRevision()),
                              static_cast<unsigned>(m_command), name.c_str());
-        if (m_node) {
-            m_node->MarkNodeBadForPolling(TRUE);
-            m_node->SetErrorCode(code);
+        if (node) {
+            node->MarkNodeBadForPolling(TRUE);
+            node->SetErrorCode(code);
         }
         char text[64];
         std::snprintf(text, sizeof text, "Error Reported by Drive/Module 0x%x", code);
@@ -195,6 +197,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             m_address.clear();
             m_command = RID_NULL;
             m_node = nullptr;
+            m_answers = false;
             m_error.clear();
             m_expected = 0;
             m_deviceError = true;
@@ -246,6 +249,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
                     break;
                 }
                 m_node = node;
+                m_answers = m_registry.TakeReply(node);
                 Enter(DG_GET_COMMAND);
                 break;
             }
@@ -344,6 +348,11 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             // cannot decode never shifts the next datagram.
             CByteArray bytes;
             if (m_expected > 0) stream.Get(bytes, m_expected);
+            if (!m_answers) {
+                // The value of a read given up is not taken.
+                Enter(DG_COMPLETE);
+                continue;
+            }
             BlobStream reply(&bytes);
             int remaining = m_expected;
             const HRESULT hr = m_node->GetValue(reply, m_command, remaining);
@@ -410,7 +419,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
         }
         if (m_state == DG_COMPLETE) {
             if (!online()) return S_OK;
-            if (m_node) {
+            if (m_node && m_answers) {
                 m_node->CompleteCmd(m_command);
                 const std::string name = NameOf(m_node);
                 tqlTraceDlg::PostMsgWithFilter(

@@ -71,6 +71,9 @@ private:
     std::vector<RegistryIdType> m_address;
     RegistryIdType m_command = RID_NULL;
     RegNode* m_node = nullptr;
+    // The datagram answers m_node's pending command; false for the late
+    // reply to a command given up, which is read and dropped.
+    bool m_answers = false;
     int m_expected = 0;
     bool m_deviceError = true;
     std::string m_error;

@@ -92,10 +92,17 @@ public:
     // command and the command-complete event change under the registry's
     // lock; a waiter holds its own reference to the event, which stays
     // alive while any command is pending on the node.
+    // Every command set pending gets a tag of its own, so that a reply is
+    // matched to the request it answers (see CoRegistry::TakeReply).
     void SetCmdPending(RegistryIdType command, int origin);
     // Clears the pending command when command is it (or RID_Error) and
     // signals the event.
     void CompleteCmd(RegistryIdType command);
+    // The tag of the command set pending last; 0 before any.
+    uint64_t GetCmdTag() const { return m_nCmdTag; }
+    // The pending command's request went to the device.
+    void MarkCmdSent() { m_bCmdSent = TRUE; }
+    BOOL IsCmdSent() const { return m_bCmdSent; }
     std::shared_ptr<plat::Event> GetCmdEventHandle();
     void SignalCmdEvent();
     int EnsureCmdEvent();
@@ -216,6 +223,8 @@ private:
     uint16_t m_eErrorCode = 0;
     std::string m_strRefusedValue;  // the device value refused, as text; empty when none
     BOOL m_bCmdFailed = FALSE;
+    uint64_t m_nCmdTag = 0;
+    BOOL m_bCmdSent = FALSE;
     int m_nCalcKey = 0;
     int m_iPollCount = 0;
     std::shared_ptr<plat::Event> m_peventCommandComplete;

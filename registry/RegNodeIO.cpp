@@ -10,6 +10,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -67,10 +68,13 @@ bool RegNode::SelectedBy(int command) const {
 // ---- pending command and its event ----
 
 void RegNode::SetCmdPending(RegistryIdType command, int origin) {
+    static std::atomic<uint64_t> lastTag{0};
     auto guard = LockOf(this);
     m_eCmdPending = command;
     m_nCmdOrigin = origin;
     m_bCmdFailed = FALSE;
+    m_nCmdTag = ++lastTag;
+    m_bCmdSent = FALSE;
     if (origin == CMD_POLL && GetOwner()) {
         const unsigned count = GetOwner()->IncrementPollCount();
         tqlTraceDlg::PostMsgWithFilter(TRACE_POLLING,
@@ -427,6 +431,7 @@ void RegNode::Poll(TqlStream& stream) {
         if (m_eCmdPending == RID_NULL) {
             SetCmdPending(RID_Read, CMD_POLL);
             EncodeNode(stream, RID_Read);
+            if (GetOwner()) GetOwner()->NoteSent(this);
         }
         return;
     }

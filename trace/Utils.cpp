@@ -235,8 +235,11 @@ QWidget* GetSafeOwner(QWidget* wnd) {
     return active ? active->window() : nullptr;
 }
 
+// One posted message and then the window system's events and timers: a
+// steady stream of posted messages (traces of a busy line) must not keep
+// the window from repainting while a device command waits.
 void ProcessIdle() {
-    if (plat::PumpOneMessage()) return;
+    plat::PumpOneMessage();
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
 }
 

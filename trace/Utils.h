@@ -38,7 +38,7 @@ void SetHelpFilePath(const std::string& path);
 int IsHelpEnabled();
 // wnd when given; else the active modal or active top-level window; null when none.
 QWidget* GetSafeOwner(QWidget* wnd = nullptr);
-// Delivers one waiting message of the calling thread (plat queue first, then Qt's).
+// Delivers one waiting message of the calling thread's plat queue, then Qt's pending events and timers.
 void ProcessIdle();
 
 DWORD GetSystemTick();

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QToolTip>
 
 CoSvcActionButtonCtrl::~CoSvcActionButtonCtrl() {
@@ -68,6 +69,15 @@ bool CoSvcActionButtonCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
             OnLButtonUp();
             if (m_button && m_button->isDown()) m_button->setDown(false);
             return false;
+        case QEvent::KeyPress:
+            // Esc ends the hold as letting go of the button does; Pause and
+            // Ctrl+Break go on to the main window's immediate stop.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_held) {
+                OnLButtonUp();
+                if (m_button && m_button->isDown()) m_button->setDown(false);
+                return true;
+            }
+            return ForwardBreakKey(event);
         case QEvent::EnabledChange:
             if (!static_cast<QWidget*>(watched)->isEnabled()) OnLButtonUp();
             return false;

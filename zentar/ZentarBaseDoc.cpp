@@ -271,6 +271,14 @@ void ZentarBaseDoc::_CloseWhenRegistryIdle() {
     });
 }
 
+void ZentarBaseDoc::_CloseWindowWhenRegistryIdle() {
+    std::weak_ptr<bool> alive = m_alive;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this, alive] {
+        auto a = alive.lock();
+        if (a && *a) OnFileClose();
+    });
+}
+
 void ZentarBaseDoc::_CloseWhenTransferEnds() {
     // The transfer's caller is still on the stack inside this document:
     // close from the event loop, once it has returned.

@@ -475,6 +475,9 @@ protected:
     void _SetFieldbusFromRegistryType();
     // Runs the close once the registry no longer waits for a device answer.
     void _CloseWhenRegistryIdle();
+    // The document's window is closed again (asking about changes) once no
+    // device command waits any more.
+    void _CloseWindowWhenRegistryIdle();
 
     // Members, in the family's order of use.
     int m_scanDeviceType = 0;

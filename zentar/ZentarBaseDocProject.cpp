@@ -212,6 +212,13 @@ BOOL ZentarBaseDoc::IsProjectModified() {
 }
 
 BOOL ZentarBaseDoc::SaveModified() {
+    // A device command of this document waits for its answer further up
+    // this thread's stack (its page, the project tree and the registry must
+    // outlive it): the window is kept open now and closed once it has ended.
+    if (!m_transferring && m_registry.IsWaiting()) {
+        _CloseWindowWhenRegistryIdle();
+        return FALSE;
+    }
     // A secure download's document is a copy of a protected file: nothing to keep.
     if (m_secureMode || !m_pRegistry || !IsProjectModified()) return TRUE;
     const std::string question = "Save changes to " + GetTitle() + "?";

@@ -199,3 +199,8 @@ int vmGear::_CleanUpNode() {
     m_bDialogLoaded = 0;
     return 1;
 }
+
+int vmGear::StopImmediateCommand() {
+    m_hold->Release(PressAndHold::End::StopKey);
+    return 1;
+}

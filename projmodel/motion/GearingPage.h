@@ -38,6 +38,8 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int LeftButtonDown(UINT controlId, DWORD item) override;
     int LeftButtonUp(UINT controlId, DWORD item) override;
+    // The stop key (Pause, Ctrl+Break) ends what the page holds.
+    int StopImmediateCommand() override;
     int _FirstChangeMapping(UINT controlId) override;
     int _UpdateControls() override;
 

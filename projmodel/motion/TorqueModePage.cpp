@@ -178,3 +178,8 @@ void vmTorqueMode::ClearLamps() {
     m_indicators.SetpIndicator4(nullptr);
     m_indicators.SetpIndicator5(nullptr);
 }
+
+int vmTorqueMode::StopImmediateCommand() {
+    m_hold->Release(PressAndHold::End::StopKey);
+    return 1;
+}

@@ -229,3 +229,8 @@ int vmVirtualMaster::_CleanUpNode() {
     m_bDialogLoaded = 0;
     return 1;
 }
+
+int vmVirtualMaster::StopImmediateCommand() {
+    m_jog->Release(PressAndHold::End::StopKey);
+    return 1;
+}

@@ -57,10 +57,15 @@ bool vmJog::WriteSerial(int state, long value, bool* sent) {
     return motion::WriteCommand(reg, at, value);
 }
 
+// Runs on the GUI thread only, and is entered again from inside a device
+// write (the write runs the event loop while it waits): PressAndHold keeps an
+// end that arrives while the start is written, and refuses a second start
+// until the first is answered. No lock is held across the write.
 void vmJog::SetJogState(int state) {
-    std::lock_guard<std::mutex> lock(m_lock);
     const int now = m_hold->GetState() == PressAndHold::State::Idle ? kStopped : m_hold->GetCommand();
-    if (state == now && m_hold->GetState() == PressAndHold::State::Running) return;
+    // The same button again while its jog runs or is being started: nothing.
+    const PressAndHold::State held = m_hold->GetState();
+    if (state == now && (held == PressAndHold::State::Running || held == PressAndHold::State::Starting)) return;
     if (m_hold->GetState() != PressAndHold::State::Idle) m_hold->Release(PressAndHold::End::ButtonUp);
     if (state == kJogMinus || state == kJogPlus) m_hold->Press(state);
 }
@@ -83,10 +88,7 @@ int vmJog::LeftButtonUp(UINT id, DWORD) {
 
 int vmJog::ChangeOnlineStatus(UINT online) {
     // Going offline ends a jog even before the page is complete.
-    if (online != 1) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_hold->Release(PressAndHold::End::Offline);
-    }
+    if (online != 1) m_hold->Release(PressAndHold::End::Offline);
     return MotionInstancePage::ChangeOnlineStatus(online);
 }
 
@@ -95,11 +97,8 @@ void vmJog::ApplyOnline(UINT online) {
 }
 
 int vmJog::_FirstChangeMapping(UINT id) {
-    {
-        // A page bound again starts stopped: a running jog is stopped, not forgotten.
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_hold->Release(PressAndHold::End::PageLeft);
-    }
+    // A page bound again starts stopped: a running jog is stopped, not forgotten.
+    m_hold->Release(PressAndHold::End::PageLeft);
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     if (id == kMinus || id == kPlus) {
@@ -138,9 +137,11 @@ int vmJog::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
 }
 
 int vmJog::_CleanUpNode() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_hold->Release(PressAndHold::End::PageLeft);
-    }
+    m_hold->Release(PressAndHold::End::PageLeft);
     return MotionInstancePage::_CleanUpNode();
+}
+
+int vmJog::StopImmediateCommand() {
+    m_hold->Release(PressAndHold::End::StopKey);
+    return 1;
 }

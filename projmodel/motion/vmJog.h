@@ -11,7 +11,6 @@
 #include "projmodel/motion/MotionKit.h"
 
 #include <memory>
-#include <mutex>
 
 class vmJog : public motion::MotionInstancePage {
 public:
@@ -30,6 +29,8 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int LeftButtonDown(UINT controlId, DWORD item) override;
     int LeftButtonUp(UINT controlId, DWORD item) override;
+    // The stop key (Pause, Ctrl+Break) ends what the page holds.
+    int StopImmediateCommand() override;
     int _FirstChangeMapping(UINT controlId) override;
     int _CleanUpNode() override;
     using BaseViewManager::GetAttribute;
@@ -49,6 +50,5 @@ private:
     // Writes a value to the jog's serial command of a direction.
     bool WriteSerial(int state, long value, bool* sent = nullptr);
 
-    std::mutex m_lock;  // held while the jog state changes
     std::unique_ptr<PressAndHold> m_hold;
 };

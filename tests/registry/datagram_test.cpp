@@ -53,6 +53,11 @@ protected:
         if (result) *result = r;
         return std::vector<BYTE>(bytes.begin(), bytes.end());
     }
+    // The node's command, as the registry thread sends it.
+    void Sent(RegNode* node, RegistryIdType command, int origin) {
+        node->SetCmdPending(command, origin);
+        reg->NoteSent(node);
+    }
     void Feed(const std::vector<BYTE>& bytes, size_t piece) {
         for (size_t at = 0; at < bytes.size(); at += piece) {
             io.Receive(std::vector<BYTE>(bytes.begin() + static_cast<long>(at),
@@ -140,9 +145,9 @@ TEST_F(Datagrams, PiecesDecodeLikeAWholeReply) {
         SCOPED_TRACE(piece);
         Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(0)));
         Set({kUnits, kLength}, TqlVariant(0));
-        Node({kUnits, kDecimal})->SetCmdPending(RID_Read, CMD_DIRECT_READ);
-        Node({kUnits})->SetCmdPending(RID_Read, CMD_DIRECT_READ);
-        Node({kUnits, kDistance})->SetCmdPending(RID_Write, CMD_DIRECT_WRITE);
+        Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
+        Sent(Node({kUnits}), RID_Read, CMD_DIRECT_READ);
+        Sent(Node({kUnits, kDistance}), RID_Write, CMD_DIRECT_WRITE);
         Feed(reply, piece);
         // The object's reply is its read children in order; the last word is
         // the decimal again.
@@ -152,6 +157,42 @@ TEST_F(Datagrams, PiecesDecodeLikeAWholeReply) {
             EXPECT_EQ(Node(ids)->GetCmdPending(), RID_NULL);
             EXPECT_FALSE(Node(ids)->LastCmdFailed());
         }
+        EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::DG_WAIT);
+        EXPECT_EQ(io.Waiting(), 0u);
+    }
+}
+
+// A command that gave up after its request went out, then a second one on
+// the same node, queued and not yet sent: the first one's late reply is read
+// and dropped (its value not taken), and only the second one's reply
+// completes the second command.
+TEST_F(Datagrams, ALateReplyCompletesOnlyTheCommandItAnswers) {
+    struct Case {
+        RegistryIdType command;
+        int origin;
+        std::vector<BYTE> first, second;
+    } cases[] = {
+        {RID_Read, CMD_DIRECT_READ, Words({kUnits, kDecimal, RID_Read, 7}), Words({kUnits, kDecimal, RID_Read, 8})},
+        {RID_Write, CMD_DIRECT_WRITE, Words({kUnits, kDecimal, RID_Write}), Words({kUnits, kDecimal, RID_Write})},
+        {RID_Read, CMD_DIRECT_READ, Words({kUnits, kDecimal, RID_Error, 0x711B}), Words({kUnits, kDecimal, RID_Read, 8})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(1)));
+        RegNode* node = Node({kUnits, kDecimal});
+        Sent(node, c.command, c.origin);
+        node->CompleteCmd(RID_Error);  // gave up
+        node->SetCmdPending(c.command, c.origin);
+        Feed(c.first, c.first.size());
+        EXPECT_EQ(node->GetCmdPending(), c.command) << "the late reply completed the next command";
+        EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 1) << "the late reply's value was taken";
+        EXPECT_EQ(node->GetErrorCode(), 0);
+        EXPECT_FALSE(node->IsBadPoll());
+        reg->NoteSent(node);
+        Feed(c.second, c.second.size());
+        EXPECT_EQ(node->GetCmdPending(), RID_NULL);
+        EXPECT_FALSE(node->LastCmdFailed());
+        if (c.command == RID_Read) EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
         EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::DG_WAIT);
         EXPECT_EQ(io.Waiting(), 0u);
     }
@@ -177,7 +218,7 @@ TEST_F(Datagrams, DeviceErrorRepliesFailTheCommand) {
         ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
         Set({kUnits, kDecimal}, TqlVariant(static_cast<unsigned short>(4)));
         RegNode* node = Node({kUnits, kDecimal});
-        node->SetCmdPending(RID_Write, CMD_DIRECT_WRITE);
+        Sent(node, RID_Write, CMD_DIRECT_WRITE);
         Feed(Words({kUnits, kDecimal, RID_Error, c.code}), 64);
         EXPECT_EQ(node->GetCmdPending(), RID_NULL);
         EXPECT_TRUE(node->LastCmdFailed());
@@ -193,7 +234,7 @@ TEST_F(Datagrams, AnObjectNotFoundOnAProgramInstanceStoresNoCode) {
     RegistryIdType id = 0;
     ASSERT_EQ(reg->CreateInstance(Addr{0x500A}, 0x84FF, id), S_OK);
     RegNode* instance = Node({0x500A, id});
-    instance->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    Sent(instance, RID_Read, CMD_DIRECT_READ);
     Feed(Words({0x500A, id, RID_Error, 0x7100}), 64);
     EXPECT_EQ(instance->GetCmdPending(), RID_NULL);
     EXPECT_TRUE(instance->LastCmdFailed());
@@ -202,6 +243,7 @@ TEST_F(Datagrams, AnObjectNotFoundOnAProgramInstanceStoresNoCode) {
 }
 
 TEST_F(Datagrams, AFifthAddressIdEndsTheConnection) {
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kUnits, 0x8001, 0x5002, 0x2001, RID_Read}) + Words({kUnits, kDecimal, RID_Read, 5}), 64);
     // Four ids that name no node: a soft error, the next datagram decodes.
     EXPECT_TRUE(reg->IsOnline());
@@ -219,6 +261,7 @@ TEST_F(Datagrams, AFifthAddressIdEndsTheConnection) {
 
 TEST_F(Datagrams, ASoftErrorSkipsToTheNextObjectWord) {
     // A path the registry lacks, then junk, then a good datagram.
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kUnits, kDecimal, 0x2222, RID_Read, 0x1234, 0x0042}) + Words({kUnits, kDecimal, RID_Read, 6}), 1);
     EXPECT_EQ(reg->GetDecoder().LastError(), "Cannot find node in registry 2222");
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 6);
@@ -231,6 +274,7 @@ TEST_F(Datagrams, BytesWaitWhileOffline) {
     reg->GetDataPending();
     EXPECT_EQ(io.Waiting(), 8u);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     reg->GetDataPending();
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
 }
@@ -243,6 +287,8 @@ TEST_F(Datagrams, ATextReplyIsFramedByItsDescription) {
     name->SetAttribute(ATTR_Max, TqlVariant(32));
     std::vector<BYTE> text(32, ' ');
     std::copy_n("Spindle", 7, text.begin());
+    Sent(name, RID_Read, CMD_DIRECT_READ);
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kUnits, kName, RID_Read}) + text + Words({kUnits, kDecimal, RID_Read, 2}), 5);
     TqlVariant v;
     ASSERT_EQ(reg->GetAttribute(Addr{kUnits, kName}, ATTR_cvxValue, v), S_OK);
@@ -254,7 +300,7 @@ TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
     constexpr RegistryIdType kModbus = 0x500D, kTable = 0x20FC;
     RegNode* table = Node({kModbus, kTable});
     table->SetAttribute(ATTR_AtomicDataType, TqlVariant(static_cast<int>(DTA_BLOB2)));  // a counted byte array
-    table->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    Sent(table, RID_Read, CMD_DIRECT_READ);
     Feed(Words({kModbus, kTable, RID_Read, 3}) + std::vector<BYTE>{1, 2, 3}, 2);
     TqlVariant v;
     ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));
@@ -265,10 +311,11 @@ TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
     // An object reply whose length cannot hold the blob's count.
     table->SetAttribute(ATTR_FnRead, TqlVariant(1));
     RegNode* modbus = Node({kModbus});
-    modbus->SetCmdPending(RID_Read, CMD_DIRECT_READ);
+    Sent(modbus, RID_Read, CMD_DIRECT_READ);
     std::vector<BYTE> data = Words({100}) + std::vector<BYTE>{9, 9, 9, 9};
     for (const auto& c : modbus->Children())
         if (c.get() != table && (c->GetFunctionFlags() & FUNCTION_READ)) GTEST_SKIP() << "another read child";
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kModbus, RID_Read, static_cast<unsigned>(data.size())}) + data + Words({kUnits, kDecimal, RID_Read, 11}), 64);
     ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));
     EXPECT_EQ(*v.pTqlBytes, (CByteArray{1, 2, 3}));

@@ -135,6 +135,59 @@ TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
     EXPECT_EQ(reg->GetRegNode(Addr{kUnits, kDecimal})->GetCmdPending(), RID_NULL);
 }
 
+// A command that gives up while its request is with the device: the late
+// reply is read and dropped, and the next command on the same parameter goes
+// out and is answered by its own reply. Then a reply that never comes (the
+// device answers nothing) holds nothing up for the commands after it.
+TEST_P(RegIoSim, AReplyCompletesOnlyTheCommandItAnswers) {
+    const Addr decimal{kUnits, kDecimal};
+    const std::string lateReply = R"({"cmd":"fault","kind":"delay","ms":900,"fn":90,"count":1})";
+    struct Case {
+        const char* what;
+        bool write;
+    } cases[] = {{"write", true}, {"read", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store({kUnits, kDecimal}, "0001");
+        ASSERT_TRUE(sim.Cmd(lateReply));
+        ini.Set("Commhub", "DirectReadTimeout", "150");
+        TqlVariant v(static_cast<unsigned short>(2));
+        const HRESULT first = c.write ? reg->_WriteDirect(decimal, v, 1)
+                                      : reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0);
+        EXPECT_EQ(first, E_FAIL) << "the first command did not give up while its request was with the device";
+        // The device's value moves on; the second command must see it, not
+        // the first one's late reply.
+        Store({kUnits, kDecimal}, "0005");
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        TqlVariant w(static_cast<unsigned short>(3));
+        if (c.write) {
+            ASSERT_EQ(reg->_WriteDirect(decimal, w, 1), S_OK);
+            EXPECT_NE(Held({kUnits, kDecimal}).find("\"0003\""), std::string::npos)
+                << "the second write never reached the device: " << Held({kUnits, kDecimal});
+        } else {
+            ASSERT_EQ(reg->_ReadDirect(decimal, w, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);
+            EXPECT_EQ(static_cast<int>(w), 5) << "the second read took the first one's late reply";
+        }
+        EXPECT_EQ(reg->GetRegNode(decimal)->GetCmdPending(), RID_NULL);
+    }
+
+    // A reply lost for good: the next commands are answered all the same.
+    Store({kUnits, kDecimal}, "0006");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"empty"})"));
+    ini.Set("Commhub", "DirectReadTimeout", "300");
+    TqlVariant v;
+    EXPECT_EQ(reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+    ini.Set("Commhub", "DirectReadTimeout", "5000");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK) << i;
+        EXPECT_EQ(static_cast<int>(v), 6);
+    }
+    TqlVariant seven(static_cast<unsigned short>(7));
+    ASSERT_EQ(reg->_WriteDirect(decimal, seven, 1), S_OK);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0007\""), std::string::npos);
+}
+
 TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {
     Store({kUnits, kDecimal}, "0005");
     RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});

@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -284,8 +285,32 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     // Now and then a direct command of the page: a selection that may go
     // while the command waits, or a write of a parameter that stays. A timer
     // that comes while a command waits finds the registry busy.
+    int stage = 0, flipsInStage = 0;
     QTimer direct;
+    // In the first phase, now and then a write that gives up while the device
+    // answers late, then a write of another value that must reach the
+    // device: the first one's late reply must not pass for the second's.
+    int lateWrites = 0, lateLanded = 0;
+    std::vector<std::string> lateLost;
     QObject::connect(&direct, &QTimer::timeout, [&] {
+        if (stage == 0 && directs % 5 == 4) {
+            ++directs;
+            sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":500,"fn":90,"count":1})");
+            ini.Set("Commhub", "DirectReadTimeout", "60");
+            TqlVariant first(static_cast<unsigned short>(40 + lateWrites % 10));
+            reg->_WriteDirect(kDecimal.data(), first, 1);
+            ini.Set("Commhub", "DirectReadTimeout", "3000");
+            const unsigned second = 60 + static_cast<unsigned>(lateWrites % 10);
+            TqlVariant value(static_cast<unsigned short>(second));
+            ++lateWrites;
+            if (reg->_WriteDirect(kDecimal.data(), value, 1) != S_OK) return;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x", second);
+            const std::string held = sim.Command(R"({"cmd":"regdev_get","path":[)" + Path(kDecimal) + "]}");
+            if (held.find(std::string("\"") + hex + "\"") != std::string::npos) ++lateLanded;
+            else lateLost.push_back(std::string(hex) + " answered, the device holds " + held);
+            return;
+        }
         TqlVariant v(static_cast<unsigned short>(3));
         const HRESULT hr = directs % 3 == 2 ? reg->_WriteDirect(kDecimal.data(), v, 1)
                                             : reg->_ReadDirect(SelectionOf(directs % 4).data(), v,
@@ -299,7 +324,6 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     // TCP connection is dropped once the first phase saw three flips (the
     // stream connects again); the serial device falls silent for the last
     // phase.
-    int stage = 0, flipsInStage = 0;
     QElapsedTimer since;
     since.start();
     QTimer step;
@@ -353,6 +377,8 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     sim.Cmd(R"({"cmd":"clear_faults"})");
     EXPECT_GT(answeredBeforeClose, 0);
     EXPECT_GT(directsAnswered, 0);
+    EXPECT_GT(lateLanded, 0) << lateWrites << " late writes";
+    for (const std::string& lost : lateLost) ADD_FAILURE() << "a write answered S_OK never reached the device: " << lost;
     EXPECT_GT(page->reads, 0);
     EXPECT_GE(toggles, 3);
     EXPECT_GT(page->closes, 0);  // the registry thread deleted selections the page showed

@@ -1,0 +1,355 @@
+// The page commands that start motion or hold a flag on the drive (a jog,
+// the gearing and torque-mode activate buttons, the virtual master's jog,
+// an index's Initiate), driven in the running program online to the
+// simulated drive while it answers late. While the start is still being
+// written (the write runs the event loop), each thing a user or the line
+// can do arrives: the button let go, the stop key, a second press, the line
+// gone, another node chosen in the tree, the document closed. Nothing may
+// hang or reach a freed object; the stop reaches the drive right after the
+// start's reply, or the user is told it could not be sent; and the page's
+// state is what the drive acknowledged.
+#include "projmodel/PressAndHold.h"
+#include "projmodel/motion/GearingPage.h"
+#include "projmodel/motion/TorqueModePage.h"
+#include "projmodel/motion/UApp3Homes.h"
+#include "projmodel/motion/UApp3Indexes.h"
+#include "projmodel/motion/UApp3Jogs.h"
+#include "projmodel/motion/UApp3Motion.h"
+#include "projmodel/motion/VirtualMasterPage.h"
+#include "projmodel/motion/vmIndex.h"
+#include "projmodel/motion/vmJog.h"
+#include "tests/projmodel/motion/MotionProgramFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using motiontest::MotionProgram;
+using W = std::vector<std::string>;
+
+// What reaches the page while its start is being written.
+enum class Event { ButtonUp, Escape, StopKey, SecondPress, Offline, OtherNode, CloseDocument };
+
+const char* Name(Event e) {
+    switch (e) {
+    case Event::ButtonUp: return "button up";
+    case Event::Escape: return "Esc";
+    case Event::StopKey: return "stop key";
+    case Event::SecondPress: return "second press";
+    case Event::Offline: return "line gone";
+    case Event::OtherNode: return "another node chosen";
+    case Event::CloseDocument: return "document closed";
+    }
+    return "?";
+}
+
+// One page under test: its node, the button that starts, the flag the
+// start sets on the drive (as the drive's write log names it) and the hold
+// whose state the page shows; an index has no hold (its stop is the key).
+struct Target {
+    const char* name;
+    std::function<UAppNodeBase*()> node;
+    UINT button;
+    std::string flag;
+    std::function<const PressAndHold*()> hold;
+};
+
+class LateDevice : public MotionProgram {
+protected:
+    template <class Node>
+    Node* FindOrAdopt(UAppNodeBase* resourcesOf) {
+        if (auto* found = uapptest::FindIn<Node>(uapp->GetUappRoot())) return found;
+        auto* node = new Node(uapp, view->GetSoftView(), resourcesOf->GetResourceInstance());
+        uapp->GetUappRoot()->AddChild(node);
+        uapp->RefreshChoiceTreeView();
+        return node;
+    }
+    // The program with a project online to the drive, holding what the pages write.
+    void Start(const char* instance) {
+        ASSERT_NO_FATAL_FAILURE(NewKor3Project(instance));
+        motion = uapptest::FindIn<UApp3Motion>(uapp->GetUappRoot());
+        ASSERT_NE(motion, nullptr);
+        auto* jogs = uapptest::FindIn<UApp3Jogs>(motion);
+        auto* homes = uapptest::FindIn<UApp3Homes>(motion);
+        auto* indexes = uapptest::FindIn<UApp3Indexes>(motion);
+        ASSERT_TRUE(jogs && homes && indexes);
+        for (motion::MotionCollection* c : {static_cast<motion::MotionCollection*>(jogs), static_cast<motion::MotionCollection*>(homes)}) {
+            RegistryIdType object[5] = {c->GetRegistryObjectId(), 0, 0, 0, 0};
+            ASSERT_EQ(reg->CreateSpecificInstance(object, c->GetInstanceParameterId(), 0), S_OK);
+            int ok = 1;
+            std::string messages;
+            c->CreateUappFromRegistry(ok, messages, 1);
+        }
+        ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
+        app->Frame()->SendCommand(UApp3Indexes::kCmdNewIndex);
+        ASSERT_EQ(indexes->GetInstanceCount(), 1) << AllBoxes();
+        jog = jogs->FindInstance(0);
+        home = homes->FindInstance(0);
+        index = indexes->FindInstance(0);
+        gear = FindOrAdopt<UApp3Gear>(motion);
+        torque = FindOrAdopt<UApp3TorqueMode>(motion);
+        master = FindOrAdopt<UApp3VirtualMaster>(motion);
+        ASSERT_TRUE(jog && home && index && gear && torque && master);
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialPlus}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialMinus}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20487, 0x8000, 0x200A}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20486, 0x2044}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20537, 0x21CE}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20874, 0x21CE}));
+        for (RegistryIdType item : {0x200D, 0x2016, 0x243A}) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {0x50BD, item}));
+        for (RegistryIdType item : {0x2010, 0x2555, 0x2556, 0x2557, 0x2558})
+            ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, item}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0x2564}));
+        for (RegistryIdType item : {8270, 8271, 8360}) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20486, item}));
+        ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+    }
+    // Every request the drive answers comes this late (in time all the same).
+    void Late() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":400,"fn":90,"count":-1})")); }
+    void OnTime() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})")); }
+    void PressKey(QWidget* on, Qt::Key key) {
+        on->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(on, &press);
+    }
+    // Runs `inside` once from the event loop while a device command of the
+    // page waits for the drive's answer (and `starting` holds).
+    void WhileWriting(std::function<bool()> starting, std::function<void()> inside) {
+        delivered = false;
+        auto* timer = new QTimer(app->Frame());
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, starting, inside] {
+            if (delivered || !doc || !doc->GetCoRegistry().IsWaiting() || !starting()) return;
+            delivered = true;
+            timer->stop();
+            timer->deleteLater();
+            inside();
+        });
+        timer->start();
+    }
+
+    UApp3Motion* motion = nullptr;
+    UAppNodeBase *jog = nullptr, *home = nullptr, *index = nullptr, *gear = nullptr, *torque = nullptr,
+                 *master = nullptr;
+    bool delivered = false;
+};
+
+const std::string kStopKeyFlag = "5006.2044";
+
+// Each hold page, each event inside its start's write.
+TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateHold"));
+    const Target targets[] = {
+        {"jog", [&] { return jog; }, vmJog::kPlus, "501d.ac00.200d",
+         [&]() -> const PressAndHold* {
+             auto* p = dynamic_cast<vmJog*>(uapp->GetBvmCurrent());
+             return p ? &p->Hold() : nullptr;
+         }},
+        {"gearing", [&] { return gear; }, vmGear::kActivate, "5039.21ce",
+         [&]() -> const PressAndHold* {
+             auto* p = dynamic_cast<vmGear*>(uapp->GetBvmCurrent());
+             return p ? &p->Hold() : nullptr;
+         }},
+        {"torque mode", [&] { return torque; }, vmTorqueMode::kActivate, "518a.21ce",
+         [&]() -> const PressAndHold* {
+             auto* p = dynamic_cast<vmTorqueMode*>(uapp->GetBvmCurrent());
+             return p ? &p->Hold() : nullptr;
+         }},
+        {"virtual master", [&] { return master; }, vmVirtualMaster::kPlus, "50bd.200d",
+         [&]() -> const PressAndHold* {
+             auto* p = dynamic_cast<vmVirtualMaster*>(uapp->GetBvmCurrent());
+             return p ? &p->JogHold() : nullptr;
+         }},
+    };
+    const Event events[] = {Event::ButtonUp, Event::Escape, Event::StopKey, Event::SecondPress, Event::OtherNode, Event::Offline};
+    for (const Target& t : targets) {
+        for (Event e : events) {
+            SCOPED_TRACE(std::string(t.name) + ", " + Name(e));
+            ASSERT_NE(Choose(*view, *uapp, t.node()), nullptr);
+            BaseViewManager* page = uapp->GetBvmCurrent();
+            const PressAndHold* hold = t.hold();
+            ASSERT_NE(hold, nullptr);
+            QAbstractButton* button = Button(*view, t.button);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isEnabled());
+            Writes({});
+            boxes.clear();
+            ASSERT_NO_FATAL_FAILURE(Late());
+            int ticks = 0;
+            QTimer alive;
+            QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+            alive.start(20);
+            WhileWriting([&] { return t.hold() == hold && hold->GetState() == PressAndHold::State::Starting; },
+                         [&] {
+                             switch (e) {
+                             case Event::ButtonUp: QTest::mouseRelease(button, Qt::LeftButton); break;
+                             case Event::Escape: PressKey(button, Qt::Key_Escape); break;
+                             case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
+                             case Event::SecondPress:
+                                 page->LeftButtonDown(t.button, 0);
+                                 break;
+                             case Event::OtherNode: Choose(*view, *uapp, home); break;
+                             case Event::Offline:
+                                 reg->SetOnlineStatus(0);
+                                 uapp->DoTick(CUApp::kTimerId);
+                                 break;
+                             case Event::CloseDocument: break;
+                             }
+                         });
+            QTest::mousePress(button, Qt::LeftButton);
+            EXPECT_TRUE(delivered) << "the event never came while the start was written";
+            // The window lives on while the drive is slow to answer (the
+            // line gone ends the write at once).
+            if (e != Event::Offline) EXPECT_GT(ticks, 0) << "no timer ran while the start was written";
+            // Nothing hangs: the hold comes to rest.
+            EXPECT_TRUE(ProcessUntil(
+                [&] {
+                    return hold->GetState() == PressAndHold::State::Idle ||
+                           hold->GetState() == PressAndHold::State::StopFailed ||
+                           (e == Event::SecondPress && hold->GetState() == PressAndHold::State::Running);
+                },
+                10000))
+                << PressAndHold::Name(hold->GetState());
+            alive.stop();
+            ASSERT_NO_FATAL_FAILURE(OnTime());
+            const char* flag = t.flag.c_str();
+            switch (e) {
+            case Event::ButtonUp:
+            case Event::Escape:
+            case Event::StopKey:
+            case Event::OtherNode:
+                EXPECT_EQ(hold->GetState(), PressAndHold::State::Idle);
+                EXPECT_EQ(Writes({flag}), W({t.flag + "=1", t.flag + "=0"}));
+                if (e == Event::StopKey || e == Event::Escape) QTest::mouseRelease(button, Qt::LeftButton);
+                if (e == Event::OtherNode) EXPECT_EQ(uapp->GetUappCurrent(), home);
+                break;
+            case Event::SecondPress:
+                // The second press was refused, not queued: one start, and
+                // the button up stops it.
+                EXPECT_EQ(hold->GetState(), PressAndHold::State::Running);
+                EXPECT_EQ(Writes({flag}), W({t.flag + "=1"}));
+                QTest::mouseRelease(button, Qt::LeftButton);
+                EXPECT_EQ(hold->GetState(), PressAndHold::State::Idle);
+                EXPECT_EQ(Writes({flag}), W({t.flag + "=0"}));
+                break;
+            case Event::Offline: {
+                // The stop could not be sent: the user is told, the page
+                // keeps the stop wanted and sends it once online again.
+                EXPECT_EQ(hold->GetState(), PressAndHold::State::StopFailed);
+                EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
+                EXPECT_NE(AllBoxes().find("did not acknowledge the command that stops the motion"), std::string::npos)
+                    << AllBoxes();
+                QTest::mouseRelease(button, Qt::LeftButton);
+                doc->GetStream()->CloseStream();
+                ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+                EXPECT_TRUE(ProcessUntil([&] { return hold->GetState() == PressAndHold::State::Idle; }, 15000));
+                const W writes = Writes({flag});
+                ASSERT_FALSE(writes.empty());
+                EXPECT_EQ(writes.back(), t.flag + "=0");
+                break;
+            }
+            case Event::CloseDocument: break;
+            }
+        }
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// An index's Initiate while the drive answers late: the stop key sends the
+// axis stop right after the initiate's reply, a second click is refused, and
+// another node chosen or the line gone leave nothing hanging.
+TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateIndex"));
+    const std::string initiate = "5007.8000.200a";
+    const Event events[] = {Event::StopKey, Event::SecondPress, Event::OtherNode, Event::Offline};
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        auto* page = dynamic_cast<vmIndex*>(Choose(*view, *uapp, index));
+        ASSERT_NE(page, nullptr);
+        QAbstractButton* button = Button(*view, vmIndex::kInitiate);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        Writes({});
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return uapp->GetBvmCurrent() == page; },
+                     [&] {
+                         switch (e) {
+                         case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
+                         case Event::SecondPress: QTest::mouseClick(button, Qt::LeftButton); break;
+                         case Event::OtherNode: Choose(*view, *uapp, home); break;
+                         case Event::Offline:
+                             reg->SetOnlineStatus(0);
+                             uapp->DoTick(CUApp::kTimerId);
+                             break;
+                         default: break;
+                         }
+                     });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        const W writes = Writes({initiate.c_str(), kStopKeyFlag.c_str()});
+        switch (e) {
+        case Event::StopKey:
+            EXPECT_EQ(writes, W({initiate + "=1", kStopKeyFlag + "=1", kStopKeyFlag + "=0"}));
+            break;
+        case Event::SecondPress:
+        case Event::OtherNode:
+            EXPECT_EQ(writes, W({initiate + "=1"}));
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            break;
+        case Event::Offline:
+            EXPECT_NE(AllBoxes().find("Initiate Index failed"), std::string::npos) << AllBoxes();
+            doc->GetStream()->CloseStream();
+            ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+            break;
+        default: break;
+        }
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// The document closed while a hold's start is written: its window closes
+// once the write is answered (the page and the registry outlive the wait),
+// and the stop reaches the drive before the line is let go.
+TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsTheHold) {
+    struct Case {
+        const char* name;
+        UINT button;
+        std::string flag;
+    } cases[] = {{"jog", vmJog::kPlus, "501d.ac00.200d"}, {"gearing", vmGear::kActivate, "5039.21ce"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Start(c.name));
+        ASSERT_NE(Choose(*view, *uapp, c.button == vmJog::kPlus ? jog : gear), nullptr);
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        doc->SetModifiedFlag(FALSE);
+        uapp->ClearModified();
+        Writes({});
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
+        ASSERT_NE(kind, nullptr);
+        WhileWriting([] { return true; }, [&] { app->Frame()->SendCommand(ID_FILE_CLOSE); });
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered);
+        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        // The page is left as the window closes, still online: the stop goes out.
+        EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
+        CloseProgram();
+    }
+}
+
+}  // namespace
