@@ -1,7 +1,9 @@
-# caldx_fuzz_target(<name> SOURCES <files>... LIBS <targets>... [SEEDS <files or folders>...] [DEPENDS <targets>...])
+# caldx_fuzz_target(<name> SOURCES <files>... LIBS <targets>... [SEEDS <files or folders>...] [DEPENDS <targets>...]
+#                   [MAX_LEN <bytes>])
 #
 # One reader of outside bytes under libFuzzer. Its sources define
-# LLVMFuzzerTestOneInput (and may define LLVMFuzzerInitialize).
+# LLVMFuzzerTestOneInput (and may define LLVMFuzzerInitialize). MAX_LEN: the
+# longest input scripts/fuzz lets it try (libFuzzer's own default otherwise).
 #
 # The seed corpus is tests/fuzz/seeds/<name>/ when it exists, the SEEDS given
 # (files or folders, in the source or the build tree) and the inputs kept in
@@ -14,7 +16,7 @@
 # fuzz_replay_<name>, which runs every seed and kept input once through the
 # same entry point under the test build's sanitizers.
 function(caldx_fuzz_target name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "MAX_LEN" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
   if(CALDX_TSAN)
     return()  # the ThreadSanitizer build has only its marked tests
   endif()
@@ -45,7 +47,12 @@ function(caldx_fuzz_target name)
     add_dependencies(caldx_fuzz_targets ${exe})
     list(APPEND exes ${exe})
     string(REPLACE ";" "," seed_text "${seeds}")
-    set_property(GLOBAL APPEND PROPERTY CALDX_FUZZ_MANIFEST "${name}\t${CMAKE_BINARY_DIR}/bin/${exe}\t${seed_text}")
+    set(max_len "${A_MAX_LEN}")
+    if(NOT max_len)
+      set(max_len 0)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY CALDX_FUZZ_MANIFEST
+      "${name}\t${CMAKE_BINARY_DIR}/bin/${exe}\t${max_len}\t${seed_text}")
   endif()
   if(CALDX_TESTS)
     set(exe fuzz_replay_${name})

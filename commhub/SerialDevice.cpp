@@ -108,14 +108,14 @@ bool SerialDevice::CarriesGuardedValue(const Packet& packet) {
     return m_guardScan.Scan(frame + first, count) != std::string::npos;
 }
 
-BOOL SerialDevice::SendPacket(const Packet& packet) {
+BOOL SerialDevice::SendPacket(Packet& packet) {
     if (m_bBusy) return FALSE;
     m_bBusy = TRUE;
-    auto queued = std::make_unique<Packet>(packet);
-    if (TouchesProgramKey(queued->GetBuffer(), queued->GetSize())) queued->m_bSecret = TRUE;
+    if (TouchesProgramKey(packet.GetBuffer(), packet.GetSize())) packet.m_bSecret = TRUE;
     // A registry datagram may be written in several frames: a guarded
     // write split across two of them is hidden as one within a frame is.
-    if (CarriesGuardedValue(*queued)) queued->m_bSecret = TRUE;
+    if (CarriesGuardedValue(packet)) packet.m_bSecret = TRUE;
+    auto queued = std::make_unique<Packet>(packet);
     LogPacket(" sent(queue): ", *queued, false);
     m_sendQueue.push_back(std::move(queued));
     ProcessTimer();

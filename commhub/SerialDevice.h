@@ -35,8 +35,15 @@ public:
     // settings first when they are missing.
     BOOL Start();
     void Stop();
-    // Refused while a previous packet has not been read back.
-    BOOL SendPacket(const Packet& packet);
+    // Refused while a previous packet has not been read back. A packet that
+    // carries the program key or a guarded value (also the part of one that
+    // a frame before began) is marked secret, in the queue and in the
+    // caller's packet, so that every dump of it hides the value.
+    BOOL SendPacket(Packet& packet);
+    BOOL SendPacket(const Packet& packet) {
+        Packet copy(packet);
+        return SendPacket(copy);
+    }
     // The oldest completed packet (status 0, 2, 4, 5 or 13); FALSE when none.
     BOOL ReadResponse(std::unique_ptr<Packet>& out);
     virtual void ProcessTimer();

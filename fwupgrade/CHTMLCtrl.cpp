@@ -90,6 +90,7 @@ CHTMLCtrl::PageShape CHTMLCtrl::Shape(const std::string& html) {
         if (name.empty()) continue;
         const size_t end = html.find('>', p);
         const bool selfClosed = end != std::string::npos && end > p && html[end - 1] == '/';
+        if (!closing && ++shape.elements > kMaxElements) return shape;
         if (closing) {
             for (size_t k = open.size(); k-- > 0;)
                 if (open[k] == name) {
@@ -130,6 +131,8 @@ std::string CHTMLCtrl::ShownHtml(const std::string& html) {
         return "<p>This page is not shown: it has more than " + std::to_string(kMaxListItems) + " list items.</p>";
     if (shape.tableCells > kMaxTableCells)
         return "<p>This page is not shown: it has more than " + std::to_string(kMaxTableCells) + " table cells.</p>";
+    if (shape.elements > kMaxElements)
+        return "<p>This page is not shown: it has more than " + std::to_string(kMaxElements) + " elements.</p>";
     return RemoveScripts(html);
 }
 

@@ -31,15 +31,19 @@ public:
     static constexpr int kMaxNesting = 48;
     static constexpr int kMaxListItems = 1000;
     static constexpr int kMaxTableCells = 1500;
+    // Every element counts here, those without content (br, hr, img) and
+    // self-closed ones included: each is laid out.
+    static constexpr int kMaxElements = 6000;
     struct PageShape {
         int depth = 0;       // how deep the elements nest
         int listItems = 0;   // li elements
         int tableCells = 0;  // td and th elements
+        int elements = 0;    // start tags of every kind
     };
     // The page's elements as a browser's parser nests them: elements without
-    // content (br, img...) add nothing, and a p, li, td or another element
-    // whose end tag may be left out is closed by the next one of its kind.
-    // Counting stops once a bound is passed.
+    // content (br, img...) add nothing to the depth, and a p, li, td or
+    // another element whose end tag may be left out is closed by the next
+    // one of its kind. Counting stops once a bound is passed.
     static PageShape Shape(const std::string& html);
     // The page as it may be laid out: without its scripts, or the notice
     // when it is past a bound.

@@ -156,6 +156,13 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     return static_cast<UINT>(static_cast<int32_t>(v));
 }
 
+namespace plat {
+int ProfileIntIn(const char* section, const char* key, int defaultValue, int lowest, int highest, const char* file) {
+    const int value = static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file));
+    return value < lowest ? lowest : value > highest ? highest : value;
+}
+}  // namespace plat
+
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
     if (section == nullptr || file == nullptr) return FALSE;
     std::lock_guard<std::mutex> lk(g_fileLock);

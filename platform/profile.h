@@ -24,4 +24,8 @@ std::string ProfileString(const std::string& section, const std::string& key, co
                           const std::string& file);
 // True when the key exists in the file.
 bool ProfileHasKey(const std::string& section, const std::string& key, const std::string& file);
+// An integer a page computes with: the value as GetPrivateProfileInt reads
+// it, kept within lowest and highest, so that no hand-edited value can make
+// sizes, positions or counts overflow.
+int ProfileIntIn(const char* section, const char* key, int defaultValue, int lowest, int highest, const char* file);
 }  // namespace plat

@@ -304,7 +304,7 @@ bool DescNode::ComputeAttribute(AttributeIdEnum id, TqlVariant& value) {
             } else {
                 std::string ini;
                 GetINIFileName(ini);
-                value = static_cast<unsigned int>(GetPrivateProfileInt("GENERAL", "MAX_WIRE", 10, ini.c_str()));
+                value = static_cast<unsigned int>(plat::ProfileIntIn("GENERAL", "MAX_WIRE", 10, 0, 0xFFFF, ini.c_str()));
             }
         }
         break;

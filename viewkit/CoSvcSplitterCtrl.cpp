@@ -235,7 +235,7 @@ int CoSvcSplitterCtrl::PersistedPosition() {
     std::string ini;
     GetINIFileName(ini);
     m_loaded = TRUE;
-    return static_cast<int>(GetPrivateProfileInt(m_section.c_str(), "SPLITTER_POS", -1, ini.c_str()));
+    return plat::ProfileIntIn(m_section.c_str(), "SPLITTER_POS", -1, -1, 1 << 16, ini.c_str());
 }
 
 void CoSvcSplitterCtrl::SavePosition() {

@@ -86,7 +86,7 @@ void CoSvcTreeCtrl::_ReadPersistence() {
     int count = static_cast<int>(m_tree->Model().Headings().size());
     for (int i = 0; i < count; ++i) {
         std::string key = "COLUMN_" + std::to_string(i);
-        SetColumnWidth(i, static_cast<int>(GetPrivateProfileInt(m_section.c_str(), key.c_str(), ColumnWidth(i), ini.c_str())));
+        SetColumnWidth(i, plat::ProfileIntIn(m_section.c_str(), key.c_str(), ColumnWidth(i), 0, 1 << 14, ini.c_str()));
     }
     m_readingPersistence = FALSE;
 }

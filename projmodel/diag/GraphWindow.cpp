@@ -74,11 +74,11 @@ void GraphWindow::_SetLineColorAndStyle() {
     const std::string ini = GetINIFileName();
     m_chart->SetSubsets(4);
     for (int ch = 0; ch < 4; ++ch) {
-        m_chart->SetSubsetColor(ch, static_cast<COLORREF>(GetPrivateProfileInt(
-                                        kGraphSection, Key(ch, "Color").c_str(), static_cast<int>(kDefaultColors[ch]),
-                                        ini.c_str())));
-        m_chart->SetSubsetLineStyle(
-            ch, static_cast<int>(GetPrivateProfileInt(kGraphSection, Key(ch, "Style").c_str(), kDefaultStyle, ini.c_str())));
+        m_chart->SetSubsetColor(ch, static_cast<COLORREF>(plat::ProfileIntIn(kGraphSection, Key(ch, "Color").c_str(),
+                                                                              static_cast<int>(kDefaultColors[ch]), 0,
+                                                                              0xFFFFFF, ini.c_str())));
+        m_chart->SetSubsetLineStyle(ch, plat::ProfileIntIn(kGraphSection, Key(ch, "Style").c_str(), kDefaultStyle, 0, 9,
+                                                           ini.c_str()));
     }
 }
 

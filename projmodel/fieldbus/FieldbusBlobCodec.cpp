@@ -222,8 +222,15 @@ bool DecodeModuleBlob(const CByteArray& blob, unsigned depth, std::vector<Module
     if (!IsKnownDepth(depth)) return false;
     size_t at = 0;
     uint16_t code = 0;
+    size_t skipped = 0;
+    const auto noteSkipped = [&] {
+        if (skipped) notes.Drop(std::to_string(skipped) + " value(s) that are no module code were skipped");
+    };
     while (TakeWord(blob, at, code)) {
-        if (ModuleWordsOfCode(code) == 0) continue;  // not a module code: read on
+        if (ModuleWordsOfCode(code) == 0) {  // not a module code: read on
+            ++skipped;
+            continue;
+        }
         uint16_t n = 0;
         if (!TakeWord(blob, at, n)) {
             notes.Drop("a module has no entry count");
@@ -238,6 +245,7 @@ bool DecodeModuleBlob(const CByteArray& blob, unsigned depth, std::vector<Module
             break;
         }
     }
+    noteSkipped();
     return true;
 }
 

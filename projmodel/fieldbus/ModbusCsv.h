@@ -27,23 +27,32 @@ bool ParseCsvNumber(const std::string& text, uint32_t max, uint32_t& value);
 
 std::string TrimCsvSpaces(const std::string& text);
 
-// The maps' CSV files on disk. Every problem is shown to the user in a
-// warning box of its own.
+// The maps' CSV files on disk. A problem is shown to the user in a warning
+// box; the problems of one import together in one box.
 void WarnCsv(const std::string& text);
+// A text from the file as a box shows it: at most 120 characters, then "...".
+std::string ShownCsvText(const std::string& text);
+// The lines shown in one box, the first kCsvLinesShown of them, then "and n more".
+inline constexpr size_t kCsvLinesShown = 10;
+void WarnCsvLines(const std::vector<std::string>& lines);
 
 // Writes the file: the title lines, then columnLines (the commented column
 // titles and their underline, each ending in CR LF), then what rows writes.
-// 1 when the file was written whole; 0 when it could not be opened or written.
+// The file is replaced whole (platform/atomicfile.h). 1 when it was written;
+// 0, with a warning box, when it could not be.
 int WriteModbusCsvFile(const std::string& path, const char* columnLines, const std::function<void(std::ostream&)>& rows);
 
 enum class CsvFileRead { kNotOpened, kNoKeyWord, kRead };
 // A row of the file whose variable is known and whose address is a number
-// from 0 to 65535; the callee reports a row it cannot take.
-using CsvRowTaker = std::function<void(int handle, uint32_t address, const std::string& name)>;
+// from 0 to 65535; the callee returns why it cannot take the row (empty: taken).
+using CsvRowTaker = std::function<std::string(int handle, uint32_t address, const std::string& name)>;
 // Reads the file with the variables at the system level, so that every
-// variable can be found by its name. The first record must hold "[MODBUS]";
-// without it nothing is taken. Rows naming no known variable or no valid
-// address are reported one by one and the reading goes on.
+// variable can be found by its name. The first record must be the key line,
+// "[MODBUS]" and nothing else but a comment; without it nothing is taken.
+// A quote that is never closed ends at its line. Rows naming no known
+// variable or no valid address, and rows the callee refuses, are left out
+// and listed once each, all in one warning box at the end; the good rows
+// are taken.
 CsvFileRead ReadModbusCsvFile(const std::string& path, IKor3Variables* variables, const CsvRowTaker& take);
 
 }  // namespace fieldbus

@@ -205,11 +205,13 @@ bool ModbusMapPageBase::ConfirmDeleteAll() {
 std::string ModbusMapPageBase::ChooseCsvFile(const FileChooser& seam, bool save) {
     if (seam) return seam(save);
     const QString filter = QStringLiteral("Comma Seperated Values (*.csv);;All Files (*.*)");
-    // The save dialog asks before an existing file is replaced.
-    const QString path = save ? QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), QStringLiteral("*.csv"), filter)
-                              : QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QStringLiteral("*.csv"), filter);
-    if (path.isEmpty()) return {};
-    std::string out = path.toStdString();
-    if (save && !path.contains(QLatin1Char('.'))) out += ".csv";
-    return out;
+    QFileDialog dialog(nullptr, save ? QStringLiteral("Save") : QStringLiteral("Open"), QString(), filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // A name without an extension gets ".csv" before the dialog asks about
+    // replacing an existing file, so the question is about the file written.
+    if (save) dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toLocal8Bit().toStdString();
 }

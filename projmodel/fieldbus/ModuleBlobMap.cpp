@@ -77,24 +77,35 @@ void ModuleBlobMap::DecodeModules() {
     fieldbus::DecodeModuleBlob(m_Blob, Depth(), records, notes);
     m_Report.Add(notes, "Assignments");
     const auto handleOf = fieldbus::HandleResolver(m_pVariables);
-    int sendIndex = 0, receiveIndex = 0;
+    int sendIndex = 0, receiveIndex = 0, sendWords = 0, receiveWords = 0;
     for (const fieldbus::ModuleRecord& r : records) {
         const bool send = r.code >= fieldbus::kSendModuleCode;
-        tagModuleBlock block;
-        block.id = m_nNextId++;
-        block.SetWordCount(fieldbus::ModuleWordsOfCode(r.code));
+        const int words = fieldbus::ModuleWordsOfCode(r.code);
+        int& total = send ? sendWords : receiveWords;
         const std::string where =
             std::string(send ? "Send module #" : "Receive module #") + std::to_string(send ? sendIndex : receiveIndex);
+        ++(send ? sendIndex : receiveIndex);
+        // The page never lets a direction pass its words: a module beyond them is left out whole.
+        if (total + words > kMaxTotal) {
+            m_Report.dropped.push_back(where + ": its " + std::to_string(words) + " words take the list past " +
+                                       std::to_string(kMaxTotal) + " words");
+            continue;
+        }
+        total += words;
+        tagModuleBlock block;
+        block.id = m_nNextId++;
+        block.SetWordCount(words);
         for (const fieldbus::ModuleEntry& e : r.entries) {
             const int handle = handleOf(e.address);
             std::string why;
             if (!handle)
                 m_Report.dropped.push_back(where + ": no variable at " + fieldbus::AddressText(e.address));
+            else if (why = fieldbus::ModuleEntryRefusal(m_pVariables, send ? 1 : 0, handle, e.size); !why.empty())
+                m_Report.dropped.push_back(where + ": " + fieldbus::AddressText(e.address) + ": " + why);
             else if (!fieldbus::PlaceModuleEntry(block, block.Words(), handle, e.bitAddress, e.size, why))
                 m_Report.dropped.push_back(where + ": " + why);
         }
         (send ? m_Send : m_Receive).push_back(std::move(block));
-        ++(send ? sendIndex : receiveIndex);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/fieldbus/DnAssemblyDrop.h"
 #include "projmodel/fieldbus/FieldbusRegistryTable.h"
 #include "registry/VariantInt.h"
 
@@ -57,6 +58,47 @@ bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, cons
     }
     TqlVariant v(text.c_str());
     return SUCCEEDED(registry->SetAttribute(a, ATTR_cvxValue, v));
+}
+
+namespace {
+
+int VariableInt(IKor3Variables* variables, int handle, AttributeIdEnum attribute) {
+    TqlVariant v;
+    int64_t value = -1;
+    if (!variables || FAILED(variables->GetVarHandleAttribute(handle, attribute, v)) || !VariantToInt64(v, value))
+        return -1;
+    return static_cast<int>(value);
+}
+
+std::string SizeRefusal(int typeBits, uint16_t size) {
+    if (typeBits == size) return {};
+    return "a variable of " + (typeBits > 0 ? std::to_string(typeBits) + " bits" : std::string("no block size")) +
+           " is stored as " + std::to_string(size) + " bits";
+}
+
+}  // namespace
+
+std::string ModuleEntryRefusal(IKor3Variables* variables, int direction, int handle, uint16_t size) {
+    const int type = VariableInt(variables, handle, ATTR_AtomicDataType);
+    const int access = VariableInt(variables, handle, ATTR_DataAccess);
+    if (!module_rules::TakesVariable(direction, type, access))
+        return direction == 1 ? "the master cannot write this variable (data type " + std::to_string(type) +
+                                    ", access " + std::to_string(access) + ")"
+                              : "the master cannot read this variable (data type " + std::to_string(type) + ")";
+    return SizeRefusal(module_rules::BitsOfType(type), size);
+}
+
+std::string AssemblyEntryRefusal(IKor3Variables* variables, int handle, uint16_t size) {
+    const int type = VariableInt(variables, handle, ATTR_AtomicDataType);
+    const int bits = [&] {
+        switch (dn_drop::SizeOf(type)) {
+        case dn_drop::kBit: return 1;
+        case dn_drop::kWord: return 16;
+        case dn_drop::kTwoWords: return 32;
+        default: return 0;
+        }
+    }();
+    return SizeRefusal(bits, size);
 }
 
 bool HaveVariables(IKor3Variables* variables, int& ok, std::string& error) {

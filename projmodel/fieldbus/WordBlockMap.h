@@ -31,6 +31,14 @@ std::string AddressText(const RegAddress& address);
 bool WriteIntIfChanged(IRegistry* registry, const RegistryIdType* address, int64_t value);
 bool WriteTextIfChanged(IRegistry* registry, const RegistryIdType* address, const std::string& text);
 
+// Why the map's drag and drop would refuse a loaded entry naming the
+// variable with that size (1, 16 or 32 bits); empty when it would take it.
+// Module blocks (Profibus, EtherNet/IP, the comms module): by the block's
+// direction (1 master send, 0 master receive), the variable's type and
+// access. The DeviceNet assembly blocks: by the variable's type.
+std::string ModuleEntryRefusal(IKor3Variables* variables, int direction, int handle, uint16_t size);
+std::string AssemblyEntryRefusal(IKor3Variables* variables, int handle, uint16_t size);
+
 // The maps' check before a load: false, with ok 0 and the error text set,
 // without a variables interface.
 bool HaveVariables(IKor3Variables* variables, int& ok, std::string& error);

@@ -73,16 +73,21 @@ void ZentarDeviceNet::DecodeAssemblyTable() {
     m_Report.Add(notes, "Assembly table");
     m_nEntries = static_cast<int>(entries.size());
     const auto handleOf = fieldbus::HandleResolver(m_pVariables);
-    int block = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const fieldbus::AssemblyEntry& e = entries[i];
-        const int b = fieldbus::AssemblyBlockOfCode(e.code);
-        if (b >= 0) block = b;  // an unknown code stays with the block of the entry before
+        const int block = fieldbus::AssemblyBlockOfCode(e.code);
+        if (block < 0) {
+            m_Report.dropped.push_back("Entry " + std::to_string(i + 1) + ": connection code " +
+                                       std::to_string(e.code) + " names no assembly block");
+            continue;
+        }
         const std::string where = std::string(kDnBlockNames[block]) + ", entry " + std::to_string(i + 1);
         const int handle = handleOf(e.address);
         std::string why;
         if (!handle)
             m_Report.dropped.push_back(where + ": no variable at " + fieldbus::AddressText(e.address));
+        else if (why = fieldbus::AssemblyEntryRefusal(m_pVariables, handle, e.size); !why.empty())
+            m_Report.dropped.push_back(where + ": " + fieldbus::AddressText(e.address) + ": " + why);
         else if (!fieldbus::PlaceAssemblyEntry(*m_Blocks[static_cast<size_t>(block)], handle, e.bitAddress, e.size,
                                                why))
             m_Report.dropped.push_back(where + ": " + why);

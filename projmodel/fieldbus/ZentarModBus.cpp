@@ -355,10 +355,12 @@ int ZentarModBus::ExportModbusCsv(const std::string& path) {
 int ZentarModBus::ImportModbusCsv(const std::string& path) {
     const fieldbus::CsvFileRead read =
         fieldbus::ReadModbusCsvFile(path, m_pVariables, [this](int handle, uint32_t address, const std::string& name) {
+            const std::string shown = fieldbus::ShownCsvText(name);
             if (!CanAssign(handle, address, 0))
-                Warn(modbus_detail::Format("Modbus Address %d can not be assigned to the Variable - \"%s\"", address, name));
-            else if (!AssignVariable(handle, address))
-                Warn(modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address, name));
+                return modbus_detail::Format("Modbus Address %d can not be assigned to the Variable - \"%s\"", address, shown);
+            if (!AssignVariable(handle, address))
+                return modbus_detail::Format("Failed to assign Modbus Address %d to the Variable - \"%s\"", address, shown);
+            return std::string();
         });
     // A file without its key word was read: it assigned nothing, and the user was told.
     return read == fieldbus::CsvFileRead::kNotOpened ? 0 : 1;

@@ -175,11 +175,13 @@ void ZentarRkCommsModuleConfigurationManager::DecodeRegBlock(Direction& d) {
     const std::string where = d.id == 0 ? "Master send data" : "Master receive data";
     m_Report.Add(notes, where);
     tagModuleBlock& block = d.ModuleBlock();
+    // The module words fit in what the direction exchanges, beside its PPO words.
+    const int most = std::clamp<int>(d.total.limit - d.total.extra, 0, tagModuleBlock::kMaxWords);
     int words = record.words;
-    if (words > tagModuleBlock::kMaxWords) {
+    if (words > most) {
         m_Report.dropped.push_back(where + ": " + std::to_string(words) + " module words stored, " +
-                                   std::to_string(tagModuleBlock::kMaxWords) + " kept");
-        words = tagModuleBlock::kMaxWords;
+                                   std::to_string(most) + " kept");
+        words = most;
     }
     block.wordCount = static_cast<uint16_t>(words);
     MarkEnds(d);
@@ -189,6 +191,8 @@ void ZentarRkCommsModuleConfigurationManager::DecodeRegBlock(Direction& d) {
         std::string why;
         if (!handle)
             m_Report.dropped.push_back(where + ": no variable at " + fieldbus::AddressText(e.address));
+        else if (why = fieldbus::ModuleEntryRefusal(m_pVariables, d.id == 0 ? 1 : 0, handle, e.size); !why.empty())
+            m_Report.dropped.push_back(where + ": " + fieldbus::AddressText(e.address) + ": " + why);
         else if (!fieldbus::PlaceModuleEntry(block, words, handle, e.bitAddress, e.size, why))
             m_Report.dropped.push_back(where + ": " + why);
     }

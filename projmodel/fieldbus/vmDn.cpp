@@ -577,7 +577,7 @@ int vmDn::TestDrag(DWORD item, UINT id, const QMimeData* data) {
         m_hoverSince = now;
     } else if (Attr(node, kAttrExpanded, 0) == 0) {
         const std::string ini = GetINIFileName();
-        const int seconds = static_cast<int>(GetPrivateProfileInt("GENERAL", "TREE_EXPAND_TIME", 1, ini.c_str()));
+        const int seconds = plat::ProfileIntIn("GENERAL", "TREE_EXPAND_TIME", 1, 0, 3600, ini.c_str());
         if (now - m_hoverSince >= std::chrono::seconds(seconds)) {
             node->ElementAt(0).SetAttribute(kAttrExpanded, 1);
             if (m_pAssemblyTree) m_pAssemblyTree->UpdateNode(node);

@@ -61,6 +61,9 @@ SlotCommsSupportClass::SlotCommsSupportClass(vmXol4SlotBase* page) : SlotSupport
         int ok = 1;
         std::string error;
         m_pManager->TryInitialize(ok, error);
+        UAppNodeBase* node = page->GetUappNode();
+        fieldbus::ReportLoad(node ? node->GetUApp() : nullptr, m_bProfibus ? "Profibus module" : "DeviceNet module",
+                             m_pManager->GetLoadReport());
     }
     m_Online.SetRegistry(_GetRegistryInterface());
     m_Online.SetConfigurationManager(m_pManager.get(), m_pManager ? page->GetSlotRegistryId() : 0);

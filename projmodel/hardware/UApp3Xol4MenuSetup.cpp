@@ -168,11 +168,13 @@ int UApp3Xol4MenuSetup::LoadModbusCsv(const std::string& path) {
     const fieldbus::CsvFileRead read =
         fieldbus::ReadModbusCsvFile(path, m_pVariables, [this](int handle, uint32_t address, const std::string& name) {
             Xol4MenuMgr* menu = ManagerOfParameter(MenuParameterFromModbusAddress(address));
+            const std::string shown = fieldbus::ShownCsvText(name);
             if (!menu)
-                WarnCsv("Modbus Address " + std::to_string(address) + " is in none of the drive menus - \"" + name + "\"");
-            else if (!menu->AddImportedAssignment(handle, address))
-                WarnCsv("Modbus Address " + std::to_string(address) + " can not be assigned to the Variable - \"" + name +
-                     "\"");
+                return "Modbus Address " + std::to_string(address) + " is in none of the drive menus - \"" + shown + "\"";
+            if (!menu->AddImportedAssignment(handle, address))
+                return "Modbus Address " + std::to_string(address) + " can not be assigned to the Variable - \"" + shown +
+                       "\"";
+            return std::string();
         });
     return read == fieldbus::CsvFileRead::kRead ? 1 : 0;
 }

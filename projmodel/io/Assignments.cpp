@@ -345,7 +345,7 @@ void vmAssignments::Hover(WireNode* target, ITreeList* list) {
         m_hoverSince = now;
     }
     const std::string ini = GetINIFileName();
-    const long wait = static_cast<long>(GetPrivateProfileInt("GENERAL", "TREE_EXPAND_TIME", 1, ini.c_str()));
+    const long wait = static_cast<long>(plat::ProfileIntIn("GENERAL", "TREE_EXPAND_TIME", 1, 0, 3600, ini.c_str()));
     if (m_hoverSince < now && now - m_hoverSince >= wait) {
         target->SetAttr(0, WireNode::kAttrExpanded, 1);
         if (list) list->UpdateNode(target);

@@ -111,7 +111,7 @@ bool In(const UINT (&ids)[N], UINT id) {
 }
 int Plot(const char* key) {
     for (const PlotOption& p : kPlotOptions)
-        if (std::string(p.key) == key) return camini::Get("Cam", key, p.initial);
+        if (std::string(p.key) == key) return camini::Flag("Cam", key, p.initial);
     return 0;
 }
 
@@ -641,7 +641,7 @@ int vmCamming::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         return 1;
     }
     if (const PlotOption* p = PlotOf(id)) {
-        if (attribute == ATTR_cvxValue) value = TqlVariant(static_cast<long>(camini::Get("Cam", p->key, p->initial)));
+        if (attribute == ATTR_cvxValue) value = TqlVariant(static_cast<long>(camini::Flag("Cam", p->key, p->initial)));
         else setup::ServeButton(id, attribute, p->tooltip, value);
         return 1;
     }

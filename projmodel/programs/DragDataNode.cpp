@@ -5,9 +5,12 @@
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/ZentarVariables.h"
 
+#include "platform/atomicfile.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -405,8 +408,40 @@ std::string DragDataNode::DumpFileName(int registryType, EnumUserLevel level, BO
     return prefix + "Prog" + word + (help ? "_Reddot_" : "_TreeData_") + win + ".txt";
 }
 
+namespace {
+
+// A dump's text is kept here and the file replaced whole with it
+// (platform/atomicfile.h): once per line written alone, once at the end of
+// a whole tree.
+std::mutex g_dumpLock;
+std::map<std::string, std::string> g_dumps;
+thread_local int t_dumpBatch = 0;
+
+void WriteDump(const std::string& file) {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(g_dumpLock);
+        text = g_dumps[file];
+    }
+    plat::ReplaceFileContents(file, text);
+}
+
+struct DumpBatch {
+    const std::string& file;
+    explicit DumpBatch(const std::string& f) : file(f) { ++t_dumpBatch; }
+    ~DumpBatch() {
+        if (--t_dumpBatch == 0) WriteDump(file);
+    }
+};
+
+}  // namespace
+
 void DragDataNode::DumpInitialize(const std::string& file, EnumUserLevel level) {
-    { std::ofstream(file, std::ios::binary | std::ios::trunc); }
+    {
+        std::lock_guard<std::mutex> lock(g_dumpLock);
+        g_dumps[file].clear();
+    }
+    DumpBatch batch(file);
     DumpFormatedData(file, "File Name: %s", file.c_str());
     DumpFormatedData(file, "Program Mode: %s", UserLevelText(level));
     DumpFormatedData(file, "===============================");
@@ -418,8 +453,11 @@ void DragDataNode::DumpFormatedData(const std::string& file, const char* format,
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);  // a longer line is cut to 255 characters
     va_end(args);
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << line << "\r\n";
+    {
+        std::lock_guard<std::mutex> lock(g_dumpLock);
+        g_dumps[file].append(line).append("\r\n");
+    }
+    if (t_dumpBatch == 0) WriteDump(file);
 }
 
 void DragDataNode::DumpNode(const std::string& file, BOOL help) {
@@ -449,6 +487,7 @@ void DragDataNode::DumpNode(const std::string& file, BOOL help) {
 
 void DragDataNode::DumpMeAndSiblings(const std::string& file, DragDataNode* node, BOOL help) {
     if (!node) return;
+    DumpBatch batch(file);
     for (DragDataNode* n = static_cast<DragDataNode*>(node->FindHead()); n; n = n->Next()) {
         n->DumpNode(file, help);
         DumpMeAndSiblings(file, n->FirstChild(), help);

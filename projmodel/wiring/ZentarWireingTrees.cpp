@@ -66,7 +66,7 @@ int ZentarWireing::_Initialize(EnumUserLevel level) {
     } else {
         std::string ini;
         GetINIFileName(ini);
-        m_nWireLimit = static_cast<int>(GetPrivateProfileInt("GENERAL", "MAX_WIRE", 10, ini.c_str()));
+        m_nWireLimit = plat::ProfileIntIn("GENERAL", "MAX_WIRE", 10, 0, 0xFFFF, ini.c_str());
         m_bPerVariableLimit = 1;
     }
     for (int tree = 0; tree < 2; ++tree) {

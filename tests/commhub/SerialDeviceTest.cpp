@@ -171,6 +171,41 @@ TEST_F(SerialLine, ABroadcastCompletesAsSoonAsItIsWritten) {
     EXPECT_EQ(reply->GetSize(), 0);
 }
 
+// A registry datagram written in frames of its own: the write of the key
+// split across two frames. The frame that carries the rest of it is marked
+// secret in the caller's packet, so every dump of it (the packet layer
+// prints its requests with Packet::HexBytes) hides the value; a later write
+// of another register is shown.
+TEST_F(SerialLine, AGuardedWriteSplitAcrossFramesIsHiddenInEveryDump) {
+    Line("bc");
+    auto engine = Engine();
+    SerialDevice& device = engine->GetSerialDevice();
+    auto write = [](WORD address, std::vector<BYTE> data) {
+        std::vector<BYTE> f{0, 16, static_cast<BYTE>(address >> 8), static_cast<BYTE>(address), 0,
+                            static_cast<BYTE>(data.size() / 2), static_cast<BYTE>(data.size())};
+        f.insert(f.end(), data.begin(), data.end());
+        AppendCRC(f);
+        Packet p = Request(f);
+        p.m_bResponseRequired = FALSE;
+        return p;
+    };
+    Packet frames[] = {write(100, {0x0A, 0xBC, 0x50, 0xA9}),
+                       write(102, {0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x7E, 0x81}),
+                       write(106, {0x0D, 0xEF})};
+    for (Packet& frame : frames) {
+        ASSERT_TRUE(device.SendPacket(frame));
+        std::unique_ptr<Packet> reply;
+        ASSERT_TRUE(device.ReadResponse(reply));
+    }
+    EXPECT_FALSE(frames[0].m_bSecret);
+    EXPECT_TRUE(frames[1].m_bSecret);
+    const std::string shown = Packet::HexBytes(frames[1].GetBuffer(), frames[1].GetSize(), frames[1].m_bSecret);
+    EXPECT_EQ(shown.find("5a 3c"), std::string::npos) << shown;
+    EXPECT_EQ(frames[1].Dump().find("5a 3c"), std::string::npos);
+    EXPECT_FALSE(frames[2].m_bSecret);
+    EXPECT_NE(frames[2].Dump().find("0d ef"), std::string::npos);
+}
+
 TEST_F(SerialLine, ReadsAPymodbusDevice) {
     std::string line = Line("py");
     ASSERT_TRUE(m_peer.Start({"/usr/bin/python3", nbtest::SourceDir() + "/tests/netbus/pymodbus_peer.py", "serial", line, "rtu", "19200"}));

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What is laid out is within the bounds.
     const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(shown);
     if (shown.size() > CHTMLCtrl::kMaxPageBytes || shape.depth > CHTMLCtrl::kMaxNesting ||
-        shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells)
+        shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells ||
+        shape.elements > CHTMLCtrl::kMaxElements)
         std::abort();
     QTextDocument document;
     document.setTextWidth(600);

@@ -354,6 +354,9 @@ TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
         {"a page of the largest size of list items left open", "<ul>" + repeat("<li>item", limit - 10) + "</ul>", false},
         {"as many table cells as allowed, with long texts",
          "<table>" + times("<tr><td>" + std::string(20, 'a') + "</td><td>b</td></tr>", CHTMLCtrl::kMaxTableCells / 2) + "</table>", true},
+        {"30,000 horizontal rules", times("<hr>", 30000), false},
+        {"30,000 line breaks", times("<br>", 30000), false},
+        {"30,000 self-closed bold elements", times("<b/>", 30000), false},
         {"as many list items as allowed, left open",
          "<ol>" + times("<li>item " + std::string(40, 'x'), CHTMLCtrl::kMaxListItems) + "</ol>", true},
     };
@@ -384,6 +387,11 @@ TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
     EXPECT_EQ(lists.listItems, 3);
     EXPECT_EQ(lists.tableCells, 2);
     EXPECT_EQ(CHTMLCtrl::Shape("<!-- <b><b><b> --><b>x</b>").depth, 1);
+    // Every start tag counts as an element, void and self-closed ones too.
+    EXPECT_EQ(CHTMLCtrl::Shape("<p>a<br><img src=x><b/>b</p><hr/>").elements, 5);
+    EXPECT_EQ(CHTMLCtrl::Shape(times("<br>", CHTMLCtrl::kMaxElements)).elements, CHTMLCtrl::kMaxElements);
+    EXPECT_EQ(CHTMLCtrl::ShownHtml(times("<br>", CHTMLCtrl::kMaxElements + 1)),
+              "<p>This page is not shown: it has more than 6000 elements.</p>");
 }
 
 TEST(ExceptionDialog, TextButtonsAndChoice) {

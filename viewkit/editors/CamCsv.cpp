@@ -1,14 +1,16 @@
 #include "viewkit/editors/CamCsv.h"
 
+#include "platform/atomicfile.h"
 #include "viewkit/editors/CamTableArray.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -103,12 +105,9 @@ std::string CamCsv::Format(const CamTable& table) {
 }
 
 bool CamCsv::Write(const CamTable& table, const std::string& path, std::string& error) {
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    const std::string text = Format(table);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
-                                                 static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        error = "Unable to open " + path + ", cause: " + file.errorString().toStdString();
+    // Replaced whole or not at all, and never through a link planted at the name.
+    if (!plat::ReplaceFileContents(path, Format(table))) {
+        error = "Unable to open " + path + ", cause: " + std::strerror(errno);
         return false;
     }
     return true;

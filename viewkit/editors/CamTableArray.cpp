@@ -1,6 +1,8 @@
 #include "viewkit/editors/CamTableArray.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -91,7 +93,8 @@ void CamTableArray::LoadDefaultTable(CamTable& table) {
 }
 
 CamTableArray::DecodeResult CamTableArray::Decode(const std::vector<uint8_t>& blob, int masterDecimals,
-                                                  int followerDecimals, CamTable& table, int* unknownKind) {
+                                                  int followerDecimals, CamTable& table, int* unknownKind,
+                                                  int* storedPoints) {
     if (blob.size() < kKindBytes) return DecodeResult::Empty;
     const int kind = blob[0] << 8 | blob[1];
     if (kind > CamTable::kTimedIndex) {
@@ -107,7 +110,9 @@ CamTableArray::DecodeResult CamTableArray::Decode(const std::vector<uint8_t>& bl
     if (kind == CamTable::kTimedIndex) return DecodeResult::Loaded;
     table.RemoveAll();
     const size_t rec = static_cast<size_t>(RecordSize(kind));
-    const size_t n = (blob.size() - kKindBytes) / rec;
+    const size_t stored = (blob.size() - kKindBytes) / rec;
+    if (storedPoints) *storedPoints = static_cast<int>(std::min<size_t>(stored, INT32_MAX));
+    const size_t n = std::min(stored, static_cast<size_t>(MaxPoints(kind)));
     for (size_t i = 0; i < n; ++i) {
         const size_t at = kKindBytes + i * rec;
         const double m = FromFixed(Get32(blob, at), masterDecimals);
@@ -115,5 +120,5 @@ CamTableArray::DecodeResult CamTableArray::Decode(const std::vector<uint8_t>& bl
         const int interp = kind == CamTable::kMF ? 0 : (blob[at + 8] << 8 | blob[at + 9]);
         table.AppendPoint(m, f, interp);
     }
-    return DecodeResult::Loaded;
+    return n < stored ? DecodeResult::TooLarge : DecodeResult::Loaded;
 }

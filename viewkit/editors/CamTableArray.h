@@ -38,11 +38,15 @@ public:
         HeaderOnly,    // a kind word alone: the kind's default table is loaded
         Empty,         // shorter than a kind word: nothing read
         UnknownKind,   // a kind word above 4: nothing read, the table untouched
+        TooLarge,      // more points than a blob can take back: the first MaxPoints read
     };
     // Reads a blob into the table (its kind and points; a partial last
     // record is ignored). An unknown kind word leaves the table as it was.
+    // A blob of more points than Encode can write (a device's blob may hold
+    // 6553 points where the editor writes 6523) gives TooLarge, with the
+    // number of points it holds in storedPoints.
     static DecodeResult Decode(const std::vector<uint8_t>& blob, int masterDecimals, int followerDecimals,
-                               CamTable& table, int* unknownKind = nullptr);
+                               CamTable& table, int* unknownKind = nullptr, int* storedPoints = nullptr);
     // Replaces the points by the default table of the table's kind.
     static void LoadDefaultTable(CamTable& table);
 };

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The widest the plot may be stored, in pixels.
+constexpr int kMostPlotWidth = 1 << 16;
+
 // The registry's lock while its own byte array is written.
 class RegistryLock {
 public:
@@ -74,7 +77,8 @@ private:
 };
 
 CoSvcCamCtrl::CoSvcCamCtrl() : m_xCam(std::make_unique<XCamCls>(*this)) {
-    m_table.SetPointsPerSegment(camini::Get("Cam", "PointsPerSegment", CamTable::kDefaultPointsPerSegment));
+    m_table.SetPointsPerSegment(camini::Get("Cam", "PointsPerSegment", CamTable::kDefaultPointsPerSegment,
+                                             CamTable::kMinPointsPerSegment, CamTable::kMaxPointsPerSegment));
 }
 
 CoSvcCamCtrl::~CoSvcCamCtrl() { __CleanUp(); }
@@ -235,7 +239,8 @@ BOOL CoSvcCamCtrl::_SetupCamControl() {
     QWidget* host = Widget();
     if (!host) return FALSE;
     const int width = host->width();
-    const int plotWidth = camini::Get("Cam", "PlotWidth", width / 2 - 8);
+    // The plot keeps at least 100 pixels; a hand-edited width cannot overflow the sums below.
+    const int plotWidth = camini::Get("Cam", "PlotWidth", width / 2 - 8, 100, kMostPlotWidth);
     auto* layout = new QHBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, host);
@@ -302,7 +307,7 @@ BOOL CoSvcCamCtrl::__CleanUp() {
 
 void CoSvcCamCtrl::HidePlots() {
     if (!m_charts) return;
-    const bool polar = camini::Get("Cam", "PlotPolar", 0) != 0 && m_table.GetType() != CamTable::kTimedIndex;
+    const bool polar = camini::Flag("Cam", "PlotPolar", 0) != 0 && m_table.GetType() != CamTable::kTimedIndex;
     m_charts->setCurrentWidget(polar ? static_cast<QWidget*>(m_secondChart) : m_mainChart);
 }
 
@@ -403,8 +408,24 @@ void CoSvcCamCtrl::_UpdateRegistryVariables() {
 
 void CoSvcCamCtrl::_SetCamTableArray(const std::vector<BYTE>& blob) {
     m_haveBlob = true;
-    int unknown = 0;
-    const auto result = CamTableArray::Decode(blob, m_masterDecimals, m_followerDecimals, m_table, &unknown);
+    int unknown = 0, stored = 0;
+    const auto result = CamTableArray::Decode(blob, m_masterDecimals, m_followerDecimals, m_table, &unknown, &stored);
+    if (result == CamTableArray::DecodeResult::TooLarge) {
+        // More points than a blob can take back: shown as far as it can be, read-only, never written.
+        m_readOnly = true;
+        m_blob = blob;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "Error: Cam Table holds %d points, more than the %d it can write back.\nThe first %d points "
+                      "are shown read-only and the Cam Table is not changed.",
+                      stored, CamTableArray::MaxPoints(m_table.GetType()), m_table.Count());
+        Warn(text);
+        ResetEditingState();
+        _ChartsSetup();
+        m_headersPending = TRUE;
+        __UpdateAll(FALSE);
+        return;
+    }
     if (result == CamTableArray::DecodeResult::UnknownKind) {
         // Not read as another kind and never written back: shown read-only, empty.
         m_readOnly = true;

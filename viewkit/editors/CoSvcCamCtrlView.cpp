@@ -21,6 +21,8 @@
 namespace {
 // Grid units per pixel of the stored column widths.
 constexpr int kGridUnitsPerPixel = 8;
+// The widest a grid column may be stored (in the units above).
+constexpr int kMostGridUnits = 8 * 4096;
 constexpr int kRowUnitsPerPixel = 15;
 constexpr COLORREF kHotSpotColor = 0x4D4D4D;
 constexpr int kDraggedSymbol = 8;
@@ -111,7 +113,7 @@ void CoSvcCamCtrl::_Grid_Update() {
         m_model->Reload(format);
         for (int c = 0; c < m_model->Columns(); ++c) {
             const std::string key = "Col" + std::to_string(c);
-            m_grid->setColumnWidth(c, camini::Get("CamGrid", key.c_str(), 960) / kGridUnitsPerPixel);
+            m_grid->setColumnWidth(c, camini::Get("CamGrid", key.c_str(), 960, 0, kMostGridUnits) / kGridUnitsPerPixel);
         }
     } else {
         m_model->RefreshRows();
@@ -207,8 +209,8 @@ bool CoSvcCamCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void CoSvcCamCtrl::_Plot_RestoreLineColorStyle(SvcChart* chart) {
     for (int i = 0; i < 4; ++i) {
-        chart->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamMF", kCamColorKeys[i], static_cast<int>(kCurveColors[i]))));
-        chart->SetSubsetLineStyle(i, camini::Get("CamMF", kCamStyleKeys[i], 5));
+        chart->SetSubsetColor(i, static_cast<COLORREF>(camini::Color("CamMF", kCamColorKeys[i], static_cast<int>(kCurveColors[i]))));
+        chart->SetSubsetLineStyle(i, camini::Get("CamMF", kCamStyleKeys[i], 5, 0, 9));
     }
 }
 
@@ -250,10 +252,10 @@ void CoSvcCamCtrl::_Chart_ConfigureAll() {
 
 void CoSvcCamCtrl::_Chart_Options() {
     if (!m_mainChart) return;
-    const bool legend = camini::Get("Cam", "Legend", 1) != 0;
-    const bool crossHairs = camini::Get("Cam", "CrossHairs", 1) != 0;
-    const bool zoom = camini::Get("Cam", "ZoomEnable", 1) != 0;
-    m_hotSpots = camini::Get("Cam", "PlotHotSpots", 1) != 0;
+    const bool legend = camini::Flag("Cam", "Legend", 1) != 0;
+    const bool crossHairs = camini::Flag("Cam", "CrossHairs", 1) != 0;
+    const bool zoom = camini::Flag("Cam", "ZoomEnable", 1) != 0;
+    m_hotSpots = camini::Flag("Cam", "PlotHotSpots", 1) != 0;
     HidePlots();
     const std::vector<int> symbols = {16, 18, 22, 24, 20, 4};
     for (SvcChart* chart : {m_mainChart, m_secondChart}) {
@@ -267,10 +269,10 @@ void CoSvcCamCtrl::_Chart_Options() {
 
 int CoSvcCamCtrl::_DefineUserPlotSelection() const {
     int mask = 0;
-    if (camini::Get("Cam", "PlotPosn", 1)) mask |= 1;
-    if (camini::Get("Cam", "PlotVel", 1)) mask |= 2;
-    if (camini::Get("Cam", "PlotAccel", 1)) mask |= 4;
-    if (camini::Get("Cam", "PlotJerk", 1)) mask |= 8;
+    if (camini::Flag("Cam", "PlotPosn", 1)) mask |= 1;
+    if (camini::Flag("Cam", "PlotVel", 1)) mask |= 2;
+    if (camini::Flag("Cam", "PlotAccel", 1)) mask |= 4;
+    if (camini::Flag("Cam", "PlotJerk", 1)) mask |= 8;
     if (m_table.GetType() == CamTable::kMF) mask &= ~(4 | 8);
     return mask;
 }
@@ -314,9 +316,9 @@ void CoSvcCamCtrl::_Chart_SetRightYAxis(SvcChart* chart, double minimum, double 
 
 void CoSvcCamCtrl::_Chart_PlotData() {
     if (!m_mainChart) return;
-    const bool plotVel = camini::Get("Cam", "PlotVel", 1) != 0;
-    const bool plotAccel = camini::Get("Cam", "PlotAccel", 1) != 0;
-    const bool plotJerk = camini::Get("Cam", "PlotJerk", 1) != 0;
+    const bool plotVel = camini::Flag("Cam", "PlotVel", 1) != 0;
+    const bool plotAccel = camini::Flag("Cam", "PlotAccel", 1) != 0;
+    const bool plotJerk = camini::Flag("Cam", "PlotJerk", 1) != 0;
     if (m_table.GetType() == CamTable::kSpline && !_CheckForErrors(FALSE)) m_table.ComputeMasterOnly();
     else m_table.ComputeProfile();
     const int n = std::min(_Chart_GetMaxPlotPoint(), m_table.SampleCount());

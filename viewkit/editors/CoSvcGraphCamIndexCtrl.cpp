@@ -43,7 +43,8 @@ private:
 
 CoSvcGraphCamIndexCtrl::CoSvcGraphCamIndexCtrl()
     : m_xGraph(std::make_unique<XGraphCls>(*this)),
-      m_profile(camini::Get("Cam", "PointsPerIndexSegment", CamTimedIndexProfile::kDefaultPointsPerSegment)) {
+      m_profile(camini::Get("Cam", "PointsPerIndexSegment", CamTimedIndexProfile::kDefaultPointsPerSegment,
+                             CamTimedIndexProfile::kMinPointsPerSegment, CamTimedIndexProfile::kMaxPointsPerSegment)) {
     m_profile.SetInvalidShapeHandler([](int value, int segment) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -264,8 +265,8 @@ void CoSvcGraphCamIndexCtrl::_Chart_Create() {
     Chart()->SetPointsPerSubset(4);
     Chart()->SetRightAxisSubsets(3);
     for (int i = 0; i < 4; ++i) {
-        Chart()->SetSubsetLineStyle(i, camini::Get("CamTI", kTiStyleKeys[i], 5));
-        Chart()->SetSubsetColor(i, static_cast<COLORREF>(camini::Get("CamTI", kTiColorKeys[i], kDefaultColors[i])));
+        Chart()->SetSubsetLineStyle(i, camini::Get("CamTI", kTiStyleKeys[i], 5, 0, 9));
+        Chart()->SetSubsetColor(i, static_cast<COLORREF>(camini::Color("CamTI", kTiColorKeys[i], kDefaultColors[i])));
     }
     Chart()->SetSubsetLabels("Position\tVelocity\tAcceleration\tJerk\t");
     Chart()->SetAnnotationsShown(false);
@@ -320,16 +321,16 @@ void CoSvcGraphCamIndexCtrl::_Plot_SetUnits() {
 
 void CoSvcGraphCamIndexCtrl::_Chart_Options() {
     if (!Chart()) return;
-    Chart()->SetLegend(camini::Get("Cam", "Legend", 1) != 0);
+    Chart()->SetLegend(camini::Flag("Cam", "Legend", 1) != 0);
     Chart()->SetCrossHairs(false);
-    Chart()->SetZoom(camini::Get("Cam", "ZoomEnable", 1) != 0 ? 3 : 0);
+    Chart()->SetZoom(camini::Flag("Cam", "ZoomEnable", 1) != 0 ? 3 : 0);
 }
 
 void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
     if (!Chart()) return;
-    const bool plotVel = camini::Get("Cam", "PlotVel", 1) != 0;
-    const bool plotAccel = camini::Get("Cam", "PlotAccel", 1) != 0;
-    const bool plotJerk = camini::Get("Cam", "PlotJerk", 1) != 0;
+    const bool plotVel = camini::Flag("Cam", "PlotVel", 1) != 0;
+    const bool plotAccel = camini::Flag("Cam", "PlotAccel", 1) != 0;
+    const bool plotJerk = camini::Flag("Cam", "PlotJerk", 1) != 0;
     const int n = m_profile.PointCount();
     if (n != m_lastPoints) {
         Chart()->SetPointsPerSubset(n);
@@ -375,8 +376,8 @@ void CoSvcGraphCamIndexCtrl::_Chart_PlotData() {
 
 void CoSvcGraphCamIndexCtrl::_Chart_SetupAxes() {
     if (!Chart()) return;
-    m_plotMask = (camini::Get("Cam", "PlotPosn", 1) & 1) | (camini::Get("Cam", "PlotVel", 1) & 1) << 1 |
-                 (camini::Get("Cam", "PlotAccel", 1) & 1) << 2 | (camini::Get("Cam", "PlotJerk", 1) & 1) << 3;
+    m_plotMask = (camini::Flag("Cam", "PlotPosn", 1) & 1) | (camini::Flag("Cam", "PlotVel", 1) & 1) << 1 |
+                 (camini::Flag("Cam", "PlotAccel", 1) & 1) << 2 | (camini::Flag("Cam", "PlotJerk", 1) & 1) << 3;
     char buf[256];
     std::snprintf(buf, sizeof buf, "Master (%s)", m_masterText.c_str());
     Chart()->SetXTitle(buf);

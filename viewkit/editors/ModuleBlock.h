@@ -94,6 +94,32 @@ struct tagModuleBlock {
 
 using ModuleList = std::vector<tagModuleBlock>;
 
+// What the module tree takes by drag and drop, by the variable's atomic data
+// type (ATTR_AtomicDataType) and access (ATTR_DataAccess): the maps apply
+// the same rules to the entries they load.
+namespace module_rules {
+// The bits a variable takes in a block: 16 (16-bit, unsigned 16-bit,
+// selection), 32 (32-bit, unsigned 32-bit), 1 (events, Boolean), 8 (8-bit
+// types, which no block takes), -1 for any other type.
+inline int BitsOfType(int atomicType) {
+    switch (atomicType) {
+    case 1: case 3: case 10: return 16;
+    case 2: case 4: return 32;
+    case 5: case 6: case 7: return 1;
+    case 16: case 17: return 8;
+    default: return -1;
+    }
+}
+// Whether a block of that direction (1 master send, 0 master receive) takes
+// the variable: the master writes only read/write variables and input
+// events; it reads output events; both take the word types and Booleans.
+inline bool TakesVariable(int direction, int atomicType, int dataAccess) {
+    const bool words = (atomicType >= 1 && atomicType <= 4) || atomicType == 7 || atomicType == 10;
+    if (direction == 1) return dataAccess == 2 && (words || atomicType == 5);
+    return words || atomicType == 6;
+}
+}  // namespace module_rules
+
 // Item data of a node of the module tree: (block << 16) | (word << 8) | bit;
 // a block node has 0xFFFF in the low 16 bits, a word node 255 as its bit.
 inline constexpr uint32_t kPbNoItem = 0xFFFFFF;

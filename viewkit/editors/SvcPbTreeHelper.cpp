@@ -190,24 +190,18 @@ BOOL SvcPbTreeHelper::IsHandleAllowed(int handle) const {
     TqlVariant t, a;
     if (FAILED(m_variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, t))) return FALSE;
     const int type = VariantAs<int>(t).value_or(-1);
+    int access = -1;
     if (m_direction == 1) {
-        if (FAILED(m_variables->GetVarHandleAttribute(handle, ATTR_DataAccess, a)) || VariantAs<int>(a).value_or(-1) != 2)
-            return FALSE;
-        return (type >= 1 && type <= 4) || type == 5 || type == 7 || type == 10;
+        if (FAILED(m_variables->GetVarHandleAttribute(handle, ATTR_DataAccess, a))) return FALSE;
+        access = VariantAs<int>(a).value_or(-1);
     }
-    return (type >= 1 && type <= 4) || type == 6 || type == 7 || type == 10;
+    return module_rules::TakesVariable(m_direction == 1 ? 1 : 0, type, access) ? TRUE : FALSE;
 }
 
 int SvcPbTreeHelper::HandleBits(int handle) const {
     TqlVariant t;
     if (!m_variables || !handle || FAILED(m_variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, t))) return 0;
-    switch (VariantAs<int>(t).value_or(-1)) {
-        case 1: case 3: case 10: return 16;
-        case 2: case 4: return 32;
-        case 5: case 6: case 7: return 1;
-        case 16: case 17: return 8;
-        default: return -1;
-    }
+    return module_rules::BitsOfType(VariantAs<int>(t).value_or(-1));
 }
 
 std::unique_ptr<CLibraDB> SvcPbTreeHelper::MenuDB() const {

@@ -279,7 +279,7 @@ void SvcPbTreeHelper::HoverTiming(uint32_t item) {
         m_hoverItem = item;
         m_hoverStart = now;
     }
-    const int64_t wait = GetPrivateProfileInt("GENERAL", "TREE_EXPAND_TIME", 1, GetINIFileName().c_str());
+    const int64_t wait = plat::ProfileIntIn("GENERAL", "TREE_EXPAND_TIME", 1, 0, 3600, GetINIFileName().c_str());
     if (now > m_hoverStart && now - m_hoverStart >= wait) {
         if (QTreeWidgetItem* node = NodeOf(item)) node->setExpanded(true);
         ModuleAt(PbModuleOf(item)).expanded = 1;

@@ -166,6 +166,33 @@ TEST(CommsModule, GoneVariablesAndUnknownParametersAreReported) {
     EXPECT_EQ(record.entries.size(), 1u);
 }
 
+// A RegBlock that claims more module words than the direction exchanges
+// keeps what fits; entries the module tree would refuse (a 32-bit variable
+// as 16 bits, a read-only variable in the master's send data) are left out
+// and reported.
+TEST(CommsModule, ARegBlockBeyondTheDirectionOrItsRulesIsCutAndReported) {
+    CommsSlot slot;
+    slot.reg.Variable(5, "Axis.RoInt16", kInt16, kRO);
+    CByteArray blob;
+    fieldbus::EncodeRegBlock(blob, {0xFFFF, {{{0x5001, 0x2003}, 0, 16}, {{0x5001, 0x2004}, 16, 16},
+                                             {{0x5001, 0x2005}, 32, 16}}}, 5);
+    slot.regBlock[0] = blob;
+    XolDeviceNet dn(kSlot);
+    dn.SetRegistryPointer(&slot.reg);
+    const auto& dropped = dn.GetLoadReport().dropped;
+    ASSERT_EQ(dropped.size(), 3u);
+    EXPECT_EQ(dropped[0], "Master send data: 65535 module words stored, 28 kept");
+    EXPECT_NE(dropped[1].find("a variable of 32 bits is stored as 16 bits"), std::string::npos) << dropped[1];
+    EXPECT_NE(dropped[2].find("the master cannot write"), std::string::npos) << dropped[2];
+    EXPECT_LE(dn.Send().ModuleBlock().wordCount, 28);
+    EXPECT_EQ(dn.Send().ModuleBlock().words[1].handle, 3);
+    fieldbus::RegBlockRecord record;
+    fieldbus::DecodeNotes notes;
+    ASSERT_TRUE(fieldbus::DecodeRegBlock(slot.regBlock[0], 5, record, notes));
+    EXPECT_LE(record.words, 28);
+    EXPECT_EQ(record.entries.size(), 1u);
+}
+
 TEST(CommsModule, EachManagerKeepsTheDefaultsOfItsOwnRegistry) {
     CommsSlot late(36), early(35);
     for (CommsSlot* s : {&late, &early})

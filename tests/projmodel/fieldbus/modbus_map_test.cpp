@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <random>
 #include <set>
 
@@ -412,7 +417,7 @@ print('ok')
     EXPECT_EQ(table, before);
 }
 
-TEST_F(ModbusCsvFile, BadLinesAreReportedOneByOne) {
+TEST_F(ModbusCsvFile, BadLinesAreReportedOnceInOneBox) {
     std::ofstream(path, std::ios::binary) << "[MODBUS]\r\n"
                                              "Axis.RwInt32,INT32,dev,105537,0\r\n"   // would wrap to 40001
                                              "Axis.RwInt32,INT32,dev,-40001,0\r\n"
@@ -426,11 +431,11 @@ TEST_F(ModbusCsvFile, BadLinesAreReportedOneByOne) {
                                              ",,,\r\n";
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     ASSERT_EQ(map.ImportModbusCsv(path), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].type & MB_ICONWARNING, MB_ICONWARNING);
     std::vector<std::string> texts;
-    for (const auto& b : boxes.Shown()) {
-        texts.push_back(b.text);
-        EXPECT_EQ(b.type & MB_ICONWARNING, MB_ICONWARNING);
-    }
+    std::istringstream lines(boxes.Shown()[0].text);
+    for (std::string line; std::getline(lines, line);) texts.push_back(line);
     const std::vector<std::string> expected = {
         "Modbus Address 105537 can not be assigned to the Variable - \"Axis.RwInt32\"",
         "Modbus Address -40001 can not be assigned to the Variable - \"Axis.RwInt32\"",
@@ -446,6 +451,73 @@ TEST_F(ModbusCsvFile, BadLinesAreReportedOneByOne) {
     EXPECT_EQ(map.FindAssignment(5)->address, 40021);
     EXPECT_EQ(map.FindAssignment(9)->address, 40040) << "a quoted field with a line break stays one field";
     EXPECT_FALSE(map.IsVariableAssigned(4));
+}
+
+// Hostile files: thousands of bad rows, an unclosed quote, a key line that
+// is a data row, a first record of megabytes. Each box stays small, each bad
+// row is told once, and the good rows are kept.
+TEST_F(ModbusCsvFile, HostileFilesGiveOneSmallBoxAndKeepTheGoodRows) {
+    std::string content = "[MODBUS]\r\nAxis.RwInt16,INT16,dev,40021\r\n";
+    for (int i = 0; i < 5000; ++i) content += "Nobody" + std::to_string(i) + ",INT16,dev,40001\r\n";
+    content += "\"Axis.RwInt32\",INT32,\"dev,40041\r\n"  // never closed: ends at its line
+               "Axis.RwInt32b,INT32,dev,40051\r\n";
+    std::ofstream(path, std::ios::binary) << content;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    ASSERT_EQ(map.ImportModbusCsv(path), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string& text = boxes.Shown()[0].text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(fieldbus::kCsvLinesShown));
+    EXPECT_EQ(text.rfind("Unable to find Variable - \"Nobody0\"\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nand 4991 more"), std::string::npos) << text;
+    EXPECT_EQ(map.FindAssignment(5)->address, 40021);
+    ASSERT_NE(map.FindAssignment(9), nullptr) << "the row after the unclosed quote is read";
+    EXPECT_EQ(map.FindAssignment(9)->address, 40051);
+    EXPECT_FALSE(map.IsVariableAssigned(4)) << "the unclosed quote took the address into its field";
+
+    // A data row holding the key word is no key line.
+    map.ClearAssignments();
+    for (const char* first : {"Axis.RwInt16,INT16,[MODBUS],40021", "[MODBUS]Axis.RwInt16,INT16,dev,40021",
+                              "\"a,[MODBUS]\",INT16,dev,40021"}) {
+        SCOPED_TRACE(first);
+        std::ofstream(path, std::ios::binary) << first << "\r\nAxis.RwInt32,INT32,dev,40041\r\n";
+        plat::ScopedMessageBoxAnswer refused(IDOK);
+        ASSERT_EQ(map.ImportModbusCsv(path), 1);
+        ASSERT_EQ(refused.Shown().size(), 1u);
+        EXPECT_EQ(refused.Shown()[0].text.rfind("The Modbus CSV file is missing the Key word [MODBUS]", 0), 0u);
+        EXPECT_EQ(map.GetCount(), 0);
+    }
+    // The key line may carry empty fields and a comment.
+    std::ofstream(path, std::ios::binary) << " [MODBUS] ,, ; key\r\nAxis.RwInt32,INT32,dev,40041\r\n";
+    {
+        plat::ScopedMessageBoxAnswer none(IDOK);
+        ASSERT_EQ(map.ImportModbusCsv(path), 1);
+        EXPECT_TRUE(none.Shown().empty());
+        EXPECT_EQ(map.GetCount(), 1);
+    }
+
+    // A first record of 4 MB without the key word: the box shows its start.
+    map.ClearAssignments();
+    std::ofstream(path, std::ios::binary) << "\"" << std::string(4 << 20, 'x') << "\",1\r\n";
+    plat::ScopedMessageBoxAnswer big(IDOK);
+    ASSERT_EQ(map.ImportModbusCsv(path), 1);
+    ASSERT_EQ(big.Shown().size(), 1u);
+    EXPECT_LT(big.Shown()[0].text.size(), 300u);
+    EXPECT_NE(big.Shown()[0].text.find("xxx... ."), std::string::npos);
+}
+
+TEST_F(ModbusCsvFile, TheExportReplacesTheFileWholeAndNeverThroughALink) {
+    const std::string target = testing::TempDir() + "modbus_map_target.csv";
+    std::ofstream(target, std::ios::binary) << "keep";
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(map.AssignVariable(4, 40005), 1);
+    ASSERT_EQ(map.ExportModbusCsv(path), 1);
+    std::ifstream kept(target, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself was replaced by the file";
+    std::remove(target.c_str());
 }
 
 TEST_F(ModbusCsvFile, AFileWithoutTheKeyWordAssignsNothing) {

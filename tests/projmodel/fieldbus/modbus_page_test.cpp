@@ -24,9 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -182,6 +185,55 @@ TEST_F(ModbusPage, AssignSaveDeleteAllAndLoadFromTheProjectTree) {
     // Delete of the selected row.
     ASSERT_EQ(page->LeftClick(vmVariables::kList, 0), 1);
     EXPECT_TRUE(page->IsButtonEnabled(vmVariables::kDelete));
+}
+
+// Save with the file dialog itself: the name "map" typed over an existing
+// "map.csv" gets its extension first, so the dialog asks before replacing
+// it; No keeps the file, Yes replaces it with the map.
+TEST_F(ModbusPage, SaveAsksBeforeReplacingTheFileNamedWithoutItsExtension) {
+    UApp3Variables* node = Open();
+    ASSERT_NE(node, nullptr);
+    auto* page = dynamic_cast<vmVariables*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    const int driveType = DriveType();
+    ASSERT_EQ(node->GetMap().AssignVariable(driveType, 40005), 1);
+    const QString dir = QString::fromStdString(testing::TempDir()) + "modbus_save";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string existing = (dir + "/map.csv").toStdString();
+    std::ofstream(existing, std::ios::binary) << "old";
+    auto contents = [&] {
+        std::ifstream in(existing, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<QString> asked;
+        // Types the name in the dialog; the question comes while it accepts.
+        QTimer::singleShot(0, [&] {
+            Until([&] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("map"));
+            QTimer::singleShot(0, [&] {
+                Until([&] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; });
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                asked.push_back(box->text());
+                box->button(answer)->click();
+            });
+            dialog->accept();
+            if (dialog->isVisible()) dialog->reject();  // No: the dialog stays open
+        });
+        page->Save();
+        ASSERT_EQ(asked.size(), 1u) << "the dialog asked about map.csv";
+        EXPECT_NE(asked[0].indexOf("map.csv"), -1) << asked[0].toStdString();
+        if (answer == QMessageBox::No) EXPECT_EQ(contents(), "old");
+    }
+    EXPECT_NE(contents().find("40005"), std::string::npos) << contents();
+    QDir(dir).removeRecursively();
 }
 
 TEST_F(ModbusPage, TheAddressDialogRefusesWhatTheMapCannotTake) {

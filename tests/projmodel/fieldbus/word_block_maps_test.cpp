@@ -21,7 +21,7 @@ namespace {
 using namespace fieldbustest;
 using fieldbus::RegAddress;
 
-CByteArray Words(std::initializer_list<uint32_t> values) {
+CByteArray Words(const std::vector<uint32_t>& values) {
     CByteArray out;
     for (uint32_t v : values) fieldbus::PutWord(out, v);
     return out;
@@ -339,14 +339,47 @@ TEST_F(DeviceNetMap, LeavesOutWhatDoesNotFitAndSaysSo) {
 }
 
 TEST_F(DeviceNetMap, AWholeTableIsNotRewrittenOnLoad) {
-    table = Join({Entry(65, 4, 16, 32), Entry(0x99, 3, 0, 16)});  // an unknown code stays with the block before
+    table = Join({Entry(65, 4, 16, 32), Entry(0x10, 3, 0, 16)});
     Count(2);
     const CByteArray before = table;
     reg.sets.clear();
     map.SetRegistryPointer(&reg);
     EXPECT_EQ(table, before);
     EXPECT_TRUE(reg.sets.empty());
-    EXPECT_EQ(map.GetAssemblyBlock(7)->words[0].kind, kDnWord16);
+    EXPECT_EQ(map.GetAssemblyBlock(0)->words[0].kind, kDnWord16);
+}
+
+// Entries the assembly tree would refuse by drag and drop: an unknown
+// connection code (it names no block: it does not land in the block before),
+// a 32-bit variable stored as one bit, a Boolean stored as a 32-bit item, a
+// 16-bit variable stored as 32 bits, and a string.
+TEST_F(DeviceNetMap, EntriesTheTreeWouldRefuseAreDroppedAndReported) {
+    reg.Variable(5, "Axis.Name", kString, kRW);
+    struct Case {
+        const char* name;
+        CByteArray entry;
+        const char* says;
+    } cases[] = {
+        {"unknown code", Entry(0x99, 3, 0, 16), "connection code 153 names no assembly block"},
+        {"32-bit as a bit", Entry(0x10, 4, 3, 1), "a variable of 32 bits is stored as 1 bits"},
+        {"Boolean as 32 bits", Entry(0x10, 1, 0, 32), "a variable of 1 bits is stored as 32 bits"},
+        {"16-bit as 32 bits", Entry(0x10, 3, 0, 32), "a variable of 16 bits is stored as 32 bits"},
+        {"string", Entry(0x10, 5, 0, 16), "no block size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table = Join({Entry(65, 4, 16, 32), c.entry});
+        Count(2);
+        map.SetRegistryPointer(&reg);
+        ASSERT_EQ(map.GetLoadReport().dropped.size(), 1u);
+        EXPECT_NE(map.GetLoadReport().dropped[0].find(c.says), std::string::npos) << map.GetLoadReport().dropped[0];
+        EXPECT_TRUE(map.GetLoadReport().rewritten);
+        EXPECT_EQ(map.GetEntryCount(), 1);
+        EXPECT_EQ(StoredCount(), 1);
+        EXPECT_EQ(map.GetAssemblyBlock(7)->words[1].kind, kDnWord32First);
+        for (int b = 0; b < 7; ++b)
+            for (int w = 0; w < 4; ++w) EXPECT_EQ(map.GetAssemblyBlock(b)->words[w].kind, kDnWordEmpty) << b << w;
+    }
 }
 
 // ---- Profibus and EtherNet/IP module blob ----
@@ -435,7 +468,7 @@ TEST_F(ModuleMaps, MalformedBlobsLoadWhatFitsAndSaySo) {
         int dropped;
     } cases[] = {
         {"count 0", Words({0xF001, 0}), 1, 0},
-        {"unknown code skipped", Words({9, 0xF001, 0}), 1, 0},
+        {"unknown code skipped and noted", Words({9, 0xF001, 0}), 1, 1},
         {"code without count", Words({0xF001}), 0, 1},
         {"short entry", Words({0xF002, 2, 0x5001, 0x2003, 0, 16, 16, 0x5001}), 1, 1},
         {"word 34", Words({6, 1, 0x5001, 0x2003, 0, 34 * 16, 16}), 1, 1},
@@ -469,6 +502,80 @@ TEST_F(ModuleMaps, MalformedBlobsLoadWhatFitsAndSaySo) {
     std::vector<fieldbus::ModuleRecord> records;
     fieldbus::DecodeNotes notes;
     EXPECT_FALSE(fieldbus::DecodeModuleBlob(Words({1, 0}), 6, records, notes));
+}
+
+// The most a 16-bit counted array carries: 16,383 one-word send modules in
+// 65,532 bytes. The map keeps the 122 the page allows a direction, leaves
+// out the rest and says so; five 32-word receive modules keep three (96
+// words), as the page would.
+TEST_F(ModuleMaps, ADirectionNeverPassesItsWords) {
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 16383; ++i) words.insert(words.end(), {0xF001, 0});
+    pbBlob = Words(words);
+    ASSERT_EQ(pbBlob.size(), 65532u);
+    ZentarProfibus map;
+    map.SetRegistryPointer(&reg);
+    EXPECT_EQ(map.GetSendList().size(), 122u);
+    EXPECT_EQ(map.GetSendTotal(), 122);
+    EXPECT_EQ(map.GetLoadReport().dropped.size(), 16383u - 122u);
+    EXPECT_NE(map.GetLoadReport().dropped[0].find("past 122 words"), std::string::npos);
+    EXPECT_TRUE(map.GetLoadReport().rewritten);
+    EXPECT_EQ(pbBlob.size(), 122u * 4u);
+    EXPECT_EQ(Text(ZentarProfibus::kProfibus, ZentarProfibus::kModules, ModuleBlobMap::kSendWordCount), "122/122");
+
+    words.clear();
+    for (int i = 0; i < 5; ++i) words.insert(words.end(), {6, 1, 0x5001, 0x2003, 0, 0, 16});
+    ethBlob = Words(words);
+    ZentarEthernet eth;
+    eth.SetRegistryPointer(&reg);
+    EXPECT_EQ(eth.GetProducedList().size(), 3u);
+    EXPECT_EQ(eth.GetReceiveTotal(), 96);
+    EXPECT_EQ(eth.GetLoadReport().dropped.size(), 2u);
+    EXPECT_EQ(Text(ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules, ModuleBlobMap::kRecvWordCount),
+              "96/122");
+}
+
+// Entries the module tree would refuse by drag and drop are left out on
+// loading: a size other than the variable's, a read-only variable or an
+// output event in a send module (the master writes those), an input event in
+// a receive module, an 8-bit variable anywhere.
+TEST_F(ModuleMaps, EntriesTheTreeWouldRefuseAreDroppedAndReported) {
+    reg.Variable(5, "Axis.RoInt16", kInt16, kRO);
+    reg.Variable(6, "Io.OutEvent", 6, kRW);
+    reg.Variable(7, "Io.InEvent", 5, kRW);
+    reg.Variable(8, "Axis.Int8", kInt8, kRW);
+    struct Case {
+        const char* name;
+        uint32_t code, var, bitAddress, size;
+        const char* says;  // empty: kept
+    } cases[] = {
+        {"32-bit as a bit", 1, 4, 3, 1, "a variable of 32 bits is stored as 1 bits"},
+        {"Boolean as 32 bits", 2, 1, 0, 32, "a variable of 1 bits is stored as 32 bits"},
+        {"16-bit as 32 bits", 2, 3, 0, 32, "a variable of 16 bits is stored as 32 bits"},
+        {"read-only sent", 0xF001, 5, 0, 16, "the master cannot write"},
+        {"output event sent", 0xF001, 6, 0, 1, "the master cannot write"},
+        {"input event received", 1, 7, 0, 1, "the master cannot read"},
+        {"8-bit", 1, 8, 0, 16, "the master cannot read"},
+        {"read-only received", 1, 5, 0, 16, ""},
+        {"input event sent", 0xF001, 7, 0, 1, ""},
+        {"output event received", 1, 6, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pbBlob = Words({c.code, 1, 0x5001, 0x2000 + c.var, 0, c.bitAddress, c.size});
+        ZentarProfibus map;
+        map.SetRegistryPointer(&reg);
+        const auto& dropped = map.GetLoadReport().dropped;
+        EXPECT_EQ(map.GetSendList().size() + map.GetReceiveList().size(), 1u);
+        if (!*c.says) {
+            EXPECT_TRUE(dropped.empty()) << dropped[0];
+            continue;
+        }
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_NE(dropped[0].find(c.says), std::string::npos) << dropped[0];
+        EXPECT_TRUE(map.GetLoadReport().rewritten);
+        EXPECT_EQ(pbBlob, Words({c.code, 0}));
+    }
 }
 
 TEST_F(ModuleMaps, EthernetBlocksAndTotals) {

@@ -6,6 +6,8 @@
 #include "projmodel/prg/PrgCoding.h"
 #include "tests/projmodel/prg/PrgFixture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -274,6 +276,20 @@ TEST(DragTree, DumpWritesLevelsIndentsAndHelpLines) {
     EXPECT_EQ(line, std::string(255, 'x') + "\r");
     cut.close();
     std::remove(file.c_str());
+    // The dump replaces its file whole: a link planted at its name is
+    // replaced, its target keeps what it held.
+    const std::string target = ::testing::TempDir() + "drag_dump_target.txt";
+    std::ofstream(target, std::ios::binary) << "keep";
+    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+    DragDataNode::DumpInitialize(file, USER_LEVEL_SYSTEM);
+    DragDataNode::DumpMeAndSiblings(file, t.top, FALSE);
+    std::ifstream kept(target, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+    std::ifstream dumped(file, std::ios::binary);
+    std::getline(dumped, line);
+    EXPECT_EQ(line, "File Name: " + file + "\r");
+    std::remove(file.c_str());
+    std::remove(target.c_str());
 
     EXPECT_EQ(DragDataNode::DumpFileName(1, USER_LEVEL_EASY, FALSE, "Prog"), "Kor3_ProgVRZ_TreeData_Prog.txt");
     EXPECT_EQ(DragDataNode::DumpFileName(7, USER_LEVEL_SYSTEM, TRUE, "Popup"), "Xol4_ProgSysMode_Reddot_Popup.txt");

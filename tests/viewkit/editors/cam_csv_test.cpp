@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -62,6 +63,24 @@ TEST_F(CamCsvFiles, TheDefaultMasterFollowerTableAsWritten) {
     const QJsonArray rows = PythonRows(Path("mf.csv"));
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1].toArray(), (QJsonArray{"2.000000", "1.000000"}));
+}
+
+// The export replaces the file whole and never writes through a link
+// planted at its name: the link's target keeps its contents.
+TEST_F(CamCsvFiles, TheExportNeverWritesThroughALink) {
+    const std::string target = Path("target.csv");
+    WriteText("target.csv", "keep");
+    const std::string link = Path("linked.csv");
+    QFile::remove(QString::fromStdString(link));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(link)));
+    std::string error;
+    ASSERT_TRUE(CamCsv::Write(Table(0, {{0, 0, 0}, {1, 1, 0}}), link, error)) << error;
+    QFile kept(QString::fromStdString(target));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), "keep");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_FALSE(CamCsv::Write(Table(0, {{0, 0, 0}}), Path("no/such/folder.csv"), error));
+    EXPECT_EQ(error.rfind("Unable to open " + Path("no/such/folder.csv") + ", cause: ", 0), 0u) << error;
 }
 
 TEST_F(CamCsvFiles, EveryKindReadsBackWhatItWrote) {

@@ -2,6 +2,8 @@
 // data: loading the cam's blob, edits in the grid and on the chart, the
 // writes that follow each edit, CSV export and import, and its picture.
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
 #include "registry/CoRegistry.h"
 #include "tests/viewkit/ViewkitFakes.h"
 #include "viewkit/editors/CamCsv.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +202,53 @@ TEST_F(CamEditor, AnUnknownKindIsShownReadOnlyAndNeverWritten) {
     QTest::keyClick(cam.Grid(), Qt::Key_Insert);
     EXPECT_EQ(RegistryBlob(), stored);
     EXPECT_FALSE(cam.Grid()->model()->flags(cam.Grid()->model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+// An uploaded blob of 6,553 points: the editor says it cannot write it back,
+// shows it read-only and never writes it.
+TEST_F(CamEditor, ATableItCannotWriteBackIsReportedAndNeverWritten) {
+    Attach();
+    const std::vector<BYTE> good{0x00, 0x01};
+    ASSERT_EQ(icam->SetCamTableArray(&good), S_OK);
+    const std::vector<BYTE> stored = RegistryBlob();
+    std::vector<BYTE> big(65535, 0);
+    big[1] = 1;
+    for (size_t i = 0; i < 6553; ++i) big[2 + i * 10 + 3] = static_cast<BYTE>(i);  // masters rise
+    ASSERT_EQ(icam->SetCamTableArray(&big), S_OK);
+    EXPECT_TRUE(cam.IsReadOnly());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().back().text.find("holds 6553 points, more than the 6523 it can write back"),
+              std::string::npos)
+        << boxes.Shown().back().text;
+    EXPECT_EQ(cam.Table().Count(), 6523);
+    EXPECT_EQ(icam->SetGridHidden(FALSE), S_OK);
+    QTest::keyClick(cam.Grid(), Qt::Key_Insert);
+    EXPECT_EQ(RegistryBlob(), stored);
+}
+
+// A hand-edited INI: the plot width at the least integer, grid columns and
+// line styles out of range; the editor opens with its plot at 100 pixels or
+// more and its grid beside it.
+TEST_F(CamEditor, HostileIniValuesAreKeptInRange) {
+    camini::Put("Cam", "PlotWidth", INT32_MIN);
+    camini::Put("Cam", "PointsPerSegment", INT32_MAX);
+    camini::Put("CamMF", "PosnStyle", INT32_MIN);
+    Attach();
+    const std::vector<BYTE> header{0x00, 0x01};
+    ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+    auto* splitter = page.findChild<QSplitter*>("camSplitter");
+    ASSERT_NE(splitter, nullptr);
+    const QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GE(sizes[0], 100);
+    EXPECT_GE(sizes[1], 100);
+    EXPECT_EQ(cam.Table().PointsPerSegment(), CamTable::kMaxPointsPerSegment);
+    camini::Put("Cam", "PlotWidth", INT32_MAX);
+    EXPECT_EQ(camini::Get("Cam", "PlotWidth", 0, 100, 65536), 65536);
+    EXPECT_EQ(cam.MainChart()->SubsetLineStyle(0), 0);
+    const std::string ini = GetINIFileName();
+    for (const char* key : {"PlotWidth", "PointsPerSegment"}) WritePrivateProfileString("Cam", key, nullptr, ini.c_str());
+    WritePrivateProfileString("CamMF", "PosnStyle", nullptr, ini.c_str());
 }
 
 // Zero-length segments and equal masters: what reaches the registry is finite.

@@ -103,6 +103,27 @@ TEST(CamTableBlob, AKindWordAloneLoadsTheKindsDefaultTable) {
               (std::vector<uint8_t>{0x00, 0x03, 0x0D, 0x40, 0x00, 0x00, 0x9C, 0x40, 0x00, 0x00}));
 }
 
+// A device's blob of 65,535 bytes holds 6,553 spline points, 30 more than a
+// blob the editor writes can take: the first 6,523 are read and the caller
+// is told how many the blob holds. A 1 MB blob reads no more.
+TEST(CamTableBlob, MorePointsThanABlobTakesBackAreToldApart) {
+    for (size_t bytes : {size_t{65535}, size_t{1} << 20}) {
+        std::vector<uint8_t> blob(bytes, 0);
+        blob[1] = 1;
+        CamTable t;
+        int stored = 0;
+        EXPECT_EQ(CamTableArray::Decode(blob, 5, 4, t, nullptr, &stored), CamTableArray::DecodeResult::TooLarge);
+        EXPECT_EQ(stored, static_cast<int>((bytes - 2) / 10));
+        EXPECT_EQ(t.Count(), CamTableArray::MaxPoints(1));
+    }
+    EXPECT_EQ(CamTableArray::MaxPoints(1), 6523);
+    std::vector<uint8_t> fits(2 + 6523 * 10, 0);
+    fits[1] = 1;
+    CamTable t;
+    EXPECT_EQ(CamTableArray::Decode(fits, 5, 4, t), CamTableArray::DecodeResult::Loaded);
+    EXPECT_EQ(t.Count(), 6523);
+}
+
 // An unknown kind word is not read as some other kind: the table stays as
 // it was and the caller is told the word.
 TEST(CamTableBlob, AnUnknownKindWordIsRefused) {
