@@ -98,8 +98,9 @@ uint16_t ModuleSizeCode(int words);
 // The words of a module code (either direction), 0 for an unknown code.
 int ModuleWordsOfCode(uint16_t code);
 void AppendModuleRecord(CByteArray& out, const ModuleRecord& module, unsigned depth);
-// The modules of a blob in order; unknown codes are skipped, a module cut
-// short keeps the entries read so far, a code without a count is dropped.
+// The modules of a blob in order; values that are no module code are
+// skipped (and noted once), a module cut short keeps the entries read so
+// far, a code without a count is dropped.
 bool DecodeModuleBlob(const CByteArray& blob, unsigned depth, std::vector<ModuleRecord>& modules,
                       DecodeNotes& notes);
 

@@ -122,6 +122,12 @@ void KorBitPack::DecodeWord(int kind, int word, const CByteArray& blob, fieldbus
             notes.Drop("bit " + std::to_string(e.bit) + ": no variable at " + fieldbus::AddressText(e.address));
             continue;
         }
+        // A bit takes what the word's tree would take there by drag and drop.
+        if (const std::string why = fieldbus::ModuleEntryRefusal(m_pVariables, kind == kControlWords ? 1 : 0, handle, 1);
+            !why.empty()) {
+            notes.Drop("bit " + std::to_string(e.bit) + ": " + fieldbus::AddressText(e.address) + ": " + why);
+            continue;
+        }
         w.bits[e.bit].handle = handle;
         w.bits[e.bit].number = e.bit;
     }

@@ -29,10 +29,12 @@ public:
     ModuleBlobMap& operator=(const ModuleBlobMap&) = delete;
 
     void SetRegistryPointer(IRegistry* registry);
-    // Reloads both lists. Assignments that cannot be kept (variables this
-    // registry lacks, words beyond their module, collisions) are left out,
-    // listed in GetLoadReport, and the blob is written back without them;
-    // otherwise only the word-count texts are brought up to date.
+    // Reloads both lists. Modules that would take a direction past
+    // kMaxTotal words and assignments that cannot be kept (variables this
+    // registry lacks, words beyond their module, collisions, a variable the
+    // module tree would not take there or at that size) are left out, listed
+    // in GetLoadReport, and the blob is written back without them; otherwise
+    // only the word-count texts are brought up to date.
     void Initialize(int& ok, std::string& error, int continueOnFailure);
     // Forgets the blob and numbers new modules from 1 again.
     void Reset();

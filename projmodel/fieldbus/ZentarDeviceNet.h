@@ -35,9 +35,10 @@ public:
     ZentarDeviceNet& operator=(const ZentarDeviceNet&) = delete;
 
     void SetRegistryPointer(IRegistry* registry);
-    // Reloads the blocks. Entries that cannot be kept (variables this
-    // registry lacks, entries beyond word 3, collisions) are left out, listed
-    // in GetLoadReport, and the table is written back without them.
+    // Reloads the blocks. Entries that cannot be kept (an unknown connection
+    // code, variables this registry lacks, a size the assembly tree would not
+    // give the variable, entries beyond word 3, collisions) are left out,
+    // listed in GetLoadReport, and the table is written back without them.
     void Initialize(int& ok, std::string& error, int continueOnFailure);
     // Empties the blocks in place: pointers to them stay valid.
     void Reset();

@@ -174,8 +174,9 @@ TEST_F(SerialLine, ABroadcastCompletesAsSoonAsItIsWritten) {
 // A registry datagram written in frames of its own: the write of the key
 // split across two frames. The frame that carries the rest of it is marked
 // secret in the caller's packet, so every dump of it (the packet layer
-// prints its requests with Packet::HexBytes) hides the value; a later write
-// of another register is shown.
+// prints its requests with Packet::HexBytes) hides the value; so is the
+// frame after it, which may still carry the value's end; a write after
+// that is shown.
 TEST_F(SerialLine, AGuardedWriteSplitAcrossFramesIsHiddenInEveryDump) {
     Line("bc");
     auto engine = Engine();
@@ -191,7 +192,7 @@ TEST_F(SerialLine, AGuardedWriteSplitAcrossFramesIsHiddenInEveryDump) {
     };
     Packet frames[] = {write(100, {0x0A, 0xBC, 0x50, 0xA9}),
                        write(102, {0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x7E, 0x81}),
-                       write(106, {0x0D, 0xEF})};
+                       write(106, {0x0D, 0xEF}), write(107, {0x01, 0x23})};
     for (Packet& frame : frames) {
         ASSERT_TRUE(device.SendPacket(frame));
         std::unique_ptr<Packet> reply;
@@ -202,8 +203,9 @@ TEST_F(SerialLine, AGuardedWriteSplitAcrossFramesIsHiddenInEveryDump) {
     const std::string shown = Packet::HexBytes(frames[1].GetBuffer(), frames[1].GetSize(), frames[1].m_bSecret);
     EXPECT_EQ(shown.find("5a 3c"), std::string::npos) << shown;
     EXPECT_EQ(frames[1].Dump().find("5a 3c"), std::string::npos);
-    EXPECT_FALSE(frames[2].m_bSecret);
-    EXPECT_NE(frames[2].Dump().find("0d ef"), std::string::npos);
+    EXPECT_TRUE(frames[2].m_bSecret);
+    EXPECT_FALSE(frames[3].m_bSecret);
+    EXPECT_NE(frames[3].Dump().find("01 23"), std::string::npos);
 }
 
 TEST_F(SerialLine, ReadsAPymodbusDevice) {

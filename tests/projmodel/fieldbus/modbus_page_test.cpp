@@ -224,7 +224,7 @@ TEST_F(ModbusPage, SaveAsksBeforeReplacingTheFileNamedWithoutItsExtension) {
                 asked.push_back(box->text());
                 box->button(answer)->click();
             });
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
             if (dialog->isVisible()) dialog->reject();  // No: the dialog stays open
         });
         page->Save();

@@ -215,6 +215,27 @@ TEST_F(BitPack, LoadsWholeWordsWithoutWritingAndReportsDroppedBits) {
     EXPECT_FALSE(c.words[1].AnyBitInUse());
 }
 
+// A bit holds what the word's tree would take there by drag and drop: a
+// 16-bit variable, or a read-only Boolean in a control word (the master
+// writes those), is left out and reported.
+TEST_F(BitPack, BitsTheTreeWouldRefuseAreDroppedAndReported) {
+    reg.Variable(4, "Axis.Int16", kInt16, kRW);
+    reg.Variable(5, "Io.RoBool", kBool, kRO);
+    Count(1, 1);
+    Count(2, 1);
+    blobs[0][0] = Words({3, 0x5001, 0x2004, 0, 1, 1, 0x5001, 0x2005, 0, 2, 1, 0x5001, 0x2001, 0, 3, 1});
+    blobs[1][0] = Words({1, 0x5001, 0x2005, 0, 4, 1});
+    pack.SetRegistryPointer(&reg);
+    const auto& dropped = pack.GetLoadReport().dropped;
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_NE(dropped[0].find("a variable of 16 bits is stored as 1 bits"), std::string::npos) << dropped[0];
+    EXPECT_NE(dropped[1].find("the master cannot write"), std::string::npos) << dropped[1];
+    EXPECT_TRUE(pack.GetLoadReport().rewritten);
+    EXPECT_EQ(pack.GetControlWords().front().words[1].bits[3].handle, 1);
+    EXPECT_EQ(pack.GetStatusWords().front().words[1].bits[4].handle, 5) << "the master reads a read-only bit";
+    EXPECT_EQ(blobs[0][0], Words({1, 0x5001, 0x2001, 0, 3, 1}));
+}
+
 TEST_F(BitPack, WithoutVariablesItReportsAndWritesNothing) {
     reg.variablesAvailable = false;
     pack.SetRegistryPointer(&reg);

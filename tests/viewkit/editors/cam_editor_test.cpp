@@ -238,11 +238,13 @@ TEST_F(CamEditor, HostileIniValuesAreKeptInRange) {
     ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
     auto* splitter = page.findChild<QSplitter*>("camSplitter");
     ASSERT_NE(splitter, nullptr);
+    QApplication::processEvents();
     const QList<int> sizes = splitter->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_GE(sizes[0], 100);
     EXPECT_GE(sizes[1], 100);
-    EXPECT_EQ(cam.Table().PointsPerSegment(), CamTable::kMaxPointsPerSegment);
+    CoSvcCamCtrl another;  // reads its points per segment when made
+    EXPECT_EQ(another.Table().PointsPerSegment(), CamTable::kMaxPointsPerSegment);
     camini::Put("Cam", "PlotWidth", INT32_MAX);
     EXPECT_EQ(camini::Get("Cam", "PlotWidth", 0, 100, 65536), 65536);
     EXPECT_EQ(cam.MainChart()->SubsetLineStyle(0), 0);
