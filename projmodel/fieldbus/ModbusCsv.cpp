@@ -125,11 +125,15 @@ void WarnCsv(const std::string& text) { plat::MessageBox(text, "", MB_OK | MB_IC
 
 std::string ShownCsvText(const std::string& text) {
     constexpr size_t kMost = 120;
-    if (text.size() <= kMost) return text;
+    std::string shown = text.substr(0, kMost + 1);
+    // One line of the box: the line breaks of a quoted field (and other control characters) become blanks.
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (text.size() <= kMost) return shown;
     // Cut between characters, never inside one of UTF-8's.
     size_t cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "...";
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    return shown.substr(0, cut) + "...";
 }
 
 void WarnCsvLines(const std::vector<std::string>& lines) {

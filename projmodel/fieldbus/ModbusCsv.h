@@ -30,7 +30,8 @@ std::string TrimCsvSpaces(const std::string& text);
 // The maps' CSV files on disk. A problem is shown to the user in a warning
 // box; the problems of one import together in one box.
 void WarnCsv(const std::string& text);
-// A text from the file as a box shows it: at most 120 characters, then "...".
+// A text from the file as a box shows it: one line (control characters as
+// blanks) of at most 120 characters, then "...".
 std::string ShownCsvText(const std::string& text);
 // The lines shown in one box, the first kCsvLinesShown of them, then "and n more".
 inline constexpr size_t kCsvLinesShown = 10;

@@ -131,6 +131,13 @@ void ZentarRkCommsModuleConfigurationManager::FitWordCounts(Direction& d, int m,
         R = std::min<int>(R, d.drive.limit);
         S = M + d.total.extra + R;
     }
+    if (S > d.total.limit) {
+        // Still past the direction's words (module words rounded up to even,
+        // or a stored total of another size): the drive words give way.
+        M = std::min(M, std::max(0, d.total.limit - d.total.extra));
+        R = std::max(0, std::min(d.total.limit - d.total.extra - M, R));
+        S = M + d.total.extra + R;
+    }
     M = std::clamp(M, 0, tagModuleBlock::kMaxWords);
     R = std::clamp(R, 0, tagModuleBlock::kMaxWords);
     d.module.max = static_cast<uint16_t>(std::max(0, d.total.limit - d.total.extra - R));

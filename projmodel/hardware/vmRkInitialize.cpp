@@ -149,6 +149,14 @@ bool vmRkInitialize::LoadFileIntoProgram() {
         plat::MessageBox("Unable to read RkInitialize.ini\n" + path, {}, MB_OK | MB_ICONWARNING);
         return false;
     }
+    // A program is text: a NUL byte would end it early in the editor, so
+    // such a file is refused whole rather than loaded cut.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        plat::MessageBox("RkInitialize.ini was not loaded: it holds a NUL byte (at byte " + std::to_string(nul + 1) +
+                             "), which a program text cannot hold.\n" + path,
+                         {}, MB_OK | MB_ICONWARNING);
+        return false;
+    }
     tqlTraceDlg::PostMsg("[vmRkInitialize::LoadFileIntoProgram] %s loaded into the program", path.c_str());
     program->SetText(text);
     program->SetModified();

@@ -4,6 +4,7 @@
 // that holds more is told apart (its stored count is larger).
 #include "viewkit/editors/CamTableArray.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,11 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind != CamTable::kTimedIndex && table.Count() > CamTableArray::MaxPoints(kind)) std::abort();
     if (result == R::TooLarge && (stored <= CamTableArray::MaxPoints(kind) || table.Count() != CamTableArray::MaxPoints(kind)))
         std::abort();
-    if (result != R::Loaded || kind == CamTable::kTimedIndex) return 0;
+    // A kind word alone stands for the kind's default table: an empty one does not come back as itself.
+    if (result != R::Loaded || kind == CamTable::kTimedIndex || table.Count() == 0) return 0;
     // Read whole: written back, it reads as the same points.
     std::vector<uint8_t> again;
     std::string error;
-    if (!CamTableArray::Encode(table, masterDecimals, followerDecimals, again, error)) std::abort();
+    if (!CamTableArray::Encode(table, masterDecimals, followerDecimals, again, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::abort();
+    }
     CamTable back;
     if (CamTableArray::Decode(again, masterDecimals, followerDecimals, back) != R::Loaded || back.Count() != table.Count())
         std::abort();

@@ -1,8 +1,9 @@
 // "RkInitialize.ini" as the drive-initialise program's page loads it: a
 // fuzzed file in the user's folder, loaded with the page's button into the
 // program of an option-module project (after the question, answered Yes)
-// and compiled. The program then holds the file whole, or a box said why it
-// was not loaded; nothing is cut in silence.
+// and compiled. The program then holds the file whole (the editor may lay
+// out its blanks and line ends), or a box said why it was not loaded;
+// nothing is cut in silence.
 #include "FuzzApp.h"
 #include "FuzzFiles.h"
 #include "platform/gui/msgbox.h"
@@ -21,6 +22,8 @@
 #include <QWidget>
 
 #include <sys/stat.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -81,8 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::ScopedMessageBoxAnswer yes(IDYES);
     TqlVariant press(1L);
     project->page->SetAttribute(vmRkInitialize::kLoadButton, ATTR_cvxValue, press);
+    // The editor may lay out blanks and line ends its own way; every other
+    // character of the file is in the program, in its order.
+    const auto printed = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+        return out;
+    };
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The question, then at most the compile's report: or a box that says why nothing was loaded.
-    if (project->init->GetText() != text && yes.Shown().size() < 2) std::abort();
+    if (printed(project->init->GetText()) != printed(text) && yes.Shown().size() < 2) {
+        std::fprintf(stderr, "the program holds %zu bytes of the file's %zu\n", project->init->GetText().size(), size);
+        for (char c : project->init->GetText()) std::fprintf(stderr, "%02x ", static_cast<unsigned char>(c));
+        std::fprintf(stderr, "\n");
+        std::abort();
+    }
     return 0;
 }

@@ -193,6 +193,23 @@ TEST(CommsModule, ARegBlockBeyondTheDirectionOrItsRulesIsCutAndReported) {
     EXPECT_EQ(record.entries.size(), 1u);
 }
 
+// An odd number of module words is rounded up to even; with the direction
+// full the drive words give way, so the total never passes the module's 28.
+TEST(CommsModule, RoundingTheModuleWordsUpNeverPassesTheDirectionsWords) {
+    CommsSlot slot;
+    slot.Set(0, Manager::kTotalBlockSize, 2 * 28 + 105);
+    CByteArray blob;
+    fieldbus::EncodeRegBlock(blob, {27, {{{0x5001, 0x2003}, 0, 16}}}, 5);
+    slot.regBlock[0] = blob;
+    XolDeviceNet dn(kSlot);
+    dn.SetRegistryPointer(&slot.reg);
+    EXPECT_EQ(dn.Send().total.value, 28);
+    EXPECT_EQ(dn.Send().ModuleBlock().wordCount, 28);
+    EXPECT_EQ(dn.Send().DriveBlock().wordCount, 0);
+    EXPECT_EQ(Manager::TotalText(dn.Send()), "28/28");
+    EXPECT_EQ(slot.Get(0, Manager::kTotalBlockSize), 2 * 28 + 105);
+}
+
 TEST(CommsModule, EachManagerKeepsTheDefaultsOfItsOwnRegistry) {
     CommsSlot late(36), early(35);
     for (CommsSlot* s : {&late, &early})

@@ -503,6 +503,12 @@ TEST_F(ModbusCsvFile, HostileFilesGiveOneSmallBoxAndKeepTheGoodRows) {
     ASSERT_EQ(big.Shown().size(), 1u);
     EXPECT_LT(big.Shown()[0].text.size(), 300u);
     EXPECT_NE(big.Shown()[0].text.find("xxx... ."), std::string::npos);
+    // A first record whose quoted field runs over lines is shown on one line.
+    std::ofstream(path, std::ios::binary) << "\"a\r\n\r\nb\",1\r\n";
+    plat::ScopedMessageBoxAnswer lines(IDOK);
+    ASSERT_EQ(map.ImportModbusCsv(path), 1);
+    ASSERT_EQ(lines.Shown().size(), 1u);
+    EXPECT_EQ(lines.Shown()[0].text.find('\n'), std::string::npos) << lines.Shown()[0].text;
 }
 
 TEST_F(ModbusCsvFile, TheExportReplacesTheFileWholeAndNeverThroughALink) {

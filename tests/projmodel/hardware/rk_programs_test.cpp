@@ -2,7 +2,8 @@
 // nodes and the page with the program editor, the initialise program
 // replaced by the user's own "RkInitialize.ini" only after the question
 // that names the file, compile errors reported, the drive-mode page without
-// the load button, and a missing file. Pictures kept.
+// the load button, a file holding a NUL byte and a missing file. Pictures
+// kept.
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/hardware/UApp3RkInitialize.h"
 #include "projmodel/hardware/vmRkInitialize.h"
@@ -117,6 +118,18 @@ TEST_F(RkPrograms, TheInitialiseProgramLoadsTheUsersFileAfterAsking) {
         init->AmIValid(ok, 2, messages, 0);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(messages, init->GetCaption() + " has marked Errors.\n");
+    }
+    // A file holding a NUL byte is refused whole, with the reason; the
+    // program is not cut at the byte.
+    {
+        const std::string before = init->GetText();
+        WriteFile(std::string("Menu.1.1 = 2\r\n\0Menu.1.2 = 3\r\n", 29));
+        plat::ScopedMessageBoxAnswer yes(IDYES);
+        Press(page);
+        ASSERT_EQ(yes.Shown().size(), 2u);
+        EXPECT_EQ(yes.Shown()[1].text, "RkInitialize.ini was not loaded: it holds a NUL byte (at byte 15), which a "
+                                       "program text cannot hold.\n" + vmRkInitialize::FilePath());
+        EXPECT_EQ(init->GetText(), before);
     }
     // Without the file nothing changes.
     std::remove(vmRkInitialize::FilePath().c_str());
