@@ -52,6 +52,20 @@ TEST_F(ProfileTest, ReadingMatchesWithoutCaseAndTrims) {
     EXPECT_EQ(plat::ProfileString("General", "nope", "d", file), "d");
 }
 
+// The reads pages compute with keep hand-edited values in range, the
+// least and the greatest integer and text included.
+TEST_F(ProfileTest, ClampedReadsKeepHandEditedValuesInRange) {
+    ASSERT_TRUE(WritePrivateProfileString("Cam", "Low", "-2147483648", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Cam", "High", "99999999999", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Cam", "Text", "wide", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Cam", "Fine", "300", file.c_str()));
+    EXPECT_EQ(plat::ProfileIntIn("Cam", "Low", 5, 100, 65536, file.c_str()), 100);
+    EXPECT_EQ(plat::ProfileIntIn("Cam", "High", 5, 100, 65536, file.c_str()), 65536);
+    EXPECT_EQ(plat::ProfileIntIn("Cam", "Text", 5, 100, 65536, file.c_str()), 100);
+    EXPECT_EQ(plat::ProfileIntIn("Cam", "Fine", 5, 100, 65536, file.c_str()), 300);
+    EXPECT_EQ(plat::ProfileIntIn("Cam", "Missing", 500, 0, 9, file.c_str()), 9);
+}
+
 TEST_F(ProfileTest, MissingFileGivesDefaultsAndCutsToTheBuffer) {
     std::filesystem::remove(file);
     EXPECT_EQ(Get("A", "b", "  default  "), "default");
