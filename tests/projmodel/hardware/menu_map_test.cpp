@@ -201,8 +201,11 @@ TEST_F(MenuMap, ImportChecksTheFileAndEveryAddress) {
     ASSERT_TRUE(menu70.IsVariableAssigned(HandleOf(vars[0])));
     EXPECT_EQ(menu70.FindHandle(HandleOf(vars[0]))->parameter, 7017);
     EXPECT_EQ(menu70.GetCount(), 1);
+    // Every bad row once, all in one box.
+    ASSERT_EQ(boxes.Shown().size(), 1u);
     std::vector<std::string> texts;
-    for (const auto& b : boxes.Shown()) texts.push_back(b.text);
+    std::istringstream lines(boxes.Shown()[0].text);
+    for (std::string line; std::getline(lines, line);) texts.push_back(line);
     ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0], "Modbus Address 23403 can not be assigned to the Variable - \"" + second + "\"");
     EXPECT_EQ(texts[1], "Modbus Address 89001 can not be assigned to the Variable - \"" + second + "\"")
@@ -247,9 +250,10 @@ TEST_F(MenuMap, SaveToAFolderThatIsNotThere) {
     EXPECT_EQ(node->SaveModbusCsv("/nonexistent/folder/map.csv"), 0);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Unable to open file - /nonexistent/folder/map.csv");
+    // A device at the name is never written through: the file is replaced whole or not at all.
     EXPECT_EQ(node->SaveModbusCsv("/dev/full"), 0);
     ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_EQ(boxes.Shown()[1].text, "Unable to write file - /dev/full");
+    EXPECT_EQ(boxes.Shown()[1].text, "Unable to open file - /dev/full");
 }
 
 }  // namespace
