@@ -370,6 +370,25 @@ TEST_F(DeviceNetMap, AWholeTableIsNotRewrittenOnLoad) {
     EXPECT_EQ(map.GetAssemblyBlock(0)->words[0].kind, kDnWord16);
 }
 
+// A table of 64 KB (4,096 entries of a Boolean, all in the first COS block):
+// the block keeps the 64 bits its four words hold, the rest is left out and
+// reported, and the table written back holds only what was kept.
+TEST_F(DeviceNetMap, ATableOf64KBKeepsWhatItsBlocksHold) {
+    table.clear();
+    for (uint32_t i = 0; i < 4096; ++i) {
+        const CByteArray e = Entry(0x10, 1 + i % 2, i % 80, 1);
+        table.insert(table.end(), e.begin(), e.end());
+    }
+    ASSERT_EQ(table.size(), 65536u);
+    Count(4096);
+    map.SetRegistryPointer(&reg);
+    EXPECT_EQ(map.GetEntryCount(), 64);
+    EXPECT_EQ(map.GetLoadReport().dropped.size(), 4096u - 64u);
+    EXPECT_TRUE(map.GetLoadReport().rewritten);
+    EXPECT_EQ(table.size(), 64u * 16u);
+    EXPECT_EQ(StoredCount(), 64);
+}
+
 // Entries the assembly tree would refuse by drag and drop: an unknown
 // connection code (it names no block: it does not land in the block before),
 // a 32-bit variable stored as one bit, a Boolean stored as a 32-bit item, a
