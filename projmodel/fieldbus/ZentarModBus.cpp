@@ -296,6 +296,13 @@ void ZentarModBus::LoadFromRegistry(std::string& error) {
         // An entry whose block collides with an earlier one, lies outside the
         // areas, does not match the variable's size or repeats a variable
         // cannot be held by the allocator: it is dropped, never kept mapped.
+        // An entry the map would not take by drag and drop (a read-only
+        // variable at a writable address, a bit at a register) is dropped too.
+        const uint32_t variableArea = GetVariableArea(handle);
+        if (variableArea == kNoArea || !AreasCompatible(variableArea, GetAddressArea(e.address))) {
+            dropped.push_back("address " + std::to_string(e.address) + ": the map does not take " + name + " there");
+            continue;
+        }
         const uint32_t n = (GetVariableSize(handle) + 1) / 2;
         FieldbusRangeList* list = AreaList(GetAddressArea(e.address));
         if (IsVariableAssigned(handle) || !list || e.count == 0 || e.count != n || !list->Allocate(e.address, e.count, false)) {

@@ -289,6 +289,33 @@ TEST_F(ModbusMap, CollidingAndVanishedEntriesAreDroppedAndReported) {
     EXPECT_EQ(FreeAddresses(40001).size(), 9499u);
 }
 
+// Entries the map would not take by drag and drop: a read-only variable at
+// a writable register, a register variable at a coil, a Boolean at a
+// register, a variable without Modbus access. Each is dropped and reported;
+// the table is written back without them.
+TEST_F(ModbusMap, EntriesTheMapWouldRefuseAreDroppedAndReported) {
+    auto entry = [](uint16_t address, uint16_t count, RegistryIdType item) {
+        CByteArray e;
+        fieldbus::AppendModbusEntry(e, {address, count, {0x5001, item, 0, 0, 0}}, 5);
+        return e;
+    };
+    table.clear();
+    for (const CByteArray& e : {entry(40001, 1, 0x2003), entry(5, 1, 0x2005), entry(40010, 1, 0x2001),
+                                entry(40020, 1, 0x2008), entry(40030, 1, 0x2005)})
+        table.insert(table.end(), e.begin(), e.end());
+    reg.Add(kSizeAt).attrs[ATTR_cvxValue] = 5;
+    std::string error;
+    map.LoadFromRegistry(error);
+    ASSERT_EQ(map.GetCount(), 1);
+    EXPECT_EQ(map.FindAssignment(5)->address, 40030);
+    for (const char* text : {"address 40001: the map does not take Axis.RoInt16 there",
+                             "address 5: the map does not take Axis.RwInt16 there",
+                             "address 40010: the map does not take Io.RwBool there",
+                             "address 40020: the map does not take Axis.Hidden there"})
+        EXPECT_NE(error.find(text), std::string::npos) << text << " in " << error;
+    EXPECT_EQ(TableSize(), 1);
+}
+
 TEST_F(ModbusMap, AssignManySumsIn32BitsAndReportsAPartialFailure) {
     // Three texts of 30000 bytes: 45000 registers, which a 16-bit sum would
     // have made 12232 and let through.
