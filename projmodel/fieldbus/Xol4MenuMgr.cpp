@@ -315,7 +315,15 @@ void Xol4MenuMgr::LoadFromRegistry(std::string& error) {
             dropped.push_back("parameter " + std::to_string(e.parameter) + ": the variable is gone");
             continue;
         }
-        if (IsVariableAssigned(handle) || GetParameterArea(e.parameter) == kNoArea || !MakeAssignment(handle, e.parameter)) {
+        // A parameter the map would not give the variable by drag and drop
+        // (a variable the master writes at a read-only parameter, or the
+        // other way round) is dropped too.
+        const uint32_t area = GetParameterArea(e.parameter);
+        if (area != kNoArea && TargetArea(handle) != area) {
+            dropped.push_back("parameter " + std::to_string(e.parameter) + ": the map does not take " + name + " there");
+            continue;
+        }
+        if (IsVariableAssigned(handle) || area == kNoArea || !MakeAssignment(handle, e.parameter)) {
             dropped.push_back("parameter " + std::to_string(e.parameter) + ": " + name + " collides with the map");
             continue;
         }

@@ -182,6 +182,12 @@ TEST_F(MenuTables, TablesAreDecodedByTheirLength) {
          {11, 18, 0x50, 0x01, 0x20, 0x01, 0, 0, 0, 0, 0, 0, 12, 18, 0x50, 0x01, 0x20, 0x01, 0, 0, 0, 0, 0, 0},
          "parameter 1812: Axis.RwInt16 collides"},
         {"a gone variable", {11, 18, 0x50, 0x01, 0x20, 0x77, 0, 0, 0, 0, 0, 0}, "parameter 1811: the variable is gone"},
+        // What the map would not take by drag and drop: a read/write variable at
+        // a read-only parameter, a read-only one at a read/write parameter.
+        {"read/write at a read-only parameter", {5, 18, 0x50, 0x01, 0x20, 0x01, 0, 0, 0, 0, 0, 0},
+         "parameter 1805: the map does not take Axis.RwInt16 there"},
+        {"read-only at a read/write parameter", {11, 18, 0x50, 0x01, 0x20, 0x02, 0, 0, 0, 0, 0, 0},
+         "parameter 1811: the map does not take Axis.RoInt16 there"},
     };
     for (const Case& c : cases) {
         tables[0x2551] = c.bytes;
