@@ -1,5 +1,7 @@
 #include "projmodel/BaseViewManager.h"
 
+#include <algorithm>
+
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -10,6 +12,7 @@
 #include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
+#include "trace/tqlTraceDlg.h"
 #include "viewkit/SvcDragFormats.h"
 
 #include <QMimeData>
@@ -120,10 +123,22 @@ int BaseViewManager::GetAttribute(IDataSubscriber* requester, AttributeIdEnum at
 }
 int BaseViewManager::SetAttribute(UINT, AttributeIdEnum, TqlVariant&) { return 0; }
 int BaseViewManager::SetAttribute(HWND originator, AttributeIdEnum attribute, TqlVariant& value) {
-    return SetAttribute(_GetControlID(originator), attribute, value);
+    return SetFromControl(_GetControlID(originator), attribute, value);
 }
 int BaseViewManager::SetAttribute(IDataSubscriber* originator, AttributeIdEnum attribute, TqlVariant& value) {
-    return SetAttribute(_GetControlID(originator), attribute, value);
+    return SetFromControl(_GetControlID(originator), attribute, value);
+}
+int BaseViewManager::SetFromControl(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (std::find(m_changing.begin(), m_changing.end(), id) != m_changing.end()) {
+        tqlTraceDlg::PostMsg("[BaseViewManager::SetAttribute] control %u refused: its last command is still waiting "
+                             "for the device",
+                             id);
+        return 1;
+    }
+    m_changing.push_back(id);
+    const int result = SetAttribute(id, attribute, value);
+    m_changing.erase(std::find(m_changing.begin(), m_changing.end(), id));
+    return result;
 }
 int BaseViewManager::Subscribe(HWND, AttributeIdEnum, int, DWORD) { return 1; }
 int BaseViewManager::Subscribe(IDataSubscriber*, int, DWORD) { return 1; }

@@ -58,6 +58,10 @@ public:
     virtual int GetAttribute(HWND requester, AttributeIdEnum attribute, TqlVariant& value);
     virtual int GetAttribute(IDataSubscriber* requester, AttributeIdEnum attribute, TqlVariant& value);
     virtual int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value);
+    // A control's change reaches the page once at a time: a device command
+    // it starts runs the event loop while it waits, and a second change of
+    // the same control meanwhile (a second click on a command button) is
+    // refused, not queued behind the first.
     virtual int SetAttribute(HWND originator, AttributeIdEnum attribute, TqlVariant& value);
     virtual int SetAttribute(IDataSubscriber* originator, AttributeIdEnum attribute, TqlVariant& value);
     virtual int Subscribe(HWND window, AttributeIdEnum attribute, int poll, DWORD cookie);
@@ -143,4 +147,8 @@ protected:
     HINSTANCE m_hResources;
     unsigned short m_nInstance = 0;
     int m_bDialogLoaded = 0;
+
+private:
+    int SetFromControl(UINT id, AttributeIdEnum attribute, TqlVariant& value);
+    std::vector<UINT> m_changing;  // controls whose change is being handled
 };

@@ -390,16 +390,9 @@ int MotionInstancePage::WriteShared(UINT id, AttributeIdEnum attribute, TqlVaria
 }
 
 bool MotionInstancePage::Initiate(RegistryIdType parameter, const char* what) {
-    if (m_bInitiating) {
-        tqlTraceDlg::PostMsg("[MotionInstancePage::Initiate] %s refused: the last one is still being sent", what);
-        return false;
-    }
     RegistryIdType at[5] = {};
     std::string error = "The instance has no such command.";
-    m_bInitiating = true;
-    const bool sent = Address(parameter, at) && WriteCommand(_GetRegistryInterface(), at, 1, &error);
-    m_bInitiating = false;
-    if (sent) return true;
+    if (Address(parameter, at) && WriteCommand(_GetRegistryInterface(), at, 1, &error)) return true;
     plat::MessageBox(std::string(what) + " failed.\n\n" + error, what, MB_OK | MB_ICONWARNING);
     return false;
 }

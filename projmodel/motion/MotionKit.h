@@ -213,8 +213,7 @@ protected:
     void ServeCommandButton(RegistryIdType parameter, const char* tooltip, AttributeIdEnum attribute,
                             TqlVariant& value);
     // Writes 1 to an instance parameter straight to the device; a failure is
-    // reported in a box (never thrown). A second initiate while one is still
-    // being written (the write runs the event loop) is refused, not queued.
+    // reported in a box (never thrown).
     bool Initiate(RegistryIdType parameter, const char* what);
     // The help id of {object, instance} at the page's instance.
     long InstanceHelpId();
@@ -225,7 +224,6 @@ protected:
     MotionCollection* Collection() const;
 
     Layout m_layout;
-    bool m_bInitiating = false;  // an initiate is being written
     setup::SubDialogMask m_mask;
     setup::AssignmentsTab m_assignments;
     int m_selectorFallback = -1;  // the instance number the selector falls back to

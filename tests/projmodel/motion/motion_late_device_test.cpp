@@ -9,6 +9,9 @@
 // start's reply, or the user is told it could not be sent; and the page's
 // state is what the drive acknowledged.
 #include "projmodel/PressAndHold.h"
+#include "projmodel/motion/CamNodes.h"
+#include "projmodel/motion/CamPage.h"
+#include "projmodel/motion/MotionObjectIds.h"
 #include "projmodel/motion/GearingPage.h"
 #include "projmodel/motion/TorqueModePage.h"
 #include "projmodel/motion/UApp3Homes.h"
@@ -18,6 +21,7 @@
 #include "projmodel/motion/VirtualMasterPage.h"
 #include "projmodel/motion/vmIndex.h"
 #include "projmodel/motion/vmJog.h"
+#include "tests/projmodel/motion/CamTableBytes.h"
 #include "tests/projmodel/motion/MotionProgramFixture.h"
 
 #include <QApplication>
@@ -71,7 +75,7 @@ protected:
         return node;
     }
     // The program with a project online to the drive, holding what the pages write.
-    void Start(const char* instance) {
+    void Start(const char* instance, const std::function<void()>& offline = {}) {
         ASSERT_NO_FATAL_FAILURE(NewKor3Project(instance));
         motion = uapptest::FindIn<UApp3Motion>(uapp->GetUappRoot());
         ASSERT_NE(motion, nullptr);
@@ -96,6 +100,7 @@ protected:
         torque = FindOrAdopt<UApp3TorqueMode>(motion);
         master = FindOrAdopt<UApp3VirtualMaster>(motion);
         ASSERT_TRUE(jog && home && index && gear && torque && master);
+        if (offline) ASSERT_NO_FATAL_FAILURE(offline());
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialPlus}));
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialMinus}));
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20487, 0x8000, 0x200A}));
@@ -350,6 +355,74 @@ TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsThe
         EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
         CloseProgram();
     }
+}
+
+// A cam table read back from the drive by its page's Upload while the drive
+// answers late: a second click is refused, another node chosen or the line
+// gone inside the read leave nothing hanging, and the project's table is the
+// drive's once the read is answered (or the user is told it was not).
+TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
+    namespace mid = motion::ids;
+    UApp3Cams* cams = nullptr;
+    // A cam table, added offline; the drive lets it be written and holds it.
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateCam", [&] {
+        cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
+        ASSERT_NE(cams, nullptr);
+        ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
+        ASSERT_EQ(cams->OnCommand(cams::kCmdNew, 0), 1);
+        ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
+        const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
+        RegistryIdType writeable[5] = {};
+        ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
+        TqlVariant yes(1L);
+        ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kCam, 0x9500, mid::kCamTableArray}));
+    }));
+    UAppNodeBase* table = cams->Instances()[0];
+    // The drive holds the project's table; the project then holds another.
+    ASSERT_NO_FATAL_FAILURE(motiontest::SendCamTable(reg, 0));
+    const std::vector<uint8_t> onDrive = motiontest::CamTableBytes(reg, 0);
+    std::vector<uint8_t> other = onDrive;
+    other.back() ^= 0x55;
+    const Event events[] = {Event::SecondPress, Event::OtherNode, Event::Offline};
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        auto* page = dynamic_cast<vmCamming*>(Choose(*view, *uapp, table));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(motiontest::SetCamTableBytes(reg, 0, other));
+        QAbstractButton* upload = Button(*view, vmCamming::kUpload);
+        ASSERT_NE(upload, nullptr);
+        ASSERT_TRUE(upload->isEnabled());
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return true; },
+                     [&] {
+                         switch (e) {
+                         case Event::SecondPress: QTest::mouseClick(upload, Qt::LeftButton); break;
+                         case Event::OtherNode: Choose(*view, *uapp, home); break;
+                         case Event::Offline:
+                             reg->SetOnlineStatus(0);
+                             uapp->DoTick(CUApp::kTimerId);
+                             break;
+                         default: break;
+                         }
+                     });
+        QTest::mouseClick(upload, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while the table was read";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (e == Event::Offline) {
+            EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
+            EXPECT_EQ(motiontest::CamTableBytes(reg, 0), other) << "a table not read was taken";
+            doc->GetStream()->CloseStream();
+            ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+        } else {
+            EXPECT_EQ(motiontest::CamTableBytes(reg, 0), onDrive);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        }
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
 }
 
 }  // namespace
