@@ -80,12 +80,16 @@ std::vector<CsvRecord> ParseModbusCsv(const std::string& content) {
             if (closing[i + 1] != std::string::npos) {
                 quoted = true;
             } else {
-                // Never closed: the field is the rest of its line as it stands.
+                // Never closed: the field is the rest of its line (a quote written twice still one quote).
                 const size_t end = std::min(content.find('\n', i + 1), content.size());
                 for (size_t j = i + 1; j < end; ++j) {
                     if (content[j] == '\r') continue;
-                    field += content[j];
                     current.text += content[j];
+                    if (content[j] == '"' && j + 1 < end && content[j + 1] == '"') {
+                        current.text += '"';
+                        ++j;
+                    }
+                    field += content[j];
                 }
                 i = end - 1;
             }

@@ -1,7 +1,8 @@
 // Reading the Modbus CSV file of a map: RFC 4180 records (fields in double
 // quotes may hold commas, quotes written twice and line breaks; empty fields
 // are kept, so columns stay in place), with the file's own comments: a ';'
-// outside quotes starts a comment that runs to the end of the line.
+// outside quotes starts a comment that runs to the end of the line. A quote
+// that is never closed holds only the rest of its own line.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -572,6 +572,15 @@ TEST(ModbusCsvParser, RecordsCommentsAndNumbers) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].fields, (std::vector<std::string>{"a", "", "b;c", "d "}));
     EXPECT_EQ(records[1].fields, (std::vector<std::string>{"q\"", "1"}));
+    // A quote never closed holds the rest of its line only; the next line is a record of its own.
+    const auto open = fieldbus::ParseModbusCsv("V1,\"a, b\r\nV2,INT16,x,40001\r\n");
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].fields, (std::vector<std::string>{"V1", "a, b"}));
+    EXPECT_EQ(open[1].fields, (std::vector<std::string>{"V2", "INT16", "x", "40001"}));
+    const auto escaped = fieldbus::ParseModbusCsv("V3,\"\"\"x\r\nV4,1\r\n");
+    ASSERT_EQ(escaped.size(), 2u);
+    EXPECT_EQ(escaped[0].fields, (std::vector<std::string>{"V3", "\"x"}));
+    EXPECT_EQ(escaped[1].fields, (std::vector<std::string>{"V4", "1"}));
     uint32_t n = 0;
     EXPECT_TRUE(fieldbus::ParseCsvNumber(" 65535 ", 0xFFFF, n));
     EXPECT_EQ(n, 65535u);
