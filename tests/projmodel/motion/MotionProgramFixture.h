@@ -10,6 +10,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/motion/CamNodes.h"
+#include "projmodel/motion/MotionKit.h"
+#include "projmodel/motion/MotionObjectIds.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/projmodel/UAppFixture.h"
@@ -111,6 +114,26 @@ protected:
             for (const char* p : paths)
                 if ((*it)[1] == p) out.push_back((*it)[1].str() + "=" + std::to_string(std::stoul((*it)[2].str(), nullptr, 16)));
         return out;
+    }
+    // The device's instance 0 of a jog or home collection, as an upload brings it.
+    void AsUploaded(motion::MotionCollection* c) {
+        RegistryIdType object[5] = {c->GetRegistryObjectId(), 0, 0, 0, 0};
+        ASSERT_EQ(reg->CreateSpecificInstance(object, c->GetInstanceParameterId(), 0), S_OK);
+        int ok = 1;
+        std::string messages;
+        c->CreateUappFromRegistry(ok, messages, 1);
+    }
+    // A cam table added offline from the collection's command, one the drive lets be written.
+    void AddWriteableCamTable(UApp3Cams* cams) {
+        namespace mid = motion::ids;
+        ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
+        EXPECT_EQ(cams->OnCommand(cams::kCmdNew, 0), 1);
+        ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
+        const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
+        RegistryIdType writeable[5] = {};
+        ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
+        TqlVariant yes(1L);
+        ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
     }
     // Chooses a node in the project's tree; its page once loaded.
     BaseViewManager* Choose(ZentarView& view, CUApp& uapp, UAppNodeBase* node) {

@@ -83,13 +83,8 @@ protected:
         auto* homes = uapptest::FindIn<UApp3Homes>(motion);
         auto* indexes = uapptest::FindIn<UApp3Indexes>(motion);
         ASSERT_TRUE(jogs && homes && indexes);
-        for (motion::MotionCollection* c : {static_cast<motion::MotionCollection*>(jogs), static_cast<motion::MotionCollection*>(homes)}) {
-            RegistryIdType object[5] = {c->GetRegistryObjectId(), 0, 0, 0, 0};
-            ASSERT_EQ(reg->CreateSpecificInstance(object, c->GetInstanceParameterId(), 0), S_OK);
-            int ok = 1;
-            std::string messages;
-            c->CreateUappFromRegistry(ok, messages, 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(AsUploaded(jogs));
+        ASSERT_NO_FATAL_FAILURE(AsUploaded(homes));
         ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
         app->Frame()->SendCommand(UApp3Indexes::kCmdNewIndex);
         ASSERT_EQ(indexes->GetInstanceCount(), 1) << AllBoxes();
@@ -136,6 +131,28 @@ protected:
             inside();
         });
         timer->start();
+    }
+
+    // Delivers the event on the page whose command button is `button`; a
+    // second press is `secondPress`.
+    void Deliver(Event e, QAbstractButton* button, const std::function<void()>& secondPress) {
+        switch (e) {
+        case Event::ButtonUp: QTest::mouseRelease(button, Qt::LeftButton); break;
+        case Event::Escape: PressKey(button, Qt::Key_Escape); break;
+        case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
+        case Event::SecondPress: secondPress(); break;
+        case Event::OtherNode: Choose(*view, *uapp, home); break;
+        case Event::Offline:
+            reg->SetOnlineStatus(0);
+            uapp->DoTick(CUApp::kTimerId);
+            break;
+        case Event::CloseDocument: app->Frame()->SendCommand(ID_FILE_CLOSE); break;
+        }
+    }
+    // Back online after the line was let go.
+    void OnlineAgain() {
+        doc->GetStream()->CloseStream();
+        ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
     }
 
     UApp3Motion* motion = nullptr;
@@ -190,22 +207,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
             QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
             alive.start(20);
             WhileWriting([&] { return t.hold() == hold && hold->GetState() == PressAndHold::State::Starting; },
-                         [&] {
-                             switch (e) {
-                             case Event::ButtonUp: QTest::mouseRelease(button, Qt::LeftButton); break;
-                             case Event::Escape: PressKey(button, Qt::Key_Escape); break;
-                             case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
-                             case Event::SecondPress:
-                                 page->LeftButtonDown(t.button, 0);
-                                 break;
-                             case Event::OtherNode: Choose(*view, *uapp, home); break;
-                             case Event::Offline:
-                                 reg->SetOnlineStatus(0);
-                                 uapp->DoTick(CUApp::kTimerId);
-                                 break;
-                             case Event::CloseDocument: break;
-                             }
-                         });
+                         [&] { Deliver(e, button, [&] { page->LeftButtonDown(t.button, 0); }); });
             QTest::mousePress(button, Qt::LeftButton);
             EXPECT_TRUE(delivered) << "the event never came while the start was written";
             // The window lives on while the drive is slow to answer (the
@@ -250,8 +252,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 EXPECT_NE(AllBoxes().find("did not acknowledge the command that stops the motion"), std::string::npos)
                     << AllBoxes();
                 QTest::mouseRelease(button, Qt::LeftButton);
-                doc->GetStream()->CloseStream();
-                ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+                ASSERT_NO_FATAL_FAILURE(OnlineAgain());
                 EXPECT_TRUE(ProcessUntil([&] { return hold->GetState() == PressAndHold::State::Idle; }, 15000));
                 const W writes = Writes({flag});
                 ASSERT_FALSE(writes.empty());
@@ -285,18 +286,7 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Late());
         WhileWriting([&] { return uapp->GetBvmCurrent() == page; },
-                     [&] {
-                         switch (e) {
-                         case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
-                         case Event::SecondPress: QTest::mouseClick(button, Qt::LeftButton); break;
-                         case Event::OtherNode: Choose(*view, *uapp, home); break;
-                         case Event::Offline:
-                             reg->SetOnlineStatus(0);
-                             uapp->DoTick(CUApp::kTimerId);
-                             break;
-                         default: break;
-                         }
-                     });
+                     [&] { Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); }); });
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
         ASSERT_NO_FATAL_FAILURE(OnTime());
@@ -312,8 +302,7 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
             break;
         case Event::Offline:
             EXPECT_NE(AllBoxes().find("Initiate Index failed"), std::string::npos) << AllBoxes();
-            doc->GetStream()->CloseStream();
-            ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
             break;
         default: break;
         }
@@ -345,7 +334,7 @@ TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsThe
         ASSERT_NO_FATAL_FAILURE(Late());
         QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
         ASSERT_NE(kind, nullptr);
-        WhileWriting([] { return true; }, [&] { app->Frame()->SendCommand(ID_FILE_CLOSE); });
+        WhileWriting([] { return true; }, [&] { Deliver(Event::CloseDocument, button, [] {}); });
         QTest::mousePress(button, Qt::LeftButton);
         EXPECT_TRUE(delivered);
         EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
@@ -368,14 +357,7 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
     ASSERT_NO_FATAL_FAILURE(Start("CaldxLateCam", [&] {
         cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
         ASSERT_NE(cams, nullptr);
-        ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
-        ASSERT_EQ(cams->OnCommand(cams::kCmdNew, 0), 1);
-        ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
-        const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
-        RegistryIdType writeable[5] = {};
-        ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
-        TqlVariant yes(1L);
-        ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
+        ASSERT_NO_FATAL_FAILURE(AddWriteableCamTable(cams));
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kCam, 0x9500, mid::kCamTableArray}));
     }));
     UAppNodeBase* table = cams->Instances()[0];
@@ -396,25 +378,14 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Late());
         WhileWriting([&] { return true; },
-                     [&] {
-                         switch (e) {
-                         case Event::SecondPress: QTest::mouseClick(upload, Qt::LeftButton); break;
-                         case Event::OtherNode: Choose(*view, *uapp, home); break;
-                         case Event::Offline:
-                             reg->SetOnlineStatus(0);
-                             uapp->DoTick(CUApp::kTimerId);
-                             break;
-                         default: break;
-                         }
-                     });
+                     [&] { Deliver(e, upload, [&] { QTest::mouseClick(upload, Qt::LeftButton); }); });
         QTest::mouseClick(upload, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while the table was read";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (e == Event::Offline) {
             EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
             EXPECT_EQ(motiontest::CamTableBytes(reg, 0), other) << "a table not read was taken";
-            doc->GetStream()->CloseStream();
-            ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
         } else {
             EXPECT_EQ(motiontest::CamTableBytes(reg, 0), onDrive);
             EXPECT_TRUE(boxes.empty()) << AllBoxes();

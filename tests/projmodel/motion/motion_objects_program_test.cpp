@@ -65,14 +65,7 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     ASSERT_TRUE(gear && cams && vm && capture && queue);
 
     // A cam table, added offline from the collection's command; the drive lets it be written.
-    ASSERT_NE(Choose(*view, *uapp, cams), nullptr);
-    EXPECT_EQ(cams->OnCommand(cams::kCmdNew, 0), 1);
-    ASSERT_EQ(cams->GetInstanceCount(), 1) << AllBoxes();
-    const RegistryIdType writeableTempl[5] = {mid::kCam, mid::kCamInstance, mid::kCamTableWriteable, 0, 0};
-    RegistryIdType writeable[5] = {};
-    ASSERT_EQ(reg->ConvertInstance(writeableTempl, writeable, 0), S_OK);
-    TqlVariant yes(1L);
-    ASSERT_EQ(reg->SetAttribute(writeable, ATTR_cvxValue, yes), S_OK);
+    ASSERT_NO_FATAL_FAILURE(AddWriteableCamTable(cams));
 
     // What the device holds of them, then online to it.
     ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kGear, mid::kSerialActivate}));

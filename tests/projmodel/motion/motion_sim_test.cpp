@@ -61,13 +61,8 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     auto* indexes = uapptest::FindIn<UApp3Indexes>(motion);
     ASSERT_TRUE(jogs && homes && indexes);
     // The device's jog and home, as an upload brings them.
-    for (motion::MotionCollection* c : {static_cast<motion::MotionCollection*>(jogs), static_cast<motion::MotionCollection*>(homes)}) {
-        RegistryIdType object[5] = {c->GetRegistryObjectId(), 0, 0, 0, 0};
-        ASSERT_EQ(reg->CreateSpecificInstance(object, c->GetInstanceParameterId(), 0), S_OK);
-        int ok = 1;
-        std::string messages;
-        c->CreateUappFromRegistry(ok, messages, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(AsUploaded(jogs));
+    ASSERT_NO_FATAL_FAILURE(AsUploaded(homes));
     // An index, added offline with the toolbar's New Index on the chosen collection.
     ASSERT_NE(Choose(*view, *uapp, indexes), nullptr);
     ASSERT_TRUE(app->Frame()->IsCommandEnabled(UApp3Indexes::kCmdNewIndex));
