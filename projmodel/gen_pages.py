@@ -7,9 +7,16 @@ resource modules from the page data in data/pages/.
             the module folder's own .rc files keep their templates: a page
             template with the id of one of them is refused
   gen_pages.py manifest <pages dir> <registry data dir> <out.tsv>
+  gen_pages.py list <pages dir> <registry data dir> <out.tsv> <module folder>...
+            the list of every template the pages name and every template the
+            modules' own .rc files write: its state (generated, derived,
+            hand-written, missing) and, for a missing one, why
 
 Page data lines (tab-separated; '#' starts a comment line):
-  template  table id page-class "caption" place types revisions
+  template  table id page-class "caption" place types revisions [derived]
+            derived: the Parts leave the layout to us and name the controls
+            (or the parameters a page shows) only; its control ids and
+            labels are chosen here where they give none
             place: page | tab:<templates> | pane:<templates> | dialog, or
             several of them separated by ';' (a tab page shared by pages);
             a template that no control line places is named but not generated
@@ -25,6 +32,9 @@ Page data lines (tab-separated; '#' starts a comment line):
             each id becomes a record and a table-bound control
   record    table id attribute dotted-name
             attribute: value | units | title
+  excused   table templates "reason"
+            a template that no control line places: why it has none, in a
+            user's words (every such template needs one)
   phantom   table id "reason"
             a record whose id no template carries, and why
   block     table template first-last dotted-object
@@ -186,6 +196,7 @@ class Pages:
         self.rows = {}        # (table, template, id) -> (row number, column, where)
         self.params = {}      # (table, id) -> dotted of its record, for labels
         self.labels = {}      # (table, template, id) -> (text, where)
+        self.excused = {}     # (table, template) -> (reason, where)
         files = sorted(pagedir.glob("*.txt"))
         if not files:
             raise DataError(f"{pagedir}: no page data")
@@ -246,8 +257,11 @@ class Pages:
                     raise DataError(f"{where}: unknown place {p!r}")
             if (t, tid) in self.templates:
                 raise DataError(f"{where}: template {tid} is defined twice")
+            derived = len(c) > 8 and c[8] == "derived"
+            if len(c) > 8 and c[8] and not derived:
+                raise DataError(f"{where}: unknown template mark {c[8]!r}")
             self.templates[(t, tid)] = {"class": c[3], "caption": quoted(c[4], where), "place": place,
-                                        "types": c[6], "revs": c[7], "where": where}
+                                        "types": c[6], "revs": c[7], "where": where, "derived": derived}
         elif what == "control":
             if len(c) < 6:
                 raise DataError(f"{where}: control needs 5 fields")
@@ -278,6 +292,17 @@ class Pages:
             if c[3] not in ATTRS:
                 raise DataError(f"{where}: unknown attribute {c[3]!r}")
             self._add_record(self._table(c[1], where), num(c[2], where), c[3], c[4], where)
+        elif what == "excused":
+            if len(c) < 4:
+                raise DataError(f"{where}: excused needs 3 fields")
+            t = self._table(c[1], where)
+            reason = quoted(c[3], where)
+            if not reason:
+                raise DataError(f"{where}: an excuse needs its reason")
+            for tpl in id_list(c[2], where):
+                if (t, tpl) in self.excused:
+                    raise DataError(f"{where}: template {tpl} is already excused ({self.excused[(t, tpl)][1]})")
+                self.excused[(t, tpl)] = (reason, where)
         elif what == "phantom":
             if len(c) < 4:
                 raise DataError(f"{where}: phantom needs 3 fields")
@@ -370,10 +395,23 @@ class Pages:
         for key in self.phantoms:
             if key not in self.records:
                 raise DataError(f"phantom {key[1]} of table {key[0]} has no record")
+        for key, tpl in self.templates.items():
+            stated = self.states_controls(*key)
+            if not stated and key not in self.excused:
+                raise DataError(f"{tpl['where']}: template {key[1]} has no controls and no excuse")
+            if stated and key in self.excused:
+                raise DataError(f"{self.excused[key][1]}: template {key[1]} has controls and is excused")
+            if tpl["derived"] and not stated:
+                raise DataError(f"{tpl['where']}: a derived template {key[1]} needs its controls")
+        for key, (_, where) in self.excused.items():
+            if key not in self.templates:
+                raise DataError(f"{where}: template {key[1]} of table {key[0]} is not defined")
 
     def states_controls(self, table, tid):
         """A template is generated only when the pages state controls for it."""
-        return any(t == table and tpl == tid for (t, tpl, _) in self.controls)
+        if not hasattr(self, "_stated"):
+            self._stated = {(t, tpl) for (t, tpl, _) in self.controls}
+        return (table, tid) in self._stated
 
     def table_records(self, table):
         out = []
@@ -683,9 +721,10 @@ def emit_manifest(pages, out):
     lines = ["# kind\ttable\ttemplate\tid\tcontrol kind\trole\tfirst template line"]
     for (t, tid), tpl in sorted(pages.templates.items()):
         if pages.states_controls(t, tid):
-            lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{tpl['types']}\t{tpl['revs']}")
+            lines.append(f"template\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{tpl['types']}\t{tpl['revs']}"
+                         f"\t{'derived' if tpl['derived'] else ''}")
         else:
-            lines.append(f"unstated\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}")
+            lines.append(f"unstated\t{t}\t{tid}\t{tpl['class']}\t{tpl['place']}\t{pages.excused[(t, tid)][0]}")
     for (t, tpl, cid), c in sorted(pages.controls.items()):
         lines.append(f"control\t{t}\t{tpl}\t{cid}\t{pages.kind_of(t, cid, c['kind'])}\t{c['role']}")
     for (t, cid), reason in sorted(pages.phantoms.items()):
@@ -695,6 +734,42 @@ def emit_manifest(pages, out):
         lines.append(f"record\t{t}\t{cid}\t{attr}\t{'.'.join(hex(a) for a in address)}\t{dotted}")
     for t, tpl, a, b, dotted in pages.blocks:
         lines.append(f"block\t{t}\t{tpl}\t{a}\t{b}\t{dotted}")
+    write_if_changed(out, "\n".join(lines) + "\n")
+
+
+def hand_written(folder):
+    """The templates a module's own .rc files write: id -> file name."""
+    out = {}
+    for path in sorted(Path(folder).glob("*.rc")):
+        if path.name.endswith("Pages.rc"):
+            continue
+        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+            head = line.split()
+            if len(head) >= 2 and head[1] == "DIALOGEX" and head[0].isdigit():
+                out.setdefault(int(head[0]), path.name)
+    return out
+
+
+def emit_list(pages, folders, out):
+    """Every template of the family modules that the pages name or the
+    modules write by hand: how it is made, or why it is missing."""
+    lines = ["# Page templates of the family modules, generated by gen_pages.py: do not edit.",
+             "# module\tid\tstate\tpage class\tplace\tcaption or reason"]
+    for t in sorted(TABLE_DB):
+        module = TABLE_MODULE[t]
+        folder = next((f for f in folders if Path(f).name == module), None)
+        written = hand_written(folder) if folder else {}
+        ids = sorted({tid for (tt, tid) in pages.templates if tt == t} | set(written))
+        for tid in ids:
+            tpl = pages.templates.get((t, tid))
+            if tid in written:
+                lines.append(f"{module}\t{tid}\thand-written\t{tpl['class'] if tpl else '-'}\t"
+                             f"{tpl['place'] if tpl else '-'}\t{written[tid]}")
+            elif pages.states_controls(t, tid):
+                state = "derived" if tpl["derived"] else "generated"
+                lines.append(f"{module}\t{tid}\t{state}\t{tpl['class']}\t{tpl['place']}\t{tpl['caption']}")
+            else:
+                lines.append(f"{module}\t{tid}\tmissing\t{tpl['class']}\t{tpl['place']}\t{pages.excused[(t, tid)][0]}")
     write_if_changed(out, "\n".join(lines) + "\n")
 
 
@@ -710,6 +785,9 @@ def main(argv):
         if len(argv) == 5 and argv[1] in ("lookup", "manifest"):
             pages = Pages(Path(argv[2]), Registry(Path(argv[3])))
             (emit_lookup if argv[1] == "lookup" else emit_manifest)(pages, argv[4])
+        elif len(argv) >= 5 and argv[1] == "list":
+            pages = Pages(Path(argv[2]), Registry(Path(argv[3])))
+            emit_list(pages, argv[5:], argv[4])
         elif len(argv) in (6, 7) and argv[1] == "rc":
             tables = [t for t, m in TABLE_MODULE.items() if m == argv[2]]
             if not tables:

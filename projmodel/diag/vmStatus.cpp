@@ -1,5 +1,6 @@
 #include "projmodel/diag/vmStatus.h"
 
+#include "corelib/IDataPublisher.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/calcOnlineKor3.h"
@@ -9,6 +10,8 @@
 #include "viewkit/ViewkitIds.h"
 #include "viewkit/editors/IGraph.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr RegistryIdType kFpgaRevision[5] = {0x5022, 0x242F, 0, 0, 0};
@@ -17,10 +20,55 @@ constexpr RegistryIdType kModuleInterfaceRevision[5] = {0x5022, 0x2145, 0, 0, 0}
 
 }  // namespace
 
-vmStatus::vmStatus(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : BaseViewManager(dialogId, node, view, resources) {}
+// Keeps the live values polled; their changes reach the page's controls
+// through the controls' own subscriptions.
+class vmStatus::Poll : public IDataSubscriber {
+public:
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override { return S_OK; }
+    HRESULT OnClose(ULONG) override { return S_OK; }
 
-vmStatus::~vmStatus() = default;
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+vmStatus::vmStatus(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : BaseViewManager(dialogId, node, view, resources), m_pPoll(new Poll) {}
+
+vmStatus::~vmStatus() {
+    PollLiveValues(false);
+    m_pPoll->Release();
+}
+
+void vmStatus::PollLiveValues(bool poll) {
+    if (poll && !m_polled.empty()) return;  // the container repeats the online state
+    for (IDataPublisher* p : m_polled) {
+        p->Unsubscribe(m_pPoll, ATTR_cvxValue);
+        p->Release();
+    }
+    m_polled.clear();
+    if (!poll) return;
+    for (UINT id : LiveControls(ModuleRev())) {
+        const SvcDbItemStruct* record = _LookupControl(id);
+        RegistryIdType address[5] = {};
+        if (!record || record->attribute != ATTR_cvxValue || !GetControl(id) ||
+            !ConvertedAddress(*record, m_nInstance, address))
+            continue;
+        IDataPublisher* publisher = PublisherOf(address);
+        if (!publisher || FAILED(publisher->Subscribe(m_pPoll, ATTR_cvxValue, 1, 0))) continue;
+        publisher->AddRef();
+        m_polled.push_back(publisher);
+    }
+}
 
 int vmStatus::RegistryType() const {
     RegTypeEnum type{};
@@ -83,6 +131,7 @@ int vmStatus::_ConnectUserMetricsGraph(BOOL connect) {
 }
 
 int vmStatus::_CleanUpNode() {
+    PollLiveValues(false);
     m_userMetrics.ReleaseRegistry();
     m_bDialogLoaded = 0;
     return 1;
@@ -104,6 +153,7 @@ int vmStatus::ChangeOnlineStatus(UINT online) {
     _ConnectUserMetricsGraph(online ? TRUE : FALSE);
     const BOOL enable = online == 1 ? TRUE : FALSE;
     for (UINT id : LiveControls(ModuleRev())) EnableControl(id, enable);
+    PollLiveValues(online == 1);
     return 1;
 }
 
@@ -164,6 +214,8 @@ int vmStatus::SetAttribute(UINT id, AttributeIdEnum, TqlVariant&) {
 int vmStatus::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
+    // The headings of the groups of live values stay as the template has them.
+    if (id == 40115 || id == 41551 || id == 41929 || id == 42541) return 1;
     if (id == kTab) {
         void* found = nullptr;
         if (SUCCEEDED(control->QueryInterface(IID_ITab, &found)) && found) {

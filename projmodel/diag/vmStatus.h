@@ -3,6 +3,8 @@
 // binds its own few controls and enables the live ones while online.
 #pragma once
 #include "projmodel/BaseViewManager.h"
+
+#include <vector>
 #include "projmodel/diag/CalcUserMetricsGraph.h"
 
 class vmStatus : public BaseViewManager {
@@ -38,10 +40,17 @@ public:
     const CalcUserMetricsGraph& UserMetrics() const { return m_userMetrics; }
 
 private:
+    // While the page is shown online its live values are polled: the
+    // description data mark none of them as live.
+    void PollLiveValues(bool poll);
+
     int RegistryType() const;
     int ModuleRev() const;
     bool SupportsUserMetrics() const;
     int Online() const;
 
     CalcUserMetricsGraph m_userMetrics;
+    class Poll;
+    Poll* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
+    std::vector<IDataPublisher*> m_polled;
 };

@@ -6,6 +6,7 @@
 #include "viewkit/IViewkit.h"
 
 #include <initializer_list>
+#include <utility>
 #include <map>
 #include <vector>
 
@@ -120,7 +121,7 @@ int SlotEncoderSupportClass::SetAttribute(UINT id, AttributeIdEnum attribute, Tq
         // replaced once this control has finished with the change.
         if (m_pPage) m_pPage->_ScheduleSlotReload();
     } else if (row->updateAfterWrite) {
-        UpdateControls();
+        Refresh(true);
     }
     return 1;
 }
@@ -133,7 +134,9 @@ void SlotEncoderSupportClass::ApplyState(UINT control, int state) {
         for (UINT c : it->second) PageShow(c, state != 0);
 }
 
-int SlotEncoderSupportClass::UpdateControls() {
+int SlotEncoderSupportClass::UpdateControls() { return Refresh(false); }
+
+int SlotEncoderSupportClass::Refresh(bool fromWrite) {
     const bool autoConfig = SlotValue({kAutoConfigParam}) != 0;
     const States s = StatesFor(m_nEncoderType, autoConfig);
     ApplyState(kTurns, s.turns);
@@ -145,11 +148,11 @@ int SlotEncoderSupportClass::UpdateControls() {
     if (IViewkit* label = PageControl(kAutoConfigLabel))
         label->SetValue(m_nEncoderType == 10 || m_nEncoderType == 11 ? "SSI Binary Format Select"
                                                                      : "Enable Auto Encoder Configuration");
-    _UpdateSimulationControls();
+    _UpdateSimulationControls(fromWrite);
     return 1;
 }
 
-int SlotEncoderSupportClass::_UpdateSimulationControls() {
+int SlotEncoderSupportClass::_UpdateSimulationControls(bool fromWrite) {
     IRegistry* reg = _GetRegistryInterface();
     const long source = SlotValue({kOutputSourceParam});
     int state = 2;
@@ -181,12 +184,18 @@ int SlotEncoderSupportClass::_UpdateSimulationControls() {
         simSource = holdsMotionModule(1) ? 1549 : holdsMotionModule(2) ? 1649 : 1749;
         write = true;
     }
-    if (write) {
-        TqlVariant s(simSource), n(numerator), d(16384L);
-        WriteSlot({kSimSourceParam}, ATTR_cvxValue, s);
-        WriteSlot({kSimNumeratorParam}, ATTR_cvxValue, n);
-        WriteSlot({kSimDenominatorParam}, ATTR_cvxValue, d);
-        for (UINT c : {kSimSource, kSimNumerator, kSimDenominator}) BindToUApp(c);
+    // Only what differs is written, and only for a user's change on the page.
+    if (write && fromWrite) {
+        const std::pair<RegistryIdType, long> values[] = {
+            {kSimSourceParam, simSource}, {kSimNumeratorParam, numerator}, {kSimDenominatorParam, 16384L}};
+        bool wrote = false;
+        for (const auto& [param, wanted] : values)
+            if (SlotValue({param}, wanted + 1) != wanted) {
+                TqlVariant v(wanted);
+                wrote = WriteSlot({param}, ATTR_cvxValue, v) || wrote;
+            }
+        if (wrote)
+            for (UINT c : {kSimSource, kSimNumerator, kSimDenominator}) BindToUApp(c);
     }
     for (UINT c : {kSimSource, kSimNumerator, kSimDenominator}) PageEnable(c, state == 1);
     for (UINT c : {UINT{kSimSource}, 42233u, 42232u, UINT{kSimNumerator}, 42230u, UINT{kSimDenominator}, 42228u})

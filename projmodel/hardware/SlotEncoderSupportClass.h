@@ -45,7 +45,10 @@ public:
 private:
     void TakeEncoderType(const TqlVariant& value);
     void ApplyState(UINT control, int state);
-    int _UpdateSimulationControls();
+    // Shows the page's states; a user's write on the page may also write the
+    // simulated output that follows from it, a page only shown writes nothing.
+    int Refresh(bool fromWrite);
+    int _UpdateSimulationControls(bool fromWrite);
 
     int m_nEncoderType = 0;
     BOOL m_bCommsEncoder = FALSE;

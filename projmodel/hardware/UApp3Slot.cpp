@@ -5,6 +5,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/hardware/vmXol4Slot.h"
 #include "projmodel/setup/SetupPageKit.h"
+#include "trace/MessageBoxes.h"
 
 #include <cstdio>
 #include <vector>
@@ -118,9 +119,16 @@ void UApp3SlotBase::AmIValid(int& ok, int flags, std::string& messages, int cont
     const int type = ModuleType();
     IRegistry* reg = _GetRegistryInterface();
     const int slot = SlotNumber();
-    if (reg && GetRegistryRev() < 20) {
-        if (type == 4) {
+    const int rev = GetRegistryRev();
+    // Revisions below 20 know neither the encoder types nor the resolver
+    // module: what they cannot hold is changed, the project is marked
+    // modified and the user is told, once; a project already fit is left alone.
+    std::string changed;
+    if (reg && rev < 20) {
+        if (type == 4 && setup::ValueAt(reg, {SlotObject(), kSlotEncoderTypeParam}) != 0) {
             setup::WriteAt(reg, {SlotObject(), kSlotEncoderTypeParam}, TqlVariant(0L));
+            changed = "its encoder type is now quadrature incremental, the only type interface revision " +
+                      std::to_string(rev) + " knows";
         } else if (type == 5) {
             if (vmXol4SlotBase* page = SlotPage()) {
                 TqlVariant empty(1L);
@@ -128,7 +136,17 @@ void UApp3SlotBase::AmIValid(int& ok, int flags, std::string& messages, int cont
             }
             reg->SetXol4SlotType(slot, static_cast<EnumXol4SlotType>(1));
             reg->SwapXol4SlotType(slot);
+            RefreshSlotNode();
+            changed = "its resolver module was taken out (the slot is empty): interface revision " +
+                      std::to_string(rev) + " knows no resolver module";
         }
+    }
+    if (!changed.empty()) {
+        SetModified();
+        const std::string text = "Slot " + std::to_string(slot) + " of the project was changed: " + changed + ".";
+        if (!messages.empty() && messages.back() != '\n') messages += "\n";
+        messages += text + "\n";
+        InfoBox(text.c_str(), 0);
     }
     UAppNodeBase::AmIValid(ok, flags, messages, continueOnFailure);
 }

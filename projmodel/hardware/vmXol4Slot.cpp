@@ -155,12 +155,14 @@ int vmXol4SlotBase::ChangeModuleType(UINT id, AttributeIdEnum attribute, TqlVari
             changed && changed != m_pNode)
             changed->RefreshSlotNode();
     _LockEncoderTypeControl();
+    m_bModuleTypeChanged = true;
     if (uapp) {
         int ok = 1;
         std::string messages;
         uapp->LoadFromRegistry(ok, messages, 1);
     }
     _UpdateSlotModule(own ? 1 : 0);
+    m_bModuleTypeChanged = false;
     RefreshControl(id);
     return 1;
 }
@@ -210,12 +212,15 @@ int vmXol4SlotBase::_UpdateSlotModule(int force) {
     if (m_nCurrentModuleType == 4 && m_pSupport) m_pSupport->UpdateControls();
     tab->Release();
     CUApp* uapp = GetpUApp();
-    if (uapp && uapp->GetUappRoot())
+    // The menu map's reservations follow the slots' modules: it is sent again
+    // after the user changed a module here, not when the page is only shown.
+    if (m_bModuleTypeChanged && uapp && uapp->GetUappRoot())
         if (UAppNodeBase* map = uapp->GetUappRoot()->FindNode(static_cast<UAppNodeBase::enumTypeID>(kMenuMapNodeType))) {
             int ok = 1;
             std::string messages;
             map->SendToRegistry(ok, messages, 1);
         }
+    m_bModuleTypeChanged = false;
     ChangeOnlineStatus(uapp ? uapp->GetOnlineStatus() : 0);
     return 1;
 }

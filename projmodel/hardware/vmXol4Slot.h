@@ -92,6 +92,7 @@ private:
     int ChangeModuleType(UINT controlId, AttributeIdEnum attribute, TqlVariant& value);
 
     int m_nCurrentModuleType = 1;
+    bool m_bModuleTypeChanged = false;  // a module changed by the user, its menu map not yet sent
     RECT m_tabRect{0, 0, 0, 0};
     std::unique_ptr<SlotSupportClass> m_pSupport;
     setup::PageTimer m_reload;

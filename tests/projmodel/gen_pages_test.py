@@ -69,6 +69,7 @@ GOOD = (
     "param\t0\t4001\tMotorAxis.Accel\t40044\t-\t-\n"
     # a template the pages name without stating its controls
     "template\t0\t4005\tvmA\t\"Online\"\ttab:4001\tall\tall\n"
+    "excused\t0\t4005\t\"the page's Online tab: nothing says what it shows\"\n"
 )
 
 
@@ -144,6 +145,7 @@ with tempfile.TemporaryDirectory() as tmp:
     manifest = (d / "m.tsv").read_text()
     check(rc == 0 and "unstated\t0\t4005\t" in manifest and "template\t0\t4005\t" not in manifest
           and "template\t0\t4001\t" in manifest, f"the manifest lists the template as unstated: {err}")
+    check("the page's Online tab: nothing says what it shows" in manifest, "the manifest gives the excuse")
     rc, err = run(d, "rc", "NoSuch", str(pg), str(reg), "x.rc")
     check(rc != 0, "an unknown module is refused")
     # the module's own .rc files keep their templates; its generated file is not one of them
@@ -153,6 +155,11 @@ with tempfile.TemporaryDirectory() as tmp:
     (own / "Kor3RZDialogs.rc").write_text("// hand-written\n4003 DIALOGEX 0, 0, 10, 10\n")
     rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "Kor3RZPages.rc", str(own))
     check(rc == 0, f"no page template is written by hand: {err}")
+    # the list: every template the pages name or the module writes, how it is made or why not
+    rc, err = run(d, "list", str(pg), str(reg), "l.tsv", str(own))
+    listed = {tuple(l.split("\t")[1:3]) for l in (d / "l.tsv").read_text().splitlines() if not l.startswith("#")}
+    check(rc == 0 and ("4001", "generated") in listed and ("4005", "missing") in listed
+          and ("4003", "hand-written") in listed, f"the list of templates: {err} {sorted(listed)}")
     (own / "Kor3RZDialogs.rc").write_text("// hand-written\n4002 DIALOGEX 0, 0, 10, 10\n")
     rc, err = run(d, "rc", "Kor3RZ", str(pg), str(reg), "Kor3RZPages.rc", str(own))
     check(rc != 0 and "a.txt:2" in err and "Kor3RZDialogs.rc:2" in err,
@@ -174,9 +181,14 @@ with tempfile.TemporaryDirectory() as tmp:
         "control on two rows": ("row\t0\t4001\t40010\nrow\t0\t4001\t40012,40010\n", "a.txt:7"),
         "label of a control not on its template": ("label\t0\t4001\t44999\t\"x\"\n", "a.txt:6"),
         "label from an unknown name": ("label\t0\t4001\t44001\tMotorAxis.NoSuch\n", "a.txt:6"),
+        "template without controls or excuse": ("template\t0\t4006\tvmA\t\"X\"\tpage\tall\tall\n", "a.txt:6"),
+        "excused template with controls": ("excused\t0\t4001\t\"x\"\n", "a.txt:6"),
+        "excuse without a reason": ("excused\t0\t4002\t\"\"\n", "a.txt:6"),
+        "derived template without controls": ("template\t0\t4007\tvmA\t\"X\"\tpage\tall\tall\tderived\n", "a.txt:6"),
         "control labelled twice": ("label\t0\t4001\t44001\t\"x\"\nlabel\t0\t4001\t44001\t\"y\"\n", "a.txt:7"),
     }
-    base = "".join(GOOD.splitlines(True)[:5])
+    # the first lines of the good data, the Online tab given a control so that it needs no excuse
+    base = "".join(GOOD.splitlines(True)[:4]) + "control\t0\t4001,4002\t44001\ttab\tclaimed\n"
     for what, (line, where) in bad.items():
         d = Path(tmp) / what.replace(" ", "_")
         d.mkdir()

@@ -161,6 +161,43 @@ TEST(PageData, TemplatesWithoutStatedControlsAreNotGenerated) {
     }
 }
 
+// The list of every template of the family modules: one that is made loads
+// from its module, one that is missing does not and says why.
+TEST(PageData, TheListOfTemplatesIsTrue) {
+    const char* path = std::getenv("CALDX_PAGE_TEMPLATES");
+    std::ifstream in(path ? path : "");
+    ASSERT_TRUE(in.good()) << "no list of templates";
+    std::map<std::string, int> states;
+    std::set<std::pair<int, int>> listed;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> c;
+        std::stringstream ss(line);
+        for (std::string f; std::getline(ss, f, '\t');) c.push_back(f);
+        ASSERT_EQ(c.size(), 6u) << line;
+        SCOPED_TRACE(line);
+        const int table = c[0] == "Kor3RZ" ? 0 : 1;
+        const int id = std::stoi(c[1]);
+        listed.insert({table, id});
+        ++states[c[2]];
+        auto module = plat::ResModule::Load(c[0].c_str());
+        ASSERT_NE(module, nullptr);
+        const bool loads = module->LoadDialog(static_cast<WORD>(id)).has_value();
+        if (c[2] == "missing") {
+            EXPECT_FALSE(loads);
+            EXPECT_GT(c[5].size(), 20u) << "a missing template says why";
+            EXPECT_TRUE(Data().unstated.count({table, id}));
+        } else {
+            EXPECT_TRUE(c[2] == "generated" || c[2] == "derived" || c[2] == "hand-written") << c[2];
+            EXPECT_TRUE(loads);
+        }
+    }
+    for (const auto& [key, place] : Data().templates) EXPECT_TRUE(listed.count(key)) << key.second;
+    for (const auto& key : Data().unstated) EXPECT_TRUE(listed.count(key)) << key.second;
+    EXPECT_GT(states["derived"], 0);
+    EXPECT_GT(states["hand-written"], 0);
+}
+
 TEST(PageData, EveryControlIsBoundClaimedOrListedUnbound) {
     ZentarViewkitLookup lookup[2];
     lookup[0].InitializeMap(0);

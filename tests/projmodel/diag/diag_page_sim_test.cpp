@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -319,6 +320,60 @@ TEST_F(StatusPageSim, ChartWhileOnline) {
     uapp().ChangeOnlineStatus(0);
     ASSERT_TRUE(Until([&] { return !CalcUserMetricsGraph::IsTimerRunning(); }));
     EXPECT_EQ(page->UserMetrics().GetPointCounter(), 0u);
+}
+
+// The Online tab shows the axis's live values: each one the drive changes
+// shows its new value on the tab.
+TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
+    // The value control of each live value, and the parameter it shows.
+    const struct {
+        UINT control;
+        RegistryIdType object, param;
+    } values[] = {{40294, 0x5006, 0x2103}, {40297, 0x5006, 0x204E}, {40208, 0x5006, 0x201E}, {40184, 0x5006, 0x2104},
+                  {40484, 0x5006, 0x2105}, {40487, 0x5006, 0x204F}, {40439, 0x5006, 0x2106}, {40442, 0x5006, 0x2116},
+                  {40205, 0x5006, 0x2532}, {40399, 0x5006, 0x2108}, {40116, 0x5006, 0x21D2}, {40220, 0x5006, 0x2533},
+                  {40259, 0x5006, 0x2534}, {40318, 0x5006, 0x21E6}, {40321, 0x5006, 0x21E5}, {41581, 0x501B, 0x204E},
+                  {41552, 0x501B, 0x2104}, {41616, 0x501B, 0x204F}, {41566, 0x501B, 0x252A}, {41569, 0x501B, 0x252B}};
+    auto set = [&](RegistryIdType object, RegistryIdType param, const std::string& hex) {
+        return sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(param) +
+                       R"(],"value":")" + hex + "\"}");
+    };
+    auto sizeOf = [&](RegistryIdType object, RegistryIdType param) {
+        RegistryIdType at[5] = {object, param, 0, 0, 0};
+        TqlVariant now;
+        return ir->GetAttribute(at, ATTR_cvxValue, now) == S_OK ? static_cast<size_t>(now.GetSize()) : 0;
+    };
+    // The drive has each value, at 0.
+    for (const auto& v : values) {
+        const size_t size = sizeOf(v.object, v.param);
+        ASSERT_TRUE(size == 2 || size == 4 || size == 8) << v.control << " " << size;
+        ASSERT_TRUE(set(v.object, v.param, std::string(size * 2, '0')));
+    }
+    const RegistryIdType driveType[5] = {0x5006, 0x20F0, 0, 0, 0};
+    TqlVariant type(12L);
+    ASSERT_TRUE(SUCCEEDED(ir->SetAttribute(const_cast<RegistryIdType*>(driveType), ATTR_cvxValue, type)));
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    auto* page = Show<vmStatus>(UAppNodeBase::idStatus);
+    ASSERT_NE(page, nullptr);
+    // What the user reads in the value's field.
+    auto text = [&](UINT id) {
+        auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(id)));
+        return edit ? edit->text().toStdString() : std::string("(no field)");
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.control);
+        ASSERT_NE(page->GetControl(v.control), nullptr) << "the value is on the Online tab";
+        ASSERT_TRUE(Until([&] { return text(v.control) == "0"; }, 10000)) << text(v.control);
+        // A value of the item's size that reads as another number whatever its type.
+        const size_t size = sizeOf(v.object, v.param);
+        ASSERT_TRUE(set(v.object, v.param, size == 2 ? "0107" : size == 4 ? "41200000" : "4024000000000000"));
+        EXPECT_TRUE(Until([&] { return text(v.control) != "0"; }, 10000)) << text(v.control);
+    }
+    Shot("diag_status_online_tab.png");
+    // Offline the page lets the values go.
+    uapp().ChangeOnlineStatus(0);
+    EXPECT_FALSE(Enabled(page, 40294));
 }
 
 // The active fault dialog: the text's lines, and a reset the drive did not

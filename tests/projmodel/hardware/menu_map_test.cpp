@@ -242,6 +242,25 @@ TEST_F(MenuMap, AFittedModuleRemovesAnAssignmentAndSaysSo) {
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
+// Only showing a slot's page leaves the map as it is: the assignment a
+// module fitted elsewhere would take stays until the map is sent.
+TEST_F(MenuMap, ShowingASlotPageLeavesTheMapAlone) {
+    UApp3Xol4MenuSetup* node = OpenMap(36);
+    ASSERT_NE(node, nullptr);
+    Xol4MenuMgr& menu = node->GetMenu(UApp3Xol4MenuSetup::kMenu20Long);
+    const std::vector<DragDataNode*> vars = Assignable(menu, 1);
+    ASSERT_EQ(vars.size(), 1u);
+    ASSERT_EQ(menu.AssignVariable(HandleOf(vars[0]), 2038), 1);
+    Set("Hardware.Slot2ModuleType", 12);
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    uapp.ClearModified();
+    ASSERT_TRUE(Show(Node(UAppNodeBase::idSlot2)));
+    ASSERT_TRUE(Show(Node(UAppNodeBase::idSlot1)));
+    EXPECT_TRUE(menu.IsVariableAssigned(HandleOf(vars[0])));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(node->IsModified());
+}
+
 // A file that cannot be written is reported, not taken for saved.
 TEST_F(MenuMap, SaveToAFolderThatIsNotThere) {
     UApp3Xol4MenuSetup* node = OpenMap(36);

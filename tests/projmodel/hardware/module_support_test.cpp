@@ -131,6 +131,36 @@ TEST_F(ModuleSupport, TheSimulatedOutputFollowsItsSource) {
     EXPECT_FALSE(Visible(Page(1), 42229));
 }
 
+// The page only shown writes nothing, however often it is refreshed: the
+// simulated output that follows from the source is written when the user
+// changes something on the page.
+TEST_F(ModuleSupport, TheEncoderPageOnlyShownWritesNothing) {
+    Open(REG_XOL4, 30);
+    ASSERT_NO_FATAL_FAILURE(Fit(1, 4));
+    SetAt({20607, 8500}, 4096);
+    SetAt({20580, 8272}, 1);  // the output source: the drive's own encoder
+    SetAt({20580, 8805}, 7);
+    SetAt({20580, 8806}, 8);
+    SetAt({20580, 8807}, 9);
+    uapp.ClearModified();
+    reg->ClearProjectChanged();
+    ASSERT_TRUE(Show(Slot(1)));
+    auto* support = SupportOf<SlotEncoderSupportClass>(1);
+    ASSERT_NE(support, nullptr);
+    support->UpdateControls();
+    EXPECT_EQ(At({20580, 8805}), 7);
+    EXPECT_EQ(At({20580, 8806}), 8);
+    EXPECT_EQ(At({20580, 8807}), 9);
+    EXPECT_FALSE(reg->IsProjectChanged());
+    EXPECT_FALSE(uapp.IsModified());
+    // The user picks the source again: what follows from it is written.
+    EXPECT_EQ(Write(1, 42224, 1), 1);
+    EXPECT_EQ(At({20580, 8805}), 329);
+    EXPECT_EQ(At({20580, 8806}), 4096);
+    EXPECT_EQ(At({20580, 8807}), 16384);
+    EXPECT_TRUE(reg->IsProjectChanged());
+}
+
 TEST_F(ModuleSupport, AResolverPageBindsNoUniversalEncoderControl) {
     Open(REG_XOL4, 30);
     ASSERT_NO_FATAL_FAILURE(Fit(1, 5));

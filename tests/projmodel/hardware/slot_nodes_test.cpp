@@ -2,6 +2,7 @@
 // each option-module type: the slots a project gets, their captions, images
 // and help ids by the module fitted, the fix-ups of old revisions at
 // validation, and the slot's report.
+#include "platform/gui/msgbox.h"
 #include "tests/projmodel/hardware/HardwareFixture.h"
 
 #include <algorithm>
@@ -84,12 +85,16 @@ TEST_F(SlotNodes, CaptionAndHelpFollowTheModuleFitted) {
     EXPECT_EQ(Slot(2)->UpdateHelpId(4), 0x20000u);
 }
 
+// Validation of a revision below 20 takes out what it cannot hold, marks the
+// project modified and says what changed; a fit project is left alone.
 TEST_F(SlotNodes, OldRevisionsLoseTheResolverAtValidation) {
     for (int rev : {19, 20}) {
         SCOPED_TRACE(rev);
         if (reg) uapp.ShutDown();
         Open(REG_XOL4, rev);
         ASSERT_NO_FATAL_FAILURE(Fit(1, 5));
+        uapp.ClearModified();
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
         int ok = 1;
         std::string messages;
         Slot(1)->AmIValid(ok, 0, messages, 1);
@@ -97,6 +102,41 @@ TEST_F(SlotNodes, OldRevisionsLoseTheResolverAtValidation) {
         ASSERT_EQ(ir->GetXol4SlotType(1, type), S_OK);
         EXPECT_EQ(static_cast<int>(type), rev < 20 ? 1 : 5);
         EXPECT_EQ(Value("Hardware.Slot1ModuleType"), rev < 20 ? 1 : 5);
+        EXPECT_EQ(uapp.IsModified() != 0, rev < 20);
+        ASSERT_EQ(boxes.Shown().size(), rev < 20 ? 1u : 0u);
+        if (rev < 20) {
+            EXPECT_NE(boxes.Shown()[0].text.find("Slot 1"), std::string::npos) << boxes.Shown()[0].text;
+            EXPECT_NE(boxes.Shown()[0].text.find("resolver"), std::string::npos) << boxes.Shown()[0].text;
+            EXPECT_NE(messages.find("resolver"), std::string::npos) << messages;
+        }
+    }
+}
+
+TEST_F(SlotNodes, OldRevisionsSetTheEncoderTypeOnceAndSaySo) {
+    struct Case {
+        int rev, type;
+        bool changes;
+    };
+    for (const Case& c : {Case{19, 7, true}, Case{19, 0, false}, Case{20, 7, false}}) {
+        SCOPED_TRACE(std::to_string(c.rev) + " type " + std::to_string(c.type));
+        if (reg) uapp.ShutDown();
+        Open(REG_XOL4, c.rev);
+        ASSERT_NO_FATAL_FAILURE(Fit(1, 4));
+        SetAt({20580, 8655}, c.type);
+        uapp.ClearModified();
+        reg->ClearProjectChanged();
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        int ok = 1;
+        std::string messages;
+        Slot(1)->AmIValid(ok, 0, messages, 1);
+        EXPECT_EQ(At({20580, 8655}), c.changes ? 0 : c.type);
+        EXPECT_EQ(uapp.IsModified() != 0, c.changes);
+        EXPECT_EQ(reg->IsProjectChanged(), c.changes);
+        ASSERT_EQ(boxes.Shown().size(), c.changes ? 1u : 0u);
+        if (c.changes) EXPECT_NE(boxes.Shown()[0].text.find("encoder type"), std::string::npos) << boxes.Shown()[0].text;
+        // Once fit, a second validation says nothing more.
+        Slot(1)->AmIValid(ok, 0, messages, 1);
+        EXPECT_EQ(boxes.Shown().size(), c.changes ? 1u : 0u);
     }
 }
 
