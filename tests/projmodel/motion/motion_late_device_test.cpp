@@ -9,6 +9,7 @@
 // start's reply, or the user is told it could not be sent; and the page's
 // state is what the drive acknowledged.
 #include "projmodel/PressAndHold.h"
+#include "projmodel/io/Analog.h"
 #include "projmodel/motion/CamNodes.h"
 #include "projmodel/motion/CamPage.h"
 #include "projmodel/motion/MotionObjectIds.h"
@@ -388,6 +389,56 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
             ASSERT_NO_FATAL_FAILURE(OnlineAgain());
         } else {
             EXPECT_EQ(motiontest::CamTableBytes(reg, 0), onDrive);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        }
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// The analog input's Set Max Voltage while the drive answers late: a second
+// click is refused (one command reaches the drive), another node chosen
+// inside the write leaves nothing hanging and the maximum is read back, and
+// the line gone is told.
+TEST_F(LateDevice, ASetMaxMeetsEveryEventInsideItsWrite) {
+    RegistryIdType maxVoltage[5] = {vmAnalogIn::kObject, vmAnalogIn::kMaxVoltageValue, 0, 0, 0};
+    // The drive holds the input's commands and voltages; Set Max latches 10.00 V.
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateSetMax", [&] {
+        for (RegistryIdType item : {vmAnalogIn::kMaxVoltageValue, vmAnalogIn::kMinVoltageValue, vmAnalogIn::kSetMax,
+                                    vmAnalogIn::kSetMin})
+            ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {vmAnalogIn::kObject, item}));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_script","trigger":[20533,8634],"target":[20533,8632],"values":[1000]})"));
+    }));
+    auto* analogIn = uapptest::FindIn<UApp3AnalogIn>(uapp->GetUappRoot());
+    ASSERT_NE(analogIn, nullptr);
+    const std::string setMax = "5035.21ba";
+    const Event events[] = {Event::SecondPress, Event::OtherNode, Event::Offline};
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        ASSERT_NE(Choose(*view, *uapp, analogIn), nullptr);
+        QAbstractButton* button = Button(*view, vmAnalogIn::kSetMaxButton);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        TqlVariant zero(0L);
+        ASSERT_EQ(reg->SetAttribute(maxVoltage, ATTR_cvxValue, zero), S_OK);
+        Writes({});
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return true; },
+                     [&] { Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); }); });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while Set Max was written";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        TqlVariant max;
+        ASSERT_EQ(reg->GetAttribute(maxVoltage, ATTR_cvxValue, max), S_OK);
+        if (e == Event::Offline) {
+            EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
+            EXPECT_NE(AllBoxes().find("Set Max Voltage"), std::string::npos) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
+        } else {
+            EXPECT_EQ(Writes({setMax.c_str()}), W({setMax + "=1"}));
+            EXPECT_EQ(static_cast<long>(max), 1000);
             EXPECT_TRUE(boxes.empty()) << AllBoxes();
         }
     }
