@@ -1,23 +1,29 @@
-// Typing in a long user program: a program of 10,000 lines in the program
-// editor, offscreen. Keystrokes go through the editor's key handling (the
+// File > Open of a file of 4 MB on one line (refused: no program holds it)
+// and of the longest one-line program a program holds (64 KB), until the
+// editor has shown it, and keystrokes on that line; then typing in a long
+// user program: a program of 10,000 lines in the program editor, offscreen. Keystrokes go through the editor's key handling (the
 // modified notice, the online-edit check, the insertion), pastes through its
 // paste (the field walk included), and each re-mark re-reads every line
 // through the subscriber interface, as a program node's parse does, and
 // sets the error marks of every 50th line again. Prints the time per
-// keystroke, per paste and per re-mark (median, slowest, fastest); the goal
-// is under 5 ms per keystroke. Exits 2 when a keystroke's median is over it.
+// keystroke, per paste and per re-mark (median, slowest, fastest); the goals
+// are under 1 s to open (or refuse) either file and under 5 ms per keystroke
+// in the long program. Exits 2 when either is missed.
+#include "platform/gui/msgbox.h"
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/IProgSubscriber.h"
 #include "tests/viewkit/editors/FakeProgPublisher.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +32,8 @@ namespace {
 
 constexpr int kLines = 10000;
 constexpr double kKeystrokeGoalMs = 5.0;
+constexpr double kOpenGoalMs = 1000.0;
+constexpr size_t kOneLineBytes = 4u << 20;
 
 struct Stats {
     double median, slowest, fastest;
@@ -51,6 +59,50 @@ void Print(const char* what, const Stats& s) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // A file of 4 MB on one line, opened as File > Open opens it: refused,
+    // as no program holds it. Then the longest line a program holds (64 KB)
+    // opened, shown and typed into.
+    double openMs = 0, bigOpenMs = 0;
+    const std::string path = QDir::tempPath().toStdString() + "/progedit_bench_one_line.txt";
+    for (const size_t bytes : {kOneLineBytes, kProgramTextMaxBytes}) {
+        std::string line;
+        while (line.size() < bytes) line += "Index.2.Dist = Index.2.Dist + 12345 ' ";
+        line.resize(bytes);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << line;
+        CoSvcObjEditCtrl big;
+        big.resize(900, 600);
+        big.show();
+        QCoreApplication::processEvents();
+        big.SetFileAsker([&path](QWidget*, bool, std::string& chosen) { return chosen = path, true; });
+        plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+        const auto t0 = std::chrono::steady_clock::now();
+        const BOOL opened = big._CloseAndOpenNewFile();
+        big.repaint();
+        QCoreApplication::processEvents();
+        const double shown = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        plat::SetMessageBoxAnswerer({});
+        if (bytes == kOneLineBytes) {
+            bigOpenMs = shown;
+            std::printf("File > Open of a %zu-byte one-line file: %s in %.1f ms\n", bytes,
+                        opened ? "opened" : "refused", shown);
+            if (opened) return 1;
+            continue;
+        }
+        if (!opened || big.WholeText().size() != bytes) {
+            std::fprintf(stderr, "the one-line program did not open whole\n");
+            return 1;
+        }
+        openMs = shown;
+        const Stats key = Measure(20, [&](int) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(&big, &press);
+            big.repaint();
+        });
+        std::printf("File > Open of a %zu-byte one-line program, shown: %.1f ms\n", bytes, shown);
+        Print("keystroke on that line (repainted)", key);
+    }
+    std::remove(path.c_str());
+
     CoSvcObjEditCtrl editor;
     editor.resize(900, 600);
     editor.show();
@@ -101,7 +153,10 @@ int main(int argc, char** argv) {
     });
     Print("Enter (with re-mark)", enter);
 
-    const bool ok = typing.median < kKeystrokeGoalMs;
-    std::printf("goal: under %.0f ms per keystroke: %s\n", kKeystrokeGoalMs, ok ? "met" : "MISSED");
+    openMs = std::max(openMs, bigOpenMs);
+    const bool ok = typing.median < kKeystrokeGoalMs && openMs < kOpenGoalMs;
+    std::printf("goals: under %.0f ms to open the one-line program: %s; under %.0f ms per keystroke: %s\n",
+                kOpenGoalMs, openMs < kOpenGoalMs ? "met" : "MISSED", kKeystrokeGoalMs,
+                typing.median < kKeystrokeGoalMs ? "met" : "MISSED");
     return ok ? 0 : 2;
 }

@@ -4,6 +4,9 @@
 #pragma once
 #include "projmodel/prg/PrgParse.h"
 
+#include <string>
+#include <vector>
+
 struct PrgParseTables;
 
 const PrgParseTables& GetPrgMotionTables();
@@ -16,3 +19,8 @@ void PrgParseSystem(PrgParseContext& context);  // kinds 1 and 2
 
 // The parsers a code generator compiles with unless it is given others.
 PrgParserSet PrgLanguageParsers();
+
+// The keywords of the motion language (motion, real-time and cyclic
+// programs) or of the system program language, in upper case, as the
+// editor colours them.
+std::vector<std::string> PrgLanguageKeywords(bool system);

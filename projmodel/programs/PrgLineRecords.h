@@ -6,13 +6,15 @@
 #pragma once
 #include "platform/wintypes.h"
 #include "projmodel/prg/PrgInstrMsg.h"
+#include "viewkit/editors/IProgSubscriber.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// The largest program text the registry's text value holds.
-constexpr size_t kMaxProgramTextBytes = 65535;
+// The largest program text the registry's text value holds (the editor
+// refuses a longer text file with the same bound).
+constexpr size_t kMaxProgramTextBytes = kProgramTextMaxBytes;
 
 class PrgLineRecords {
 public:

@@ -4,6 +4,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/prg/PrgLanguageParsers.h"
 #include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3ProgramBase.h"
@@ -181,6 +182,8 @@ int ProgramPageBase::BindEditControl(UINT controlId, IViewkit* control) {
             return 0;
         }
         node->SetEditor(m_pEditor);
+        // Motion, real-time and cyclic programs are all of the motion language.
+        m_pEditor->SetLanguageWords(PrgLanguageKeywords(false));
         PutTextToEditor(TRUE);
         m_pEditor->SetRowCol(m_nSavedRow, m_nSavedColumn);
         int toolBar = 0;

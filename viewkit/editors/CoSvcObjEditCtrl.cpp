@@ -1,4 +1,5 @@
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
+#include "viewkit/editors/ProgramLexer.h"
 
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/CWinApp.h"
@@ -117,7 +118,16 @@ public:
             default: return E_NOTIMPL;
         }
     }
-    HRESULT ReloadSettings() override { return m.IsAttached() ? S_OK : E_FAIL; }
+    HRESULT ReloadSettings() override {
+        if (!m.IsAttached()) return E_FAIL;
+        m.ApplyColours();
+        return S_OK;
+    }
+    HRESULT SetLanguageWords(const std::vector<std::string>& words) override {
+        if (!m.IsAttached()) return E_FAIL;
+        m.m_lexer->SetKeywords(words);
+        return S_OK;
+    }
     HRESULT ClosePopUp() override {
         if (!m.IsAttached()) return E_FAIL;
         m.ClosePopUp();
@@ -200,6 +210,10 @@ CoSvcObjEditCtrl::CoSvcObjEditCtrl(CoSvcToolBarCtrl* frame)
     setMarkerForegroundColor(QColor(128, 128, 128), kMarkHighlight);
     setMarginWidth(0, 0);
     setMarginWidth(2, 0);
+    // Program text in the stored colour set and a fixed-width font.
+    m_lexer = new ProgramLexer(this);
+    m_lexer->SetBaseFont(QApplication::font().pointSizeF());
+    setLexer(m_lexer);
     int tab = 4;
     TqlWinRegistry().QuickRead(TqlWinRegistry::kEditorSection, "Tab size", tab);
     setTabWidth(tab > 0 ? tab : 4);
@@ -952,6 +966,14 @@ void CoSvcObjEditCtrl::_SelectWordKor3(BOOL redraw) {
     const long base = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(base + start), base + end);
     if (redraw) viewport()->update();
+}
+
+bool CoSvcObjEditCtrl::ApplyColours() { return m_lexer->SetColours(ProgramLexer::ReadColours()); }
+
+void CoSvcObjEditCtrl::focusInEvent(QFocusEvent* event) {
+    // The colour set may have changed in the settings since the editor last showed it.
+    ApplyColours();
+    QsciScintilla::focusInEvent(event);
 }
 
 bool CoSvcObjEditCtrl::event(QEvent* event) {

@@ -34,6 +34,7 @@
 
 class CoSvcToolBarCtrl;
 class CpopupWnd;
+class ProgramLexer;
 class ObjEditViewkit;
 class PrgFloatingEdit;
 class QMenu;
@@ -179,6 +180,15 @@ public:
     void MarkPrevious();
     void ClearMarks();  // bookmarks only: the red dots stay until the next refresh
     bool HasFindHistory() const { return !m_lastFind.isEmpty(); }
+    // Replaces every match of what (case ignored) as the text stands, each
+    // once, as one undo step; the number replaced.
+    int ReplaceAll(const QString& what, const QString& with);
+    // Why bytes read from a file cannot be a program text; empty when they can.
+    static std::string RefusedProgramText(const QByteArray& bytes);
+    // The colouring of the text; ApplyColours reads the stored colour set
+    // again (true when it changed).
+    ProgramLexer* Lexer() const { return m_lexer; }
+    bool ApplyColours();
     void FindNext();
     // Error mark and bookmark of a line.
     bool HasErrorMark(int line) const;
@@ -211,6 +221,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     class XProgSubscriberCls;
@@ -285,4 +296,5 @@ private:
     HINSTANCE m_module = nullptr;
     QString m_lastFind;
     bool m_guardAsking = false;
+    ProgramLexer* m_lexer = nullptr;  // a child of the editor
 };

@@ -3,6 +3,8 @@
 // the question-mark assistant and the instance choice.
 #include "corelib/TqlWinRegistry.h"
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
+
+#include <algorithm>
 #include "viewkit/editors/CoSvcToolBarCtrl.h"
 #include "viewkit/editors/PrgFloatingEdit.h"
 #include "viewkit/editors/PrgObjEditDataDlg.h"
@@ -194,14 +196,31 @@ BOOL CoSvcObjEditCtrl::_PrgObjEditDataDlg(char marker) {
         if (!_PrgObjEditDataDlgSelectChr(p, marker)) return FALSE;
         // The marker is selected.
         const long markerStart = SendScintilla(SCI_GETSELECTIONSTART);
-        const long markerEnd = SendScintilla(SCI_GETSELECTIONEND);
+        // The marker is known by its line and by how many markers precede it
+        // there: the re-check after the dialog may rewrite the line (indent,
+        // spelling of words), which moves the marker but keeps that count.
+        const long markerLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(markerStart));
+        const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(markerLine));
+        const std::string before = TextRange(lineStart, markerStart);
+        const long ordinal = std::count(before.begin(), before.end(), marker);
         std::string result;
         _PrgObjEditDataDlg(prefix, result, repeat ? TRUE : FALSE);
         QsciScintilla::setReadOnly(false);
-        // The dialog's re-check may have rewritten lines: the marker is
-        // taken where it was only when it is still there.
-        if (TextRange(markerStart, markerEnd) == std::string(1, marker))
-            SendScintilla(SCI_SETSEL, static_cast<unsigned long>(markerStart), markerEnd);
+        if (markerLine < LineCount()) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(markerLine));
+            const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(markerLine));
+            const std::string line = TextRange(start, end);
+            size_t at = std::string::npos;
+            for (long seen = -1; seen < ordinal;) {
+                at = line.find(marker, at == std::string::npos ? 0 : at + 1);
+                if (at == std::string::npos) break;
+                ++seen;
+            }
+            if (at != std::string::npos) {
+                const long pos = start + static_cast<long>(at);
+                SendScintilla(SCI_SETSEL, static_cast<unsigned long>(pos), pos + 1);
+            }
+        }
         if (result.empty()) {
             ReplaceSelection("");
             break;

@@ -145,13 +145,7 @@ BOOL CoSvcObjEditCtrl::OnCommand(UINT id) {
             if (!ok || what.isEmpty()) return TRUE;
             const QString with = QInputDialog::getText(this, tr("Replace"), tr("Replace with:"), QLineEdit::Normal,
                                                        QString(), &ok);
-            if (!ok || !findFirst(what, false, false, false, true)) return TRUE;
-            if (!GuardEdit()) return TRUE;
-            _SetUndoGroup(true);
-            do replace(with);
-            while (findNext());
-            _SetUndoGroup(false);
-            NoticeModified();
+            if (ok) ReplaceAll(what, with);
             return TRUE;
         }
         case ID_PROG_CHOOSE_INSTANCE: OnProgChooseInstance(); return TRUE;
@@ -174,6 +168,38 @@ BOOL CoSvcObjEditCtrl::OnCommand(UINT id) {
             return TRUE;
         }
     return FALSE;
+}
+
+int CoSvcObjEditCtrl::ReplaceAll(const QString& what, const QString& with) {
+    const QByteArray find = textAsBytes(what);
+    const QByteArray by = textAsBytes(with);
+    if (find.isEmpty()) return 0;
+    // Each match of the text as it stands now is replaced once: the search
+    // goes on behind the replacement, so a replacement that holds the
+    // searched text is never searched again. Case is ignored, as in Find.
+    long from = 0;
+    long to = SendScintilla(SCI_GETLENGTH);
+    int replaced = 0;
+    SendScintilla(SCI_SETSEARCHFLAGS, 0);
+    while (from <= to) {
+        SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+        SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(to));
+        const long at = SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(find.size()), find.constData());
+        if (at < 0) break;
+        const long matched = SendScintilla(SCI_GETTARGETEND) - at;
+        if (replaced == 0) {
+            if (!GuardEdit()) return 0;
+            _SetUndoGroup(true);  // the whole replace is one undo step
+        }
+        const long length = SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(by.size()), by.constData());
+        ++replaced;
+        from = at + length;
+        to += length - matched;
+    }
+    if (replaced == 0) return 0;
+    _SetUndoGroup(false);
+    NoticeModified();
+    return replaced;
 }
 
 void CoSvcObjEditCtrl::FindNext() {
@@ -233,22 +259,41 @@ bool CoSvcObjEditCtrl::AskTextFile(bool save, std::string& path) {
     return true;
 }
 
+std::string CoSvcObjEditCtrl::RefusedProgramText(const QByteArray& bytes) {
+    // A program holds no more; a longer file could only be cut on the way in.
+    if (static_cast<size_t>(bytes.size()) > kProgramTextMaxBytes)
+        return "it holds more than the " + std::to_string(kProgramTextMaxBytes) +
+               " bytes a program can hold. Nothing was read.";
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        return "it holds a NUL byte at offset " + std::to_string(nul) +
+               ", so it is not a program text. Nothing was read.";
+    return {};
+}
+
 BOOL CoSvcObjEditCtrl::_OpenNewFile() {
     std::string path;
     if (!AskTextFile(false, path)) return FALSE;
     QFile file(plat::ToQString(path));
     const bool readable = QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    // One byte past what a program holds tells a file that is too long.
+    const QByteArray bytes = readable ? file.read(static_cast<qint64>(kProgramTextMaxBytes) + 1) : QByteArray();
     if (!readable || file.error() != QFileDevice::NoError) {
         // The editor's text stays as it was.
         plat::MessageBox("The file " + path + " could not be read.", {}, MB_OK | MB_ICONERROR, 0, this);
+        return FALSE;
+    }
+    const std::string refused = RefusedProgramText(bytes);
+    if (!refused.empty()) {
+        // Nothing of the file is taken: a cut text would be saved as the program.
+        plat::MessageBox("The file " + path + " could not be opened: " + refused, {}, MB_OK | MB_ICONERROR, 0, this);
         return FALSE;
     }
     if (!GuardEdit()) return FALSE;
     m_textFilePath = path;
     _SetUndoGroup(true);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_SETTEXT, bytes.constData());
+    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     _SetUndoGroup(false);
     NoticeModified();
     viewport()->update();

@@ -6,7 +6,13 @@
 #pragma once
 #include "viewkit/IProgPublisher.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+// The largest program text a program node stores (its registry text value):
+// the editor opens no longer text file.
+inline constexpr size_t kProgramTextMaxBytes = 65535;
 
 inline constexpr GUID IID_IProgSubscriber = {0x907BAC0E, 0x9F95, 0x4752, {0x91, 0xFA, 0xD5, 0xB0, 0x51, 0x64, 0xA8, 0xCA}};
 
@@ -29,6 +35,11 @@ public:
     virtual HRESULT ReloadSettings() = 0;
     virtual HRESULT ClosePopUp() = 0;
     virtual HRESULT SetToolBarResourceId(UINT id) = 0;
+    // The keywords of the program's language, which the editor colours.
+    virtual HRESULT SetLanguageWords(const std::vector<std::string>& words) {
+        (void)words;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IProgSubscriber() = default;

@@ -260,3 +260,33 @@ TEST(ProgEditDataDlg, ChoicePartsSplitAtLineFeeds) {
     EXPECT_EQ(PrgObjEditDataDlg::GetChoicePart(list, 2, 2), "plain");
     EXPECT_THROW(PrgObjEditDataDlg::GetChoicePart(list, 3, 1), std::out_of_range);
 }
+
+// The re-check after the dialog indents the line and spells its words anew:
+// the chosen text still lands where the '?' was, not where the caret was.
+TEST(ProgEditAssist, TheChosenTextTakesThePlaceOfTheMarkWhenTheRecheckRewritesTheLine) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    p.pub.picks["Index."] = {32, {"Dist", "Vel"}};
+    p.Text("if x = 1 then\r\n");
+    p.editor->SetCaret(2, 0);
+    p.pub.onParse = [&p] {
+        std::string line;
+        for (HRESULT hr = p.sub->GetFirstLine(line); hr == S_OK; hr = p.sub->GetNextLine(line)) {
+            std::string out = line;
+            if (out.rfind("if ", 0) == 0) out.replace(0, 2, "If"), out.replace(out.find("then"), 4, "Then");
+            else if (out.rfind("Index", 0) == 0) out = "    " + out;  // indented inside the block
+            p.sub->SetTextIntoLine(out);
+        }
+    };
+    SetSwitch("EnQuestioning", 1);
+    OnNextModal([](QDialog* dlg) {
+        QListWidget* list = dlg->findChild<QListWidget*>();
+        list->setCurrentRow(1);
+        emit list->itemDoubleClicked(list->currentItem());
+    });
+    p.Type("Index.?");
+    SetSwitch("EnQuestioning", 0);
+    p.pub.onParse = nullptr;
+    // The dialog chains on to the next word; nothing follows "Vel" here.
+    EXPECT_EQ(p.Text(), "If x = 1 Then\r\n    Index.Vel.");
+}

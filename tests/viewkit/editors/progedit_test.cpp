@@ -5,8 +5,11 @@
 #include "viewkit/editors/CDlgStatusBar.h"
 #include "viewkit/editors/CDlgToolBar.h"
 #include "viewkit/editors/CpopupWnd.h"
+#include "viewkit/editors/ProgramLexer.h"
+#include "platform/settings.h"
 
 #include <QClipboard>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 
@@ -456,4 +459,177 @@ TEST(ProgEditPopUp, SizesItselfToItsText) {
     EXPECT_GT(b.height(), a.height());
     EXPECT_EQ(e.height(), fm.boundingRect("1").height() / 4);
     EXPECT_EQ(e.width(), fm.boundingRect("1").width());
+}
+
+namespace {
+
+// Answers the input dialog that asks label with text, once it shows.
+void AnswerInput(const QString& label, const QString& text) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, label, text] {
+        auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible() || dlg->labelText() != label) return;
+        timer->stop();
+        timer->deleteLater();
+        dlg->setTextValue(text);
+        dlg->accept();
+    });
+    timer->start();
+}
+
+// Replace as the user reaches it: the context menu, then the two questions.
+void ReplaceFromMenu(EditorPage& p, const QString& what, const QString& with) {
+    std::unique_ptr<QMenu> menu(p.editor->CreateContextMenu());
+    QAction* replace = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Rep&lace...") replace = a;
+    ASSERT_NE(replace, nullptr);
+    AnswerInput("Find what:", what);
+    AnswerInput("Replace with:", with);
+    replace->trigger();
+}
+
+}  // namespace
+
+// A replacement that holds the searched text replaces each match the text
+// had once and ends; one undo takes the whole replace back.
+TEST(ProgEditFind, ReplaceVisitsEachOriginalMatchOnceAndUndoesInOneStep) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    struct Case {
+        const char* what;
+        const char* with;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Axis", "AXIS", "MotorAxis.Enable = On\r\naxis = MotorAxis.Vel\r\n",
+         "MotorAXIS.Enable = On\r\nAXIS = MotorAXIS.Vel\r\n"},
+        {"Move", "MoveAbs", "Move x\r\nMove y Move z\r\n", "MoveAbs x\r\nMoveAbs y MoveAbs z\r\n"},
+        {"a", "aa", "aaa", "aaaaaa"},
+        {"end", "x", "no match here\r\n", "no match here\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.Text(c.before);
+        p.editor->setModified(false);
+        const int before = p.pub.modified;
+        ReplaceFromMenu(p, c.what, c.with);
+        EXPECT_EQ(p.Text(), c.after);
+        if (std::string(c.before) == c.after) continue;
+        EXPECT_GT(p.pub.modified, before) << "the publisher hears of the change";
+        p.editor->OnCommand(19312);  // Undo
+        EXPECT_EQ(p.Text(), c.before);
+    }
+}
+
+// A program file holding a NUL byte, or more than a program holds, is
+// refused with the file's name and the reason; the editor's text stays and
+// nothing is cut.
+TEST(ProgEditFiles, AFileHoldingANulByteOrTooMuchIsRefusedNamingFileAndReason) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "progedit_nul";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "nul.txt").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "a = 1\r\n" << '\0' << "b = 2\r\n";
+    }
+    BoxAnswers boxes;
+    p.editor->SetFileAsker([&file](QWidget*, bool, std::string& path) { return path = file, true; });
+    p.Text("kept\r\n");
+    p.editor->setModified(false);
+    EXPECT_FALSE(p.editor->_CloseAndOpenNewFile());
+    EXPECT_EQ(p.Text(), "kept\r\n");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(file), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("NUL byte at offset 7"), std::string::npos) << boxes.texts[0];
+    EXPECT_TRUE(p.editor->TextFilePath().empty()) << "a later save does not go to the refused file";
+
+    // More than a program can hold (here 4 MB on one line) is refused the
+    // same way, at once; exactly as much is read whole.
+    const std::string oneLine(4u << 20, 'x');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << oneLine;
+    boxes.texts.clear();
+    EXPECT_FALSE(p.editor->_CloseAndOpenNewFile());
+    EXPECT_EQ(p.Text(), "kept\r\n");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(file), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("more than the 65535 bytes a program can hold"), std::string::npos) << boxes.texts[0];
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << oneLine.substr(0, kProgramTextMaxBytes);
+    EXPECT_TRUE(p.editor->_CloseAndOpenNewFile());
+    EXPECT_EQ(p.Text().size(), kProgramTextMaxBytes);
+
+    // A whole text without NUL bytes, high letters included, is read whole.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "a = 1 '\xE4\xF6\r\nb = 2\r\n";
+    }
+    p.editor->setModified(false);
+    EXPECT_TRUE(p.editor->_CloseAndOpenNewFile());
+    EXPECT_EQ(p.Text(), "a = 1 '\xE4\xF6\r\nb = 2\r\n");
+    std::filesystem::remove_all(dir);
+}
+
+// The stored colour set colours keywords, comments, numbers, quoted texts
+// and labels, in a fixed-width font, and a changed set shows once the
+// editor takes the focus again.
+TEST(ProgEditColours, TheStoredColourSetColoursEachKindOfWord) {
+    // The application profile, as the program sets it up at start.
+    const std::string key = plat::RegistryKey();
+    plat::SetRegistryKey("ProgEditColoursTest");
+    struct Restore {
+        std::string key;
+        ~Restore() { plat::SetRegistryKey(key); }
+    } restore{key};
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    const char* s = TqlWinRegistry::kEditorSection;
+    ASSERT_TRUE(TqlWinRegistry().ResetSyntaxColoringRegistryValues());
+    ASSERT_EQ(p.sub->SetLanguageWords({"IF", "THEN", "ENDIF", "WAIT", "FOR"}), S_OK);
+    p.Text("Start: If x = 12 Then 'go\r\nWait For Index.1.Dist \"a b\" /* one\r\ntwo */ if\r\n");
+    p.editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    const std::string text = p.Text();
+    auto styleOf = [&](const std::string& word, size_t from = 0) {
+        const size_t at = text.find(word, from);
+        EXPECT_NE(at, std::string::npos) << word;
+        return static_cast<int>(p.editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+    };
+    struct Case {
+        const char* word;
+        int style;
+    } cases[] = {{"Start:", ProgramLexer::kLabel},   {"If", ProgramLexer::kKeyword},   {"x =", ProgramLexer::kDefault},
+                 {"12", ProgramLexer::kNumber},      {"Then", ProgramLexer::kKeyword}, {"'go", ProgramLexer::kComment},
+                 {"Wait", ProgramLexer::kKeyword},   {"Index", ProgramLexer::kDefault}, {"1.Dist", ProgramLexer::kDefault},
+                 {"\"a b\"", ProgramLexer::kString}, {"one", ProgramLexer::kComment},  {"two", ProgramLexer::kComment}};
+    for (const Case& c : cases) EXPECT_EQ(styleOf(c.word), c.style) << c.word;
+    EXPECT_EQ(styleOf("if\r", text.find("*/")), ProgramLexer::kKeyword) << "after the block comment ends";
+
+    ProgramLexer* lexer = p.editor->Lexer();
+    EXPECT_EQ(lexer->color(ProgramLexer::kComment), QColor(0, 128, 0));
+    EXPECT_EQ(lexer->color(ProgramLexer::kKeyword), QColor(0, 0, 255));
+    EXPECT_EQ(lexer->color(ProgramLexer::kString), QColor(0, 128, 64));
+    EXPECT_EQ(lexer->color(ProgramLexer::kNumber), QColor(255, 0, 0));
+    EXPECT_EQ(lexer->paper(ProgramLexer::kDefault), QColor(255, 255, 255));
+    for (int style = 0; style < ProgramLexer::kStyleCount; ++style) {
+        EXPECT_TRUE(lexer->font(style).fixedPitch()) << style;
+        EXPECT_EQ(lexer->font(style).styleHint(), QFont::Monospace) << style;
+    }
+
+    // The options change the set: the editor follows when it takes the focus.
+    plat::WriteProfileString(s, "Keyword", "128,0,128");
+    plat::WriteProfileString(s, "Background", "255,255,224");
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(p.editor, &focus);
+    EXPECT_EQ(lexer->color(ProgramLexer::kKeyword), QColor(128, 0, 128));
+    EXPECT_EQ(lexer->paper(ProgramLexer::kComment), QColor(255, 255, 224));
+    EXPECT_EQ(p.editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, ProgramLexer::kKeyword),
+              QColor(128, 0, 128).red() | (QColor(128, 0, 128).blue() << 16));
+    // A value that does not read keeps its default.
+    plat::WriteProfileString(s, "Comment", "green");
+    EXPECT_EQ(p.sub->ReloadSettings(), S_OK);
+    EXPECT_EQ(lexer->color(ProgramLexer::kComment), QColor(0, 128, 0));
+    TqlWinRegistry().ResetSyntaxColoringRegistryValues();
 }
