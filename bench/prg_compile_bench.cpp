@@ -1,6 +1,7 @@
 // Compile speed of user programs: a motion program of 10,000 lines
-// (assignments, If / Else, dwells, waits, index and home commands with their
-// options, and the comments of a long program) compiled again and again by the motion language's
+// (the I/O lines read, waited for and set, user variables and an index's
+// distance assigned and tested, If / Else, dwells, waits, index and home
+// commands, and the comments of a long program) compiled again and again by the motion language's
 // parser against a Kor-3 project's variable dictionary, as a program page
 // compiles it when it is left; prints lines per second (median, slowest,
 // fastest) and exits 2 when the median is below the goal.
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     registry.CreateSpecificInstance(index, 0x80FF, 2);
     registry.CreateSpecificInstance(home, 0x88FF, 1);
     registry.CreateSpecificInstance(capture, 0xCCFF, 1);
+    const RegistryIdType userVariables[MAX_REGISTRY_DEPTH] = {0x5032, 0, 0, 0, 0};
+    registry.CreateSpecificInstance(userVariables, 0xD0FF, 1);
+    registry.CreateSpecificInstance(userVariables, 0xD0FF, 2);
     CUApp app;
     app.Initialize(registry.GetRegistryInterface(), nullptr, nullptr, nullptr);
     ZentarVariables dictionary;
@@ -79,28 +83,30 @@ int main(int argc, char** argv) {
     ZentarPrgVariables variables(dictionary);
     variables.SetXolAdvSysMode(15, 0);
 
-    // Twenty lines, half of them comments and blank lines as a long program
-    // keeps them; 500 of them stay within the 64000 bytes of a program.
+    // Twenty lines: the module's and the drive's I/O lines read, waited for
+    // and set, a user variable counted, and the comments and blank lines a
+    // long program keeps; 500 of them stay within the 64000 bytes of a
+    // program's code.
     const char* block =
-        "' Move on when the next distance is short\n"
-        "If Index.2.Dist < 5 Then\n"
-        "  Index.2.Initiate\n"
-        "Else\n"
-        "  Home.1.Initiate\n"
+        "' Start the cycle when the part is in place\n"
+        "If ModuleInput.3 = On Then\n"
+        "  ModuleOutput.1 = On\n"
+        "  Var.1.Value = Var.1.Value + 1\n"
         "Endif\n"
-        "\n"
-        "' Halve the distance of the next move\n"
-        "Index.2.Dist = Index.2.Dist / 2\n"
-        "Dwell For Time 0.5 'seconds\n"
-        "/* settle */ Wait For Time 0.25\n"
-        "Index.2.Initiate Using Last\n"
+        "Wait For DriveInput.1\n"
+        "DriveOutput.2 = Off\n"
         "\n"
         "' ----------------------------------------------------------------\n"
-        "' The next step repeats the cycle with the distance halved, until\n"
-        "' the index reports a distance below five user units.\n"
+        "' The next step repeats the cycle: the part is taken away, the\n"
+        "' counter keeps the number of parts made since the program began,\n"
+        "' and the drive's second output tells the cell that it is ready.\n"
         "' ----------------------------------------------------------------\n"
         "\n"
         "' (end of step)\n"
+        "\n"
+        "\n"
+        "' \n"
+        "\n"
         "\n";
     BenchNode node;
     int lines = 0;

@@ -2,7 +2,8 @@
 """Builds the packed description tables from the text sources in data/.
 
 Inputs (tab-separated, '#' starts a comment line):
-  registry_ids.txt      id, text, name ('-' for none), origin
+  registry_ids.txt      id, text, name ('-' for none), origin (stated, chosen, or derived:
+                        a name reconciled with the one the program words use)
   attribute_types.txt   attribute id, name, value type
   <db>_variants.txt     index, parent, id, order key, lowest rev, highest rev,
                         mask, origin, parent.node name (for the reader of the file)
@@ -95,8 +96,8 @@ def load(datadir):
         if any(r[0] == rid for r in rids):
             raise DataError(f"{where}: registry id {c[0]} is given twice")
         name = None if c[2] == "-" else c[2]
-        if c[3] not in ("stated", "chosen"):
-            raise DataError(f"{where}: origin must be stated or chosen")
+        if c[3] not in ("stated", "chosen", "derived"):
+            raise DataError(f"{where}: origin must be stated, chosen or derived")
         rids.append((rid, c[1], name))
 
     dbs = {}

@@ -3,6 +3,7 @@
 #include "corelib/CoreInterfaceIds.h"
 #include "corelib/ICalculationObject.h"
 #include "corelib/IRegistry.h"
+#include "corelib/IKor3Variables.h"
 #include "corelib/IUnitsObject.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -11,6 +12,8 @@
 #include "viewkit/IViewkit.h"
 
 #include <QMoveEvent>
+#include <functional>
+#include <memory>
 #include <QResizeEvent>
 
 namespace prg_popups {
@@ -30,11 +33,13 @@ void Cell(IGridButton& grid, int row, int column, const std::string& text, const
 }
 
 // count points "<name>.1" … from row first down one column; the point's
-// name is also its drag text.
-void Points(IGridButton& grid, int column, int firstRow, const char* name, int count, const CellColours& c) {
+// name is also its drag text. A point the project's variables do not know
+// (a kind without such a line) is not offered: its cell stays empty.
+void Points(IGridButton& grid, int column, int firstRow, const char* name, int count, const CellColours& c,
+            const std::function<bool(const std::string&)>& known) {
     for (int i = 0; i < count; ++i) {
         const std::string text = std::string(name) + "." + std::to_string(i + 1);
-        Cell(grid, firstRow + i, column, text, text, c);
+        if (known(text)) Cell(grid, firstRow + i, column, text, text, c);
     }
 }
 
@@ -146,13 +151,35 @@ int PrgPopUpGrid::SubRoutineFirstChangeMapping(IViewkit* control) {
 PrgPopUpIO::PrgPopUpIO(const QRect& defaultRect, QWidget* parent)
     : PrgPopUpGrid(kDialog, kGridControl, "PrgPopUpIO", defaultRect, parent) {}
 
+std::function<bool(const std::string&)> PrgPopUpIO::KnownWords() const {
+    UAppNodeBase* node = GetOwnerNode();
+    CUApp* uapp = node ? node->GetUApp() : nullptr;
+    IRegistry* registry = uapp ? uapp->GetIRegistry() : nullptr;
+    IKor3Variables* vars = nullptr;
+    // Without the project's variables every point is offered.
+    if (!registry || FAILED(registry->GetZentarVariables(&vars)) || !vars) return [](const std::string&) { return true; };
+    std::shared_ptr<IKor3Variables> held(vars, [](IKor3Variables* v) { v->Release(); });
+    // The word must name a line the project has, not only the kind of line
+    // (the placeholder that a kind without such lines still describes).
+    return [held](const std::string& word) {
+        int handle = 0;
+        if (held->GetVarHandle(word.c_str(), static_cast<int>(word.size()), handle) != S_OK || handle == 0) return false;
+        RegistryIdType address[5] = {};
+        if (held->GetVarHandleRegAddr(handle, address, 5) != S_OK) return false;
+        for (RegistryIdType id : address)
+            if ((id & 0x8000) && (id & 0xFF) == 0xFF) return false;
+        return true;
+    };
+}
+
 PrgPopUpIO_VyxP::PrgPopUpIO_VyxP(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50), QPoint(299, 399)), parent) {}
 
 void PrgPopUpIO_VyxP::FillGrid(IGridButton& grid) {
     namespace pp = prg_popups;
     grid.SetLabelCount(2);
-    pp::Points(grid, 0, 0, "DriveInput", 15, pp::kInput);
-    pp::Points(grid, 1, 0, "DriveOutput", 8, pp::kOutput);
+    const auto known = KnownWords();
+    pp::Points(grid, 0, 0, "DriveInput", 15, pp::kInput, known);
+    pp::Points(grid, 1, 0, "DriveOutput", 8, pp::kOutput, known);
     pp::OnOff(grid, 15);
 }
 
@@ -161,10 +188,11 @@ PrgPopUpIO_Kor::PrgPopUpIO_Kor(QWidget* parent) : PrgPopUpIO(QRect(QPoint(50, 50
 void PrgPopUpIO_Kor::FillGrid(IGridButton& grid) {
     namespace pp = prg_popups;
     grid.SetLabelCount(2);
-    pp::Points(grid, 0, 0, "ModuleInput", 8, pp::kInput);
-    pp::Points(grid, 0, 8, "DriveInput", 4, pp::kInput);
-    pp::Points(grid, 1, 0, "ModuleOutput", 4, pp::kOutput);
-    pp::Points(grid, 1, 8, "DriveOutput", 3, pp::kOutput);
+    const auto known = KnownWords();
+    pp::Points(grid, 0, 0, "ModuleInput", 8, pp::kInput, known);
+    pp::Points(grid, 0, 8, "DriveInput", 4, pp::kInput, known);
+    pp::Points(grid, 1, 0, "ModuleOutput", 4, pp::kOutput, known);
+    pp::Points(grid, 1, 8, "DriveOutput", 3, pp::kOutput, known);
     pp::OnOff(grid, 12);
 }
 

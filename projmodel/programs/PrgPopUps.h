@@ -6,6 +6,8 @@
 // programmable drive, one for the motion modules) plus "= On" and "= Off";
 // PrgPopUpOpr the operators, the functions and the device's Boolean texts.
 #pragma once
+#include <functional>
+#include <string>
 #include "viewkit/tqlSoftViewDialog.h"
 
 #include <string>
@@ -78,6 +80,8 @@ public:
 
 protected:
     PrgPopUpIO(const QRect& defaultRect, QWidget* parent);
+    // Whether the project's variables know a point's word.
+    std::function<bool(const std::string&)> KnownWords() const;
 };
 
 // The programmable drive: 15 drive inputs, 8 drive outputs.

@@ -96,7 +96,7 @@ TEST(CalcIo, PlaceholderInstancesAreRemoved) {
     for (short n : {0, 1}) ASSERT_EQ(module->CreateSpecificInstance(Addr{0x5008}, 0x8CFF, n), S_OK);
     ASSERT_EQ(module->_InvokeAllCalcs(FALSE), S_OK);
     // Instance 0 goes; the module's eight lines stay.
-    EXPECT_EQ(Numbers(*module, "Input"), (std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Numbers(*module, "ModuleInput"), (std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7, 8}));
 
     auto option = MakeRegistry(REG_XOL4, 28);
     for (short n = 0; n < 7; ++n) ASSERT_EQ(option->CreateSpecificInstance(Addr{0x5041, 0x5157}, 0x81FF, n), S_OK);

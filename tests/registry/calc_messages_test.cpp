@@ -51,7 +51,7 @@ TEST(CalcMessages, ExplicitMessageResolvesItsParameter) {
     ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x5008}, 0x8CFF, 0), S_OK);
     const Addr name{0x506F, 0x5168, 0x8E00, 0x2F14};
     const std::string axisName = TextByName(*reg, "MotorAxis.Name", ATTR_cvxUserAddr);
-    const std::string input0 = TextByName(*reg, "Input.0.DebouncedBitIn", ATTR_cvxUserAddr);
+    const std::string input0 = TextByName(*reg, "ModuleInput.0.DebouncedBitIn", ATTR_cvxUserAddr);
     ASSERT_NE(input0.find(".0"), std::string::npos) << input0;
     std::string input2 = input0, input9 = input0;
     input2.replace(input2.find(".0"), 2, ".2");
@@ -65,9 +65,9 @@ TEST(CalcMessages, ExplicitMessageResolvesItsParameter) {
         {100, 1, 5, 0, axisName, 0},
         {100, 1, 2, 0, "Parameter: No explicit definition", 0},
         {1, 1, 1, 0, "Parameter: Not supported", 0},  // its parameter is not known here
-        {114, 3, 1, 0, input2, 4},
-        {114, 10, 1, 1, input9 + " - doesn't exist", 4},
-        {114, 1, 1, 1, input0, 4},
+        {114, 3, 1, 0, input2, 2},  // a line's state is a Boolean
+        {114, 10, 1, 1, input9 + " - doesn't exist", 2},
+        {114, 1, 1, 1, input0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cls) + "/" + std::to_string(c.instance) + "/" + std::to_string(c.attribute));

@@ -164,8 +164,8 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         const char* firstName;
         const char* lastItem;  // the last row's line
     };
-    const Case cases[] = {{FindIn<UApp3Input>(uapp.GetUappRoot()), 12, "Input 1", "Input.8.Name"},
-                          {FindIn<UApp3Output>(uapp.GetUappRoot()), 7, "Output 1", "Output.4.Name"}};
+    const Case cases[] = {{FindIn<UApp3Input>(uapp.GetUappRoot()), 12, "Input 1", "ModuleInput.8.Name"},
+                          {FindIn<UApp3Output>(uapp.GetUappRoot()), 7, "Output 1", "ModuleOutput.4.Name"}};
     for (const Case& c : cases) {
         ASSERT_NE(c.node, nullptr);
         ASSERT_TRUE(Show(c.node));
@@ -201,15 +201,16 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
     }
 }
 
-// The module family's kinds have the drive's and the module's lines; the
-// other families served by the same pages have lines of other counts, which
-// their description does not give.
-TEST_F(IoPages, OnlyTheModuleFamilysKindsHaveTheirDigitalLines) {
+// The module family's kinds have the drive's and the module's lines, the
+// Vyx-P drives the drive lines their programs' picker offers; the other
+// families served by the same pages have lines of other counts, which their
+// description does not give.
+TEST_F(IoPages, OnlyTheModuleFamilysKindsAndTheVyxPDrivesHaveTheirDigitalLines) {
     struct Case {
         RegTypeEnum type;
         size_t driveInputs, moduleInputs, driveOutputs, moduleOutputs;
     };
-    const Case cases[] = {{REG_KOR3, 4, 8, 3, 4}, {REG_KOR4EIP, 4, 8, 3, 4}, {REG_VYXP, 0, 0, 0, 0}, {REG_XOL4, 0, 0, 0, 0}};
+    const Case cases[] = {{REG_KOR3, 4, 8, 3, 4}, {REG_KOR4EIP, 4, 8, 3, 4}, {REG_VYXP, 15, 0, 8, 0}, {REG_XOL4, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type);
         auto registry = MakeRegistry(c.type, 28);

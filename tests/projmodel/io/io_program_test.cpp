@@ -32,14 +32,14 @@ using uapptest::FindIn;
 constexpr RegistryIdType kDriveInput1[5] = {0x5020, 0x8C01, 0, 0, 0};
 constexpr RegistryIdType kModuleOutput2[5] = {0x5009, 0x9002, 0, 0, 0};
 
-// What the drive reports of its lines: the debounced state of each input
-// (32-bit) and the state of each output (16-bit). Drive input 1 and module
-// output 2 are on, every other line is off.
+// What the drive reports of its lines: the state of each line, a 16-bit
+// Boolean (the debounced state of an input, the state of an output). Drive
+// input 1 and module output 2 are on, every other line is off.
 void DriveLineStates(SimDevice& sim) {
     struct Lines {
         int object, kind, count, item, bytes;
     };
-    for (const Lines& l : {Lines{0x5020, 0x8C, 4, 0x2529, 4}, Lines{0x5008, 0x8C, 8, 0x2529, 4},
+    for (const Lines& l : {Lines{0x5020, 0x8C, 4, 0x2529, 2}, Lines{0x5008, 0x8C, 8, 0x2529, 2},
                            Lines{0x5105, 0x90, 3, 0x25E0, 2}, Lines{0x5009, 0x90, 4, 0x25E0, 2}})
         for (int n = 1; n <= l.count; ++n) {
             const bool on = (l.object == 0x5020 && n == 1) || (l.object == 0x5009 && n == 2);

@@ -1,0 +1,205 @@
+// Every I/O word a program page offers compiles in a motion program of a new
+// project, in every kind of device that has programs: the texts the I/O
+// picker inserts, the I/O leaves of the program-function drag tree with
+// instance 1 filled in, and the word choices the editor offers after an I/O
+// object. A word the kind's variables do not know is not offered.
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/DragTreeTables.h"
+#include "projmodel/programs/PrgPopUps.h"
+#include "projmodel/programs/PrgWndCtrl.h"
+#include "projmodel/programs/UApp3Program.h"
+#include "projmodel/programs/UApp3Programs.h"
+#include "registry/CoRegistry.h"
+#include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/programs/DragFixture.h"
+#include "tests/registry/RegistryFixture.h"
+#include "viewkit/CoSvcGrdBtnCtrl.h"
+#include "viewkit/IProgPublisher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Kind {
+    RegTypeEnum type;
+    int rev;
+    // The lines the kind has: what its picker offers.
+    std::vector<std::string> inputs, outputs;
+};
+
+std::vector<std::string> Lines(const char* object, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back(std::string(object) + "." + std::to_string(i));
+    return out;
+}
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> kKorInputs = Join(Lines("ModuleInput", 8), Lines("DriveInput", 4));
+const std::vector<std::string> kKorOutputs = Join(Lines("ModuleOutput", 4), Lines("DriveOutput", 3));
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
+    return "type" + std::to_string(info.param.type) + "_rev" + std::to_string(info.param.rev);
+}
+
+class ProgramIoWords : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        vkt::TestHome();
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+        reg = MakeRegistry(GetParam().type, GetParam().rev);
+        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
+        programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
+        ASSERT_TRUE(programs->AddProgram());
+        program = dynamic_cast<UApp3Program*>(programs->Instances().back());
+        ASSERT_NE(program, nullptr);
+    }
+    void TearDown() override {
+        programs.reset();
+        uapp.ShutDown();
+    }
+    // The drag texts of the I/O picker's cells, as the user's drags insert them.
+    std::vector<std::string> PickerTexts() {
+        std::vector<std::string> texts;
+        if (program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker) != 1) return texts;
+        PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindIO);
+        auto* popup = proxy ? dynamic_cast<PrgPopUpGrid*>(proxy->GetPopUp()) : nullptr;
+        CSoftView* view = popup ? popup->View() : nullptr;
+        for (size_t i = 0; view && i < view->GetControlCount(); ++i)
+            if (auto* grid = dynamic_cast<CoSvcGrdBtnCtrl*>(view->GetControlObject(i)))
+                for (WORD column = 0; column < 2; ++column)
+                    for (WORD row = 0; row < grid->RowCount(); ++row)
+                        if (const CoSvcGrdBtnCtrl::Cell* cell = grid->FindCell(row, column))
+                            texts.push_back(cell->dragText.empty() ? cell->text : cell->dragText);
+        return texts;
+    }
+    // Compiles text as the program's text; the messages of the lines that failed.
+    std::string Compile(const std::string& text) {
+        program->SetText(text);
+        if (program->Compile() == 1 && program->IsValid()) return "";
+        std::string messages;
+        IProgPublisher* pub = program->GetProgPublisher();
+        for (int line = 1;; ++line) {
+            BOOL error = 0;
+            if (pub->GetLineError(line, &error) != S_OK) break;
+            std::string message;
+            if (error && pub->GetLineErrorText(line, message) == S_OK) messages += std::to_string(line) + ": " + message + "\n";
+        }
+        return messages.empty() ? "did not compile" : messages;
+    }
+
+    uapptest::ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    std::unique_ptr<CoRegistry> reg;
+    CUAppKor3 uapp;
+    std::unique_ptr<UApp3Programs> programs;
+    UApp3Program* program = nullptr;
+};
+
+// An input is read as a state ("If ... = On") and waited for as an event;
+// an output is set as the picker's " = On" / " = Off" say.
+std::string Statements(const std::string& word, bool input) {
+    if (input) return "If " + word + " = On Then\r\n  Wait For " + word + "\r\nEndif\r\n";
+    return word + " = On\r\n" + word + " = Off\r\n";
+}
+
+bool IsInput(const std::string& word) { return word.find("Input") != std::string::npos; }
+
+// A word as a program uses it: a line ("DriveInput.1") as the picker means
+// it; any other word (a line's member, the map of all lines) read in a test.
+std::string Use(const std::string& word) {
+    const size_t dot = word.find('.');
+    const bool line = dot != std::string::npos && word.find('.', dot + 1) == std::string::npos &&
+                      std::isdigit(static_cast<unsigned char>(word[dot + 1]));
+    return line ? Statements(word, IsInput(word)) : "If " + word + " = " + word + " Then\r\nEndif\r\n";
+}
+
+}  // namespace
+
+TEST_P(ProgramIoWords, ThePickersPointsAreTheKindsLinesAndEachCompilesAsThePickerMeansIt) {
+    const Kind& kind = GetParam();
+    const std::vector<std::string> texts = PickerTexts();
+    std::vector<std::string> points, operators;
+    for (const std::string& t : texts) (t[0] == ' ' ? operators : points).push_back(t);
+    EXPECT_EQ(operators, (std::vector<std::string>{" = On", " = Off"}));
+    const std::vector<std::string> lines = Join(kind.inputs, kind.outputs);
+    EXPECT_EQ(std::set<std::string>(points.begin(), points.end()), std::set<std::string>(lines.begin(), lines.end()));
+    std::string text;
+    for (const std::string& point : points)
+        text += IsInput(point) ? Statements(point, true) : point + operators[0] + "\r\n" + point + operators[1] + "\r\n";
+    EXPECT_EQ(Compile(text), "") << text;
+}
+
+TEST_P(ProgramIoWords, TheDragTreesIoLeavesWithInstanceOneCompile) {
+    const Kind& kind = GetParam();
+    DragTree tree(uapp.GetVariables(), ProgramTreeItemsSystem, USER_LEVEL_SYSTEM);
+    ASSERT_NE(tree.top, nullptr);
+    std::set<std::string> words;
+    DragTree::Walk(tree.top, [&](DragDataNode* n) {
+        std::string drag;
+        if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || drag.empty() || drag[0] == '\n') return;
+        const std::string object = drag.substr(0, drag.find('.'));
+        if (object != "ModuleInput" && object != "ModuleOutput" && object != "DriveInput" && object != "DriveOutput")
+            return;
+        const size_t field = drag.find('#');
+        if (field != std::string::npos) drag.replace(field, 1, "1");
+        words.insert(drag);
+    });
+    std::string text;
+    for (const std::string& word : words) text += Use(word);
+    // The leaves of the lines the kind has are there; no other line is offered.
+    for (const std::string& line : Join(kind.inputs, kind.outputs)) {
+        const std::string one = line.substr(0, line.find('.')) + ".1";
+        EXPECT_TRUE(words.count(one)) << one;
+    }
+    for (const std::string& word : words)
+        EXPECT_TRUE(uapp.GetVariables().GetVarHandle(word.c_str(), static_cast<int>(word.size())) > 0) << word;
+    if (!text.empty()) EXPECT_EQ(Compile(text), "") << text;
+}
+
+TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
+    const Kind& kind = GetParam();
+    IProgPublisher* pub = program->GetProgPublisher();
+    std::string text;
+    for (const char* object : {"ModuleInput", "ModuleOutput", "DriveInput", "DriveOutput"}) {
+        int mode = 0, type = 0, found = 0;
+        std::string prompt;
+        std::vector<std::string> names;
+        const HRESULT hr = pub->GetPickList(object, &mode, &type, prompt, &names, &found);
+        std::set<std::string> lines, offered;
+        for (const std::string& l : Join(kind.inputs, kind.outputs))
+            if (l.rfind(std::string(object) + ".", 0) == 0) lines.insert(l);
+        if (!lines.empty()) ASSERT_EQ(hr, S_OK) << object;
+        for (const std::string& name : names) {
+            // A choice is a line's number with its name after a line feed,
+            // or a word of the object's own.
+            const std::string word = std::string(object) + "." + name.substr(0, name.find('\n'));
+            text += Use(word);
+            if (std::isdigit(static_cast<unsigned char>(name[0]))) offered.insert(word);
+        }
+        EXPECT_EQ(offered, lines) << object;
+    }
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(Compile(text), "") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProgramIoWords,
+    ::testing::Values(Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 30, kKorInputs, kKorOutputs},
+                      Kind{REG_KOR3, 33, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 36, kKorInputs, kKorOutputs},
+                      Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
+                      Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
+                      Kind{REG_XOL4, 28, {}, {}}),
+    KindName);
