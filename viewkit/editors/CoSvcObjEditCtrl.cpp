@@ -159,12 +159,17 @@ HRESULT CoSvcObjEditCtrl::XProgSubscriberCls::SetTextIntoLine(std::string& text)
     const long end = start + m.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line0));
     if (m.TextRange(start, end) == text) return S_OK;
     const bool caretHere = m.CaretLine() == m.m_lineIterator;
+    const long caret = m.Position();
     const bool readOnly = m.isReadOnly();
     m.QsciScintilla::setReadOnly(false);
     m.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
     m.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.c_str());
     m.QsciScintilla::setReadOnly(readOnly);
     if (caretHere) m.SetCaret(m.m_lineIterator, 0);
+    // A caret behind the line (at the start of the next line, where Enter
+    // left it) stays there: the surface would keep it where the old line
+    // began, and the next keys would land before the rewritten line.
+    else if (caret >= end) m.SetPosition(caret + static_cast<long>(text.size()) - (end - start));
     m.viewport()->update();
     return S_OK;
 }

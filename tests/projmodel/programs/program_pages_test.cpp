@@ -33,6 +33,8 @@
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace uapptest;
@@ -113,6 +115,27 @@ protected:
     size_t seen = 0;
 };
 
+namespace {
+
+// A program's line messages, one line each.
+std::string Messages(UApp3ProgramBase& program) {
+    std::string all;
+    for (const auto& r : program.Lines().Records())
+        if (!r.message.empty()) all += std::to_string(r.line) + ": " + r.message + "\n";
+    return all;
+}
+
+// The 16-bit words of program code, high byte first.
+std::vector<uint16_t> CodeWords(const std::string& code) {
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i + 1 < code.size(); i += 2)
+        words.push_back(static_cast<uint16_t>(static_cast<unsigned char>(code[i]) << 8 |
+                                              static_cast<unsigned char>(code[i + 1])));
+    return words;
+}
+
+}  // namespace
+
 // The page's editor holds the program's text; what is typed there is
 // compiled into the registry when the page is left, and the caret is where
 // it was when the page shows again.
@@ -130,7 +153,8 @@ TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLe
 
     editor->setFocus();
     editor->setCursorPosition(1, 0);
-    for (const char* line : {"Label1:", "Wait For Time 2", "GoTo Label1:"}) {
+    for (const char* line : {"Label1:", "Wait For Time 2", "If ModuleInput.1 = On Then", "ModuleOutput.2 = On",
+                             "Endif", "Wait For DriveInput.1", "GoTo Label1:"}) {
         QTest::keyClicks(editor, line);
         QTest::keyClick(editor, Qt::Key_Return);
     }
@@ -144,14 +168,14 @@ TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLe
     const std::string stored = Item(*second, UApp3ProgramBase::kItemCabinet);
     EXPECT_NE(stored.find("Wait For Time 2"), std::string::npos) << stored;
     EXPECT_EQ(second->GetText(), stored);
-    EXPECT_EQ(second->IsValid(), 1) << [&] {
-        std::string all;
-        for (const auto& r : second->Lines().Records()) all += std::to_string(r.line) + ": " + r.message + "\n";
-        return all;
-    }();
+    EXPECT_EQ(second->IsValid(), 1) << Messages(*second);
     const std::string code = Item(*second, UApp3ProgramBase::kItemCode);
     ASSERT_GE(code.size(), 4u);
     EXPECT_EQ(code.substr(code.size() - 2), std::string("\0\x38", 2));
+    // The code names the lines the program reads, waits for and sets.
+    const std::vector<uint16_t> words = CodeWords(code);
+    for (uint16_t id : {0x5008, 0x8C01, 0x5009, 0x9002, 0x5020})
+        EXPECT_NE(std::find(words.begin(), words.end(), id), words.end()) << std::hex << id;
 
     ASSERT_TRUE(Show(second));
     ASSERT_NE(EditorWidget(), nullptr);
@@ -395,15 +419,22 @@ TEST_F(ProgramRtPages, TheDescriptionFollowsTheKindAndTheInstance) {
 }
 
 // What is typed on a cyclic program's page is compiled as a cyclic
-// program when the page is left.
+// program when the page is left: the drive's I/O lines read and set, into
+// code that names them.
 TEST_F(ProgramRtPages, TheCyclicProgramTypedOnItsPageIsCompiledWhenLeft) {
     ASSERT_TRUE(Show(cyclic[0]));
     QsciScintilla* editor = EditorWidget();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
-    QTest::keyClicks(editor, "Wait For Time 3");
+    for (const char* line : {"If DriveInput.2 = On Then", "DriveOutput.3 = On", "Else", "DriveOutput.3 = Off", "Endif"}) {
+        QTest::keyClicks(editor, line);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
     ASSERT_TRUE(Show(cyclic[1]));
     auto* program = dynamic_cast<UApp3ProgramBase*>(cyclic[0]);
-    EXPECT_EQ(Item(*program, UApp3ProgramBase::kItemCabinet).rfind("Wait For Time 3", 0), 0u);
-    EXPECT_GE(Item(*program, UApp3ProgramBase::kItemCode).size(), 2u);
+    EXPECT_EQ(Item(*program, UApp3ProgramBase::kItemCabinet).rfind("If DriveInput.2 = On Then", 0), 0u);
+    EXPECT_EQ(program->IsValid(), 1) << Messages(*program) << Item(*program, UApp3ProgramBase::kItemCabinet);
+    const std::vector<uint16_t> words = CodeWords(Item(*program, UApp3ProgramBase::kItemCode));
+    for (uint16_t id : {0x5020, 0x8C02, 0x5105, 0x9003})
+        EXPECT_NE(std::find(words.begin(), words.end(), id), words.end()) << std::hex << id;
 }

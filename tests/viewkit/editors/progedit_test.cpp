@@ -633,3 +633,26 @@ TEST(ProgEditColours, TheStoredColourSetColoursEachKindOfWord) {
     EXPECT_EQ(lexer->color(ProgramLexer::kComment), QColor(0, 128, 0));
     TqlWinRegistry().ResetSyntaxColoringRegistryValues();
 }
+
+// The re-check after Enter indents the line just typed: the caret stays on
+// the new line, so what is typed next follows in order.
+TEST(ProgEditPage, TypingGoesOnBehindALineTheRecheckIndents) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    p.Text("");
+    p.pub.onParse = [&p] {
+        std::string line;
+        for (HRESULT hr = p.sub->GetFirstLine(line); hr == S_OK; hr = p.sub->GetNextLine(line)) {
+            if (line.rfind("a", 0) != 0 && line.rfind("b", 0) != 0) continue;
+            std::string out = "  " + line;
+            p.sub->SetTextIntoLine(out);
+        }
+    };
+    p.editor->setFocus();
+    for (const char* line : {"If x Then", "a = 1", "b = 2", "Endif"}) {
+        p.Type(line);
+        p.Key(Qt::Key_Return);
+    }
+    p.pub.onParse = nullptr;
+    EXPECT_EQ(p.Text(), "If x Then\r\n  a = 1\r\n  b = 2\r\nEndif\r\n");
+}
