@@ -12,11 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
