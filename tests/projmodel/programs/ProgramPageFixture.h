@@ -33,6 +33,33 @@ inline std::unique_ptr<CoRegistry> KorProject() {
     return MakeRegistry(REG_KOR3, 28);
 }
 
+// A new project of a kind with one motion program added, its pages in the
+// family's resource module; Close shuts it down.
+struct ProjectWithProgram {
+    void Open(RegTypeEnum type, int rev) {
+        vkt::TestHome();
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+        reg = MakeRegistry(type, rev);
+        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
+        programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
+        ASSERT_TRUE(programs->AddProgram());
+        program = dynamic_cast<UApp3Program*>(programs->Instances().back());
+        ASSERT_NE(program, nullptr);
+    }
+    void Close() {
+        programs.reset();
+        uapp.ShutDown();
+    }
+
+    uapptest::ProjectView pv;
+    plat::ScopedMessageBoxAnswer boxes{IDYES};
+    std::unique_ptr<CoRegistry> reg;
+    CUAppKor3 uapp;
+    std::unique_ptr<UApp3Programs> programs;
+    UApp3Program* program = nullptr;
+};
+
 // In the program: a Kor-3 project's program page shows the editor; its tool
 // bar's picker and tree commands open the pop-ups, and what is dragged from
 // them lands in the program's text.

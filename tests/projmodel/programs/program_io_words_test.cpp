@@ -13,6 +13,7 @@
 #include "projmodel/programs/UApp3Programs.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
+#include "tests/projmodel/programs/ProgramPageFixture.h"
 #include "tests/projmodel/programs/DragFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
@@ -53,23 +54,10 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
     return "type" + std::to_string(info.param.type) + "_rev" + std::to_string(info.param.rev);
 }
 
-class ProgramIoWords : public ::testing::TestWithParam<Kind> {
+class ProgramIoWords : public ::testing::TestWithParam<Kind>, protected prgtest::ProjectWithProgram {
 protected:
-    void SetUp() override {
-        vkt::TestHome();
-        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
-        TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-        reg = MakeRegistry(GetParam().type, GetParam().rev);
-        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
-        programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
-        ASSERT_TRUE(programs->AddProgram());
-        program = dynamic_cast<UApp3Program*>(programs->Instances().back());
-        ASSERT_NE(program, nullptr);
-    }
-    void TearDown() override {
-        programs.reset();
-        uapp.ShutDown();
-    }
+    void SetUp() override { Open(GetParam().type, GetParam().rev); }
+    void TearDown() override { Close(); }
     // The drag texts of the I/O picker's cells, as the user's drags insert them.
     std::vector<std::string> PickerTexts() {
         std::vector<std::string> texts;
@@ -99,13 +87,6 @@ protected:
         }
         return messages.empty() ? "did not compile" : messages;
     }
-
-    uapptest::ProjectView pv;
-    plat::ScopedMessageBoxAnswer boxes{IDYES};
-    std::unique_ptr<CoRegistry> reg;
-    CUAppKor3 uapp;
-    std::unique_ptr<UApp3Programs> programs;
-    UApp3Program* program = nullptr;
 };
 
 // An input is read as a state ("If ... = On") and waited for as an event;

@@ -179,20 +179,10 @@ using prgtest::KorProject;
 
 // A Kor-3 project with one motion program, its pages in the family's
 // resource module.
-class ProgramPickers : public ::testing::Test {
+class ProgramPickers : public ::testing::Test, protected prgtest::ProjectWithProgram {
 protected:
-    void SetUp() override {
-        reg = KorProject();
-        ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
-        programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
-        ASSERT_TRUE(programs->AddProgram());
-        program = dynamic_cast<UApp3Program*>(programs->Instances().back());
-        ASSERT_NE(program, nullptr);
-    }
-    void TearDown() override {
-        programs.reset();
-        uapp.ShutDown();
-    }
+    void SetUp() override { Open(REG_KOR3, 28); }
+    void TearDown() override { Close(); }
     PrgPopUpGrid* Picker(int kind) {
         PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(kind);
         return proxy ? dynamic_cast<PrgPopUpGrid*>(proxy->GetPopUp()) : nullptr;
@@ -210,12 +200,6 @@ protected:
         }
     }
 
-    uapptest::ProjectView pv;
-    plat::ScopedMessageBoxAnswer boxes{IDYES};
-    std::unique_ptr<CoRegistry> reg;
-    CUAppKor3 uapp;
-    std::unique_ptr<UApp3Programs> programs;
-    UApp3Program* program = nullptr;
 };
 
 TEST_F(ProgramPickers, TheIoPickerOffersTheModulesPointsAndOnOff) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ struct EditorPage {
         QTest::keyClicks(editor, keys);
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(editor, key, mods); }
+    // Each parse rewrites every line as rewrite says, as a node's auto-format does.
+    void RewriteOnParse(std::function<std::string(const std::string&)> rewrite) {
+        pub.onParse = [this, rewrite] {
+            std::string line;
+            for (HRESULT hr = sub->GetFirstLine(line); hr == S_OK; hr = sub->GetNextLine(line)) {
+                std::string out = rewrite(line);
+                if (out != line) sub->SetTextIntoLine(out);
+            }
+        };
+    }
 
     vkt::SoftPage page;
     bool shown = false;

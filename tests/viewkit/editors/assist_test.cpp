@@ -269,15 +269,12 @@ TEST(ProgEditAssist, TheChosenTextTakesThePlaceOfTheMarkWhenTheRecheckRewritesTh
     p.pub.picks["Index."] = {32, {"Dist", "Vel"}};
     p.Text("if x = 1 then\r\n");
     p.editor->SetCaret(2, 0);
-    p.pub.onParse = [&p] {
-        std::string line;
-        for (HRESULT hr = p.sub->GetFirstLine(line); hr == S_OK; hr = p.sub->GetNextLine(line)) {
-            std::string out = line;
-            if (out.rfind("if ", 0) == 0) out.replace(0, 2, "If"), out.replace(out.find("then"), 4, "Then");
-            else if (out.rfind("Index", 0) == 0) out = "    " + out;  // indented inside the block
-            p.sub->SetTextIntoLine(out);
-        }
-    };
+    p.RewriteOnParse([](const std::string& line) {
+        std::string out = line;
+        if (out.rfind("if ", 0) == 0) out.replace(0, 2, "If"), out.replace(out.find("then"), 4, "Then");
+        else if (out.rfind("Index", 0) == 0) out = "    " + out;  // indented inside the block
+        return out;
+    });
     SetSwitch("EnQuestioning", 1);
     OnNextModal([](QDialog* dlg) {
         QListWidget* list = dlg->findChild<QListWidget*>();

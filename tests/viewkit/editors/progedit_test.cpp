@@ -27,6 +27,14 @@ std::string Lines(int n) {
     return s;
 }
 
+// An empty folder of the temporary folder, made anew.
+std::filesystem::path FreshFolder(const char* name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -92,13 +100,7 @@ TEST(ProgEditPage, AParseRewriteIsOneUndoStep) {
     EditorPage p;
     ASSERT_TRUE(p.Ready());
     p.Text("a\r\nb\r\n");
-    p.pub.onParse = [&p] {
-        std::string line;
-        for (HRESULT hr = p.sub->GetFirstLine(line); hr == S_OK; hr = p.sub->GetNextLine(line)) {
-            std::string out = "  " + line;
-            p.sub->SetTextIntoLine(out);
-        }
-    };
+    p.RewriteOnParse([](const std::string& line) { return "  " + line; });
     p.editor->RefreshAll(TRUE);
     EXPECT_EQ(p.Text(), "  a\r\n  b\r\n");
     p.pub.onParse = nullptr;
@@ -389,9 +391,7 @@ TEST(ProgEditOptions, TogglesAreStoredAndFileEntriesNeedSystemLevel) {
 TEST(ProgEditFiles, SaveAndOpenRoundTripAndFailuresLeaveEverythingWhole) {
     EditorPage p;
     ASSERT_TRUE(p.Ready());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "progedit_files";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshFolder("progedit_files");
     const std::string file = (dir / "prog.txt").string();
     BoxAnswers boxes;
     std::string asked = file;
@@ -529,9 +529,7 @@ TEST(ProgEditFind, ReplaceVisitsEachOriginalMatchOnceAndUndoesInOneStep) {
 TEST(ProgEditFiles, AFileHoldingANulByteOrTooMuchIsRefusedNamingFileAndReason) {
     EditorPage p;
     ASSERT_TRUE(p.Ready());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "progedit_nul";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshFolder("progedit_nul");
     const std::string file = (dir / "nul.txt").string();
     {
         std::ofstream out(file, std::ios::binary);
@@ -640,14 +638,9 @@ TEST(ProgEditPage, TypingGoesOnBehindALineTheRecheckIndents) {
     EditorPage p;
     ASSERT_TRUE(p.Ready());
     p.Text("");
-    p.pub.onParse = [&p] {
-        std::string line;
-        for (HRESULT hr = p.sub->GetFirstLine(line); hr == S_OK; hr = p.sub->GetNextLine(line)) {
-            if (line.rfind("a", 0) != 0 && line.rfind("b", 0) != 0) continue;
-            std::string out = "  " + line;
-            p.sub->SetTextIntoLine(out);
-        }
-    };
+    p.RewriteOnParse([](const std::string& line) {
+        return line.rfind("a", 0) == 0 || line.rfind("b", 0) == 0 ? "  " + line : line;
+    });
     p.editor->setFocus();
     for (const char* line : {"If x Then", "a = 1", "b = 2", "Endif"}) {
         p.Type(line);
