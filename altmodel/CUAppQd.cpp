@@ -199,6 +199,9 @@ int CUAppQd::_FaultDialog() {
 
 int CUAppQd::OnCommand(UINT id) {
     if (!GetUappCurrent() && !GetUappRoot()) return 0;
+    // In secure mode the user's commands are refused, the fault commands
+    // too; the dialog the drive asks for still comes.
+    if (IsModeSecure() && id != kCmdFaultDialog) return 0;
     switch (id) {
     case kCmdViewFaults:
     case kCmdViewErrors:

@@ -346,6 +346,11 @@ void CUApp::_ShutdownCom() {
     // The snapshot forgets the registry with the container: a hook called
     // after the shutdown finds none and does nothing.
     if (m_pNvm) m_pNvm->SetRegistryPointer(nullptr);
+    // A transfer hold the container still has goes with it.
+    for (IRegistry** held : {&m_pDownloadHold, &m_pUploadHold}) {
+        if (*held) (*held)->SuspendPolling(0, "ShutDown");
+        *held = nullptr;
+    }
     if (m_pRegistry) m_pRegistry->Release();
     m_pRegistry = nullptr;
     m_bInitialized = 0;

@@ -327,6 +327,10 @@ private:
     int m_bEthernetAvailable = 1;
     int m_bModified = 0;
     int m_bModeSecure = 0;
+    // The registries whose polling PreDownload and PreUpload suspended: the
+    // matching Post hook gives back exactly that hold, and only once.
+    IRegistry* m_pDownloadHold = nullptr;
+    IRegistry* m_pUploadHold = nullptr;
     int m_bBatchTestMode = 0;
     UAppNodeBase* m_pCurrent = nullptr;
     BaseViewManager* m_pBvmCurrent = nullptr;

@@ -70,9 +70,26 @@ int CUApp::IsProfibusAvailable() const { return uapp_hooks::ModuleObjectExists(m
 
 // ---- transfer hooks ----
 
+// Each Pre hook holds polling once; its Post hook gives that hold back and
+// nothing more, so a Post hook that runs without its Pre hook (a download
+// that failed before it, an upload or reconnection that held and released
+// polling itself) leaves another holder's suspension in place.
+namespace uapp_hooks {
+void Hold(IRegistry*& held, IRegistry* registry, const char* caller) {
+    if (held || !registry) return;
+    registry->SuspendPolling(1, caller);
+    held = registry;
+}
+void Release(IRegistry*& held, const char* caller) {
+    IRegistry* registry = held;
+    held = nullptr;
+    if (registry) registry->SuspendPolling(0, caller);
+}
+}  // namespace uapp_hooks
+
 int CUApp::PreDownload() {
     CProjmodelApp::Get().SetResourceModule(m_hResources);
-    if (m_pRegistry) m_pRegistry->SuspendPolling(1, "Pre download");
+    uapp_hooks::Hold(m_pDownloadHold, m_pRegistry, "Pre download");
     if (!m_pNvm) return 1;
     m_pNvm->SetRegistryPointer(m_pRegistry);
     try {
@@ -80,29 +97,27 @@ int CUApp::PreDownload() {
     } catch (...) {
         // A download that ends here never reaches PostDownload: polling
         // must not stay suspended.
-        if (m_pRegistry) m_pRegistry->SuspendPolling(0, "Post Download");
+        uapp_hooks::Release(m_pDownloadHold, "Post Download");
         throw;
     }
 }
 
 int CUApp::PostDownload() {
-    if (m_pRegistry) m_pRegistry->SuspendPolling(0, "Post Download");
+    uapp_hooks::Release(m_pDownloadHold, "Post Download");
     return 0;
 }
 
 int CUApp::PreUpload() {
-    if (m_pRegistry) m_pRegistry->SuspendPolling(1, "Pre Upload");
+    uapp_hooks::Hold(m_pUploadHold, m_pRegistry, "Pre Upload");
     return 0;
 }
 
 int CUApp::PostUpload(IRegistry* uploaded) {
     // Polling resumes whatever the snapshot's step does, also when it throws.
     struct Resume {
-        IRegistry* registry;
-        ~Resume() {
-            if (registry) registry->SuspendPolling(0, "Post Upload");
-        }
-    } resume{m_pRegistry};
+        IRegistry*& held;
+        ~Resume() { uapp_hooks::Release(held, "Post Upload"); }
+    } resume{m_pUploadHold};
     if (!m_pNvm) return 1;
     m_pNvm->SetRegistryPointer(uploaded);
     m_pNvm->SetOnlineStatus(1);

@@ -10,8 +10,12 @@
 #include "projmodel/wiring/ZentarWireing.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
+#include "projmodel/diag/ActiveLogDlg.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "viewkit/CSoftView.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -38,7 +42,21 @@ const InstanceKind kInstanceKinds[] = {
 
 }  // namespace
 
-CUAppKor3::CUAppKor3() {
+namespace {
+
+void ShowActiveLogDialog(int familyClass, IRegistry* registry, QWidget* parent) {
+    if (familyClass == 1) {
+        FaultsDlg dlg(registry, parent);
+        dlg.DoModal();
+    } else {
+        ErrorDlg dlg(registry, parent);
+        dlg.DoModal();
+    }
+}
+
+}  // namespace
+
+CUAppKor3::CUAppKor3() : m_faultDialog(ShowActiveLogDialog) {
     m_pNvm = std::make_unique<ZentarNvm>();
     m_pWireing = std::make_unique<ZentarWireing>();
     SetWiring(m_pWireing.get());
@@ -125,18 +143,23 @@ HRESULT CUAppKor3::OnCmdMsg(UINT id, int code) {
 }
 
 int CUAppKor3::_FaultReport() {
-    if (m_bFaultReportOpen) return 1;
-    m_bFaultReportOpen = 1;
+    if (m_bFaultReportOpen) return 1;  // the dialog is up: it answers this report too
     const int family = FamilyClass();
-    // The report is acknowledged once it has been seen; the fault and error
-    // dialogs are not part of this container, so only a batch run (which
-    // shows no dialog) acknowledges it here.
-    if (family != 0 && GetBatchTestMode()) {
-        TqlVariant zero(0);
-        RegistryIdType address[5];
-        std::copy(family == 1 ? kFaultReport : kErrorReport, (family == 1 ? kFaultReport : kErrorReport) + 5, address);
-        if (IRegistry* registry = GetIRegistry()) registry->SetAttribute(address, ATTR_cvxValue, zero);
+    IRegistry* registry = GetIRegistry();
+    if (family == 0 || !registry) return 1;
+    RegistryIdType address[5];
+    std::copy(family == 1 ? kFaultReport : kErrorReport, (family == 1 ? kFaultReport : kErrorReport) + 5, address);
+    // Reports posted before the last dialog closed were answered by it.
+    TqlVariant report;
+    if (registry->GetAttribute(address, ATTR_cvxValue, report) != S_OK || static_cast<int>(report) != 1) return 1;
+    m_bFaultReportOpen = 1;
+    if (!GetBatchTestMode() && m_faultDialog) {
+        QWidget* view = GetMainWindow() ? GetMainWindow()->GetWindow() : nullptr;
+        m_faultDialog(family, registry, view ? view->window() : nullptr);
     }
+    // The report has been seen: it is acknowledged.
+    TqlVariant zero(0);
+    registry->SetAttribute(address, ATTR_cvxValue, zero);
     m_bFaultReportOpen = 0;
     return 1;
 }
@@ -180,6 +203,10 @@ int CUAppKor3::_DeleteInstance(UINT command) {
 
 int CUAppKor3::OnCommand(UINT id) {
     if (!GetUappCurrent() && !GetUappRoot()) return 0;
+    // In secure mode the user's commands are refused (the family's fault,
+    // feedhold and instance commands too); the report the drive asks for
+    // still comes.
+    if (IsModeSecure() && id != kCmdFaultReport) return 0;
     const int family = FamilyClass();
     switch (id) {
     case kCmdViewFaults:
@@ -203,12 +230,11 @@ int CUAppKor3::OnCommand(UINT id) {
         if (m_bWhereAmIOn && !_SelectThreadForGlobalWhereAmI()) m_bWhereAmIOn = 0;
         return 1;
     case kCmdFaultReport: return _FaultReport();
-    // In secure mode the project's instances are not changed.
-    case kCmdNew: return IsModeSecure() ? 0 : _NewInstance();
+    case kCmdNew: return _NewInstance();
     case kCmdDelete:
     case kCmdDeleteIndex:
     case kCmdDeleteProgram:
-    case kCmdDeleteCamTable: return IsModeSecure() ? 0 : _DeleteInstance(id);
+    case kCmdDeleteCamTable: return _DeleteInstance(id);
     default: return CUApp::OnCommand(id) ? 1 : 0;
     }
 }

@@ -7,11 +7,13 @@
 #include "projmodel/ZentarVariables.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class QWidget;
 class calcOnlineKor3;
 class ZentarWireing;
 
@@ -75,6 +77,13 @@ public:
     int IsWhereAmIOn() const { return m_bWhereAmIOn; }
     unsigned short GetSelectedTask() const { return m_nSelectedTask; }
 
+    // Whether the dialog of the drive's fault report is open (GUI thread).
+    int IsFaultReportOpen() const { return m_bFaultReportOpen; }
+    // The active fault (class 1) or error (class 2) dialog; returns when it
+    // closed. The program shows FaultsDlg or ErrorDlg modally.
+    using FaultDialogRunner = std::function<void(int familyClass, IRegistry*, QWidget*)>;
+    void SetFaultDialogRunner(FaultDialogRunner runner) { m_faultDialog = std::move(runner); }
+
 private:
     int _WriteFlag(const RegistryIdType* address, int value, const char* what);
     int _ExecuteFeedhold(int feedhold);
@@ -93,6 +102,7 @@ private:
     std::unique_ptr<ZentarWireing> m_pWireing;  // the project's wiring, handed to the base as its IUAppWiring
     std::atomic<int> m_bFeedholdStatus{0};
     int m_bFaultReportOpen = 0;
+    FaultDialogRunner m_faultDialog;
 
     int m_bWhereAmIOn = 0;
     UINT m_nLastWhereAmI = 0;

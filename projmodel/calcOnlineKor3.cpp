@@ -95,12 +95,11 @@ int calcOnlineKor3::Invoke() {
     m_pUApp->SetDriveEnableStatus(enabled);
     if (m_fOnlineStatus.load() == 1) {
         int report = 0;
-        // The fault report opens a dialog: it goes to the GUI thread.
-        if ((_Read(1, report, ATTR_cvxValue) && report == 1) || (_Read(2, report, ATTR_cvxValue) && report == 1)) {
+        // The fault report opens a dialog: it goes to the GUI thread (where
+        // a report that finds the dialog open is absorbed). The run goes on,
+        // so the feedhold and the status line stay current meanwhile.
+        if ((_Read(1, report, ATTR_cvxValue) && report == 1) || (_Read(2, report, ATTR_cvxValue) && report == 1))
             m_pUApp->PostCommand(kCmdFaultReport);
-            _ExitInvoke();
-            return 1;
-        }
     }
     int feedhold = 0;
     if (_Read(8, feedhold, ATTR_cvxValue) && m_pFamily) m_pFamily->SetFeedholdStatus(feedhold);

@@ -7,6 +7,7 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/diag/PublisherRows.h"
 #include "registry/PrivilegedKey.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
@@ -27,6 +28,9 @@ constexpr unsigned short kFaults = 64;
 constexpr unsigned short kDefaultLogRows = 10;
 constexpr unsigned short kLastLogEntry = 9;
 constexpr ULONG kWatchCookie = 4408;
+// The register-mapped families.
+constexpr uint32_t kQdDevices = 0x378;
+constexpr CalcPublisherItem kEndOfRows = {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}};
 
 // Fault number and its help context.
 constexpr std::pair<int, int> kFaultHelp[] = {
@@ -57,9 +61,28 @@ HRESULT vmQdFaults::LogWatcher::OnAttributeChange(AttributeIdEnum, ULONG) {
 HRESULT vmQdFaults::LogWatcher::OnClose(ULONG) { return S_OK; }
 
 vmQdFaults::vmQdFaults(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : vmQdPage(dialog, node, view, resources) {}
+    : vmQdPage(dialog, node, view, resources),
+      m_logRows{diag::PolledRow(0, 0, kQdDevices, kFaultLog, kLogInstance, 8336),
+                diag::PolledRow(1, 0, kQdDevices, kFaultLog, kLogInstance, 8338),
+                diag::PolledRow(2, 0, kQdDevices, kFaultLog, kLogInstance, 8339), kEndOfRows},
+      m_countRows{diag::PolledRow(3, 0, kQdDevices, kFault, kFaultInstance, 8354), kEndOfRows} {
+    IRegistry* reg = _GetRegistryInterface();
+    const struct {
+        CalcOnlineInstances& poller;
+        CalcPublisherItem* rows;
+        short instances;
+    } pollers[] = {{m_logPoller, m_logRows, kDefaultLogRows}, {m_countPoller, m_countRows, kFaults}};
+    for (const auto& p : pollers) {
+        p.poller.SetRegistry(reg);
+        p.poller.SetUApp(GetpUApp());
+        p.poller.SetpMyItems(p.rows, p.rows[0].index);
+        p.poller.SetOverrideTableSize(p.instances);
+    }
+    m_timePoller.SetRegistry(reg);
+}
 
 vmQdFaults::~vmQdFaults() {
+    _Poll(false);
     _WatchLog(false);
     if (m_timerId) QdPageTimerMap::Stop(m_timerId);
     if (m_clearTimer) _EndClear();
@@ -188,6 +211,14 @@ int vmQdFaults::DialogLoaded(UINT dialogId) {
     return 1;
 }
 
+void vmQdFaults::_Poll(bool on) {
+    if (on == m_polling) return;
+    m_polling = on;
+    m_logPoller.SetPollingEnable(on ? TRUE : FALSE);
+    m_countPoller.SetPollingEnable(on ? TRUE : FALSE);
+    m_timePoller.SetPollingEnable(on ? 1 : 0);
+}
+
 void vmQdFaults::_WatchLog(bool on) {
     if (m_pWatched) {
         m_pWatched->Unsubscribe(&m_watcher, ATTR_cvxValue);
@@ -311,6 +342,7 @@ void vmQdFaults::_EndClear() {
 
 int vmQdFaults::ChangeOnlineStatus(UINT status) {
     const bool online = status == 1;
+    _Poll(online && m_bDialogLoaded);
     _WatchLog(online && m_bDialogLoaded);
     if (online && m_bDialogLoaded) _OnFaultLogChanged();  // the log is read at the next tick
     if (!GetControl(kTabControl)) return 0;
@@ -383,6 +415,7 @@ int vmQdFaults::_ReleaseTrees() {
 }
 
 int vmQdFaults::_CleanUpNode() {
+    _Poll(false);
     _WatchLog(false);
     if (m_timerId) QdPageTimerMap::Stop(m_timerId);
     m_timerId = 0;

@@ -2,16 +2,20 @@
 // drive's fault log as tree lists of live cells, buttons that reset the
 // faults and clear the counts or the log on the drive (a failed write is
 // told), the power-up counters, and a one-second page timer that rebuilds
-// the log when the drive reports a new entry.
+// the log when the drive reports a new entry. While the page is shown
+// online the registry polls the fault counts, the log entries and the
+// power-up counters; it stops when the page is left or goes offline.
 //
 // Threads: the log watcher is told of a new entry on the registry's thread.
 // There it only suspends polling and sets the pending mark (both atomic);
 // the log is rebuilt on the GUI thread by the page timer, which clears the
 // mark before it gives polling back, so a new entry's notice is never lost.
 #pragma once
+#include "altmodel/calc/calcOnlineTime.h"
 #include "altmodel/pages/QdPageSupport.h"
 #include "altmodel/pages/vmQdPage.h"
 #include "corelib/IDataSubscriber.h"
+#include "projmodel/diag/CalcLogObjects.h"
 
 #include <atomic>
 #include <memory>
@@ -54,6 +58,9 @@ public:
     static int FaultHelpId(int fault);
 
     bool IsRebuildPending() const { return m_rebuildPending.load() != 0; }
+    // Whether the log entries, the fault counts and the power-up counters
+    // are polled now.
+    bool IsPolling() const { return m_polling; }
     WORD GetTimerId() const { return m_timerId; }
     qd::TreeRow* GetCountRows() const { return m_pCountRows; }
     qd::TreeRow* GetLogRows() const { return m_pLogRows; }
@@ -89,6 +96,9 @@ private:
     void _EndClear();
     bool _Write(RegistryIdType object, RegistryIdType parameter, long value);
     int _ReleaseTrees();
+    // The pollers of the log entries, the fault counts and the power-up
+    // counters on (shown online) or off.
+    void _Poll(bool on);
 
     IKor3Variables* m_pVariables = nullptr;
     ITreeList* m_pCountList = nullptr;
@@ -105,4 +115,11 @@ private:
     RegistryIdType m_clearObject = 0, m_clearParameter = 0;
     const char* m_clearWhat = "";
     WORD m_clearTimer = 0;
+    // Each poller numbers the rows of its own table.
+    CalcPublisherItem m_logRows[4];
+    CalcPublisherItem m_countRows[2];
+    CalcOnlineInstances m_logPoller;
+    CalcOnlineInstances m_countPoller;
+    calcOnlineTime m_timePoller;
+    bool m_polling = false;
 };

@@ -1,5 +1,7 @@
 #include "altmodel/pages/vmQdGraph.h"
 
+#include <algorithm>
+
 #include "altmodel/pages/QdPageSupport.h"
 #include "altmodel/pages/vmQdPage.h"
 #include "corelib/IRegistry.h"
@@ -10,6 +12,7 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -197,9 +200,11 @@ void vmQdGraph::_GetChannelUnits(WORD channel, std::string& units, int& code) {
 }
 
 int vmQdGraph::BitColumns(WORD kind) const {
-    // The enable bit and one column per input line; one per output line.
-    if (kind == kInputLines) return m_nInputLines + 1;
-    if (kind == kOutputLines) return m_nOutputLines;
+    // The enable bit and one column per input line; one per output line;
+    // a sample carries 16 line bits, so no more columns than that.
+    constexpr int kSampleBits = 16;
+    if (kind == kInputLines) return std::min(m_nInputLines + 1, kSampleBits);
+    if (kind == kOutputLines) return std::min(static_cast<int>(m_nOutputLines), kSampleBits);
     return 0;
 }
 
@@ -215,7 +220,7 @@ void vmQdGraph::_LogFileWriteBitValues(WORD kind, long sample) {
     const int columns = BitColumns(kind);
     // The sample of a line kind is the high word of the capture word.
     const auto bits = static_cast<uint32_t>(sample) >> 16;
-    for (int k = 0; k < columns && k < 16; ++k) LogAppend(NumberText(",%d", static_cast<int>((bits >> k) & 1)));
+    for (int k = 0; k < columns; ++k) LogAppend(NumberText(",%d", static_cast<int>((bits >> k) & 1)));
 }
 
 std::vector<std::pair<std::string, WORD>> vmQdGraph::TriggerBitList(WORD kind) const {

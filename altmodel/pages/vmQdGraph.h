@@ -82,7 +82,8 @@ public:
     unsigned long OutputLineMask() const { return (1ul << m_nOutputLines) - 1; }
     // The trigger-bit list of the kind: (text, value); empty for others.
     std::vector<std::pair<std::string, WORD>> TriggerBitList(WORD kind) const;
-    // The CSV bit columns of the kind: as many in the header as in each line.
+    // The CSV bit columns of the kind: as many in the header as in each line,
+    // at most the 16 line bits a sample carries.
     int BitColumns(WORD kind) const;
 
 private:
@@ -92,6 +93,8 @@ private:
     WORD _TriggerChannelKind() const;
 
     WORD m_wTriggerKind = 0;
+
+protected:
     unsigned short m_nInputLines = 0;
     unsigned short m_nOutputLines = 0;
 };

@@ -57,9 +57,9 @@ void DeleteRows(TqlNode<>*& first) {
 }  // namespace
 
 const QdIoConnectionCalcObject::Kind kInputKind = {"InputQdConnectionCalcObject", 0x509E, 0xA1FF, 0x509F, 0x99FF,
-                                                    kInputRows, kInputDeviceNetRow, 12, "DN Bit%d MS", true, true};
+                                                    kInputRows, kInputDeviceNetRow, 12, "DN Bit%d MS", true, true, false};
 const QdIoConnectionCalcObject::Kind kOutputKind = {"OutputQdConnectionCalcObject", 0x50A3, 0x9BFF, 0x50A4, 0x9DFF,
-                                                     kOutputRows, kOutputDeviceNetRow, 16, "DN Bit%d MR", false, false};
+                                                     kOutputRows, kOutputDeviceNetRow, 16, "DN Bit%d MR", false, false, true};
 
 QdIoConnectionCalcObject::QdIoConnectionCalcObject(const Kind& kind) : m_kind(kind) { m_strClassName = kind.className; }
 
@@ -148,7 +148,7 @@ void QdIoConnectionCalcObject::_BuildFunctions() {
 
 void QdIoConnectionCalcObject::_BuildLines() {
     DeleteRows(m_pLines);
-    for (int n = 0; n < kLines; ++n) {
+    for (int n = 0; n < Lines(); ++n) {
         const auto line = static_cast<unsigned short>(n);
         std::string name, key;
         if (!_Text(m_kind.lineObject, m_kind.lineInstance, line, 0, ATTR_cvxAbbrevName, name)) continue;

@@ -23,7 +23,6 @@ public:
     // Keys of column 0 of the rows.
     static constexpr DWORD kKeyClass = 900, kKeyMask = 901, kKeyNumber = 1;
     enum RowClass { kLine = 1, kFunction = 2, kDeviceNetBit = 3 };
-    static constexpr int kLines = 17;  // lines 0-16
 
     ~QdIoConnectionCalcObject() override;
     int Invoke() override;
@@ -43,8 +42,15 @@ public:
 
     TqlNode<>* GetFunctionRows() const { return m_pFunctions; }
     TqlNode<>* GetLineRows() const { return m_pLines; }
-    // The status mask of line n.
-    static DWORD LineMask(int line) { return line >= 1 && line <= 16 ? 1u << (line - 1) : 0u; }
+    // The lines of the kind and the status mask of line n: input line n is
+    // bit n (bit 0 is the drive-enable input), lines 0-16; output line n is
+    // bit n - 1, lines 0-15, so output line 0 has bit 31.
+    int Lines() const { return m_kind.outputLines ? 16 : 17; }
+    DWORD LineMask(int line) const {
+        if (line < 0 || line >= Lines()) return 0;
+        if (!m_kind.outputLines) return 1u << line;
+        return line == 0 ? 1u << 31 : 1u << (line - 1);
+    }
 
     // What tells the input object from the output object.
     struct Kind {
@@ -57,6 +63,7 @@ public:
         const char* deviceNetName;  // "DN Bit%d MS" or "DN Bit%d MR"
         bool keyData;               // the function tree has a key-data column
         bool blockedNames;          // "(Dn Blocked)" after some wired functions in DeviceNet host mode
+        bool outputLines;           // the output lines: 0-15, line n at bit n - 1
     };
 
 protected:

@@ -166,15 +166,22 @@ CalcLogUpdateBase::CalcLogUpdateBase(const char* className, const CalcPublisherI
 int CalcLogUpdateBase::Invoke() {
     if (_EnterInvoke()) return 0;
     if (!m_nAquired) _AquirePublishers(m_table);
-    if (m_owner) m_owner();
+    _CallOwner();
     _ExitInvoke();
     return 1;
+}
+
+// The owner only flags the change (it never waits): it runs under the lock
+// that SetOwner takes, so a page letting go waits for a call under way.
+void CalcLogUpdateBase::_CallOwner() {
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    if (m_owner) m_owner();
 }
 
 // The registry thread calls here: only the owner's flagging runs, no
 // acquisition (that is the GUI thread's, in Invoke).
 HRESULT CalcLogUpdateBase::OnAttributeChange(AttributeIdEnum, ULONG) {
-    if (m_owner) m_owner();
+    _CallOwner();
     return S_OK;
 }
 

@@ -12,16 +12,17 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
-class CUAppKor3;
+class CUApp;
 
 class CalcOnlineInstances : public KorBaseCalculationObject {
 public:
     CalcOnlineInstances();
     ~CalcOnlineInstances() override;
 
-    void SetUApp(CUAppKor3* uapp) { m_pUApp = uapp; }
+    void SetUApp(CUApp* uapp) { m_pUApp = uapp; }
     void SetpMyItems(CalcPublisherItem* table, int baseIndex);
     void SetOverrideTableSize(short count) { m_nOverride = count; }
     void SetPollingEnable(BOOL enable);
@@ -40,7 +41,7 @@ public:
 private:
     int Rows() const;
 
-    CUAppKor3* m_pUApp = nullptr;
+    CUApp* m_pUApp = nullptr;
     int m_nBaseP = -1;
     int m_nNextP = -1;
     CalcPublisherItem* m_pItems = nullptr;
@@ -50,11 +51,16 @@ private:
 };
 
 // The watchers. The owner is a function the page sets: its log-changed
-// operation (any thread).
+// operation (any thread). Once SetOwner has returned the old owner is never
+// called again, also not by a report the registry thread was delivering:
+// a page that lets go of its watcher may then go.
 class CalcLogUpdateBase : public KorBaseCalculationObject {
 public:
     using Owner = std::function<void()>;
-    void SetOwner(Owner owner) { m_owner = std::move(owner); }
+    void SetOwner(Owner owner) {
+        std::lock_guard<std::mutex> lock(m_ownerLock);
+        m_owner = std::move(owner);
+    }
     int Invoke() override;
     HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
 
@@ -62,7 +68,10 @@ protected:
     CalcLogUpdateBase(const char* className, const CalcPublisherItem* table);
 
 private:
+    void _CallOwner();
+
     const CalcPublisherItem* m_table;
+    std::mutex m_ownerLock;  // held while the owner runs
     Owner m_owner;
 };
 

@@ -26,10 +26,67 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 constexpr const char kGraphLogFileName[] = "CaldxGraphData.csv";
+
+// Each open document writes a log file of its own: the first
+// "CaldxGraphData.csv", others "CaldxGraphData-2.csv" and so on; a number is
+// free again once the document's last graph page has gone.
+struct GraphLogClaim {
+    int number;
+    int pages;
+};
+std::mutex g_graphLogLock;
+std::map<const void*, GraphLogClaim>& GraphLogClaims() {
+    static std::map<const void*, GraphLogClaim> claims;
+    return claims;
+}
+
+int ClaimGraphLog(const void* document) {
+    std::lock_guard<std::mutex> lock(g_graphLogLock);
+    auto& claims = GraphLogClaims();
+    auto it = claims.find(document);
+    if (it != claims.end()) {
+        ++it->second.pages;
+        return it->second.number;
+    }
+    int number = 1;
+    for (bool taken = true; taken; ) {
+        taken = false;
+        for (const auto& c : claims)
+            if (c.second.number == number) taken = true;
+        if (taken) ++number;
+    }
+    claims[document] = {number, 1};
+    return number;
+}
+
+void ReleaseGraphLog(const void* document) {
+    std::lock_guard<std::mutex> lock(g_graphLogLock);
+    auto& claims = GraphLogClaims();
+    auto it = claims.find(document);
+    if (it != claims.end() && --it->second.pages <= 0) claims.erase(it);
+}
+
+std::string GraphLogName(int number) {
+    if (number <= 1) return kGraphLogFileName;
+    return "CaldxGraphData-" + std::to_string(number) + ".csv";
+}
+
+// One CSV field: a text with a comma, a double quote or a line break is
+// enclosed in double quotes, its quotes doubled.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 constexpr const char kGraphPollingCaller[] = "Graphing";
 
 // printf into a string.
@@ -107,11 +164,14 @@ private:
 
 vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : BaseViewManager(dialogId, node, view, resources), m_pSubscriber(new XDataSubscriberCls(this)) {
-    // Each user has a log of their own, in a folder only they can enter.
-    m_strLogFileName = plat::PrivateLogFolder() + kGraphLogFileName;
+    // Each user has a log of their own, in a folder only they can enter, and
+    // each document a file of its own there.
+    m_pLogDocument = GetpUApp() ? static_cast<const void*>(GetpUApp()) : static_cast<const void*>(this);
+    m_strLogFileName = plat::PrivateLogFolder() + GraphLogName(ClaimGraphLog(m_pLogDocument));
 }
 
 vmGraphBase::~vmGraphBase() {
+    ReleaseGraphLog(m_pLogDocument);
     _KillOurTimer();
     if (m_pTriggerStatePublisher) {
         m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
@@ -688,8 +748,8 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
     const float t = SampleTime();
     const long location = ItemLong(TriggerLocation, 0);
     m_logText.clear();
-    m_logText += GraphFormat("Drive Type =  %s\r\n", typeText.c_str());
-    m_logText += GraphFormat("Motor Name =  %s\r\n", motor.c_str());
+    m_logText += CsvField("Drive Type =  " + typeText) + "\r\n";
+    m_logText += CsvField("Motor Name =  " + motor) + "\r\n";
     m_logText += GraphFormat("R&S scaling multiplier = %f (based on SystemPeakAmps); system peak current = %f Amps "
                         "(min of motor or Drive)\r\n",
                         m_dPeakCurrentMultiplier, m_dSystemPeakCurrent);
@@ -707,7 +767,7 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
     for (WORD ch = 0; ch < kChannels; ++ch) {
         std::string name;
         _GetChannelName(ch, name);
-        m_logText += "," + name;
+        m_logText += "," + CsvField(name);
     }
     m_logText += ",Ch1-0x,Ch2-0x,Ch3-0x,Ch4-0x";
     for (WORD ch = 0; ch < kChannels; ++ch) _LogFileWriteBitHeader(m_wChannelSource[ch]);
@@ -716,7 +776,7 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
         std::string units;
         int kind = kUnknown;
         _GetChannelUnits(ch, units, kind);
-        m_logText += ",(" + units + ")";
+        m_logText += "," + CsvField("(" + units + ")");
     }
     m_logText += "\r\n";
     _LogFileWriteLines(TRUE);

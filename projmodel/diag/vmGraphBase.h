@@ -225,6 +225,7 @@ protected:
     int32_t m_nTriggerOffset = 1;
     int32_t m_nDeviceThreshold = 0;
     std::string m_strLogFileName;
+    const void* m_pLogDocument = nullptr;  // the document whose log file this page writes
     WORD m_wChannelSource[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     std::string m_strChannelUnits[5] = {"?", "?", "?", "?", "?"};
     int32_t m_nChannelDecimals[5] = {};

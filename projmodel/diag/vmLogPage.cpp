@@ -67,7 +67,7 @@ int vmLogPage::RegistryType() const {
 
 void vmLogPage::SetUpPollers(std::initializer_list<PollerSetup> pollers) {
     IRegistry* reg = _GetRegistryInterface();
-    auto* uapp = dynamic_cast<CUAppKor3*>(GetpUApp());
+    CUApp* uapp = GetpUApp();
     for (const PollerSetup& p : pollers) {
         p.poller->SetRegistry(reg);
         p.poller->SetUApp(uapp);

@@ -41,9 +41,11 @@ constexpr RegistryIdType kDataBlockInstance0 = 0x9700, kDataBlockInstance1 = 0x9
 constexpr EnumUserLevelGroup kFieldbusGroup = static_cast<EnumUserLevelGroup>(2);
 constexpr UINT kTreeBitmap = 4007;
 
-std::string Printf(const char* format, int a, int b = 0, const char* text = "") {
+// Each argument goes to its own conversion of the format, in order.
+template <typename... Args>
+std::string Printf(const char* format, Args... args) {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, a, b, text);
+    std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
 }
 
@@ -626,11 +628,11 @@ void SlotCommsSupportClass::_PrintModuleBlocks(PrintJob* job, bool send) {
                 for (int b = 0; b < 16; ++b) {
                     const std::string bit = nameOf(word.bits[static_cast<size_t>(b)].handle);
                     job->AddLineAtCP(bit.empty() ? Printf("Bit %d - Empty", b).c_str()
-                                                 : Printf("Bit %d - %s", b, 0, bit.c_str()).c_str(),
+                                                 : Printf("Bit %d - %s", b, bit.c_str()).c_str(),
                                      150, nullptr);
                 }
                 break;
-            case kModWord16: job->AddLineAtCP(Printf("Word %d - %s", n, 0, text.c_str()).c_str(), 125, nullptr); break;
+            case kModWord16: job->AddLineAtCP(Printf("Word %d - %s", n, text.c_str()).c_str(), 125, nullptr); break;
             case kModWord32First:
                 job->AddLineAtCP(Printf("Word %d-%d - %s", n, n + 1, text.c_str()).c_str(), 125, nullptr);
                 ++n;

@@ -80,6 +80,9 @@ void CalcFaultReport::_CreateFaultInstances(const Shape& shape) {
 std::string CalcFaultReport::_FaultName(int value) {
     std::string text;
     if (m_pFaultNames) m_pFaultNames->FormatValue(value, text, 1, -1);
+    // Derived: where the description data name no fault, the active fault
+    // is told by its number, so that its line is never blank.
+    if (text.find_first_not_of(' ') == std::string::npos) text = "Fault " + std::to_string(value);
     return text;
 }
 

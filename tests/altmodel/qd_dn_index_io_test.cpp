@@ -565,6 +565,7 @@ TEST_F(QdGraph, CsvBitColumnsMatchTheirTitles) {
     struct Probe : vmQdGraph {
         using vmQdGraph::vmQdGraph;
         std::string Take() { return std::exchange(m_logText, std::string()); }
+        void Lines(unsigned short in, unsigned short out) { m_nInputLines = in, m_nOutputLines = out; }
     };
     ASSERT_NE(OpenGraph(), nullptr);
     UAppNodeBase* node = uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph);
@@ -583,6 +584,24 @@ TEST_F(QdGraph, CsvBitColumnsMatchTheirTitles) {
     }
     EXPECT_EQ(probe.BitColumns(vmQdGraph::kOutputLines), probe.OutputLines());
     EXPECT_EQ(probe.BitColumns(vmQdGraph::kInputLines), probe.InputLines() + 1);
+    // Drives with 15 or more lines: the sample's 16 bits are all there is.
+    const struct Case {
+        unsigned short in, out;
+        int inColumns, outColumns;
+    } cases[] = {{14, 14, 15, 14}, {15, 16, 16, 16}, {16, 17, 16, 16}, {31, 31, 16, 16}};
+    for (const Case& c : cases) {
+        probe.Lines(c.in, c.out);
+        for (auto [kind, columns] : {std::pair{WORD(vmQdGraph::kInputLines), c.inColumns},
+                                     std::pair{WORD(vmQdGraph::kOutputLines), c.outColumns}}) {
+            SCOPED_TRACE(std::to_string(c.in) + " " + std::to_string(kind));
+            probe._LogFileWriteBitHeader(kind);
+            const std::string header = probe.Take();
+            probe._LogFileWriteBitValues(kind, static_cast<long>(0xFFFF0000u));
+            const std::string values = probe.Take();
+            EXPECT_EQ(count(header), columns);
+            EXPECT_EQ(count(values), columns);
+        }
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // the project report printed to PDF and read back with pdftotext: the
 // status snapshot holds the values the drive gave and marks those it did
 // not give. A value changed online keeps its place against the polls until
-// the update sends it.
+// the update sends it. The faults page keeps its counts, log and power-up
+// counters live while it is shown.
 #include "QdOpen.h"
 #include "QdShot.h"
 #include "altmodel/CUAppQd.h"
 #include "altmodel/pages/vmQdDeviceNet.h"
+#include "altmodel/pages/vmQdFaults.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "appframe/PrintJob.h"
 #include "platform/gui/CDC.h"
@@ -195,6 +197,106 @@ TEST_F(QdSim, APollDoesNotTakeBackAValueChangedOnlineBeforeItIsSent) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,513]})"));
     EXPECT_TRUE(Until([&] { return value() == 513; }));
     publisher->Unsubscribe(&polls, ATTR_cvxValue);
+    for (const auto& b : boxes.Shown())
+        if (b.text != "No motors are defined in the motor ddf files.") ADD_FAILURE() << b.text;
+}
+
+// A Vyx-B drive online with its faults page: while the page is shown the
+// registry polls a fault count, the log entry's fault, power-up count and
+// time, and the three power-up counters, so each value the drive changes
+// reaches the project; once the page is left none of them is polled.
+class QdSimFaults : public QdSimBase {
+protected:
+    struct Item {
+        const char* name;
+        std::vector<RegistryIdType> address;
+        int reg = 0;
+        int words = 1;
+    };
+    void SetUp() override {
+        Connect(REG_VYXB, 28, [this](CoRegistry& reg) {
+            RegistryIdType fault = 0;
+            for (RegistryIdType n = 0; n < 64 && !fault; ++n)
+                if (reg.GetRegNode(Addr{0x5019, static_cast<RegistryIdType>(0x9C00 + n), 0x20A2})) fault = 0x9C00 + n;
+            ASSERT_NE(fault, 0) << "the project knows a fault";
+            if (!reg.GetRegNode(Addr{20500, 0xA400, 8336})) {
+                const RegistryIdType log[5] = {20500, 0, 0, 0, 0};
+                ASSERT_TRUE(SUCCEEDED(reg.CreateSpecificInstance(log, 0xA4FF, 0)));
+            }
+            items = {{"fault count", {0x5019, fault, 0x20A2}},
+                     {"logged fault", {20500, 0xA400, 8336}},
+                     {"logged power-up count", {20500, 0xA400, 8338}},
+                     {"logged power-up time", {20500, 0xA400, 8339}},
+                     {"power-up time", {0x509B, 0x2093}},
+                     {"total power-up time", {0x509B, 0x210C}},
+                     {"power-up count", {0x509B, 0x2300}}};
+            int next = 200;
+            for (Item& item : items) {
+                RegNode* node = Node(reg, item);
+                ASSERT_NE(node, nullptr) << item.name;
+                item.reg = next;
+                item.words = node->ReplyDataSize() > 2 ? 2 : 1;
+                next += 2;
+                node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + item.reg));
+            }
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":200,"values":[)" +
+                                std::string("0,0,0,0,0,0,0,0,0,0,0,0,0,0") + "]}"));
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+        conn.reg->GetRegistryInterface()->InvokeAllCalcs();  // the document's release of polling
+    }
+    static RegNode* Node(CoRegistry& reg, const Item& item) {
+        Addr a{};
+        for (size_t i = 0; i < item.address.size(); ++i) a.ids[i] = item.address[i];
+        return reg.GetRegNode(a);
+    }
+    // The drive holds the value; the project has it once a poll brought it.
+    void Give(const Item& item, int value) {
+        const std::string words = item.words == 2 ? "0," + std::to_string(value) : std::to_string(value);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":)" + std::to_string(item.reg) +
+                            R"(,"values":[)" + words + "]}"));
+    }
+    // Whether a poll brought the drive's value into the project (as the
+    // device value or the project value, as the item is polled).
+    bool Has(const Item& item, long value) {
+        auto guard = conn.reg->Lock();
+        RegNode* node = Node(*conn.reg, item);
+        for (AttributeIdEnum a : {ATTR_korValue, ATTR_cvxValue}) {
+            TqlVariant v;
+            if (!node || !node->GetAttribute(a, v)) continue;
+            try {
+                if (static_cast<long>(v) == value) return true;
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+    int Polls(const Item& item) {
+        auto guard = conn.reg->Lock();
+        RegNode* node = Node(*conn.reg, item);
+        return node ? node->GetPollCount() : -1;
+    }
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    std::vector<Item> items;
+};
+
+TEST_F(QdSimFaults, TheShownPagePollsCountsLogAndPowerUpCountersAndStopsWhenLeft) {
+    auto* page = dynamic_cast<vmQdFaults*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idFaults), 10000));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Until([&] { return page->IsPolling(); }));
+    int value = 1000;
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        EXPECT_GT(Polls(item), 0);
+        value += 111;
+        ASSERT_NO_FATAL_FAILURE(Give(item, value));
+        EXPECT_TRUE(Until([&] { return Has(item, value); }));
+    }
+    qdtest::Shot(&pv.frame, "qd_sim_faults");
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup), 10000), nullptr);
+    EXPECT_FALSE(page->IsPolling());
+    for (const Item& item : items) EXPECT_EQ(Polls(item), 0) << item.name;
     for (const auto& b : boxes.Shown())
         if (b.text != "No motors are defined in the motor ddf files.") ADD_FAILURE() << b.text;
 }

@@ -184,6 +184,22 @@ TEST_F(QdCommands, FaultCommandsAreHandledOnceAndFollowTheCategory) {
     EXPECT_FALSE(p.Update(CUAppQd::kCmdViewFaults).m_bEnabled);
 }
 
+// A secure download holds the project: the fault commands are refused like
+// every other command, and write nothing to the drive.
+TEST_F(QdCommands, SecureModeRefusesTheFaultCommands) {
+    p.uapp.SetModeSecure(1);
+    for (UINT id : {CUAppQd::kCmdClearFaults, CUAppQd::kCmdClearErrors, CUAppQd::kCmdViewFaults,
+                    CUAppQd::kCmdViewErrors})
+        EXPECT_EQ(p.uapp.OnCmdMsg(id, 0), E_NOTIMPL) << id;
+    plat::PumpMessages();
+    EXPECT_TRUE(p.reg.writes.empty());
+    EXPECT_NE(p.uapp.GetUappCurrent()->GetNodeID(), UAppNodeBase::idFaults);
+    p.uapp.SetModeSecure(0);
+    EXPECT_EQ(p.uapp.OnCmdMsg(CUAppQd::kCmdClearFaults, 0), S_OK);
+    const std::vector<std::pair<Address, int>> reset = {{Addr({0x5019, 0x2078}), 1}};
+    EXPECT_EQ(p.reg.writes, reset);
+}
+
 TEST_F(QdCommands, EnablingFollowsTheOnlineStateAndTheFaultBitmap) {
     p.uapp.GetCalcOnlineQd()->Invoke();
     plat::PumpMessages();

@@ -397,16 +397,23 @@ TEST_F(QdIoViews, InputTreesWiringAndHostMode) {
     EXPECT_EQ(bit1->GetChild()->GetAt(2).GetValue(), "F9");
     EXPECT_EQ(lines->Find("DN Bit12 MS", 1), nullptr);  // twelve bits
 
-    // Line n is bit n-1 of the line status: every line can light.
-    EXPECT_EQ(QdIoConnectionCalcObject::LineMask(0), 0u);
-    EXPECT_EQ(QdIoConnectionCalcObject::LineMask(1), 1u);
-    EXPECT_EQ(QdIoConnectionCalcObject::LineMask(16), 0x8000u);
+    // Input line n lights with bit n of the line status; bit 0 is the
+    // drive-enable input, line 0. Each status lights exactly its own line.
     in.SetOnline(1);
-    reg.Set({0x509F, 0x23AB}, 0x0004);
-    in.ApplyChange(1);
-    EXPECT_EQ(Image(lines->Find("Line3", 1), 1), 1u);
-    EXPECT_EQ(Image(lines->Find("Line2", 1), 1), 2u);
-    EXPECT_EQ(Image(lines->Find("Line0", 1), 1), 2u);
+    const struct Lamp {
+        unsigned status;
+        const char* lit;
+    } lamps[] = {{0x0001, "Line0"}, {0x0002, "Line1"}, {0x0004, "Line2"}, {0x0008, "Line3"}, {0x0000, ""}};
+    for (const Lamp& l : lamps) {
+        reg.Set({0x509F, 0x23AB}, static_cast<int>(l.status));
+        in.ApplyChange(1);
+        for (const char* line : {"Line0", "Line1", "Line2", "Line3"})
+            EXPECT_EQ(Image(lines->Find(line, 1), 1), std::string(line) == l.lit ? 1u : 2u)
+                << line << " at status " << l.status;
+    }
+    EXPECT_EQ(in.Lines(), 17);
+    EXPECT_EQ(in.LineMask(16), 0x10000u);
+    EXPECT_EQ(in.LineMask(17), 0u);
     // Function status with its halves exchanged: 0x00010000 is function 0.
     reg.Set({0x509E, 0x23AB}, 0x00010000);
     in.ApplyChange(0);
@@ -432,6 +439,12 @@ TEST_F(QdIoViews, OutputTreesWithoutDeviceNet) {
     EXPECT_EQ(lines.Find("F3", 2) != nullptr, true);
     EXPECT_EQ(lines.Find("DN Bit0 MR", 1), nullptr);  // no DeviceNet on type 11
     out.SetOnline(1);
+    // Output lines are 0-15, line n at bit n - 1 (line 0 at bit 31).
+    EXPECT_EQ(out.Lines(), 16);
+    EXPECT_EQ(out.LineMask(0), 0x80000000u);
+    EXPECT_EQ(out.LineMask(1), 0x0001u);
+    EXPECT_EQ(out.LineMask(15), 0x4000u);
+    EXPECT_EQ(out.LineMask(16), 0u);
     // An output function wired to line 3 takes its state from the function
     // status; line 3 itself is bit 2 of the line status.
     reg.Set({0x50A4, 0x23AB}, 0x0004);

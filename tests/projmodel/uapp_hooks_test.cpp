@@ -137,6 +137,49 @@ TEST_F(Hooks, PollingSuspensionAlwaysReturnsToWhereItWas) {
     EXPECT_EQ(uapp.UpdateFromNvm(), 0);
 }
 
+// Another holder keeps polling suspended through every transfer path: a
+// download that failed before its pre-download step, an upload and a
+// reconnection (which hold and release polling themselves and then call
+// PostUpload), and a download and upload that run both hooks.
+TEST_F(Hooks, TransferHooksGiveBackOnlyTheirOwnHold) {
+    const struct Path {
+        const char* name;
+        std::function<void(CUAppKor3&, HookRegistry&)> run;
+    } paths[] = {
+        {"download failed before PreDownload", [](CUAppKor3& u, HookRegistry&) { u.PostDownload(); }},
+        {"upload",
+         [](CUAppKor3& u, HookRegistry& r) {
+             r.SuspendPolling(1, "Upload");
+             r.SuspendPolling(0, "Upload");
+             u.PostUpload(&r);
+         }},
+        {"reconnect",
+         [](CUAppKor3& u, HookRegistry& r) {
+             r.SuspendPolling(1, "ReconnectAction");
+             u.PostUpload(nullptr);
+             r.SuspendPolling(0, "ReconnectAction");
+         }},
+        {"download", [](CUAppKor3& u, HookRegistry&) { u.PreDownload(), u.PostDownload(), u.PostDownload(); }},
+        {"upload with its pre step",
+         [](CUAppKor3& u, HookRegistry& r) { u.PreUpload(), u.PostUpload(&r), u.PostUpload(&r); }},
+    };
+    SetIni("PreferencesCaldrOperation", "UploadNVMOptions", "1");
+    for (const Path& p : paths) {
+        reg.suspended = 0;
+        reg.SuspendPolling(1, "Faults page");
+        p.run(uapp, reg);
+        EXPECT_EQ(reg.suspended, 1) << p.name;
+    }
+    // A hold still open when the container shuts down goes with it.
+    reg.suspended = 0;
+    EXPECT_EQ(uapp.PreDownload(), 1);
+    EXPECT_EQ(uapp.PreDownload(), 1);  // held once
+    EXPECT_EQ(reg.suspended, 1);
+    uapp.ShutDown();
+    EXPECT_EQ(reg.suspended, 0);
+    SetIni("PreferencesCaldrOperation", "UploadNVMOptions", nullptr);
+}
+
 TEST_F(Hooks, EachFieldbusSetterSetsOnlyItsFlag) {
     using Setter = void (CUApp::*)(int);
     struct Case {

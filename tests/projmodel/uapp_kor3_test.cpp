@@ -162,16 +162,21 @@ TEST_F(Kor3Calc, MarginLimitKeepsTheSmallestPositive) {
     EXPECT_EQ(calc->GetMarginLimit(), 180);
 }
 
-TEST_F(Kor3Calc, AFaultReportIsHandedToTheGuiThreadAndSkipsTheRestOfTheRun) {
+// The report goes to the GUI thread; the run goes on, so the feedhold the
+// device reports keeps reaching the container while a report is pending.
+TEST_F(Kor3Calc, AFaultReportIsHandedToTheGuiThreadAndTheRunGoesOn) {
     uapp.SetBatchTestMode(1);
     reg.Find(Addr({20505, 8348}).data())->attrs[ATTR_cvxValue] = 1;
     reg.online = false;
     calc->Invoke();
-    EXPECT_EQ(uapp.GetFeedholdStatus(), 1);  // offline: no report, the run goes on
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 1);  // offline: no report
     reg.Find(Addr({20486, 8226}).data())->attrs[ATTR_cvxValue] = 0;
     reg.online = true;
     calc->Invoke();
-    EXPECT_EQ(uapp.GetFeedholdStatus(), 1);  // the report ended the run before the feedhold
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 0);
+    reg.Find(Addr({20486, 8226}).data())->attrs[ATTR_cvxValue] = 1;
+    calc->Invoke();
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 1);
     EXPECT_TRUE(reg.writes.empty());
     plat::PumpMessages();
     // No root yet: the container takes no commands, so nothing is acknowledged.
@@ -231,6 +236,57 @@ TEST_F(Kor3Commands, ResetAndFaultReportFollowTheFamilyClass) {
     EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFaultReport), 1);
     EXPECT_TRUE(reg.writes.empty());
     EXPECT_FALSE(Update(CUAppKor3::kCmdViewFaults).m_bEnabled);
+}
+
+// In secure mode the family's commands write nothing to the drive.
+TEST_F(Kor3Commands, SecureModeRefusesTheFamilysCommands) {
+    uapp.SimulateOnline(1);
+    uapp.SetModeSecure(1);
+    for (UINT id : {CUAppKor3::kCmdResetFaults, CUAppKor3::kCmdResetErrors, CUAppKor3::kCmdFeedhold,
+                    CUAppKor3::kCmdViewFaults})
+        EXPECT_EQ(uapp.OnCommand(id), 0) << id;
+    EXPECT_TRUE(reg.writes.empty());
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 0);
+    uapp.SetModeSecure(0);
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    EXPECT_EQ(uapp.GetFeedholdStatus(), 1);
+}
+
+// The report opens the fault dialog (a fault family) or the error dialog
+// (the option module), once: a report that comes while it is open is
+// absorbed, one posted before it closed finds the report taken back, and
+// the report is acknowledged once, when the dialog closes.
+TEST_F(Kor3Commands, AReportOpensItsDialogOnceAndIsAcknowledged) {
+    std::vector<int> shown;
+    int nested = -1;
+    uapp.SetFaultDialogRunner([&](int familyClass, IRegistry* registry, QWidget*) {
+        shown.push_back(familyClass);
+        EXPECT_EQ(registry, &reg);
+        EXPECT_EQ(uapp.IsFaultReportOpen(), 1);
+        nested = uapp.OnCommand(CUAppKor3::kCmdFaultReport);
+        EXPECT_TRUE(reg.writes.empty()) << "acknowledged only when the dialog closed";
+    });
+    const struct Case {
+        int registryType;
+        Address report;
+        int familyClass;
+    } cases[] = {{1, Addr({20505, 8348}), 1}, {7, Addr({20584, 8348}), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registryType);
+        shown.clear();
+        reg.writes.clear();
+        reg.registryType = c.registryType;
+        reg.Add(c.report).attrs[ATTR_cvxValue] = 1;
+        EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFaultReport), 1);
+        EXPECT_EQ(shown, std::vector<int>{c.familyClass});
+        EXPECT_EQ(nested, 1);
+        const std::vector<std::pair<Address, int>> acknowledged = {{c.report, 0}};
+        EXPECT_EQ(reg.writes, acknowledged);
+        EXPECT_EQ(uapp.IsFaultReportOpen(), 0);
+        // A report posted before the dialog closed: already answered.
+        EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFaultReport), 1);
+        EXPECT_EQ(shown.size(), 1u);
+    }
 }
 
 TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {

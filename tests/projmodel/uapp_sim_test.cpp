@@ -3,8 +3,11 @@
 // main page and a setup page shown from the family module's generated
 // templates and bound through the control table; pages switched from the
 // tree; a value typed on the page reaches the device, and a value changed
-// on the device shows on the page. The main page is kept as a PNG.
+// on the device shows on the page. The main page is kept as a PNG. A fault
+// the device raises shows the active fault dialog.
 #include "UAppFixture.h"
+#include "projmodel/CUAppKor3.h"
+#include "tests/platform/modal.h"
 #include "tests/projmodel/SimProject.h"
 #include "platform/gui/dialogbuilder.h"
 #include "registry/CoRegistry.h"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTest>
 
@@ -144,6 +148,67 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     pv.Click(root);
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == root && uapp.GetBvmCurrent()->IsDialogLoaded(); }));
     EXPECT_EQ(pv.view.GetDialogId(), 4044u);
+}
+
+// A Kor-3 project online to the device: the drive faults, the active fault
+// dialog comes up with the fault's text; while it is open the drive state
+// the device reports still reaches the container; OK resets the fault on
+// the drive, the report is acknowledged and no dialog comes again.
+class Kor3FaultSim : public SimProjectTest<CUAppKor3> {
+protected:
+    void PrepareDevice() override {
+        Store({0x5019, 0x2069}, "00000000");  // Fault.DriveFaultsBitmap
+        Store({0x5019, 0x2524}, "00000000");  // Fault.KorFaultsBitmap
+        Store({0x5019, 0x2078}, "0000");      // Fault.Reset
+        Store({20486, 8360}, "0000");         // drive enable
+    }
+    void Store(std::pair<int, int> path, const std::string& hex) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(path.first) + "," +
+                            std::to_string(path.second) + R"(],"value":")" + hex + "\"}"));
+    }
+    int Project(RegistryIdType object, RegistryIdType item) {
+        RegistryIdType address[5] = {object, item, 0, 0, 0};
+        TqlVariant v;
+        return ir->GetAttribute(address, ATTR_cvxValue, v) == S_OK ? static_cast<int>(v) : -1;
+    }
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+};
+
+TEST_F(Kor3FaultSim, TheActiveFaultDialogShowsResetsAndIsAcknowledged) {
+    ir->InvokeAllCalcs();  // the document's release of polling
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1 && uapp.GetUappCurrent() != nullptr; }));
+    ASSERT_EQ(uapp.IsDriveEnabled(), 0);
+    sim.Command(R"({"cmd":"regdev_writes"})");
+
+    std::vector<std::string> lines;
+    bool stateWhileOpen = false;
+    bool dialogOpen = false;
+    OnModal([&](QWidget* dlg) {
+        dialogOpen = uapp.IsFaultReportOpen() == 1;
+        if (auto* list = qobject_cast<QListWidget*>(plat::FindControl(dlg, 44152)))
+            for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+        if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(dlg->grab().save(QString("%1/uapp_kor3_fault_dialog.png").arg(dir)));
+        }
+        // The drive is enabled while the dialog is open.
+        Store({20486, 8360}, "0001");
+        stateWhileOpen = Until([&] { return uapp.IsDriveEnabled() == 1; });
+        Click(dlg, IDOK);
+    });
+    Store({0x5019, 0x2069}, "00000004");  // the drive faults
+    ASSERT_TRUE(Until([&] { return dialogOpen && uapp.IsFaultReportOpen() == 0; }));
+    EXPECT_TRUE(stateWhileOpen);
+    EXPECT_EQ(lines, std::vector<std::string>{"Fault 2"});
+    // OK reset the fault on the drive; the report is taken back.
+    EXPECT_NE(sim.Command(R"({"cmd":"regdev_writes"})").find(R"("5019.2078", "0001")"), std::string::npos);
+    EXPECT_EQ(Project(0x5019, 0x209C), 0);
+    // The drive's fault has cleared: the text empties and no dialog comes again.
+    ASSERT_TRUE(Until([&] { return Project(0x5019, 0x2069) == 0; }));
+    plat::PumpMessages();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Project(0x5019, 0x209C), 0);
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 }  // namespace

@@ -96,9 +96,10 @@ public:
         return S_OK;
     }
     HRESULT GetUserDefinedMotorName(std::string& name) override {
-        name = "Test motor";
+        name = motorName;
         return S_OK;
     }
+    std::string motorName = "Test motor";
     void Set(RegistryIdType item, TqlVariant v) { items[{item, ATTR_cvxValue}] = v; }
 
     std::map<std::pair<RegistryIdType, AttributeIdEnum>, TqlVariant> items;

@@ -1,6 +1,8 @@
 // The log page's re-read flags under two threads: log changes reported from
 // another thread while the GUI thread re-reads and leaves the page. Every
-// suspension of polling is resumed exactly once.
+// suspension of polling is resumed exactly once. A log watcher whose page
+// let go of it never calls that page again, while the reports go on.
+#include "projmodel/diag/CalcLogObjects.h"
 #include "projmodel/diag/vmLogPage.h"
 #include "tests/corelib/FakeRegistry.h"
 
@@ -116,6 +118,60 @@ TEST(LogPageFlags, ActiveAgainWhenShownAgain) {
     }
     EXPECT_EQ(reg.Suspended(), 2);
     EXPECT_EQ(reg.Resumed(), 2);
+}
+
+// Pages come and go while the registry thread keeps reporting changes of
+// the watched log entry: once a page has let go of the watcher, the watcher
+// never calls it, so the page may be deleted at once.
+TEST(LogWatcher, APageThatLetGoIsNeverCalledAgain) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    CountingRegistry reg;
+    reg.variablesAvailable = false;
+    reg.interfaceRev = 28;
+    const Address newest = Addr({0x5014, 0xA400, 0x2093});
+    reg.Add(newest);
+    CalcModuleFaultLogUpdate watcher;
+    watcher.SetRegistry(&reg);
+    ASSERT_EQ(watcher.Invoke(), 1);
+    ASSERT_EQ(reg.Find(newest.data())->subs.size(), 1u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> reports{0};
+    std::thread registryThread([&] {
+        for (long v = 1; !stop.load(); ++v) {
+            TqlVariant value(v);
+            reg.Find(newest.data())->Set(nullptr, ATTR_cvxValue, value);
+            ++reports;
+        }
+    });
+    int calledWhileShown = 0;
+    for (int round = 0; round < 100; ++round) {
+        auto page = std::make_unique<OneLogPage>(&reg);
+        page->DialogLoaded(4038);
+        std::atomic<int> calls{0};
+        watcher.SetOwner([p = page.get(), &calls] {
+            ++calls;
+            p->LogChanged(0);
+        });
+        // A few reports reach the page while it is shown.
+        const long before = reports.load();
+        while (reports.load() < before + 3) std::this_thread::yield();
+        watcher.SetOwner({});
+        const int seen = calls.load();
+        page->_CleanUpNode();
+        page.reset();
+        if (seen > 0) ++calledWhileShown;
+        // Reports keep coming: none reaches the page that let go.
+        const long after = reports.load();
+        while (reports.load() < after + 3) std::this_thread::yield();
+        EXPECT_EQ(calls.load(), seen) << round;
+    }
+    stop = true;
+    registryThread.join();
+    EXPECT_GT(calledWhileShown, 0);
+    EXPECT_EQ(reg.Suspended(), reg.Resumed());
+    watcher.ReleaseRegistry();
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ public:
         (void)value;
     }
     BOOL _GetChannelName(WORD channel, std::string& name) override {
-        name = "Var" + std::to_string(channel + 1);
+        name = channelNames[channel];
         return 1;
     }
+    std::string channelNames[4] = {"Var1", "Var2", "Var3", "Var4"};
     void _GetChannelUnits(WORD channel, std::string& units, int& kind) override {
         units = unitsText[channel];
         kind = unitsKind[channel];
@@ -174,6 +175,41 @@ TEST_F(GraphBase, PlotUploadsEveryPageAndWritesTheLogInItsLayout) {
     EXPECT_EQ(lines[10 + 412], "1648,0.00000,141.2,-241.2,341.2,-441.2,0x00000584,0xFFFFF694,0x00000D54,0xFFFFEEC4,0,1")
         << lines[10 + 412];
     EXPECT_EQ(lines[10 + 413].rfind("1652,0.00100,", 0), 0u);
+}
+
+// Names with commas, quotes or line breaks stay one CSV field each (RFC
+// 4180), so every row keeps as many fields as its heading.
+TEST_F(GraphBase, TheLogQuotesNamesThatWouldSplitAField) {
+    reg.motorName = "Motor, \"big\" one";
+    page->channelNames[0] = "Speed, axis 1";
+    page->channelNames[2] = "Say \"hi\"";
+    page->unitsText[1] = "m,s";
+    page->OnButtonPlot();
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "\"Motor Name =  Motor, \"\"big\"\" one\"");
+    EXPECT_EQ(lines[8], ",Seconds,\"Speed, axis 1\",Var2,\"Say \"\"hi\"\"\",Var4,Ch1-0x,Ch2-0x,Ch3-0x,Ch4-0x");
+    EXPECT_EQ(lines[9], ",(sec),(rpm),\"(m,s)\",(rpm),(rpm)");
+}
+
+// Two open documents write two log files; a document's second graph page
+// shares its file, and a closed document's name is taken again.
+TEST_F(GraphBase, EachDocumentWritesALogFileOfItsOwn) {
+    auto other = std::make_unique<TestContainer>();
+    auto otherNode = std::make_unique<GraphNode>(other.get(), &pv.view, pv.module.get());
+    const std::string otherLog = otherNode->page->GetLogFileName();
+    EXPECT_EQ(log.substr(log.rfind('/') + 1), "CaldxGraphData.csv");
+    EXPECT_EQ(otherLog.substr(otherLog.rfind('/') + 1), "CaldxGraphData-2.csv");
+    EXPECT_EQ(otherLog.substr(0, otherLog.rfind('/')), log.substr(0, log.rfind('/')));
+    {
+        TestGraphPage second(4200, node, &pv.view, pv.module.get());
+        EXPECT_EQ(second.GetLogFileName(), log);
+    }
+    otherNode.reset();
+    other.reset();
+    TestContainer third;
+    GraphNode thirdNode(&third, &pv.view, pv.module.get());
+    EXPECT_EQ(thirdNode.page->GetLogFileName(), otherLog);
 }
 
 TEST_F(GraphBase, FailedOrShortUploadKeepsTheLogAndResumesPolling) {

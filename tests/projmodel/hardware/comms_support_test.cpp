@@ -3,6 +3,8 @@
 // module page's four tabs, the settings each module takes, the add and
 // delete rights of the two word maps, the totals, going online, and the
 // module's report.
+#include "corelib/IKor3Variables.h"
+#include "projmodel/fieldbus/FieldbusVariables.h"
 #include "projmodel/fieldbus/ZentarRkCommsModuleConfigurationManager.h"
 #include "projmodel/hardware/SlotCommsSupportClass.h"
 #include "projmodel/programs/DragDataNode.h"
@@ -172,6 +174,50 @@ TEST_F(CommsSupport, TheReportNumbersContinuedBlocksOn) {
                           "Word 1 - Empty", "Word 2 - Empty"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
     EXPECT_TRUE(Printed(Slot(1), 0x01).size() > 0);
+}
+
+// A mapped module's report names the variable of each assigned word and bit.
+TEST_F(CommsSupport, TheReportNamesEachAssignedVariable) {
+    Open(REG_XOL4, 30);
+    ASSERT_NO_FATAL_FAILURE(Fit(1, 7));
+    ASSERT_TRUE(Show(Slot(1)));
+    S* support = Support(1);
+    ASSERT_NE(support, nullptr);
+    // Two of the slot's own settings as the project's variables.
+    IKor3Variables* vars = nullptr;
+    ASSERT_EQ(ir->GetZentarVariables(&vars), S_OK);
+    std::vector<int> handles;
+    std::vector<std::string> names;
+    for (RegistryIdType parameter : {8688, 8236, 9007, 9002, 8973, 9003, 9006}) {
+        if (handles.size() == 2) break;
+        const RegistryIdType address[5] = {20580, parameter, 0, 0, 0};
+        int handle = 0;
+        if (SUCCEEDED(vars->GetVarHandle(address, handle)) && handle) {
+            handles.push_back(handle);
+            names.push_back(fieldbus::VariableUserName(vars, handle));
+        }
+    }
+    vars->Release();
+    ASSERT_EQ(handles.size(), 2u);
+    for (const std::string& n : names) ASSERT_FALSE(n.empty());
+
+    auto& blocks = support->Manager()->Send().blocks;
+    ASSERT_GE(blocks.size(), 1u);
+    blocks[0].SetWordCount(3);
+    for (auto& b : blocks)
+        for (int w = 1; w <= b.Words(); ++w) b.words[static_cast<size_t>(w)].Clear();
+    ModuleWord& single = blocks[0].words[1];
+    single.type = kModWord16;
+    single.handle = handles[0];
+    ModuleWord& bits = blocks[0].words[2];
+    bits.type = kModWordBits;
+    bits.bits[3].handle = handles[1];
+    bits.bits[15].handle = handles[0];
+    const auto texts = Printed(Slot(1), 0x21);
+    for (const std::string& t : {"Word 0 - " + names[0], std::string("Word 1 - Bit Encoded"), "Bit 3 - " + names[1],
+                                 std::string("Bit 4 - Empty"), "Bit 15 - " + names[0], std::string("Word 2 - Empty")})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    for (const std::string& t : texts) EXPECT_EQ(t.find("(null)"), std::string::npos) << t;
 }
 
 }  // namespace comms_support

@@ -10,8 +10,8 @@ fault text and the identity items the status page reads; the command items
 FaultLog.ClearLog, Error.Reset) are held at 0 so that writes are taken.
 
 `on_write(store, path, value)` is the device's answer to those commands:
-a reset clears the current fault, a clear-counts sets every count to 0, a
-clear-log empties the module fault log.
+a reset clears the current fault and the active fault bitmaps, a
+clear-counts sets every count to 0, a clear-log empties the module fault log.
 """
 
 
@@ -37,6 +37,7 @@ CLEAR_NON_CRITICAL = (FAULT, 0x23CE)
 CLEAR_LOG = (FAULT_LOG, 0x22F2)
 ERROR_RESET = (ERROR, 0x2078)
 CURRENT_FAULT = (FAULT, 0x209B)
+FAULT_BITMAPS = ((FAULT, 0x2069), (FAULT, 0x2524))  # DriveFaultsBitmap, KorFaultsBitmap
 COMMANDS = (RESET, CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL, CLEAR_LOG, ERROR_RESET)
 
 
@@ -86,6 +87,10 @@ def on_write(store, path, value):
         return
     if path in (RESET, ERROR_RESET):
         store[CURRENT_FAULT] = [w16(0), False]
+        if path == RESET:  # the drive's active faults clear
+            for bitmap in FAULT_BITMAPS:
+                if bitmap in store:
+                    store[bitmap] = [bytes(len(store[bitmap][0])), False]
     elif path in (CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL):
         for p in list(store):
             if len(p) == 3 and p[0] == FAULT and p[2] == COUNTS:
