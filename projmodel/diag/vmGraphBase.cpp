@@ -1,5 +1,7 @@
 #include "projmodel/diag/vmGraphBase.h"
 
+#include "projmodel/ZentarVariables.h"
+
 #include "corelib/IDataPublisher.h"
 #include "corelib/IDataSubscriber.h"
 #include "corelib/IRegistry.h"
@@ -8,6 +10,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/ZentarVariables.h"
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/UApp3GraphBase.h"
 #include "trace/MessageBoxes.h"
@@ -76,17 +79,8 @@ std::string GraphLogName(int number) {
     return "CaldxGraphData-" + std::to_string(number) + ".csv";
 }
 
-// One CSV field: a text with a comma, a double quote or a line break is
-// enclosed in double quotes, its quotes doubled.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
+// One CSV field, quoted as RFC 4180 says where it must be.
+std::string CsvField(const std::string& text) { return ZentarVariables::CsvField(text); }
 constexpr const char kGraphPollingCaller[] = "Graphing";
 
 // printf into a string.
