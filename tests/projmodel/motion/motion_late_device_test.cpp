@@ -134,6 +134,14 @@ protected:
         timer->start();
     }
 
+    // The hold of the page shown, when it is a Page.
+    template <class Page>
+    std::function<const PressAndHold*()> HoldOf(const PressAndHold& (Page::*hold)() const) {
+        return [this, hold]() -> const PressAndHold* {
+            auto* p = dynamic_cast<Page*>(uapp->GetBvmCurrent());
+            return p ? &(p->*hold)() : nullptr;
+        };
+    }
     // Delivers the event on the page whose command button is `button`; a
     // second press is `secondPress`.
     void Deliver(Event e, QAbstractButton* button, const std::function<void()>& secondPress) {
@@ -168,26 +176,12 @@ const std::string kStopKeyFlag = "5006.2044";
 TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
     ASSERT_NO_FATAL_FAILURE(Start("CaldxLateHold"));
     const Target targets[] = {
-        {"jog", [&] { return jog; }, vmJog::kPlus, "501d.ac00.200d",
-         [&]() -> const PressAndHold* {
-             auto* p = dynamic_cast<vmJog*>(uapp->GetBvmCurrent());
-             return p ? &p->Hold() : nullptr;
-         }},
-        {"gearing", [&] { return gear; }, vmGear::kActivate, "5039.21ce",
-         [&]() -> const PressAndHold* {
-             auto* p = dynamic_cast<vmGear*>(uapp->GetBvmCurrent());
-             return p ? &p->Hold() : nullptr;
-         }},
+        {"jog", [&] { return jog; }, vmJog::kPlus, "501d.ac00.200d", HoldOf<vmJog>(&vmJog::Hold)},
+        {"gearing", [&] { return gear; }, vmGear::kActivate, "5039.21ce", HoldOf<vmGear>(&vmGear::Hold)},
         {"torque mode", [&] { return torque; }, vmTorqueMode::kActivate, "518a.21ce",
-         [&]() -> const PressAndHold* {
-             auto* p = dynamic_cast<vmTorqueMode*>(uapp->GetBvmCurrent());
-             return p ? &p->Hold() : nullptr;
-         }},
+         HoldOf<vmTorqueMode>(&vmTorqueMode::Hold)},
         {"virtual master", [&] { return master; }, vmVirtualMaster::kPlus, "50bd.200d",
-         [&]() -> const PressAndHold* {
-             auto* p = dynamic_cast<vmVirtualMaster*>(uapp->GetBvmCurrent());
-             return p ? &p->JogHold() : nullptr;
-         }},
+         HoldOf<vmVirtualMaster>(&vmVirtualMaster::JogHold)},
     };
     const Event events[] = {Event::ButtonUp, Event::Escape, Event::StopKey, Event::SecondPress, Event::OtherNode, Event::Offline};
     for (const Target& t : targets) {
