@@ -3,14 +3,13 @@
 #include "corelib/IDataPublisher.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/PollSubscriber.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "projmodel/diag/VariantNumber.h"
 #include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
 #include "viewkit/editors/IGraph.h"
-
-#include <atomic>
 
 namespace {
 
@@ -20,29 +19,8 @@ constexpr RegistryIdType kModuleInterfaceRevision[5] = {0x5022, 0x2145, 0, 0, 0}
 
 }  // namespace
 
-// Keeps the live values polled; their changes reach the page's controls
-// through the controls' own subscriptions.
-class vmStatus::Poll : public IDataSubscriber {
-public:
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override { return S_OK; }
-    HRESULT OnClose(ULONG) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
-
 vmStatus::vmStatus(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : BaseViewManager(dialogId, node, view, resources), m_pPoll(new Poll) {}
+    : BaseViewManager(dialogId, node, view, resources), m_pPoll(new PollSubscriber) {}
 
 vmStatus::~vmStatus() {
     PollLiveValues(false);

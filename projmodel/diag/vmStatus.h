@@ -7,6 +7,8 @@
 #include <vector>
 #include "projmodel/diag/CalcUserMetricsGraph.h"
 
+class PollSubscriber;
+
 class vmStatus : public BaseViewManager {
 public:
     static constexpr UINT kDialog = 4188;
@@ -50,7 +52,6 @@ private:
     int Online() const;
 
     CalcUserMetricsGraph m_userMetrics;
-    class Poll;
-    Poll* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
+    PollSubscriber* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
     std::vector<IDataPublisher*> m_polled;
 };

@@ -3,6 +3,7 @@
 #include "corelib/IDataPublisher.h"
 #include "corelib/IDataSubscriber.h"
 #include "corelib/IRegistry.h"
+#include "projmodel/PollSubscriber.h"
 #include "projmodel/hardware/vmXol4Slot.h"
 #include "projmodel/setup/SetupPageKit.h"
 #include "viewkit/IViewkit.h"
@@ -13,29 +14,7 @@ namespace {
 constexpr RegistryIdType kChangeAddressEnableParam = 9210, kActualDataRateParam = 8977, kDiagnosticsParam = 8980;
 }  // namespace
 
-// A subscriber that only asks the registry to poll what it watches; the
-// controls bound to the same nodes show the values. Counted, because the
-// registry keeps a reference while it calls it from its own thread.
-class SlotEthernetSupportClass::Poll final : public IDataSubscriber {
-public:
-    HRESULT QueryInterface(const GUID&, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override { return S_OK; }
-    HRESULT OnClose(ULONG) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
-
-SlotEthernetSupportClass::SlotEthernetSupportClass(vmXol4SlotBase* page) : SlotSupportClass(page), m_pPoll(new Poll) {}
+SlotEthernetSupportClass::SlotEthernetSupportClass(vmXol4SlotBase* page) : SlotSupportClass(page), m_pPoll(new PollSubscriber) {}
 
 SlotEthernetSupportClass::~SlotEthernetSupportClass() {
     StopWatching();

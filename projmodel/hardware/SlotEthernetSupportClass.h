@@ -11,6 +11,8 @@
 
 class IDataPublisher;
 
+class PollSubscriber;
+
 class SlotEthernetSupportClass : public SlotSupportClass {
 public:
     static constexpr UINT kChangeAddressEnable = 42249, kDataRate = 42251, kActualDataRate = 42256,
@@ -46,7 +48,6 @@ private:
     void Watch(IDataPublisher* publisher);
     void StopWatching();
 
-    class Poll;
-    Poll* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
+    PollSubscriber* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
     std::vector<IDataPublisher*> m_watched;
 };

@@ -71,6 +71,18 @@ protected:
         d->GetDragData(h);
         return h;
     }
+    // The map at revision 36 with one variable at 20.38, which a module of
+    // type 12, fitted in slot 2 behind the map's back, takes.
+    void AssignAt2038WithSlot2Taking(UApp3Xol4MenuSetup*& node, int& handle) {
+        node = OpenMap(36);
+        ASSERT_NE(node, nullptr);
+        Xol4MenuMgr& menu = node->GetMenu(UApp3Xol4MenuSetup::kMenu20Long);
+        const std::vector<DragDataNode*> vars = Assignable(menu, 1);
+        ASSERT_EQ(vars.size(), 1u);
+        handle = HandleOf(vars[0]);
+        ASSERT_EQ(menu.AssignVariable(handle, 2038), 1);
+        Set("Hardware.Slot2ModuleType", 12);
+    }
     std::string Read() {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
@@ -218,19 +230,16 @@ TEST_F(MenuMap, ImportChecksTheFileAndEveryAddress) {
 // A module of type 12 fitted in a slot takes 20.38 to 20.40: the variable
 // there loses its row at the next send, and the user is told which.
 TEST_F(MenuMap, AFittedModuleRemovesAnAssignmentAndSaysSo) {
-    UApp3Xol4MenuSetup* node = OpenMap(36);
-    ASSERT_NE(node, nullptr);
+    UApp3Xol4MenuSetup* node = nullptr;
+    int handle = 0;
+    ASSERT_NO_FATAL_FAILURE(AssignAt2038WithSlot2Taking(node, handle));
     Xol4MenuMgr& menu = node->GetMenu(UApp3Xol4MenuSetup::kMenu20Long);
-    const std::vector<DragDataNode*> vars = Assignable(menu, 1);
-    ASSERT_EQ(vars.size(), 1u);
-    ASSERT_EQ(menu.AssignVariable(HandleOf(vars[0]), 2038), 1);
-    Set("Hardware.Slot2ModuleType", 12);
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     int ok = 1;
     std::string messages;
     uapp.ClearModified();
     node->SendToRegistry(ok, messages, 1);
-    EXPECT_FALSE(menu.IsVariableAssigned(HandleOf(vars[0])));
+    EXPECT_FALSE(menu.IsVariableAssigned(handle));
     EXPECT_EQ(menu.GetParameterState(2038), 2);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_NE(boxes.Shown()[0].text.find("(20.38)"), std::string::npos) << boxes.Shown()[0].text;
@@ -245,18 +254,15 @@ TEST_F(MenuMap, AFittedModuleRemovesAnAssignmentAndSaysSo) {
 // Only showing a slot's page leaves the map as it is: the assignment a
 // module fitted elsewhere would take stays until the map is sent.
 TEST_F(MenuMap, ShowingASlotPageLeavesTheMapAlone) {
-    UApp3Xol4MenuSetup* node = OpenMap(36);
-    ASSERT_NE(node, nullptr);
+    UApp3Xol4MenuSetup* node = nullptr;
+    int handle = 0;
+    ASSERT_NO_FATAL_FAILURE(AssignAt2038WithSlot2Taking(node, handle));
     Xol4MenuMgr& menu = node->GetMenu(UApp3Xol4MenuSetup::kMenu20Long);
-    const std::vector<DragDataNode*> vars = Assignable(menu, 1);
-    ASSERT_EQ(vars.size(), 1u);
-    ASSERT_EQ(menu.AssignVariable(HandleOf(vars[0]), 2038), 1);
-    Set("Hardware.Slot2ModuleType", 12);
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     uapp.ClearModified();
     ASSERT_TRUE(Show(Node(UAppNodeBase::idSlot2)));
     ASSERT_TRUE(Show(Node(UAppNodeBase::idSlot1)));
-    EXPECT_TRUE(menu.IsVariableAssigned(HandleOf(vars[0])));
+    EXPECT_TRUE(menu.IsVariableAssigned(handle));
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_FALSE(node->IsModified());
 }
