@@ -1,0 +1,309 @@
+// Every page and tab of every device kind, opened as a user opens them: File
+// > New makes a project of each kind the New dialog offers, each node of its
+// tree is chosen, and each tab of its page is chosen in turn; the Kor-3 and
+// the Vyx-I projects are walked again online to the simulated device. On
+// each page and tab its template is one the list of templates gives (made,
+// or missing with the reason) and nothing of the project is written by
+// showing it; on the pages whose layout is derived here every control a user
+// edits has a label and lies inside the view.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/dialogbuilder.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "registry/CoRegistry.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "trace/Utils.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTabCtrl.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "zentar/cBaseStream.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace aft;
+
+namespace {
+
+// The list of templates: id -> state ("generated", "derived",
+// "hand-written", "missing").
+const std::map<int, std::string>& TemplateList() {
+    static const std::map<int, std::string> list = [] {
+        std::map<int, std::string> out;
+        const char* path = std::getenv("CALDX_PAGE_TEMPLATES");
+        std::ifstream in(path ? path : "");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> c;
+            std::stringstream ss(line);
+            for (std::string f; std::getline(ss, f, '\t');) c.push_back(f);
+            if (c.size() >= 3) out[std::stoi(c[1])] = c[2];
+        }
+        return out;
+    }();
+    return list;
+}
+
+// The kinds the File > New dialog offers: the rows without children.
+std::vector<QString> KindsOffered(AServerApp& app) {
+    std::vector<QString> kinds;
+    QTimer::singleShot(0, [&kinds] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) return;
+        if (auto* tree = qobject_cast<QTreeWidget*>(plat::FindControl(dlg, 37028))) {
+            std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+                if (item->childCount() == 0) kinds.push_back(item->text(0));
+                for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+            };
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i));
+        }
+        if (auto* cancel = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDCANCEL))) cancel->click();
+        else dlg->close();
+    });
+    app.Frame()->SendCommand(0xE100);  // File > New
+    return kinds;
+}
+
+// A project of the kind made through File > New; null when none was made.
+ZentarBaseDoc* NewOfKind(AServerApp& app, const QString& kind) {
+    std::map<const void*, size_t> before;
+    for (const auto& t : app.GetTemplates()) before[t.get()] = t->GetDocuments().size();
+    ChooseInNewDialog(kind);
+    app.Frame()->SendCommand(0xE100);
+    for (const auto& t : app.GetTemplates())
+        if (t->GetDocuments().size() == before[t.get()] + 1)
+            return dynamic_cast<ZentarBaseDoc*>(t->GetDocuments().back());
+    return nullptr;
+}
+
+// What showing a page may not change: the project's own marks.
+struct Marks {
+    bool doc, project, target, uapp;
+    bool operator==(const Marks&) const = default;
+};
+Marks MarksOf(ZentarBaseDoc& doc) {
+    CUApp* uapp = doc.GetUApp();
+    return {doc.IsModified() != FALSE, doc.GetCoRegistry().IsProjectChanged(),
+            doc.GetCoRegistry().IsTargetModified() != FALSE, uapp && uapp->IsModified() != 0};
+}
+
+bool IsValueWidget(QWidget* w) {
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
+}
+
+class PageWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        ASSERT_TRUE(sim.Ok());
+        GetINIFileName(ini);
+        WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
+        WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
+        // Every kind offered, the older drives' too.
+        for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
+        // The advanced views (the Advanced page among them) shown too.
+        WritePrivateProfileString("PreferencesCaldrOperation", "ShowAdvancedViews", "1", ini.c_str());
+    }
+
+    // Chooses the node in the project's tree as a user clicks it; false when
+    // its page did not come.
+    bool Choose(ZentarView& view, CUApp& uapp, UAppNodeBase* node) {
+        CoSvcTreeCtrl* tree = view.GetTreeCtrl();
+        auto* item = tree->ItemOf(node);
+        if (!item) return false;
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        return ProcessUntil(
+            [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
+            10000);
+    }
+
+    // The checks of one shown page or tab view, and of its tabs in turn.
+    void Check(CSoftView* view, const std::string& where, ZentarBaseDoc& doc, const Marks& marks,
+               plat::ScopedMessageBoxAnswer& boxes, int depth = 0) {
+        if (!view || !view->GetWindow()) return;
+        const int id = static_cast<int>(view->GetDialogId());
+        ++seen[id];
+        const std::string at = where + " (template " + std::to_string(id) + ")";
+        bool derived = false;
+        if (id != static_cast<int>(CSoftView::kBlankPage)) {
+            auto it = TemplateList().find(id);
+            if (it == TemplateList().end()) ADD_FAILURE() << at << ": a template the list does not name";
+            else derived = it->second == "derived";
+        }
+        QWidget* page = view->GetWindow();
+        // What scrolling reaches: the page less its scroll bars, plus their range.
+        QSize client = page->size();
+        int hRange = 0, vRange = 0;
+        for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->isHidden()) continue;
+            if (bar->orientation() == Qt::Vertical) {
+                client.rwidth() -= bar->width();
+                vRange = bar->maximum();
+            } else {
+                client.rheight() -= bar->height();
+                hRange = bar->maximum();
+            }
+        }
+        const QRect area(QPoint(0, 0), client + QSize(hRange, vRange));
+        const QPoint scrolled = view->GetScrollPosition();
+        std::vector<QWidget*> labels;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (auto* l = qobject_cast<QLabel*>(w); l && w->isVisibleTo(page) && !l->text().trimmed().isEmpty())
+                labels.push_back(w);
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!derived) break;
+            if (!w->property("ctrlId").isValid() || !w->isVisibleTo(page)) continue;
+            if (w->parentWidget() != page) continue;  // the controls of a tab's own page are checked with it
+            const int ctrl = w->property("ctrlId").toInt();
+            const std::string what = at + " control " + std::to_string(ctrl);
+            if (!area.contains(w->geometry().translated(scrolled)))
+                ADD_FAILURE() << what << ": outside the view once scrolled";
+            QWidget* value = IsValueWidget(w) ? w : nullptr;
+            if (!value)
+                for (QWidget* inner : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (IsValueWidget(inner)) value = inner;
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().trimmed().isEmpty() && b->icon().isNull() &&
+                                                             b->isEnabled())
+                ADD_FAILURE() << what << ": a button without a label";
+            if (!value || !value->isEnabled()) continue;
+            // Its label: a text on its row to its left, or just above it.
+            const QRect r = w->geometry();  // a label moves with its control
+            bool labelled = false;
+            for (QWidget* l : labels) {
+                const QRect lr = l->geometry();
+                const bool left = lr.right() <= r.left() + 2 && lr.center().y() >= r.top() - 3 && lr.center().y() <= r.bottom() + 3;
+                const bool above = lr.bottom() <= r.top() + 2 && lr.bottom() >= r.top() - 24 && lr.left() < r.right() &&
+                                   lr.right() > r.left();
+                if (left || above) labelled = true;
+            }
+            if (!labelled) ADD_FAILURE() << what << ": a control without a label";
+        }
+        if (!(MarksOf(doc) == marks)) ADD_FAILURE() << at << ": showing it wrote to the project";
+        for (; boxesSeen < boxes.Shown().size(); ++boxesSeen)
+            std::printf("%s: a message box: %s\n", at.c_str(), boxes.Shown()[boxesSeen].text.c_str());
+        if (depth > 3) return;
+        for (size_t i = 0; i < view->GetControlCount(); ++i) {
+            auto* tab = dynamic_cast<CoSvcTabCtrl*>(view->GetControlObject(i));
+            if (!tab) continue;
+            for (size_t p = 0; p < tab->PageCount(); ++p) {
+                tab->SelectLogicalPage(static_cast<WORD>(tab->TabOrder().size() > p ? tab->TabOrder()[p] : p));
+                QApplication::processEvents();
+                Check(tab->PageView(p), where + " / tab " + std::to_string(p), doc, marks, boxes, depth + 1);
+            }
+        }
+    }
+
+    // Every node of the project's tree chosen in turn.
+    void Walk(ZentarBaseDoc& doc, const std::string& kind, plat::ScopedMessageBoxAnswer& boxes) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        ASSERT_NE(view, nullptr);
+        CUApp* uapp = doc.GetUApp();
+        ASSERT_NE(uapp, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+        boxesSeen = boxes.Shown().size();
+        const Marks marks = MarksOf(doc);
+        std::vector<UAppNodeBase*> nodes;
+        std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* from) {
+            for (TqlNode<>* n = from; n; n = n->GetNext()) {
+                if (auto* node = dynamic_cast<UAppNodeBase*>(n)) nodes.push_back(node);
+                if (n->GetChild()) collect(n->GetChild()->FindHead());
+            }
+        };
+        collect(uapp->GetUappRoot());
+        ASSERT_GT(nodes.size(), 3u) << kind;
+        for (UAppNodeBase* node : nodes) {
+            if (!node->GetViewManager()) continue;  // a node without a page shows none
+            const std::string where = kind + ": " + node->GetCaption();
+            if (!Choose(*view, *uapp, node)) {
+                ADD_FAILURE() << where << ": its page did not come";
+                continue;
+            }
+            ++pages;
+            Check(view->GetSoftView(), where, doc, marks, boxes);
+        }
+    }
+
+    TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::map<int, int> seen;  // template id -> times shown
+    int pages = 0;
+    size_t boxesSeen = 0;  // the boxes already reported
+};
+
+TEST_F(PageWalk, EveryPageAndTabOfEveryKindOfflineAndOnline) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxPageWalk-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    const std::vector<QString> kinds = KindsOffered(app);
+    ASSERT_GE(kinds.size(), 10u);
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        ZentarBaseDoc* doc = NewOfKind(app, kind);
+        ASSERT_NE(doc, nullptr) << kind.toStdString();
+        boxesSeen = boxes.Shown().size();
+        Walk(*doc, kind.toStdString() + " offline", boxes);
+        if (kind == "Kor-3 Setup" || kind == "Vyx-I Setup") {
+            // Online to the simulated device: the Kor-3 drive, or the
+            // register-mapped drive beside it on the line.
+            const bool kor3 = kind == "Kor-3 Setup";
+            if (kor3) ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
+            ASSERT_EQ(doc->GetStream()->OpenTcp(kor3 ? 1 : 2, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
+            ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
+            ASSERT_TRUE(ProcessUntil([&] { return doc->GetUApp()->GetOnlineStatus() == 1; }, 10000));
+            Walk(*doc, kind.toStdString() + " online", boxes);
+            doc->GetRegistry()->SetOnlineStatus(0);
+            doc->GetStream()->CloseStream();
+        }
+        doc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    EXPECT_GT(pages, 100);
+    // The Advanced page of the module drives shows its settings.
+    EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+}  // namespace
