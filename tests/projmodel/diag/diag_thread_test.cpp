@@ -145,6 +145,25 @@ TEST(LogWatcher, APageThatLetGoIsNeverCalledAgain) {
             ++reports;
         }
     });
+    // The registry thread ends with the test, also when an assertion ends it.
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } join{stop, registryThread};
+    // Waits for n more reports; false when the registry thread stopped
+    // reporting (a broken watcher must fail the test, not hang it).
+    auto moreReports = [&](long n) {
+        const long target = reports.load() + n;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (reports.load() < target)
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            else std::this_thread::yield();
+        return true;
+    };
     int calledWhileShown = 0;
     for (int round = 0; round < 100; ++round) {
         auto page = std::make_unique<OneLogPage>(&reg);
@@ -155,16 +174,15 @@ TEST(LogWatcher, APageThatLetGoIsNeverCalledAgain) {
             p->LogChanged(0);
         });
         // A few reports reach the page while it is shown.
-        const long before = reports.load();
-        while (reports.load() < before + 3) std::this_thread::yield();
+        const bool came = moreReports(3);
         watcher.SetOwner({});
+        ASSERT_TRUE(came) << round;
         const int seen = calls.load();
         page->_CleanUpNode();
         page.reset();
         if (seen > 0) ++calledWhileShown;
         // Reports keep coming: none reaches the page that let go.
-        const long after = reports.load();
-        while (reports.load() < after + 3) std::this_thread::yield();
+        ASSERT_TRUE(moreReports(3)) << round;
         EXPECT_EQ(calls.load(), seen) << round;
     }
     stop = true;
