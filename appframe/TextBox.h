@@ -11,6 +11,9 @@ class TextBox : public PrintObject {
 public:
     TextBox(const char* text, int x1, int y1, int x2, int y2, const LOGFONT* font);  // copies text and font
     void Render(CDC* pDC) const override;
+    const std::string& GetText() const { return m_text; }
+    int GetX() const { return m_x1; }
+    int GetY() const { return m_y1; }
 
 private:
     std::unique_ptr<LOGFONT> m_font;

@@ -1,7 +1,20 @@
-// The text of a printed PDF as pdftotext lays it out.
+// The text of a printed PDF as pdftotext reads it, with each run of spaces
+// folded into one: how far apart pdftotext sets the words of a line
+// depends on the fonts the machine has.
 #pragma once
 #include <cstdio>
 #include <string>
+
+// Folds each run of spaces and tabs into one space.
+inline std::string FoldSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') c = ' ';
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return out;
+}
 
 inline std::string PdfText(const std::string& pdf) {
     std::string out;
@@ -11,5 +24,5 @@ inline std::string PdfText(const std::string& pdf) {
         while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
-    return out;
+    return FoldSpaces(out);
 }

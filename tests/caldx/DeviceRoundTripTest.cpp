@@ -7,6 +7,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "tests/appframe/PdfText.h"
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
@@ -438,12 +439,7 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     timer->stop();
     EXPECT_EQ(modals, 2);
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    pclose(p);
+    const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Kor-3 Drive"), std::string::npos) << text;
 
     app.CloseAllDocuments(TRUE);

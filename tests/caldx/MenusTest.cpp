@@ -4,6 +4,7 @@
 // from a menu, a toolbar button or a key, File > Save, Save As and Close
 // keep the project and ask before anything is lost, File > Print prints
 // the project report, and the Window menu lists the open projects.
+#include "tests/appframe/PdfText.h"
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -73,16 +74,6 @@ std::string ReadAll(const std::string& path) {
 
 
 
-std::string PdfText(const std::string& pdf) {
-    std::string text;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-        pclose(p);
-    }
-    return text;
-}
 
 class MenusTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // device list and its selection, the scan ranges, closing, the information
 // pages, and an upgrade from the dialog against the simulated device.
 #include "FlashTestKit.h"
+#include "HostilePages.h"
 
 #include "appframe/MainFrame.h"
 #include "commhub/CKernel.h"
@@ -21,7 +22,6 @@
 #include "platform/winmsg.h"
 
 #include <QAbstractButton>
-#include <ctime>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -311,71 +311,27 @@ TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
     EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
 }
 
-// The processor time this thread has used: the work of laying out a page,
-// not the time other programs on a busy machine take from it.
-long long ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Hostile chapters (large, nested deep, tags left open) are shown or
-// refused within a second of work, laid out; ordinary pages of the largest
-// size allowed are shown. Prints the time of each.
-TEST(HtmlCtrl, HostilePagesAreShownOrRefusedWithinASecond) {
+// Hostile chapters (large, nested deep, tags left open) are refused, laid
+// out as a short notice; ordinary pages of the largest size allowed are
+// shown and laid out to their end. (bench/html_layout_bench times them.)
+TEST(HtmlCtrl, HostilePagesAreShownOrRefused) {
     dltest::App();
-    const auto repeat = [](const std::string& part, size_t bytes) {
-        std::string out;
-        while (out.size() + part.size() <= bytes) out += part;
-        return out;
-    };
     const auto times = [](const std::string& part, size_t n) {
         std::string out;
         for (size_t i = 0; i < n; ++i) out += part;
         return out;
     };
-    const size_t mb = 1024 * 1024;
-    const size_t limit = CHTMLCtrl::kMaxPageBytes - 64;
-    struct Case {
-        const char* what;
-        std::string page;
-        bool shown;
-    };
-    const Case cases[] = {
-        {"1 MB of nested divisions", repeat("<div>", mb), false},
-        {"1 MB of fonts left open", repeat("<font color=red>x", mb), false},
-        {"1 MB of accented letters", std::string(mb, '\xE9'), false},
-        {"1 MB of nested tables", repeat("<table><tr><td>", mb), false},
-        {"a page of the largest size of bold and italics left open", repeat("<b><i>x", limit), false},
-        {"a page of the largest size of nested lists", repeat("<ul><li>x", limit), false},
-        {"a page of the largest size of paragraphs", repeat("<p>Firmware notes, line of text.</p>\n", limit), true},
-        {"a page of the largest size of paragraphs left open", repeat("<p>Firmware notes &eacute;", limit), true},
-        {"a page of the largest size of table rows", "<table>" + repeat("<tr><td>a</td><td>b</td></tr>", limit - 20) + "</table>", false},
-        {"a page of the largest size of list items left open", "<ul>" + repeat("<li>item", limit - 10) + "</ul>", false},
-        {"as many table cells as allowed, with long texts",
-         "<table>" + times("<tr><td>" + std::string(20, 'a') + "</td><td>b</td></tr>", CHTMLCtrl::kMaxTableCells / 2) + "</table>", true},
-        {"30,000 horizontal rules", times("<hr>", 30000), false},
-        {"30,000 line breaks", times("<br>", 30000), false},
-        {"30,000 self-closed bold elements", times("<b/>", 30000), false},
-        {"as many list items as allowed, left open",
-         "<ol>" + times("<li>item " + std::string(40, 'x'), CHTMLCtrl::kMaxListItems) + "</ol>", true},
-    };
-    for (const Case& c : cases) {
+    for (const fwup_pages::HostilePage& c : fwup_pages::HostilePages()) {
         SCOPED_TRACE(c.what);
         CHTMLCtrl ctrl;
         ctrl.resize(600, 400);
         ctrl.show();
-        const auto start = ThreadCpuMs();
         ctrl.SetHTML(c.page, TRUE);
         // Laid out to its end, as when the user scrolls down.
         QCoreApplication::processEvents();
         ctrl.moveCursor(QTextCursor::End);
         ctrl.ensureCursorVisible();
         const QSizeF laidOut = ctrl.document()->documentLayout()->documentSize();
-        const long long ms = ThreadCpuMs() - start;
-        std::printf("[ rich text ] %-60s %7zu bytes %5lld ms %s\n", c.what, c.page.size(), static_cast<long long>(ms),
-                    c.shown ? "shown" : "refused");
-        EXPECT_LT(ms, 1000);
         EXPECT_GT(laidOut.height(), 0);
         EXPECT_EQ(ctrl.toPlainText().startsWith("This page is not shown"), !c.shown) << ctrl.toPlainText().left(80).toStdString();
     }

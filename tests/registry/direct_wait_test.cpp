@@ -148,7 +148,9 @@ TEST_P(DeletedWhileWaiting, TheWaitEndsWithoutTouchingTheNode) {
     case Command::WriteNode: hr = reg->WriteNodeDirect(node, 1); break;
     }
     EXPECT_EQ(hr, E_HANDLE);
-    EXPECT_TRUE(deleted.IsSet());
+    // The wait ends as the node goes, inside DeleteInstance: a deleting
+    // registry thread marks the deletion done a moment later.
+    EXPECT_EQ(deleted.Wait(20000), WAIT_OBJECT_0);
     EXPECT_EQ(reg->GetRegNode(distance), nullptr);
     // The registry goes on: the next direct command is answered.
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);

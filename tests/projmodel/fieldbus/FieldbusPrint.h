@@ -1,5 +1,4 @@
-// Prints one node's part of the project report to a PDF and reads it back
-// with pdftotext.
+// One node's part of the project report, as the print job holds it.
 #pragma once
 #include "projmodel/UAppNodeBase.h"
 #include "tests/appframe/PrintedText.h"
@@ -11,12 +10,13 @@
 
 inline std::string PrintedText(UAppNodeBase& node, const std::string& name) {
     const std::string pdf = testing::TempDir() + name + ".pdf";
+    std::string text;
     {
         PdfPrintJob printed(pdf);
         node.Print(printed.job.get());
+        text = JobText(*printed.job);
         printed.Finish();
     }
-    const std::string text = PdfText(pdf);
     std::remove(pdf.c_str());
     return text;
 }

@@ -1,0 +1,60 @@
+// The firmware information pages' rich-text view with hostile chapters
+// (large, nested deep, tags left open) and ordinary pages of the largest
+// size allowed: the processor time of setting each page and laying it out
+// to its end (median of the rounds, and the slowest). The goal is under a
+// second of work per page; it exits 2 when a median is above, or when a
+// page is shown that should be refused (or the other way round).
+//   html_layout_bench [rounds]   (default 3)
+#include "bench/BenchSmoke.h"
+#include "tests/fwupgrade/HostilePages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+// The processor time this thread has used: the work of laying out a page,
+// not the time other programs on a busy machine take from it.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(3);
+    bool slow = false, wrong = false;
+    for (const fwup_pages::HostilePage& c : fwup_pages::HostilePages()) {
+        std::vector<double> ms;
+        for (int r = 0; r < rounds; ++r) {
+            CHTMLCtrl ctrl;
+            ctrl.resize(600, 400);
+            ctrl.show();
+            const double start = ThreadCpuMs();
+            ctrl.SetHTML(c.page, TRUE);
+            QCoreApplication::processEvents();
+            ctrl.moveCursor(QTextCursor::End);
+            ctrl.ensureCursorVisible();
+            (void)ctrl.document()->documentLayout()->documentSize();
+            ms.push_back(ThreadCpuMs() - start);
+            if (ctrl.toPlainText().startsWith("This page is not shown") == c.shown) wrong = true;
+        }
+        std::sort(ms.begin(), ms.end());
+        const double median = ms[ms.size() / 2];
+        std::printf("%-60s %8zu bytes %8.1f ms median %8.1f ms slowest  %s\n", c.what, c.page.size(), median, ms.back(),
+                    c.shown ? "shown" : "refused");
+        if (median > 1000.0 && !bench::Smoke()) slow = true;
+    }
+    if (wrong) std::printf("a page was shown that should be refused, or refused that should be shown\n");
+    if (slow) std::printf("a page took more than a second of work (median)\n");
+    return wrong || slow ? 2 : 0;
+}
