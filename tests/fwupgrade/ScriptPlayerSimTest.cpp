@@ -165,8 +165,10 @@ TEST_P(ScriptPlayer, NothingToPlayAndNoDevice) {
     EXPECT_FALSE(Shown("not without a device"));
 }
 
-TEST_P(ScriptPlayer, SerialAddressNamesThePortInTheSettings) {
-    if (GetParam() != Link::Rtu) GTEST_SKIP() << "serial only";
+// The cases of the serial line only.
+class SerialScriptPlayer : public ScriptPlayer {};
+
+TEST_P(SerialScriptPlayer, SerialAddressNamesThePortInTheSettings) {
     rig.ini.Set("Serial", "Port", "3");
     CScript s;
     EXPECT_EQ(Play({&s}), 0);
@@ -174,5 +176,6 @@ TEST_P(ScriptPlayer, SerialAddressNamesThePortInTheSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ScriptPlayer, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+INSTANTIATE_TEST_SUITE_P(Rtu, SerialScriptPlayer, testing::Values(Link::Rtu), LinkName);
 
 }  // namespace

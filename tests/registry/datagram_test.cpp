@@ -314,7 +314,7 @@ TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
     Sent(modbus, RID_Read, CMD_DIRECT_READ);
     std::vector<BYTE> data = Words({100}) + std::vector<BYTE>{9, 9, 9, 9};
     for (const auto& c : modbus->Children())
-        if (c.get() != table && (c->GetFunctionFlags() & FUNCTION_READ)) GTEST_SKIP() << "another read child";
+        if (c.get() != table) ASSERT_FALSE(c->GetFunctionFlags() & FUNCTION_READ) << "the table is the only read child";
     Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kModbus, RID_Read, static_cast<unsigned>(data.size())}) + data + Words({kUnits, kDecimal, RID_Read, 11}), 64);
     ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));

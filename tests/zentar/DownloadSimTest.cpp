@@ -46,9 +46,11 @@ TEST_P(DownloadSim, EveryTargetIsRebootedOnItsOwnConnection) {
     EXPECT_FALSE(doc.IsConnected());
 }
 
+// Cases the link plays no part in, taken over TCP.
+class TcpDownloadSim : public DownloadSim {};
+
 // The reboot dialog while it waits for the device, drawn to a picture.
-TEST_P(DownloadSim, TheRebootDialogCountsDown) {
-    if (GetParam() != DocLink::Tcp) GTEST_SKIP() << "one drawing is enough";
+TEST_P(TcpDownloadSim, TheRebootDialogCountsDown) {
     SimFamilyDoc& doc = NewDoc();
     CDWordArray one{1};
     doc.SetPathState("test", "none", one, 0);
@@ -238,4 +240,5 @@ TEST_P(DownloadSim, AConversionIsAskedForAndStopsWhenTheSaveDoesNot) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Tcp, TcpDownloadSim, testing::Values(DocLink::Tcp), DocLinkName);
 INSTANTIATE_TEST_SUITE_P(Links, DownloadFaultSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);

@@ -262,10 +262,12 @@ TEST_P(UploadSim, AReconnectGoesOnlineOnlyWithTheSameApplication) {
     EXPECT_FALSE(doc.IsConnected());
 }
 
+// Cases the link plays no part in, taken over TCP.
+class TcpUploadSim : public UploadSim {};
+
 // A conversion asked for while the registry waits for its device is
 // refused by the registry: the user is told and the project is unchanged.
-TEST_P(UploadSim, AConversionTheRegistryRefusesIsReported) {
-    if (GetParam() != DocLink::Tcp) GTEST_SKIP() << "the link plays no part";
+TEST_P(TcpUploadSim, AConversionTheRegistryRefusesIsReported) {
     SimFamilyDoc& doc = NewDoc();
     RegTypeEnum type = REG_INVALID;
     doc.GetRegistry()->GetCurrentRegistryType(type);
@@ -295,4 +297,5 @@ TEST_P(UploadSim, AConversionTheRegistryRefusesIsReported) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Links, UploadSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
+INSTANTIATE_TEST_SUITE_P(Tcp, TcpUploadSim, testing::Values(DocLink::Tcp), DocLinkName);
 INSTANTIATE_TEST_SUITE_P(Links, UploadFaultSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);

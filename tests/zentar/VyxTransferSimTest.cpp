@@ -297,13 +297,15 @@ TEST_P(VyxRegisterSim, ASecureDownloadRefusesEachPickedDriveAndLeavesTheSettings
     }
 }
 
+// Cases taken over TCP only.
+class TcpVyxRegisterSim : public VyxRegisterSim {};
+
 // A drive of an older revision asks to convert the project. The question
 // saves this document; its Cancel, or a save that fails, stops the download
 // with nothing converted; a conversion that was made stays marked as the
 // user's change when the download after it does not complete.
-TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
+TEST_P(TcpVyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConvertsNothing) {
     // The question and the save are the same on either line.
-    if (GetParam() == Link::Rtu) GTEST_SKIP() << "taken over TCP only";
     const VyxKind& k = KindNamed("Vyx-I");
     ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "0");
     VyxDocMade made(k);
@@ -354,8 +356,7 @@ TEST_P(VyxRegisterSim, TheConversionQuestionSavesThisProjectAndItsCancelConverts
 // drive's, gives polling back and disconnects. (Over the serial line the
 // same costs the reply time-outs; a line dropped there is taken by the
 // download's case above.)
-TEST_P(VyxRegisterSim, AnUploadCutShortKeepsTheProjectMarked) {
-    if (GetParam() == Link::Rtu) GTEST_SKIP() << "taken over TCP only";
+TEST_P(TcpVyxRegisterSim, AnUploadCutShortKeepsTheProjectMarked) {
     const VyxKind& k = KindNamed("Ovm");
     VyxDocMade copy(k);
     ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
@@ -419,5 +420,6 @@ TEST(VyxIdentity, TemplatesScannerAndRegistryAgreeOnEachModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, VyxRegisterSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+INSTANTIATE_TEST_SUITE_P(Tcp, TcpVyxRegisterSim, testing::Values(Link::Tcp), LinkName);
 
 }  // namespace

@@ -184,8 +184,8 @@ TEST_F(AnalogPages, DefaultScalingOfTheMotionSources) {
     // would need more than 16 bits: refused, the values stay.
     SetChannel(V::kObject, V::kInstance, 1, V::kOutputMode, 1);
     SetChannel(V::kObject, V::kInstance, 1, V::kMaxOutputValue, decimals[1] + 4, ATTR_LSBDigits);
-    if (Channel(V::kObject, V::kInstance, 1, V::kMaxOutputValue, ATTR_LSBDigits) != decimals[1] + 4)
-        GTEST_SKIP() << "this registry keeps the output's decimal places fixed";
+    ASSERT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMaxOutputValue, ATTR_LSBDigits), decimals[1] + 4)
+        << "the output's decimal places follow the edit";
     plat::ScopedMessageBoxAnswer boxes(IDYES);
     const long maxUser = Channel(V::kObject, V::kInstance, 1, V::kMaxUserValue);
     SetChannel(V::kObject, V::kInstance, 1, V::kMaxUserValue, 1);

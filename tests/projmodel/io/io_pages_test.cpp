@@ -29,8 +29,7 @@ using namespace iotest;
 
 class IoPages : public IoProject {};
 
-// What the branch holds, as node type ids, for a project of a kind and
-// module revision; nodes whose class the build lacks are left out.
+// What the branch holds, as node type ids.
 std::vector<int> Children(UAppNodeBase* branch) {
     std::vector<int> out;
     for (TqlNode<>* n = branch->GetChild() ? branch->GetChild()->FindHead() : nullptr; n; n = n->GetNext())
@@ -38,29 +37,24 @@ std::vector<int> Children(UAppNodeBase* branch) {
     return out;
 }
 
-std::vector<int> Registered(std::initializer_list<std::pair<const char*, int>> classes) {
-    std::vector<int> out;
-    for (const auto& [name, id] : classes)
-        if (UAppNodeFactory::IsRegistered(name)) out.push_back(id);
-    return out;
-}
-
 TEST_F(IoPages, TheBranchChildrenFollowTheKindAndRevision) {
+    // Node type ids: assignments 4, selector 23, digital inputs 10 and
+    // outputs 16, the drive's analog input 3 and output 2, the drive and
+    // module I/O setup 45 and 46. The analog nodes come where the kind's
+    // description data hold the drive's analog objects, the analog output
+    // from module revision 25 on.
     struct Case {
         RegTypeEnum type;
         int rev;
         std::vector<int> expected;
     };
-    const std::pair<const char*, int> assignments{"UApp3Assignments", 4}, selector{"UApp3Selector", 23},
-        input{"UApp3Input", 10}, output{"UApp3Output", 16}, analogIn{"UApp3AnalogIn", 3}, analog{"UApp3Analog", 2},
-        driveIo{"UApp3DriveIoSetup", 45}, moduleIo{"UApp3ModuleIoSetup", 46};
     const Case cases[] = {
-        {REG_KOR3, 28, Registered({assignments, selector, input, output, analogIn, analog})},
-        {REG_VYXP, 24, Registered({assignments, selector, input, output, analogIn})},
-        {REG_VYXP, 25, Registered({assignments, selector, input, output, analogIn, analog})},
-        {REG_XOL4, 20, Registered({assignments, selector, driveIo, moduleIo, analogIn})},
-        // Another family's kind: only the analog nodes its registry allows.
-        {REG_OVM, 28, Registered({analogIn, analog})},
+        {REG_KOR3, 28, {4, 23, 10, 16, 3, 2}},
+        {REG_VYXP, 24, {4, 23, 10, 16, 3}},
+        {REG_VYXP, 25, {4, 23, 10, 16, 3, 2}},
+        {REG_XOL4, 20, {4, 23, 45, 46, 3}},
+        // Another family's kind: only the analog nodes.
+        {REG_OVM, 28, {3, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " rev " << c.rev);
@@ -68,13 +62,7 @@ TEST_F(IoPages, TheBranchChildrenFollowTheKindAndRevision) {
         CUApp plain;
         plain.Initialize(registry->GetRegistryInterface(), nullptr, nullptr, nullptr);
         UApp3IoSetup branch(&plain, nullptr, nullptr);
-        std::vector<int> expected = c.expected;
-        const RegistryIdType analogInput[5] = {UApp3IoSetup::kDriveAnalogInput, 0, 0, 0, 0};
-        const RegistryIdType analogOutput[5] = {UApp3IoSetup::kDriveAnalogOutput, 0, 0, 0, 0};
-        // The analog nodes come only where the registry holds their objects.
-        if (branch.DoesAddressExist(analogInput) != 1) expected.erase(std::remove(expected.begin(), expected.end(), 3), expected.end());
-        if (branch.DoesAddressExist(analogOutput) != 1) expected.erase(std::remove(expected.begin(), expected.end(), 2), expected.end());
-        EXPECT_EQ(Children(&branch), expected);
+        EXPECT_EQ(Children(&branch), c.expected);
         EXPECT_EQ(branch.GetNodeID(), UAppNodeBase::idIoSetup);
         plain.ShutDown();
     }

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Revisions, GearByRevision, ::testing::Values(32, 33));
 TEST_F(MotionObjects, TheVirtualMastersSettingsShowOnlyWhileItIsEnabled) {
     Open(REG_KOR3, 28);
     auto* vm = Find<UApp3VirtualMaster>();
-    if (!vm) GTEST_SKIP() << "no virtual master on this registry";
+    ASSERT_NE(vm, nullptr) << "the project has a virtual master";
     ASSERT_TRUE(Show(vm));
     auto* page = dynamic_cast<vmVirtualMaster*>(vm->GetViewManager());
     ASSERT_NE(page, nullptr);
@@ -209,7 +209,7 @@ TEST_F(MotionObjects, TheVirtualMastersSettingsShowOnlyWhileItIsEnabled) {
 
 TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
     Open(REG_KOR3, 28);
-    if (!Exists({mid::kCam, mid::kTableSize})) GTEST_SKIP() << "no cam tables on this registry";
+    ASSERT_TRUE(Exists({mid::kCam, mid::kTableSize})) << "the project has cam tables";
     UApp3Cams* cams = Cams();
     for (int n = 0; n < 3; ++n) ASSERT_EQ(cams->AddNewCam(), 1) << n;
     ASSERT_EQ(cams->GetInstanceCount(), 3);
@@ -273,7 +273,7 @@ TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
 
 TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnExportReplacesAFile) {
     Open(REG_KOR3, 28);
-    if (!Exists({mid::kCam, mid::kTableSize})) GTEST_SKIP() << "no cam tables on this registry";
+    ASSERT_TRUE(Exists({mid::kCam, mid::kTableSize})) << "the project has cam tables";
     UApp3Cams* cams = Cams();
     ASSERT_EQ(cams->AddNewCam(), 1);
     auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
@@ -369,7 +369,7 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
 TEST_F(MotionObjects, TheCaptureCountAsksOnceWithinTheQuietTimeAndAFailedWriteRebuildsNothing) {
     Open(REG_KOR3, 28);
     auto* capture = Find<UApp3Capture>();
-    if (!capture) GTEST_SKIP() << "no captures on this registry";
+    ASSERT_NE(capture, nullptr) << "the project has captures";
     ASSERT_TRUE(Show(capture));
     auto* page = dynamic_cast<vmCapture*>(capture->GetViewManager());
     ASSERT_NE(page, nullptr);
@@ -408,7 +408,7 @@ TEST_F(MotionObjects, TheCaptureCountAsksOnceWithinTheQuietTimeAndAFailedWriteRe
 TEST_F(MotionObjects, TorqueModesRampsFollowItsVelocityLimitAndItPrintsWithTheMotionObjects) {
     Open(REG_VYXP, 30);
     auto* torque = Find<UApp3TorqueMode>();
-    if (!torque) GTEST_SKIP() << "no torque mode on this registry";
+    ASSERT_NE(torque, nullptr) << "the project has a torque mode";
     ASSERT_TRUE(Show(torque));
     auto* page = dynamic_cast<vmTorqueMode*>(torque->GetViewManager());
     ASSERT_NE(page, nullptr);
@@ -433,7 +433,7 @@ TEST_F(MotionObjects, TorqueModesRampsFollowItsVelocityLimitAndItPrintsWithTheMo
 TEST_F(MotionObjects, TheProfilePageAsksBeforeAReductionAndShowsTheFirstTwoProfilesCommands) {
     Open(REG_KOR4, 30);
     auto* profiles = Find<UApp3Profiles>();
-    if (!profiles) GTEST_SKIP() << "no profiles on this registry";
+    ASSERT_NE(profiles, nullptr) << "the project has profiles";
     ASSERT_TRUE(Show(profiles));
     auto* page = dynamic_cast<vmProfiles*>(profiles->GetViewManager());
     ASSERT_NE(page, nullptr);

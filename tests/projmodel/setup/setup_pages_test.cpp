@@ -168,7 +168,7 @@ TEST_F(SetupPages, SetupPageRenamesTheAxisAndGreysOutOnline) {
 TEST_F(SetupPages, RecoveryValuesFollowTheirEnable) {
     Open(REG_KOR3, 28);
     auto* node = Child<UApp3Recovery>();
-    if (!node) GTEST_SKIP() << "this registry has no distance recovery";
+    ASSERT_NE(node, nullptr) << "the project has distance recovery";
     Set("DistanceRecovery.DistanceRecoveryEnable", 0);
     ASSERT_TRUE(Show(node));
     auto* page = node->GetViewManager();
@@ -188,7 +188,7 @@ TEST_F(SetupPages, AccelerationRampRadioButtons) {
     ASSERT_TRUE(Show(node));
     auto* page = node->GetViewManager();
     const RegistryIdType autoCalc[5] = {20486, 9000, 0, 0, 0};
-    if (uapp.DoesAddressExist(autoCalc) != 1) GTEST_SKIP() << "no automatic ramps here";
+    ASSERT_EQ(uapp.DoesAddressExist(autoCalc), 1) << "the project has automatic ramps";
     Set("MotorAxis.AutoCalcRampsEnable", 0);
     TqlVariant v;
     page->GetAttribute(44637, ATTR_cvxValue, v);
@@ -206,7 +206,7 @@ TEST_F(SetupPages, AccelerationRampRadioButtons) {
 TEST_F(SetupPages, RolloverClearsAbsolutePositionModeOnlyWhenEdited) {
     Open(REG_XOL4, 30);
     const RegistryIdType mode[5] = {20486, 9177, 0, 0, 0};
-    if (uapp.DoesAddressExist(mode) != 1) GTEST_SKIP() << "no absolute position mode here";
+    ASSERT_EQ(uapp.DoesAddressExist(mode), 1) << "the project has an absolute position mode";
     Set("MotorAxis.RotaryRolloverEnable", 1);
     Set("MotorAxis.AbsPosnMode", 1);
     auto* node = Child<UApp3Position>();
@@ -261,7 +261,7 @@ TEST_F(SetupPages, TuningDefaultGainOnTheEditOnly) {
     auto* node = Child<UApp3Tuning>();
     ASSERT_NE(node, nullptr);
     const RegistryIdType gain[5] = {20549, 9038, 0, 0, 0};
-    if (uapp.DoesAddressExist(gain) != 1) GTEST_SKIP() << "no drive gains here";
+    ASSERT_EQ(uapp.DoesAddressExist(gain), 1) << "the project has drive gains";
     Set("RkDrive.UserGainsEnable", 0);
     Set("RkDrive.CurrentLoopIntegralGain", 123);
     node->ClearModified();
@@ -301,7 +301,8 @@ TEST_F(SetupPages, KorMotorClearingUseDDFDefinesANewMotor) {
 TEST_F(SetupPages, DualLoopSwitchesTheMasterInputAndPrintsItsParameters) {
     Open(REG_KOR4EIP, 32);
     auto* node = Child<UApp3DualLoop>();
-    if (!node || !node->GetViewManager()) GTEST_SKIP() << "this registry has no dual loop page";
+    ASSERT_NE(node, nullptr) << "the project has a dual loop";
+    ASSERT_NE(node->GetViewManager(), nullptr) << "the dual loop has its page";
     Set("MasterAxis.Source", 1);
     ASSERT_TRUE(Show(node));
     EXPECT_EQ(Value("MasterAxis.Source"), 1) << "viewing changes nothing";
@@ -329,17 +330,25 @@ TEST_F(SetupPages, NvmDeleteAllAsksFirst) {
     ASSERT_NE(nvm, nullptr);
     const RegistryIdType address[5] = {20486, 8211, 0, 0, 0};
     ASSERT_EQ(nvm->AddParameter(address), 1);
-    const size_t chosen = nvm->GetParameters().size();
+    const auto chosen = [&] {
+        std::vector<ZentarNvm::Address> out;
+        for (const ZentarNvm::tagNvm& p : nvm->GetParameters()) out.push_back(p.address);
+        return out;
+    };
+    const ZentarNvm::Address added{20486, 8211, 0, 0, 0};
+    const std::vector<ZentarNvm::Address> before = chosen();
+    ASSERT_NE(std::find(before.begin(), before.end(), added), before.end());
     TqlVariant any(1L);
     {
         plat::ScopedMessageBoxAnswer boxes(IDNO);
         page->SetAttribute(vmNvm::kDeleteAll, ATTR_cvxValue, any);
         ASSERT_EQ(boxes.Shown().size(), 1u);
-        EXPECT_EQ(nvm->GetParameters().size(), chosen);
+        EXPECT_EQ(boxes.Shown()[0].text, "Are you sure you want to delete all user defined NVM parameters?");
+        EXPECT_EQ(chosen(), before) << "No keeps every choice";
     }
     plat::ScopedMessageBoxAnswer yes(IDYES);
     page->SetAttribute(vmNvm::kDeleteAll, ATTR_cvxValue, any);
-    EXPECT_LT(nvm->GetParameters().size(), chosen);
+    EXPECT_TRUE(chosen().empty()) << "Yes deletes every choice, the added one with the others";
     EXPECT_FALSE(Enabled(page, vmNvm::kDeleteAll));
     EXPECT_FALSE(Enabled(page, vmNvm::kDelete));
     const std::vector<std::string> texts = Printed(node);
@@ -355,12 +364,14 @@ TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
     ASSERT_NE(node, nullptr);
     const RegistryIdType virtualMaster[5] = {20669, 0, 0, 0, 0};
     const RegistryIdType dualLoop[5] = {20670, 9277, 0, 0, 0};
-    if (uapp.DoesAddressExist(dualLoop) == 1) Set("DualLoop.DualLoopDisplay", 0);
+    ASSERT_EQ(uapp.DoesAddressExist(virtualMaster), 1) << "the project has a virtual master";
+    ASSERT_EQ(uapp.DoesAddressExist(dualLoop), 1) << "the project has a dual loop";
+    Set("DualLoop.DualLoopDisplay", 0);
     ASSERT_TRUE(Show(node));
     auto* page = dynamic_cast<vmMasterUnits*>(node->GetViewManager());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetuiDialog(), 4256u);
-    if (uapp.DoesAddressExist(virtualMaster) == 1) {
+    {
         TqlVariant five(5L);
         ASSERT_EQ(page->SetAttribute(41599, ATTR_cvxValue, five), 1);
         std::string name;
@@ -375,15 +386,13 @@ TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
     EXPECT_EQ(page->TestDrag(0, vmMasterUnits::kModuleSource, &twoLines), 1);
     EXPECT_EQ(page->DropDrag(0, vmMasterUnits::kModuleSource, &twoLines), 0);
     EXPECT_EQ(page->TestDrag(0, 41490, &twoLines), 0);
-    if (uapp.DoesAddressExist(dualLoop) == 1) {
-        Set("DualLoop.DualLoopDisplay", 1);
-        page->_UpdateControls();
-        EXPECT_FALSE(Visible(page, 41599));
-        EXPECT_TRUE(Visible(page, 44892) || !page->GetControl(44892));
-        Set("DualLoop.DualLoopDisplay", 0);
-        page->_UpdateControls();
-        EXPECT_TRUE(Visible(page, 41599));
-    }
+    Set("DualLoop.DualLoopDisplay", 1);
+    page->_UpdateControls();
+    EXPECT_FALSE(Visible(page, 41599));
+    EXPECT_TRUE(Visible(page, 44892) || !page->GetControl(44892));
+    Set("DualLoop.DualLoopDisplay", 0);
+    page->_UpdateControls();
+    EXPECT_TRUE(Visible(page, 41599));
 }
 
 // Every page of an option-module project's setup branch loads its dialog
