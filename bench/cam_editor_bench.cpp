@@ -3,6 +3,7 @@
 // redraw while one point is dragged across its segment (the profile
 // recomputed, the chart redrawn and painted). The goal is under 50 ms per
 // redraw.
+#include "bench/BenchSmoke.h"
 #include "platform/gui/msgbox.h"
 #include "viewkit/editors/CamTableArray.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     plat::ScopedMessageBoxAnswer boxes;
-    const int moves = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int moves = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(30);
 
     CamTable table;
     table.SetType(CamTable::kSpline);

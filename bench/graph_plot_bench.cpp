@@ -1,8 +1,10 @@
 // A data-capture graph page plotting the largest capture the device holds
 // (four channels of 512 samples), offscreen: the time of each plot from the
 // scaled buffer to the chart painted. The goal is under 100 ms per plot.
+#include "bench/BenchSmoke.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/GraphWindow.h"
+#include "projmodel/diag/UApp3GraphBase.h"
 #include "projmodel/diag/vmGraphBase.h"
 #include "viewkit/editors/SvcChart.h"
 
@@ -19,9 +21,10 @@
 
 namespace {
 
+// The graph window belongs to the page's node.
 class BenchPage : public vmGraphBase {
 public:
-    BenchPage() : vmGraphBase(0, nullptr, nullptr, nullptr) {
+    explicit BenchPage(UAppNodeBase* node) : vmGraphBase(0, node, nullptr, nullptr) {
         for (int i = 0; i < kWords; ++i) m_scaled[static_cast<size_t>(i)] = std::sin(i / 40.0 + i % 4) * (1 + i % 4);
     }
     double _GetServoUpdatePeriod() override { return 0.00025; }
@@ -49,8 +52,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     plat::ScopedMessageBoxAnswer boxes;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    BenchPage page;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(20);
+    UApp3GraphBase node(nullptr, nullptr, nullptr);
+    BenchPage page(&node);
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer clock;
@@ -58,6 +62,10 @@ int main(int argc, char** argv) {
         page._PlotGraph(nullptr);
         QApplication::processEvents();
         GraphWindow* w = page.GetGraphWindow();
+        if (!w) {
+            std::printf("the page plotted into no graph window\n");
+            return 1;
+        }
         QImage image(w->size(), QImage::Format_ARGB32);
         QPainter painter(&image);
         w->render(&painter);
@@ -67,5 +75,5 @@ int main(int argc, char** argv) {
     std::sort(sorted.begin(), sorted.end());
     std::printf("graph plot of 4 x 512 samples: first %.1f ms, median %.1f ms, slowest %.1f ms (%d plots; goal under 100 ms)\n",
                 times.front(), sorted[sorted.size() / 2], sorted.back(), rounds);
-    return sorted.back() < 100.0 ? 0 : 2;
+    return sorted.back() < 100.0 ? 0 : bench::GoalMissed();
 }

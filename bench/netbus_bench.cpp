@@ -10,6 +10,7 @@
 // moment cannot decide a row.
 //
 //   netbus_bench [--rounds N] [--round-ms MS]     (defaults 9 and 250)
+#include "bench/BenchSmoke.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
 #include "netbus/MbRtuFrame.h"
@@ -191,7 +192,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 9, roundMs = 250;
+    int rounds = bench::Rounds(9), roundMs = bench::Smoke() ? 50 : 250;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--round-ms") == 0) roundMs = std::max(10, std::atoi(argv[i + 1]));

@@ -1,6 +1,8 @@
 // Saving and loading the XML parameter file of the largest registry, every
 // parameter in it, beside what libxml2 alone takes to parse and serialise
 // the same file. Not a test: it prints times and their ratio.
+#include "bench/BenchSmoke.h"
+#include <vector>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -100,7 +102,7 @@ int main() {
     int k = 0;
     MarkAll(reg.GetDataRoot(), k);
     const std::string path = (std::filesystem::temp_directory_path() / "caldx_paramfile_bench.xml").string();
-    const int rounds = 10;
+    const int rounds = bench::Rounds(10);
 
     const double save = Best(rounds, [&] { reg._EncodeFile(path.c_str()); });
     const std::string copy = path + ".libxml2";
@@ -125,13 +127,15 @@ int main() {
     // parses the same bytes.
     std::string errors;
     int status = 0;
-    for (size_t size : {size_t{0}, size_t{1} << 20, size_t{4} << 20, size_t{10} << 20}) {
+    std::vector<size_t> sizes{0, size_t{1} << 20, size_t{4} << 20, size_t{10} << 20};
+    if (bench::Smoke()) sizes.resize(2);
+    for (size_t size : sizes) {
         const std::string bytes = size ? Grown(saved, size) : saved;
         if (bytes.empty()) return 1;
         Write(path, bytes);
         // Ours and libxml2 take turns, so that both meet the machine in the
         // same state, and each keeps its best time.
-        const int n = size > (size_t{4} << 20) ? 5 : size ? 7 : rounds;
+        const int n = bench::Smoke() ? 1 : size > (size_t{4} << 20) ? 5 : size ? 7 : rounds;
         double load = 1e30, parse = 1e30;
         for (int i = 0; i < n; ++i) {
             load = std::min(load, Best(1, [&] {
@@ -143,7 +147,7 @@ int main() {
         const double mb = static_cast<double>(bytes.size()) / (1 << 20);
         std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f\n", mb,
                     load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse);
-        if (size && load > 3 * parse) status = 2;  // the grown files; the saved one is mostly fixed costs
+        if (size && load > 3 * parse) status = bench::GoalMissed();  // the grown files; the saved one is mostly fixed costs
     }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
     std::remove(path.c_str());

@@ -5,6 +5,7 @@
 // parser against a Kor-3 project's variable dictionary, as a program page
 // compiles it when it is left; prints lines per second (median, slowest,
 // fastest) and exits 2 when the median is below the goal.
+#include "bench/BenchSmoke.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +60,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(15);
     constexpr double kGoal = 200000;  // lines per second: 10,000 lines in 50 ms
     CoRegistry registry;
     if (FAILED(registry.Create(REG_KOR3, static_cast<RevEnum>(36)))) {
@@ -143,5 +144,5 @@ int main(int argc, char** argv) {
     std::printf("compiled %d lines of the motion language into %zu bytes; %d rounds\n", lines, code.size(), rounds);
     std::printf("lines per second: median %.0f, slowest %.0f, fastest %.0f (goal %.0f)\n", median, rates.front(),
                 rates.back(), kGoal);
-    return median < kGoal ? 2 : 0;
+    return median < kGoal ? bench::GoalMissed() : 0;
 }

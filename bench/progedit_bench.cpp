@@ -9,6 +9,7 @@
 // keystroke, per paste and per re-mark (median, slowest, fastest); the goals
 // are under 1 s to open (or refuse) either file and under 5 ms per keystroke
 // in the long program. Exits 2 when either is missed.
+#include "bench/BenchSmoke.h"
 #include "platform/gui/msgbox.h"
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/IProgSubscriber.h"
@@ -158,5 +159,5 @@ int main(int argc, char** argv) {
     std::printf("goals: under %.0f ms to open the one-line program: %s; under %.0f ms per keystroke: %s\n",
                 kOpenGoalMs, openMs < kOpenGoalMs ? "met" : "MISSED", kKeystrokeGoalMs,
                 typing.median < kKeystrokeGoalMs ? "met" : "MISSED");
-    return ok ? 0 : 2;
+    return ok ? 0 : bench::GoalMissed();
 }

@@ -3,6 +3,7 @@
 // a project stores them and read back into a fresh registry as a project
 // opens. Not a test: it prints times and MB/s, and the growth from one size
 // to the next beside the growth of the bytes.
+#include "bench/BenchSmoke.h"
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -87,14 +88,16 @@ int main() {
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
     double lastMs = 0, lastMb = 0;
     int status = 0;
-    for (size_t size : {size_t{1} << 20, size_t{4} << 20, size_t{10} << 20}) {
+    std::vector<size_t> sizes{size_t{1} << 20, size_t{4} << 20, size_t{10} << 20};
+    if (bench::Smoke()) sizes.resize(2);
+    for (size_t size : sizes) {
         const std::vector<BYTE> bytes = StoredProject(size);
         if (bytes.empty()) {
             std::printf("could not build a project of %zu bytes\n", size);
             return 1;
         }
         double best = 1e30;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < bench::Rounds(3); ++round) {
             auto fresh = MakeModule();
             CArchive load(bytes);
             const auto t0 = Clock::now();
@@ -111,7 +114,7 @@ int main() {
         if (lastMs > 0) {
             const double growth = (best / lastMs) / (mb / lastMb);
             std::printf("   time grew %5.2f times as much as the bytes", growth);
-            if (growth > 2) status = 2;
+            if (growth > 2) status = bench::GoalMissed();
         }
         std::printf("\n");
         lastMs = best;

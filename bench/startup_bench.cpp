@@ -1,6 +1,7 @@
 // Time from the program's start to its main window shown, offscreen. The
 // parent runs the measurement in fresh child processes (library loading and
 // all) under a private HOME and prints each time and the median.
+#include "bench/BenchSmoke.h"
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
@@ -66,7 +67,7 @@ int Child(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child") return Child(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(9);
     char tmpl[] = "/tmp/caldx_startup_bench_XXXXXX";
     const std::string home = mkdtemp(tmpl);
     setenv("HOME", home.c_str(), 1);
