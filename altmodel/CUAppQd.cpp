@@ -44,10 +44,6 @@ CUAppQd::CUAppQd() : m_faultDialog(ShowFaultsDlg) {
     online->SetFamily(this);
     m_pCalcOnline = online;
     m_pUnitsAssistant = new CalcUnitsAssistQd;
-    std::string ini;
-    GetINIFileName(ini);
-    const UINT show = GetPrivateProfileInt("General", "DISPLAY_ASSIGNMENTS", 99, ini.c_str());
-    m_bShowAssignmentsQd = show == 99 || show == 0 ? 0 : 1;
     m_ControlTable.InitializeMap(kControlTable);
 }
 
@@ -84,12 +80,6 @@ int CUAppQd::InitializeDerived() {
 
 HRESULT CUAppQd::GetStatusBarProfilerString(std::string& text, UINT) {
     text.clear();  // this family shows no profiler text
-    return S_OK;
-}
-
-HRESULT CUAppQd::GetStatusBarRangeString(std::string& text) {
-    if (IsPollingStopped() || !GetCalcOnlineQd()) return CUApp::GetStatusBarRangeString(text);
-    text = GetCalcOnlineQd()->GetPosString() + " @ " + GetCalcOnlineQd()->GetVelString();
     return S_OK;
 }
 

@@ -43,14 +43,13 @@ public:
     int SetMotionStopped(int stopped) override;
     int InitializeDerived() override;
     HRESULT GetStatusBarProfilerString(std::string& text, UINT index) override;
-    HRESULT GetStatusBarRangeString(std::string& text) override;
     int _DoTick(UINT timerId) override;
     HRESULT OnCmdMsg(UINT id, int code) override;
     HRESULT F1Help() override;
 
     // Commands: 1 when handled (then no other handler runs them).
-    int OnCommand(UINT id);
-    int OnUpdateCommand(CCmdUI* ui);
+    int OnCommand(UINT id) override;
+    int OnUpdateCommand(CCmdUI* ui) override;
 
     // Status-bar text: "Drive Ready", "Drive Disabled", "Polling Stopped" or
     // empty. SetStatusBarTextQd may run on any thread.
@@ -62,7 +61,6 @@ public:
     int NotifyNewRegistry() { return 0; }
 
     calcOnlineQd* GetCalcOnlineQd() const;
-    int GetShowAssignments() const { return m_bShowAssignmentsQd; }
     int IsFaultDialogOpen() const { return m_bFaultDialogOpen; }
     ZentarVariables& GetVariables() { return m_Variables; }
 
@@ -79,7 +77,6 @@ private:
     ZentarVariables m_Variables;
     int m_bTickBusy = 0;
     int m_bFaultDialogOpen = 0;
-    int m_bShowAssignmentsQd = 0;
     mutable std::mutex m_StatusLock;
     std::string m_strStatus;
     FaultDialogRunner m_faultDialog;

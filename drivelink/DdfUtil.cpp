@@ -1,4 +1,5 @@
 #include "drivelink/DdfUtil.h"
+#include "platform/trim.h"
 
 #include "platform/atomicfile.h"
 #include "platform/profile.h"
@@ -259,7 +260,7 @@ bool Edit::Commit() {
     for (const auto& w : m_written) {
         if (!m_ok) break;
         std::string want = w[2];
-        while (!want.empty() && (want.back() == ' ' || want.back() == '\t')) want.pop_back();
+        want = plat::TrimRight(want, plat::kBlanks);
         size_t lead = want.find_first_not_of(" \t");
         want = lead == std::string::npos ? std::string() : want.substr(lead);
         if (plat::ProfileString(w[0], w[1], "\x01", m_tmp) != want) m_ok = false;

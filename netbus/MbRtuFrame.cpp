@@ -1,37 +1,8 @@
 #include "netbus/MbRtuFrame.h"
 
-#include <array>
+WORD MbRtuFrame::CrcStep(WORD crc, BYTE byte) { return plat::Crc16Step(crc, byte); }
 
-namespace {
-
-// The CRC-16 of the Modbus serial line: the reflected polynomial below,
-// computed a byte at a time from a 256-entry table.
-constexpr WORD kPolynomial = 0xA001;
-
-constexpr std::array<WORD, 256> MakeTable() {
-    std::array<WORD, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        WORD crc = static_cast<WORD>(i);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<WORD>((crc >> 1) ^ kPolynomial) : static_cast<WORD>(crc >> 1);
-        table[i] = crc;
-    }
-    return table;
-}
-
-constexpr std::array<WORD, 256> kTable = MakeTable();
-
-}  // namespace
-
-WORD MbRtuFrame::CrcStep(WORD crc, BYTE byte) {
-    return static_cast<WORD>((crc >> 8) ^ kTable[(crc ^ byte) & 0xFF]);
-}
-
-WORD MbRtuFrame::Crc(const BYTE* data, size_t n) {
-    WORD crc = kCrcInit;
-    for (size_t i = 0; i < n; ++i) crc = CrcStep(crc, data[i]);
-    return crc;
-}
+WORD MbRtuFrame::Crc(const BYTE* data, size_t n) { return plat::Crc16(data, n); }
 
 void MbRtuFrame::PutCrc(std::vector<BYTE>& frame, size_t n) {
     if (n > frame.size()) n = frame.size();

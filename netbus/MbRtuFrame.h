@@ -4,6 +4,7 @@
 // master, the drive link's bus scan and the communications server all frame
 // through it.
 #pragma once
+#include "platform/crc16.h"
 #include "platform/wintypes.h"
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 class MbRtuFrame {
 public:
-    static constexpr WORD kCrcInit = 0xFFFF;
+    static constexpr WORD kCrcInit = plat::kCrc16Init;
     // Reply length returned when the head cannot tell it (a function code
     // whose reply carries no length): such a frame ends when the line falls quiet.
     static constexpr size_t kUntold = static_cast<size_t>(-1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "corelib/COleException.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
@@ -347,6 +348,14 @@ TqlVariant BaseViewManager::_GetAttribute(UINT id, AttributeIdEnum attribute) {
     if (!record || !ConvertedAddress(*record, m_nInstance, address)) return value;
     _GetRegistryInterface()->GetAttribute(address, attribute, value);
     return value;
+}
+
+long BaseViewManager::ValueOf(UINT id, long fallback) {
+    try {
+        return static_cast<long>(_GetAttribute(id, ATTR_cvxValue));
+    } catch (const COleException&) {
+        return fallback;
+    }
 }
 
 int BaseViewManager::_SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {

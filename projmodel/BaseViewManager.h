@@ -117,6 +117,9 @@ public:
     int DoesAddressExist(const RegistryIdType* address) const;
     int GetRegistryRev() const;
     TqlVariant _GetAttribute(UINT id, AttributeIdEnum attribute);
+    // The value of the control's registry item as a number; fallback when
+    // it is not one.
+    long ValueOf(UINT id, long fallback = 0);
     int _SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value);
     int _IsValueValid(UINT id, AttributeIdEnum attribute, TqlVariant& value);
     int _HasValueChanged(UINT id, AttributeIdEnum attribute, TqlVariant& value);

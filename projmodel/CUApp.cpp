@@ -300,10 +300,12 @@ int CUApp::Is90MHz() const {
     return 1;
 }
 
-int CUApp::DoesAddressExist(const RegistryIdType* address) const {
-    if (!m_pRegistry || !address) return 0;
+int CUApp::DoesAddressExist(const RegistryIdType* address) const { return RegistryHasAddress(m_pRegistry, address) ? 1 : 0; }
+
+bool CUApp::RegistryHasAddress(IRegistry* registry, const RegistryIdType* address) {
+    if (!registry || !address) return false;
     IDataPublisher* publisher = nullptr;
-    return SUCCEEDED(m_pRegistry->GetPublisher(address, publisher)) && publisher ? 1 : 0;
+    return SUCCEEDED(registry->GetPublisher(address, publisher)) && publisher;
 }
 
 QWidget* CUApp::GetDocumentFrameWnd() const {

@@ -209,6 +209,8 @@ public:
 
     // Registry questions the nodes and pages ask.
     int DoesAddressExist(const RegistryIdType* address) const;
+    // Whether registry has a node at address (its publisher answers).
+    static bool RegistryHasAddress(IRegistry* registry, const RegistryIdType* address);
 
     // Accessors.
     IRegistry* GetIRegistry() const { return m_pRegistry; }
@@ -355,7 +357,6 @@ private:
     int m_bDisplayOnlineViews = 0;
     int m_bPollingStopped = 0;
     std::atomic<int> m_bDriveEnabled{0};
-    std::string m_strStatusText;
     int m_bSimulateOnline = 0;
     CSoftView* m_pSoftView = nullptr;
     // Receives the statuses posted from other threads, on the GUI thread.
@@ -363,3 +364,6 @@ private:
     UINT m_nStatusMsg = 0;
     UINT m_nCommandMsg = 0;
 };
+
+// Whether there is a container and it is online with its device (status 1).
+inline bool UAppIsOnline(const CUApp* uapp) { return uapp && uapp->GetOnlineStatus() == 1; }

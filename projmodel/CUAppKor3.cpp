@@ -64,10 +64,6 @@ CUAppKor3::CUAppKor3() : m_faultDialog(ShowActiveLogDialog) {
     calc->SetUApp(this);
     calc->SetFamily(this);
     m_pCalcOnline = calc;
-    std::string ini;
-    GetINIFileName(ini);
-    const UINT show = GetPrivateProfileInt("General", "DISPLAY_ASSIGNMENTS", 99, ini.c_str());
-    m_bShowAssignmentsKor3 = show == 99 || show == 0 ? 0 : 1;
     m_ControlTable.InitializeMap(0);
 }
 

@@ -49,7 +49,6 @@ public:
     int FamilyClass() const;
     ZentarVariables& GetVariables() { return m_Variables; }
     calcOnlineKor3* GetCalcOnlineKor3() const;
-    int GetShowAssignments() const { return m_bShowAssignmentsKor3; }
     ZentarWireing* GetWireing() const { return m_pWireing.get(); }
 
     // Each setter changes only its own state; any thread.
@@ -98,7 +97,6 @@ private:
 
     ZentarVariables m_Variables;
     int m_bTickBusy = 0;
-    int m_bShowAssignmentsKor3 = 0;
     std::unique_ptr<ZentarWireing> m_pWireing;  // the project's wiring, handed to the base as its IUAppWiring
     std::atomic<int> m_bFeedholdStatus{0};
     int m_bFaultReportOpen = 0;

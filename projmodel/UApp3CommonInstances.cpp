@@ -1,4 +1,5 @@
 #include "projmodel/UApp3CommonInstances.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IKor3Variables.h"
@@ -26,11 +27,6 @@ std::string Format(const char* format, auto... args) {
 void RegistryFailed(HRESULT result) {
     plat::MessageBox(Format("Internal Error: Registry Interface call failed, result = %X\n", static_cast<unsigned>(result)),
                      {}, MB_OK);
-}
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
 }
 
 }  // namespace common_instances
@@ -221,7 +217,7 @@ int UApp3CommonInstances::DeleteCurrentInstance() {
     if (!node) return 0;
     RegistryIdType address[5] = {};
     if (!InstanceAddress(node->GetInstance(), address, true)) return 0;
-    const std::string name = common_instances::TrimRight(node->GetName());
+    const std::string name = plat::TrimRight(node->GetName(), plat::kPadding);
     const std::string question =
         name + " is currently wired in the assignments view.\n\nDo you want to continue deleting " + name +
         " and its associated wires?";
@@ -231,7 +227,7 @@ int UApp3CommonInstances::DeleteCurrentInstance() {
 
 int UApp3CommonInstances::DeleteAndRenumberInstance(UAppCommonInstance* node) {
     if (!node) return 1;
-    const std::string name = common_instances::TrimRight(node->GetName());
+    const std::string name = plat::TrimRight(node->GetName(), plat::kPadding);
     const int number = node->GetInstance();
     RegistryIdType address[5] = {};
     IRegistry* registry = _GetRegistryInterface();

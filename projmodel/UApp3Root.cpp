@@ -50,16 +50,16 @@ UApp3Root::UApp3Root(CUApp* uapp, CSoftView* view, HINSTANCE resources) : UAppNo
     AddBranch(this, "UApp3Network");
 
     AddBranch(devices, "UApp3Pls");
-    if (Exists(0x5031)) AddBranch(devices, "UApp3Capture");
-    if (Exists(0x5033)) AddBranch(devices, "UApp3Queue");
-    if (Exists(0x50B7)) AddBranch(devices, "UApp3Timer");
+    if (AddressExists({0x5031})) AddBranch(devices, "UApp3Capture");
+    if (AddressExists({0x5033})) AddBranch(devices, "UApp3Queue");
+    if (AddressExists({0x50B7})) AddBranch(devices, "UApp3Timer");
     if (r >= 9) AddBranch(devices, "UApp3UserVariables");
     if (r >= 17) AddBranch(devices, "UApp3Bit");
-    if (Exists(0x5201)) {
+    if (AddressExists({0x5201})) {
         AddBranch(devices, "UApp3ControlWords");
         AddBranch(devices, "UApp3StatusWords");
     }
-    if (OneOf(t, {7, 21, 22}) && Exists(0x50BF)) AddBranch(devices, "UApp3Xol4PID");
+    if (OneOf(t, {7, 21, 22}) && AddressExists({0x50BF})) AddBranch(devices, "UApp3Xol4PID");
     _Initialize();
 }
 
@@ -68,11 +68,6 @@ UApp3Root::~UApp3Root() = default;
 void UApp3Root::AddBranch(UAppNodeBase* parent, const char* className) {
     if (UAppNodeBase* node = UAppNodeFactory::Create(className, m_pUApp, m_pSoftView, m_hResources))
         parent->AddChild(node);
-}
-
-bool UApp3Root::Exists(RegistryIdType object) const {
-    const RegistryIdType address[5] = {object, 0, 0, 0, 0};
-    return DoesAddressExist(address) == 1;
 }
 
 int UApp3Root::_Initialize() {

@@ -18,5 +18,4 @@ public:
 
 private:
     void AddBranch(UAppNodeBase* parent, const char* className);
-    bool Exists(RegistryIdType object) const;
 };

@@ -1,4 +1,5 @@
 #include "projmodel/UAppNodeBase.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IRegistry.h"
@@ -17,10 +18,6 @@
 namespace {
 constexpr size_t kMaxResourceString = 255;
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 }  // namespace
 
 UAppNodeBase::UAppNodeBase() = default;
@@ -196,6 +193,29 @@ int UAppNodeBase::DoesAddressExist(const RegistryIdType* address) const {
     return m_pUApp ? m_pUApp->DoesAddressExist(address) : 0;
 }
 
+tagPrintColumn UAppNodeBase::PrintColumn(short index, std::initializer_list<RegistryIdType> ids, AttributeIdEnum attribute,
+                                         int stayOnLine, const char* text) {
+    tagPrintColumn column{index, text, {0, 0, 0, 0, 0}, attribute, stayOnLine};
+    int i = 0;
+    for (RegistryIdType id : ids)
+        if (i < 5) column.address[i++] = id;
+    return column;
+}
+
+void UAppNodeBase::AddParameter(std::vector<tagPrintColumn>& rows, std::initializer_list<RegistryIdType> ids,
+                                short titleStop, short valueStop) {
+    rows.push_back(PrintColumn(titleStop, ids, ATTR_Title, 1));
+    rows.push_back(PrintColumn(valueStop, ids, ATTR_cvxValue, 0));
+}
+
+bool UAppNodeBase::AddressExists(std::initializer_list<RegistryIdType> ids) const {
+    RegistryIdType address[5] = {};
+    int i = 0;
+    for (RegistryIdType id : ids)
+        if (i < 5) address[i++] = id;
+    return DoesAddressExist(address) == 1;
+}
+
 std::string UAppNodeBase::LoadStringA(UINT id) const {
     const HINSTANCE module = m_pUApp ? m_pUApp->GetResourceModule() : nullptr;
     std::string text;
@@ -251,7 +271,7 @@ std::string UAppNodeBase::GetRegistryString(unsigned short id0, unsigned short i
         return on ? "Enabled" : "Disabled";
     }
     case 8: case 18: {
-        std::string text = TrimRight(value.GetText());
+        std::string text = plat::TrimRight(value.GetText(), plat::kPadding);
         std::string out;
         for (char c : text)
             if (c != '&') out += c;
@@ -261,7 +281,7 @@ std::string UAppNodeBase::GetRegistryString(unsigned short id0, unsigned short i
         tqlEnumerators names(reg, address);
         int64_t n = 0;
         VariantToInt64(value, n);
-        return TrimRight(names.GetString(static_cast<unsigned long>(static_cast<uint32_t>(n))));
+        return plat::TrimRight(names.GetString(static_cast<unsigned long>(static_cast<uint32_t>(n))), plat::kPadding);
     }
     case 19: case 21: {
         const CByteArray* bytes = value.vt == VT_TQLBYTEARRAY ? value.pTqlBytes : &value.parray;
@@ -269,7 +289,7 @@ std::string UAppNodeBase::GetRegistryString(unsigned short id0, unsigned short i
         std::string text(bytes->begin(), bytes->end());
         const size_t end = text.find('\0');
         if (end != std::string::npos) text.resize(end);
-        return TrimRight(text);
+        return plat::TrimRight(text, plat::kPadding);
     }
     case 20: {
         const CByteArray* bytes = value.vt == VT_TQLBYTEARRAY ? value.pTqlBytes : &value.parray;

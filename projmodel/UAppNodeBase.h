@@ -9,6 +9,7 @@
 #include "corelib/TqlNode.h"
 #include "viewkit/ViewkitTypes.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,13 @@ public:
     virtual int OnCommand(UINT id, LONG data);
     virtual int OnUpdateCommand(CCmdUI* ui, int flag);
     virtual void Print(PrintJob* job);
+    // Print-table rows: the column of the attribute of the item at the
+    // address the ids start; a parameter's line, its title at titleStop and
+    // its value at valueStop.
+    static tagPrintColumn PrintColumn(short index, std::initializer_list<RegistryIdType> ids, AttributeIdEnum attribute,
+                                      int stayOnLine, const char* text = nullptr);
+    static void AddParameter(std::vector<tagPrintColumn>& rows, std::initializer_list<RegistryIdType> ids,
+                             short titleStop, short valueStop);
     virtual void AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure);
     virtual void LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure);
     virtual void SendToRegistry(int& ok, std::string& messages, int continueOnFailure);
@@ -161,6 +169,8 @@ public:
     // The module interface revision; 0x7FFF without a registry.
     int GetRegistryRev() const;
     int DoesAddressExist(const RegistryIdType* address) const;
+    // Whether the registry has a node at the address the ids start.
+    bool AddressExists(std::initializer_list<RegistryIdType> ids) const;
     // A string of the resource module, at most 255 characters;
     // "Resource string (%d) not found!" when there is none.
     std::string LoadStringA(UINT id) const;

@@ -1,4 +1,5 @@
 #include "projmodel/ZentarVariables.h"
+#include "platform/trim.h"
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr int kVariablesDepth = 5;  // ids in a registry address
-
-void VariablesTrimRight(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-}
 
 // Tree images of the object kinds that have their own picture.
 const std::map<RegistryIdType, int>& ObjectImages() {
@@ -478,7 +475,7 @@ int ZentarVariables::GetInstanceName(int handle, std::string& name) {
     TqlVariant v;
     if (!registry || registry->GetAttribute(address, ATTR_cvxValue, v) != S_OK) return 0;
     name = v.GetText();
-    VariablesTrimRight(name);
+    name = plat::TrimRight(name, plat::kBlanks);
     return 1;
 }
 
@@ -525,7 +522,7 @@ int ZentarVariables::ReadEnumArray(int handle, std::vector<std::string>& names) 
             int value = 0;
             std::string name;
             const HRESULT r = units->GetNext(position, value, name, 1);
-            VariablesTrimRight(name);
+            name = plat::TrimRight(name, plat::kBlanks);
             names.push_back(name);
             if (FAILED(r)) break;
         }

@@ -1,6 +1,7 @@
 // The help text of a variable and its row of the Modbus CSV table, built
 // from the same pieces: access, initial value with units, range, options.
 #include "projmodel/ZentarVariables.h"
+#include "platform/trim.h"
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int kHelpDepth = 5;
 constexpr int kHelpWidth = 50;
-
-void HelpTrimRight(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-}
 
 std::string Fixed(int digits, double value) {
     char buffer[64];
@@ -72,7 +69,7 @@ int ZentarVariables::_PieceINT(int handle, int signedType, Piece& out) {
         TqlVariant units;
         if (_ReadAttribute(handle, ATTR_UnitString, units)) {
             std::string text = units.GetText();
-            HelpTrimRight(text);
+            text = plat::TrimRight(text, plat::kBlanks);
             initial += text;
         }
     }
@@ -174,7 +171,7 @@ int ZentarVariables::_PieceEnumList(int handle, Piece& out) {
             int value = 0;
             std::string name;
             const HRESULT r = units->GetNext(position, value, name, 1);
-            HelpTrimRight(name);
+            name = plat::TrimRight(name, plat::kBlanks);
             list += out.csv ? name + "=" + std::to_string(value) + "; " : name + ", ";
             if (FAILED(r)) break;
         }

@@ -1,4 +1,5 @@
 #include "projmodel/calcOnlineKor3.h"
+#include "platform/trim.h"
 
 #include "platform/profile.h"
 #include "projmodel/CUAppKor3.h"
@@ -171,7 +172,7 @@ std::string calcOnlineKor3::_ValueText(unsigned valueRow, unsigned digitsRow) {
     if (digits < 0) digits = 0;
     value = ConvertWithLSBDigits(value, static_cast<unsigned short>(digits));
     _Read(valueRow, units, ATTR_UnitString);
-    while (!units.empty() && units.back() == ' ') units.pop_back();
+    units = plat::TrimRight(units);
     char text[128];
     std::snprintf(text, sizeof text, "%#.*f %s", digits, value, units.c_str());
     return text;

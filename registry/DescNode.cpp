@@ -1,4 +1,5 @@
 #include "registry/DescNode.h"
+#include "platform/trim.h"
 
 #include <atomic>
 #include <cctype>
@@ -35,10 +36,6 @@ struct LiveNodes {
 LiveNodes& Live() {
     static LiveNodes* live = new LiveNodes;  // outlives every node, even static ones
     return *live;
-}
-
-void TrimRight(std::string& s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -518,7 +515,7 @@ DescNode* DescNode::FindNamedChild(const std::string& token) {
             TqlVariant text;
             if (nameNode && nameNode->GetAttribute(ATTR_cvxValue, text) && text.vt == VT_BSTR) {
                 std::string s = text.bstrVal;
-                TrimRight(s);
+                s = plat::TrimRight(s);
                 if (EqualNoCase(s, token)) return child.get();
             }
         }
@@ -694,7 +691,7 @@ void DescNode::GetUserName(std::string& name) {
         if (child->m_id == RID_Name) {
             TqlVariant text;
             name = child->GetAttribute(ATTR_cvxValue, text) ? text.GetText() : std::string();
-            TrimRight(name);
+            name = plat::TrimRight(name);
             return;
         }
     name = "?RID_Name";
@@ -756,7 +753,7 @@ BOOL DescNode::FormatByDataType(const TqlVariant& value, std::string& text, int 
     case DTA_BLOB4: text = "Binary Large Object - 4"; break;
     default: text = "Unknown Data Type"; break;
     }
-    TrimRight(text);
+    text = plat::TrimRight(text);
     return TRUE;
 }
 

@@ -50,3 +50,12 @@ public:
 protected:
     ~IViewkit() = default;
 };
+
+// The interface I (of id iid) a soft control offers, with one reference the
+// caller releases; null when the control offers none.
+template <class I>
+I* QueryControl(IViewkit* control, const GUID& iid) {
+    void* found = nullptr;
+    if (!control || FAILED(control->QueryInterface(iid, &found)) || !found) return nullptr;
+    return static_cast<I*>(found);
+}

@@ -1,4 +1,5 @@
 #include "viewkit/SvcSoftControl.h"
+#include "platform/trim.h"
 #include "viewkit/VariantAs.h"
 
 #include "corelib/IPublisherHold.h"
@@ -39,10 +40,7 @@ double SvcUnscale(double x, int d) {
 
 QColor SvcColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-std::string SvcTrimRight(const std::string& text) {
-    size_t n = text.find_last_not_of(" \t\r\n");
-    return n == std::string::npos ? std::string() : text.substr(0, n + 1);
-}
+std::string SvcTrimRight(const std::string& text) { return plat::TrimRight(text, plat::kBlanksAndLineEnds); }
 
 // The nested interface objects forward every operation to the control.
 class SvcSoftControl::XViewkitCls final : public IViewkit {

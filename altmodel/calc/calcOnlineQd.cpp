@@ -1,4 +1,5 @@
 #include "altmodel/calc/calcOnlineQd.h"
+#include "platform/trim.h"
 
 #include "altmodel/CUAppQd.h"
 #include "altmodel/calc/QdGuiThread.h"
@@ -67,7 +68,7 @@ std::string calcOnlineQd::_ValueText(unsigned valueRow, unsigned decimalsRow, in
     for (int i = 0; i < decimals; ++i) value /= 10.0;
     std::string units;
     _Read(valueRow, units, ATTR_UnitString);
-    while (!units.empty() && units.back() == ' ') units.pop_back();
+    units = plat::TrimRight(units);
     char text[160];
     std::snprintf(text, sizeof text, "%#.*f %s", decimals, value, units.c_str());
     return text;

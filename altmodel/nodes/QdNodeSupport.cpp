@@ -1,4 +1,5 @@
 #include "altmodel/nodes/QdNodeSupport.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IRegistry.h"
@@ -82,7 +83,7 @@ void HandAxisNameToContainer(UAppNodeBase& node) {
         if (reg->GetAttribute(address, ATTR_cvxValue, v) == S_OK) axis = v.GetText();
     }
     // The drive keeps the name in a fixed-length field padded with blanks.
-    while (!axis.empty() && axis.back() == ' ') axis.pop_back();
+    axis = plat::TrimRight(axis);
     // A drive without an axis name keeps the caption its document gave the
     // root (the family's name) instead of the node's placeholder.
     if (axis.empty()) return;
@@ -91,7 +92,7 @@ void HandAxisNameToContainer(UAppNodeBase& node) {
 
 DWORD PrintOptions(const UAppNodeBase& node) { return node.GetUApp() ? node.GetUApp()->GetPrintOptions() : 0; }
 
-bool Online(const UAppNodeBase& node) { return node.GetUApp() && node.GetUApp()->GetOnlineStatus() == 1; }
+bool Online(const UAppNodeBase& node) { return UAppIsOnline(node.GetUApp()); }
 
 void Section(UAppNodeBase& node, PrintJob* job, const std::string& heading, std::vector<int> positions) {
     job->AddLineAtCP(nullptr, 0, nullptr);

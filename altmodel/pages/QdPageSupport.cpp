@@ -6,6 +6,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
 #include "trace/tqlTraceDlg.h"
+#include "corelib/COleException.h"
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlNode.h"
 #include "viewkit/ITreeList.h"
@@ -59,16 +60,21 @@ bool BindCell(TreeRow& row, int column, IKor3Variables* variables, const Registr
     record->bShowUnits = binding.showUnits;
     record->bOwned = 1;
     record->nRequestedKind = binding.editorKind;
-    auto& cell = row.ElementAt(column);
-    cell.SetAttribute(kCellBindingKey, tagTreeControl::Register(std::move(record)));
-    TqlVariant help;
-    if (SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_HelpId, help))) {
-        try {
-            cell.SetAttribute(kCellHelpKey, static_cast<DWORD>(static_cast<long>(help)));
-        } catch (...) {
-        }
-    }
+    row.ElementAt(column).SetAttribute(kCellBindingKey, tagTreeControl::Register(std::move(record)));
+    SetCellHelp(row, column, variables, handle);
     return true;
+}
+
+void SetCellHelp(TreeRow& row, int column, IKor3Variables* variables, int handle) {
+    TqlVariant help;
+    if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_HelpId, help))) return;
+    long id = 0;
+    try {
+        id = static_cast<long>(help);
+    } catch (const COleException&) {
+        return;  // no number (an empty or text value): no help id
+    }
+    row.ElementAt(column).SetAttribute(kCellHelpKey, static_cast<DWORD>(id));
 }
 
 void AppendRow(TreeRow*& head, TreeRow* row) {

@@ -47,6 +47,9 @@ struct CellBinding {
 };
 bool BindCell(TreeRow& row, int column, IKor3Variables* variables, const RegistryIdType* address,
               const CellBinding& binding);
+// Gives the row's cell the help id of the variable behind handle; a
+// variable without a numeric help id leaves the cell without one.
+void SetCellHelp(TreeRow& row, int column, IKor3Variables* variables, int handle);
 // Appends the row at the tail of the sibling chain that head starts (or starts it).
 void AppendRow(TreeRow*& head, TreeRow* row);
 // The tree-list interface of the control (one reference for the caller), or null.

@@ -93,14 +93,7 @@ void vmQdIndexGroup::_BuildRows() {
         RegistryIdType instance[5] = {};
         if (qd::ConvertedAddress(reg, {kIndex, kIndexPlaceholder, 0}, n, instance)) {
             int handle = 0;
-            TqlVariant help;
-            if (SUCCEEDED(m_pVariables->GetVarHandle(instance, handle)) &&
-                SUCCEEDED(m_pVariables->GetVarHandleAttribute(handle, ATTR_HelpId, help))) {
-                try {
-                    row->ElementAt(0).SetAttribute(qd::kCellHelpKey, static_cast<DWORD>(static_cast<long>(help)));
-                } catch (...) {
-                }
-            }
+            if (SUCCEEDED(m_pVariables->GetVarHandle(instance, handle))) qd::SetCellHelp(*row, 0, m_pVariables, handle);
             for (size_t c = 0; c < std::size(kColumns); ++c) {
                 RegistryIdType address[5] = {};
                 if (!qd::ConvertedAddress(reg, {kIndex, kIndexPlaceholder, kColumns[c].item}, n, address)) continue;

@@ -1,4 +1,5 @@
 #include "projmodel/diag/ActiveLogDlg.h"
+#include "platform/trim.h"
 
 #include "corelib/IRegistry.h"
 #include "platform/gui/dialogbuilder.h"
@@ -18,12 +19,6 @@ constexpr RegistryIdType kFaultResetItem[5] = {0x5019, 0x2078, 0, 0, 0};
 constexpr RegistryIdType kErrorText[5] = {0x5068, 0x209B, 0, 0, 0};
 constexpr RegistryIdType kErrorResetItem[5] = {0x5068, 0x2078, 0, 0, 0};
 constexpr RegistryIdType kOnlineStatus[5] = {0x5023, 0x2150, 0, 0, 0};
-
-std::string ActiveLogTrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -58,7 +53,7 @@ bool ActiveLogDlg::ShowText() {
         EndDialog(IDCANCEL);
         return false;
     }
-    if (ActiveLogTrimRight(text).empty()) {
+    if (plat::TrimRight(text, plat::kBlanksAndLineEnds).empty()) {
         EndDialog(IDOK);  // the fault or error has cleared
         return false;
     }
@@ -78,7 +73,7 @@ void ActiveLogDlg::OnInitDialog() {
 }
 
 void ActiveLogDlg::_SetText(std::string text) {
-    text = ActiveLogTrimRight(std::move(text));
+    text = plat::TrimRight(std::move(text), plat::kBlanksAndLineEnds);
     if (text == m_last) return;
     m_lines.clear();
     size_t start = 0;

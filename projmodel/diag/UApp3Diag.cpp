@@ -19,7 +19,7 @@ int TypeOf(const UAppNodeBase& node) {
     return static_cast<int>(type);
 }
 
-bool Online(const UAppNodeBase& node) { return node.GetUApp() && node.GetUApp()->GetOnlineStatus() == 1; }
+bool Online(const UAppNodeBase& node) { return UAppIsOnline(node.GetUApp()); }
 
 bool SectionsWanted(const UAppNodeBase& node) { return node.GetUApp() && (node.GetUApp()->GetPrintOptions() & 0x01); }
 

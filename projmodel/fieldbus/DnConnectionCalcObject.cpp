@@ -36,21 +36,16 @@ const char* const kNames[DnConnectionCalcObject::kRows] = {"Explicit", "Polled",
 
 using namespace dn_connection;
 
-DnConnectionCalcObject::DnConnectionCalcObject() {
+DnConnectionCalcObject::DnConnectionCalcObject()
+    : m_post("DnConnectionCalcObject::Change", [this](WPARAM w) {
+          if (m_nAquired) Apply(static_cast<ULONG>(w));
+      }) {
     m_strClassName = "DnConnectionCalcObject";
-    m_nChangeMsg = ::RegisterWindowMessage("DnConnectionCalcObject::Change");
-    m_pWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
-        if (msg == m_nChangeMsg && m_nAquired) Apply(static_cast<ULONG>(w));
-        return 0;
-    });
 }
 
 DnConnectionCalcObject::~DnConnectionCalcObject() {
     ReleaseAndWait();
-    {
-        std::lock_guard<std::mutex> g(m_postLock);
-        m_pWnd.reset();
-    }
+    m_post.Close();
     for (ILed*& led : m_pConnectionLeds)
         if (led) led->Release();
     DeleteRows();
@@ -63,7 +58,7 @@ void DnConnectionCalcObject::ReleaseAndWait() {
     // and a change being posted completes.
     for (int step = 0; step < 10 && m_pIRegistry && m_pIRegistry->HasPollFinished() != S_OK; ++step)
         m_pIRegistry->WaitForPollToFinish(10);
-    std::lock_guard<std::mutex> g(m_postLock);
+    m_post.Drain();
 }
 
 void DnConnectionCalcObject::DeleteRows() {
@@ -109,15 +104,7 @@ std::string DnConnectionCalcObject::RowText(int row, int column) const {
 
 HRESULT DnConnectionCalcObject::OnAttributeChange(AttributeIdEnum, ULONG cookie) {
     if (cookie > 11) return E_FAIL;
-    {
-        std::lock_guard<std::mutex> g(m_postLock);
-        if (!m_pWnd) return S_OK;
-        if (plat::CurrentThreadId() != m_pWnd->OwnerThreadId()) {
-            ::PostMessage(m_pWnd->Handle(), m_nChangeMsg, cookie, 0);
-            return S_OK;
-        }
-    }
-    return Apply(cookie);
+    return m_post.Posted(cookie) ? S_OK : Apply(cookie);
 }
 
 HRESULT DnConnectionCalcObject::Apply(ULONG index) {

@@ -14,6 +14,7 @@
 #include "corelib/KorBaseCalculationObject.h"
 #include "corelib/TqlNode.h"
 #include "platform/winmsg.h"
+#include "projmodel/fieldbus/GuiPost.h"
 #include "viewkit/ViewkitTypes.h"
 
 #include <array>
@@ -80,7 +81,5 @@ private:
     Light m_network, m_module;
     std::array<Light, 4> m_connection{};
     bool m_bRowsBuilt = false;
-    UINT m_nChangeMsg = 0;
-    std::mutex m_postLock;  // held while a change is posted from another thread
-    std::unique_ptr<plat::FunctionWindow> m_pWnd;
+    GuiPost m_post;
 };

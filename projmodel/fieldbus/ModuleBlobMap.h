@@ -62,7 +62,6 @@ protected:
 
 private:
     void Address(RegistryIdType parameter, RegistryIdType (&address)[5]) const;
-    void SendBlob(bool onlyCountsUnlessDropped);
     unsigned Depth() const;
 
     const RegistryIdType m_Object, m_Modules;

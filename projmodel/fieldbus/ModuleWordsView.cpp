@@ -84,20 +84,13 @@ void ShowOpen(TqlNode<>* row) {
 using namespace words_view;
 
 ModuleWordsView::ModuleWordsView(const CalcPublisherItem* table, int sendRow, int receiveRow)
-    : m_pTable(table), m_sendRow(sendRow), m_receiveRow(receiveRow) {
-    m_nChangeMsg = ::RegisterWindowMessage("ModuleWordsView::Change");
-    m_pWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == m_nChangeMsg && m_nAquired) Invoke();
-        return 0;
-    });
-}
+    : m_pTable(table), m_sendRow(sendRow), m_receiveRow(receiveRow), m_post("ModuleWordsView::Change", [this](WPARAM) {
+          if (m_nAquired) Invoke();
+      }) {}
 
 ModuleWordsView::~ModuleWordsView() {
     ReleaseAndWait();
-    {
-        std::lock_guard<std::mutex> g(m_postLock);
-        m_pWnd.reset();
-    }
+    m_post.Close();
     DeleteRows();
     if (m_pVariables) m_pVariables->Release();
 }
@@ -106,7 +99,7 @@ void ModuleWordsView::ReleaseAndWait() {
     if (m_nAquired) _ReleasePublishers();
     for (int step = 0; step < 10 && m_pIRegistry && m_pIRegistry->HasPollFinished() != S_OK; ++step)
         m_pIRegistry->WaitForPollToFinish(10);
-    std::lock_guard<std::mutex> g(m_postLock);  // a change being posted completes first
+    m_post.Drain();  // a change being posted completes first
 }
 
 void ModuleWordsView::DeleteRows() {
@@ -286,15 +279,7 @@ void ModuleWordsView::Refresh() {
 }
 
 HRESULT ModuleWordsView::OnAttributeChange(AttributeIdEnum, ULONG) {
-    {
-        std::lock_guard<std::mutex> g(m_postLock);
-        if (!m_pWnd) return S_OK;
-        if (plat::CurrentThreadId() != m_pWnd->OwnerThreadId()) {
-            ::PostMessage(m_pWnd->Handle(), m_nChangeMsg, 0, 0);
-            return S_OK;
-        }
-    }
-    Invoke();
+    if (!m_post.Posted(0)) Invoke();
     return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "corelib/KorBaseCalculationObject.h"
 #include "corelib/TqlNode.h"
 #include "platform/winmsg.h"
+#include "projmodel/fieldbus/GuiPost.h"
 #include "viewkit/editors/ModuleBlock.h"
 
 #include <functional>
@@ -102,9 +103,7 @@ private:
     const CalcPublisherItem* m_pTable;
     const int m_sendRow, m_receiveRow;  // the raw-data rows of the first and the second root
     ITreeList* m_pList = nullptr;
-    UINT m_nChangeMsg = 0;
-    std::mutex m_postLock;
-    std::unique_ptr<plat::FunctionWindow> m_pWnd;
+    GuiPost m_post;
 };
 
 class ZentarProfibus;

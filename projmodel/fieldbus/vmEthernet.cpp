@@ -1,4 +1,5 @@
 #include "projmodel/fieldbus/vmEthernet.h"
+#include "platform/trim.h"
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
@@ -38,11 +39,6 @@ constexpr ExplicitDetail kExplicitDetails[] = {{vmEthernet::kClassCtl, 40915},  
                                {vmEthernet::kDecimalCtl, 40921},  {vmEthernet::kSizeCtl, 40939},
                                {vmEthernet::kSignedCtl, 40943},   {vmEthernet::kParameterCtl, 40937}};
 constexpr UINT kExplicitShown[] = {44391, 44392, 44393, 44394, 44396, 44397, 44405, 44406, 44408, 40932, 44395};
-
-std::string EthTrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 }  // namespace ethernet_page
 
@@ -102,7 +98,7 @@ void vmEthernet::FillSheet() {
         TqlVariant name;
         reg->GetAttribute(at, ATTR_cvxValue, name);
         char text[300];
-        std::snprintf(text, sizeof text, "%d:%s", n, EthTrimRight(name.GetText()).c_str());
+        std::snprintf(text, sizeof text, "%d:%s", n, plat::TrimRight(name.GetText(), plat::kBlanksAndPadding).c_str());
         m_pSheet->LoadPage(text, static_cast<UINT>(n));
     }
     if (std::find(instances.begin(), instances.end(), m_nCurrentExplicit) == instances.end())
@@ -585,7 +581,7 @@ int vmEthernet::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
         if (attribute != ATTR_cvxValue) return 1;
         if (id == kExplicitName && m_pSheet) {
             char text[300];
-            std::snprintf(text, sizeof text, "%d:%s", m_nCurrentExplicit, EthTrimRight(value.GetText()).c_str());
+            std::snprintf(text, sizeof text, "%d:%s", m_nCurrentExplicit, plat::TrimRight(value.GetText(), plat::kBlanksAndPadding).c_str());
             m_pSheet->RenamePage(static_cast<UINT>(m_nCurrentExplicit), text);
         }
         if (id == kOperation) {

@@ -26,14 +26,6 @@ enum : RegistryIdType {
 };
 constexpr RegistryIdType kIoObject = 20834, kDioObject = 20668, kSlotIoInstance = 35327;
 
-tagPrintColumn Row(short index, std::initializer_list<RegistryIdType> ids, AttributeIdEnum attribute, int stay,
-                   const char* text = nullptr) {
-    tagPrintColumn row{index, text, {0, 0, 0, 0, 0}, attribute, stay};
-    int i = 0;
-    for (RegistryIdType id : ids)
-        if (i < 5) row.address[i++] = id;
-    return row;
-}
 constexpr tagPrintColumn kSlotPrintEnd{-1, nullptr, {0, 0, 0, 0, 0}, ATTR_NULL, 0};
 
 }  // namespace
@@ -163,8 +155,7 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
     const RegistryIdType s = SlotObject();
     std::vector<tagPrintColumn> rows;
     auto param = [&](RegistryIdType p) {
-        rows.push_back(Row(0, {s, p}, ATTR_Title, 1));
-        rows.push_back(Row(2, {s, p}, ATTR_cvxValue, 0));
+        AddParameter(rows, {s, p}, 0, 2);
     };
     const int type = ModuleType();
     switch (type) {
@@ -173,9 +164,9 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
         const RegistryIdType object = type == 3 ? kIoObject : kDioObject;
         const unsigned short lines = type == 3 ? 3 : 32;
         for (unsigned short k = 1; k <= lines; ++k) {
-            const tagPrintColumn line[] = {Row(0, {s, object, kSlotIoInstance, IoName}, ATTR_cvxValue, 1),
-                                           Row(1, {s, object, kSlotIoInstance, IoDirection}, ATTR_Title, 1),
-                                           Row(2, {s, object, kSlotIoInstance, IoDirection}, ATTR_cvxValue, 0), kSlotPrintEnd};
+            const tagPrintColumn line[] = {PrintColumn(0, {s, object, kSlotIoInstance, IoName}, ATTR_cvxValue, 1),
+                                           PrintColumn(1, {s, object, kSlotIoInstance, IoDirection}, ATTR_Title, 1),
+                                           PrintColumn(2, {s, object, kSlotIoInstance, IoDirection}, ATTR_cvxValue, 0), kSlotPrintEnd};
             PrintGroup(job, line, k);
         }
         break;
@@ -215,8 +206,8 @@ void UApp3SlotBase::PrintSlot(PrintJob* job) {
         for (RegistryIdType p : {IpAddress, SubnetMask, Gateway}) texts.push_back(GetIpAddressString(s, p, 0, 0));
         size_t i = 0;
         for (RegistryIdType p : {IpAddress, SubnetMask, Gateway}) {
-            rows.push_back(Row(0, {s, p}, ATTR_Title, 1));
-            rows.push_back(Row(2, {}, ATTR_NULL, 0, texts[i++].c_str()));
+            rows.push_back(PrintColumn(0, {s, p}, ATTR_Title, 1));
+            rows.push_back(PrintColumn(2, {}, ATTR_NULL, 0, texts[i++].c_str()));
         }
         param(DataRate);
         param(EthernetCrossoverCorrection);

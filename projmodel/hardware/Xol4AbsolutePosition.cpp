@@ -89,28 +89,23 @@ void UAppXol4AbsolutePosition::Print(PrintJob* job) {
 vmXol4AbsolutePosition::vmXol4AbsolutePosition(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : BaseViewManager(dialogId, node, view, resources) {}
 
-long vmXol4AbsolutePosition::Value(UINT id) {
-    long v = 0;
-    return io::AsLong(_GetAttribute(id, ATTR_cvxValue), v) ? v : 0;
-}
-
 long vmXol4AbsolutePosition::EncoderTypeOfSource(long source) {
     using namespace xol4_abs;
-    if (source == 0) return Value(kDriveEncoderType);
+    if (source == 0) return ValueOf(kDriveEncoderType);
     if (source < 1 || source > 3) return -1;
-    if (Value(kSlotModuleType[source - 1]) != kEncoderModule) return -1;
+    if (ValueOf(kSlotModuleType[source - 1]) != kEncoderModule) return -1;
     const RegistryIdType at[5] = {kAbsSlotObjects[source - 1], kAbsEncoderType, 0, 0, 0};
     return io::ReadLong(_GetRegistryInterface(), at, 0, -1);
 }
 
 bool vmXol4AbsolutePosition::IsMotorAbsoluteCapable() {
     using namespace xol4_abs;
-    const long source = Value(kAbsDualLoop) ? Value(kDualLoopSource) : Value(kDriveSpeedFeedback);
+    const long source = ValueOf(kAbsDualLoop) ? ValueOf(kDualLoopSource) : ValueOf(kDriveSpeedFeedback);
     return IsAbsoluteEncoderType(EncoderTypeOfSource(source));
 }
 
 bool vmXol4AbsolutePosition::IsMasterAbsoluteCapable() {
-    return IsAbsoluteEncoderType(EncoderTypeOfSource(Value(xol4_abs::kMasterSpeedFeedback)));
+    return IsAbsoluteEncoderType(EncoderTypeOfSource(ValueOf(xol4_abs::kMasterSpeedFeedback)));
 }
 
 int vmXol4AbsolutePosition::_FirstChangeMapping(UINT id) {
@@ -177,15 +172,15 @@ void vmXol4AbsolutePosition::UpdateAxis(bool capable, UINT autoTitle, UINT autoV
                                         UINT rollover, const UINT (&home)[13]) {
     EnableControl(autoTitle, capable ? TRUE : FALSE);
     EnableControl(autoValue, capable ? TRUE : FALSE);
-    const bool on = capable && Value(autoValue) != 0;
+    const bool on = capable && ValueOf(autoValue) != 0;
     EnableControl(mode0, on ? TRUE : FALSE);
-    EnableControl(mode1, on && Value(rollover) == 0 ? TRUE : FALSE);
+    EnableControl(mode1, on && ValueOf(rollover) == 0 ? TRUE : FALSE);
     for (UINT id : home) ShowControl(id, on ? TRUE : FALSE);
 }
 
 int vmXol4AbsolutePosition::_UpdateControls() {
     using namespace xol4_abs;
-    const long motorMode = Value(40106), masterMode = Value(41527);
+    const long motorMode = ValueOf(40106), masterMode = ValueOf(41527);
     SetChecked(kMotorMode0, motorMode == 0);
     SetChecked(kMotorMode1, motorMode == 1);
     SetChecked(kMasterMode0, masterMode == 0);

@@ -38,7 +38,6 @@ public:
     static int SizeTabToPage(BaseViewManager& page, UINT dialogId, RECT& rect);
 
 private:
-    long Value(UINT controlId);
     // The encoder type of feedback source f: the drive's own (0) or an
     // option slot's encoder module (1 to 3); -1 for none.
     long EncoderTypeOfSource(long source);

@@ -57,15 +57,10 @@ UAppXol4AnalogIn::~UAppXol4AnalogIn() = default;
 
 void UAppXol4AnalogIn::Print(PrintJob* job) {
     using V = vmXol4AnalogIn;
-    auto row = [](short tab, RegistryIdType item, AttributeIdEnum attribute, int stay) {
-        return tagPrintColumn{tab, nullptr, {V::kObject, V::kInstance, item, 0, 0}, attribute, stay};
-    };
     std::vector<tagPrintColumn> rows;
     for (RegistryIdType item : {V::kName, V::kChannelEnable, V::kModuleDestination, V::kInputMode, V::kMaxUserValue,
-                                V::kMaxInputValue, V::kMinUserValue, V::kMinInputValue}) {
-        rows.push_back(row(1, item, ATTR_Title, 1));
-        rows.push_back(row(3, item, ATTR_cvxValue, 0));
-    }
+                                V::kMaxInputValue, V::kMinUserValue, V::kMinInputValue})
+        AddParameter(rows, {V::kObject, V::kInstance, item}, 1, 3);
     rows.push_back({-1, nullptr, {}, ATTR_cvxValue, 0});
     PrintTable(job, rows.data(), 2);
 }

@@ -95,11 +95,6 @@ void vmXol4PID::ForgetLamps() {
     m_lamps.SetpIndicator3(nullptr);
 }
 
-long vmXol4PID::Value(UINT id) {
-    long v = 0;
-    return io::AsLong(_GetAttribute(id, ATTR_cvxValue), v) ? v : 0;
-}
-
 int vmXol4PID::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
@@ -155,8 +150,8 @@ int vmXol4PID::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
 
 int vmXol4PID::_UpdateControls() {
     using namespace xol4_pid;
-    const BOOL used = Value(kUsed) ? TRUE : FALSE;
-    const BOOL symmetric = Value(kSymmetric) ? TRUE : FALSE;
+    const BOOL used = ValueOf(kUsed) ? TRUE : FALSE;
+    const BOOL symmetric = ValueOf(kSymmetric) ? TRUE : FALSE;
     auto both = [&](UINT id, BOOL on) {
         EnableControl(id, on);
         ShowControl(id, on);
@@ -176,7 +171,7 @@ int vmXol4PID::_UpdateControls() {
 
 int vmXol4PID::ChangeOnlineStatus(UINT online) {
     if ((m_loaded & 0x3) != 0x3 || !GetControl(kTab)) return 0;
-    const BOOL show = online && Value(kUsed) ? TRUE : FALSE;
+    const BOOL show = online && ValueOf(kUsed) ? TRUE : FALSE;
     if (auto* tab = QueryControl<ITab>(GetControl(kTab), IID_ITab)) {
         tab->EnableLogicalPage(0, show);
         tab->ShowLogicalPage(0, show);

@@ -36,7 +36,6 @@ public:
     unsigned GetLoadedDialogs() const { return m_loaded; }
 
 private:
-    long Value(UINT controlId);
     void ForgetLamps();
 
     unsigned m_loaded = 0;  // 0x1 the page's dialog, 0x2 the "Online" tab's

@@ -1,4 +1,5 @@
 #include "projmodel/io/DigitalIo.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IKor3Variables.h"
@@ -37,11 +38,6 @@ const UAppNodeFactory::Scoped* Register() {
     return &outputs;
 }
 [[maybe_unused]] const UAppNodeFactory::Scoped* const g_registered = Register();
-
-std::string TrimRight(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
 
 // The first point of a wiring group in a tree; the rows are it, its
 // following siblings and their children.
@@ -122,7 +118,7 @@ void vmDigitalIo::BindCell(WireNode& row, int column, IKor3Variables* vars, cons
     if (keepText) {
         TqlVariant value;
         if (FAILED(vars->GetVarHandleAttribute(handle, ATTR_cvxValue, value))) return;
-        row.SetText(column, digitalio::TrimRight(value.GetText()));
+        row.SetText(column, plat::TrimRight(value.GetText(), plat::kPadding));
     }
     auto record = std::make_unique<tagTreeControl>();
     vars->AddRef();
@@ -237,7 +233,7 @@ void vmDigitalIo::RestoreCell(WireNode& row, UINT column, IKor3Variables* vars, 
     TqlVariant stored;
     std::string text;
     if (column == 1 && vars && SUCCEEDED(vars->GetVarHandleAttribute(handle, ATTR_cvxValue, stored)))
-        text = digitalio::TrimRight(stored.GetText());
+        text = plat::TrimRight(stored.GetText(), plat::kPadding);
     row.SetText(static_cast<int>(column), text);
     if (m_pList) m_pList->UpdateNode(&row);
 }
@@ -393,7 +389,7 @@ void UApp3DigitalIo::Print(PrintJob* job) {
         RegistryIdType at[5];
         digitalio::PointAddress(*point, at);
         auto value = [&](RegistryIdType item) {
-            return at[0] ? digitalio::TrimRight(GetRegistryString(at[0], at[1], item, 0, ATTR_cvxValue, 0))
+            return at[0] ? plat::TrimRight(GetRegistryString(at[0], at[1], item, 0, ATTR_cvxValue, 0), plat::kPadding)
                          : std::string();
         };
         if (m_inputs) line({point->Text(0), value(vmDigitalIo::kName), value(vmDigitalIo::kDebounceTime),

@@ -1,4 +1,5 @@
 #include "projmodel/motion/CamNodes.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IRegistry.h"
@@ -31,13 +32,6 @@ std::vector<uint8_t> ConfigBlockOf(const std::vector<std::vector<uint8_t>>& blob
 }
 
 namespace {
-
-bool Online(CUApp* uapp) { return uapp && uapp->GetOnlineStatus() == 1; }
-
-std::string TrimKeyText(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 // The blobs of the tables 0, 1, 2, ... that the registry holds.
 std::vector<std::vector<uint8_t>> Blobs(IRegistry* reg) {
@@ -104,7 +98,7 @@ int UApp3Cams::OnCommand(UINT id, LONG data) {
     switch (id) {
     case kCmdNewAny:
     case kCmdNew:
-        if (Online(m_pUApp)) {
+        if (UAppIsOnline(m_pUApp)) {
             plat::MessageBox("Add New Cam is only available when you are offline.", "Add New Cam",
                              MB_OK | MB_ICONEXCLAMATION);
             return 1;
@@ -119,7 +113,7 @@ int UApp3Cams::OnCommand(UINT id, LONG data) {
 
 int UApp3Cams::OnUpdateCommand(CCmdUI* ui, int) {
     if (!ui) return 0;
-    const bool online = Online(m_pUApp);
+    const bool online = UAppIsOnline(m_pUApp);
     switch (ui->m_nID) {
     case kCmdNewAny:
     case kCmdNew: ui->Enable(!online); return 1;
@@ -149,7 +143,7 @@ int UApp3Cams::AddNewCam() {
 }
 
 int UApp3Cams::DeleteCam() {
-    if (Online(m_pUApp)) {
+    if (UAppIsOnline(m_pUApp)) {
         plat::MessageBox("Delete Cam Table is only available when you are offline.", "Delete Cam Table",
                          MB_OK | MB_ICONEXCLAMATION);
         return 0;
@@ -173,12 +167,6 @@ bool UApp3Cams::RebuildConfigBlock() {
     RegistryIdType size[5] = {mid::kCam, mid::kTableSize, 0, 0, 0};
     TqlVariant count(static_cast<long>(blobs.size()));
     return SUCCEEDED(reg->SetAttribute(size, ATTR_cvxValue, count));
-}
-
-std::vector<int> UApp3Cams::TablesWithoutType() {
-    std::vector<size_t> shortOnes;
-    ConfigBlockOf(Blobs(_GetRegistryInterface()), &shortOnes);
-    return {shortOnes.begin(), shortOnes.end()};
 }
 
 void UApp3Cams::PrgGetRIDInfo(short* registryId, int type, std::vector<std::string>& texts, int& found) {
@@ -237,7 +225,7 @@ int UApp3Camming::_Initialize() {
 
 int UApp3Camming::SetName(const std::string& name) {
     // A table the registry gives no name is shown by its number.
-    const std::string shown = TrimKeyText(name);
+    const std::string shown = plat::TrimRight(name);
     return UAppCommonInstance::SetName(shown.empty() ? "Cam Table " + std::to_string(m_nInstanceNumber) : name);
 }
 
@@ -278,7 +266,7 @@ void UApp3Camming::AmIValid(int& ok, int flags, std::string& messages, int conti
         blob.size() < 2) {
         char text[200];
         std::snprintf(text, sizeof text, "Cam Table %d (%s) holds no table: show its page to give it one.\n",
-                      m_nInstanceNumber, TrimKeyText(GetName()).c_str());
+                      m_nInstanceNumber, plat::TrimRight(GetName()).c_str());
         messages += text;
         ok = 0;
         if (!continueOnFailure) return;
@@ -313,7 +301,7 @@ std::string UApp3Camming::GetKeyDataText() {
                 numbers[i] = 0;
             }
         } else {
-            texts[i - 3] = TrimKeyText(v.GetText());
+            texts[i - 3] = plat::TrimRight(v.GetText());
         }
     }
     char text[200];

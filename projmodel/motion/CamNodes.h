@@ -61,8 +61,6 @@ public:
     // Writes the configuration block and Cam.TableSize from the tables the
     // registry holds; false when the registry refused them.
     bool RebuildConfigBlock();
-    // The instance numbers whose table holds no table type.
-    std::vector<int> TablesWithoutType();
 };
 
 class UApp3Camming : public UAppCommonInstance {

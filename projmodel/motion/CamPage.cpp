@@ -1,4 +1,5 @@
 #include "projmodel/motion/CamPage.h"
+#include "platform/trim.h"
 
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
@@ -125,11 +126,6 @@ double AsDouble(const TqlVariant& v, double fallback = 0) {
     }
 }
 
-std::string TrimCamText(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
 void PutBE32(std::vector<uint8_t>& out, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(u >> s));
@@ -249,7 +245,7 @@ std::string vmCamming::JumpText(long target) {
     TqlVariant name;
     if (!reg || reg->ConvertInstance(templ, a, t) != S_OK || FAILED(reg->GetAttribute(a, ATTR_cvxValue, name)))
         return "Undefined";
-    return TrimCamText(name.GetText());
+    return plat::TrimRight(name.GetText(), plat::kPadding);
 }
 
 // ---- binding ----
@@ -355,7 +351,7 @@ void vmCamming::GiveUnits() {
     auto text = [reg](RegistryIdType object) {
         TqlVariant v;
         const RegistryIdType a[5] = {object, mid::kName, 0, 0, 0};
-        return reg && SUCCEEDED(reg->GetAttribute(a, ATTR_cvxValue, v)) ? TrimCamText(v.GetText()) : std::string();
+        return reg && SUCCEEDED(reg->GetAttribute(a, ATTR_cvxValue, v)) ? plat::TrimRight(v.GetText(), plat::kPadding) : std::string();
     };
     auto number = [reg](RegistryIdType object, RegistryIdType parameter, double fallback) {
         TqlVariant v;
@@ -628,7 +624,7 @@ int vmCamming::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         } else if (attribute == ATTR_cvxValue) {
             TqlVariant text;
             value = TqlVariant(Address(mid::kCSVFileName, a) && SUCCEEDED(reg->GetAttribute(a, ATTR_cvxValue, text))
-                                   ? TrimCamText(text.GetText())
+                                   ? plat::TrimRight(text.GetText(), plat::kPadding)
                                    : std::string());
         } else if (!Address(mid::kCSVFileName, a) || FAILED(reg->GetAttribute(a, attribute, value))) {
             value = TqlVariant(0L);
@@ -684,7 +680,7 @@ int vmCamming::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
             BindAgain(kForwardName);
             BindAgain(kBackwardName);
             if (attribute == ATTR_cvxValue && m_camNode) {
-                const std::string name = TrimCamText(value.GetText());
+                const std::string name = plat::TrimRight(value.GetText(), plat::kPadding);
                 m_camNode->SetName(name);
                 if (CUApp* uapp = GetpUApp()) uapp->UpdateNode(m_camNode);
                 RenameWirePoints(name);

@@ -67,16 +67,9 @@ int vmGear::_FirstChangeMapping(UINT id) {
         _UpdateControls();
         return 1;
     case kTab:
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            // A module without the Online tab's template has nothing to show there.
-            const UINT online = OnlineDialog(RegistryType(), ModuleRev());
-            m_onlineTab = setup::HasDialog(*this, online);
-            if (m_onlineTab) tab->LoadDialog(online, "Online", 0);
-            else m_mask.Mark(8);
-            if (ShowsAssignments()) tab->LoadDialog(m_assignments.TabDialog(), "Assignments", 1);
-            tab->Release();
-        }
+        m_onlineTab = LoadOnlineTab(control, OnlineDialog(RegistryType(), ModuleRev()),
+                                    ShowsAssignments() ? m_assignments.TabDialog() : 0, 1);
+        if (!m_onlineTab) m_mask.Mark(8);
         ChangeOnlineStatus(Online());
         return 1;
     case kActivate:

@@ -64,9 +64,6 @@ std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
     return hold;
 }
 
-bool IsOnline(const BaseViewManager& page) {
-    CUApp* uapp = page.GetpUApp();
-    return uapp && uapp->GetOnlineStatus() == 1;
-}
+bool IsOnline(const BaseViewManager& page) { return UAppIsOnline(page.GetpUApp()); }
 
 }  // namespace motion

@@ -1,4 +1,5 @@
 #include "projmodel/motion/MotionKit.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/IRegistry.h"
@@ -370,7 +371,7 @@ int MotionInstancePage::WriteShared(UINT id, AttributeIdEnum attribute, TqlVaria
         const int written = _SetAttribute(id, attribute, value);
         if (written && attribute == ATTR_cvxValue) {
             std::string name = _GetAttribute(id, ATTR_cvxValue).GetText();
-            while (!name.empty() && name.back() == ' ') name.pop_back();  // the registry pads names
+            name = plat::TrimRight(name);  // the registry pads names
             RenameInstance(name);
         }
         return 1;

@@ -44,16 +44,6 @@ int MotionSettingsPage::SetSize(UINT dialogId, RECT& area) {
     return 1;
 }
 
-void MotionSettingsPage::LoadOnlineTab(IViewkit* control, UINT online) {
-    if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-        if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-        // A module without the Online tab's template has nothing to show there.
-        m_onlineTab = setup::HasDialog(*this, online);
-        if (m_onlineTab) tab->LoadDialog(online, "Online", 0);
-        tab->Release();
-    }
-}
-
 void MotionSettingsPage::ShowOnlineTab() {
     if (auto* tab = m_onlineTab ? QueryControl<ITab>(GetControl(m_tab), IID_ITab) : nullptr) {
         tab->EnableLogicalPage(0, m_polling ? TRUE : FALSE);

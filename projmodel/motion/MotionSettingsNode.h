@@ -41,9 +41,6 @@ public:
 
 protected:
     MotionSettingsPage(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources, UINT tab);
-    // Loads the Online tab's dialog `online` into the tab control `control`
-    // when the module holds its template.
-    void LoadOnlineTab(IViewkit* control, UINT online);
     // Shows and enables the Online tab as the page polls.
     void ShowOnlineTab();
     // The value of a held button: its flag `parameter` of `object` in the

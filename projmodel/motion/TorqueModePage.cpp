@@ -61,7 +61,7 @@ int vmTorqueMode::_FirstChangeMapping(UINT id) {
     switch (id) {
     case kAccelEnable: case kDecelEnable: case kVelocityLimitEnable: SetPublisherToCUApp(control, ATTR_cvxValue); return 1;
     case kTab:
-        LoadOnlineTab(control, OnlineDialog(RegistryType()));
+        m_onlineTab = LoadOnlineTab(control, OnlineDialog(RegistryType()));
         {
             CUApp* uapp = GetpUApp();
             ChangeOnlineStatus(uapp && uapp->GetDisplayOnlineViews() == 1 ? 1 : Online());

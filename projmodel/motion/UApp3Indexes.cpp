@@ -7,12 +7,6 @@
 #include "projmodel/motion/MotionIds.h"
 #include "projmodel/motion/vmIndex.h"
 
-namespace {
-
-bool IsOnline(CUApp* uapp) { return uapp && uapp->GetOnlineStatus() == 1; }
-
-}  // namespace
-
 const motion::InstanceKind UApp3Indexes::kKind = {
     motion::ids::kIndex, motion::ids::kIndexInstance, motion::ids::kInitiate, UAppNodeBase::idIndexes,
     UAppNodeBase::idIndex, kCaption, 8, 9, vmIndex::kDialog, "Index #%d", 0, "Indexes_Window"};
@@ -42,7 +36,7 @@ UAppCommonInstance* UApp3Indexes::CreateInstanceNode(int number) {
 int UApp3Indexes::OnCommand(UINT id, LONG data) {
     switch (id) {
     case kCmdNewIndex:
-        if (IsOnline(m_pUApp)) {
+        if (UAppIsOnline(m_pUApp)) {
             plat::MessageBox("Add New Index is only available when you are offline.", "Add New Index",
                              MB_OK | MB_ICONWARNING);
             return 1;
@@ -50,7 +44,7 @@ int UApp3Indexes::OnCommand(UINT id, LONG data) {
         AddIndex();
         return 1;
     case kCmdDeleteIndex:
-        if (IsOnline(m_pUApp)) {
+        if (UAppIsOnline(m_pUApp)) {
             plat::MessageBox("Delete Index is only available when you are offline.", "Delete Index",
                              MB_OK | MB_ICONWARNING);
             return 1;
@@ -66,7 +60,7 @@ int UApp3Indexes::OnCommand(UINT id, LONG data) {
 
 int UApp3Indexes::OnUpdateCommand(CCmdUI* ui, int) {
     if (!ui) return 0;
-    const bool online = IsOnline(m_pUApp);
+    const bool online = UAppIsOnline(m_pUApp);
     const UAppNodeBase* current = m_pUApp ? m_pUApp->GetUappCurrent() : nullptr;
     switch (ui->m_nID) {
     case kCmdNew: ui->Enable(GetCurrentInstance() && current == this); return 1;
@@ -119,7 +113,7 @@ int UApp3Index::OnUpdateCommand(CCmdUI* ui, int) {
     case UApp3Indexes::kCmdNew:
     case UApp3Indexes::kCmdDelete:
     case UApp3Indexes::kCmdDeleteIndex: {
-        const bool enable = !IsOnline(m_pUApp);
+        const bool enable = !UAppIsOnline(m_pUApp);
         ui->Enable(enable);
         return enable ? 1 : 0;
     }

@@ -1,6 +1,7 @@
 #include "projmodel/motion/UApp3Motion.h"
 
 #include "corelib/IRegistry.h"
+#include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
 #include "projmodel/motion/MotionIds.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -22,8 +23,7 @@ bool Exists(IRegistry* reg, std::initializer_list<RegistryIdType> ids) {
 // As the node base's address test: the registry has a node there.
 bool ObjectExists(IRegistry* reg, RegistryIdType object) {
     const RegistryIdType address[5] = {object, 0, 0, 0, 0};
-    IDataPublisher* publisher = nullptr;
-    return reg && SUCCEEDED(reg->GetPublisher(address, publisher)) && publisher;
+    return CUApp::RegistryHasAddress(reg, address);
 }
 
 bool MotionTypeOneOf(int t, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), t) != types.end(); }

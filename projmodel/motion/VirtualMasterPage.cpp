@@ -112,7 +112,7 @@ int vmVirtualMaster::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     if (id == kTab) {
-        LoadOnlineTab(control, OnlineDialog(RegistryType()));
+        m_onlineTab = LoadOnlineTab(control, OnlineDialog(RegistryType()));
         ChangeOnlineStatus(Online());
         return 1;
     }

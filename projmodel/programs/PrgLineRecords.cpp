@@ -1,4 +1,6 @@
 #include "projmodel/programs/PrgLineRecords.h"
+#include "platform/trim.h"
+#include "platform/crc16.h"
 
 PrgInstrMsg* PrgLineRecords::GetInstrMsg(int line, int address) {
     m_cursor = npos;
@@ -64,14 +66,7 @@ void PrgLineRecords::Clear() {
     m_current = npos;
 }
 
-WORD ProgramCodeChecksum(const BYTE* data, size_t length) {
-    WORD crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<WORD>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
+WORD ProgramCodeChecksum(const BYTE* data, size_t length) { return plat::Crc16(data, length); }
 
 BOOL ProgramTextBytes(const std::string& text, std::vector<BYTE>& bytes) {
     const size_t n = text.size();
@@ -104,6 +99,6 @@ std::string ProgramPrintLine(const std::string& line, int tabSize) {
         do out += ' ';
         while (out.size() % size != 0);
     }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
+    out = plat::TrimRight(out, " \t\r");
     return out;
 }

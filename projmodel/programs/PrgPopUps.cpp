@@ -1,4 +1,5 @@
 #include "projmodel/programs/PrgPopUps.h"
+#include "platform/trim.h"
 
 #include "corelib/CoreInterfaceIds.h"
 #include "corelib/ICalculationObject.h"
@@ -48,11 +49,6 @@ void Points(IGridButton& grid, int column, int firstRow, const char* name, int c
 void OnOff(IGridButton& grid, int row) {
     Cell(grid, row, 1, "= On", " = On", kGrey);
     Cell(grid, row + 1, 1, "= Off", " = Off", kGrey);
-}
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    return s;
 }
 
 }  // namespace prg_popups
@@ -238,7 +234,7 @@ void PrgPopUpOpr::FillGrid(IGridButton& grid) {
             int value = 0;
             std::string text;
             const bool read = SUCCEEDED(units->GetNext(pos, value, text, 1));
-            text = pp::TrimRight(text);
+            text = plat::TrimRight(text, plat::kBlanksAndLineEnds);
             pp::Cell(grid, i / 2, 3 - i % 2, text, text, pp::kGrey);
             if (!read) break;
         }

@@ -111,10 +111,3 @@ protected:
     int m_bRefreshing = 0;
 };
 
-// The interface a soft control offers, with one reference, or null.
-template <class I>
-I* QueryControl(IViewkit* control, const GUID& iid) {
-    void* found = nullptr;
-    if (!control || FAILED(control->QueryInterface(iid, &found))) return nullptr;
-    return static_cast<I*>(found);
-}

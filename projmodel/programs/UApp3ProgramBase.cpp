@@ -1,4 +1,5 @@
 #include "projmodel/programs/UApp3ProgramBase.h"
+#include "platform/trim.h"
 
 #include "appframe/PrintJob.h"
 #include "corelib/CCmdUI.h"
@@ -39,18 +40,14 @@ constexpr UINT kEditCommands[] = {kEditClear, kEditCopy, kEditCut, kEditFind, kE
 // A line longer than this is left as it stands by the formatter.
 constexpr size_t kMaxFormattedLine = 500;
 
-void TrimRight(std::string& s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-}
-
 // Cuts a line before its comment, adds the given one and ends the line.
 std::string WithComment(std::string line, const std::string& comment) {
     const size_t cr = line.find('\r');
     if (cr != std::string::npos) line.erase(cr);
-    TrimRight(line);
+    line = plat::TrimRight(line, plat::kBlanksAndLineEnds);
     const size_t quote = line.find('\'');
     if (quote != std::string::npos) line.erase(quote);
-    TrimRight(line);
+    line = plat::TrimRight(line, plat::kBlanksAndLineEnds);
     return line + "\t'" + comment + "\r\n";
 }
 
@@ -610,7 +607,7 @@ void UApp3ProgramBase::Print(PrintJob* job) {
 
 std::string UApp3ProgramBase::TrimmedName() const {
     std::string name = GetName();
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    name = plat::TrimRight(name, plat::kPadding);
     return name;
 }
 

@@ -29,22 +29,18 @@ UApp3DualLoop::UApp3DualLoop(CUApp* uapp, CSoftView* view, HINSTANCE resources)
 
 void UApp3DualLoop::PrintRows(PrintJob* job) {
     std::vector<tagPrintColumn> rows;
-    auto exists = [this](RegistryIdType a, RegistryIdType b) {
-        const RegistryIdType address[5] = {a, b, 0, 0, 0};
-        return DoesAddressExist(address) == 1;
-    };
     AddParameter(rows, {sid::kDualLoop, 9277}, 1, 3);
     AddHeading(rows, "Encoder Setup:");
-    if (exists(sid::kDualLoop, kPosnFdbkSource)) AddParameter(rows, {sid::kDualLoop, kPosnFdbkSource}, 1, 3);
+    if (AddressExists({sid::kDualLoop, kPosnFdbkSource})) AddParameter(rows, {sid::kDualLoop, kPosnFdbkSource}, 1, 3);
     AddParameter(rows, {sid::kDualLoop, 8905}, 1, 3);
     AddParameter(rows, {sid::kMasterAxis, 8391}, 1, 3);
     // The page binds the drive input signal of the motor axis.
     AddParameter(rows, {sid::kMotorAxis, 8392}, 1, 3);
-    if (exists(sid::kModuleOutputEncoder, 0)) {
+    if (AddressExists({sid::kModuleOutputEncoder, 0})) {
         AddHeading(rows, "Sync Output Connector:");
         AddParameter(rows, {sid::kModuleOutputEncoder, sid::kSource}, 1, 3);
     }
-    if (exists(sid::kEncoderOutput, 0)) {
+    if (AddressExists({sid::kEncoderOutput, 0})) {
         AddHeading(rows, "Sync Output Connector:");
         AddParameter(rows, {sid::kEncoderOutput, sid::kSource}, 1, 3);
     }
@@ -79,15 +75,8 @@ int vmDualLoop::_FirstChangeMapping(UINT id) {
     case kDisplayControl:
     case kSourceControl: SetPublisherToCUApp(control, ATTR_cvxValue); return 1;
     case kTab:
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            m_onlineTab = !setup::IsOptionFamily(RegistryType()) && setup::HasDialog(*this, kOnlineDialog);
-            if (m_onlineTab)
-                tab->LoadDialog(kOnlineDialog, "Online", 0);
-            else
-                m_mask.Mark(1);
-            tab->Release();
-        }
+        m_onlineTab = LoadOnlineTab(control, setup::IsOptionFamily(RegistryType()) ? 0 : kOnlineDialog);
+        if (!m_onlineTab) m_mask.Mark(1);
         ShowControl(kTab, TRUE);
         return 1;
     case 44883: case 44884: case 44885: return 1;

@@ -147,17 +147,11 @@ int vmLimitPage::_FirstChangeMapping(UINT id) {
         return 1;
     }
     if (id == kTab) {
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            const UINT online = OnlineDialog(m_kind, RegistryType(), ModuleRev());
-            m_onlineTab = online && setup::HasDialog(*this, online);
-            if (m_onlineTab) tab->LoadDialog(online, "Online", 0);
-            else m_mask.Mark(OnlineBit());
-            if (ShowsAssignments()) tab->LoadDialog(m_assignments.TabDialog(), "Assignments", 0);
-            tab->Release();
-            if (m_kind == Position) ShowControl(kTab, TRUE);
-            else if (m_kind != Acceleration) ChangeOnlineStatus(Online());
-        }
+        m_onlineTab = LoadOnlineTab(control, OnlineDialog(m_kind, RegistryType(), ModuleRev()),
+                                    ShowsAssignments() ? m_assignments.TabDialog() : 0);
+        if (!m_onlineTab) m_mask.Mark(OnlineBit());
+        if (m_kind == Position) ShowControl(kTab, TRUE);
+        else if (m_kind != Acceleration) ChangeOnlineStatus(Online());
         return 1;
     }
     const int claimed = m_assignments.Claim(id);

@@ -173,15 +173,9 @@ int vmMasterUnits::_FirstChangeMapping(UINT id) {
         return 1;
     case kPopupButton: SetPublisherToCUApp(control, ATTR_cvxValue); return 1;
     case kTab:
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            const UINT online = OnlineDialog(RegistryType(), ModuleRev());
-            m_onlineTab = setup::HasDialog(*this, online);
-            if (m_onlineTab) tab->LoadDialog(online, "Online", 0);
-            else m_mask.Mark(8);
-            if (ShowsAssignments()) tab->LoadDialog(m_assignments.TabDialog(), "Assignments", 1);
-            tab->Release();
-        }
+        m_onlineTab = LoadOnlineTab(control, OnlineDialog(RegistryType(), ModuleRev()),
+                                    ShowsAssignments() ? m_assignments.TabDialog() : 0, 1);
+        if (!m_onlineTab) m_mask.Mark(8);
         ShowControl(kTab, TRUE);
         return 1;
     case PrgTreeMenu::kTreeControl:

@@ -3,6 +3,7 @@
 #include "appframe/PrintJob.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/setup/SetupPageKit.h"
+#include "viewkit/ITab.h"
 #include "viewkit/IViewkit.h"
 
 SetupNode::SetupNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID id, UINT caption, int image,
@@ -36,19 +37,6 @@ void SetupNode::Print(PrintJob* job) {
     UAppNodeBase::Print(job);
 }
 
-void SetupNode::AddParameter(std::vector<tagPrintColumn>& rows, std::initializer_list<RegistryIdType> address,
-                             short titleStop, short valueStop) {
-    tagPrintColumn title{titleStop, nullptr, {0, 0, 0, 0, 0}, ATTR_Title, 1};
-    int i = 0;
-    for (RegistryIdType id : address)
-        if (i < 5) title.address[i++] = id;
-    tagPrintColumn value = title;
-    value.index = valueStop;
-    value.attribute = ATTR_cvxValue;
-    value.stayOnLine = 0;
-    rows.push_back(title);
-    rows.push_back(value);
-}
 
 void SetupNode::AddHeading(std::vector<tagPrintColumn>& rows, const char* text, short stop) {
     rows.push_back({stop, text, {0, 0, 0, 0, 0}, ATTR_cvxValue, 0});
@@ -69,13 +57,21 @@ UINT SetupPage::Online() const {
     return uapp ? uapp->GetOnlineStatus() : 0;
 }
 
+bool SetupPage::LoadOnlineTab(IViewkit* control, UINT online, UINT assignments, UINT assignmentsContext) {
+    auto* tab = QueryControl<ITab>(control, IID_ITab);
+    if (!tab) return false;
+    if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
+    // A module without the Online tab's template has nothing to show there.
+    const bool loaded = online && setup::HasDialog(*this, online);
+    if (loaded) tab->LoadDialog(online, "Online", 0);
+    if (assignments) tab->LoadDialog(assignments, "Assignments", assignmentsContext);
+    tab->Release();
+    return loaded;
+}
+
 int SetupPage::ShowsAssignments() const {
     CUApp* uapp = GetpUApp();
     return uapp && uapp->GetShowAssignments() ? 1 : 0;
-}
-
-long SetupPage::ValueOf(UINT controlId, long fallback) {
-    return setup::ToLong(_GetAttribute(controlId, ATTR_cvxValue), fallback);
 }
 
 void SetupPage::EnableAll(std::initializer_list<UINT> ids, bool on) {

@@ -30,10 +30,8 @@ protected:
     void SetFooter(bool footer) { m_footer = footer; }
     void SetHelpDialog(UINT dialog) { m_helpDialog = dialog; }
 
-    // Print-table rows: a parameter as title and value, a heading line, the
-    // end of a table.
-    static void AddParameter(std::vector<tagPrintColumn>& rows, std::initializer_list<RegistryIdType> address,
-                             short titleStop, short valueStop);
+    // Print-table rows (AddParameter is the node base's): a heading line,
+    // the end of a table.
     static void AddHeading(std::vector<tagPrintColumn>& rows, const char* text, short stop = 0);
     void PrintTable(PrintJob* job, std::vector<tagPrintColumn> rows);
 
@@ -54,8 +52,11 @@ public:
     // The user application's online state (1 online).
     UINT Online() const;
     int ShowsAssignments() const;
-    // The value of a control's parameter at the page's instance as a number.
-    long ValueOf(UINT controlId, long fallback = 0);
+    // Fills the page's tab control: the container, the Online tab from the
+    // dialog online when the module holds its template (0: none), and the
+    // Assignments tab from the dialog assignments (0: none) with the tab
+    // context given. True when the Online tab was loaded.
+    bool LoadOnlineTab(IViewkit* control, UINT online, UINT assignments = 0, UINT assignmentsContext = 0);
     // Enables (and shows, with show) each control to the condition.
     void EnableAll(std::initializer_list<UINT> ids, bool on);
     void ShowAll(std::initializer_list<UINT> ids, bool on);

@@ -123,16 +123,10 @@ int vmTuning::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     if (id == kTab) {
-        if (auto* tab = QueryControl<ITab>(control, IID_ITab)) {
-            if (CUApp* uapp = GetpUApp()) tab->SetContainer(uapp);
-            m_onlineTab = setup::IsOptionFamily(RegistryType()) && setup::HasDialog(*this, kOnlineDialog);
-            if (m_onlineTab)
-                tab->LoadDialog(kOnlineDialog, "Online", 0);
-            else if (setup::IsOptionFamily(RegistryType()))
-                m_mask.Mark(1);
-            tab->Release();
-            ChangeOnlineStatus(Online());
-        }
+        const bool option = setup::IsOptionFamily(RegistryType());
+        m_onlineTab = LoadOnlineTab(control, option ? kOnlineDialog : 0);
+        if (!m_onlineTab && option) m_mask.Mark(1);
+        ChangeOnlineStatus(Online());
         return 1;
     }
     switch (id) {

@@ -1,4 +1,5 @@
 #include "projmodel/setup/UApp3Setup.h"
+#include "platform/trim.h"
 
 #include "corelib/IRegistry.h"
 #include "projmodel/CUAppKor3.h"
@@ -40,34 +41,28 @@ UApp3Setup::UApp3Setup(CUApp* uapp, CSoftView* view, HINSTANCE resources)
     SetHelpDialog(dialog ? dialog : 4015);
     if (dialog) SetViewManager(new vmSetup(dialog, this, view, resources));
     SetTabStops({50, 75, 300});
-    auto exists = [this](std::initializer_list<RegistryIdType> ids) {
-        RegistryIdType a[5] = {};
-        int i = 0;
-        for (RegistryIdType id : ids) a[i++] = id;
-        return DoesAddressExist(a) == 1;
-    };
     if (IsModuleFamily(t) || IsVyxP(t)) {
         if (r >= 25) AddBranch("UApp3KorMotor");
         AddBranch("UApp3UserUnits");
-        if (exists({sid::kDualLoop, sid::kDualLoopDisplay})) AddBranch("UApp3DualLoop");
+        if (AddressExists({sid::kDualLoop, sid::kDualLoopDisplay})) AddBranch("UApp3DualLoop");
         if (r > 3) AddBranch("UApp3MasterUnits");
-        if (exists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
+        if (AddressExists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
         AddBranch("UApp3Position");
         AddBranch("UApp3Velocity");
         AddBranch("UApp3Acceleration");
         AddBranch("UApp3Torque");
-        if (exists({sid::kDistanceRecovery})) AddBranch("UApp3Recovery");
+        if (AddressExists({sid::kDistanceRecovery})) AddBranch("UApp3Recovery");
         AddBranch("UApp3Tuning");
         if (IsVyxP(t)) AddBranch("UApp3Shunt");
         AddBranch("UApp3Faults");
         AddBranch("UApp3Advance");
         AddBranch("UApp3Nvm");
     } else if (IsOptionFamily(t)) {
-        const bool recovery = exists({sid::kDistanceRecovery});
+        const bool recovery = AddressExists({sid::kDistanceRecovery});
         AddBranch("UApp3UserUnits");
         AddBranch("UApp3MasterUnits");
         if (r >= 29) AddBranch("UAppXol4AbsolutePosition");
-        if (exists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
+        if (AddressExists({sid::kVirtualMaster})) AddBranch("UApp3VirtualMaster");
         AddBranch("UApp3Position");
         AddBranch("UApp3Velocity");
         AddBranch("UApp3Acceleration");
@@ -96,7 +91,7 @@ int UApp3Setup::_Initialize() {
     // An axis without a name leaves the root's caption as it is.
     std::string text;
     if (reg && SUCCEEDED(reg->GetAttribute(name, ATTR_cvxValue, v))) text = v.GetText();
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text = plat::TrimRight(text);
     if (m_pUApp && !text.empty()) m_pUApp->SetModuleName(text);
     return 1;
 }

@@ -1,4 +1,5 @@
 #include "registry/units/UnitsBase.h"
+#include "platform/trim.h"
 
 #include "corelib/COleException.h"
 #include "registry/RegistryIds.h"
@@ -97,11 +98,7 @@ std::string UnitsBase::FormatScaled(int value, int digits) {
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
-std::string UnitsBase::TrimRight(std::string text) {
-    const size_t end = text.find_last_not_of(" \t\r\n\f\v");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
-}
+std::string UnitsBase::TrimRight(std::string text) { return plat::TrimRight(std::move(text), " \t\r\n\f\v"); }
 
 HRESULT UnitsBase::FormatValue(int value, std::string& text, int flags, int digits) {
     if (digits == -1) digits = m_nLSBDigits;

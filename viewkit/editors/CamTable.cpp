@@ -6,13 +6,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace {
-constexpr double kPi = CamTable::kPi;
-constexpr double kTwoPi = 2 * kPi;
-constexpr double kPi2 = kPi * kPi;
-constexpr double kFourPi2 = 4 * kPi2;
-}  // namespace
-
 const char* CamTable::ShortName(int kind) {
     static const char* const names[] = {"MF", "MFI-Abs", "MFI-Inc", "Cubic-Spline", "TIndex"};
     return kind >= 0 && kind <= kTimedIndex ? names[kind] : "";
@@ -301,72 +294,34 @@ void CamTable::ComputeTerms() {
 double CamTable::VelocityAt(int steps, int k, int i) const {
     const SegmentTerms s = TermsOf(i);
     const double t = static_cast<double>(k) / steps, u = s.h * t;
-    const double dv = s.ve - s.vs;
-    switch (s.n) {
-        case kSquare: return s.vs + dv * t;
-        case kSCurve: return s.vs + dv * (1 - std::cos(kPi * t)) / 2;
-        case kCosine: return s.vs + (1 - std::cos(kTwoPi * t)) * (s.d - s.h * s.vs) / s.h;
-        case kJerkFree: return s.vs + dv * (t - std::sin(kTwoPi * t) / kTwoPi);
-        case kCubic: {
-            if (m_coefficients.empty()) return 0;
-            const auto& c = m_coefficients[static_cast<size_t>(i)];
-            return c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
-        }
-        default: return s.ve;
-    }
+    if (s.n != kCubic) return ramp::Velocity(s, t);
+    if (m_coefficients.empty()) return 0;
+    const auto& c = m_coefficients[static_cast<size_t>(i)];
+    return c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
 }
 
 double CamTable::PositionAt(int steps, int k, int i) const {
     const SegmentTerms s = TermsOf(i);
     const double t = static_cast<double>(k) / steps, u = s.h * t;
-    const double dv = s.ve - s.vs;
-    switch (s.n) {
-        case kSquare: return s.ys + s.vs * u + dv * u * u / (2 * s.h);
-        case kSCurve: return s.ys + u * (s.vs + dv / 2) - (dv / 2) * std::sin(kPi * t) * s.h / kPi;
-        case kCosine: {
-            const double w = (s.d - s.h * s.vs) / s.h;
-            return s.ys + s.vs * u + w * (u - std::sin(kTwoPi * t) * s.h / kTwoPi);
-        }
-        case kJerkFree: return s.ys + s.vs * u + dv * s.h * (t * t / 2 - (1 - std::cos(kTwoPi * t)) / kFourPi2);
-        case kCubic: {
-            if (m_coefficients.empty()) return s.ys;
-            const auto& c = m_coefficients[static_cast<size_t>(i)];
-            return s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
-        }
-        default: return s.ys + s.d * t;
-    }
+    if (s.n != kCubic) return ramp::Position(s, t);
+    if (m_coefficients.empty()) return s.ys;
+    const auto& c = m_coefficients[static_cast<size_t>(i)];
+    return s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
 }
 
 double CamTable::AccelerationAt(int steps, int k, int i) const {
     const SegmentTerms s = TermsOf(i);
     const double t = static_cast<double>(k) / steps, u = s.h * t;
-    const double dv = s.ve - s.vs;
-    switch (s.n) {
-        case kSquare: return dv / s.h;
-        case kSCurve: return (dv / 2) * std::sin(kPi * t) * kPi / s.h;
-        case kCosine: return (s.d - s.h * s.vs) / s.h * std::sin(kTwoPi * t) * kTwoPi / s.h;
-        case kJerkFree: return dv * (1 - std::cos(kTwoPi * t)) / s.h;
-        case kCubic: {
-            if (m_coefficients.empty()) return 0;
-            const auto& c = m_coefficients[static_cast<size_t>(i)];
-            return 2 * c[1] + 6 * c[0] * u;
-        }
-        default: return 0;
-    }
+    if (s.n != kCubic) return ramp::Acceleration(s, t);
+    if (m_coefficients.empty()) return 0;
+    const auto& c = m_coefficients[static_cast<size_t>(i)];
+    return 2 * c[1] + 6 * c[0] * u;
 }
 
 double CamTable::JerkAt(int steps, int k, int i) const {
     const SegmentTerms s = TermsOf(i);
-    const double t = static_cast<double>(k) / steps;
-    const double dv = s.ve - s.vs;
-    switch (s.n) {
-        case kSquare: return 0;
-        case kSCurve: return (dv / 2) * std::cos(kPi * t) * kPi2 / (s.h * s.h);
-        case kCosine: return (s.d - s.h * s.vs) / s.h * std::cos(kTwoPi * t) * kFourPi2 / (s.h * s.h);
-        case kJerkFree: return dv * std::sin(kTwoPi * t) * kTwoPi / (s.h * s.h);
-        case kCubic: return m_coefficients.empty() ? 0 : 6 * m_coefficients[static_cast<size_t>(i)][0];
-        default: return 0;
-    }
+    if (s.n != kCubic) return ramp::Jerk(s, static_cast<double>(k) / steps);
+    return m_coefficients.empty() ? 0 : 6 * m_coefficients[static_cast<size_t>(i)][0];
 }
 
 void CamTable::ComputeProfile() {

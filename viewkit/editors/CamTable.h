@@ -5,6 +5,8 @@
 // The table never holds anything of the registry: the editor loads it from
 // the cam's blob (CamTableArray) and writes it back through the registry.
 #pragma once
+#include "viewkit/editors/RampShape.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -28,7 +30,6 @@ public:
     static constexpr int kMinPointsPerSegment = 2;
     static constexpr int kMaxPointsPerSegment = 1000;
     // The constant of the device's profile maths (not the full-precision value).
-    static constexpr double kPi = 3.141592654;
 
     // "MF", "MFI-Abs", "MFI-Inc", "Cubic-Spline", "TIndex" and the long names.
     static const char* ShortName(int kind);
@@ -103,10 +104,7 @@ public:
     double JerkAt(int steps, int k, int i) const;
 
 private:
-    struct SegmentTerms {
-        double h, d, ys, vs, ve;
-        int n;
-    };
+    using SegmentTerms = ramp::Segment;
     void CheckIndex(int i) const;
     void Allocate();
     void ComputeSplineCoefficients();

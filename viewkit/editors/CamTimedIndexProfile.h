@@ -3,6 +3,7 @@
 // velocity, acceleration and jerk; each segment starts at the velocity the
 // one before it ended with.
 #pragma once
+#include "viewkit/editors/RampShape.h"
 #include "viewkit/editors/CamTimedIndexSolver.h"
 
 #include <functional>
@@ -14,9 +15,6 @@ public:
     static constexpr int kDefaultPointsPerSegment = 137;
     static constexpr int kMinPointsPerSegment = 2;
     static constexpr int kMaxPointsPerSegment = 100000;
-    // Single-precision constants of the device's profile maths.
-    static constexpr double kPi = 3.141592f, kTwoPi = 6.283184f, kPi2 = 9.8696f, kFourPi2 = 39.4784f;
-
     // Points per segment, kept within kMin..kMaxPointsPerSegment.
     explicit CamTimedIndexProfile(int pointsPerSegment = kDefaultPointsPerSegment);
 
@@ -39,17 +37,11 @@ public:
     void _AllocatePointArrays();
     void _CalculateSegmentEndVelocities(const CamTimedIndexSolver& solver, double startVelocity);
     void _CalculateMasterPoints(const CamTimedIndexSolver& solver);
-    void _CalculateVelocityPoints(const CamTimedIndexSolver& solver, double startVelocity);
-    void _CalculatePositionPoints(const CamTimedIndexSolver& solver, double startVelocity);
-    void _CalculateAccelerationPoints(const CamTimedIndexSolver& solver, double startVelocity);
-    void _CalculateJerkPoints(const CamTimedIndexSolver& solver, double startVelocity);
+    void _CalculatePoints(const CamTimedIndexSolver& solver, double startVelocity, std::vector<double>& out,
+                          double (*f)(const ramp::Segment&, double));
 
 private:
-    struct Terms {
-        double t, s, vs, ve, dv, sb;
-        int shape;
-    };
-    Terms TermsOf(const CamTimedIndexSolver& solver, int i, double startVelocity) const;
+    ramp::Segment TermsOf(const CamTimedIndexSolver& solver, int i, double startVelocity) const;
     int Shape(int value) const { return value == 0 || value == 1 || value == 2 || value == 4 ? value : 0; }
 
     int m_n;

@@ -1,4 +1,5 @@
 #include "viewkit/editors/CoSvcGraphCamIndexCtrl.h"
+#include "platform/trim.h"
 
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
@@ -19,10 +20,6 @@ const char* const kTiColorKeys[] = {"PosnColor", "VelColor", "AccelColor", "Jerk
 const char* const kTiStyleKeys[] = {"PosnStyle", "VelStyle", "AccelStyle", "JerkStyle"};
 const int kDefaultColors[] = {0xCD0000, 25600, 255, 13828244};
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 }  // namespace
 
 class CoSvcGraphCamIndexCtrl::XGraphCls : public IGraphCamTimedIndex {
@@ -156,7 +153,7 @@ std::string CoSvcGraphCamIndexCtrl::ReadName(RegistryIdType object) const {
     TqlVariant v;
     if (!m_cam.registry || FAILED(m_cam.registry->GetAttribute(address, ATTR_cvxValue, v))) return {};
     try {
-        return TrimRight(v.GetText());
+        return plat::TrimRight(v.GetText(), plat::kBlanksAndPadding);
     } catch (...) {
         return {};
     }
