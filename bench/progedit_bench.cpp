@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         openMs = shown;
-        const Stats key = Measure(20, [&](int) {
+        const Stats key = Measure(bench::Rounds(20), [&](int) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("x"));
             QApplication::sendEvent(&big, &press);
             big.repaint();
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     // Typing in the middle of the program.
     sub->SetRowCol(kLines / 2, 10);
     const char keys[] = "Index.2.Dist = 12345 ";
-    const Stats typing = Measure(400, [&](int i) {
+    const Stats typing = Measure(bench::Rounds(400), [&](int i) {
         const char c = keys[i % (sizeof keys - 1)];
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
         QApplication::sendEvent(&editor, &press);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
     // Pasting a line item (a command's drag text) and letting its walk end.
     QApplication::clipboard()->setText("\r\nIndex.2.Dist = 5");
-    const Stats pasting = Measure(100, [&](int i) {
+    const Stats pasting = Measure(bench::Rounds(100), [&](int i) {
         sub->SetRowCol(1000 + i * 37, 0);
         editor.OnEditPaste();
         QCoreApplication::processEvents();
@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
     Print("paste of a line item", pasting);
 
     // Re-marking: every line read again and the marks set again.
-    const Stats remark = Measure(20, [&](int) { editor.RefreshAll(TRUE); });
+    const Stats remark = Measure(bench::Rounds(20), [&](int) { editor.RefreshAll(TRUE); });
     Print("re-mark of all lines", remark);
 
     // Enter re-checks the program: a keystroke with a re-mark.
-    const Stats enter = Measure(20, [&](int) {
+    const Stats enter = Measure(bench::Rounds(20), [&](int) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(&editor, &press);
     });
