@@ -71,7 +71,7 @@ Traffic ReadTraffic(SimDevice& sim) {
 }
 
 void Print(const char* what, const Traffic& t, double ms) {
-    std::printf("%-9s %6ld packets  %6ld round trips  least %6ld (+%ld further packets = %ld)  "
+    std::printf("%-20s %6ld packets  %6ld round trips  least %6ld (+%ld further packets = %ld)  "
                 "%8ld bytes out  %8ld bytes back  %9.1f ms\n",
                 what, t.packets, t.roundTrips, t.least(), t.packets > 0 ? t.packets - 1 : 0,
                 t.least() + (t.packets > 0 ? t.packets - 1 : 0), t.requestBytes, t.answerBytes, ms);
@@ -123,7 +123,6 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
         if (!doc.OnNewDocument()) return false;
         doc.chosenPath = "127.0.0.1";
         doc._SetAddress(1);
-        MarkProgramsForTransfer(doc.GetCoRegistry());
         return doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1) == S_OK;
     };
     SimFamilyDoc source;
@@ -187,58 +186,63 @@ int main(int argc, char** argv) {
     int most = 0;
     const RegTypeEnum largest = LargestRegistryType(
         [](CoRegistry& reg) { return reg.GetRegistryCategory() == 1 || reg.GetRegistryCategory() == 2; }, most);
-    CoRegistry source;
-    if (FAILED(source.Create(largest, rev))) return 1;
-    source._SetCreated();
-    const int marked = wholetransfer::MarkForTransfer(source);
-    // A project carries a user program, and an option module's project its
-    // special programs too: the download creates at least one of each.
-    source._CreateProgramInstances(RID_Program, 1);
-    if (source.GetRegistryCategory() == 2) source._CreateProgramInstances(0x5063, 1);
-    std::printf("registry type %d at revision %d: %d parameters, %d of them in encoded objects\n",
-                static_cast<int>(largest), static_cast<int>(rev), most, marked);
+    bool whole = true;
+    // The registry as a new project holds it, then with every value that
+    // travels edited: the description data decide what goes.
+    for (bool edit : {false, true}) {
+        CoRegistry source;
+        if (FAILED(source.Create(largest, rev))) return 1;
+        source._SetCreated();
+        const int edited = edit ? wholetransfer::EditEveryTravellingValue(source) : 0;
+        // A project carries a user program, and an option module's project its
+        // special programs too: the download creates at least one of each.
+        source._CreateProgramInstances(RID_Program, 1);
+        if (source.GetRegistryCategory() == 2) source._CreateProgramInstances(0x5063, 1);
+        std::printf("%s: registry type %d at revision %d: %d parameters, %d of them edited\n",
+                    edit ? "edited" : "unedited", static_cast<int>(largest), static_cast<int>(rev), most, edited);
 
-    DeviceZero(sim, source, 0x5006, 0x206A);  // nothing moves
-    DeviceZero(sim, source, 0x500A, 0x206B);  // no program runs
-    DeviceZero(sim, source, 0x5012, 0x2025);  // the erase is idle
+        DeviceZero(sim, source, 0x5006, 0x206A);  // nothing moves
+        DeviceZero(sim, source, 0x500A, 0x206B);  // no program runs
+        DeviceZero(sim, source, 0x5012, 0x2025);  // the erase is idle
 
-    Connection link;
-    if (!link.Open(source)) {
-        std::fprintf(stderr, "could not connect\n");
-        return 1;
+        Connection link;
+        if (!link.Open(source)) {
+            std::fprintf(stderr, "could not connect\n");
+            return 1;
+        }
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        StatusWnd progress("Download", nullptr, 10);
+        auto t0 = Clock::now();
+        const HRESULT down = source.GetRegistryInterface()->Download(&progress);
+        const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const Traffic downTraffic = ReadTraffic(sim);
+        link.Close(source);
+
+        CoRegistry copy;
+        if (FAILED(copy.Create(largest, rev))) return 1;
+        copy._SetCreated();
+        unsigned short driveType = 0;
+        source.GetDriveType(driveType);
+        if (!link.Open(copy)) {
+            std::fprintf(stderr, "could not connect\n");
+            return 1;
+        }
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        StatusWnd upload("Upload", nullptr, 10);
+        t0 = Clock::now();
+        const HRESULT up = copy.GetRegistryInterface()->Upload(&upload, driveType);
+        const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const Traffic upTraffic = ReadTraffic(sim);
+        link.Close(copy);
+
+        Print(edit ? "download (edited)" : "download (unedited)", downTraffic, downMs);
+        Print(edit ? "upload (edited)" : "upload (unedited)", upTraffic, upMs);
+        const std::vector<std::string> differing = wholetransfer::Differences(source, copy);
+        for (const std::string& d : differing) std::printf("differs: %s\n", d.c_str());
+        std::printf("download 0x%08X, upload 0x%08X, %zu parameters differ after the round trip\n",
+                    static_cast<unsigned>(down), static_cast<unsigned>(up), differing.size());
+        whole = whole && SUCCEEDED(down) && SUCCEEDED(up) && differing.empty();
     }
-    sim.Cmd(R"({"cmd":"clear_log"})");
-    StatusWnd progress("Download", nullptr, 10);
-    auto t0 = Clock::now();
-    const HRESULT down = source.GetRegistryInterface()->Download(&progress);
-    const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const Traffic downTraffic = ReadTraffic(sim);
-    link.Close(source);
-
-    CoRegistry copy;
-    if (FAILED(copy.Create(largest, rev))) return 1;
-    copy._SetCreated();
-    wholetransfer::MarkForTransfer(copy);
-    unsigned short driveType = 0;
-    source.GetDriveType(driveType);
-    if (!link.Open(copy)) {
-        std::fprintf(stderr, "could not connect\n");
-        return 1;
-    }
-    sim.Cmd(R"({"cmd":"clear_log"})");
-    StatusWnd upload("Upload", nullptr, 10);
-    t0 = Clock::now();
-    const HRESULT up = copy.GetRegistryInterface()->Upload(&upload, driveType);
-    const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const Traffic upTraffic = ReadTraffic(sim);
-    link.Close(copy);
-
-    Print("download", downTraffic, downMs);
-    Print("upload", upTraffic, upMs);
-    const std::vector<std::string> differing = wholetransfer::Differences(source, copy);
-    for (const std::string& d : differing) std::printf("differs: %s\n", d.c_str());
-    std::printf("download 0x%08X, upload 0x%08X, %zu parameters differ after the round trip\n",
-                static_cast<unsigned>(down), static_cast<unsigned>(up), differing.size());
     const bool document = DocumentRoundTrip(sim, home);
-    return SUCCEEDED(down) && SUCCEEDED(up) && differing.empty() && document ? 0 : 2;
+    return whole && document ? 0 : 2;
 }

@@ -281,6 +281,11 @@ public:
     // the program objects as one counted block of create datagrams. Loading
     // leaves the registry created only when every step succeeded.
     HRESULT _Serialize(CArchive& archive);
+    bool _HoldsEncodedGroups() const;
+    // After a binary project was loaded: whether it held the parameter
+    // values (system programs of the objects' encode groups) or, written by
+    // an earlier version, its programs only.
+    bool ArchiveHeldValues() const { return m_archiveHeldValues; }
 
     // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
     // anything from outside and refuses documents that declare entities.
@@ -601,6 +606,7 @@ private:
     int m_nSuppressGoOffline = 0;
     std::atomic<bool> m_bDbgPollStopped{false};
     std::vector<unsigned short> m_sysProgramInstances;
+    bool m_archiveHeldValues = true;
     std::vector<RegistryIdType> m_sysProgramTable{0x8400};
     CMutex m_userMutex;
     XRegistryCls m_xRegistry{this};

@@ -7,6 +7,7 @@
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
 #include "registry/ProgramNodes.h"
+#include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -26,6 +27,18 @@ constexpr ArchivedObject kArchived[] = {
 };
 
 }  // namespace
+
+bool CoRegistry::_HoldsEncodedGroups() const {
+    if (!m_pDataRoot) return false;
+    for (const auto& c : m_pDataRoot->Children()) {
+        TqlVariant group;
+        int64_t g = 0;
+        if (!c->GetAttribute(ATTR_EncodeGroup, group) || !VariantToInt64(group, g)) continue;
+        if (g > 0 && static_cast<size_t>(g) < m_sysProgramTable.size() && m_sysProgramTable[static_cast<size_t>(g)])
+            return true;
+    }
+    return false;
+}
 
 HRESULT CoRegistry::_Serialize(CArchive& archive) {
     Guard guard = Lock();
@@ -59,6 +72,13 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
         result = encoded && !failed ? S_OK : E_FAIL;
     } else {
         _ClearCreated();
+        // The values come from the file: they keep its time of the last
+        // change (a user's edit afterwards stamps a new one).
+        SuspendPolling(1, "CoRegistry::_Serialize");
+        struct Resume {
+            CoRegistry& reg;
+            ~Resume() { reg.SuspendPolling(0, "CoRegistry::_Serialize"); }
+        } resume{*this};
         BlobStream stream;
         stream.Serialize(archive);
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Serialize] Decode stream into programs.");
@@ -78,6 +98,9 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
             result = Decode();
         }
         if (SUCCEEDED(result)) {
+            m_archiveHeldValues = _HoldsEncodedGroups();
+            if (!m_archiveHeldValues)
+                tqlTraceDlg::PostMsg("[CoRegistry::_Serialize] FYI: the file holds programs only, no parameter values");
             guard.unlock();  // the motor check may show a dialog
             _FinishLoadWithMotorCheck("[CoRegistry::_Serialize] Verify motor.");
             result = S_OK;

@@ -22,6 +22,12 @@ constexpr unsigned kCamGroup = 25;            // cam objects: each instance in a
 constexpr unsigned kHardwareProgram = 21;     // carries the option-slot module types
 constexpr unsigned kMaxProgramNumber = 254;
 constexpr size_t kNamePrefix = 9;  // "AutoStart"
+// The most code a system program takes: a packed program holds 65536 bytes,
+// its terminator among them (system programs carry no cabinet).
+constexpr size_t kSystemProgramRoom = 65536 - 2;
+// Program numbers that an overflowing group never takes: the auto-start
+// program, the kept program and the groups of fixed meaning.
+constexpr unsigned short kFixedPrograms[] = {0, 10, 11, 12, 19, 21, 22, 24, 25};
 
 }  // namespace
 
@@ -60,6 +66,13 @@ HRESULT CoRegistry::_StoreInterfaceRevision() {
 
 HRESULT CoRegistry::Encode() {
     Guard guard = Lock();
+    // The programs are the registry's own work, no change of the set-up:
+    // they stamp no new sequence id.
+    SuspendPolling(1, "CoRegistry::Encode");
+    struct Resume {
+        CoRegistry& reg;
+        ~Resume() { reg.SuspendPolling(0, "CoRegistry::Encode"); }
+    } resume{*this};
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Encode] Encode into SysPrograms.");
     if (!m_pDataRoot) return E_FAIL;
     EncodeCam cam;
@@ -78,30 +91,77 @@ HRESULT CoRegistry::Encode() {
     if (FAILED(hr)) return hr;
 
     // The top-level objects, each into the program of its encode group.
-    std::vector<RegNode*> objects;
-    for (const auto& c : m_pDataRoot->Children()) objects.push_back(static_cast<RegNode*>(c.get()));
-    for (RegNode* object : objects) {
+    std::vector<std::pair<RegNode*, unsigned short>> objects;
+    std::vector<unsigned short> taken(std::begin(kFixedPrograms), std::end(kFixedPrograms));
+    for (const auto& c : m_pDataRoot->Children()) {
+        auto* object = static_cast<RegNode*>(c.get());
         TqlVariant group;
         int64_t g = 0;
         if (!object->GetAttribute(ATTR_EncodeGroup, group) || !VariantToInt64(group, g)) continue;
-        const auto number = static_cast<unsigned short>(g);
-        if (std::find(m_sysProgramInstances.begin(), m_sysProgramInstances.end(), number) !=
-            m_sysProgramInstances.end())
-            continue;
+        objects.emplace_back(object, static_cast<unsigned short>(g));
+        taken.push_back(static_cast<unsigned short>(g));
+    }
+    // A group whose datagrams outgrow one program goes on in the next
+    // program number that no group and no fixed program holds.
+    unsigned short spill = 1;
+    const auto nextFree = [&]() -> unsigned short {
+        while (spill <= kMaxProgramNumber && std::find(taken.begin(), taken.end(), spill) != taken.end()) ++spill;
+        if (spill > kMaxProgramNumber) return 0;
+        taken.push_back(spill);
+        return spill;
+    };
+    std::vector<std::pair<unsigned short, unsigned short>> continued;  // group -> program it goes on in
+    const auto openProgram = [&](unsigned short number, CByteArray*& code) -> HRESULT {
         RegistryIdType instance = 0;
-        hr = GetEncodeProgramInstance(number, instance);
-        if (FAILED(hr)) return hr;
-        CByteArray* code = _SysProgramCode(instance);
+        const HRESULT made = GetEncodeProgramInstance(number, instance);
+        if (FAILED(made)) return made;
+        code = _SysProgramCode(instance);
         if (!code) return E_FAIL;
-        BlobStream stream(code);
         if (IsTracing()) {
             m_traceLog.Separator();
             m_traceLog.Add("Encode Registry into SysProgram ");
             m_traceLog.Add(static_cast<uint16_t>(instance & 0xFF));
             m_traceLog.EndLine();
         }
-        if (number == kCamGroup) cam.EncodeTopLevel(object, stream);
-        else object->EncodeObject(stream);
+        return S_OK;
+    };
+    for (const auto& entry : objects) {
+        RegNode* object = entry.first;
+        const unsigned short group = entry.second;
+        if (std::find(m_sysProgramInstances.begin(), m_sysProgramInstances.end(), group) !=
+            m_sysProgramInstances.end())
+            continue;
+        unsigned short number = group;
+        for (const auto& [from, to] : continued)
+            if (from == group) number = to;
+        CByteArray* code = nullptr;
+        hr = openProgram(number, code);
+        if (FAILED(hr)) return hr;
+        if (group == kCamGroup) {
+            BlobStream stream(code);
+            cam.EncodeTopLevel(object, stream);
+            continue;
+        }
+        object->EncodeObjectDatagrams([&](const CByteArray& datagram) {
+            if (FAILED(hr)) return;
+            if (!code->empty() && code->size() + datagram.size() > kSystemProgramRoom) {
+                number = nextFree();
+                if (!number) {
+                    tqlTraceDlg::PostMsg("[CoRegistry::Encode] Error: no program number left for group %d",
+                                         static_cast<int>(group));
+                    hr = E_FAIL;
+                    return;
+                }
+                tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                               "[CoRegistry::Encode] FYI: group %d goes on in system program %d",
+                                               static_cast<int>(group), static_cast<int>(number));
+                continued.emplace_back(group, number);
+                hr = openProgram(number, code);
+                if (FAILED(hr)) return;
+            }
+            code->insert(code->end(), datagram.begin(), datagram.end());
+        });
+        if (FAILED(hr)) return hr;
     }
 
     // Each cam instance into a new program of its own.

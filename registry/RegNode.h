@@ -7,6 +7,7 @@
 // interface subscribers are called on the changing thread inside it, windows
 // only hear of changes by posted messages.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     void TraceValues(TraceLog& log, int command);
     // Creates the object, its instances and nested objects in tree order.
     int EncodeObject(TqlStream& stream);
+    // The same datagrams one by one (the object's, each instance's, then
+    // those of the objects below it), so that a caller can spread them.
+    void EncodeObjectDatagrams(const std::function<void(const CByteArray&)>& take);
     HRESULT DecodeChildren(TqlStream& stream, int& remaining);
     // Bytes that the command would move: a parameter's value, an object's
     // selected children.

@@ -1,6 +1,7 @@
 // The device-traffic side of a data node: request datagrams, read replies,
 // the pending command with its event, the poll walk and the subtree walks
 // that clear the per-node state of device traffic.
+#include "corelib/BlobStream.h"
 #include "corelib/TqlStream.h"
 #include "registry/CoRegistry.h"
 #include "registry/db/DbSource.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -242,15 +244,27 @@ BOOL RegNode::EncodeNode(TqlStream& stream, int command) {
 }
 
 int RegNode::EncodeObject(TqlStream& stream) {
+    EncodeObjectDatagrams([&stream](const CByteArray& datagram) {
+        stream.PutUChar(datagram.data(), static_cast<int>(datagram.size()));
+    });
+    return 0;
+}
+
+void RegNode::EncodeObjectDatagrams(const std::function<void(const CByteArray&)>& take) {
     auto guard = LockOf(this);
     if (GetOwner()) GetOwner()->UpdateTableSize(this);
-    EncodeNode(stream, RID_Create);
+    const auto one = [&take](RegNode* node) {
+        CByteArray bytes;
+        BlobStream datagram(&bytes);
+        node->EncodeNode(datagram, RID_Create);
+        if (!bytes.empty()) take(bytes);
+    };
+    one(this);
     for (const auto& child : Children()) {
         auto* node = static_cast<RegNode*>(child.get());
-        if (IsInstanceId(node->GetId())) node->EncodeNode(stream, RID_Create);
-        else if (node->GetFlags() & DESCKIND_OBJECT) node->EncodeObject(stream);
+        if (IsInstanceId(node->GetId())) one(node);
+        else if (node->GetFlags() & DESCKIND_OBJECT) node->EncodeObjectDatagrams(take);
     }
-    return 0;
 }
 
 void RegNode::AddPendingDataSize(int command, int& size) {

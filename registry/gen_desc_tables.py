@@ -133,7 +133,150 @@ def load(datadir):
             else:
                 attrs.append((index, aid, num(c[2], where) & 0xFFFFFFFF, None))
         dbs[db] = (variants, attrs)
-    return attr_types, rids, dbs
+    variants, attrs = dbs["main"]
+    added, groups = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
+    attrs.extend(added)
+    return attr_types, rids, dbs, groups
+
+
+# The widths of the value types in a datagram (texts and blobs count at their Max, else 32 bytes).
+VALUE_WIDTHS = {1: 1, 2: 4, 3: 2, 4: 1, 5: 2, 6: 4, 7: 1, 10: 4, 11: 8, 12: 2, 13: 8, 16: 4, 17: 4}
+BLOB_TYPES = (9, 19, 20, 21)
+DATAGRAM_HEAD = 8  # command, address and length of one datagram
+
+
+def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
+    """Derives the encode groups and transfer marks of the main database from transfer_rule.txt
+    (the rule is written at the head of that file). Returns the attribute rows to add and, per
+    derived group, the names of the objects placed in it."""
+    rule = rows(datadir / "transfer_rule.txt", 3)
+    names = {r[2]: r[0] for r in rids if r[2] is not None}
+    fixed, budget, out, live, programs, items, keep, cam = set(), 0, set(), set(), [], [], [], None
+
+    def rid_of(name, where):
+        if name not in names:
+            raise DataError(f"{where}: no registry id is named {name!r}")
+        return names[name]
+
+    def dotted(text, where):
+        obj, _, item = text.partition(".")
+        if not item:
+            raise DataError(f"{where}: expected Object.Parameter, found {text!r}")
+        return (None if obj == "*" else rid_of(obj, where), rid_of(item, where))
+
+    for n, c in rule:
+        where = f"transfer_rule.txt:{n}"
+        kind, what = c[0], c[1]
+        if kind == "fixed":
+            fixed |= {num(x, where) for x in what.split(",")}
+        elif kind == "budget":
+            budget = num(what, where)
+        elif kind == "out":
+            out.add(rid_of(what, where))
+        elif kind == "live":
+            live.add(dotted(what, where))
+        elif kind == "program":
+            programs.append(rid_of(what, where))
+        elif kind == "item":
+            items.append(rid_of(what, where))
+        elif kind == "keep":
+            keep.append(dotted(what, where))
+        elif kind == "cam":
+            obj, _, group = what.partition(" ")
+            cam = (rid_of(what, where), num(c[2], where)) if not group else None
+        else:
+            raise DataError(f"{where}: unknown kind {kind!r}")
+    if budget <= 0 or cam is None:
+        raise DataError("transfer_rule.txt: a budget and the cam object must be given")
+
+    own = {}
+    for index, aid, value, text in attrs:
+        own.setdefault(index, {})[aid] = text if text is not None else value
+    a_type, a_max, a_group = attr_by_name["AtomicDataType"], attr_by_name["Max"], attr_by_name["EncodeGroup"]
+    a_create, a_read = attr_by_name["FnCreate"], attr_by_name["FnRead"]
+    children = {}
+    for v in variants:
+        if v["parent"] is not None:
+            children.setdefault(v["parent"], []).append(v)
+
+    def is_param(rid):
+        return (rid & 0xF000) == 0x2000
+
+    def width(v):
+        t = own.get(v["index"], {}).get(a_type, 0)
+        if t in BLOB_TYPES or t == 8 or t == 18:
+            return own.get(v["index"], {}).get(a_max, 32) or 32
+        return VALUE_WIDTHS.get(t, 4)
+
+    added = []
+
+    def mark(v, read):
+        have = own.get(v["index"], {})
+        if not have.get(a_create):
+            added.append((v["index"], a_create, 1, None))
+            have[a_create] = 1
+        if read and not have.get(a_read):
+            added.append((v["index"], a_read, 1, None))
+            have[a_read] = 1
+        own[v["index"]] = have
+
+    def travel(parent, top, seen):
+        """Marks every parameter below parent (object id top); returns the estimated bytes."""
+        size = DATAGRAM_HEAD
+        for v in children.get(parent, []):
+            rid = v["id"]
+            if is_param(rid):
+                if (top, rid) in live or (None, rid) in live or (parent, rid) in live:
+                    continue
+                t = own.get(v["index"], {}).get(a_type, 0)
+                if t == 9:
+                    continue  # a plain byte array takes the rest of its datagram
+                mark(v, top == cam[0])
+                size += DATAGRAM_HEAD + width(v)
+            elif rid not in seen and (rid & 0xF000) != 0x2000:
+                size += travel(rid, top, seen | {rid})
+        return size
+
+    # 1. The objects that travel and the groups the data state.
+    tops = sorted((v for v in variants if v["parent"] == 0xFFFF), key=lambda v: (v["id"], v["index"]))
+    stated = {v["id"] for v in tops if a_group in own.get(v["index"], {})}
+    moving = []
+    for v in tops:
+        rid = v["id"]
+        if rid in out or rid in programs or rid in stated:
+            continue
+        if rid == cam[0]:
+            added.append((v["index"], a_group, cam[1], None))
+            own.setdefault(v["index"], {})[a_group] = cam[1]
+            travel(rid, rid, {rid})
+            continue
+        moving.append(v)
+    # 2. Free numbers from 1 up, filled in registry-id order within the budget.
+    placed = {}
+    group, used, free = 0, budget, (g for g in range(1, 255) if g not in fixed)
+    sizes = {}
+    for v in moving:
+        rid = v["id"]
+        if rid not in sizes:
+            sizes[rid] = travel(rid, rid, {rid})
+        if rid not in [p for ps in placed.values() for p in ps]:
+            if used + sizes[rid] > budget:
+                group, used = next(free), 0
+            used += sizes[rid]
+            placed.setdefault(group, []).append(rid)
+        g = next(g for g, ps in placed.items() if rid in ps)
+        added.append((v["index"], a_group, g, None))
+    # 4. The program items of every program instance.
+    for p in programs:
+        for v in children.get(p, []):
+            if (v["id"] & 0x80FF) == 0x80FF:
+                for item in children.get(v["id"], []):
+                    if item["id"] in items:
+                        mark(item, True)
+            elif (p, v["id"]) in keep:
+                mark(v, True)
+    byname = {r[0]: (r[2] or r[1]) for r in rids}
+    return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}
 
 
 def pack(attr_types, rids, dbs):
@@ -189,11 +332,15 @@ def emit(pool, tables, out):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print("usage: gen_desc_tables.py <data dir> <output .cpp>", file=sys.stderr)
         return 2
     try:
-        attr_types, rids, dbs = load(Path(argv[1]))
+        attr_types, rids, dbs, groups = load(Path(argv[1]))
+        if len(argv) == 4 and argv[3] == "--groups":
+            for g, objects in sorted(groups.items()):
+                print(g, len(objects), " ".join(objects))
+            return 0
         pool, tables = pack(attr_types, rids, dbs)
     except (DataError, OSError, UnicodeError) as e:
         print(f"gen_desc_tables.py: {e}", file=sys.stderr)

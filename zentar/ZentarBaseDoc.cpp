@@ -1,6 +1,7 @@
 // ZentarBaseDoc: construction and destruction, communication set-up, new,
 // open and close, the heartbeat, the slots' base bodies and the command map.
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/PollingSuspension.h"
 
 #include "appframe/QdMessages.h"
 #include "corelib/CCmdUI.h"
@@ -194,7 +195,12 @@ BOOL ZentarBaseDoc::OnOpenDocument(const char* path) {
         _CleanUpCom();
         return FALSE;
     }
-    m_pRegistry->InvokeAllCalcs();
+    {
+        // The calculations bring the opened values into step; the project
+        // keeps the file's time of its last change.
+        PollingSuspension settling(m_pRegistry, "ZentarBaseDoc::OnOpenDocument");
+        m_pRegistry->InvokeAllCalcs();
+    }
     m_pRegistry->SetTargetModified(0);
     if (m_pUApp) {
         m_pUApp->ClearModified();

@@ -11,6 +11,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "registry/IRegistryIO.h"
+#include "zentar/PollingSuspension.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -65,6 +66,12 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     _WireStream();
     if (!_IsXmlPath(p.c_str())) {
         if (!QdDoc::OnOpenDocument(p.c_str())) return FALSE;
+        if (!m_registry.ArchiveHeldValues())
+            plat::MessageBox("The project " + p +
+                                 " was saved by an earlier version, which kept its programs only: its parameter values "
+                                 "were not stored in the file, so the project holds their defaults. Check its settings "
+                                 "and save it again to keep them.",
+                             {}, MB_OK | MB_ICONINFORMATION);
     } else {
         std::string errors;
         const HRESULT hr = m_pRegistry->DecodeFile(p.c_str(), errors);
@@ -78,6 +85,9 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
         if (!errors.empty() && !_ReportFileErrors(p, errors)) return FALSE;
         CreateProxy();
     }
+    // What the program sets up after the values came from the file (the
+    // file name, the calculations) is no change of the drive's set-up.
+    PollingSuspension settling(m_pRegistry, "ZentarBaseDoc::_OpenFile");
     // Loading rebuilds the registry, which then holds the path of no file:
     // keep this one for the device again.
     _SetUserFileName(p);
@@ -115,7 +125,13 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
     int category = 0;
     m_pRegistry->GetRegistryCategory(category);
     if (category == 1 || category == 2) {
-        m_pRegistry->Encode();
+        // The file keeps the values in the system programs that Encode
+        // writes: without them it would keep stale or no values.
+        if (FAILED(m_pRegistry->Encode())) {
+            plat::MessageBox("Unable to write the file " + p + ": the project's values could not be encoded.", {},
+                             MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         if (!QdDoc::OnSaveDocument(p.c_str())) return FALSE;
     } else if (category >= 3 && category <= 5) {
         if (m_pRegistry->EncodeFile(p.c_str()) != S_OK) {

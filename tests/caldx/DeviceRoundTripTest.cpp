@@ -120,8 +120,6 @@ protected:
         made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
         ASSERT_NE(made, nullptr);
         ASSERT_TRUE(made->_SetAddress(1));
-        MarkProgramsForTransfer(made->GetCoRegistry());
-        MarkInstancesForTransfer(made->GetCoRegistry());
         ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
         ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
     }
@@ -175,19 +173,16 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
     ASSERT_TRUE(copy->_SetAddress(1));
-    MarkProgramsForTransfer(copy->GetCoRegistry());
-    MarkInstancesForTransfer(copy->GetCoRegistry());
     ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
     boxes.clear();
     scannerTitle.clear();
     PickInScanner();
     app.Frame()->SendCommand(kUpload);
     EXPECT_EQ(scannerTitle, "Upload from Device ID 1");
-    // Only the questions whether the new project may be replaced and
-    // whether the drive's non-volatile values come too.
-    ASSERT_EQ(boxes.size(), 2u) << AllBoxes();
-    EXPECT_NE(boxes[0].find("Do you wish to continue?"), std::string::npos) << AllBoxes();
-    EXPECT_NE(boxes[1].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    // Only the question whether the drive's non-volatile values come too
+    // (the new project holds nothing entered that the upload would replace).
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
     EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
 
     app.CloseAllDocuments(TRUE);
@@ -210,10 +205,8 @@ TEST_F(DeviceRoundTrip, AProgramTypedOnItsPageGoesToTheDriveAndComesBackUnchange
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->_SetAddress(1));
-    MarkProgramsForTransfer(made->GetCoRegistry());
     // The system programs the new project holds travel too; the motion
     // program made below takes its marks from the description.
-    MarkInstancesForTransfer(made->GetCoRegistry());
 
     // A new motion program, from the program collection's New Program.
     CUApp* uapp = made->GetUApp();
@@ -270,8 +263,6 @@ TEST_F(DeviceRoundTrip, AProgramTypedOnItsPageGoesToTheDriveAndComesBackUnchange
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
     ASSERT_TRUE(copy->_SetAddress(1));
-    MarkProgramsForTransfer(copy->GetCoRegistry());
-    MarkInstancesForTransfer(copy->GetCoRegistry());
     boxes.clear();
     PickInScanner();
     app.Frame()->SendCommand(kUpload);
@@ -339,7 +330,6 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     const std::string saved = ReadAll(path);
     // A change (the project gets a user program), then Close: the question
     // comes, and No leaves the file as it was saved.
-    MarkProgramsForTransfer(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     TqlVariant name("Road");
     ASSERT_EQ(doc->GetCoRegistry().SetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
@@ -364,8 +354,6 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     ASSERT_TRUE(doc->_SetAddress(1));
 
     // The drive takes the project.
-    MarkProgramsForTransfer(doc->GetCoRegistry());
-    MarkInstancesForTransfer(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     ASSERT_NO_FATAL_FAILURE(DeviceFor(*doc));
     EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Disconnect"));
@@ -404,8 +392,6 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     ASSERT_TRUE(ProcessUntil([&] { return active() && active() != doc; }));
     ZentarBaseDoc* copy = active();
     ASSERT_TRUE(copy->_SetAddress(1));
-    MarkProgramsForTransfer(copy->GetCoRegistry());
-    MarkInstancesForTransfer(copy->GetCoRegistry());
     ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(doc->GetCoRegistry()));
     boxes.clear();
     scannerTitle.clear();

@@ -134,7 +134,6 @@ protected:
     // description data does not mark the program items as kept: the test does).
     static void Change(ZentarBaseDoc& doc, const std::string& name) {
         CoRegistry& reg = doc.GetCoRegistry();
-        MarkProgramsForTransfer(reg);
         TqlVariant size;
         ASSERT_EQ(reg.GetAttribute("Program.TableSize", ATTR_cvxValue, size), S_OK);
         if (static_cast<long>(size) == 0) ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);

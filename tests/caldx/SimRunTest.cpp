@@ -152,8 +152,6 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     // What the project's pages would give it: the drive's Modbus address and
     // a user program.
     ASSERT_TRUE(made->_SetAddress(1));
-    MarkProgramsForTransfer(made->GetCoRegistry());
-    MarkInstancesForTransfer(made->GetCoRegistry());
     ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     ScanFor({"COM 1: 1"}, nullptr);
     app.Frame()->SendCommand(kDownload);
@@ -167,8 +165,6 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(copy->_SetAddress(1));
-    MarkProgramsForTransfer(copy->GetCoRegistry());
-    MarkInstancesForTransfer(copy->GetCoRegistry());
     ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
     ScanFor({"COM 1: 1"}, nullptr);
     app.Frame()->SendCommand(kUpload);

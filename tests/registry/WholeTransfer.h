@@ -1,13 +1,15 @@
 // A whole registry made ready for a download to the simulated device and
-// compared with the registry that an upload filled: every parameter object
-// goes into a system program of its own group (the description data gives
-// none an encode group), and the program items travel as the device keeps
-// them. Shared by the round-trip test and the transfer benchmark.
+// compared with the registry that an upload or a file filled: the encoder's
+// own tests give every parameter object a group of their own choosing; the
+// document tests edit every value the description data send and compare the
+// whole registry. Shared by the round-trip tests and the transfer benchmark.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
+#include "registry/ProgramNodes.h"
 #include "registry/RegNode.h"
 
 namespace wholetransfer {
@@ -101,6 +103,142 @@ inline void AddDifferences(RegNode* a, CoRegistry& other, std::vector<RegistryId
         }
         path.pop_back();
     }
+}
+
+// A value a user could have typed in place of the old one: a number one
+// step away (either way, as the range allows), the other state of a switch,
+// a text one letter different. False for what cannot be edited so (byte
+// arrays).
+inline bool Edited(const TqlVariant& old, int step, TqlVariant& out) {
+    out = old;
+    switch (old.vt) {
+    case VT_BOOL: out.boolVal = old.boolVal ? 0 : -1; return true;
+    case VT_I1: out.cVal = static_cast<int8_t>(old.cVal + step); return true;
+    case VT_UI1: out.bVal = static_cast<uint8_t>(old.bVal + step); return true;
+    case VT_I2: out.iVal = static_cast<int16_t>(old.iVal + step); return true;
+    case VT_UI2: out.uiVal = static_cast<uint16_t>(old.uiVal + step); return true;
+    case VT_I4: case VT_INT: out.lVal = old.lVal + step; return true;
+    case VT_UI4: case VT_UINT: out.ulVal = old.ulVal + static_cast<uint32_t>(step); return true;
+    case VT_R4: out.fltVal = old.fltVal + static_cast<float>(step) * 0.5f; return true;
+    case VT_R8: out.dblVal = old.dblVal + step * 0.5; return true;
+    case VT_BSTR:
+        if (step > 0) out.bstrVal = old.bstrVal.empty() ? "E" : old.bstrVal.substr(0, old.bstrVal.size() - 1) + "E";
+        else out.bstrVal = old.bstrVal.empty() ? "F" : old.bstrVal.substr(0, old.bstrVal.size() - 1) + "F";
+        return out.bstrVal != old.bstrVal;
+    default: return false;
+    }
+}
+
+// Values the program itself writes from others when a project opens or a
+// setting changes, so that an edit of their own does not stand: a page
+// never edits them alone.
+struct Written {
+    const char* name;
+    const char* reason;
+};
+constexpr Written kWrittenByTheProgram[] = {
+    {"MotorAxis.cvxMotorType", "the motor chosen from the motor files, checked when a project opens"},
+    {"MotorAxis.cvxMaxMotorSpeed", "taken from the chosen motor"},
+    {"MotorAxis.cvxPeakTorque", "taken from the chosen motor"},
+    {"MotorAxis.cvxPeakCurrent", "taken from the chosen motor"},
+    {"MotorAxis.cvxPwmDriveType", "follows the drive and motor"},
+    {"MotorAxis.SwitchingFrequency", "follows the drive and motor"},
+    {"MasterVelUnits.Name", "written from the master distance units"},
+    {"MasterAccelUnits.Name", "written from the master distance units"},
+    {"MasterEncoder.cvxMasterEncoderCounts", "computed from the master encoder's lines"},
+    {"Hardware.Slot1ModuleType", "fitting a module rebuilds the slot"},
+    {"Hardware.Slot2ModuleType", "fitting a module rebuilds the slot"},
+    {"Hardware.Slot3ModuleType", "fitting a module rebuilds the slot"},
+    {"Xol4Slot1.SlotModuleType", "fitting a module rebuilds the slot"},
+    {"Xol4Slot2.SlotModuleType", "fitting a module rebuilds the slot"},
+    {"Xol4Slot3.SlotModuleType", "fitting a module rebuilds the slot"},
+    {"Motor.Name", "names a motor of the motor files"},
+    {"UserDefinedMotorData.Name", "names a motor of the motor files"},
+};
+
+inline bool WrittenByTheProgram(RegNode* node) {
+    std::string name;
+    node->GetFullName(name);
+    for (const Written& w : kWrittenByTheProgram)
+        if (name == w.name) return true;
+    return false;
+}
+
+inline void EditBelow(RegNode* node, int& edited) {
+    for (const auto& c : node->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        if (!IsAtomicId(child->GetId())) {
+            EditBelow(child, edited);
+            continue;
+        }
+        if (!(child->GetFunctionFlags() & FUNCTION_CREATE) || WrittenByTheProgram(child)) continue;
+        TqlVariant old;
+        if (!child->GetAttribute(ATTR_cvxValue, old)) continue;
+        for (int step : {1, -1}) {
+            TqlVariant next;
+            if (!Edited(old, step, next)) break;
+            TqlVariant now;
+            if (child->SetAttribute(ATTR_cvxValue, next) == S_OK && child->GetAttribute(ATTR_cvxValue, now) &&
+                !now.operator==(old)) {
+                ++edited;
+                break;
+            }
+        }
+    }
+}
+
+// Gives every value that travels with the project (the created parameters
+// of the objects with an encode group) another value it accepts; returns
+// how many took one.
+inline int EditEveryTravellingValue(CoRegistry& reg) {
+    int edited = 0;
+    for (const auto& c : reg.GetDataRoot()->Children()) {
+        auto* object = static_cast<RegNode*>(c.get());
+        TqlVariant group;
+        if (!object->GetAttribute(ATTR_EncodeGroup, group)) continue;
+        EditBelow(object, edited);
+    }
+    return edited;
+}
+
+inline void AddAllDifferences(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path,
+                              std::vector<std::string>& out) {
+    for (const auto& c : a->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        if (path.empty() && IsProgramObject(child->GetId())) continue;
+        if (IsAtomicId(child->GetId()) && WrittenByTheProgram(child)) continue;
+        path.push_back(child->GetId());
+        if (IsAtomicId(child->GetId())) {
+            std::vector<RegistryIdType> at(path);
+            at.resize(MAX_REGISTRY_DEPTH, 0);
+            TqlVariant mine, theirs;
+            const bool have = child->GetAttribute(ATTR_cvxValue, mine) != 0;
+            const bool read = SUCCEEDED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs));
+            const bool bytes = mine.vt == VT_TQLBYTEARRAY && theirs.vt == VT_TQLBYTEARRAY && mine.pTqlBytes &&
+                               theirs.pTqlBytes;
+            const bool same = !have || (read && (bytes ? *mine.pTqlBytes == *theirs.pTqlBytes : mine.operator==(theirs) != 0));
+            if (!same) {
+                std::string name, here, there = "nothing";
+                child->GetFullName(name);
+                child->FormatByDataType(mine, here, 0);
+                if (theirs.vt != VT_EMPTY) child->FormatByDataType(theirs, there, 0);
+                out.push_back(name + ": " + here + " against " + there);
+            }
+        } else if (path.size() + 1 < MAX_REGISTRY_DEPTH) {
+            AddAllDifferences(child, other, path, out);
+        }
+        path.pop_back();
+    }
+}
+
+// Every parameter of one registry, outside the program objects and the
+// values the program writes itself (listed above), whose value the other
+// registry does not hold, each as "name: one against other".
+inline std::vector<std::string> AllDifferences(CoRegistry& one, CoRegistry& other) {
+    std::vector<RegistryIdType> path;
+    std::vector<std::string> out;
+    AddAllDifferences(one.GetDataRoot(), other, path, out);
+    return out;
 }
 
 // The marked parameters of the encoded objects whose values differ, each

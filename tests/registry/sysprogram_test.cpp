@@ -18,6 +18,10 @@ class SysPrograms : public testing::Test {
 protected:
     void SetUp() override {
         reg = MakeModule();
+        // Only the objects given a group here (and the Modbus map, 11) are
+        // encoded.
+        for (const auto& c : reg->GetDataRoot()->Children())
+            if (c->GetId() != 0x500D) static_cast<RegNode*>(c.get())->SetAttribute(ATTR_EncodeGroup, TqlVariant());
         // Units go into program 3; the index instances each into a program
         // of their own (the cam split of group 25).
         Node({kUnits})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
@@ -115,6 +119,33 @@ TEST_F(SysPrograms, EncodeFillsTheGroupsProgramsAndDecodeGivesTheValuesBack) {
     EXPECT_EQ(Get({kIndex, instances[0], kDist}), 111);
     EXPECT_EQ(Get({kIndex, instances[1], kDist}), 222);
     EXPECT_EQ(reg->GetSysProgramTable(), table);
+}
+
+// A group whose datagrams outgrow what one program holds goes on in the
+// lowest program number that no group and no fixed program takes (1 here),
+// and decodes whole.
+TEST_F(SysPrograms, AGroupTooLargeForOneProgramGoesOnInTheNextFreeNumber) {
+    Node({kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
+    RegistryIdType last = instances.back();
+    for (int n = 0; n < 250; ++n) {
+        ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, last), S_OK);
+        Set({kIndex, last, kDist}, 1000 + n);
+    }
+    size_t total = 0;
+    reg->GetRegNode(Addr{kIndex})->EncodeObjectDatagrams([&total](const CByteArray& d) { total += d.size(); });
+    ASSERT_GT(total, 65536u) << "the group must outgrow one program";
+    ASSERT_EQ(reg->Encode(), S_OK);
+    const auto table = reg->GetSysProgramTable();
+    ASSERT_GT(table.size(), 3u);
+    EXPECT_NE(table[1], 0u);
+    EXPECT_NE(table[3], 0u);
+    for (const auto& [number, code] : Programs()) {
+        EXPECT_LE(code.size(), 65536u) << number;
+        EXPECT_NE(number, 2u);
+    }
+    Set({kIndex, last, kDist}, 0);
+    ASSERT_EQ(reg->Decode(), S_OK);
+    EXPECT_EQ(Get({kIndex, last, kDist}), 1249);
 }
 
 TEST_F(SysPrograms, AnArchiveCarriesTheProgramsIntoAFreshRegistry) {

@@ -93,7 +93,6 @@ public:
         EXPECT_NE(doc.UApp().Root(), nullptr);
         doc.chosenPath = GetParam() == DocLink::Tcp ? "127.0.0.1" : "COM7";
         EXPECT_TRUE(doc._SetAddress(1));
-        MarkProgramsForTransfer(doc.GetCoRegistry());
         // A project carries a user program (the program pages make it).
         EXPECT_EQ(doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
         RevEnum rev = REV_0;

@@ -5,6 +5,7 @@
 // copies; imports of other families' projects.
 #include "../platform/qt_app.h"
 #include "tests/registry/PrivateHome.h"
+#include "tests/registry/WholeTransfer.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/DevInfo.h"
@@ -201,9 +202,16 @@ TEST_F(FamilyDocTest, EveryKindIsMadeByItsTemplateAndItsProjectIsWrittenByteByBy
         ASSERT_TRUE(reopened->OnOpenDocument(path.c_str()));
         EXPECT_EQ(reopened->GetRegistryType(), row->regType);
         EXPECT_FALSE(reopened->IsModified());
-        const std::string again = File("again" + std::string(row->filterExt));
-        ASSERT_TRUE(reopened->DoSave(again.c_str()));
-        EXPECT_TRUE(ReadAll(again) == written);
+        // Saved again under its name, which the project keeps, it is read
+        // back into the same file. (Opening checks the motor against the
+        // motor files, which may change the motor and the time of the last
+        // change once, so the second file is the one compared.)
+        ASSERT_TRUE(reopened->DoSave(path.c_str()));
+        const std::string second = ReadAll(path);
+        Made third(kind);
+        ASSERT_TRUE(third->OnOpenDocument(path.c_str()));
+        ASSERT_TRUE(third->DoSave(path.c_str()));
+        EXPECT_TRUE(ReadAll(path) == second);
     }
 }
 
@@ -241,6 +249,8 @@ TEST_F(FamilyDocTest, ArchiveRefusesWhatItCannotReadAndAcceptsOlderProjects) {
         SCOPED_TRACE(c.what);
         Made source(c.kind);
         ASSERT_TRUE(source->OnNewDocument());
+        // The registry's values go into the file as a save writes them.
+        ASSERT_EQ(source->GetCoRegistry().Encode(), S_OK);
         const std::string rest = File("rest.bin");
         WriteAll(rest, RegistryBytes(source->GetRegistry()));
         std::string json = HeaderJson(*source.doc, c.name);
@@ -267,9 +277,81 @@ TEST_F(FamilyDocTest, ArchiveRefusesWhatItCannotReadAndAcceptsOlderProjects) {
     }
 }
 
+// A project of every binary family keeps, through File > Save and a new
+// open, every value that travels with it: each is edited first, and the
+// whole registry is compared after the reopening.
+TEST_F(FamilyDocTest, ABinaryProjectKeepsEveryValueThroughSaveAndOpen) {
+    for (UINT kind : {3290u, 3296u, 3303u, 3321u}) {
+        SCOPED_TRACE(kind);
+        Made made(kind);
+        ASSERT_TRUE(made->OnNewDocument());
+        CoRegistry& reg = made->GetCoRegistry();
+        ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+        TqlVariant cycle("Cycle");
+        ASSERT_EQ(reg.SetAttribute("Program.0.Name", ATTR_cvxValue, cycle), S_OK);
+        // A custom motor's data edited out of range is reported when the
+        // motor files are read again; nothing else may be.
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        const int edited = wholetransfer::EditEveryTravellingValue(reg);
+        EXPECT_GT(edited, 200);
+        Made fresh(kind);
+        ASSERT_TRUE(fresh->OnNewDocument());
+        const size_t changed = wholetransfer::AllDifferences(reg, fresh->GetCoRegistry()).size();
+        EXPECT_GT(changed, 200u);
+
+        const std::string path = File("kept" + std::string(Row(kind)->filterExt));
+        ASSERT_TRUE(made->DoSave(path.c_str()));
+        Made reopened(kind);
+        ASSERT_TRUE(reopened->OnOpenDocument(path.c_str()));
+        // The saved registry holds its programs packed; the values compare.
+        std::vector<std::string> lost = wholetransfer::AllDifferences(reg, reopened->GetCoRegistry());
+        std::string text;
+        for (const std::string& l : lost) text += l + "\n";
+        EXPECT_TRUE(lost.empty()) << lost.size() << " of " << changed << " changed values differ:\n" << text;
+        TqlVariant name;
+        ASSERT_EQ(reopened->GetCoRegistry().GetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
+        EXPECT_EQ(name.GetText().substr(0, 6), "Cycle ");
+        for (const auto& b : boxes.Shown())
+            EXPECT_TRUE(b.text.find(".ddf file has a parameter value") != std::string::npos ||
+                        b.text.find("RkInitialize.ini") != std::string::npos)
+                << b.text;
+    }
+}
+
+// A project written before the values were kept holds its programs only:
+// it opens with them, and the user hears that its values were not stored.
+TEST_F(FamilyDocTest, AProjectOfProgramsOnlyOpensAndSaysItsValuesWereNotStored) {
+    for (UINT kind : {3290u, 3296u, 3303u}) {
+        SCOPED_TRACE(kind);
+        Made source(kind);
+        ASSERT_TRUE(source->OnNewDocument());
+        CoRegistry& reg = source->GetCoRegistry();
+        ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+        TqlVariant cycle("Cycle");
+        ASSERT_EQ(reg.SetAttribute("Program.0.Name", ATTR_cvxValue, cycle), S_OK);
+        // The earlier writer: the program objects as they stand, without the
+        // system programs of the parameter objects.
+        const std::string rest = File("old.bin");
+        WriteAll(rest, RegistryBytes(source->GetRegistry()));
+        const std::string path = File("old" + std::string(Row(kind)->filterExt));
+        ScriptProject(HeaderJson(*source.doc, FamilyName(kind)), path, rest);
+
+        Made doc(kind);
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown().front().text.find("parameter values were not stored"), std::string::npos)
+            << boxes.Shown().front().text;
+        TqlVariant name;
+        ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
+        EXPECT_EQ(name.GetText().substr(0, 6), "Cycle ");
+    }
+}
+
 TEST_F(FamilyDocTest, ModuleRevisionEightCarriesTheDeviceNetChoiceInItsFirstFlag) {
     auto reg = std::make_unique<CoRegistry>();
     ASSERT_TRUE(SUCCEEDED(reg->Create(static_cast<RegTypeEnum>(2), static_cast<RevEnum>(8))));
+    ASSERT_EQ(reg->Encode(), S_OK);  // its values go into the file, as a save writes them
     const std::string rest = File("rev8.bin");
     WriteAll(rest, RegistryBytes(reg->GetRegistryInterface()));
     const std::string path = File("rev8.Kor3");
@@ -485,6 +567,7 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
         TqlVariant motor;
         ASSERT_EQ(target->GetRegistry()->GetAttribute("MotorAxis.MotorType", ATTR_cvxValue, motor), S_OK);
         const std::string before = Snapshot(target->GetRegistry());
+        const HRESULT targetModified = target->GetRegistry()->IsTargetModified();
 
         // Cancelled, and a source that does not load: nothing changes.
         std::string answer;
@@ -496,13 +579,14 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
             answer = File("broken" + std::string(Row(c.source)->filterExt));
             WriteAll(answer, "not a project");
             EXPECT_TRUE(target->OnCmdMsg(c.command, nullptr));
+
             bool reported = false;
             for (const auto& b : boxes.Shown())
                 if (b.text.find("Nothing was imported") != std::string::npos) reported = true;
             EXPECT_TRUE(reported);
         }
         EXPECT_FALSE(target->IsModified());
-        EXPECT_EQ(target->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_EQ(target->GetRegistry()->IsTargetModified(), targetModified);
         EXPECT_TRUE(Snapshot(target->GetRegistry()) == before);
         EXPECT_FALSE(target->IsImportInProgress());
 

@@ -47,7 +47,6 @@ public:
         ASSERT_TRUE(made->_SetAddress(1));
         made->_SetEthernetAddress("127.0.0.1");
         CoRegistry& reg = made->GetCoRegistry();
-        MarkProgramsForTransfer(reg);
         // One user program: a project downloads with its programs.
         ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
         RevEnum rev = REV_0;
@@ -102,7 +101,6 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
 
     VyxMade copy;
     ASSERT_TRUE(copy->OnNewDocument());
-    MarkProgramsForTransfer(copy->GetCoRegistry());
     ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
     TqlVariant v;
     ASSERT_EQ(copy->GetCoRegistry().GetAttribute("MasterAxis.Source", ATTR_cvxValue, v), S_OK);
@@ -114,7 +112,6 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
     ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "2");
     VyxMade asked;
     ASSERT_TRUE(asked->OnNewDocument());
-    MarkProgramsForTransfer(asked->GetCoRegistry());
     StatusWnd window("Upload", nullptr, 0);
     asked->SetPathState(made->GetPathState());
     asked->SetDevicePath(made->GetDevicePath());

@@ -106,21 +106,18 @@ public:
         for (const std::string& f : files) std::remove(f.c_str());
     }
     std::string LinkPath() const { return GetParam() == Link::Tcp ? "127.0.0.1" : "COM7"; }
-    // marked: the programs travel to and from the device (a project so
-    // marked is not one a file keeps).
-    std::unique_ptr<KorModuleDoc> New(const Kind& kind, bool marked = true) {
+    std::unique_ptr<KorModuleDoc> New(const Kind& kind) {
         std::unique_ptr<KorModuleDoc> doc = kind.make();
         SetPath<Kor3Doc>(*doc, LinkPath());
         SetPath<Kor4Doc>(*doc, LinkPath());
         EXPECT_TRUE(doc->OnNewDocument());
-        if (marked) MarkProgramsForTransfer(doc->GetCoRegistry());
         return doc;
     }
     // A project (with one user program, which only a device takes: its
     // code is empty), and the drive carrying the family's module at the
     // project's revisions.
     std::unique_ptr<KorModuleDoc> Prepared(const Kind& kind, bool program = true) {
-        std::unique_ptr<KorModuleDoc> doc = New(kind, program);
+        std::unique_ptr<KorModuleDoc> doc = New(kind);
         EXPECT_TRUE(doc->_SetAddress(1));
         doc->_SetEthernetAddress("127.0.0.1");
         if (program) EXPECT_EQ(doc->GetCoRegistry()._CreateProgramInstances(RID_Program, 1), S_OK);
@@ -232,12 +229,10 @@ TEST_P(KorTransferSim, TheSecuredCopyIsDownloadedIntoTheSelectedModules) {
 
         int selections = 0;
         std::vector<WORD> offered;
-        std::unique_ptr<KorModuleDoc> secure = New(kind, false);
+        std::unique_ptr<KorModuleDoc> secure = New(kind);
         CmpFamilyDoc::SetSecureSelector([&](const std::vector<std::unique_ptr<DevInfo>>& supported,
                                              std::vector<std::pair<std::string, std::unique_ptr<DevInfo>>>& chosen) {
             ++selections;
-            // The secured project is open now; its programs travel to the device.
-            MarkProgramsForTransfer(secure->GetCoRegistry());
             for (const auto& d : supported) offered.push_back(d->GetOption1ID());
             const std::string where = GetParam() == Link::Tcp ? "127.0.0.1=1~Drive" : "com7=1~Drive";
             // The Ethernet variant of the module is not this download's.
@@ -281,7 +276,7 @@ TEST_P(KorTransferSim, ACancelledOrUnreadableSecureDownloadTouchesNoDevice) {
     const int erasures = Erasures();
     for (const std::string& file : {path + "s", path + "-missing"}) {
         SCOPED_TRACE(file);
-        std::unique_ptr<KorModuleDoc> secure = New(kind, false);
+        std::unique_ptr<KorModuleDoc> secure = New(kind);
         secure->SecureDownload(file);
         EXPECT_FALSE(secure->IsInSecureMode());
         EXPECT_FALSE(secure->IsConnected());

@@ -75,7 +75,6 @@ TEST_P(ScannerChoiceSim, ADocumentWithoutAPathDownloadsToTheDriveItChose) {
     auto& doc = static_cast<ScannerChoiceDoc&>(*docs.back());
     ASSERT_TRUE(doc.OnNewDocument());
     ASSERT_TRUE(doc._SetAddress(1));
-    MarkProgramsForTransfer(doc.GetCoRegistry());
     ASSERT_EQ(doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     RevEnum rev = REV_0;
     unsigned short base = 0;

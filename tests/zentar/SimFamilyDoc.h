@@ -117,26 +117,6 @@ public:
     using ZentarBaseDoc::m_scanDeviceType;
 };
 
-// The program items travel to and from the device as a module keeps
-// them (the description data marks none).
-inline void MarkProgramsForTransfer(CoRegistry& reg) {
-    const auto mark = [&](std::initializer_list<RegistryIdType> ids) {
-        RegistryIdType at[MAX_REGISTRY_DEPTH] = {};
-        size_t i = 0;
-        for (RegistryIdType id : ids) at[i++] = id;
-        for (DescNode* node : {reg.GetDescNode(at), static_cast<DescNode*>(reg.GetRegNode(at))}) {
-            if (!node) continue;
-            node->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-            node->SetAttribute(ATTR_FnRead, TqlVariant(1));
-        }
-    };
-    for (RegistryIdType object : {RegistryIdType{0x5012}, RegistryIdType{0x500A}})
-        for (RegistryIdType item : {RegistryIdType{0x2001}, RegistryIdType{0x20FD}, RegistryIdType{0x2030}, RegistryIdType{0x20FB}})
-            mark({object, 0x84FF, item});
-    mark({0x5012, 0x21C3});
-    mark({0x500A, 0x2015});
-}
-
 // The simulated device's command that sets its identity block.
 inline std::string SimIdentityCommand(DWORD code, WORD base, WORD option, WORD vendor = 0x0B15, WORD option2 = 0,
                                       WORD option3 = 0) {

@@ -86,7 +86,6 @@ public:
         DriveParam(11, 31, Value(*made.doc, "RkDrive.DriveMode"));
         Device(reg, "SysProgram.WarmStart", 0);
         ASSERT_NO_FATAL_FAILURE(DeviceZero(reg, {0x5006, 0x2060}));
-        MarkProgramsForTransfer(reg);
         ASSERT_EQ(reg._CreateProgramInstances(RID_Program, 1), S_OK);
         moduleRev = ModuleRev(*made.doc);
         Device(reg, "ProductRevInfo.FWMaxRegRev", moduleRev);
@@ -129,7 +128,6 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
 
     XolMade copy;
     ASSERT_TRUE(copy->OnNewDocument());
-    MarkProgramsForTransfer(copy->GetCoRegistry());
     ASSERT_EQ(Value(*copy.doc, "Program.TableSize"), 0);
     ASSERT_NO_FATAL_FAILURE(UploadInto(*copy.doc, *made.doc));
     // What the module keeps came back: the user program and the system programs.

@@ -59,8 +59,6 @@ protected:
     ZentarBaseDoc* NewOf(UINT id, const char* kind, bool program) {
         ZentarBaseDoc* doc = NewProjectThroughMenu(*app, FindTemplate(*app, id), QString::fromLatin1(kind));
         if (!doc || !doc->_SetAddress(1)) return nullptr;
-        MarkProgramsForTransfer(doc->GetCoRegistry());
-        roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
         if (program && FAILED(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1))) return nullptr;
         return doc;
     }

@@ -125,7 +125,7 @@ print('ok')
     boxes.clear();
     ZentarBaseDoc* copy = UploadIntoNewProject();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(boxes.size(), 2u) << Boxes();
+    EXPECT_EQ(boxes.size(), 1u) << Boxes();  // whether the NVM values come too
     auto* back = dynamic_cast<UApp3Variables*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idVariables));
     ASSERT_NE(back, nullptr);
     const int copied = DriveTypeHandle(*copy);

@@ -276,17 +276,6 @@ TEST_F(HardwareProgram, ASlotAndAModuleSettingChangedOnTheirPagesTravelThroughTh
         fast.modeChangeLimit = 4;
         fast.msDivisor = 20;
         d->SetRebootTiming(fast);
-        MarkProgramsForTransfer(d->GetCoRegistry());
-        roundtrip::MarkInstancesForTransfer(d->GetCoRegistry());
-        // The hardware (the slots' module types) and the slots' settings
-        // travel as the project's data says; the description data gives the
-        // PID loop no encode group, so it is marked to travel here.
-        int marked = 0;
-        RegistryIdType at[MAX_REGISTRY_DEPTH] = {0x50BF, 0, 0, 0, 0};
-        RegNode* node = d->GetCoRegistry().GetRegNode(at);
-        if (!node) return nullptr;
-        node->SetAttribute(ATTR_EncodeGroup, TqlVariant(4));
-        wholetransfer::MarkParameters(node, marked);
         return d;
     };
     Xol4Doc* doc = newProject();

@@ -74,14 +74,11 @@ protected:
         plat::SetMessageBoxAnswerer(previous);
         ::unsetenv("CALDX_COM7");
     }
-    // File > New Kor-3 at the drive's address, its programs marked to travel;
-    // with program, when the project is to be downloaded, one user program
+    // File > New Kor-3 at the drive's address; with program, when the project is to be downloaded, one user program
     // (a module takes no project without one).
     ZentarBaseDoc* NewProject(bool program = false) {
         ZentarBaseDoc* doc = NewProjectThroughMenu(*app, kor3, QStringLiteral("Kor-3 Setup"));
         if (!doc || !doc->_SetAddress(1)) return nullptr;
-        MarkProgramsForTransfer(doc->GetCoRegistry());
-        roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
         if (program && FAILED(doc->GetCoRegistry()._CreateProgramInstances(0x500A, 1))) return nullptr;
         return doc;
     }

@@ -158,9 +158,9 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     ZentarBaseDoc* copy = UploadIntoNewProject();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent) << Boxes();
-    // Only whether the new project may be replaced and whether the drive's
-    // non-volatile values come too were asked.
-    EXPECT_EQ(boxes.size(), 2u) << Boxes();
+    // Only whether the drive's non-volatile values come too was asked (the
+    // new project holds nothing entered that the upload would replace).
+    EXPECT_EQ(boxes.size(), 1u) << Boxes();
     ZentarWireing* back = Wiring(*copy);
     ASSERT_NE(back, nullptr);
     WireNode* wired = back->GetInputEvents() ? back->GetInputEvents()->FindByAddress(kDriveInput1, 1) : nullptr;

@@ -124,33 +124,6 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     CloseProgram();
 }
 
-// The cam tables travel in the project's system programs as the registry
-// encodes them, each in a program of its own (encode group 25); the
-// description data give the cam object no encode group and its instance
-// items no transfer marks, as they give the programs none.
-void MarkCamTablesForTransfer(CoRegistry& reg) {
-    RegistryIdType object[MAX_REGISTRY_DEPTH] = {mid::kCam, 0, 0, 0, 0};
-    ASSERT_NE(reg.GetRegNode(object), nullptr);
-    reg.GetRegNode(object)->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
-    RegistryIdType templ[MAX_REGISTRY_DEPTH] = {mid::kCam, mid::kCamInstance, 0, 0, 0};
-    DescNode* items = reg.GetDescNode(templ);
-    ASSERT_NE(items, nullptr);
-    std::vector<DescNode*> marked;
-    for (const auto& d : items->Children()) marked.push_back(d.get());
-    // The object's own settings (the configuration block among them) go too.
-    RegistryIdType objectItems[MAX_REGISTRY_DEPTH] = {mid::kCam, mid::kConfigBlock, 0, 0, 0};
-    marked.push_back(reg.GetDescNode(objectItems));
-    marked.push_back(reg.GetRegNode(objectItems));
-    for (const auto& c : reg.GetRegNode(object)->Children())
-        if ((c->GetId() & 0xFF00) == (mid::kCamInstance & 0xFF00))
-            for (const auto& item : c->Children()) marked.push_back(static_cast<RegNode*>(item.get()));
-    for (DescNode* d : marked) {
-        ASSERT_NE(d, nullptr);
-        d->SetAttribute(ATTR_FnCreate, TqlVariant(1));
-        d->SetAttribute(ATTR_FnRead, TqlVariant(1));
-    }
-}
-
 // A Kor-3 project made through File > New for a drive on a serial line,
 // which takes the project with Device > Download and gives it to another
 // new project with Device > Upload Drive.
@@ -182,8 +155,6 @@ protected:
     void NewProjectForTheDrive(const std::string& name) {
         ASSERT_NO_FATAL_FAILURE(NewKor3Project(name));
         ASSERT_TRUE(doc->_SetAddress(1));
-        MarkProgramsForTransfer(doc->GetCoRegistry());
-        roundtrip::MarkInstancesForTransfer(doc->GetCoRegistry());
     }
     // The drive is a Kor-3 of the project's kind, standing still.
     void DriveOfTheProjectsKind() {
@@ -204,13 +175,10 @@ protected:
     }
     // Another new project of the kind, which takes the drive's with Device >
     // Upload Drive; the questions asked on the way are in `boxes`.
-    ZentarBaseDoc* UploadIntoANewProject(std::function<void(CoRegistry&)> mark) {
+    ZentarBaseDoc* UploadIntoANewProject() {
         ZentarBaseDoc* copy =
             NewProjectThroughMenu(*app, FindTemplate(*app, kKor3Template), QStringLiteral("Kor-3 Setup"));
         if (!copy || copy == doc || !copy->_SetAddress(1)) return nullptr;
-        MarkProgramsForTransfer(copy->GetCoRegistry());
-        roundtrip::MarkInstancesForTransfer(copy->GetCoRegistry());
-        if (mark) mark(copy->GetCoRegistry());
         boxes.clear();
         PickFirstScannedDevice(nullptr, nullptr);
         if (!menus::Choose(app->Frame(), "&Device", "U&pload Drive")) return nullptr;
@@ -219,9 +187,9 @@ protected:
     // Only the questions whether to drop what the new project holds and
     // whether to take the drive's non-volatile values (no).
     void OnlyTheUploadQuestions() {
-        ASSERT_EQ(boxes.size(), 2u) << AllBoxes();
-        EXPECT_EQ(boxes[0].rfind("Any data you have entered", 0), 0u) << AllBoxes();
-        EXPECT_EQ(boxes[1], "Do you want to upload the NVM values?") << AllBoxes();
+        // The new project holds nothing entered that the upload replaces.
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes[0], "Do you want to upload the NVM values?") << AllBoxes();
     }
 };
 
@@ -243,7 +211,6 @@ TEST_F(MotionTransfer, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
     std::vector<uint8_t> edited;
     ASSERT_NO_FATAL_FAILURE(TypeAPoint(*view, reg, edited));
     const QString typed = CamGrid(*view)->data(CamGrid(*view)->index(2, 2)).toString();
-    ASSERT_NO_FATAL_FAILURE(MarkCamTablesForTransfer(doc->GetCoRegistry()));
     ASSERT_NO_FATAL_FAILURE(DriveOfTheProjectsKind());
 
     // Device > Download, to the drive the scanner finds.
@@ -269,7 +236,7 @@ TEST_F(MotionTransfer, ACamTableEditedOnItsPageGoesToTheDriveWithTheDownload) {
 
     // Another new project of the kind takes it back with Device > Upload
     // Drive: the cam table comes back as edited, and its page shows it.
-    ZentarBaseDoc* copy = UploadIntoANewProject([](CoRegistry& r) { MarkCamTablesForTransfer(r); });
+    ZentarBaseDoc* copy = UploadIntoANewProject();
     ASSERT_NE(copy, nullptr);
     ASSERT_NO_FATAL_FAILURE(OnlyTheUploadQuestions());
     EXPECT_EQ(CamBlob(copy->GetRegistry()), edited);
@@ -311,7 +278,7 @@ TEST_F(MotionTransfer, AProjectWithoutAUserProgramGoesToTheDrive) {
     const std::string sent = roundtrip::Programs(doc->GetCoRegistry());
     ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "&Disconnect"));
 
-    ZentarBaseDoc* copy = UploadIntoANewProject(nullptr);
+    ZentarBaseDoc* copy = UploadIntoANewProject();
     ASSERT_NE(copy, nullptr);
     ASSERT_NO_FATAL_FAILURE(OnlyTheUploadQuestions());
     EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent);
