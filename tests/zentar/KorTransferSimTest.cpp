@@ -14,6 +14,7 @@
 #include "tests/registry/RegistryLink.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/SimDeviceValues.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/Kor3Doc.h"
@@ -192,6 +193,16 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         boxes.reset();
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
         std::unique_ptr<KorModuleDoc> made = Prepared(kind);
+        // Every value that travels is edited; the drive's type and address
+        // stay those of the drive.
+        TqlVariant driveType;
+        ASSERT_EQ(made->GetCoRegistry().GetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveType), S_OK);
+        EXPECT_GT(wholetransfer::EditEveryTravellingValue(made->GetCoRegistry()), 200);
+        ASSERT_EQ(made->GetCoRegistry().SetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveType), S_OK);
+        ASSERT_TRUE(made->_SetAddress(1));
+        made->_SetEthernetAddress("127.0.0.1");
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
         made->GetRegistry()->SetTargetModified(1);
         ASSERT_TRUE(made->Download()) << Shown();
         EXPECT_EQ(Shown(), "");
@@ -207,6 +218,11 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         EXPECT_EQ(Shown(), "");
         EXPECT_EQ(Value(*copy, "Program.TableSize"), 1);
         EXPECT_EQ(Programs(*copy), Programs(*made));
+        // The whole registry came back as it was sent.
+        std::string lost;
+        for (const std::string& d : wholetransfer::AllDifferences(made->GetCoRegistry(), copy->GetCoRegistry()))
+            lost += d + "\n";
+        EXPECT_EQ(lost, "");
         EXPECT_FALSE(copy->IsModified());
         copy->DisconnectFromDevice(FALSE);
     }
