@@ -324,6 +324,13 @@ TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsThe
         ASSERT_NE(button, nullptr);
         doc->SetModifiedFlag(FALSE);
         uapp->ClearModified();
+        // The page's settings written with the start belong to the project
+        // file now, so closing may ask to save them: the answer is No.
+        const plat::MessageBoxAnswerer fixture = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            if ((r.type & 0xF) == MB_YESNOCANCEL) return IDNO;
+            return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
         Writes({});
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Late());
@@ -337,6 +344,7 @@ TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsThe
         ASSERT_NO_FATAL_FAILURE(OnTime());
         // The page is left as the window closes, still online: the stop goes out.
         EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
+        plat::SetMessageBoxAnswerer(fixture);
         CloseProgram();
     }
 }
