@@ -143,7 +143,12 @@ BOOL MainFrame::LoadFrame() {
     setObjectName(QString::fromLatin1(cs.className.c_str()));
     m_pMdiArea = new QMdiArea(this);
     setCentralWidget(m_pMdiArea);
-    if (cs.positioned && cs.cx > 0 && cs.cy > 0) setGeometry(cs.x, cs.y, cs.cx, cs.cy);
+    // The stored place is the frame's top-left corner and the window's size.
+    m_storedPlace = cs.positioned && cs.cx > 0 && cs.cy > 0;
+    if (m_storedPlace) {
+        resize(cs.cx, cs.cy);
+        move(cs.x, cs.y);
+    }
     if (CWinApp* app = CWinApp::Get()) app->SetMainWnd(this, this, m_pMdiArea);
     // The menu of the frame without documents, from the program's resources.
     ShowMenu(IDR_MAINFRAME);
@@ -234,8 +239,10 @@ void MainFrame::OnDestroy() {
         m_nTimerId = 0;
     }
     QdDefaults defaults;
-    QRect r = normalGeometry();
-    if (!r.isValid()) r = geometry();
+    // A normal window's frame corner (title bar included) and size; a
+    // maximised one keeps the place it had before.
+    QRect r = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+    if (!r.isValid()) r = QRect(pos(), size());
     defaults.SetWindowPosition(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
     defaults.SetShowCmnd(isMaximized() ? SW_SHOWMAXIMIZED : isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
     defaults.SetAdvanced(0);

@@ -100,7 +100,9 @@ public:
     static int FindMenuItem(QWidget* menu, const char* text);
     MbScannerManager& GetScannerManager();
     BOOL IsScannerManager() const { return m_pScannerManager != nullptr; }
-    void CloseAllApplications();
+    // The settings held the place the user left the window in.
+    bool HasStoredPlace() const { return m_storedPlace; }
+    void CloseAllApplications() override;
 
     // Commands: the frame's own and those the program routes through it.
     // update: whether the command may be chosen now (its menu entry is
@@ -206,6 +208,7 @@ private:
     QdDoc* m_pCurrentDoc = nullptr;
     BOOL m_bFlashOpen = FALSE;
     BOOL m_bDestroyed = FALSE;
+    bool m_storedPlace = false;
     std::string m_strDefaultHelpFile;
     BOOL m_bHelpMode = FALSE;
     std::string m_strSavedPrompt;

@@ -205,8 +205,8 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 
     if (IsAutomationStart(args)) return TRUE;
 
-    _ApplyShowCommand();
     _KeepWindowOnScreen();
+    _ApplyShowCommand();
 
     const std::string path = CommandLinePath(args);
     if (!path.empty()) OpenDocumentFile(path.c_str());
@@ -238,17 +238,22 @@ void AServerApp::_ApplyShowCommand() {
 }
 
 void AServerApp::_KeepWindowOnScreen() {
-    if (m_pFrame->isMinimized() || m_pFrame->isMaximized()) return;
     QScreen* screen = m_pFrame->screen();
     if (!screen) return;
     const QRect work = screen->availableGeometry();
     const QRect full = screen->geometry();
-    const QRect frame = m_pFrame->geometry();
-    const CRect placed = caldx::KeepOnScreen(
-        CRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()),
-        CRect(work.left(), work.top(), work.left() + work.width(), work.top() + work.height()),
-        CSize{full.width(), full.height()});
-    m_pFrame->setGeometry(placed.left, placed.top, placed.Width(), placed.Height());
+    const CRect workArea(work.left(), work.top(), work.left() + work.width(), work.top() + work.height());
+    const CSize screenSize{full.width(), full.height()};
+    // Before the user has placed it the window takes a size that suits the
+    // screen; then the place and size the user left it in. The position is
+    // the frame's, so the title bar is never above the screen.
+    const CRect placed = m_pFrame->HasStoredPlace()
+                             ? caldx::KeepOnScreen(CRect(m_pFrame->x(), m_pFrame->y(), m_pFrame->x() + m_pFrame->width(),
+                                                         m_pFrame->y() + m_pFrame->height()),
+                                                   workArea, screenSize)
+                             : caldx::DefaultWindowPlace(workArea, screenSize);
+    m_pFrame->resize(placed.Width(), placed.Height());
+    m_pFrame->move(placed.left, placed.top);
 }
 
 void AServerApp::_RaiseMainWindow() {

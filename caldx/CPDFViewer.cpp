@@ -56,11 +56,13 @@ CPDFViewer::CPDFViewer(QWidget* parent, Desktop desktop, std::string folder)
 
 void CPDFViewer::OnInitDialog() {
     if (m_desktop.hasPdfViewer && !m_desktop.hasPdfViewer()) {
-        plat::MessageBox(
-            "To View a PDF file a viewer must be installed.  Install Adobe Arcobat reader 4.0 or better.  See Caldris CD.");
+        plat::MessageBox(kNoViewerText);
     }
-    plat::SetControlText(plat::FindControl(Window(), 37037), "PDF files are located in - " + m_strFolder);
     _FillList();
+    const bool none = Names().empty();
+    plat::SetControlText(plat::FindControl(Window(), 37037),
+                         none ? "No manual is installed: " + m_strFolder + " holds no PDF files."
+                              : "PDF files are located in - " + m_strFolder);
 }
 
 void CPDFViewer::_FillList() {

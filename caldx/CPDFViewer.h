@@ -33,6 +33,10 @@ public:
 
     static Desktop SystemDesktop();
 
+    // Shown when no program on this computer opens PDF files.
+    static constexpr const char* kNoViewerText =
+        "No program on this computer opens PDF files: install a PDF viewer to read the manuals.";
+
 protected:
     void OnInitDialog() override;
 

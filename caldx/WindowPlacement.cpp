@@ -1,5 +1,7 @@
 #include "caldx/WindowPlacement.h"
 
+#include <algorithm>
+
 namespace caldx {
 
 CSize MinimumWindowSize(const CSize& screen, const CRect& workArea) {
@@ -9,17 +11,27 @@ CSize MinimumWindowSize(const CSize& screen, const CRect& workArea) {
     return least;
 }
 
+CRect DefaultWindowPlace(const CRect& work, const CSize& screen) {
+    const CSize least = MinimumWindowSize(screen, work);
+    const int cx = std::min(std::max(work.Width() * 4 / 5, least.cx), work.Width());
+    const int cy = std::min(std::max(work.Height() * 4 / 5, least.cy), work.Height());
+    const int left = work.left + (work.Width() - cx) / 2;
+    const int top = work.top + (work.Height() - cy) / 2;
+    return CRect(left, top, left + cx, top + cy);
+}
+
 CRect KeepOnScreen(const CRect& window, const CRect& work, const CSize& screen) {
     const CSize least = MinimumWindowSize(screen, work);
     CRect r = window;
-    if (r.left < 0) {
-        r.left = 0;
+    // The title bar stays inside the work area: the window can be moved.
+    if (r.left < work.left) {
+        r.left = work.left;
     } else if (r.left > work.right) {
         r.right = work.right;
         r.left = r.right - least.cx;
     }
-    if (r.top < 0) {
-        r.top = 0;
+    if (r.top < work.top) {
+        r.top = work.top;
     } else if (r.top > work.bottom) {
         r.bottom = work.bottom;
         r.top = r.bottom - least.cy;

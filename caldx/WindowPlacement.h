@@ -11,7 +11,12 @@ namespace caldx {
 // that, else the work area's own size.
 CSize MinimumWindowSize(const CSize& screen, const CRect& workArea);
 
-// Where a normal (neither minimised nor maximised) window goes.
+// Where a normal (neither minimised nor maximised) window goes. The
+// rectangle's top-left corner is the window frame's (its title bar's).
 CRect KeepOnScreen(const CRect& window, const CRect& workArea, const CSize& screen);
+
+// Where the window comes up before the user has placed it: four fifths of
+// the work area each way (at least the least size), in its middle.
+CRect DefaultWindowPlace(const CRect& workArea, const CSize& screen);
 
 }  // namespace caldx

@@ -305,7 +305,9 @@ BOOL Modbus::RouteFlashOrStream() {
 }
 
 void Modbus::BuildSpecial(BYTE slave, const std::vector<BYTE>& body, int timeout, int retries, BOOL responseRequired) {
-    std::vector<BYTE> frame{slave};
+    std::vector<BYTE> frame;
+    frame.reserve(body.size() + 3);  // the unit, the body and the CRC
+    frame.push_back(slave);
     frame.insert(frame.end(), body.begin(), body.end());
     AppendCRC(frame);
     m_packet = Packet(static_cast<int>(frame.size()), frame.data(), slave, timeout);

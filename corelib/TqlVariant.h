@@ -110,6 +110,10 @@ public:
 
     int operator==(const TqlVariantValue& other) const;
     int operator!=(const TqlVariantValue& other) const { return !(*this == other); }
+    // Two variants compare as values (one exact match, not two equal ones
+    // through the base class either way round).
+    int operator==(const TqlVariant& other) const { return *this == static_cast<const TqlVariantValue&>(other); }
+    int operator!=(const TqlVariant& other) const { return !(*this == other); }
 
     // Changes this variant to kind type, taking the value from source (or
     // from itself when source is null). Throws COleException on failure.

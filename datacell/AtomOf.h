@@ -50,4 +50,5 @@ public:
 protected:
     AtomOf(int count, const T* source) : Atom(count, sizeof(T), source) {}
     AtomOf(const AtomOf&) = default;
+    AtomOf& operator=(const AtomOf&) = default;
 };

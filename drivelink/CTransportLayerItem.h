@@ -31,9 +31,7 @@ private:
     UINT m_bRequest = 0;
     UINT m_nMenu = 0;
     UINT m_nParameter = 0;
-    UINT m_nReserved1 = 0;
     UINT m_nValue = 0;
     UINT m_nDataType = 0;
-    UINT m_nReserved2 = 0;
     CCmpItemStatusEnum m_eStatus = CMP_ITEM_PENDING;
 };

@@ -11,6 +11,7 @@ public:
     void Serialize(CArchive& ar) override;
     void Dump() override;
     void ClearAllReports() override { ClearReport(); }
+    using CBaseObject::ReadIni;
     void ReadIni(const std::string& iniPath, WORD index);
     void WriteIni(const std::string& iniPath, WORD index) override;
     void SetSectorSize(WORD words) override { ComputePadding(words); }

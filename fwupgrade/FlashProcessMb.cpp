@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr HRESULT kFail = static_cast<HRESULT>(E_FAIL);
 constexpr int kWriteAttempts = 5;
 // Request statuses of the flash dictionary's status table.
 constexpr int32_t kStatusBusy = 29;

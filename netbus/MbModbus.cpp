@@ -145,7 +145,11 @@ void MbModbus::_DebugDumpModbusMessage(const std::vector<BYTE>& message, WORD le
     const size_t begin = std::min(end, first < 0 ? size_t{0} : static_cast<size_t>(first));
     // A guarded registry write carried in the frame is shown masked.
     const std::string hex = GuardedParameters::HexBytes(message.data() + begin, end - begin);
-    for (size_t at = 0; at < hex.size(); at += 24 * 3) post(std::string(header) + " " + hex.substr(at, 24 * 3) + " ");
+    for (size_t at = 0; at < hex.size(); at += 24 * 3) {
+        std::string line(header);
+        line.append(" ").append(hex, at, 24 * 3).append(" ");
+        post(line);
+    }
 }
 
 void MbModbus::Serialize(CArchive& ar) {

@@ -114,7 +114,7 @@ bool RkFrameModelText(int productId, std::string& text) {
 bool RkSmallFrameModelText(int productId, std::string& text) {
     for (const auto& frame : kRkSmallFrames) {
         if (productId >= frame[0] && productId <= frame[0] + 4) {
-            char model[8];
+            char model[16];
             std::snprintf(model, sizeof model, "%04d", frame[1] + productId - frame[0]);
             text = model;
             return true;

@@ -198,6 +198,12 @@ HRESULT CUApp::RefreshView() {
     return S_OK;
 }
 
+HRESULT CUApp::GetPageName(std::string& name) {
+    if (!m_pCurrent) return E_FAIL;
+    name = m_pCurrent->GetCaption();
+    return S_OK;
+}
+
 HRESULT CUApp::DoTick(UINT timerId) {
     // A line lost or a device gone offline changes no subscribed value, so
     // the online calculation is asked on every tick: it compares the

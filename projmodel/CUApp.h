@@ -152,6 +152,7 @@ public:
     HRESULT F1Help() override;
     HRESULT RefreshView() override;
     HRESULT DoTick(UINT timerId) override;
+    HRESULT GetPageName(std::string& name) override;
     // The view offers commands (code 0) and update requests (code 1).
     HRESULT OnCmdMsg(UINT id, int code) override;
     // Code -1: update request with a CCmdUI in extra; code 0: command.

@@ -253,6 +253,6 @@ void TraceLog::Separator() {
     Guard guard(m_mutex);
     m_line += '\n';
     FlushLocked();
-    m_line += std::string(71, '*') + "\n";
+    m_line.append(71, '*').append("\n");
     FlushLocked();
 }

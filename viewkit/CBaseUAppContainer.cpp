@@ -10,5 +10,6 @@ HRESULT CBaseUAppContainer::GetStatusBarRangeString(std::string&) { return E_FAI
 HRESULT CBaseUAppContainer::F1Help() { return E_FAIL; }
 HRESULT CBaseUAppContainer::RefreshView() { return E_FAIL; }
 HRESULT CBaseUAppContainer::DoTick(UINT) { return E_FAIL; }
+HRESULT CBaseUAppContainer::GetPageName(std::string&) { return E_FAIL; }
 // Nothing here handles commands: the view's own routing follows.
 HRESULT CBaseUAppContainer::OnCmdMsg(UINT, int) { return E_NOTIMPL; }

@@ -23,6 +23,9 @@ public:
     virtual HRESULT F1Help();
     virtual HRESULT RefreshView();
     virtual HRESULT DoTick(UINT timerId);
+    // The name of the page on show (the tree node's caption), for a page
+    // that has nothing else to show.
+    virtual HRESULT GetPageName(std::string& name);
 
     // Command hook: the view offers every command (code 0) and command-update
     // request (code 1) here first; S_OK means handled, a failure code not.

@@ -31,6 +31,7 @@
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -89,9 +90,11 @@ HRESULT CSoftView::SetUApp(CBaseUAppContainer* container) {
     return S_OK;
 }
 
-std::optional<plat::DialogTemplate> CSoftView::FindTemplate(UINT dialogId) const {
+std::optional<plat::DialogTemplate> CSoftView::FindTemplate(UINT dialogId, bool* missing) const {
     WORD id = static_cast<WORD>(dialogId & 0xFFFF);
     std::optional<plat::DialogTemplate> t = m_module ? m_module->LoadDialog(id) : plat::LoadChainDialog(id);
+    // The blank pages themselves are meant to be empty.
+    if (missing) *missing = !t && dialogId != kBlankPage && dialogId != kBlankForm;
     if (t) return t;
     // The page is missing: the blank page keeps the view alive.
     if (m_module) t = m_module->LoadDialog(static_cast<WORD>(kBlankPage));
@@ -101,7 +104,7 @@ std::optional<plat::DialogTemplate> CSoftView::FindTemplate(UINT dialogId) const
 }
 
 bool CSoftView::CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style, UINT controlId, UINT dialogId) {
-    std::optional<plat::DialogTemplate> t = FindTemplate(dialogId);
+    std::optional<plat::DialogTemplate> t = FindTemplate(dialogId, &m_pageMissing);
     QWidget* w = plat::CreatePageFromTemplate(*t, parent);
     if (!w) return false;
     w->setProperty("ctrlId", static_cast<int>(controlId));
@@ -148,7 +151,12 @@ HRESULT CSoftView::ChangeDialog(UINT dialogId, UINT context, BOOL create) {
     m_corner = nullptr;
     CreateViewWindow(parent, rect, visible ? (style | WS_VISIBLE) : (style & ~DWORD(WS_VISIBLE)), controlId, dialogId);
     g_currentModule = m_module;
-    m_decoder.LoadDialog(static_cast<WORD>(dialogId & 0xFFFF));
+    if (m_pageMissing) {
+        m_decoder.Clear();
+        ShowNoSettingsNotice();
+    } else {
+        m_decoder.LoadDialog(static_cast<WORD>(dialogId & 0xFFFF));
+    }
     for (WORD i = 0; i < m_decoder.GetCount(); ++i) {
         const BaseDlgItem& item = m_decoder.GetItem(i);
         if (create == 1) {
@@ -168,6 +176,19 @@ HRESULT CSoftView::ChangeDialog(UINT dialogId, UINT context, BOOL create) {
     }
     m_building = FALSE;
     return S_OK;
+}
+
+void CSoftView::ShowNoSettingsNotice() {
+    if (!m_wnd) return;
+    std::string name;
+    if (!m_container || FAILED(m_container->GetPageName(name)) || name.empty()) name = "This page";
+    auto* notice = new QLabel(m_wnd);
+    notice->setObjectName(QStringLiteral("softViewNoSettings"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setText(QString::fromStdString(name) + QStringLiteral("\n\nThis page has no settings to show."));
+    notice->move(12, 12);
+    notice->adjustSize();
+    notice->show();
 }
 
 HRESULT CSoftView::ChangeDialog(const std::vector<BYTE>* resource, UINT) {

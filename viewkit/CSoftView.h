@@ -8,7 +8,8 @@
 // place (same parent, rectangle, style and id). A page whose template the
 // module lacks shows the module's blank page 4012 instead (the library's own
 // blank form when the module has none either), so the view always keeps a
-// window.
+// window, and on it the page's name (the container's GetPageName) with the
+// words that the page has no settings to show; no message box.
 //
 // Like the framework's scroll view it derives from, the view scrolls: its
 // scroll range reaches as far as the page's windows do (the template's items
@@ -115,7 +116,10 @@ protected:
 
 private:
     bool CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style, UINT controlId, UINT dialogId);
-    std::optional<plat::DialogTemplate> FindTemplate(UINT dialogId) const;
+    // The template of dialogId, else the blank page; missing tells which.
+    std::optional<plat::DialogTemplate> FindTemplate(UINT dialogId, bool* missing = nullptr) const;
+    // The notice of a page without a template.
+    void ShowNoSettingsNotice();
     void DeleteAllControls();
     void CreateStandardControl(const BaseDlgItem& item);
     void CreateCustomControl(const BaseDlgItem& item);
@@ -142,6 +146,7 @@ private:
     BOOL m_created = FALSE;
     BOOL m_building = FALSE;
     BOOL m_ownsWindow = FALSE;
+    bool m_pageMissing = false;  // the window shows the blank page in place of a missing one
     BOOL m_sizing = FALSE;          // the container is being told the size
     BOOL m_recheckPending = FALSE;  // a look at the page's reach is queued
     CBaseUAppContainer* m_container = nullptr;

@@ -135,7 +135,7 @@ void CoSvcTreeCtrl::OnAttached() {
     if (auto* placeholder = qobject_cast<QTreeWidget*>(host)) placeholder->setHeaderHidden(true);
     m_tree = new SvcTreeListCtrl(*this, host);
     QHeaderView* h = m_tree->header();
-    h->setSortIndicatorShown(true);
+    h->setSortIndicatorShown(m_headerSorts);
     connect(h, &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     connect(h, &QHeaderView::sectionResized, this, [this] { OnSectionResized(); });
     m_tree->viewport()->installEventFilter(this);
@@ -572,8 +572,13 @@ HRESULT CoSvcTreeCtrl::SortTree(int column, int ascending, TqlNode<>* node) {
     return S_OK;
 }
 
+void CoSvcTreeCtrl::SetHeaderSorts(bool sorts) {
+    m_headerSorts = sorts;
+    if (m_tree) m_tree->header()->setSortIndicatorShown(sorts);
+}
+
 void CoSvcTreeCtrl::OnHeaderClicked(int column) {
-    if (column < 0) return;
+    if (column < 0 || !m_headerSorts) return;
     if (static_cast<int>(m_sortImage.size()) <= column) m_sortImage.resize(static_cast<size_t>(column) + 1, -1);
     bool ascending = m_sortImage[static_cast<size_t>(column)] != 0;
     std::fill(m_sortImage.begin(), m_sortImage.end(), -1);

@@ -73,6 +73,9 @@ public:
     HRESULT SetOwner(IRegistry* registry);
     HRESULT SetPersistence(const std::string& section);
     HRESULT CloseAllAttributes();
+    // Whether a click on a column heading sorts the rows by that column (the
+    // default); a tree whose order means something (a project's) keeps it.
+    void SetHeaderSorts(bool sorts);
 
     // Sorts the children of first and of each following sibling, level by
     // level below them; null sorts the top level and everything below.
@@ -202,6 +205,7 @@ private:
     int m_treeOption = 0;
     UINT m_bitmap = 0;
     std::vector<QIcon> m_ownImages;
+    bool m_headerSorts = true;
     std::vector<int> m_sortImage;  // per column: -1 none, 0 ascending, 1 descending
     bool m_applyingExpand = false;  // expansions the control makes itself
 };

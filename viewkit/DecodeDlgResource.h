@@ -20,6 +20,11 @@ public:
     // well-formed template, shows the "Global lock failed" box, leaves the list
     // empty and answers FALSE.
     BOOL DecodeResource(const std::vector<BYTE>* resource);
+    // Empties the list without a box (a page that has no template).
+    void Clear() {
+        m_items.clear();
+        m_count = 0;
+    }
     WORD GetCount() const { return m_count; }
     // index must be below GetCount().
     const BaseDlgItem& GetItem(WORD index) const { return m_items.at(index); }

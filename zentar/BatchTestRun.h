@@ -92,7 +92,6 @@ private:
     BatchTestLog m_log;
     QTimer m_timer;
     Step m_step = Step::Done;
-    Step m_next = Step::Done;
     Clock::time_point m_since;
     bool m_xol4 = false;
     int m_result = 0;

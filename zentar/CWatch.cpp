@@ -41,7 +41,8 @@ std::vector<CWatch*>& Windows() {
 }  // namespace
 
 CWatch::CWatch(IRegistry* registry, QWidget* parent, ZentarBaseDoc* document)
-    : ItsyWnd(nullptr, "Watch Window"), m_registry(registry), m_parent(parent), m_document(document) {
+    : ItsyWnd(nullptr, "Watch Window"), m_registry(registry), m_document(document) {
+    (void)parent;  // the window stays a window of its own, above the others
     Windows().push_back(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowTitle(QStringLiteral("Watch Window"));

@@ -82,7 +82,6 @@ private:
     void AddFixed(const char* label, const char* name);
 
     IRegistry* m_registry;
-    QWidget* m_parent;  // kept, not the owner
     ZentarBaseDoc* m_document;
     IKor3Variables* m_variables = nullptr;
     std::vector<std::unique_ptr<DisplayObject>> m_lines;

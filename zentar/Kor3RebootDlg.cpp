@@ -28,7 +28,7 @@ Kor3RebootDlg::Kor3RebootDlg(ZentarBaseDoc* doc, QWidget* parent, DWORD deviceId
     : RebootDlgBase("Kor3RebootDlg", doc, parent, deviceId, seconds), m_delayMs(delayMs) {}
 
 bool Kor3RebootDlg::OnInitDialog() {
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "");
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s", "");
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[Kor3RebootDlg::OnInitDialog]Start Reboot dialog, Timeouts set at Reconnect=%d seconds and Reboot =%d seconds",
                                    m_reconnectLimit, m_rebootLimit);

@@ -184,7 +184,7 @@ void RebootDlgBase::_TimedOut(const char* waitingFor, int limit) {
     OnCountdown();
     tqlTraceDlg::PostMsg("[%s::OnTimer]REBOOT Error: Timeout - Waiting for module to %s (allowed %d seconds)", m_class, waitingFor,
                          limit);
-    tqlTraceDlg::PostMsg("");
+    tqlTraceDlg::PostMsg("%s", "");
     char id[32];
     std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(m_deviceId));
     std::string text = LoadMessageString(14167);

@@ -16,6 +16,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "netbus/MbDeviceIds.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -35,6 +36,13 @@ RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
 
 constexpr const char* kDownloadTrace = "[ZentarBaseDoc::Download]";
 
+// A single drive that gave no identity on the path chosen.
+CDisconnectException3 NoAnswerAt(DWORD address) {
+    const std::string at = std::to_string(address);
+    return CDisconnectException3("The drive at Modbus address " + at + " does not answer.", "Download",
+                                 "Check that the drive is connected on the path chosen and that its Modbus address is " +
+                                     at + ", the Modbus Id on the project's Setup page.");
+}
 
 
 MainFrame* Frame() {
@@ -160,8 +168,11 @@ BOOL ZentarBaseDoc::Download() {
             if (m_pStream) m_pStream->m_open.deviceId = static_cast<WORD>(addresses.front());
             _TakeBatchPath(frame->GetBatchCOMPort(), frame->GetBatchCommMode());
         } else {
-            char title[64];
-            std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
+            char title[96];
+            if (MbIsValidUnitId(static_cast<int>(addresses.front())))
+                std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
+            else
+                std::snprintf(title, sizeof title, "Download: choose the drive (the project has no Modbus address yet)");
             SetPathState(title, _GetEthernetAddresFromRegistry(), addresses, static_cast<DWORD>(m_scanDeviceType));
         }
         progress = std::make_unique<StatusWnd>("", DownloadMainWidget(), 0, 0, 1);
@@ -183,6 +194,8 @@ BOOL ZentarBaseDoc::Download() {
         if (!GetDeviceRevision(B, M, addresses)) {
             TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kDownloadTrace,
                   static_cast<int>(addresses.size()));
+            // One drive has no revision to differ from: it did not answer.
+            if (addresses.size() == 1) throw NoAnswerAt(addresses.front());
             throw CDisconnectException(14054, 14055);
         }
         TransferTrace("%s - verify device type", kDownloadTrace);

@@ -11,6 +11,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
+#include "netbus/MbDeviceIds.h"
 #include "zentar/MbScannerDlg.h"
 #include "zentar/PathSettingsKept.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -23,6 +24,17 @@
 #include <stdexcept>
 
 namespace {
+
+// What a project without its drive's Modbus address is told: with the
+// address of the drive the scanner found, a question whether to take it.
+std::string NoAddressText(DWORD found) {
+    std::string text = "This project has no Modbus address for its drive yet (its Modbus Id is 0).";
+    if (found == 0)
+        return text + "\n\nSet the drive's Modbus address in the Modbus Id field of the project's Setup page, "
+                      "or choose the drive in the scanner, then try again.";
+    return text + "\n\nUse " + std::to_string(found) +
+           ", the address of the drive found? The project keeps it in the Modbus Id field of its Setup page.";
+}
 
 RegistryIdType kModbusId[] = {0x500D, 0x20DF, 0};
 RegistryIdType kPathIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
@@ -104,6 +116,10 @@ void ZentarBaseDoc::OnScanner() { MbScannerDlg::DisplayDlg("Device Scanner"); }
 void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType) {
     if (addresses.empty()) throw std::invalid_argument("no device address");
     DWORD working = addresses.front();
+    // A project without its drive's Modbus address (0 is no drive's) has the
+    // scanner find the drive, whatever path it used before.
+    const bool noAddress = addresses.size() == 1 && !MbIsValidUnitId(static_cast<int>(working));
+    if (noAddress && !IsConnected()) m_pathState = 0;
     for (;;) {
         if (m_pathState == 2) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::SetPathState] FYI Enter EIP_PATH_USE_TCP");
@@ -144,6 +160,15 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
         if (path.size() < 4) {
             plat::MessageBox("You need to select a communications path", {}, MB_OK);
             throw UserAbort{};
+        }
+        if (noAddress) {
+            if (!MbIsValidUnitId(static_cast<int>(working))) {
+                plat::MessageBox(NoAddressText(0), {}, MB_OK | MB_ICONWARNING);
+                throw UserAbort{};
+            }
+            if (plat::MessageBox(NoAddressText(working), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(working))
+                throw UserAbort{};
+            addresses.assign(1, working);
         }
         if (working != addresses.front()) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,

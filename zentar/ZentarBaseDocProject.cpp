@@ -13,6 +13,7 @@
 #include "registry/IRegistryIO.h"
 #include "zentar/PollingSuspension.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/CZentarFileSave.h"
@@ -190,6 +191,12 @@ BOOL ZentarBaseDoc::DoSave(const char* path, BOOL replace) {
         if (name.empty() && replace) {
             name = GetTitle().substr(0, GetTitle().find_first_of(" #%;/\\"));
             name += ext;
+        }
+        // A project without a file of its own is offered in the user's folder.
+        if (name.find('/') == std::string::npos) {
+            std::string folder;
+            GetUserHomeDir_DefaultToExe(folder);
+            name = folder + name;
         }
         std::string filterName;
         if (GetDocTemplate()) GetDocTemplate()->GetDocString(filterName, CMultiDocTemplate::filterName);

@@ -117,6 +117,8 @@ void ZentarView::_BuildPanes() {
     treeSlot->setProperty("ctrlId", static_cast<int>(CUApp::kTreeControlId));
     treeLayout->addWidget(treeSlot);
     m_pTree = std::make_unique<CoSvcTreeCtrl>();
+    // The project tree keeps the order of the project's parts.
+    m_pTree->SetHeaderSorts(false);
     m_pTree->GetViewkitInterface()->AttachWindow(treeSlot);
 
     m_pPages = std::make_unique<CSoftView>();

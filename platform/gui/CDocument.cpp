@@ -70,6 +70,12 @@ void CDocument::OnCloseDocument() {
     if (m_bAutoDelete) delete this;
 }
 
+void CDocument::SetTitle(const std::string& title) {
+    m_strTitle = title;
+    for (CView* view : m_views)
+        if (CMDIChildWnd* frame = view->GetParentFrame()) frame->setWindowTitle(QString::fromLatin1(title.c_str()));
+}
+
 void CDocument::SetPathName(const std::string& path, BOOL addToMRU) {
     m_strPathName = path;
     const size_t slash = path.find_last_of('/');

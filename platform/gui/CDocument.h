@@ -43,7 +43,8 @@ public:
     virtual BOOL SaveModified() { return TRUE; }
 
     const std::string& GetTitle() const { return m_strTitle; }
-    virtual void SetTitle(const std::string& title) { m_strTitle = title; }
+    // Also the title of the frames showing the document.
+    virtual void SetTitle(const std::string& title);
     const std::string& GetPathName() const { return m_strPathName; }
     virtual void SetPathName(const std::string& path, BOOL addToMRU = TRUE);
     BOOL IsModified() const { return m_bModified; }

@@ -431,9 +431,9 @@ int SlotCommsSupportClass::SetAttribute(UINT id, AttributeIdEnum attribute, TqlV
 
 void SlotCommsSupportClass::RefreshTotals(bool send) {
     if (!m_pPage) return;
-    for (UINT c : send ? std::initializer_list<UINT>{kSendTotal, kSendModuleWords, kSendDriveWords}
-                       : std::initializer_list<UINT>{kReceiveTotal, kReceiveModuleWords, kReceiveDriveWords})
-        m_pPage->RefreshControl(c);
+    static constexpr UINT kSendTotals[] = {kSendTotal, kSendModuleWords, kSendDriveWords};
+    static constexpr UINT kReceiveTotals[] = {kReceiveTotal, kReceiveModuleWords, kReceiveDriveWords};
+    for (UINT c : send ? kSendTotals : kReceiveTotals) m_pPage->RefreshControl(c);
 }
 
 // ---- picking and assigning ----

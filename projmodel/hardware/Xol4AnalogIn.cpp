@@ -209,7 +209,10 @@ int vmXol4AnalogIn::SetLimitOnDevice(int channel, bool maximum) {
 }
 
 int vmXol4AnalogIn::ReadLimitsFromDevice(int channel) {
-    const bool ok = ReadFromDevice(channel, kMaxInputValue) & ReadFromDevice(channel, kMinInputValue);
+    // Both are read, whatever the first gives.
+    const bool readMax = ReadFromDevice(channel, kMaxInputValue);
+    const bool readMin = ReadFromDevice(channel, kMinInputValue);
+    const bool ok = readMax && readMin;
     if (!ok)
         plat::MessageBox("The input settings of channel " + std::to_string(channel) + " could not be read from the drive.",
                          "ERROR", MB_OK | MB_ICONEXCLAMATION);

@@ -92,7 +92,7 @@ int ZentarWireing::ReadEntry(int& position, RegistryIdType (&source)[5], short& 
 std::string ZentarWireing::AddressText(const RegistryIdType* address) {
     std::string text;
     for (int i = 0; i < 5 && address[i]; ++i) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%s%04X", i ? "." : "", static_cast<unsigned>(address[i]));
         text += buf;
     }

@@ -22,6 +22,25 @@ bool ReadInt(IRegistry* registry, const RegistryIdType* address, AttributeIdEnum
     }
     return true;
 }
+
+// A number printed with a precision (formats "%.*f" and "%#.*f"), as long
+// as it comes. GCC cannot see that the buffer has the length the first call
+// measured, hence the local switch.
+std::string Printed(const char* format, int precision, double x) {
+    const int length = std::snprintf(nullptr, 0, format, precision, x);
+    if (length <= 0) return {};
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
+    std::snprintf(buffer.data(), buffer.size(), format, precision, x);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
 }  // namespace
 
 CObject* UnitsBase::CreateObject() { return new UnitsBase; }
@@ -92,10 +111,7 @@ std::string UnitsBase::FormatScaled(int value, int digits) {
     int left = digits;
     for (; left >= 8; left -= 8) x /= 100000000.0;
     for (; left > 0; --left) x /= 10.0;
-    const int length = std::snprintf(nullptr, 0, "%#.*f", digits, x);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%#.*f", digits, x);
-    return std::string(buffer.data(), static_cast<size_t>(length));
+    return Printed("%#.*f", digits, x);
 }
 
 std::string UnitsBase::TrimRight(std::string text) { return plat::TrimRight(std::move(text), " \t\r\n\f\v"); }
@@ -177,10 +193,7 @@ int UnitsBase::ToInt(double x) {
 
 std::string UnitsBase::FixedText(int decimals, double x) {
     if (decimals < 0) decimals = 0;
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, x);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, x);
-    return std::string(buffer.data(), static_cast<size_t>(length));
+    return Printed("%.*f", decimals, x);
 }
 
 RegTypeEnum UnitsBase::_RegistryType() {

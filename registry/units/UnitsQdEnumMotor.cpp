@@ -118,6 +118,9 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
     if (GetState() == 1) {
         _Read(rMotorType, m, ATTR_cvxValue);
         bool takeFirst = false;
+        // Only a project that names a motor misses one; the standard motor
+        // files may hold none (a new project then has no motor chosen).
+        bool named = false;
         if (f == 0) {
             if (!IsMotorInstance(m)) {
                 takeFirst = m >= 0;
@@ -128,11 +131,12 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
             _Read(rName, wanted, ATTR_cvxValue);
             m = _FindMotorByName(wanted, true);
             takeFirst = m == -1;
+            named = !wanted.empty();
         }
         int firstMotor = 0;
         if (takeFirst) {
             if (_FirstInstance(firstMotor)) m = firstMotor;
-            else _ShowOnce("No motors are defined in the motor ddf files.");
+            else if (named) _ShowOnce("No motors are defined in the motor ddf files.");
         }
         _Write(rSelection, m, ATTR_cvxValue);
         m_nSelectedMotor = -1;

@@ -285,7 +285,7 @@ TEST_F(QdDeviceNet, MappedFunctionsAndTheirState) {
 }
 
 TEST_F(QdDeviceNet, LampsFollowTheStatusValues) {
-    FakeLed network, module, polled, explicitLamp;
+    FakeLed network, module;
     dn.SetNetworkStatusLed(&network);
     dn.SetModuleStatusLed(&module);
     EXPECT_EQ(network.on, 0xC0C0C0u);  // inactive: as value 1

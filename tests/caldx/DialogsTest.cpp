@@ -99,7 +99,7 @@ TEST_F(DialogsTest, AMissingViewerWarnsAndAFailedOpenSaysWhy) {
     CPDFViewer viewer(nullptr, desktop, folder);
     WhileOpen(viewer, [&] {
         ASSERT_EQ(boxes.Shown().size(), 1u);
-        EXPECT_NE(boxes.Shown()[0].text.find("To View a PDF file a viewer must be installed."), std::string::npos);
+        EXPECT_EQ(boxes.Shown()[0].text, CPDFViewer::kNoViewerText);
         auto* list = qobject_cast<QListWidget*>(plat::FindControl(viewer.Window(), 37035));
         list->setCurrentRow(0);
         viewer.OnOpenPdf();
@@ -110,14 +110,15 @@ TEST_F(DialogsTest, AMissingViewerWarnsAndAFailedOpenSaysWhy) {
     EXPECT_EQ(CPDFViewer::OpenFailureText(99), "");
 }
 
-TEST_F(DialogsTest, WithoutTheManualsFolderTheListIsEmptyAndTheFolderIsNamed) {
+TEST_F(DialogsTest, WithoutTheManualsFolderTheViewerSaysNoManualIsInstalled) {
     CPDFViewer::Desktop desktop;
     desktop.hasPdfViewer = [] { return true; };
     desktop.open = [](const std::string&) { return 42; };
     CPDFViewer viewer(nullptr, desktop, folder);
     WhileOpen(viewer, [&] {
         EXPECT_TRUE(viewer.Names().empty());
-        EXPECT_EQ(plat::GetControlText(plat::FindControl(viewer.Window(), 37037)), "PDF files are located in - " + folder);
+        EXPECT_EQ(plat::GetControlText(plat::FindControl(viewer.Window(), 37037)),
+                  "No manual is installed: " + folder + " holds no PDF files.");
     });
 }
 

@@ -68,9 +68,10 @@ std::string Shown(const plat::ScopedMessageBoxAnswer& boxes) {
 TEST_F(FirstStart, AnEmptyHomeGetsTheShippedFilesAndEveryFamilyMakesAProjectWithoutABox) {
     ASSERT_FALSE(std::filesystem::exists(UserFolder()));
     // One kind of each family whose documents the program makes; the three
-    // option-module kinds each read the drive-initialise program.
-    const char* const kinds[] = {"Kor-3 Setup", "Kor-4 Setup", "Vyx-P Setup", "Ostrel Rk Setup", "Pellor XB Setup",
-                                 "Pellor XZ Setup"};
+    // option-module kinds each read the drive-initialise program; the Vyx-B
+    // kind reads the shipped standard motor files, which list no motors.
+    const char* const kinds[] = {"Kor-3 Setup", "Kor-4 Setup", "Vyx-P Setup", "Vyx-B Setup", "Ostrel Rk Setup",
+                                 "Pellor XB Setup", "Pellor XZ Setup"};
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     {
         AServerApp app(Env());

@@ -70,14 +70,34 @@ TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     AServerApp::Environment env;
     env.instanceName = "CaldxMainWindowShot-" + std::to_string(getpid());
+    {
+        // A new user's first start: the whole window on the screen, four
+        // fifths of it each way, in its middle.
+        AServerApp first(env);
+        ASSERT_TRUE(first.InitInstance({}));
+        MainFrame* frame = first.Frame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QRect work = frame->screen()->availableGeometry();
+        EXPECT_TRUE(work.contains(frame->frameGeometry()));
+        EXPECT_EQ(frame->size(), QSize(work.width() * 4 / 5, work.height() * 4 / 5));
+        EXPECT_GT(frame->y(), work.top());
+        // The user moves and sizes it; the next start brings it back there.
+        frame->resize(900, 640);
+        frame->move(60, 50);
+        QApplication::processEvents();
+        first.ExitInstance();
+        delete frame;
+    }
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_EQ(frame->pos(), QPoint(60, 50));
+    EXPECT_EQ(frame->size(), QSize(900, 640));
     frame->resize(1024, 700);
     frame->move(40, 40);
     QApplication::processEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Coldmere - Caldris Pro"));
     EXPECT_EQ(frame->menuBar()->actions().size(), 6);
     EXPECT_TRUE(frame->ToolBar()->isVisible());

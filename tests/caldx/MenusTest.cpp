@@ -304,6 +304,40 @@ TEST_F(MenusTest, EveryEntryReachesAHandlerAndEveryCommandHasAnEntry) {
     }
 }
 
+// Every key a menu entry shows runs the entry's command while the command is
+// enabled, also with no project open (Ctrl+N, Ctrl+O); the keys of a
+// project's commands are tried with Save below.
+TEST_F(MenusTest, EveryKeyShownInAMenuRunsItsCommand) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == frame; }));
+    auto keyed = [&] {
+        std::vector<QAction*> out;
+        std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                if (a->menu()) walk(a->menu());
+                else if (!a->shortcut().isEmpty() && a->property("cmdId").isValid()) out.push_back(a);
+            }
+        };
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->menu()) walk(a->menu());
+        return out;
+    };
+    const std::vector<QAction*> actions = keyed();
+    bool sawNew = false;
+    for (QAction* a : actions) {
+        const UINT id = a->property("cmdId").toUInt();
+        if (!frame->IsCommandEnabled(id)) continue;
+        sawNew |= id == ID_FILE_NEW;
+        int ran = 0;
+        frame->SetCommandHandler(id, [&ran] { ++ran; });
+        const QKeyCombination key = a->shortcut()[0];
+        QTest::keyClick(frame, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(ran, 1) << a->text().toStdString() << " " << a->shortcut().toString().toStdString();
+    }
+    EXPECT_TRUE(sawNew);
+}
+
 // Offline, the commands that need the device are greyed on the menu and on
 // the toolbar, and neither a menu, a button nor a key runs them; a running
 // transfer and secure mode grey what they name.

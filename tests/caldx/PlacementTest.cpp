@@ -42,6 +42,26 @@ TEST(WindowPlacement, StoredWindowsComeUpReachableAndLargeEnough) {
     }
 }
 
+// Before the user places it: four fifths of the work area in its middle,
+// never below the least size nor beyond the work area; a work area below a
+// top panel keeps the title bar under the panel.
+TEST(WindowPlacement, TheFirstPlaceSuitsTheScreen) {
+    const PlacementCase cases[] = {
+        {"1280 by 800", {}, CRect(0, 0, 1280, 800), CSize{1280, 800}, CRect(128, 80, 1152, 720)},
+        {"a panel on top", {}, CRect(0, 30, 1920, 1080), CSize{1920, 1080}, CRect(192, 135, 1728, 975)},
+        {"1024 by 700 takes at least 600 high", {}, CRect(0, 0, 1024, 700), CSize{1024, 700}, CRect(102, 50, 921, 650)},
+        {"800 by 600 takes the work area", {}, CRect(0, 0, 800, 570), CSize{800, 600}, CRect(0, 0, 800, 570)},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRect r = caldx::DefaultWindowPlace(c.work, c.screen);
+        EXPECT_EQ(r, c.expected) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    // A stored window above the work area comes down into it, title bar and all.
+    EXPECT_EQ(caldx::KeepOnScreen(CRect(100, 0, 1000, 700), CRect(0, 30, 1920, 1080), CSize{1920, 1080}),
+              CRect(100, 30, 1000, 700));
+}
+
 TEST(WindowPlacement, MinimumSizeFollowsTheScreen) {
     EXPECT_EQ(caldx::MinimumWindowSize(CSize{801, 601}, CRect(0, 0, 801, 571)).cx, 800);
     EXPECT_EQ(caldx::MinimumWindowSize(CSize{801, 601}, CRect(0, 0, 801, 571)).cy, 600);

@@ -26,6 +26,7 @@ inline Address Addr(std::initializer_list<RegistryIdType> ids) {
 
 class FakeNode : public IDataPublisher {
 public:
+    virtual ~FakeNode() = default;
     // A node is a publisher only: it holds no subscriber across threads.
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (iid == IID_IPublisherHold) {

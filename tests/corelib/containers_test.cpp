@@ -49,7 +49,8 @@ TEST(TqlArray, BoundsAndAssignment) {
     b.Add(1);
     a = b;
     EXPECT_EQ(a.GetSize(), 1);
-    a = a;
+    TqlArray<int>& same = a;
+    a = same;
     EXPECT_EQ(a.GetSize(), 1);
 }
 
@@ -102,7 +103,8 @@ TEST(TqlOnCmdItem, UpdateCommandStopsAtTheFirstMatch) {
 
     TqlOnCmdItem shorter;
     shorter.SetItem(0, 1, "only", 0, 0);
-    t = t;
+    TqlOnCmdItem& same = t;
+    t = same;
     EXPECT_EQ(t.GetSize(), 3);
     t = shorter;
     EXPECT_EQ(t.GetSize(), 1);

@@ -221,7 +221,8 @@ TEST(TqlVariant, InterfaceReferences) {
         p->Release();
         TqlVariant copy(v);
         EXPECT_EQ(unk.refs, 3u);
-        v = v;  // self-assignment keeps the reference
+        TqlVariant& same = v;
+        v = same;  // self-assignment keeps the reference
         EXPECT_EQ(unk.refs, 3u);
     }
     EXPECT_EQ(unk.refs, 1u);

@@ -250,7 +250,6 @@ TEST(TransportLifetime, RegistryMessagesFromTwoThreadsDoNotInterleave) {
     t.SetMode(CTransportLayer::MODE_SERIAL, FALSE);
     std::mutex m;
     std::vector<BYTE> firstBytes;
-    std::atomic<int> inside{0}, overlap{0};
     t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus([&](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD, WORD* got) {
         {
             std::lock_guard<std::mutex> l(m);

@@ -119,7 +119,7 @@ public:
 
 // A parameter: attributes by id. SetAttribute of the value checks the
 // range (ATTR_Min/ATTR_Max) like the registry does, then notifies.
-class FakePublisher : public IDataPublisher {
+class FakePublisher final : public IDataPublisher {
 public:
     FakePublisher() = default;
     FakePublisher(long type, const TqlVariant& value, int decimals = 0) {
@@ -269,7 +269,13 @@ public:
         return S_OK;
     }
     HRESULT OnCmdMsg(UINT id, int) override { return id == 7 ? S_OK : E_NOTIMPL; }
+    HRESULT GetPageName(std::string& name) override {
+        if (pageName.empty()) return E_FAIL;
+        name = pageName;
+        return S_OK;
+    }
     std::vector<std::string> calls;
+    std::string pageName;
     RECT lastSize{};
     std::vector<IViewkit*> supported, unsupported;
     std::function<void(IViewkit*)> onSupport;

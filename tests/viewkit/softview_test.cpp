@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -79,18 +80,36 @@ TEST_F(ViewFixture, PageChanges) {
     EXPECT_FALSE(edit->isEnabled());
 }
 
-TEST_F(ViewFixture, MissingTemplateShowsTheBlankPage) {
+// A page without a template: the blank page with the page's name and the
+// words that it has nothing to show, and no message box; the blank page
+// itself shows no such words.
+TEST_F(ViewFixture, MissingTemplateShowsThePagesNameAndNoBox) {
+    auto notice = [&]() -> std::string {
+        auto* label = view.GetWindow()->findChild<QLabel*>(QStringLiteral("softViewNoSettings"));
+        return label && label->isVisibleTo(view.GetWindow()) ? label->text().toStdString() : std::string();
+    };
     ASSERT_EQ(view.ChangeDialog(4100, 0, TRUE), S_OK);
     container.calls.clear();
+    container.pageName = "Status";
     EXPECT_EQ(view.ChangeDialog(4999, 0, TRUE), S_OK);
     ASSERT_TRUE(view.GetWindow());  // the view keeps a window
     EXPECT_EQ(view.GetControlCount(), 0u);
     EXPECT_EQ(container.calls.front(), "DialogLoaded 4999");
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Global lock failed");
-    // And the view goes on working.
+    EXPECT_EQ(notice(), "Status\n\nThis page has no settings to show.");
+    const QRect at = view.GetWindow()->findChild<QLabel*>(QStringLiteral("softViewNoSettings"))->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), view.GetWindow()->size()).contains(at));
+    // Without a name from the container the words still say which page.
+    container.pageName.clear();
+    EXPECT_EQ(view.ChangeDialog(4998, 0, TRUE), S_OK);
+    EXPECT_EQ(notice(), "This page\n\nThis page has no settings to show.");
+    EXPECT_TRUE(boxes.Shown().empty());
+    // And the view goes on working: a page with a template shows no notice.
     EXPECT_EQ(view.ChangeDialog(4101, 0, TRUE), S_OK);
     EXPECT_EQ(view.GetControlCount(), 1u);
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(view.ChangeDialog(CSoftView::kBlankPage, 0, TRUE), S_OK);
+    EXPECT_EQ(notice(), "");
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(ViewFixture, WithoutContainerOrWindowNothingChanges) {

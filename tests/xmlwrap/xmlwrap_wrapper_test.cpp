@@ -13,7 +13,8 @@ TEST(CallingWrapper, FactoryResultHandsItsOnlyReferenceToTheTarget) {
     CXMLDOMDocument2 copy(doc);
     EXPECT_EQ(copy.P(), doc.P());
     EXPECT_EQ(RefCount(doc.P()), 2u);
-    copy = copy;  // self-assignment changes nothing
+    CXMLDOMDocument2& same = copy;
+    copy = same;  // self-assignment changes nothing
     EXPECT_EQ(RefCount(doc.P()), 2u);
   }
   EXPECT_EQ(RefCount(doc.P()), 1u);

@@ -232,4 +232,60 @@ TEST_P(ScannerDlgSim, CancelDuringTheScanEndsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ScannerDlgSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
 
+// The scanner of a new project (Modbus id 0, no IP address yet) as the
+// program runs it: the manager's threads made at start-up, the scan started
+// at once on the usual network, then stopped, the device's address typed in
+// and the scan started again. Every address and unit of the range is tried
+// within the time-outs and the device is listed. The project then has the
+// device's address, and its next scan opens on it (the network from the
+// project, the last number's range as typed) and lists the device again.
+using ScannerRangeSim = ScannerDlgSim;
+
+TEST_P(ScannerRangeSim, ARangeTypedInFindsTheDeviceAndASecondScanFindsItAgain) {
+    NewDoc();
+    ScannerIdentity();
+    manager->Initialize();
+    std::vector<std::unique_ptr<DevInfo>> none;
+    auto typeRange = [&](MbScannerDlg& dlg) {
+        Type(dlg, ScanRangeDlg::IDC_START_A, "127");
+        Type(dlg, ScanRangeDlg::IDC_START_B, "0");
+        Type(dlg, ScanRangeDlg::IDC_START_C, "0");
+        Type(dlg, ScanRangeDlg::IDC_START_D, "1");
+        Type(dlg, ScanRangeDlg::IDC_END_D, "1");
+    };
+    auto scanEnded = [&](MbScannerDlg& dlg) {
+        // The scanner has asked every unit of the range at 127.0.0.1.
+        return Listed(dlg) && Probed(1) && Probed(4);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        MbScannerDlg dlg(nullptr, manager.get());
+        dlg.SetUpSingleDevice("Download", round == 0 ? "none" : "127.0.0.1", 0, 0, 0, none);
+        const int answer = RunModal(dlg, [&] {
+            EXPECT_TRUE(dlg.IsScanning());
+            if (round == 0) {
+                Click(dlg, ScanRangeDlg::IDC_GO);  // Stop Scan
+                EXPECT_FALSE(dlg.IsScanning());
+                typeRange(dlg);
+                Click(dlg, ScanRangeDlg::IDC_GO);  // Start Scan
+            } else {
+                // The range typed in the first time is back.
+                EXPECT_EQ(Text(dlg, ScanRangeDlg::IDC_START_A), "127");
+                EXPECT_EQ(Text(dlg, ScanRangeDlg::IDC_START_D), "1");
+                EXPECT_EQ(Text(dlg, ScanRangeDlg::IDC_END_D), "1");
+            }
+            EXPECT_TRUE(scanEnded(dlg));
+            if (dlg.GetListView()->GetItemCount() > 0) dlg.GetListView()->topLevelItem(0)->setSelected(true);
+            Click(dlg, IDOK);
+        });
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(dlg.GetChosenPath(), "127.0.0.1");
+        EXPECT_EQ(dlg.GetChosenId(), 1u);
+    }
+    manager->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, ScannerRangeSim, testing::Values(DocLink::Tcp), DocLinkName);
+
 }  // namespace

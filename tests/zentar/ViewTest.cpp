@@ -11,8 +11,12 @@
 #include "viewkit/SvcTreeListCtrl.h"
 #include "viewkit/SvcTreeModel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QMdiArea>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <sstream>
@@ -139,6 +143,30 @@ TEST_F(ViewTest, TreeRootShowsTheAxisNameOrItsOwnCaptionFromTheStart) {
     EXPECT_TRUE(ProcessUntil([&] { return rootText(named) == "Feeder"; })) << rootText(named);
     named->GetUApp()->SetModuleName("");
     EXPECT_TRUE(ProcessUntil([&] { return rootText(named) == "Axis"; })) << rootText(named);
+}
+
+// The project tree keeps the order of the project's parts: a click on a
+// column heading sorts nothing.
+TEST_F(ViewTest, AClickOnTheTreesHeadingKeepsItsOrder) {
+    ViewDoc* doc = Open(REG_KOR3, 0x10305, 3290);
+    SvcTreeListCtrl* list = ViewOf(doc)->GetTreeCtrl()->List();
+    SvcTreeModel& model = list->Model();
+    auto rows = [&] {
+        std::vector<std::string> out;
+        const QModelIndex root = model.index(0, 0, {});
+        for (int r = 0; r < model.rowCount(root); ++r)
+            out.push_back(model.data(model.index(r, 0, root), Qt::DisplayRole).toString().toStdString());
+        return out;
+    };
+    const std::vector<std::string> before = rows();
+    ASSERT_GT(before.size(), 2u);
+    ASSERT_FALSE(std::is_sorted(before.begin(), before.end()));
+    for (int click = 0; click < 2; ++click) {
+        emit list->header()->sectionClicked(0);
+        QApplication::processEvents();
+        EXPECT_EQ(rows(), before) << click;
+    }
+    EXPECT_FALSE(list->header()->isSortIndicatorShown());
 }
 
 // Each kind posts its own toolbar: the module kinds from this deliverable's

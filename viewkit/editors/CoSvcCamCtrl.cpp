@@ -46,7 +46,7 @@ private:
 void Warn(const std::string& text) { plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING); }
 }  // namespace
 
-class CoSvcCamCtrl::XCamCls : public ICam {
+class CoSvcCamCtrl::XCamCls final : public ICam {
 public:
     explicit XCamCls(CoSvcCamCtrl& owner) : m(owner) {}
     HRESULT QueryInterface(const GUID& iid, void** out) override { return m.QueryInterface(iid, out); }
@@ -280,7 +280,7 @@ BOOL CoSvcCamCtrl::_SetupCamControl() {
     m_splitter->addWidget(m_charts);
     m_splitter->addWidget(m_grid);
     m_splitter->setSizes({std::max(plotWidth, 100), std::max(width - plotWidth - 5, 100)});
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
+    connect(m_splitter, &QSplitter::splitterMoved, this, [](int pos, int) {
         camini::Put("Cam", "PlotWidth", pos);
     });
     // The start table of an editor that has been given no blob yet.

@@ -22,7 +22,7 @@ const int kDefaultColors[] = {0xCD0000, 25600, 255, 13828244};
 
 }  // namespace
 
-class CoSvcGraphCamIndexCtrl::XGraphCls : public IGraphCamTimedIndex {
+class CoSvcGraphCamIndexCtrl::XGraphCls final : public IGraphCamTimedIndex {
 public:
     explicit XGraphCls(CoSvcGraphCamIndexCtrl& owner) : m(owner) {}
     HRESULT QueryInterface(const GUID& iid, void** out) override { return m.QueryInterface(iid, out); }

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class CoSvcGraphCtrl::XGraphCls : public IGraph {
+class CoSvcGraphCtrl::XGraphCls final : public IGraph {
 public:
     explicit XGraphCls(CoSvcGraphCtrl& owner) : m(owner) {}
     HRESULT QueryInterface(const GUID& iid, void** out) override { return m.QueryInterface(iid, out); }

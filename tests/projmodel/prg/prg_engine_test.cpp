@@ -18,7 +18,7 @@ const PrgProduction kProductions[] = {{0, 0, 0, 0}, {2, 1, 0, 0}};
 const uint16_t kChoices[] = {0};
 
 const PrgParseTables& Tables() {
-    kClass['a'] = 1;
+    kClass[static_cast<unsigned char>('a')] = 1;
     static const PrgParseTables tables{kNames, 3, kClass, 0, kStates, 2, kTerms, kGotos, kTrie,
                                        kProductions, 2, kChoices, 4, nullptr, nullptr};
     return tables;
