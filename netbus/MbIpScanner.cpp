@@ -122,6 +122,9 @@ BOOL MbIpScanner::_OpenConnection() {
         m_remote->Timeout(m_tcpTimeout);
         return TRUE;
     }
+    // Whatever the address gives (no answer, a refusal, no route to it), the
+    // scanner goes on to its next address: the scanners live as long as the
+    // program, and one that ended here would scan nothing in later scans.
     switch (m_remote->GetLastError()) {
         case 10060:
             _Msg("No response @  IP %s", path.c_str());
@@ -130,7 +133,7 @@ BOOL MbIpScanner::_OpenConnection() {
             _Msg("Not a valid Modbus device @ IP %s", path.c_str());
             break;
         default:
-            Stop();
+            _Msg("No route to IP %s (error %d)", path.c_str(), m_remote->GetLastError());
             break;
     }
     return FALSE;

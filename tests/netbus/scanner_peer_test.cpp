@@ -133,6 +133,36 @@ TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
     manager.Stop();
 }
 
+// The scanners of the program live as long as it does: an address that
+// cannot be reached at all (here a multicast one) ends no scanner, and the
+// next scan's address is asked by the same scanner.
+TEST(IpScanner, AnUnreachableAddressEndsNoScanner) {
+    scantest::MakeHome(kIni);
+    const int port = scantest::FreePort("127.0.0.3");  // nobody listens there
+    MbScannerManager manager;
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(port));
+    manager.Initialize();
+    MbIpScanner& scanner = *manager.GetIpScanner(0);
+    auto saw = [&](const std::string& text) {
+        std::string seen;
+        const bool ok = WaitFor([&] {
+            const std::string m = scanner.GetLastMessage();
+            if (!m.empty()) seen = m;
+            return seen.find(text) != std::string::npos;
+        }, 10000);
+        EXPECT_TRUE(ok) << "waited for \"" << text << "\", last: " << seen;
+        return ok;
+    };
+    manager.StartScanner(224, 0, 0, 1, 0, 1, 1, 1);
+    EXPECT_TRUE(saw("224.0.0.1"));
+    manager.StopScanner();
+    manager.StartScanner(127, 0, 0, 3, 0, 3, 1, 1);
+    EXPECT_TRUE(saw("Not a valid Modbus device @ IP 127.0.0.3"));
+    EXPECT_TRUE(scanner.IsThreadAlive());
+    manager.StopScanner();
+    manager.Destroy();
+}
+
 TEST(CommScanner, FindsDevicesOnASerialPort) {
     const std::string home = scantest::MakeHome(
         "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
