@@ -36,7 +36,7 @@ QCoreApplication& App() {
 }
 
 // A tree list that shows every row as visible unless told otherwise.
-class FakeTree : public ITreeList {
+class FakeTree final : public ITreeList {
 public:
     HRESULT QueryInterface(const GUID&, void** out) override {
         *out = this;

@@ -40,7 +40,7 @@ const Address kGone = Addr({0x5009, 0x2003});
 
 // The variables interface: handles from the shared fake, the words coded
 // and decoded by the registry's own variables object.
-class Vars : public FakeVariables {
+class Vars final : public FakeVariables {
 public:
     explicit Vars(IKor3Variables* coder) : m_coder(coder) {}
     HRESULT CodeShort(int value, CByteArray& code) override { return m_coder->CodeShort(value, code); }

@@ -145,8 +145,9 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         int warmStarts;
     };
     const Case cases[] = {
+        // One drive: the message says it did not answer, not that revisions differ.
         {"the revision read is lost", [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4)"); },
-         "do not have valid revisions", false, 0},
+         "does not answer", false, 0},
         {"the identity read of the fieldbus check is refused",
          [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"exception","fn":4,"skip":2,"code":4)"); },
          "disconnected during the download", false, 0},

@@ -94,6 +94,50 @@ TEST_P(ScannerChoiceSim, ADocumentWithoutAPathDownloadsToTheDriveItChose) {
     EXPECT_EQ(doc.m_comPort, 7);
 }
 
+// A new project has no Modbus address (0) and a path used before: its
+// Download still asks the scanner, offers the address of the drive chosen,
+// takes it on Yes and downloads there; on No nothing is sent.
+TEST_P(ScannerChoiceSim, ANewProjectsDownloadOffersTheAddressOfTheDriveFound) {
+    docs.push_back(std::make_unique<ScannerChoiceDoc>());
+    auto& doc = static_cast<ScannerChoiceDoc&>(*docs.back());
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetAddress(), 0u);
+    MarkProgramsForTransfer(doc.GetCoRegistry());
+    ASSERT_EQ(doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc.GetRegistry()->GetInterfaceRev(rev, base);
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
+                                {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
+        DeviceZero(doc, object, item);
+    char json[200];
+    std::snprintf(json, sizeof json, R"({"cmd":"set_identity","registers":[2837,1,1,3,2,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
+    ASSERT_TRUE(sim.Cmd(json));
+    const auto offered = [&] {
+        for (const std::string& b : boxes)
+            if (b.rfind("This project has no Modbus address for its drive yet", 0) == 0 && b.find("Use 1,") != std::string::npos)
+                return true;
+        return false;
+    };
+    // No: nothing is downloaded and the project keeps no address.
+    answerFor = [](const std::string& text) { return text.find("Use 1,") != std::string::npos ? IDNO : IDOK; };
+    PickWhenListed();
+    EXPECT_FALSE(doc.Download());
+    EXPECT_TRUE(offered()) << AllBoxes();
+    EXPECT_EQ(doc.GetAddress(), 0u);
+    EXPECT_EQ(doc.GetPathState(), 0);
+    // Yes: the project takes the drive's address and the download goes there.
+    boxes.clear();
+    answerFor = [](const std::string& text) { return text.find("Use 1,") != std::string::npos ? IDYES : IDOK; };
+    PickWhenListed();
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    EXPECT_TRUE(offered()) << AllBoxes();
+    EXPECT_EQ(title, "Download: choose the drive (the project has no Modbus address yet)");
+    EXPECT_EQ(doc.GetAddress(), 1u);
+    EXPECT_EQ(doc.GetPathState(), 1);
+}
+
 // A Vyx-P project with its path forgotten: Path Change asks the scanner,
 // which offers the family's drives only, and the path becomes that line.
 TEST_P(ScannerChoiceSim, APathChangeOfAFamilyDocumentTakesTheScannersChoice) {
