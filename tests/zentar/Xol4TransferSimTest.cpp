@@ -194,7 +194,7 @@ TEST_P(Xol4TransferSim, AnUploadIsRefusedBeforeTheProjectIsConverted) {
         {"the module holds no application",
          [](Xol4TransferSim& t, CoRegistry& r) { t.Device(r, "SysProgram.TableSize", 0); }, "does not exist"},
         {"the table size cannot be read",
-         [](Xol4TransferSim& t, CoRegistry& r) {
+         [](Xol4TransferSim& t, CoRegistry&) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(RID_SysProgram) + "," +
                                    std::to_string(RID_TableSize) + R"(],"code":28928,"count":1})"));
          },
