@@ -102,7 +102,6 @@ TEST_P(ScannerChoiceSim, ANewProjectsDownloadOffersTheAddressOfTheDriveFound) {
     auto& doc = static_cast<ScannerChoiceDoc&>(*docs.back());
     ASSERT_TRUE(doc.OnNewDocument());
     ASSERT_EQ(doc.GetAddress(), 0u);
-    MarkProgramsForTransfer(doc.GetCoRegistry());
     ASSERT_EQ(doc.GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     RevEnum rev = REV_0;
     unsigned short base = 0;
