@@ -67,12 +67,17 @@ HRESULT CoRegistry::_StoreInterfaceRevision() {
 HRESULT CoRegistry::Encode() {
     Guard guard = Lock();
     // The programs are the registry's own work, no change of the set-up:
-    // they stamp no new sequence id.
+    // they stamp no new sequence id, and a project the device already holds
+    // is not marked as changed by them.
     SuspendPolling(1, "CoRegistry::Encode");
     struct Resume {
         CoRegistry& reg;
-        ~Resume() { reg.SuspendPolling(0, "CoRegistry::Encode"); }
-    } resume{*this};
+        const bool modified;
+        ~Resume() {
+            if (!modified) reg.ClearTargetModified();
+            reg.SuspendPolling(0, "CoRegistry::Encode");
+        }
+    } resume{*this, IsTargetModified() != FALSE};
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::Encode] Encode into SysPrograms.");
     if (!m_pDataRoot) return E_FAIL;
     EncodeCam cam;

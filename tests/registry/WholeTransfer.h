@@ -75,11 +75,14 @@ inline int MarkForTransfer(CoRegistry& reg) {
     return count;
 }
 
+inline bool WrittenByTheProgram(RegNode* node);
+
 inline void AddDifferences(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path,
                            std::vector<std::string>& out) {
     for (const auto& c : a->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (path.empty() && IsProgramObject(child->GetId())) continue;
+        if (IsAtomicId(child->GetId()) && WrittenByTheProgram(child)) continue;
         path.push_back(child->GetId());
         if (IsAtomicId(child->GetId()) && (child->GetFunctionFlags() & FUNCTION_CREATE)) {
             std::vector<RegistryIdType> at(path);
@@ -138,6 +141,7 @@ struct Written {
 };
 constexpr Written kWrittenByTheProgram[] = {
     {"MotorAxis.cvxMotorType", "the motor chosen from the motor files, checked when a project opens"},
+    {"MotorAxis.cvxVectorMotorType", "follows the chosen motor, checked when a project opens or is uploaded"},
     {"MotorAxis.cvxMaxMotorSpeed", "taken from the chosen motor"},
     {"MotorAxis.cvxPeakTorque", "taken from the chosen motor"},
     {"MotorAxis.cvxPeakCurrent", "taken from the chosen motor"},
@@ -241,8 +245,8 @@ inline std::vector<std::string> AllDifferences(CoRegistry& one, CoRegistry& othe
     return out;
 }
 
-// The marked parameters of the encoded objects whose values differ, each
-// as "name: sent, back".
+// The marked parameters of the encoded objects whose values differ, outside
+// the values the program writes itself, each as "name: sent, back".
 inline std::vector<std::string> Differences(CoRegistry& sent, CoRegistry& back) {
     std::vector<RegistryIdType> path;
     std::vector<std::string> out;

@@ -22,6 +22,7 @@ constexpr RegistryIdType kName = 0x2001;      // text, at most 32 characters
 constexpr RegistryIdType kLength = 0x2017;    // 32-bit
 constexpr RegistryIdType kDecimal = 0x2018;   // 16-bit unsigned
 constexpr RegistryIdType kDistance = 0x212F;  // 32-bit
+constexpr RegistryIdType kIndexObject = 0x5007;
 
 class Datagrams : public testing::Test {
 protected:
@@ -34,6 +35,10 @@ protected:
         Node({kUnits, kLength})->SetAttribute(ATTR_FnRead, TqlVariant(1));
         Node({kUnits, kDecimal})->SetAttribute(ATTR_FnRead, TqlVariant(1));
         Node({kUnits, kDecimal})->SetAttribute(ATTR_FnWrite, TqlVariant(1));
+        // The cases choose the children a create carries themselves: the
+        // marks a project's download gives these objects are taken off.
+        for (RegistryIdType object : {kUnits, kIndexObject})
+            for (const auto& c : Node({object})->Children()) c->SetAttribute(ATTR_FnCreate, TqlVariant(0));
         ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     }
     void TearDown() override { reg->SetStreamIO(nullptr); }

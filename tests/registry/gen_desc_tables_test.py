@@ -17,9 +17,15 @@ def write(d, name, text):
 
 
 def base(d):
-    write(d, "attribute_types.txt", "0x0000\tNULL\t14\n0x300E\tTitle\t8\n0x3000\tAtomicDataType\t1\n")
+    write(d, "attribute_types.txt", "0x0000\tNULL\t14\n0x300E\tTitle\t8\n0x3000\tAtomicDataType\t1\n"
+                                    "0x3003\tFnCreate\t7\n0x3004\tFnRead\t7\n0x3006\tMax\t2\n0x301E\tEncodeGroup\t3\n")
     write(d, "registry_ids.txt", "0x0000\tNULL\t-\tstated\n0x2003\tAcceleration\tAccel\tstated\n"
-                                 "0x5006\tAxis\tMotorAxis\tstated\n0xFFFF\tRoot\t-\tstated\n")
+                                 "0x5006\tAxis\tMotorAxis\tstated\n0x5050\tCam\tCamTable\tstated\n"
+                                 "0xFFFF\tRoot\t-\tstated\n")
+    # What travels: this small set keeps its one object out, so the packing checks below see
+    # only the attributes the variants state.
+    write(d, "transfer_rule.txt", "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n"
+                                  "out\tMotorAxis\tkept out here\n")
     for db in ("main", "second"):
         write(d, f"{db}_variants.txt", "# comment\n2\t0x5006\t0x2003\t7\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
                                        "1\t0xFFFF\t0x5006\t1\t2\t9\t0x10001\tstated\tRoot.MotorAxis\n")
@@ -59,7 +65,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(a0[:4] == (2, 0, 0x3000, 0xFFFFFFFD) and a0[4] == 0, "attributes sorted by id, number stored")
     check(a1[2] == 0x300E and a1[4] != 0, "text attribute has a reference")
     names = table(src, "names")
-    check(len(names) == 16, "two names")
+    check(len(names) == 24, "three names")
     rid = table(src, "rid_texts")
     check(struct.unpack("<i", rid[:4])[0] == 0 and struct.unpack("<i", rid[-12:-8])[0] == 0xFFFF, "rid texts sorted")
 
