@@ -3,6 +3,7 @@
 #pragma once
 #include "corelib/TqlVariant.h"
 #include "registry/CoRegistry.h"
+#include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
 #include "tests/sim/SimDevice.h"
 
@@ -44,3 +45,16 @@ inline void SetSimValue(SimDevice& sim, CoRegistry& reg, const char* name, int v
     SetSimValueAt(sim, PathOf(reg, name), static_cast<size_t>(v.GetSize()), value);
 }
 
+
+// Nothing runs on the device, and its program flash can be erased: what a
+// download of programs reads first, each 0 at the size the project gives it.
+inline void SimDeviceReadyForPrograms(SimDevice& sim, CoRegistry& reg) {
+    for (const std::vector<RegistryIdType>& path : {std::vector<RegistryIdType>{0x5006, 0x206A},
+                                                    std::vector<RegistryIdType>{RID_Program, 0x206B},
+                                                    std::vector<RegistryIdType>{RID_SysProgram, 0x2025}}) {
+        const RegistryIdType at[MAX_REGISTRY_DEPTH] = {path[0], path[1], 0, 0, 0};
+        TqlVariant v;
+        ASSERT_EQ(reg.GetAttribute(at, ATTR_cvxValue, v), S_OK);
+        ASSERT_NO_FATAL_FAILURE(SetSimValueAt(sim, path, static_cast<size_t>(v.GetSize()), 0));
+    }
+}

@@ -122,12 +122,7 @@ public:
         DeviceAt(path, static_cast<size_t>(v.GetSize()), 0);
     }
     // Nothing runs on the device, and its program flash can be erased.
-    void DeviceReadyForPrograms(CoRegistry& reg) {
-        for (const std::vector<RegistryIdType>& path : {std::vector<RegistryIdType>{0x5006, 0x206A},
-                                                        std::vector<RegistryIdType>{RID_Program, 0x206B},
-                                                        std::vector<RegistryIdType>{RID_SysProgram, 0x2025}})
-            ASSERT_NO_FATAL_FAILURE(DeviceZero(reg, path));
-    }
+    void DeviceReadyForPrograms(CoRegistry& reg) { SimDeviceReadyForPrograms(sim, reg); }
 
     // The texts of the boxes shown since the last AnswerBoxes(), one a line.
     std::string Shown() const {

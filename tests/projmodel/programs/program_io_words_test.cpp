@@ -15,7 +15,13 @@
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/programs/ProgramPageFixture.h"
 #include "tests/projmodel/programs/DragFixture.h"
+#include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryFixture.h"
+#include "tests/registry/RegistryLink.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
+#include "platform/gui/StatusWnd.h"
+#include "zentar/cKor3Stream.h"
 #include "viewkit/CoSvcGrdBtnCtrl.h"
 #include "viewkit/IProgPublisher.h"
 
@@ -87,6 +93,14 @@ protected:
         }
         return messages.empty() ? "did not compile" : messages;
     }
+    // The choices the editor offers after an I/O object.
+    std::vector<std::string> WordChoices(const char* object, HRESULT& hr) {
+        int mode = 0, type = 0, found = 0;
+        std::string prompt;
+        std::vector<std::string> names;
+        hr = program->GetProgPublisher()->GetPickList(object, &mode, &type, prompt, &names, &found);
+        return names;
+    }
 };
 
 // An input is read as a state ("If ... = On") and waited for as an event;
@@ -107,6 +121,26 @@ std::string Use(const std::string& word) {
     return line ? Statements(word, IsInput(word)) : "If " + word + " = " + word + " Then\r\nEndif\r\n";
 }
 
+// A choice is a line's number with its name after a line feed, or a word
+// of the object's own: the word it makes after the object.
+std::string ChoiceWord(const char* object, const std::string& choice) {
+    return std::string(object) + "." + choice.substr(0, choice.find('\n'));
+}
+
+// A program of the picker's texts: each point used as the picker means it,
+// an output set with the picker's operators.
+std::string PickerProgram(const std::vector<std::string>& texts) {
+    std::vector<std::string> points, operators;
+    for (const std::string& t : texts) (t[0] == ' ' ? operators : points).push_back(t);
+    std::string text;
+    for (const std::string& point : points)
+        text += IsInput(point) || operators.size() < 2 ? Statements(point, IsInput(point))
+                                                       : point + operators[0] + "\r\n" + point + operators[1] + "\r\n";
+    return text;
+}
+
+constexpr const char* kIoObjects[] = {"ModuleInput", "ModuleOutput", "DriveInput", "DriveOutput"};
+
 }  // namespace
 
 TEST_P(ProgramIoWords, ThePickersPointsAreTheKindsLinesAndEachCompilesAsThePickerMeansIt) {
@@ -117,9 +151,7 @@ TEST_P(ProgramIoWords, ThePickersPointsAreTheKindsLinesAndEachCompilesAsThePicke
     EXPECT_EQ(operators, (std::vector<std::string>{" = On", " = Off"}));
     const std::vector<std::string> lines = Join(kind.inputs, kind.outputs);
     EXPECT_EQ(std::set<std::string>(points.begin(), points.end()), std::set<std::string>(lines.begin(), lines.end()));
-    std::string text;
-    for (const std::string& point : points)
-        text += IsInput(point) ? Statements(point, true) : point + operators[0] + "\r\n" + point + operators[1] + "\r\n";
+    const std::string text = PickerProgram(texts);
     EXPECT_EQ(Compile(text), "") << text;
 }
 
@@ -152,21 +184,16 @@ TEST_P(ProgramIoWords, TheDragTreesIoLeavesWithInstanceOneCompile) {
 
 TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
     const Kind& kind = GetParam();
-    IProgPublisher* pub = program->GetProgPublisher();
     std::string text;
-    for (const char* object : {"ModuleInput", "ModuleOutput", "DriveInput", "DriveOutput"}) {
-        int mode = 0, type = 0, found = 0;
-        std::string prompt;
-        std::vector<std::string> names;
-        const HRESULT hr = pub->GetPickList(object, &mode, &type, prompt, &names, &found);
+    for (const char* object : kIoObjects) {
+        HRESULT hr = E_FAIL;
+        const std::vector<std::string> names = WordChoices(object, hr);
         std::set<std::string> lines, offered;
         for (const std::string& l : Join(kind.inputs, kind.outputs))
             if (l.rfind(std::string(object) + ".", 0) == 0) lines.insert(l);
         if (!lines.empty()) ASSERT_EQ(hr, S_OK) << object;
         for (const std::string& name : names) {
-            // A choice is a line's number with its name after a line feed,
-            // or a word of the object's own.
-            const std::string word = std::string(object) + "." + name.substr(0, name.find('\n'));
+            const std::string word = ChoiceWord(object, name);
             text += Use(word);
             if (std::isdigit(static_cast<unsigned char>(name[0]))) offered.insert(word);
         }
@@ -176,11 +203,86 @@ TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
     EXPECT_EQ(Compile(text), "") << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ProgramIoWords,
-    ::testing::Values(Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 30, kKorInputs, kKorOutputs},
-                      Kind{REG_KOR3, 33, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 36, kKorInputs, kKorOutputs},
-                      Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
-                      Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
-                      Kind{REG_XOL4, 28, {}, {}}),
-    KindName);
+const std::vector<Kind> kKinds = {Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 30, kKorInputs, kKorOutputs},
+                                  Kind{REG_KOR3, 33, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 36, kKorInputs, kKorOutputs},
+                                  Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
+                                  Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
+                                  Kind{REG_XOL4, 28, {}, {}}};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoWords, ::testing::ValuesIn(kKinds), KindName);
+
+namespace {
+
+// The same program on the simulated device: a download of the new project
+// over Modbus TCP, then an upload into another new project of the kind.
+class ProgramIoTransfer : public ProgramIoWords {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Ok());
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        ini.Set("Serial", "FlashErase", "10000");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ProgramIoWords::SetUp();
+    }
+    void TearDown() override {
+        for (SimConnection<cKor3Stream>* c : {&source, &copy}) c->Close();
+        if (source.reg) reg = std::move(source.reg);
+        ProgramIoWords::TearDown();
+    }
+    // The program's value of that item in a registry; empty when it has none.
+    static CByteArray Item(CoRegistry& in, const char* item) {
+        TqlVariant v;
+        const std::string name = std::string("Program.0.") + item;
+        if (in.GetAttribute(name.c_str(), ATTR_cvxValue, v) != S_OK || v.vt != VT_TQLBYTEARRAY || !v.pTqlBytes) return {};
+        return *v.pTqlBytes;
+    }
+    // The boxes a transfer showed.
+    std::string TransferBoxes() const {
+        std::string texts;
+        for (const auto& r : boxes.Shown())
+            if (r.text.find("ownload") != std::string::npos || r.text.find("pload") != std::string::npos ||
+                r.text.find("ailed") != std::string::npos || r.text.find("rror") != std::string::npos)
+                texts += r.text + "\n";
+        return texts;
+    }
+
+    dltest::IniEnv ini;
+    SimDevice sim;
+    SimConnection<cKor3Stream> source, copy;
+};
+
+}  // namespace
+
+TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
+    // Every I/O word the kind offers, from its picker and its word choices.
+    std::string text = PickerProgram(PickerTexts());
+    for (const char* object : kIoObjects) {
+        HRESULT hr = E_FAIL;
+        for (const std::string& choice : WordChoices(object, hr)) text += Use(ChoiceWord(object, choice));
+    }
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(Compile(text), "") << text;
+    const CByteArray cabinet = Item(*reg, "cvxCabinet"), code = Item(*reg, "Code");
+    ASSERT_EQ(std::string(cabinet.begin(), cabinet.end()), text);
+    ASSERT_GT(code.size(), 2u);
+
+    source.reg = std::move(reg);
+    ASSERT_NO_FATAL_FAILURE(source.Open(Link::Tcp, 1, true));
+    ASSERT_NO_FATAL_FAILURE(SimDeviceReadyForPrograms(sim, *source.reg));
+    StatusWnd download("Download", nullptr, 10);
+    EXPECT_EQ(source.reg->Download(&download), S_OK);
+    EXPECT_EQ(TransferBoxes(), "");
+    source.Close();
+
+    copy.reg = MakeRegistry(GetParam().type, GetParam().rev);
+    ASSERT_NE(Item(*copy.reg, "cvxCabinet"), cabinet);
+    ASSERT_NO_FATAL_FAILURE(copy.Open(Link::Tcp, 1, true));
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.reg->Upload(&upload), S_OK);
+    EXPECT_EQ(TransferBoxes(), "");
+    EXPECT_EQ(Item(*copy.reg, "cvxCabinet"), cabinet);
+    EXPECT_EQ(Item(*copy.reg, "Code"), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoTransfer, ::testing::ValuesIn(kKinds), KindName);
