@@ -219,6 +219,9 @@ CoSvcObjEditCtrl::CoSvcObjEditCtrl(CoSvcToolBarCtrl* frame)
     m_lexer = new ProgramLexer(this);
     m_lexer->SetBaseFont(QApplication::font().pointSizeF());
     setLexer(m_lexer);
+    // Room for the measures of every piece the lexer makes of the longest
+    // line a program holds.
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(kProgramTextMaxBytes / ProgramLexer::kPieceMin));
     int tab = 4;
     TqlWinRegistry().QuickRead(TqlWinRegistry::kEditorSection, "Tab size", tab);
     setTabWidth(tab > 0 ? tab : 4);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <sstream>
 
 namespace {
@@ -33,6 +34,39 @@ bool StartsWith(const QByteArray& text, qsizetype at, const std::string& mark) {
 
 // Line state bit: the line ends inside a block comment.
 constexpr int kOpenBlock = 1;
+
+// Gives each piece of each run of one kind a style number of that kind:
+// chosen by the piece's own text, and not the number of the piece before,
+// so that the surface sees each piece apart and the same text under the
+// same number wherever the run begins.
+void NumberPieces(const QByteArray& text, QByteArray& styles) {
+    const qsizetype n = styles.size();
+    qsizetype run = 0;
+    while (run < n) {
+        const char kind = styles[run];
+        qsizetype runEnd = run + 1;
+        while (runEnd < n && styles[runEnd] == kind) ++runEnd;
+        int previous = -1;
+        for (qsizetype piece = run; piece < runEnd;) {
+            qsizetype end = piece;
+            uint32_t hash = 2166136261u;
+            while (end < runEnd) {
+                const char ch = text[end++];
+                hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+                if (end - piece >= ProgramLexer::kPieceMax ||
+                    (end - piece >= ProgramLexer::kPieceMin && (ch == ' ' || ch == '\t')))
+                    break;
+            }
+            int variant = static_cast<int>(hash % ProgramLexer::kVariants);
+            if (variant == previous) variant = (variant + 1) % ProgramLexer::kVariants;
+            previous = variant;
+            std::fill(styles.begin() + piece, styles.begin() + end,
+                      static_cast<char>(kind + variant * ProgramLexer::kStyleCount));
+            piece = end;
+        }
+        run = runEnd;
+    }
+}
 
 }  // namespace
 
@@ -65,7 +99,8 @@ ProgramLexer::ProgramLexer(QObject* parent) : QsciLexerCustom(parent) {
 }
 
 QString ProgramLexer::description(int style) const {
-    switch (style) {
+    if (style < 0 || style >= kStyleNumbers) return {};
+    switch (KindOf(style)) {
     case kDefault: return "Default";
     case kComment: return "Comment";
     case kKeyword: return "Keyword";
@@ -113,11 +148,11 @@ void ProgramLexer::ApplyStyles() {
     setDefaultPaper(m_colours.background);
     const QColor colours[kStyleCount] = {m_colours.text,   m_colours.comment, m_colours.keyword,
                                          m_colours.number, m_colours.string,  m_colours.label};
-    for (int style = 0; style < kStyleCount; ++style) {
+    for (int style = 0; style < kStyleNumbers; ++style) {
         QFont f = m_font;
-        f.setBold(style == kLabel);
+        f.setBold(KindOf(style) == kLabel);
         setFont(f, style);
-        setColor(colours[style], style);
+        setColor(colours[KindOf(style)], style);
         setPaper(m_colours.background, style);
     }
 }
@@ -218,6 +253,7 @@ void ProgramLexer::styleText(int start, int end) {
     }
     if (n == 0 || text[n - 1] != '\n')
         e->SendScintilla(QsciScintilla::SCI_SETLINESTATE, static_cast<unsigned long>(line), inBlock ? kOpenBlock : 0);
+    NumberPieces(text, styles);
     startStyling(from);
     e->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
 }

@@ -16,6 +16,20 @@
 class ProgramLexer : public QsciLexerCustom {
 public:
     enum Style { kDefault = 0, kComment = 1, kKeyword = 2, kNumber = 3, kString = 4, kLabel = 5, kStyleCount = 6 };
+    // Each kind is drawn alike under kVariants style numbers: text of one
+    // kind is styled in pieces of a few characters, each piece under a
+    // number of its own text, so the editing surface measures a piece once
+    // and finds it again in its cache, and a keystroke on a long line
+    // measures little more than what changed.
+    static constexpr int kVariants = 3;
+    // The pieces of a run of one kind: a piece ends after a blank once it
+    // holds kPieceMin characters, or at kPieceMax (the surface caches the
+    // measures of texts shorter than 30). Pieces end where the text says, so
+    // an edit changes the pieces up to the next blank after it only.
+    static constexpr int kPieceMin = 8, kPieceMax = 24;
+    static constexpr int kStyleNumbers = kStyleCount * kVariants;
+    // The kind a style number draws.
+    static Style KindOf(int style) { return static_cast<Style>(style % kStyleCount); }
 
     // The colour set and comment marks as the settings hold them (each
     // missing value its default).

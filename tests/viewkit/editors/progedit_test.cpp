@@ -593,7 +593,8 @@ TEST(ProgEditColours, TheStoredColourSetColoursEachKindOfWord) {
     auto styleOf = [&](const std::string& word, size_t from = 0) {
         const size_t at = text.find(word, from);
         EXPECT_NE(at, std::string::npos) << word;
-        return static_cast<int>(p.editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+        return static_cast<int>(ProgramLexer::KindOf(static_cast<int>(
+            p.editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)))));
     };
     struct Case {
         const char* word;
