@@ -88,6 +88,7 @@ DragDataNode* DragDataNode::CreateRoot(ZentarVariables* dictionary, EnumUserLeve
     }
     if (!table || !table[0].label) return nullptr;
     m_pDictionary = dictionary;
+    m_bProgramText = table == ProgramTreeItems || table == ProgramTreeItemsSystem;
     m_UserLevel = level;
     m_UserLevelGroup = group;
     // The registry enumerates only what the level shows.
@@ -212,13 +213,19 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
             std::string prefix;
             for (int n = from; n < depth; ++n)
                 if (!labels[n].empty() && !optional[n]) prefix += labels[n] + ".";
-            if (visible) {
+            bool offered = visible;
+            if (offered) {
                 fresh->_LoadLeafItemData(handle, row->level + depth - hiddenAbove, prefix);
+                // A variable the dictionary does not find by the text its drag
+                // inserts cannot be used in a program: it is not offered.
+                offered = kind != DRAGKIND_ATOMIC || !m_bProgramText || fresh->_DragTextNamesAVariable();
+            }
+            if (offered) {
                 _InsertIntoDragTree(last, fresh);
                 if (!fresh && (kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION))
                     last->ClearPruneMe();
             }
-            drop();  // not visible, or found no place in the tree
+            drop();  // not offered, or found no place in the tree
         }
         if (m_pDictionary->GetNextVarHandle(handle, depth) != S_OK || handle == 0 || depth < 1 ||
             depth >= kMaxDepth)
@@ -226,6 +233,12 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
         fresh = NewSibling();
         fresh->_LoadTreeItemData(row);
     }
+}
+
+bool DragDataNode::_DragTextNamesAVariable() {
+    std::string drag;
+    if (!GetDragData(drag) || drag.empty() || drag[0] == '\n') return true;
+    return m_pDictionary && m_pDictionary->GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) > 0;
 }
 
 void DragDataNode::_InsertIntoDragTree(DragDataNode*& last, DragDataNode*& fresh) {

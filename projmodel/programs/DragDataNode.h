@@ -118,6 +118,9 @@ protected:
     void _LoadTreeItemData(const tagTreeItem* row);
     void _LoadLeafItemData(int handle, int treeLevel, const std::string& prefix);
     void _AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& last, DragDataNode*& fresh);
+    // Whether the dictionary finds the variable the leaf's drag text names
+    // (a value field "#" as it stands); text that is no name passes.
+    bool _DragTextNamesAVariable();
     static void _InsertIntoDragTree(DragDataNode*& last, DragDataNode*& fresh);
 
 private:
@@ -131,6 +134,7 @@ private:
     EnumUserLevel m_UserLevel;
     EnumUserLevelGroup m_UserLevelGroup{};
     EnumFilterDragDataNode m_Filter = DRAGFILTER_NORMAL;
+    bool m_bProgramText = false;  // a root of a program tree: its drags insert program text
     int m_nTreeLevel = -1;
     DRAGCODE m_DragType = DRAG_NONE;
     int m_nStringIndex = -1;

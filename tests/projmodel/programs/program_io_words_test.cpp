@@ -182,6 +182,29 @@ TEST_P(ProgramIoWords, TheDragTreesIoLeavesWithInstanceOneCompile) {
     if (!text.empty()) EXPECT_EQ(Compile(text), "") << text;
 }
 
+// Every variable a program tree of the kind offers is one the dictionary
+// finds by the text its drag inserts; a word it does not know (the
+// selections of a selector, which its numbers name as lines) is not offered.
+TEST_P(ProgramIoWords, EveryVariableLeafOfTheProgramTreesNamesAVariable) {
+    size_t leaves = 0;
+    for (const auto& [table, level] : {std::pair<const tagTreeItem*, EnumUserLevel>{ProgramTreeItems, USER_LEVEL_EASY},
+                                       {ProgramTreeItemsSystem, USER_LEVEL_SYSTEM}}) {
+        SCOPED_TRACE(level);
+        DragTree tree(uapp.GetVariables(), table, level);
+        ASSERT_NE(tree.top, nullptr);
+        std::vector<std::string> unknown;
+        DragTree::Walk(tree.top, [&](DragDataNode* n) {
+            std::string drag;
+            if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || drag.empty() || drag[0] == '\n') return;
+            ++leaves;
+            if (uapp.GetVariables().GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) <= 0) unknown.push_back(drag);
+            EXPECT_EQ(drag.rfind("Selector.#.", 0), std::string::npos) << drag;
+        });
+        EXPECT_EQ(unknown, std::vector<std::string>{});
+    }
+    EXPECT_GT(leaves, 100u);
+}
+
 TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
     const Kind& kind = GetParam();
     std::string text;
