@@ -451,6 +451,13 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     ASSERT_NE(view, nullptr);
     for (UINT id : {CUApp::kCmdStopMotion, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdResetFaults})
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    // The drive holds the live values that the project polls online, as a
+    // drive does. A drive that refused them all would have every polled item
+    // marked bad for polling: nothing would go on the line, and its loss
+    // could not be noticed.
+    for (const char* live : {"MotorAxis.PosnFeedback", "MotorAxis.VelFeedback", "MotorAxis.DriveEnableStatus",
+                             "Fault.DriveFaultsBitmap", "Fault.Reset", "Fault.KorFaultsBitmap", "Graph.TriggerState2"})
+        ASSERT_NO_FATAL_FAILURE(SetSimValue(sim, doc->GetCoRegistry(), live, 0)) << live;
 
     PickInScanner();
     frame->SendCommand(kDownload);

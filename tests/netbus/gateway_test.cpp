@@ -161,6 +161,9 @@ std::atomic<int> g_signals{0};
 
 TEST_F(Gateway, SignalWhileWaitingForAClientDoesNotEndTheListening) {
     // A handler without SA_RESTART, so the signal interrupts the wait itself.
+    // The count starts at zero in every run of the case, so a repeated run
+    // waits for its own signal before the default action is put back.
+    g_signals.store(0);
     struct sigaction caught {}, old {};
     caught.sa_handler = [](int) { g_signals.fetch_add(1); };
     sigemptyset(&caught.sa_mask);
