@@ -179,7 +179,9 @@ TEST_P(ProgramIoWords, TheDragTreesIoLeavesWithInstanceOneCompile) {
     }
     for (const std::string& word : words)
         EXPECT_TRUE(uapp.GetVariables().GetVarHandle(word.c_str(), static_cast<int>(word.size())) > 0) << word;
-    if (!text.empty()) EXPECT_EQ(Compile(text), "") << text;
+    if (!text.empty()) {
+        EXPECT_EQ(Compile(text), "") << text;
+    }
 }
 
 // Every variable a program tree of the kind offers is one the dictionary
@@ -214,7 +216,9 @@ TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
         std::set<std::string> lines, offered;
         for (const std::string& l : Join(kind.inputs, kind.outputs))
             if (l.rfind(std::string(object) + ".", 0) == 0) lines.insert(l);
-        if (!lines.empty()) ASSERT_EQ(hr, S_OK) << object;
+        if (!lines.empty()) {
+            ASSERT_EQ(hr, S_OK) << object;
+        }
         for (const std::string& name : names) {
             const std::string word = ChoiceWord(object, name);
             text += Use(word);
