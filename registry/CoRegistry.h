@@ -431,10 +431,16 @@ public:
     // Throws CDisconnectException2 after a disconnect was shown.
     HRESULT Download(StatusWnd* progress);
     HRESULT _DownloadKor3(StatusWnd* progress);
-    // Parameters that were busy and not sent are added to skipped.
-    HRESULT _DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped);
+    // Parameters that were busy and not sent are added to skipped, those
+    // that the drive maps to no Modbus register (and so cannot be sent) to
+    // unmapped.
+    HRESULT _DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped, std::vector<std::string>& unmapped);
     HRESULT _ErasePrograms(RegistryIdType programObject);
-    HRESULT _WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped);
+    // Queues the command for every parameter of the priority below node;
+    // with unmapped given, a parameter without a Modbus register is named
+    // there instead of being queued.
+    HRESULT _WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped,
+                      std::vector<std::string>* unmapped = nullptr);
     HRESULT Upload(StatusWnd* progress);
     HRESULT _UploadKor3(StatusWnd* progress);
     HRESULT _UploadQd(StatusWnd* progress);

@@ -218,15 +218,23 @@ bool CoRegistry::HasPendingCommands() {
     return pending;
 }
 
-HRESULT CoRegistry::_WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped) {
+HRESULT CoRegistry::_WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped,
+                              std::vector<std::string>* unmapped) {
     Guard guard = Lock();
     for (const auto& c : node->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (!child->IsAtomic()) {
-            _WalkTree(child, command, priority, skipped);
+            _WalkTree(child, command, priority, skipped, unmapped);
             continue;
         }
         if (!TakesPart(child) || EncodePriority(child) != priority) continue;
+        TqlVariant start;
+        if (unmapped && !child->GetAttribute(ATTR_ModbusAddrStart, start)) {
+            std::string name;
+            child->GetFullName(name);
+            unmapped->push_back(name);
+            continue;
+        }
         if (FAILED(_PutCmdDirect(*child, command, 0)) && skipped) {
             std::string name;
             child->GetFullName(name);
@@ -255,10 +263,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     m_pProgress = progress;
     HRESULT result = E_FAIL;
     bool caught = false;
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped, unmapped;
     if (m_eRegType >= 1 && m_eRegType <= 22) {
         try {
-            result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped) : _DownloadKor3(progress);
+            result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped, unmapped) : _DownloadKor3(progress);
         } catch (const CDisconnectException& e) {
             caught = true;
             WarningBox(e.m_nProblemId, e.m_nSolutionId);
@@ -290,6 +298,18 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
         text += (text.empty() ? "" : "\n\n") + std::string("These parameters were not sent (busy):");
         for (const auto& name : skipped) text += "\n" + name;
     }
+    if (!unmapped.empty()) {
+        // The drive has no register for them: the user hears how many, the
+        // log names them.
+        for (const auto& name : unmapped) {
+            tqlTraceDlg::PostMsg("[CoRegistry::Download] Not sent, no Modbus register on the drive: %s", name.c_str());
+            LogStep(*this, "Not sent, no Modbus register on the drive: " + name);
+        }
+        text += (text.empty() ? "" : "\n\n") + std::to_string(unmapped.size()) +
+                (unmapped.size() == 1 ? " parameter has" : " parameters have") +
+                " no Modbus register on the drive and could not be sent; the log names " +
+                (unmapped.size() == 1 ? "it." : "them.");
+    }
     if (FAILED(result) || !skipped.empty())
         text += (text.empty() ? "" : "\n\n") +
                 std::string("The download did not complete: the device may hold an erased or partial configuration.");
@@ -301,7 +321,8 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     return result;
 }
 
-HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped) {
+HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped,
+                                std::vector<std::string>& unmapped) {
     Show(progress, "Waiting for idle");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
     SuspendPolling(1, "CoRegistry::Download");
@@ -332,7 +353,8 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
         {
             // Everything is queued before the thread sends any of it.
             HoldRequests hold(*this);
-            for (int priority = 1; priority <= 3; ++priority) _WalkTree(GetDataRoot(), RID_Write, priority, &skipped);
+            for (int priority = 1; priority <= 3; ++priority)
+                _WalkTree(GetDataRoot(), RID_Write, priority, &skipped, &unmapped);
         }
         result = WaitForIdle(progress, "_DownloadQd", true);
         if (SUCCEEDED(result)) {

@@ -14,7 +14,10 @@
 #include "platform/gui/msgbox.h"
 #include "altmodel/CUAppQd.h"
 #include "corelib/IRegistry.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/registry/WholeTransfer.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 #include "zentar/family/VyxDoc.h"
@@ -313,6 +316,79 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
         std::filesystem::remove(path);
     }
     EXPECT_EQ(Unexpected(boxes), "");
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// An XML project of each register-mapped kind, every value its file keeps
+// edited, is saved with File > Save As, closed with File > Close and opened
+// with File > Open: the whole registry comes back as it was saved.
+TEST(ProjectRoundTrip, AnEditedXmlProjectSavedAsThroughTheMenuKeepsEveryValue) {
+    struct XmlKind {
+        const char* newName;
+        UINT templateId;
+        const char* ext;
+    };
+    const XmlKind kinds[] = {
+        {"Wyb Setup", 3314, ".ex"},  {"Wyi Setup", 3315, ".ex"},           {"WyiDn Setup", 3316, ".ex"},
+        {"Ovm Setup", 3323, ".ex"},  {"Ovm with Kor-2 Setup", 3324, ".ex"}, {"Vyx-B Setup", 3318, ".vyx"},
+        {"Vyx-I Setup", 3319, ".vyx"},
+    };
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::string chosen, savePath;
+    AServerApp app(OpeningChosen("CaldxXmlSaveAs-", chosen));
+    ASSERT_TRUE(app.InitInstance({}));
+    int dialogs = 0;
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
+        ++dialogs;
+        dlg.Answer(savePath, FALSE);
+        return true;
+    });
+    for (const XmlKind& k : kinds) {
+        SCOPED_TRACE(k.newName);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return app.Frame()->GetMenuId() == k.templateId; }));
+        ASSERT_TRUE(made->_SetAddress(6));
+        CoRegistry& reg = made->GetCoRegistry();
+        EXPECT_GT(wholetransfer::EditEveryFileValue(reg), 100);
+        const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(reg);
+
+        savePath = home.File(std::string("edited_") + std::to_string(k.templateId) + k.ext);
+        std::filesystem::remove(savePath);
+        dialogs = 0;
+        ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "Save &As..."));
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_TRUE(std::filesystem::exists(savePath));
+        EXPECT_EQ(made->GetPathName(), savePath);
+        EXPECT_FALSE(made->IsModified());
+        ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "&Close"));
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return tmpl->GetDocuments().empty();
+        })) << Unexpected(boxes);
+
+        chosen = savePath;
+        ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "&Open..."));
+        ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_FALSE(reopened->IsModified());
+        const std::vector<std::string> lost = wholetransfer::AllDifferences(saved, reopened->GetCoRegistry());
+        std::string text;
+        for (const std::string& l : lost) text += l + "\n";
+        EXPECT_TRUE(lost.empty()) << lost.size() << " of " << saved.size() << " values differ:\n" << text;
+        EXPECT_EQ(Unexpected(boxes), "");
+        reopened->OnCloseDocument();
+        std::filesystem::remove(savePath);
+    }
+    CZentarFileSave::SetAnswerer({});
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();

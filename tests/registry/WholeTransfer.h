@@ -168,14 +168,16 @@ inline bool WrittenByTheProgram(RegNode* node) {
     return false;
 }
 
-inline void EditBelow(RegNode* node, int& edited) {
+// Edits the parameters below node that kept(parameter) picks.
+template <class Pick>
+void EditBelow(RegNode* node, int& edited, const Pick& kept) {
     for (const auto& c : node->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (!IsAtomicId(child->GetId())) {
-            EditBelow(child, edited);
+            EditBelow(child, edited, kept);
             continue;
         }
-        if (!(child->GetFunctionFlags() & FUNCTION_CREATE) || WrittenByTheProgram(child)) continue;
+        if (!kept(child) || WrittenByTheProgram(child)) continue;
         TqlVariant old;
         if (!child->GetAttribute(ATTR_cvxValue, old)) continue;
         for (int step : {1, -1}) {
@@ -200,49 +202,100 @@ inline int EditEveryTravellingValue(CoRegistry& reg) {
         auto* object = static_cast<RegNode*>(c.get());
         TqlVariant group;
         if (!object->GetAttribute(ATTR_EncodeGroup, group)) continue;
-        EditBelow(object, edited);
+        EditBelow(object, edited, [](RegNode* n) { return (n->GetFunctionFlags() & FUNCTION_CREATE) != 0; });
     }
     return edited;
 }
 
-inline void AddAllDifferences(RegNode* a, CoRegistry& other, std::vector<RegistryIdType>& path,
-                              std::vector<std::string>& out) {
-    for (const auto& c : a->Children()) {
+// Gives every value that an XML project keeps (the parameters written in
+// one of its three steps) another value it accepts; returns how many took
+// one.
+inline int EditEveryFileValue(CoRegistry& reg) {
+    int edited = 0;
+    EditBelow(reg.GetDataRoot(), edited, [](RegNode* n) {
+        const int step = n->GetEncodePriority();
+        return step >= 1 && step <= 3;
+    });
+    return edited;
+}
+
+// A registry's values as they stand, to compare with a registry made after
+// the first is gone (a project closed and opened again).
+struct Kept {
+    std::string name;
+    std::vector<RegistryIdType> at;
+    TqlVariant value;   // a byte array's bytes are the registry's: they are copied
+    bool isBytes = false;
+    bool travels = false;  // created with the project (kept by its file, sent by a download)
+    std::vector<unsigned char> bytes;
+    std::string text;  // the value as the registry shows it
+};
+
+inline void AddValues(RegNode* node, std::vector<RegistryIdType>& path, std::vector<Kept>& out) {
+    for (const auto& c : node->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (path.empty() && IsProgramObject(child->GetId())) continue;
         if (IsAtomicId(child->GetId()) && WrittenByTheProgram(child)) continue;
         path.push_back(child->GetId());
         if (IsAtomicId(child->GetId())) {
-            std::vector<RegistryIdType> at(path);
-            at.resize(MAX_REGISTRY_DEPTH, 0);
-            TqlVariant mine, theirs;
-            const bool have = child->GetAttribute(ATTR_cvxValue, mine) != 0;
-            const bool read = SUCCEEDED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs));
-            const bool bytes = mine.vt == VT_TQLBYTEARRAY && theirs.vt == VT_TQLBYTEARRAY && mine.pTqlBytes &&
-                               theirs.pTqlBytes;
-            const bool same = !have || (read && (bytes ? *mine.pTqlBytes == *theirs.pTqlBytes : mine.operator==(theirs) != 0));
-            if (!same) {
-                std::string name, here, there = "nothing";
-                child->GetFullName(name);
-                child->FormatByDataType(mine, here, 0);
-                if (theirs.vt != VT_EMPTY) child->FormatByDataType(theirs, there, 0);
-                out.push_back(name + ": " + here + " against " + there);
+            Kept k;
+            if (child->GetAttribute(ATTR_cvxValue, k.value)) {
+                child->GetFullName(k.name);
+                child->FormatByDataType(k.value, k.text, 0);
+                k.travels = (child->GetFunctionFlags() & FUNCTION_CREATE) != 0;
+                if (k.value.vt == VT_TQLBYTEARRAY) {
+                    k.isBytes = true;
+                    if (k.value.pTqlBytes) k.bytes.assign(k.value.pTqlBytes->begin(), k.value.pTqlBytes->end());
+                    k.value = TqlVariant();
+                }
+                k.at = path;
+                k.at.resize(MAX_REGISTRY_DEPTH, 0);
+                out.push_back(std::move(k));
             }
         } else if (path.size() + 1 < MAX_REGISTRY_DEPTH) {
-            AddAllDifferences(child, other, path, out);
+            AddValues(child, path, out);
         }
         path.pop_back();
     }
+}
+
+// Every parameter's value, outside the program objects and the values the
+// program writes itself (listed above).
+inline std::vector<Kept> AllValues(CoRegistry& reg) {
+    std::vector<RegistryIdType> path;
+    std::vector<Kept> out;
+    AddValues(reg.GetDataRoot(), path, out);
+    return out;
+}
+
+// The kept values that the other registry does not hold, each as "name:
+// kept against other".
+inline std::vector<std::string> AllDifferences(const std::vector<Kept>& kept, CoRegistry& other) {
+    std::vector<std::string> out;
+    for (const Kept& k : kept) {
+        std::vector<RegistryIdType> at(k.at);
+        TqlVariant theirs;
+        const bool read = SUCCEEDED(other.GetAttribute(at.data(), ATTR_cvxValue, theirs));
+        const bool same =
+            k.isBytes ? theirs.vt == VT_TQLBYTEARRAY &&
+                            (theirs.pTqlBytes ? std::vector<unsigned char>(theirs.pTqlBytes->begin(),
+                                                                           theirs.pTqlBytes->end()) == k.bytes
+                                              : k.bytes.empty())
+                      : k.value.operator==(theirs) != 0;
+        if (read && same) continue;
+        std::string there = "nothing";
+        if (RegNode* node = other.GetRegNode(at.data()); node && theirs.vt != VT_EMPTY)
+            node->FormatByDataType(theirs, there, 0);
+        out.push_back(k.name + ": " + k.text + " against " + there);
+    }
+    return out;
 }
 
 // Every parameter of one registry, outside the program objects and the
 // values the program writes itself (listed above), whose value the other
 // registry does not hold, each as "name: one against other".
 inline std::vector<std::string> AllDifferences(CoRegistry& one, CoRegistry& other) {
-    std::vector<RegistryIdType> path;
-    std::vector<std::string> out;
-    AddAllDifferences(one.GetDataRoot(), other, path, out);
-    return out;
+    return AllDifferences(AllValues(one), other);
 }
 
 // The marked parameters of the encoded objects whose values differ, outside

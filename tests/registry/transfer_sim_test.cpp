@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The drive's register map: Modbus register of each parameter, and the
@@ -346,6 +348,53 @@ TEST_P(TransferSim, AParameterMadeBusyDuringADownloadIsNamedAndFailsIt) {
     EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
 
+
+// A parameter that the drive maps to no Modbus register cannot be sent: the
+// download sends the others and completes, its box says how many were not
+// sent and the log names them.
+TEST_P(TransferSim, AParameterWithoutARegisterIsCountedInTheBoxAndNamedInTheLog) {
+    CoRegistry& source = Connect();
+    RegNode* unmapped = nullptr;
+    std::function<void(RegNode*)> find = [&](RegNode* node) {
+        for (const auto& c : node->Children()) {
+            if (unmapped) return;
+            auto* child = static_cast<RegNode*>(c.get());
+            TqlVariant v;
+            if (!child->IsAtomic()) find(child);
+            else if (!child->GetAttribute(ATTR_ModbusAddrStart, v) && child->GetAttribute(ATTR_cvxValue, v) &&
+                     v.vt != VT_TQLBYTEARRAY && v.vt != VT_EMPTY)
+                unmapped = child;
+        }
+    };
+    std::string name;
+    {
+        auto guard = source.Lock();
+        find(source.GetDataRoot());
+        ASSERT_NE(unmapped, nullptr) << "the drive's data map every parameter";
+        unmapped->GetFullName(name);
+        unmapped->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+        unmapped->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
+        unmapped->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(2));
+    }
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    const std::string log = ini.File("unmapped.log");
+    ASSERT_EQ(source.GetRegistryInterface()->SetTracing(1, log.c_str()), S_OK);
+    StatusWnd progress("Download", nullptr, 10);
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    EXPECT_EQ(source.Download(&progress), S_OK);
+    source.GetRegistryInterface()->SetTracing(0, nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(
+                  "1 parameter has no Modbus register on the drive and could not be sent; the log names it."),
+              std::string::npos)
+        << boxes.Shown()[0].text;
+    EXPECT_NE(dltest::ReadText(log).find("Not sent, no Modbus register on the drive: " + name), std::string::npos)
+        << name;
+    // The others reached the drive, which saved them and is closed again.
+    EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 470}));
+    EXPECT_NE(sim.Command(R"({"cmd":"regmap_state"})").find(R"("saved": true)"), std::string::npos);
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+}
 
 TEST_P(TransferSim, DeviceValuesOutsideTheLimitsAreListedAfterTheUpload) {
     CoRegistry& reg = Connect();
