@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RegFilesFixture.h"
+#include "WholeTransfer.h"
 #include "registry/ProgramBlob.h"
 
 using namespace regfiles;
@@ -33,4 +34,35 @@ TEST(RegistryTransfer, ValuesFollowAndWhatFindsNoPlaceIsListed) {
     EXPECT_EQ(other->GetRegistryInterface()->TransferIn(source->GetRegistryInterface()), S_FALSE);
     EXPECT_FALSE(other->GetMissingParameters().empty());
     for (const std::string& name : other->GetMissingParameters()) EXPECT_NE(name, "") << "an unnamed entry";
+}
+
+// A command given live (a jog started, gearing activated) is no change of
+// the project: closing it afterwards asks no question. A setting of the same
+// objects is one.
+TEST(RegistryTransfer, ACommandGivenLiveIsNoChangeOfTheProjectAndASettingIs) {
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    if (!reg->GetRegNode(Addr{0x501D, 0xAC00, 0x200D})) {
+        RegistryIdType made = 0;
+        ASSERT_EQ(reg->CreateInstance(Addr{0x501D}, 0xACFF, made), S_OK);
+    }
+    struct Case {
+        const char* what;
+        std::vector<RegistryIdType> at;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"Jog.JogInstance.SerialPlus", {0x501D, 0xAC00, 0x200D, 0, 0}, false},
+        {"Jog.JogInstance.SerialMinus", {0x501D, 0xAC00, 0x2016, 0, 0}, false},
+        {"Gear.SerialActivate", {0x5039, 0x21CE, 0, 0, 0}, false},
+        {"Jog.FastVelocity", {0x501D, 0x2368, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TqlVariant old, next;
+        ASSERT_EQ(reg->GetAttribute(c.at.data(), ATTR_cvxValue, old), S_OK);
+        ASSERT_TRUE(wholetransfer::Edited(old, 1, next));
+        reg->ClearProjectChanged();
+        ASSERT_EQ(reg->SetAttribute(c.at.data(), ATTR_cvxValue, next), S_OK);
+        EXPECT_EQ(reg->IsProjectChanged(), c.changes);
+    }
 }
