@@ -338,7 +338,8 @@ TEST_F(Gateway, RunningOutOfDescriptorsDoesNotEndTheListening) {
     ASSERT_TRUE(connected);
     auto req = ReadHolding(4, 1, 40, 1);
     ::send(fd, req.data(), req.size(), 0);
-    EXPECT_EQ(ReadReply(fd).size(), 11u);
+    const auto reply = ReadReply(fd);
+    EXPECT_EQ(reply.size(), 11u) << (reply.size() > 8 ? int(reply[8]) : -1);
     ::close(fd);
 }
 
