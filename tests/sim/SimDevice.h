@@ -61,7 +61,9 @@ public:
         m_in = in[1];
         m_out = out[0];
         std::string line;
-        if (!ReadLine(m_out, line, 20000) || line.rfind("READY ", 0) != 0) return;
+        // Python and socat start slowly on a loaded machine (many tests
+        // start a device at once): a minute, which a quiet start never nears.
+        if (!ReadLine(m_out, line, 60000) || line.rfind("READY ", 0) != 0) return;
         m_tcp = IntField(line, "\"tcp\": ");
         m_control = IntField(line, "\"control\": ");
         auto p = line.find("\"rtu\": \"");

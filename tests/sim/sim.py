@@ -49,9 +49,13 @@ def start_socat(folder):
         ["socat", "pty,raw,echo=0,link=" + host, "pty,raw,echo=0,link=" + dev],
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         preexec_fn=_die_with_parent)
-    for _ in range(500):
+    # socat is slow to start on a loaded machine: it gets half a minute.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
         if os.path.exists(host) and os.path.exists(dev):
             return proc, host, dev
+        if proc.poll() is not None:
+            break
         time.sleep(0.01)
     proc.kill()
     raise RuntimeError("socat made no pseudo-terminals")
