@@ -41,13 +41,20 @@ Page data lines (tab-separated; '#' starts a comment line):
             ids a page gives to one object without naming each: no records
   row       table templates ids
             controls that a page binds itself to one parameter, laid out on
-            one row in the title, value and units columns, in that order
+            one row in the title, value and units columns, in that order; '-'
+            leaves a column empty (a value without a title control is labelled)
   label     table templates ids source
             the label of controls that a page binds itself: source is a text
             in double quotes, a dotted name (the parameter's title in the
             description data) or =Name (a parameter name that the pages give,
             shown split at its capitals); a title control of a row takes it as
-            its text, a value control gets it beside it. It binds nothing.
+            its text, a value control gets it beside it, an area (a list, a
+            tree, a grid) above it. It binds nothing.
+  hidden    table templates ids
+            controls that a template carries but does not show: a value the
+            page reads, or shows and edits through another of its controls,
+            so that no setting shows twice; they start hidden, keep their
+            bindings and get no label
 
 Dotted names resolve segment by segment through the registry's names
 (registry_ids*.txt) and the variants of the table's database (table 0 the
@@ -197,6 +204,7 @@ class Pages:
         self.params = {}      # (table, id) -> dotted of its record, for labels
         self.labels = {}      # (table, template, id) -> (text, where)
         self.excused = {}     # (table, template) -> (reason, where)
+        self.hidden = {}      # (table, template, id) -> where
         files = sorted(pagedir.glob("*.txt"))
         if not files:
             raise DataError(f"{pagedir}: no page data")
@@ -321,12 +329,15 @@ class Pages:
             if len(c) < 4:
                 raise DataError(f"{where}: row needs 3 fields")
             t = self._table(c[1], where)
-            ids = id_list(c[3], where)
-            if not 1 <= len(ids) <= 3:
+            ids = [cid for part in c[3].split(",")
+                   for cid in ([None] if part.strip() == "-" else id_list(part, where))]
+            if not 1 <= len(ids) <= 3 or ids == [None] * len(ids):
                 raise DataError(f"{where}: a row holds one to three controls")
             number = len(self.rows)
             for tpl in id_list(c[2], where):
                 for column, cid in enumerate(ids):
+                    if cid is None:
+                        continue
                     if (t, tpl, cid) in self.rows:
                         raise DataError(f"{where}: control {cid} of template {tpl} is already on a row "
                                         f"({self.rows[(t, tpl, cid)][2]})")
@@ -342,6 +353,13 @@ class Pages:
                         raise DataError(f"{where}: control {cid} of template {tpl} is already labelled "
                                         f"({self.labels[(t, tpl, cid)][1]})")
                     self.labels[(t, tpl, cid)] = (text, where)
+        elif what == "hidden":
+            if len(c) < 4:
+                raise DataError(f"{where}: hidden needs 3 fields")
+            t = self._table(c[1], where)
+            for tpl in id_list(c[2], where):
+                for cid in id_list(c[3], where):
+                    self.hidden[(t, tpl, cid)] = where
         else:
             raise DataError(f"{where}: unknown line kind {what!r}")
 
@@ -377,6 +395,11 @@ class Pages:
         for key, (_, where) in self.labels.items():
             if key not in self.controls:
                 raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
+        for key, where in self.hidden.items():
+            if key not in self.controls:
+                raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
+            if key in self.rows or key in self.labels:
+                raise DataError(f"{where}: control {key[2]} of template {key[1]} is hidden and placed or labelled")
         for key, (_, _, where) in self.rows.items():
             ctl = self.controls.get(key)
             if not ctl:
@@ -507,6 +530,8 @@ TITLE_W, VALUE_W, UNITS_W = 150, 110, 100
 BTN_W, BTN_H, AREA_H = 60, 14, 120
 NOTE_LINES = 3
 MIN_WIDTH = 400
+MIN_TAB_WIDTH = 360   # a tab's page sits inside its tab control, narrower than a page
+SCROLL_W = 10         # an area leaves room at its right for the view's scroll bar
 # Kinds that carry their own caption; any other kind in the value column gets
 # a label in the title column when its row has no title control.
 CAPTIONED = ("check", "radio", "radiofirst", "group", "button", "actionbutton")
@@ -538,12 +563,12 @@ class Columns:
     """The three columns of the parameter rows of one template, each as wide
     as its widest text needs, at least the standard widths."""
 
-    def __init__(self, title_w, units_w):
+    def __init__(self, title_w, units_w, min_width=MIN_WIDTH):
         self.title_w = max(TITLE_W, title_w)
         self.value_x = MARGIN + self.title_w + GAP
         self.units_x = self.value_x + VALUE_W + 6
         self.units_w = max(UNITS_W, units_w)
-        self.width = max(MIN_WIDTH, self.units_x + self.units_w + MARGIN)
+        self.width = max(min_width, self.units_x + self.units_w + MARGIN)
 
 
 def layout(pages, table, tid):
@@ -551,10 +576,13 @@ def layout(pages, table, tid):
     text without an id (a label chosen here)."""
     ctls = {cid: c for (t, tpl, cid), c in pages.controls.items() if t == table and tpl == tid}
     # Parameter rows: the controls of one parameter share a row, ordered value, units, title by role.
-    rows_by_key, areas, buttons = {}, [], []
+    rows_by_key, areas, buttons, hidden = {}, [], [], []
     for cid in sorted(ctls):
         c = ctls[cid]
         kind = pages.kind_of(table, cid, c["kind"])
+        if (table, tid, cid) in pages.hidden:
+            hidden.append((kind, cid, c["text"], MARGIN, MARGIN, VALUE_W, ROW_H, True))
+            continue
         size = KINDS[kind][2]
         if size == "area":
             areas.append((cid, kind, c))
@@ -612,14 +640,18 @@ def layout(pages, table, tid):
             elif column == "units":
                 units_need = max(units_need, text_width(text))
         planned.append(out)
-    cols = Columns(title_need, units_need)
+    places = pages.templates[(table, tid)]["place"].split(";")
+    min_width = MIN_TAB_WIDTH if all(p.startswith("tab:") for p in places) else MIN_WIDTH
+    cols = Columns(title_need, units_need, min_width)
     for out in planned:
         for column, kind, cid, text in out:
             if column == "wide" and kind in ("check", "radio", "radiofirst"):
                 cols.title_w = max(cols.title_w, text_width(text) + CHECK_BOX_W - VALUE_W - GAP)
             elif column == "wide":
                 cols.title_w = max(cols.title_w, text_width(text) - VALUE_W - GAP)
-    cols = Columns(cols.title_w, units_need)
+    cols = Columns(cols.title_w, units_need, min_width)
+    if not planned:
+        cols.width = min_width   # no parameter rows: the areas and buttons take the width
 
     items = []
     y = MARGIN
@@ -638,7 +670,12 @@ def layout(pages, table, tid):
             items.append((kind, cid, text, x, y, w, ROW_H + (ROW_STEP - 4) * (lines - 1) if kind == "note" else ROW_H))
         y += ROW_STEP * lines
     for cid, kind, c in areas:
-        items.append((kind, cid, c["text"], MARGIN, y, cols.width - 2 * MARGIN, AREA_H))
+        # an area that the pages label gets its label as a heading above it
+        heading = pages.labels.get((table, tid, cid), ("",))[0]
+        if heading:
+            items.append(("text", None, heading, MARGIN, y, cols.width - 2 * MARGIN, ROW_H))
+            y += ROW_STEP
+        items.append((kind, cid, c["text"], MARGIN, y, cols.width - 2 * MARGIN - SCROLL_W, AREA_H))
         y += AREA_H + 4
     if buttons:
         x = MARGIN
@@ -651,7 +688,7 @@ def layout(pages, table, tid):
             items.append((kind, cid, text, x, y, w, BTN_H))
             x += w + 4
         y += BTN_H + 4
-    return items, cols.width, max(y + MARGIN - 4, 40)
+    return items + hidden, cols.width, max(y + MARGIN - 4, 40)
 
 
 # The statement of each standard item; {t} text, {cid} id, {pos} x, y, cx, cy.
@@ -669,16 +706,23 @@ STATEMENTS = {
 }
 
 
-def rc_item(kind, cid, text, x, y, w, h):
+def rc_item(kind, cid, text, x, y, w, h, hidden=False):
     if cid is None:
         return f'    LTEXT "{rc_text(text)}", -1, {x}, {y}, {w}, {h}'
     cls, custom, _ = KINDS[kind]
     fields = dict(cid=cid, t=rc_text(text), x=x, y=y, w=w, pos=f"{x}, {y}, {w}, {h}")
     if cls in STATEMENTS:
-        return "    " + STATEMENTS[cls].format(**fields)
+        statement = STATEMENTS[cls]
+        if hidden:
+            statement = (statement.replace("WS_TABSTOP", "WS_TABSTOP | NOT WS_VISIBLE") if "WS_TABSTOP" in statement
+                         else statement + ", NOT WS_VISIBLE")
+        return "    " + statement.format(**fields)
+    style = "WS_TABSTOP" if custom else "WS_TABSTOP | WS_BORDER"
+    if hidden:
+        style += " | NOT WS_VISIBLE"
     if custom:
-        return '    CONTROL "{c}", {cid}, "SvcCustomControl", WS_TABSTOP, {pos}'.format(c=custom, **fields)
-    return '    CONTROL "{t}", {cid}, "{c}", WS_TABSTOP | WS_BORDER, {pos}'.format(c=cls, **fields)
+        return '    CONTROL "{c}", {cid}, "SvcCustomControl", {s}, {pos}'.format(c=custom, s=style, **fields)
+    return '    CONTROL "{t}", {cid}, "{c}", {s}, {pos}'.format(c=cls, s=style, **fields)
 
 
 def check_hand_written(pages, table, folder, generated):

@@ -1,9 +1,11 @@
 #include "projmodel/diag/vmGraphXol4.h"
 
+#include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +25,17 @@ const char* Preset(WORD source) {
     case 34: return "VrzConnect.DigitalIOReadWord";
     default: return nullptr;
     }
+}
+
+// Whether the registry looked the name up and found no variable of it (a
+// registry that cannot look names up leaves the question open: false).
+bool NamesNoVariable(IRegistry* reg, const char* name) {
+    IKor3Variables* vars = nullptr;
+    if (!reg || FAILED(reg->GetZentarVariables(&vars)) || !vars) return false;
+    int handle = 0;
+    const HRESULT found = vars->GetVarHandle(name, static_cast<int>(std::strlen(name)), handle);
+    vars->Release();
+    return found == E_FAIL;
 }
 
 }  // namespace
@@ -144,6 +157,9 @@ int vmGraphXol4::_SetDefaultChannelAddress(WORD channel, WORD source) {
     if (source == 13) return 1;
     const char* preset = Preset(source);
     if (!preset) return 0;
+    // The page chose the name, not the user: a preset that names no variable
+    // of this registry leaves the channel's variable as it is, unasked.
+    if (NamesNoVariable(reg, preset)) return 1;
     _SetChannelAddress(channel, TqlVariant(preset));
     for (WORD ch = 0; ch < kChannels; ++ch) _UpdateControl(kModuleParameter1 + 5 * ch);
     return 1;

@@ -3,9 +3,11 @@
 // tree is chosen, and each tab of its page is chosen in turn; the Kor-3 and
 // the Vyx-I projects are walked again online to the simulated device. On
 // each page and tab its template is one the list of templates gives (made,
-// or missing with the reason) and nothing of the project is written by
-// showing it; on the pages whose layout is derived here every control a user
-// edits has a label and lies inside the view.
+// or missing with the reason), nothing of the project is written by showing
+// it and no message box comes; every control a user edits has a label, no
+// two of the labels the template gives the same, every control lies inside
+// the view and no text is cut off. With CALDX_PAGE_SHOTS set to a folder, each page is kept there as
+// a picture.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -34,15 +36,22 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +129,32 @@ Marks MarksOf(ZentarBaseDoc& doc) {
             doc.GetCoRegistry().IsTargetModified() != FALSE, uapp && uapp->IsModified() != 0};
 }
 
+// Why a shown text does not show whole in its control; empty when it does.
+std::string CutOff(QWidget* w) {
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QString text = l->text().trimmed();
+        if (text.isEmpty() || l->textFormat() == Qt::RichText) return {};
+        const QRect room = l->contentsRect();
+        if (l->wordWrap()) {
+            if (l->heightForWidth(room.width()) > room.height() + 1)
+                return "its text \"" + text.toStdString() + "\" needs more lines than it has";
+        } else if (fm.horizontalAdvance(text) > room.width() + 1) {
+            return "its text \"" + text.toStdString() + "\" is wider than it";
+        }
+        return {};
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QPushButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        const QString text = b->text().trimmed().remove('&');
+        if (text.isEmpty()) return {};
+        // the box or the button's frame takes its room beside the text
+        const int frame = qobject_cast<QPushButton*>(w) ? 4 : w->sizeHint().width() - fm.horizontalAdvance(b->text());
+        if (fm.horizontalAdvance(text) + frame > w->width() + 1) return "its text \"" + text.toStdString() + "\" is wider than it";
+    }
+    return {};
+}
+
 bool IsValueWidget(QWidget* w) {
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
            (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
@@ -161,12 +196,8 @@ protected:
         const int id = static_cast<int>(view->GetDialogId());
         ++seen[id];
         const std::string at = where + " (template " + std::to_string(id) + ")";
-        bool derived = false;
-        if (id != static_cast<int>(CSoftView::kBlankPage)) {
-            auto it = TemplateList().find(id);
-            if (it == TemplateList().end()) ADD_FAILURE() << at << ": a template the list does not name";
-            else derived = it->second == "derived";
-        }
+        if (id != static_cast<int>(CSoftView::kBlankPage) && !TemplateList().count(id))
+            ADD_FAILURE() << at << ": a template the list does not name";
         QWidget* page = view->GetWindow();
         // What scrolling reaches: the page less its scroll bars, plus their range.
         QSize client = page->size();
@@ -183,41 +214,84 @@ protected:
         }
         const QRect area(QPoint(0, 0), client + QSize(hRange, vRange));
         const QPoint scrolled = view->GetScrollPosition();
-        std::vector<QWidget*> labels;
-        for (QWidget* w : page->findChildren<QWidget*>())
-            if (auto* l = qobject_cast<QLabel*>(w); l && w->isVisibleTo(page) && !l->text().trimmed().isEmpty())
-                labels.push_back(w);
+        // The texts that name a control: labels, and the caption of a choice
+        // that the value beside it belongs to.
+        std::vector<std::pair<QWidget*, QString>> labels;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(page)) continue;
+            auto* l = qobject_cast<QLabel*>(w);
+            auto* choice = qobject_cast<QAbstractButton*>(w);
+            const QString text = l ? l->text().trimmed() : choice && choice->isCheckable() ? choice->text().trimmed() : QString();
+            if (!text.isEmpty()) labels.emplace_back(w, text);
+        }
+        std::map<std::string, int> labelOf;  // a label's text -> the control it names
         for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (!derived) break;
-            if (!w->property("ctrlId").isValid() || !w->isVisibleTo(page)) continue;
-            if (w->parentWidget() != page) continue;  // the controls of a tab's own page are checked with it
+            if (!w->isVisibleTo(page) || w->parentWidget() != page) continue;  // a tab's own page is checked with it
+            if (const std::string cut = CutOff(w); !cut.empty())
+                ADD_FAILURE() << at << " control " << w->property("ctrlId").toInt() << ": " << cut;
+            if (!w->property("ctrlId").isValid()) continue;
             const int ctrl = w->property("ctrlId").toInt();
             const std::string what = at + " control " + std::to_string(ctrl);
             if (!area.contains(w->geometry().translated(scrolled)))
-                ADD_FAILURE() << what << ": outside the view once scrolled";
+                ADD_FAILURE() << what << ": outside the view once scrolled (at " << w->x() << "," << w->y() << " size "
+                              << w->width() << "x" << w->height() << ", the view reaches " << area.width() << "x"
+                              << area.height() << ")";
             QWidget* value = IsValueWidget(w) ? w : nullptr;
             if (!value)
                 for (QWidget* inner : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                     if (IsValueWidget(inner)) value = inner;
-            if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().trimmed().isEmpty() && b->icon().isNull() &&
-                                                             b->isEnabled())
-                ADD_FAILURE() << what << ": a button without a label";
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().trimmed().isEmpty() && b->icon().isNull()) {
+                // a check box without a caption is named by a label beside it
+                if (b->isCheckable()) value = w;
+                else if (b->isEnabled()) ADD_FAILURE() << what << ": a button without a label";
+            }
             if (!value || !value->isEnabled()) continue;
-            // Its label: a text on its row to its left, or just above it.
+            // Its label: the nearest text on its row to its left, else one just above it.
             const QRect r = w->geometry();  // a label moves with its control
-            bool labelled = false;
-            for (QWidget* l : labels) {
-                const QRect lr = l->geometry();
+            const QString* label = nullptr;
+            QWidget* labelWidget = nullptr;
+            int nearest = 0;
+            bool onRow = false;
+            for (const auto& [l, text] : labels) {
+                // a label reaches as far as its text (the rest of its width is empty)
+                QRect lr = l->geometry();
+                if (qobject_cast<QLabel*>(l) && (qobject_cast<QLabel*>(l)->alignment() & Qt::AlignLeft))
+                    lr.setWidth(std::min(lr.width(), l->fontMetrics().horizontalAdvance(text) + 2));
                 const bool left = lr.right() <= r.left() + 2 && lr.center().y() >= r.top() - 3 && lr.center().y() <= r.bottom() + 3;
                 const bool above = lr.bottom() <= r.top() + 2 && lr.bottom() >= r.top() - 24 && lr.left() < r.right() &&
                                    lr.right() > r.left();
-                if (left || above) labelled = true;
+                if (!left && (!above || onRow)) continue;
+                const int distance = left ? r.left() - lr.right() : r.top() - lr.bottom();
+                if (!label || (left && !onRow) || distance < nearest) {
+                    label = &text;
+                    labelWidget = l;
+                    nearest = distance;
+                    onRow = left;
+                }
             }
-            if (!labelled) ADD_FAILURE() << what << ": a control without a label";
+            if (!label) {
+                ADD_FAILURE() << what << ": a control without a label";
+                continue;
+            }
+            // The texts the template gives (the titles a page writes at run
+            // time are the parameters' own) name one control each.
+            const QVariant labelId = labelWidget->property("ctrlId");
+            if (labelId.isValid() && labelId.toInt() != -1 && labelId.toInt() != 0xFFFF) continue;
+            const std::string text = label->toStdString();
+            if (auto [it, fresh] = labelOf.emplace(text, ctrl); !fresh)
+                ADD_FAILURE() << what << ": its label \"" << text << "\" names control " << it->second << " too";
+        }
+        if (const char* dir = std::getenv("CALDX_PAGE_SHOTS")) {
+            QDir().mkpath(dir);
+            std::string name = at;
+            for (char& c : name)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            page->grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)));
         }
         if (!(MarksOf(doc) == marks)) ADD_FAILURE() << at << ": showing it wrote to the project";
         for (; boxesSeen < boxes.Shown().size(); ++boxesSeen)
-            std::printf("%s: a message box: %s\n", at.c_str(), boxes.Shown()[boxesSeen].text.c_str());
+            if (boxes.Shown()[boxesSeen].text != expectedBox)
+                ADD_FAILURE() << at << ": a message box: " << boxes.Shown()[boxesSeen].text;
         if (depth > 3) return;
         for (size_t i = 0; i < view->GetControlCount(); ++i) {
             auto* tab = dynamic_cast<CoSvcTabCtrl*>(view->GetControlObject(i));
@@ -266,9 +340,15 @@ protected:
     std::map<int, int> seen;  // template id -> times shown
     int pages = 0;
     size_t boxesSeen = 0;  // the boxes already reported
+    std::string expectedBox;  // the one box the walk expects, if any
 };
 
-TEST_F(PageWalk, EveryPageAndTabOfEveryKindOfflineAndOnline) {
+// The kinds the New dialog offers, in six shards of every sixth kind, each
+// walked in a process of its own.
+class PageWalkShard : public PageWalk, public ::testing::WithParamInterface<int> {};
+constexpr int kShards = 6;
+
+TEST_P(PageWalkShard, EveryPageAndTabOfEveryKindOfflineAndOnline) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     AServerApp::Environment env;
     env.instanceName = "CaldxPageWalk-" + std::to_string(getpid());
@@ -277,33 +357,50 @@ TEST_F(PageWalk, EveryPageAndTabOfEveryKindOfflineAndOnline) {
     app.Frame()->resize(1100, 800);
     const std::vector<QString> kinds = KindsOffered(app);
     ASSERT_GE(kinds.size(), 10u);
-    for (const QString& kind : kinds) {
+    bool moduleDrive = false;
+    for (size_t k = static_cast<size_t>(GetParam()); k < kinds.size(); k += kShards) {
+        const QString& kind = kinds[k];
         SCOPED_TRACE(kind.toStdString());
         ZentarBaseDoc* doc = NewOfKind(app, kind);
         ASSERT_NE(doc, nullptr) << kind.toStdString();
+        RegTypeEnum type{};
+        if (SUCCEEDED(doc->GetRegistry()->GetCurrentRegistryType(type)))
+            moduleDrive = moduleDrive || static_cast<int>(type) == 7 || static_cast<int>(type) == 21 || static_cast<int>(type) == 22;
         boxesSeen = boxes.Shown().size();
         Walk(*doc, kind.toStdString() + " offline", boxes);
         if (kind == "Kor-3 Setup" || kind == "Vyx-I Setup") {
-            // Online to the simulated device: the Kor-3 drive, or the
-            // register-mapped drive beside it on the line.
+            // Online to the simulated device: the Kor-3 drive, answering
+            // registry reads from what it holds, or the register-mapped drive
+            // beside it on the line, which holds no registry parameters: the
+            // graph page's read of its peak current fails there and says so.
             const bool kor3 = kind == "Kor-3 Setup";
-            if (kor3) ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
+            if (kor3) {
+                ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
+                ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+                // the drive's peak current, which the graph page reads going online
+                ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, *doc, 0x5090, 0x22FC));
+            } else {
+                expectedBox = "Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.";
+            }
             ASSERT_EQ(doc->GetStream()->OpenTcp(kor3 ? 1 : 2, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
             ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
             ASSERT_TRUE(ProcessUntil([&] { return doc->GetUApp()->GetOnlineStatus() == 1; }, 10000));
             Walk(*doc, kind.toStdString() + " online", boxes);
             doc->GetRegistry()->SetOnlineStatus(0);
             doc->GetStream()->CloseStream();
+            expectedBox.clear();
         }
         doc->OnCloseDocument();
         QApplication::processEvents();
     }
-    EXPECT_GT(pages, 100);
-    // The Advanced page of the module drives shows its settings.
-    EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294));
+    EXPECT_GT(pages, 20);
+    // The Advanced page of the module drives shows their settings.
+    if (moduleDrive) EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageWalkShard, ::testing::Range(0, kShards));
 
 }  // namespace

@@ -67,6 +67,15 @@ GOOD = (
     # values whose units the description data gives as a fixed text, and as computed units
     "param\t0\t4001\tMotorAxis.Speed\t40040\t-\t-\n"
     "param\t0\t4001\tMotorAxis.Accel\t40044\t-\t-\n"
+    # a value the page shows through another control is carried hidden; a row without a title control
+    "control\t0\t4002\t44120,44121\tedit\tclaimed\n"
+    "control\t0\t4002\t44122\tstatic\tclaimed\n"
+    "hidden\t0\t4002\t44120\n"
+    "row\t0\t4002\t-,44121,44122\n"
+    "label\t0\t4002\t44121\t\"Shown once\"\n"
+    # a list that the pages label: its label stands above it
+    "control\t0\t4001\t44002\tlist\tclaimed\n"
+    "label\t0\t4001\t44002\t\"Steps\"\n"
     # a template the pages name without stating its controls
     "template\t0\t4005\tvmA\t\"Online\"\ttab:4001\tall\tall\n"
     "excused\t0\t4005\t\"the page's Online tab: nothing says what it shows\"\n"
@@ -139,7 +148,20 @@ with tempfile.TemporaryDirectory() as tmp:
     units = re.search(r'LTEXT "rpm", -1, (\d+), (\d+),', rc_text)
     check(speed and units and units.group(2) == speed.group(2) and int(units.group(1)) > int(speed.group(1))
           and 'LTEXT "Speed", -1' in rc_text, "a fixed units text stands right of its value, the name left of it")
-    check(rc_text.count('", -1,') == 6, f"computed units give no fixed text: {rc_text.count(chr(34) + ', -1,')} labels")
+    check(rc_text.count('", -1,') == 8, f"computed units give no fixed text: {rc_text.count(chr(34) + ', -1,')} labels")
+    hidden = re.search(r"EDITTEXT 44120, .*", rc_text)
+    check(hidden and hidden.group(0).endswith("| NOT WS_VISIBLE") and rc_text.index("EDITTEXT 44120") >
+          rc_text.index('PUSHBUTTON "Go"'), f"a hidden control starts hidden after the shown ones: {hidden}")
+    once = re.search(r'LTEXT "Shown once", -1, (\d+), (\d+),', rc_text)
+    value = re.search(r"EDITTEXT 44121, (\d+), (\d+),", rc_text)
+    unit = re.search(r'LTEXT "", 44122, (\d+), (\d+),', rc_text)
+    check(once and value and unit and once.group(2) == value.group(2) == unit.group(2)
+          and int(once.group(1)) < int(value.group(1)) < int(unit.group(1)),
+          "a row without a title control labels its value and keeps its units beside it")
+    heading = re.search(r'LTEXT "Steps", -1, (\d+), (\d+),', rc_text)
+    area = re.search(r"LISTBOX 44002, (\d+), (\d+),", rc_text)
+    check(heading and area and heading.group(1) == area.group(1) and int(heading.group(2)) < int(area.group(2)),
+          "a labelled area has its label above it")
     check("4005 DIALOGEX" not in rc_text and "4001 DIALOGEX" in rc_text, "a template without stated controls is not written")
     rc, err = run(d, "manifest", str(pg), str(reg), "m.tsv")
     manifest = (d / "m.tsv").read_text()
@@ -185,6 +207,9 @@ with tempfile.TemporaryDirectory() as tmp:
         "excused template with controls": ("excused\t0\t4001\t\"x\"\n", "a.txt:6"),
         "excuse without a reason": ("excused\t0\t4002\t\"\"\n", "a.txt:6"),
         "derived template without controls": ("template\t0\t4007\tvmA\t\"X\"\tpage\tall\tall\tderived\n", "a.txt:6"),
+        "hidden control not on its template": ("hidden\t0\t4001\t44999\n", "a.txt:6"),
+        "hidden control on a row": ("hidden\t0\t4001\t44001\nrow\t0\t4001\t44001\n", "a.txt:6"),
+        "row of no control": ("row\t0\t4001\t-,-\n", "a.txt:6"),
         "control labelled twice": ("label\t0\t4001\t44001\t\"x\"\nlabel\t0\t4001\t44001\t\"y\"\n", "a.txt:7"),
     }
     # the first lines of the good data, the Online tab given a control so that it needs no excuse

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/resmodule.h"
+#include "platform/winstyles.h"
 #include "projmodel/ZentarViewkitLookup.h"
 #include "registry/db/DbSource.h"
 #include "tests/registry/SeekChild.h"
@@ -141,6 +142,8 @@ TEST(PageData, TemplatesReadBackWithTheControlsTheDataPlaces) {
             for (size_t j = i + 1; j < t->items.size(); ++j) {
                 const auto& a = t->items[i];
                 const auto& b = t->items[j];
+                // an item carried hidden for its binding takes no room
+                if (!(a.style & WS_VISIBLE) || !(b.style & WS_VISIBLE)) continue;
                 // a combo box's height is its drop-down list; its field is one row
                 int ah = a.classAtom == 0x85 ? 12 : a.cy, bh = b.classAtom == 0x85 ? 12 : b.cy;
                 bool apart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + ah <= b.y || b.y + bh <= a.y;

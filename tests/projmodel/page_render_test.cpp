@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/gui/dialogbuilder.h"
+#include "platform/winstyles.h"
 #include "platform/resmodule.h"
 #include "projmodel/ZentarViewkitLookup.h"
 #include "registry/CoRegistry.h"
@@ -254,6 +255,11 @@ void RenderFamily(int table) {
             }
             QWidget* w = plat::FindControl(page, static_cast<int>(item.id));
             ASSERT_NE(w, nullptr) << item.id;
+            if (!(item.style & WS_VISIBLE)) {
+                // carried for its binding only: never shown, so it takes no room
+                EXPECT_FALSE(w->isVisible()) << item.id << " shown";
+                continue;
+            }
             drawn.push_back({&item, w});
         }
         for (size_t i = 0; i < drawn.size(); ++i) {
