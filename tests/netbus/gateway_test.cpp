@@ -38,7 +38,7 @@ int Connect(int port) {
 }
 
 // Reads whatever arrives within ms; empty when the peer closed or nothing came.
-std::vector<uint8_t> ReadReply(int fd, int ms = 3000) {
+std::vector<uint8_t> ReadReply(int fd, int ms = 10000) {
     std::vector<uint8_t> out;
     uint8_t buf[300];
     while (out.size() < 6 || out.size() < 6u + (out[4] << 8 | out[5])) {
@@ -72,7 +72,9 @@ protected:
         const int devicePort = device->Port();
         master.Host("127.0.0.4");
         master.Port(static_cast<WORD>(devicePort));
-        master.Timeout(1000);
+        // The device is a Python process that may answer slowly on a loaded
+        // machine: the gateway waits for it longer than for a real drive.
+        master.Timeout(3000);
         ASSERT_TRUE(master.openConnection(TRUE, "127.0.0.4", static_cast<WORD>(devicePort), 1000));
         port = scantest::FreePort();
         ASSERT_TRUE(server.StartServer("127.0.0.1", static_cast<USHORT>(port), &master));
