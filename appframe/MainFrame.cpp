@@ -80,6 +80,8 @@ struct Accelerator {
 };
 // The key-down message and the keys that controls pass on to the main window.
 constexpr UINT kKeyDown = 0x0100;
+// A command a control passed on to the main window (a pop-up menu's choice).
+constexpr UINT kCommand = 0x0111;
 constexpr WPARAM kKeyCancel = 0x03, kKeyPause = 0x13;
 const Accelerator kAccelerators[] = {
     {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
@@ -586,6 +588,10 @@ LRESULT MainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_TIMER) {
         OnTimer(static_cast<UINT>(wParam));
+        return 0;
+    }
+    if (msg == kCommand) {
+        SendCommand(LOWORD(static_cast<DWORD>(wParam)));
         return 0;
     }
     return 0;

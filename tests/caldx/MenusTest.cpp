@@ -24,6 +24,9 @@
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/registry/WholeTransfer.h"
+#include "tests/caldx/UserHands.h"
+#include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/UAppCommonInstance.h"
 #include "tests/platform/qt_app.h"
 #include "tests/platform/modal.h"
 #include "tests/zentar/SimFamilyDoc.h"
@@ -51,6 +54,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QMenu>
 #include <QPrinter>
 #include <QTimer>
 #include <QSplitter>
@@ -851,6 +855,55 @@ TEST(MenusHelp, AMissingHelpFileIsReported) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_NE(boxes.Shown()[0].text.find("No help file is installed"), std::string::npos);
     EXPECT_NE(boxes.Shown()[0].text.find("/nonexistent/folder/Caldx.chm"), std::string::npos);
+}
+
+// New on the program collection, as a user gives it: the tree's pop-up menu
+// on "Motion Programs" and the toolbar's New Program each add a program, and
+// the new program is the tree's current row with its page shown.
+TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    auto* programs = dynamic_cast<UApp3CommonInstances*>(uapp->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(programs, nullptr);
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    // The program made last is the current node, its row the tree's current
+    // one, and its page is shown.
+    auto added = [&](size_t count) {
+        return ProcessUntil(
+            [&] {
+                const std::vector<UAppCommonInstance*> now = programs->Instances();
+                if (now.size() != count) return false;
+                UAppNodeBase* current = uapp->GetUappCurrent();
+                return current && current->GetNodeID() == UAppNodeBase::idProgram &&
+                       tree->currentIndex().data().toString().toStdString() == current->GetCaption() &&
+                       uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded();
+            },
+            20000);
+    };
+    const size_t before = programs->Instances().size();
+
+    // The pop-up menu of the collection's row: New.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    QTimer::singleShot(0, [] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        bool offered = false;
+        for (QAction* a : menu->actions()) offered = offered || (a->text() == QStringLiteral("&New") && a->isEnabled());
+        EXPECT_TRUE(offered) << "no New in the pop-up menu";
+        if (offered) QTest::keyClick(menu, Qt::Key_N);  // its underlined letter
+        else menu->close();
+    });
+    hands::RightClickNode(view, QStringLiteral("Motion Programs"));
+    EXPECT_TRUE(added(before + 1)) << programs->Instances().size();
+
+    // The toolbar's New Program, with the collection chosen again.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    EXPECT_TRUE(added(before + 2)) << programs->Instances().size();
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

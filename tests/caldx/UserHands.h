@@ -1,0 +1,198 @@
+// What a user touches in the running program, for the tests that walk a
+// user's road: toolbar buttons found by their text, nodes of the project
+// tree clicked where they are drawn, fields of a page found by the label
+// beside them and typed into, and the scanner dialog worked through its
+// range fields, its Start Scan button, a row of its list and OK.
+#pragma once
+#include "appframe/MainFrame.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UAppNodeBase.h"
+#include "tests/platform/qt_app.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/SvcTreeListCtrl.h"
+#include "zentar/ScanRangeDlg.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace hands {
+
+// The toolbar button with this text, once it is enabled; false (and a test
+// failure) when it is missing or stays greyed.
+inline bool ClickToolbar(MainFrame* frame, const QString& text) {
+    QAction* action = nullptr;
+    for (QAction* a : frame->ToolBar()->actions())
+        if (a->text() == text) action = a;
+    EXPECT_NE(action, nullptr) << "no toolbar button " << text.toStdString();
+    if (!action) return false;
+    const bool enabled = ProcessUntil(
+        [&] {
+            frame->UpdateToolbarButtons();
+            return action->isEnabled();
+        },
+        10000);
+    EXPECT_TRUE(enabled) << "the toolbar button " << text.toStdString() << " stays greyed";
+    auto* button = qobject_cast<QAbstractButton*>(frame->ToolBar()->widgetForAction(action));
+    EXPECT_NE(button, nullptr) << text.toStdString();
+    if (!enabled || !button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// The row of the project's tree that shows this caption, scrolled into view.
+inline QModelIndex NodeRow(ZentarView* view, const QString& caption) {
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    const QModelIndexList hits = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, caption, 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_FALSE(hits.isEmpty()) << "no node " << caption.toStdString();
+    if (hits.isEmpty()) return {};
+    tree->scrollTo(hits.front());
+    return hits.front();
+}
+
+// A right click on the node: its pop-up menu (which runs until a choice).
+inline void RightClickNode(ZentarView* view, const QString& caption) {
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    const QModelIndex row = NodeRow(view, caption);
+    if (!row.isValid()) return;
+    const QPoint at = tree->visualRect(row).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &event);
+}
+
+// Clicks the node of the project's tree that shows this caption and waits
+// for its page; false when there is no such node or no page came.
+inline bool ClickNode(ZentarView* view, const QString& caption) {
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    const QModelIndex row = NodeRow(view, caption);
+    if (!row.isValid()) return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+    CUApp* uapp = view->GetDocument() ? view->GetDocument()->GetUApp() : nullptr;
+    const bool shown = uapp && ProcessUntil(
+                                   [&] {
+                                       const UAppNodeBase* current = uapp->GetUappCurrent();
+                                       return tree->currentIndex() == row && current &&
+                                              current->GetCaption() == caption.toStdString() && uapp->GetBvmCurrent() &&
+                                              uapp->GetBvmCurrent()->IsDialogLoaded();
+                                   },
+                                   20000);
+    EXPECT_TRUE(shown) << "the page of " << caption.toStdString() << " did not come";
+    return shown;
+}
+
+// The edit field of the page that the label names: the field on the
+// label's row nearest to its right, an enabled one before a greyed one.
+inline QLineEdit* Field(ZentarView* view, const QString& label) {
+    QWidget* page = view->GetSoftView()->GetWindow();
+    if (!page) return nullptr;
+    QLineEdit* best = nullptr;
+    std::pair<bool, int> bestRank{true, INT_MAX};  // (greyed, distance)
+    for (QLabel* l : page->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(page) || l->text().trimmed().remove(QLatin1Char(':')) != label) continue;
+        const QRect lr(l->mapTo(page, QPoint(0, 0)), l->size());
+        for (QLineEdit* e : page->findChildren<QLineEdit*>()) {
+            if (!e->isVisibleTo(page)) continue;
+            const QRect er(e->mapTo(page, QPoint(0, 0)), e->size());
+            const int gap = er.left() - lr.right();
+            if (gap < -2 || lr.center().y() < er.top() - 3 || lr.center().y() > er.bottom() + 3) continue;
+            const std::pair<bool, int> rank{!e->isEnabled(), gap};
+            if (rank < bestRank) best = e, bestRank = rank;
+        }
+    }
+    EXPECT_NE(best, nullptr) << "no field labelled " << label.toStdString();
+    return best;
+}
+
+// Types text over what the field holds and presses Return.
+inline void Type(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// What the user does in the scanner dialog that the next command opens:
+// stops the scan it starts with, types the IP range a.b.c.d to a.b.c.endD,
+// presses Start Scan, clicks the row of the device at that address and
+// unit, and presses OK. Keeps the dialog's title and whether the row came.
+struct ScannerVisit {
+    std::string title;
+    bool listed = false;
+};
+inline void InScannerPick(ScannerVisit* visit, const std::array<int, 5>& range, const std::string& address,
+                          const std::string& unit) {
+    QTimer::singleShot(0, [visit, range, address, unit] {
+        QWidget* dlg = nullptr;
+        MbScanListView* list = nullptr;
+        const bool opened = ProcessUntil(
+            [&] {
+                dlg = QApplication::activeModalWidget();
+                list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
+                return list != nullptr;
+            },
+            20000);
+        EXPECT_TRUE(opened) << "no scanner came";
+        if (!opened) return;
+        visit->title = dlg->windowTitle().toStdString();
+        // Whatever goes wrong, the dialog is left with Cancel.
+        auto leave = [dlg](int id) {
+            if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) QTest::mouseClick(b, Qt::LeftButton);
+        };
+        auto* go = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, ScanRangeDlg::IDC_GO));
+        if (go && go->text() == QLatin1String("Stop Scan")) QTest::mouseClick(go, Qt::LeftButton);
+        const bool stopped = go && go->text() == QLatin1String("Start Scan");
+        EXPECT_TRUE(stopped) << "Stop Scan did not stop the scan";
+        const int ids[5] = {ScanRangeDlg::IDC_START_A, ScanRangeDlg::IDC_START_B, ScanRangeDlg::IDC_START_C,
+                            ScanRangeDlg::IDC_START_D, ScanRangeDlg::IDC_END_D};
+        bool typed = stopped;
+        for (size_t i = 0; typed && i < 5; ++i) {
+            auto* e = qobject_cast<QLineEdit*>(plat::FindControl(dlg, ids[i]));
+            typed = e && e->isEnabled() && e->isVisibleTo(dlg);
+            EXPECT_TRUE(typed) << "range field " << ids[i] << " cannot be typed in";
+            if (!typed) break;
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::number(range[i]));
+        }
+        if (!typed) return leave(IDCANCEL);
+        QTest::mouseClick(go, Qt::LeftButton);
+        QTreeWidgetItem* row = nullptr;
+        visit->listed = ProcessUntil(
+            [&] {
+                for (int i = 0; i < list->GetItemCount() && !row; ++i)
+                    if (list->GetItemText(i, 0) == address && list->GetItemText(i, 1) == unit &&
+                        !list->GetItemText(i, 2).empty())
+                        row = list->topLevelItem(i);
+                return row != nullptr;
+            },
+            60000);
+        EXPECT_TRUE(visit->listed) << "the scanner did not list " << address << " id " << unit;
+        if (!row) return leave(IDCANCEL);
+        list->scrollToItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        EXPECT_TRUE(row->isSelected());
+        leave(IDOK);
+    });
+}
+
+}  // namespace hands
