@@ -147,7 +147,9 @@ protected:
         CoRegistry& reg = doc.GetCoRegistry();
         TqlVariant size;
         ASSERT_EQ(reg.GetAttribute("Program.TableSize", ATTR_cvxValue, size), S_OK);
-        if (static_cast<long>(size) == 0) ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+        if (static_cast<long>(size) == 0) {
+            ASSERT_EQ(reg._CreateProgramInstances(0x500A, 1), S_OK);
+        }
         TqlVariant v(name.c_str());
         ASSERT_EQ(reg.SetAttribute("Program.0.Name", ATTR_cvxValue, v), S_OK);
     }
@@ -299,7 +301,9 @@ TEST_F(MenusTest, EveryEntryReachesAHandlerAndEveryCommandHasAnEntry) {
         for (QAction* a : frame->menuBar()->actions())
             if (a->menu()) CommandIds(a->menu(), ids);
         for (UINT id : ids)
-            if (id != 57616) EXPECT_TRUE(frame->IsCommandHandled(id)) << "menu command " << id;
+            if (id != 57616) {
+                EXPECT_TRUE(frame->IsCommandHandled(id)) << "menu command " << id;
+            }
         const std::vector<UINT> buttons = frame->GetToolbarCommands();
         ASSERT_FALSE(buttons.empty());
         std::vector<UINT> reached = ids;
@@ -310,7 +314,9 @@ TEST_F(MenusTest, EveryEntryReachesAHandlerAndEveryCommandHasAnEntry) {
                                             57604, 57607, 57606, 15608, 14015, 14562, 14019, 57664, 57668};
         for (UINT id : commands)
             EXPECT_NE(std::find(reached.begin(), reached.end(), id), reached.end()) << "command " << id << " unreachable";
-        if (kind == 3303) EXPECT_NE(std::find(ids.begin(), ids.end(), 14535u), ids.end());
+        if (kind == 3303) {
+            EXPECT_NE(std::find(ids.begin(), ids.end(), 14535u), ids.end());
+        }
         doc->OnCloseDocument();
     }
 }
@@ -372,7 +378,9 @@ TEST_F(MenusTest, GreyedCommandsNeverRun) {
         EXPECT_EQ(Enabled(frame, "&Device", c.entry), c.offline);
         EXPECT_EQ(frame->IsCommandEnabled(c.id), c.offline);
         for (QAction* b : frame->ToolBar()->actions())
-            if (b->data().isValid() && b->data().toUInt() == c.id) EXPECT_EQ(b->isEnabled(), c.offline);
+            if (b->data().isValid() && b->data().toUInt() == c.id) {
+                EXPECT_EQ(b->isEnabled(), c.offline);
+            }
     }
     // A greyed command sent anyway (a key, a stale button) does nothing.
     boxes.clear();
