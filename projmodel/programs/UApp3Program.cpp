@@ -48,6 +48,9 @@ int UApp3Program::_Initialize() {
 }
 
 int UApp3Program::SetName(const std::string& name) {
+    // A program made anew has a blank name in the registry: its row shows
+    // its default name, so that the user sees what was added.
+    if (name.find_first_not_of(' ') == std::string::npos) return SetDefaultName(GetInstance());
     UApp3ProgramBase::SetName(name);
     return 1;
 }

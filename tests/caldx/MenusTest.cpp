@@ -911,6 +911,9 @@ TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
     EXPECT_TRUE(added(before + 2)) << programs->Instances().size();
+    // Each new program's row names it.
+    for (UAppCommonInstance* program : programs->Instances())
+        EXPECT_EQ(program->GetCaption(), "Program #" + std::to_string(program->GetInstance()));
     EXPECT_TRUE(boxes.empty());
 }
 
