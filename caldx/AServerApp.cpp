@@ -95,8 +95,14 @@ AServerApp::AServerApp(Environment env) : m_env(std::move(env)), m_Trace(nullptr
 }
 
 AServerApp::~AServerApp() {
-    m_SupportedDevices.clear();
+    // The documents still open and the main window end while this object is
+    // whole: closing a document may run the event loop, and the window's
+    // menus and commands call back into it.
+    CloseAllDocuments(TRUE);
     if (m_pKernel) ExitInstance();
+    if (m_frameAlive) delete m_pFrame;
+    m_pFrame = nullptr;
+    m_SupportedDevices.clear();
 }
 
 BOOL AServerApp::InitApplication() {
@@ -177,6 +183,7 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     frame->setWindowTitle(QString::fromLatin1(kAppName));
     if (!frame->LoadFrame()) return FALSE;
     m_pFrame = frame.release();
+    m_frameAlive = m_pFrame;
     // Ctrl+Break and Pause pressed in a page's control reach the frame.
     SvcSoftControl::SetMainWindow(m_pFrame->Handle());
     _InstallCommands();

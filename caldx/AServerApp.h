@@ -9,6 +9,9 @@
 #include "drivelink/DevInfo.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -164,6 +167,7 @@ private:
     std::string m_strHelpFile = kHelpFile;
     std::string m_strProgramFolder;
     MainFrame* m_pFrame = nullptr;  // the main window; deleted by Qt when it closes, or by us
+    QPointer<QObject> m_frameAlive;  // null once the main window is deleted
     int m_nShowCmd = 1;
     BOOL m_bHelpMode = FALSE;
     std::unique_ptr<caldx::InstanceGuard> m_pGuard;

@@ -134,17 +134,20 @@ HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, i
         result = why;
     };
     for (;;) {
-        if (!IsOnline()) {
-            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Attempted a Direct command while offline - %s.",
-                                 name.c_str());
-            ForgetQueuedRequest(held);
-            break;
-        }
+        // A command the device answered is done, even when the line went
+        // away after the answer came.
         if (event->IsSet()) {
             Guard guard = Lock();
             // A device error reply completes the command as a failure.
             if (RegNode* node = held.Get()) result = node->LastCmdFailed() ? E_FAIL : S_OK;
             else result = E_HANDLE;
+            break;
+        }
+        if (!IsOnline()) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_PutCmdDirect] - Attempted a Direct command while offline - %s.",
+                                 name.c_str());
+            // Nothing of it stays pending: a later command on the node goes out once online.
+            giveUp(E_FAIL, nullptr);
             break;
         }
         if (m_nCancelCount.load() != cancelSeen) {

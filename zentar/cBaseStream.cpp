@@ -314,6 +314,7 @@ int cBaseStream::_OpenTransport(StreamOpenRecord& record) {
         _SetModState(_ERROR);
         return STATUS_FAIL;
     }
+    ++m_connection;
     m_state = STATE_ONLINE | _MOD_CLEAR;
     _SetEvent(WM_STREAM_GO_ONLINE);
     for (UINT m : {WM_STREAM_GO_OFFLINE, WM_STREAM_PURGE, WM_STREAM_RESYNC, WM_STREAM_SEND}) _ResetEvent(m);
@@ -381,6 +382,8 @@ void cBaseStream::OnGoOnline(WPARAM, LPARAM) {
 
 void cBaseStream::OnGoOffline(WPARAM, LPARAM) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cBaseStream::OnGoOffline] -Enter");
+    // Before the transport lets go: a packet still out fails on a closed connection.
+    ++m_connection;
     m_lastCommand = WM_STREAM_GO_OFFLINE;
     _ResetEvent(WM_STREAM_GO_ONLINE);
     _ResetEvent(WM_STREAM_PURGE);
@@ -392,6 +395,14 @@ void cBaseStream::OnGoOffline(WPARAM, LPARAM) {
     }
     m_idle = 1;
     _SetEvent(WM_STREAM_GO_OFFLINE);
+}
+
+void cBaseStream::_ReportLineFailure(const std::string& message, unsigned connection) {
+    if (connection != m_connection.load()) {
+        tqlTraceDlg::PostMsg("[cBaseStream::_ReportLineFailure] A connection closed since: %s", message.c_str());
+        return;
+    }
+    if (IRegistryIO* registry = _RegistryIO()) registry->SetStreamError(message);
 }
 
 void cBaseStream::OnPurge(WPARAM, LPARAM) {

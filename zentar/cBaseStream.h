@@ -212,6 +212,14 @@ protected:
     // True while the owner is ending the stream; long loops give up early.
     bool _IsEnding() const { return m_ending.load(); }
     IRegistryIO* _RegistryIO() const { return m_pRegistryIO.load(); }
+    // The connection a packet goes out on: it changes whenever the stream
+    // closes or opens its transport.
+    unsigned _Connection() const { return m_connection.load(); }
+    // Tells the registry the line failed, which ends the connection. A
+    // failure seen on a connection closed since `connection` was taken is
+    // that connection's own: it is traced, and a later connection (the
+    // line opened again meanwhile) goes on.
+    void _ReportLineFailure(const std::string& message, unsigned connection);
     // A drive-parameter read handed to the stream thread. Each read carries
     // its own result and completion event, so that a read whose caller gave
     // up can never complete a later one; an abandoned read that has not
@@ -238,6 +246,7 @@ protected:
     std::atomic<UINT> m_uiDispatched{0};
     std::atomic<UINT> m_uiPending{0};
     std::atomic<int> m_holdCount{0};
+    std::atomic<unsigned> m_connection{0};
     std::atomic<DWORD> m_dwBytesXfered{0};
     InBuffer m_in;
     OutBuffer m_out;

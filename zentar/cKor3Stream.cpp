@@ -54,12 +54,13 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
     std::vector<BYTE> answer;
     HRESULT result = E_FAIL;
     IRegistryIO* registry = _RegistryIO();
+    const unsigned connection = _Connection();
     try {
         result = _Transport().SendRegistryPacket(packet, answer);
     } catch (const CDisconnectException3& e) {
         const std::string message = "Output Thread Error\n -" + e.m_strProblem;
         tqlTraceDlg::PostMsg("[cKor3Stream::_TransmitMsg]  DisconnectException3 caught - %s.", e.m_strProblem.c_str());
-        if (registry) registry->SetStreamError(message);
+        _ReportLineFailure(message, connection);
         result = E_ABORT;
     } catch (const std::exception&) {
         result = E_FAIL;
@@ -68,6 +69,11 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
         *status = STATUS_MSG_FAILURE;
         _SetLastStatus(WM_STREAM_SEND, STATUS_MSG_FAILURE, "MsgItem failed");
         _SetModState(_ERROR);
+    } else if (result == S_OK && connection != _Connection()) {
+        // The answer came on a connection closed since: what it answers was
+        // given up with that connection, and it completes nothing later.
+        *status = STATUS_OK;
+        tqlTraceDlg::PostMsg("[cKor3Stream::_TransmitMsg] The answer of a connection closed since is dropped");
     } else if (result == S_OK) {
         *status = STATUS_OK;
         m_in.AppendArray(answer);
@@ -89,7 +95,7 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
         std::snprintf(message, sizeof message,
                       "Output Thread Error\n - Registry Protocol failed\n - %s\n - Total Retries = %d",
                       reportError.c_str(), retries);
-        if (registry) registry->SetStreamError(message);
+        _ReportLineFailure(message, connection);
     }
     m_dwBytesXfered += static_cast<DWORD>(packet.size());
     ++m_uiPending;

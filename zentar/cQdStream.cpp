@@ -144,6 +144,7 @@ WORD cQdStream::_CallWithRetries(const std::function<WORD(MbModbus&)>& call) {
 }
 
 int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
+    const unsigned connection = _Connection();
     packet.requestStart = packet.position;
     packet.consumedAtRequestStart = packet.consumed;
     auto rewind = [&packet] {
@@ -291,7 +292,7 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
         auto lineFailure = [&](const std::string& m) {
             tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: %s", m.c_str());
             _SetLastStatus(WM_STREAM_SEND, STATUS_MSG_FAILURE, m);
-            if (registry) registry->SetStreamError(m);
+            _ReportLineFailure(m, connection);
             errorCode = E_selObjectNotFound;
         };
         if (result == kGatewayUnavailable) {

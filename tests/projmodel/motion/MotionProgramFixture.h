@@ -59,7 +59,18 @@ protected:
         });
     }
     void TearDown() override {
-        app.reset();
+        // A test that stopped early leaves its program running: it ends as
+        // File > Exit ends it, off the line, so that nothing it posted is
+        // delivered once the program is gone.
+        if (app) {
+            if (QdMultiDocTemplate* kind = FindTemplate(*app, kKor3Template))
+                for (CDocument* open : kind->GetDocuments())
+                    if (auto* project = dynamic_cast<ZentarBaseDoc*>(open)) {
+                        project->GetRegistry()->SetOnlineStatus(0);
+                        project->GetStream()->CloseStream();
+                    }
+            CloseProgram();
+        }
         plat::SetMessageBoxAnswerer(m_previous);
         sim.Cmd(R"({"cmd":"clear_faults"})");
     }
@@ -85,6 +96,8 @@ protected:
         app->CloseAllDocuments(TRUE);
         app->ExitInstance();
         delete app->Frame();
+        app.reset();
+        doc = nullptr;
     }
     // The device holds the parameter (as zeros of its size) so that it takes
     // writes to it.
