@@ -186,6 +186,11 @@ protected:
         for (const auto& b : boxes) s += "[" + b + "]\n";
         return s;
     }
+    // Waits until a box shown holds the text: another box (the line's loss,
+    // for one) may come before it.
+    bool BoxShows(const std::string& text, int ms = 15000) {
+        return ProcessUntil([&] { return AllBoxes().find(text) != std::string::npos; }, ms);
+    }
 
     TempHome home;
     SimDevice sim;

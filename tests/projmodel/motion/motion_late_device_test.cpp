@@ -246,9 +246,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 // The stop could not be sent: the user is told, the page
                 // keeps the stop wanted and sends it once online again.
                 EXPECT_EQ(hold->GetState(), PressAndHold::State::StopFailed);
-                EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
-                EXPECT_NE(AllBoxes().find("did not acknowledge the command that stops the motion"), std::string::npos)
-                    << AllBoxes();
+                EXPECT_TRUE(BoxShows("did not acknowledge the command that stops the motion")) << AllBoxes();
                 QTest::mouseRelease(button, Qt::LeftButton);
                 ASSERT_NO_FATAL_FAILURE(OnlineAgain());
                 EXPECT_TRUE(ProcessUntil([&] { return hold->GetState() == PressAndHold::State::Idle; }, 15000));
@@ -458,8 +456,7 @@ TEST_F(LateDevice, ASetMaxMeetsEveryEventInsideItsWrite) {
         TqlVariant max;
         ASSERT_EQ(reg->GetAttribute(maxVoltage, ATTR_cvxValue, max), S_OK);
         if (e == Event::Offline) {
-            EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
-            EXPECT_NE(AllBoxes().find("Set Max Voltage"), std::string::npos) << AllBoxes();
+            EXPECT_TRUE(BoxShows("Set Max Voltage")) << AllBoxes();
             ASSERT_NO_FATAL_FAILURE(OnlineAgain());
         } else {
             EXPECT_EQ(Writes({setMax.c_str()}), W({setMax + "=1"}));

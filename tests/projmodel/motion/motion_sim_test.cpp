@@ -211,8 +211,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     EXPECT_NE(jogPage->Hold().GetState(), PressAndHold::State::Running);
     EXPECT_EQ(jogPage->GetJogState(), vmJog::kStopped);
     EXPECT_FALSE(Button(*view, vmJog::kPlus)->isEnabled());
-    EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }, 5000));
-    EXPECT_NE(AllBoxes().find("did not acknowledge the command that stops the motion"), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(BoxShows("did not acknowledge the command that stops the motion")) << AllBoxes();
     QTest::mouseRelease(plus, Qt::LeftButton);
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
     doc->GetStream()->CloseStream();
