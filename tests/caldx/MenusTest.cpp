@@ -584,14 +584,7 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     CUApp* uapp = doc->GetUApp();
     ASSERT_NE(uapp, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
-    std::vector<UAppNodeBase*> nodes;
-    std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* from) {
-        for (TqlNode<>* n = from; n; n = n->GetNext()) {
-            if (auto* node = dynamic_cast<UAppNodeBase*>(n)) nodes.push_back(node);
-            if (n->GetChild()) collect(n->GetChild()->FindHead());
-        }
-    };
-    collect(uapp->GetUappRoot());
+    const std::vector<UAppNodeBase*> nodes = EveryNode(uapp->GetUappRoot());
     CoRegistry& reg = doc->GetCoRegistry();
     std::vector<std::string> edited, dialogs;
     // A dialog that a change opens is cancelled and named, so that the

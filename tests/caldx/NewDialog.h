@@ -4,6 +4,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "projmodel/UAppNodeBase.h"
 #include "platform/gui/dialogbuilder.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "platform/wintypes.h"
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -61,4 +63,17 @@ inline AServerApp::Environment OpeningChosen(const char* name, const std::string
         return true;
     };
     return env;
+}
+
+// Every node of a project's tree from `root` on, each before its children.
+inline std::vector<UAppNodeBase*> EveryNode(UAppNodeBase* root) {
+    std::vector<UAppNodeBase*> nodes;
+    std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* from) {
+        for (TqlNode<>* n = from; n; n = n->GetNext()) {
+            if (auto* node = dynamic_cast<UAppNodeBase*>(n)) nodes.push_back(node);
+            if (n->GetChild()) collect(n->GetChild()->FindHead());
+        }
+    };
+    collect(root);
+    return nodes;
 }

@@ -313,14 +313,7 @@ protected:
         ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
         boxesSeen = boxes.Shown().size();
         const Marks marks = MarksOf(doc);
-        std::vector<UAppNodeBase*> nodes;
-        std::function<void(TqlNode<>*)> collect = [&](TqlNode<>* from) {
-            for (TqlNode<>* n = from; n; n = n->GetNext()) {
-                if (auto* node = dynamic_cast<UAppNodeBase*>(n)) nodes.push_back(node);
-                if (n->GetChild()) collect(n->GetChild()->FindHead());
-            }
-        };
-        collect(uapp->GetUappRoot());
+        const std::vector<UAppNodeBase*> nodes = EveryNode(uapp->GetUappRoot());
         ASSERT_GT(nodes.size(), 3u) << kind;
         for (UAppNodeBase* node : nodes) {
             if (!node->GetViewManager()) continue;  // a node without a page shows none
