@@ -339,11 +339,15 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
         page->Rebind();
         control->Rebind();
         if (since.elapsed() > 120000) {
-            ADD_FAILURE() << "stage " << stage << " saw " << flipsInStage << " flips of the lines";
+            ADD_FAILURE() << "stage " << stage << " saw " << flipsInStage << " flips of the lines, " << lateLanded
+                          << " of " << lateWrites << " late writes landed";
             loop.quit();
             return;
         }
-        if (since.elapsed() < phase || (stage == 0 && flipsInStage < 3)) return;
+        // The first phase also lasts until a write after a late one landed:
+        // on a loaded machine its three flips may come before the fifth
+        // direct command that makes the late one.
+        if (since.elapsed() < phase || (stage == 0 && (flipsInStage < 3 || lateLanded == 0))) return;
         if (stage == 0 && GetParam() == Link::Tcp) sim.Cmd(R"({"cmd":"drop"})");
         if (stage == 1 && GetParam() == Link::Rtu) sim.Cmd(R"({"cmd":"fault","kind":"drop","count":-1})");
         if (stage == 2) loop.quit();
