@@ -159,6 +159,49 @@ class SimTest(unittest.TestCase):
         self.assertEqual(sock.recv(length - 1, socket.MSG_WAITALL), bytes([3, 2]) + value_6_50.to_bytes(2, "big"))
         sock.close()
 
+    def test_a_held_answer_comes_on_release(self):
+        # The request is taken at once (a write changes the value), its
+        # answer only once released, over either link; a reset drops it.
+        import serial
+        from pymodbus.utilities import computeCRC
+        write_6_1 = bytes([1, 6, 0x02, 0x58, 0, 7])
+        read_6_1 = bytes([1, 3, 0x02, 0x58, 0, 1])
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=0.3)
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        sock.settimeout(0.3)
+        for name, send, receive in (
+                ("rtu", lambda adu: port.write(adu + struct.pack(">H", computeCRC(adu))),
+                 lambda n: port.read(n + 2)[:-2]),
+                ("tcp", lambda adu: sock.sendall(struct.pack(">HHHB", 1, 0, len(adu), adu[0]) + adu[1:]),
+                 lambda n: sock.recv(7 + n - 1, socket.MSG_WAITALL)[6:])):
+            with self.subTest(name):
+                self.sim.cmd(cmd="set_param", menu=6, param=1, value=42)
+                self.assertTrue(self.sim.cmd(cmd="fault", kind="hold", contains="0258")["ok"])
+                send(write_6_1)
+                while self.sim.cmd(cmd="held")["held"] == 0:
+                    pass
+                self.assertEqual(self.sim.cmd(cmd="get_param", menu=6, param=1)["value"], 7)
+                if name == "rtu":
+                    self.assertEqual(port.read(8), b"")
+                else:
+                    self.assertRaises(socket.timeout, sock.recv, 1)
+                self.assertEqual(self.sim.cmd(cmd="release")["released"], 1)
+                port.timeout = 5
+                sock.settimeout(5)
+                self.assertEqual(receive(6), write_6_1)
+                # Held, then dropped by a reset: the next answer is the next request's.
+                self.sim.cmd(cmd="fault", kind="hold", fn=6)
+                send(write_6_1)
+                while self.sim.cmd(cmd="held")["held"] == 0:
+                    pass
+                self.sim.cmd(cmd="clear_faults")
+                send(read_6_1)
+                self.assertEqual(receive(5), bytes([1, 3, 2, 0, 7]))
+                port.timeout = 0.3
+                sock.settimeout(0.3)
+        port.close()
+        sock.close()
+
     def test_register_mapped_drive(self):
         c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
         self.assertTrue(c.connect())

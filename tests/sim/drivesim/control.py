@@ -8,7 +8,9 @@ Commands (field "cmd"):
   get_param  menu, param [, slot]       -> {"ok": true, "value": v or null}
   set_identity  registers (list of 14)
   fault      kind, ... (see Device.add_fault)
-  clear_faults
+  clear_faults                          (answers held are dropped)
+  held       -> {"ok": true, "held": n}  answers a "hold" fault keeps back
+  release    -> {"ok": true, "released": n}  sends the answers held
   set_reply  prefix (hex), answer (hex)  registry answer for messages with that prefix
   set        key, value                  unit, registry_mode, warm_start_polls, last_id,
                                          signals_acknowledged, regmap_unit
@@ -117,6 +119,10 @@ class ControlServer:
             if cmd == "clear_faults":
                 d.clear_faults()
                 return {"ok": True}
+            if cmd == "held":
+                return {"ok": True, "held": len(d.held)}
+            if cmd == "release":
+                return {"ok": True, "released": d.release()}
             if cmd == "set_reply":
                 d.replies[bytes.fromhex(c["prefix"])] = bytes.fromhex(c["answer"])
                 return {"ok": True}

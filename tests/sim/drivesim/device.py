@@ -41,6 +41,7 @@ class Reply:
         self.drop = drop
         self.delay_ms = delay_ms
         self.corrupt_crc = corrupt_crc
+        self.held = False  # sent only when the test releases it (fault "hold")
         self.generation = 0  # the device's fault generation when it was made
 
 
@@ -70,6 +71,8 @@ class Device:
         # Counts the resets of the faults: a reply delayed before a reset is
         # never sent after it, so that a test's next case never reads it.
         self.generation = 0
+        # Senders of the answers a "hold" fault keeps back until `release`.
+        self.held = []
         self.log = []
         self.messages = []  # complete registry request messages (hex)
         self.replies = {}  # registry request prefix (bytes) -> answer (bytes)
@@ -110,6 +113,20 @@ class Device:
         with self.lock:
             self.faults.clear()
             self.generation += 1
+        self.release()  # the answers held are dropped: no longer due
+
+    def hold(self, send):
+        """Keeps an answer back: send() sends it (if still due) on release."""
+        with self.lock:
+            self.held.append(send)
+
+    def release(self):
+        """Sends the answers held, in the order they were taken; their count."""
+        with self.lock:
+            sends, self.held = self.held, []
+        for send in sends:
+            send()
+        return len(sends)
 
     def still_due(self, reply):
         """A delayed reply is sent only when no reset came in between."""
@@ -117,9 +134,10 @@ class Device:
             return reply.generation == self.generation
 
     def add_fault(self, spec):
-        """spec: kind (timeout, drop, exception, delay, crc, short, long,
+        """spec: kind (timeout, drop, exception, delay, hold, crc, short, long,
         cmp_status, bad_block_id, bad_size, mismatched_ids, more_forever),
-        optional fn (function code), cls (CMP class), skip (matching requests
+        optional fn (function code), cls (CMP class), contains (hex: bytes
+        the request holds, such as a registry path), skip (matching requests
         to let through first), count (how many to hit; -1 = forever), and the
         kind's value: code, ms, length, status."""
         f = dict(spec)
@@ -137,6 +155,8 @@ class Device:
             if "fn" in f and f["fn"] != fn:
                 continue
             if "cls" in f and f["cls"] != cls:
+                continue
+            if "contains" in f and bytes.fromhex(f["contains"]) not in adu:
                 continue
             if f["skip"] > 0:
                 f["skip"] -= 1
@@ -185,7 +205,7 @@ class Device:
             if drive and self.regdev.is_rebooting():
                 # Restarting after a warm start: the line goes, nothing answers.
                 return Reply(drop=True)
-            f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "crc"})
+            f = self._take_fault(adu, {"timeout", "drop", "exception", "delay", "hold", "crc"})
             if f:
                 kind = f["kind"]
                 if kind == "timeout":
@@ -209,6 +229,7 @@ class Device:
             r.generation = self.generation
             if f and f["kind"] == "delay":
                 r.delay_ms = f.get("ms", 100)
+            r.held = bool(f and f["kind"] == "hold")
             if f and f["kind"] == "crc":
                 r.corrupt_crc = True
             return r

@@ -41,12 +41,18 @@ class TcpServer:
                     await asyncio.sleep(reply.delay_ms / 1000)
                     if not self.device.still_due(reply):
                         continue
+                if reply.held and reply.data is not None:
+                    released = asyncio.get_running_loop().create_future()
+                    self.device.hold(lambda f=released: f.done() or f.set_result(None))
+                    await released
+                    if not self.device.still_due(reply):
+                        continue
                 if reply.data is None:
                     continue
                 data = reply.data
                 writer.write(framing.mbap_header(tid, data[0], len(data) - 1) + data[1:])
                 await writer.drain()
-        except (asyncio.IncompleteReadError, ConnectionError):
+        except (asyncio.IncompleteReadError, ConnectionError, RuntimeError):
             pass
         finally:
             self.writers.discard(writer)
@@ -119,7 +125,9 @@ class RtuServer:
         out = framing.add_crc(reply.data)
         if reply.corrupt_crc:
             out = out[:-1] + bytes([out[-1] ^ 0xFF])
-        if reply.delay_ms:
+        if reply.held:
+            self.device.hold(lambda: self._write_if_due(reply, out))
+        elif reply.delay_ms:
             loop.call_later(reply.delay_ms / 1000, self._write_if_due, reply, out)
         else:
             self._write(out)
