@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -216,9 +217,8 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
             bool offered = visible;
             if (offered) {
                 fresh->_LoadLeafItemData(handle, row->level + depth - hiddenAbove, prefix);
-                // A variable the dictionary does not find by the text its drag
-                // inserts cannot be used in a program: it is not offered.
-                offered = kind != DRAGKIND_ATOMIC || !m_bProgramText || fresh->_DragTextNamesAVariable();
+                // A variable a program cannot use is not offered.
+                offered = kind != DRAGKIND_ATOMIC || !m_bProgramText || fresh->_ProgramCanUse();
             }
             if (offered) {
                 _InsertIntoDragTree(last, fresh);
@@ -235,10 +235,27 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
     }
 }
 
-bool DragDataNode::_DragTextNamesAVariable() {
+bool DragDataNode::_ProgramCanUse() {
     std::string drag;
     if (!GetDragData(drag) || drag.empty() || drag[0] == '\n') return true;
-    return m_pDictionary && m_pDictionary->GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) > 0;
+    // The dictionary finds it by the text its drag inserts.
+    if (!m_pDictionary || m_pDictionary->GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) <= 0) return false;
+    // The language assigns or reads it: numbers, Booleans and events are
+    // assigned and read; a text is only assigned a quoted text and an
+    // address only set with @=; a selection is assigned and tested by the
+    // names of its choices, so one without choices is of no use; a type the
+    // language does not know (a block of data) is neither.
+    DtaTypeEnum type{};
+    AtomicTypeEnum bit{};
+    if (!m_pDictionary->GetVarHandleDtaTypeEnum(m_nVarHandle, type) ||
+        !ZentarVariables::ConvertDtaTypeEnumTOAtomicTypeEnum(type, bit) || bit == 2)
+        return false;
+    if (m_pDictionary->IsSelector(m_nVarHandle)) {
+        std::vector<std::string> names;
+        return m_pDictionary->ReadEnumArray(m_nVarHandle, names) && !names.empty();
+    }
+    if (bit == 16 || bit == 0x8000) return m_pDictionary->IsWriteable(m_nVarHandle) != 0;
+    return true;
 }
 
 void DragDataNode::_InsertIntoDragTree(DragDataNode*& last, DragDataNode*& fresh) {

@@ -118,9 +118,11 @@ protected:
     void _LoadTreeItemData(const tagTreeItem* row);
     void _LoadLeafItemData(int handle, int treeLevel, const std::string& prefix);
     void _AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& last, DragDataNode*& fresh);
-    // Whether the dictionary finds the variable the leaf's drag text names
-    // (a value field "#" as it stands); text that is no name passes.
-    bool _DragTextNamesAVariable();
+    // Whether a program can use the variable the leaf's drag text names (a
+    // value field "#" as it stands): the dictionary finds it by that text
+    // and the language can assign or read a variable of its type and
+    // access. Text that is no name passes.
+    bool _ProgramCanUse();
     static void _InsertIntoDragTree(DragDataNode*& last, DragDataNode*& fresh);
 
 private:

@@ -6,11 +6,13 @@
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/DragTreeTables.h"
 #include "projmodel/programs/PrgPopUps.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/UAppCommonInstance.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/projmodel/programs/ProgramPageFixture.h"
@@ -313,3 +315,150 @@ TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoTransfer, ::testing::ValuesIn(kKinds), KindName);
+
+namespace {
+
+// The word a leaf's drag inserts with its value fields filled by instance 1.
+std::string WithInstanceOne(std::string word) {
+    for (char& c : word)
+        if (c == '#') c = '1';
+    return word;
+}
+
+// A program tree leaf used as the tree means it: a command is a statement
+// of its own; a variable that may be written is assigned (a selection by
+// one of its names, a text a quoted text, an address the address of the
+// number `number`), one that may only be read is read in a condition, and
+// an event is waited for too.
+std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, const std::string& number) {
+    if (word[0] == '\n') return word.substr(1) + "\r\n";
+    DtaTypeEnum type{};
+    dict.GetVarHandleDtaTypeEnum(handle, type);
+    const bool writable = dict.IsWriteable(handle) != 0;
+    const auto read = [&](const std::string& value) { return "If " + word + " = " + value + " Then\r\nEndif\r\n"; };
+    if (dict.IsSelector(handle)) {
+        std::vector<std::string> names;
+        dict.ReadEnumArray(handle, names);
+        const std::string choice = names.empty() ? "?" : names[0];
+        return writable ? word + " = " + choice + "\r\n" : read(choice);
+    }
+    if (type == 8) return writable ? word + " = \"a\"\r\n" : read(word);
+    if (type == 20) return writable ? word + " @= " + number + "\r\n" : read(word);
+    std::string text = writable ? word + " = " + word + "\r\n" : read(word);
+    if (type == 5 || type == 6) text += "Wait For " + word + "\r\n";
+    return text;
+}
+
+// The collections of numbered instances in a project tree.
+void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out) {
+    for (TqlNode<>* n = node ? node->FindHead() : nullptr; n; n = n->GetNext()) {
+        if (auto* c = dynamic_cast<UApp3CommonInstances*>(n)) out.push_back(c);
+        Collections(n->GetChild(), out);
+    }
+}
+
+}  // namespace
+
+// Every leaf of the drag tree a motion program's page offers at each
+// program level compiles at that level as the tree means it, with instance
+// 1 filled in; where a new project lacks that instance, it is added first
+// by its collection's New command, as the user adds one. A node that is no
+// variable (an object, an instance) is the stem of the leaves below it.
+TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
+    ZentarVariables& dict = uapp.GetVariables();
+    std::vector<UApp3CommonInstances*> collections{programs.get()};
+    Collections(uapp.GetUappRoot(), collections);
+    // Adds instances of the object the word's first value field numbers
+    // until instance 1 exists; false when the project has no way to.
+    std::set<std::string> added, unreachable;
+    const auto makeInstanceOne = [&](const std::string& drag) {
+        const size_t from = drag[0] == '\n' ? 1 : 0;
+        const std::string stem = drag.substr(from, drag.find(".#") - from);
+        if (added.count(stem)) return true;
+        if (unreachable.count(stem)) return false;
+        const int handle = dict.GetVarHandle(stem.c_str(), static_cast<int>(stem.size()));
+        unsigned short id = 0;
+        UApp3CommonInstances* collection = nullptr;
+        if (handle > 0 && dict.GetVarHandleRID(handle, id))
+            for (UApp3CommonInstances* c : collections)
+                if (c->GetRegistryObjectId() == id && c->GetCommandItems()) {
+                    collection = c;
+                    break;
+                }
+        const auto hasOne = [&]() {
+            for (UAppCommonInstance* i : collection->Instances())
+                if (i->GetInstance() == 1) return true;
+            return false;
+        };
+        // A program is added only while the one being edited is valid.
+        Compile("");
+        DWORD command = 0;
+        while (collection && collection->GetCommandItems()->GetID(0, command) && !hasOne()) {
+            const int before = collection->GetInstanceCount();
+            collection->OnCommand(command, 0);
+            if (collection->GetInstanceCount() == before) break;
+        }
+        if (collection && hasOne()) {
+            added.insert(stem);
+            return true;
+        }
+        unreachable.insert(stem);
+        return false;
+    };
+    std::set<std::string> seen;
+    std::string failures;
+    size_t count = 0;
+    for (EnumUserLevel level : {USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM}) {
+        SCOPED_TRACE(level);
+        programs->SetLevel(level);
+        DragTreeModel tree;
+        ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
+        std::vector<std::pair<std::string, int>> leaves;
+        DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
+            std::string drag;
+            int handle = 0;
+            if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || !n->GetDragData(handle)) return;
+            RegistryTypeEnum kindEnum{};
+            dict.GetVarHandleNodeType(handle, kindEnum);
+            const int kind = kindEnum;
+            if (kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION) {
+                if (seen.insert(drag).second) leaves.emplace_back(drag, handle);
+                return;
+            }
+            // A stem: the leaves below it begin with it.
+            bool below = false;
+            DragTree::Walk(n->FirstChild(), [&](DragDataNode* c) {
+                std::string text;
+                if (c->GetDragData(text) && !text.empty())
+                    below = below || text.compare(text[0] == '\n' ? 1 : 0, drag.size() + 1, drag + ".") == 0;
+            });
+            if (!below) failures += drag + " is no stem of the leaves below it\n";
+        });
+        std::string number;
+        for (const auto& leaf : leaves)
+            if (leaf.first.find('#') == std::string::npos && leaf.first[0] != '\n') {
+                DtaTypeEnum type{};
+                if (dict.GetVarHandleDtaTypeEnum(leaf.second, type) && (type == 2 || type == 4)) {
+                    number = leaf.first;
+                    break;
+                }
+            }
+        for (const auto& leaf : leaves) {
+            const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
+            std::string result = Compile(text);
+            if (result.find("This instance does not exist.") != std::string::npos) {
+                if (!makeInstanceOne(leaf.first)) continue;
+                result = Compile(text);
+            }
+            ++count;
+            if (!result.empty()) failures += text + " -> " + result + "\n";
+        }
+    }
+    EXPECT_EQ(failures, "");
+    EXPECT_GT(count, 100u);
+    // The objects whose instance 1 a new project lacks and has no command to
+    // add: their leaves wait for an instance the device or a page brings.
+    std::string rest;
+    for (const std::string& stem : unreachable) rest += stem + " ";
+    RecordProperty("NoInstanceOneToAdd", rest);
+}
