@@ -7,7 +7,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
-#include "registry/PrivilegedKey.h"
+#include "corelib/PrivilegedKey.h"
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"

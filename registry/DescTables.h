@@ -80,18 +80,13 @@ struct Database {
     }
 };
 
-inline const Database& MainDatabase() {
-    static const Database db{desc_data::k_main_nodes, desc_data::k_main_nodes_count,
-                             desc_data::k_main_attributes, desc_data::k_main_attributes_count,
-                             desc_data::k_main_validity, desc_data::k_main_validity_count};
-    return db;
-}
-inline const Database& SecondDatabase() {
-    static const Database db{desc_data::k_second_nodes, desc_data::k_second_nodes_count,
-                             desc_data::k_second_attributes, desc_data::k_second_attributes_count,
-                             desc_data::k_second_validity, desc_data::k_second_validity_count};
-    return db;
-}
+// The two databases. They are defined once, in registry/DescTables.cpp, and
+// never inline: a copy inlined where the tables' definitions are in view
+// takes its static for constant-initialised, and a program whose own copy
+// (initialised at its first call) the dynamic linker picks instead would
+// read it still empty.
+const Database& MainDatabase();
+const Database& SecondDatabase();
 
 // Name record, 8 bytes: reference to an upper-case name, registry id.
 struct NameRec {

@@ -8,7 +8,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/diag/PublisherRows.h"
-#include "registry/PrivilegedKey.h"
+#include "corelib/PrivilegedKey.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"

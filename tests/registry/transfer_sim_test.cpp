@@ -9,7 +9,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
-#include "registry/PrivilegedKey.h"
+#include "corelib/PrivilegedKey.h"
 #include "registry/RegNode.h"
 #include "zentar/cQdStream.h"
 

@@ -12,7 +12,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
-#include "registry/PrivilegedKey.h"
+#include "corelib/PrivilegedKey.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryFixture.h"

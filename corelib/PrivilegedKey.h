@@ -6,7 +6,7 @@
 #pragma once
 #include "trace/GuardedParameters.h"
 #include "platform/wintypes.h"
-#include "registry/RegistryIds.h"
+#include "corelib/RegistryEnums.h"
 
 class PrivilegedKey {
 public:

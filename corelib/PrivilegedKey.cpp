@@ -1,4 +1,4 @@
-#include "registry/PrivilegedKey.h"
+#include "corelib/PrivilegedKey.h"
 
 #include "platform/settings.h"
 
