@@ -33,8 +33,6 @@ protected:
     std::string dir, file;
 };
 
-}  // namespace
-
 TEST_F(ProfileTest, ReadingMatchesWithoutCaseAndTrims) {
     Write("; comment\r\nstray=1\r\n[General]\r\nPOLL_RATE = 250 \r\nName=two words here\r\nQuoted=\"  padded  \"\r\n"
           "Empty=\r\nnoequals\r\n[ Other ]\r\nPOLL_RATE=9\r\n");
@@ -148,3 +146,5 @@ TEST_F(ProfileTest, AWriteCutShortReportsFailureAndKeepsTheOldFile) {
     EXPECT_EQ(Read(), "[General]\r\nKeep=1\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
+
+}  // namespace

@@ -105,7 +105,9 @@ TEST(DomDocument, NestingBeyondTheParsersLimitIsRefused) {
     for (int i = 0; i < c.depth; ++i) text += "</a>";
     CXMLDOMDocument2 doc = NewDocument();
     EXPECT_EQ(doc.LoadXML(text.c_str()) != 0, c.loads);
-    if (!c.loads) EXPECT_FALSE(doc.GetParseError().GetReason().empty());
+    if (!c.loads) {
+      EXPECT_FALSE(doc.GetParseError().GetReason().empty());
+    }
   }
 }
 
