@@ -30,9 +30,11 @@ function(caldx_fuzz_target name)
     list(APPEND seeds ${kept})
   endif()
 
-  # The entry point's sources are compiled once for both programs.
+  # The entry point's sources are compiled once for both programs; they
+  # declare no Qt objects.
   set(objs fuzz_src_${name})
   add_library(${objs} OBJECT EXCLUDE_FROM_ALL ${A_SOURCES})
+  set_target_properties(${objs} PROPERTIES AUTOMOC OFF)
   target_include_directories(${objs} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/fuzz)
   target_link_libraries(${objs} PUBLIC ${A_LIBS})
   set(exes)
@@ -55,8 +57,13 @@ function(caldx_fuzz_target name)
       "${name}\t${CMAKE_BINARY_DIR}/bin/${exe}\t${max_len}\t${seed_text}")
   endif()
   if(CALDX_TESTS)
+    # The replay's main is compiled once for every replay program.
+    if(NOT TARGET fuzz_replay_main)
+      add_library(fuzz_replay_main OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+      set_target_properties(fuzz_replay_main PROPERTIES AUTOMOC OFF)
+    endif()
     set(exe fuzz_replay_${name})
-    add_executable(${exe} $<TARGET_OBJECTS:${objs}> ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    add_executable(${exe} $<TARGET_OBJECTS:${objs}> $<TARGET_OBJECTS:fuzz_replay_main>)
     target_link_libraries(${exe} PRIVATE ${A_LIBS})
     list(APPEND exes ${exe})
     add_test(NAME ${exe} COMMAND ${exe} ${seeds})

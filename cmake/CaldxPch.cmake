@@ -14,7 +14,8 @@
 #
 # caldx_pch_apply() runs once every folder has added its targets (see the
 # top-level CMakeLists.txt): targets added later by any folder join without a
-# line of their own. A target that must keep out sets CALDX_NO_PCH.
+# line of their own. A target that must keep out sets CALDX_NO_PCH. It also
+# gives every target that links GoogleTest CALDX_TEST_COMPILE_OPTIONS.
 
 set(caldx_pch_std
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib>
@@ -51,6 +52,8 @@ function(caldx_pch_owners)
     if(kind MATCHES "gtest")
       target_link_libraries(${t} PRIVATE GTest::gtest)
       list(APPEND headers ${caldx_pch_gtest})
+      # compiled as the tests that reuse it are
+      target_compile_options(${t} PRIVATE ${CALDX_TEST_COMPILE_OPTIONS})
     endif()
     target_precompile_headers(${t} PRIVATE ${headers})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -117,9 +120,6 @@ function(caldx_pch_apply)
       continue()
     endif()
     get_target_property(no_pch ${t} CALDX_NO_PCH)
-    if(no_pch)
-      continue()
-    endif()
     get_target_property(srcs ${t} SOURCES)
     set(has_cxx FALSE)
     foreach(s IN LISTS srcs)
@@ -133,7 +133,7 @@ function(caldx_pch_apply)
     endif()
     _caldx_link_closure(${t} closure)
     set(kind std)
-    if(TARGET caldx_pch_gtest AND (GTest::gtest IN_LIST closure OR GTest::gtest_main IN_LIST closure))
+    if(GTest::gtest IN_LIST closure OR GTest::gtest_main IN_LIST closure)
       set(kind gtest)
     endif()
     if(Qt6::Core IN_LIST closure)
@@ -142,6 +142,12 @@ function(caldx_pch_apply)
       else()
         set(kind qt)
       endif()
+    endif()
+    if(kind MATCHES "gtest")
+      target_compile_options(${t} PRIVATE ${CALDX_TEST_COMPILE_OPTIONS})
+    endif()
+    if(NOT CALDX_PCH OR no_pch)
+      continue()
     endif()
     target_precompile_headers(${t} REUSE_FROM caldx_pch_${kind})
     if(type STREQUAL "EXECUTABLE")
