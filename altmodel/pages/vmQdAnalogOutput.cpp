@@ -36,26 +36,27 @@ vmQdAnalogOutput::Defaults vmQdAnalogOutput::DefaultsFor(int source) {
 
 std::vector<qd::PageControl> vmQdAnalogOutput::ChannelControls(bool limits) {
     // Per channel the title, value and units ids (channel 2 after channel 1)
-    // with the table rows of value, units and title.
+    // with the table rows of value and units.
     struct Row {
         UINT ids[2][3];
-        UINT value, units, title;
+        UINT value, units;
     };
     static const Row rows[] = {
-        {{{46033, 46034, 46035}, {46041, 46042, 46043}}, 47076, 47077, 47078},  // Offset
-        {{{46036, 46037, 46038}, {46044, 46045, 46046}}, 47079, 47080, 47081},  // Scale
-        {{{46172, 46173, 46174}, {46175, 46176, 46177}}, 47062, 47063, 47064},  // MaxUserValue
-        {{{46178, 46179, 46180}, {46181, 46182, 46183}}, 47065, 47066, 47067},  // MaxVoltageValue
-        {{{46184, 46185, 46186}, {46187, 46188, 46189}}, 47070, 47071, 47072},  // MinUserValue
-        {{{46190, 46191, 46192}, {46193, 46194, 46195}}, 47073, 47074, 47075},  // MinVoltageValue
+        {{{46033, 46034, 46035}, {46041, 46042, 46043}}, 47076, 47077},  // Offset
+        {{{46036, 46037, 46038}, {46044, 46045, 46046}}, 47079, 47080},  // Scale
+        {{{46172, 46173, 46174}, {46175, 46176, 46177}}, 47062, 47063},  // MaxUserValue
+        {{{46178, 46179, 46180}, {46181, 46182, 46183}}, 47065, 47066},  // MaxVoltageValue
+        {{{46184, 46185, 46186}, {46187, 46188, 46189}}, 47070, 47071},  // MinUserValue
+        {{{46190, 46191, 46192}, {46193, 46194, 46195}}, 47073, 47074},  // MinVoltageValue
     };
     std::vector<qd::PageControl> out;
     for (UINT channel = 1; channel <= 2; ++channel) {
-        out.push_back(Phantom(channel == 1 ? 46031 : 46039, 47090, channel));  // Source title
+        // the titles name their output (the template's texts)
+        out.push_back(qd::HeadingControl(channel == 1 ? 46031 : 46039));  // Source title
         out.push_back(Phantom(channel == 1 ? 46198 : 46199, 47059, channel));  // Feedback
         for (size_t r = 0; r < (limits ? 6u : 2u); ++r) {
             const UINT* ids = rows[r].ids[channel - 1];
-            out.push_back(Phantom(ids[0], rows[r].title, channel));
+            out.push_back(qd::HeadingControl(ids[0]));
             out.push_back(Phantom(ids[1], rows[r].value, channel));
             out.push_back(Phantom(ids[2], rows[r].units, channel));
         }
@@ -89,7 +90,8 @@ int vmQdAnalogOutput::GetAttribute(UINT controlId, AttributeIdEnum attribute, Tq
         return 1;
     }
     const qd::PageControl* c = Find(controlId);
-    return c && c->kind != qd::PageControl::Phantom ? vmQdPage::GetAttribute(controlId, attribute, value) : 0;
+    const bool own = c && c->kind != qd::PageControl::Phantom && c->kind != qd::PageControl::Heading;
+    return own ? vmQdPage::GetAttribute(controlId, attribute, value) : 0;
 }
 
 int vmQdAnalogOutput::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) {

@@ -121,6 +121,7 @@ int vmQdPage::_FirstChangeMapping(UINT controlId) {
         _SupportPhantomControl(controlId, c->row, c->instance);
         return 1;
     }
+    if (c->kind == qd::PageControl::Heading) return 1;
     SetPublisherToCUApp(control, ATTR_cvxValue);
     _UpdateControls();
     return 1;
@@ -141,7 +142,8 @@ int vmQdPage::GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant
     }
     case qd::PageControl::Caption: AnswerCaption(*c, attribute, value); return 1;
     case qd::PageControl::EnableBox: value = _GetAttribute(controlId, attribute); return 1;
-    case qd::PageControl::Phantom: return 0;
+    case qd::PageControl::Phantom:
+    case qd::PageControl::Heading: return 0;
     }
     return 0;
 }
@@ -160,7 +162,8 @@ int vmQdPage::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant
     }
     case qd::PageControl::Caption: break;
     case qd::PageControl::EnableBox: _SetAttribute(controlId, attribute, value); break;
-    case qd::PageControl::Phantom: return 0;
+    case qd::PageControl::Phantom:
+    case qd::PageControl::Heading: return 0;
     }
     _UpdateControls();
     return 1;

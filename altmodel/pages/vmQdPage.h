@@ -15,7 +15,9 @@ namespace qd {
 
 // What a page does with one control id.
 struct PageControl {
-    enum Kind { Selector, Caption, EnableBox, Phantom };
+    // Heading: a title that keeps the template's text (a parameter's title
+    // that names the channel or instance it stands for).
+    enum Kind { Selector, Caption, EnableBox, Phantom, Heading };
     UINT id;
     Kind kind;
     // Selector: the parameter's object and parameter ids and the button's value.
@@ -50,6 +52,8 @@ inline PageControl PhantomControl(UINT id, UINT row, UINT instance = 0) {
     c.instance = instance;
     return c;
 }
+
+inline PageControl HeadingControl(UINT id) { return PageControl{id, PageControl::Heading}; }
 
 struct PageTab {
     UINT dialog;

@@ -540,7 +540,9 @@ int vmGraph::_UpdateControls() {
     for (WORD ch = 0; ch < kChannels; ++ch) {
         const bool custom = m_nChannelKind[ch] == kCustomVariable;
         anyCustom = anyCustom || custom;
+        // the variable's edit and its title together
         ShowControl(kModuleParameter1 + 5 * ch, custom);
+        ShowControl(kModuleParameter1 + 1 + 5 * ch, custom);
         EnableControl(kModuleParameter1 + 5 * ch, custom);
     }
     ShowControl(kPopupVariables, anyCustom);

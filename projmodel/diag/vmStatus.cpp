@@ -192,8 +192,11 @@ int vmStatus::SetAttribute(UINT id, AttributeIdEnum, TqlVariant&) {
 int vmStatus::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
-    // The headings of the groups of live values stay as the template has them.
-    if (id == 40115 || id == 41551 || id == 41929 || id == 42541) return 1;
+    // The headings of the groups of live values stay as the template has
+    // them, and so do the titles that name the master or the drive where
+    // the parameter's own title reads as the motor's.
+    for (UINT kept : {40115u, 41551u, 41929u, 42541u, 41583u, 41554u, 41618u, 42551u})
+        if (id == kept) return 1;
     if (id == kTab) {
         void* found = nullptr;
         if (SUCCEEDED(control->QueryInterface(IID_ITab, &found)) && found) {

@@ -32,7 +32,9 @@ int vmXol4AnalogBase::BindFromTable(UINT id, const Bound* table, size_t rows, Re
                                                       : rawItem && item == rawItem ? ATTR_korValue
                                                                                    : ATTR_cvxValue;
                     RegistryIdType at[5] = {};
-                    return Address(c + 1, item, at) ? BindTo(id, at, attribute) : 0;
+                    if (!Address(c + 1, item, at)) return 0;
+                    // a title keeps the template's text, which names its channel
+                    return k == 0 ? 1 : BindTo(id, at, attribute);
                 }
     return -1;
 }

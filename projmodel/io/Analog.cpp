@@ -320,6 +320,7 @@ int vmAnalog::UpdateChannel(int channel) {
         EnableControl(id, on);
         ShowControl(id, on);
     };
+    EnableControl(c.enableTitle, TRUE);  // the enable's title names its channel always
     both(c.sourceTitle, enabled);
     both(c.source, enabled);
     for (const auto& row : c.range)
@@ -466,20 +467,21 @@ int vmAnalog::_FirstChangeMapping(UINT controlId) {
             SetPublisherToCUApp(control, ATTR_cvxValue);
             return 1;
         }
-        if (controlId == c.enableTitle) return Address(channel, kChannelEnable, at) ? BindTo(controlId, at, ATTR_Title) : 0;
-        if (controlId == c.sourceTitle) return Address(channel, kSource, at) ? BindTo(controlId, at, ATTR_Title) : 0;
-        if (controlId == c.moduleSourceTitle)
-            return Address(channel, kModuleSource, at) ? BindTo(controlId, at, ATTR_Title) : 0;
-        if (controlId == c.customTitle)
-            return Address(channel, kCustomSourceVariable, at) ? BindTo(controlId, at, ATTR_Title) : 0;
+        // A title keeps the template's text, which names its channel; the
+        // value and its units follow the channel's parameter.
+        auto bind = [&](RegistryIdType item, int column) {
+            if (!Address(channel, item, at)) return 0;
+            return column == 0 ? 1 : BindTo(controlId, at, analogio::kTriple[column]);
+        };
+        if (controlId == c.enableTitle) return bind(kChannelEnable, 0);
+        if (controlId == c.sourceTitle) return bind(kSource, 0);
+        if (controlId == c.moduleSourceTitle) return bind(kModuleSource, 0);
+        if (controlId == c.customTitle) return bind(kCustomSourceVariable, 0);
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 3; ++j)
-                if (controlId == c.range[k][j])
-                    return Address(channel, analogio::kRangeItems[k], at) ? BindTo(controlId, at, analogio::kTriple[j])
-                                                                          : 0;
+                if (controlId == c.range[k][j]) return bind(analogio::kRangeItems[k], j);
         for (int j = 0; j < 3; ++j)
-            if (controlId == c.feedback[j])
-                return Address(channel, kFeedback, at) ? BindTo(controlId, at, analogio::kTriple[j]) : 0;
+            if (controlId == c.feedback[j]) return bind(kFeedback, j);
     }
     return 0;
 }

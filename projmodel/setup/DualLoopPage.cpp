@@ -79,7 +79,9 @@ int vmDualLoop::_FirstChangeMapping(UINT id) {
         if (!m_onlineTab) m_mask.Mark(1);
         ShowControl(kTab, TRUE);
         return 1;
-    case 44883: case 44884: case 44885: return 1;
+    // the headings, and the connectors' source titles, which name their
+    // connector in the template
+    case 44883: case 44884: case 44885: case 41082: case 40867: return 1;
     case kLed: {
         auto* led = QueryControl<ILed>(control, IID_ILed);
         if (!led) return 0;

@@ -184,6 +184,11 @@ int vmMasterUnits::_FirstChangeMapping(UINT id) {
     case 44827: case 44829: case 44883: case 44884: case 44886: case 44887: case 44888: case 44889: case 44890:
     case 44891: case 44892:
         return 1;
+    // The titles that read alike name their quantity or connector in the
+    // template: they stay as it has them.
+    case kDecimalPair.other: case kVelDecimal.other: case kAccelDecimal.other: case kSourcePair.other:
+    case kMoeSource.other: case kEoSource.other:
+        return 1;
     default: {
         const int claimed = m_assignments.Claim(id);
         return claimed < 0 ? 0 : claimed;

@@ -1,13 +1,13 @@
 // Every page and tab of every device kind, opened as a user opens them: File
 // > New makes a project of each kind the New dialog offers, each node of its
-// tree is chosen, and each tab of its page is chosen in turn; the Kor-3 and
-// the Vyx-I projects are walked again online to the simulated device. On
-// each page and tab its template is one the list of templates gives (made,
-// or missing with the reason), nothing of the project is written by showing
-// it and no message box comes; every control a user edits has a label, no
-// two of the labels the template gives the same, every control lies inside
-// the view and no text is cut off. With CALDX_PAGE_SHOTS set to a folder, each page is kept there as
-// a picture.
+// tree is chosen, and each tab of its page is chosen in turn; each project is
+// walked again online to the simulated device. On each page and tab its
+// template is one the list of templates gives (made, or missing with the
+// reason), nothing of the project is written by showing it and no message
+// box comes; every control a user edits has a label, no two of the labels
+// shown (the template's and those the page writes) the same, every control
+// lies inside the view and no text is cut off. With CALDX_PAGE_SHOTS set to a
+// folder, each page is kept there as a picture.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -31,6 +31,8 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 #include "zentar/cBaseStream.h"
+#include "zentar/family/RegisterMappedDoc.h"
+#include "registry/RegNode.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -249,7 +251,6 @@ protected:
             // Its label: the nearest text on its row to its left, else one just above it.
             const QRect r = w->geometry();  // a label moves with its control
             const QString* label = nullptr;
-            QWidget* labelWidget = nullptr;
             int nearest = 0;
             bool onRow = false;
             for (const auto& [l, text] : labels) {
@@ -264,7 +265,6 @@ protected:
                 const int distance = left ? r.left() - lr.right() : r.top() - lr.bottom();
                 if (!label || (left && !onRow) || distance < nearest) {
                     label = &text;
-                    labelWidget = l;
                     nearest = distance;
                     onRow = left;
                 }
@@ -273,10 +273,8 @@ protected:
                 ADD_FAILURE() << what << ": a control without a label";
                 continue;
             }
-            // The texts the template gives (the titles a page writes at run
-            // time are the parameters' own) name one control each.
-            const QVariant labelId = labelWidget->property("ctrlId");
-            if (labelId.isValid() && labelId.toInt() != -1 && labelId.toInt() != 0xFFFF) continue;
+            // The texts shown, the template's and those a page writes at run
+            // time, name one control each.
             const std::string text = label->toStdString();
             if (auto [it, fresh] = labelOf.emplace(text, ctrl); !fresh)
                 ADD_FAILURE() << what << ": its label \"" << text << "\" names control " << it->second << " too";
@@ -290,8 +288,7 @@ protected:
         }
         if (!(MarksOf(doc) == marks)) ADD_FAILURE() << at << ": showing it wrote to the project";
         for (; boxesSeen < boxes.Shown().size(); ++boxesSeen)
-            if (boxes.Shown()[boxesSeen].text != expectedBox)
-                ADD_FAILURE() << at << ": a message box: " << boxes.Shown()[boxesSeen].text;
+            ADD_FAILURE() << at << ": a message box: " << boxes.Shown()[boxesSeen].text;
         if (depth > 3) return;
         for (size_t i = 0; i < view->GetControlCount(); ++i) {
             auto* tab = dynamic_cast<CoSvcTabCtrl*>(view->GetControlObject(i));
@@ -327,19 +324,42 @@ protected:
         }
     }
 
+    // Online to the simulated device: a registry kind to the drive, which
+    // answers registry reads from what it holds, a register-mapped kind to
+    // the register-mapped drive beside it on the line. The graph page reads
+    // the drive's peak current going online: the drive holds it, and the
+    // register-mapped project, whose description data carry no register map,
+    // is given the register that holds it there.
+    void GoOnline(ZentarBaseDoc& doc) {
+        const bool mapped = dynamic_cast<RegisterMappedDoc*>(&doc) != nullptr;
+        if (mapped) {
+            RegistryIdType peak[] = {0x50AA, 0x22FC, 0};
+            if (RegNode* node = doc.GetCoRegistry().GetRegNode(peak))
+                node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + kPeakCurrentRegister));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, doc));
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+            ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, doc, 0x5090, 0x22FC));
+        }
+        ASSERT_EQ(doc.GetStream()->OpenTcp(mapped ? 2 : 1, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
+        ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
+    }
+    // The register-mapped drive's holding register of its peak current.
+    static constexpr int kPeakCurrentRegister = 50;
+
     TempHome home;
     SimDevice sim;
     std::string ini;
     std::map<int, int> seen;  // template id -> times shown
     int pages = 0;
     size_t boxesSeen = 0;  // the boxes already reported
-    std::string expectedBox;  // the one box the walk expects, if any
 };
 
-// The kinds the New dialog offers, in six shards of every sixth kind, each
-// walked in a process of its own.
+// The kinds the New dialog offers, in shards of every eleventh kind (two
+// kinds each), each walked offline and online in a process of its own.
 class PageWalkShard : public PageWalk, public ::testing::WithParamInterface<int> {};
-constexpr int kShards = 6;
+constexpr int kShards = 11;
 
 TEST_P(PageWalkShard, EveryPageAndTabOfEveryKindOfflineAndOnline) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
@@ -358,36 +378,19 @@ TEST_P(PageWalkShard, EveryPageAndTabOfEveryKindOfflineAndOnline) {
         ASSERT_NE(doc, nullptr) << kind.toStdString();
         RegTypeEnum type{};
         if (SUCCEEDED(doc->GetRegistry()->GetCurrentRegistryType(type)))
-            moduleDrive = moduleDrive || static_cast<int>(type) == 7 || static_cast<int>(type) == 21 || static_cast<int>(type) == 22;
+            for (int advanced : {1, 2, 3, 4, 5, 6, 8, 9, 16, 17, 20})
+                moduleDrive = moduleDrive || static_cast<int>(type) == advanced;
         boxesSeen = boxes.Shown().size();
         Walk(*doc, kind.toStdString() + " offline", boxes);
-        if (kind == "Kor-3 Setup" || kind == "Vyx-I Setup") {
-            // Online to the simulated device: the Kor-3 drive, answering
-            // registry reads from what it holds, or the register-mapped drive
-            // beside it on the line, which holds no registry parameters: the
-            // graph page's read of its peak current fails there and says so.
-            const bool kor3 = kind == "Kor-3 Setup";
-            if (kor3) {
-                ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
-                ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-                // the drive's peak current, which the graph page reads going online
-                ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, *doc, 0x5090, 0x22FC));
-            } else {
-                expectedBox = "Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.";
-            }
-            ASSERT_EQ(doc->GetStream()->OpenTcp(kor3 ? 1 : 2, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
-            ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
-            ASSERT_TRUE(ProcessUntil([&] { return doc->GetUApp()->GetOnlineStatus() == 1; }, 10000));
-            Walk(*doc, kind.toStdString() + " online", boxes);
-            doc->GetRegistry()->SetOnlineStatus(0);
-            doc->GetStream()->CloseStream();
-            expectedBox.clear();
-        }
+        ASSERT_NO_FATAL_FAILURE(GoOnline(*doc));
+        Walk(*doc, kind.toStdString() + " online", boxes);
+        doc->GetRegistry()->SetOnlineStatus(0);
+        doc->GetStream()->CloseStream();
         doc->OnCloseDocument();
         QApplication::processEvents();
     }
     EXPECT_GT(pages, 20);
-    // The Advanced page of the module drives shows their settings.
+    // The Advanced page of the module family and the Vyx-P drives shows their settings.
     if (moduleDrive) EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
