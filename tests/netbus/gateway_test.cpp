@@ -90,7 +90,6 @@ protected:
     int port = 0;
 };
 
-}  // namespace
 
 TEST_F(Gateway, MbpollReadsRegistersThroughIt) {
     const std::string run = "mbpoll -m tcp -a 1 -t 4 -r 40 -c 2 -1 -0 -p " + std::to_string(port) + " 127.0.0.1 2>&1";
@@ -466,3 +465,5 @@ TEST(GatewaySerial, AnswersWithGatewayExceptionsAndOnlyTheUnitAsked) {
     client.CloseConnection(TRUE);
     server.StopServer();
 }
+
+}  // namespace

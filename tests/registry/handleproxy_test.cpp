@@ -8,6 +8,7 @@
 #include "platform/winmsg.h"
 #include "registry/IHandleProxy.h"
 #include "registry/RegNode.h"
+#include "registry/db/DbSource.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ protected:
     IKor3Variables* vars = nullptr;
 };
 
-}  // namespace
 
 TEST_F(HandleProxy, AnswersItsTwoInterfacesOnlyAndLivesByItsReferences) {
     void* out = reinterpret_cast<void*>(1);
@@ -182,7 +182,9 @@ TEST_F(HandleProxy, AnAssignmentIsCheckedAgainstTheDestinationsType) {
         ASSERT_EQ(node->SetAttribute(ATTR_DataAccess, TqlVariant(a.access)), S_OK);
         vars->SetXolAdvSysMode(static_cast<EnumUserLevel>(a.level), static_cast<EnumUserLevelGroup>(6));
         EXPECT_EQ(vars->IsWriteable(handle), a.writeable) << a.access << " at level " << a.level;
-        if (a.writeable != S_OK) EXPECT_EQ(Error(), "Error: The destination variable is Read Only.");
+        if (a.writeable != S_OK) {
+            EXPECT_EQ(Error(), "Error: The destination variable is Read Only.");
+        }
     }
 }
 
@@ -390,3 +392,5 @@ TEST(HandleProxyNames, ANameFollowsInstancesMadeAndDeletedAfterItIsFound) {
     ASSERT_EQ(reg->DeleteInstance(Addr{0x501C, 0xA002}), S_OK);
     EXPECT_EQ(atomic(), described);
 }
+
+}  // namespace

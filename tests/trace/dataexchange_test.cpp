@@ -26,7 +26,6 @@ protected:
     plat::ScopedMessageBoxAnswer boxes;
 };
 
-}  // namespace
 
 TEST_F(DataExchangeTest, UInt16FieldShowsAndReadsWholeNumbersInRange) {
     unsigned short v = 65535;
@@ -89,3 +88,5 @@ TEST_F(DataExchangeTest, RangeChecksReportTheRangeOnlyWhenSaving) {
         }
     }
 }
+
+}  // namespace

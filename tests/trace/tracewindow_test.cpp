@@ -49,7 +49,6 @@ protected:
     std::unique_ptr<tqlTraceDlg> dlg;
 };
 
-}  // namespace
 
 TEST_F(TraceWindowTest, WindowIsBuiltFromItsTemplate) {
     QDialog* d = dlg->Dialog();
@@ -305,3 +304,5 @@ TEST(TraceWithoutWindow, PostingDoesNothingAndFilterIsReadOnce) {
     EXPECT_NE(tqlTraceDlg::MsgText(), tqlTraceDlg::MsgFilter());
     EXPECT_EQ(tqlTraceDlg::MsgOn(), RegisterWindowMessage("tqlTraceON"));
 }
+
+}  // namespace

@@ -143,8 +143,6 @@ std::string PickerProgram(const std::vector<std::string>& texts) {
 
 constexpr const char* kIoObjects[] = {"ModuleInput", "ModuleOutput", "DriveInput", "DriveOutput"};
 
-}  // namespace
-
 TEST_P(ProgramIoWords, ThePickersPointsAreTheKindsLinesAndEachCompilesAsThePickerMeansIt) {
     const Kind& kind = GetParam();
     const std::vector<std::string> texts = PickerTexts();
@@ -240,8 +238,6 @@ const std::vector<Kind> kKinds = {Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, K
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoWords, ::testing::ValuesIn(kKinds), KindName);
 
-namespace {
-
 // The same program on the simulated device: a download of the new project
 // over Modbus TCP, then an upload into another new project of the kind.
 class ProgramIoTransfer : public ProgramIoWords {
@@ -281,8 +277,6 @@ protected:
     SimConnection<cKor3Stream> source, copy;
 };
 
-}  // namespace
-
 TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
     // Every I/O word the kind offers, from its picker and its word choices.
     std::string text = PickerProgram(PickerTexts());
@@ -315,8 +309,6 @@ TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoTransfer, ::testing::ValuesIn(kKinds), KindName);
-
-namespace {
 
 // The word a leaf's drag inserts with its value fields filled by instance 1.
 std::string WithInstanceOne(std::string word) {
@@ -356,8 +348,6 @@ void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out) {
         Collections(n->GetChild(), out);
     }
 }
-
-}  // namespace
 
 // Every leaf of the drag tree a motion program's page offers at each
 // program level compiles at that level as the tree means it, with instance
@@ -462,3 +452,5 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     for (const std::string& stem : unreachable) rest += stem + " ";
     RecordProperty("NoInstanceOneToAdd", rest);
 }
+
+}  // namespace

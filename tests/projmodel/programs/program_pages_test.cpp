@@ -333,8 +333,6 @@ TEST_F(ProgramPages, TheCollectionPageListsThePrograms) {
     Shot("programs_page.png");
 }
 
-}  // namespace
-
 // The cyclic and real-time program pages: the editor with the program, the
 // description by kind and instance, the name control of the cyclic page,
 // and the peak-duration button greyed while offline. Both tabs are kept as
@@ -438,3 +436,5 @@ TEST_F(ProgramRtPages, TheCyclicProgramTypedOnItsPageIsCompiledWhenLeft) {
     for (uint16_t id : {0x5020, 0x8C02, 0x5105, 0x9003})
         EXPECT_NE(std::find(words.begin(), words.end(), id), words.end()) << std::hex << id;
 }
+
+}  // namespace
