@@ -1,8 +1,9 @@
-// Every I/O word a program page offers compiles in a motion program of a new
+// Every word a program page offers compiles in a motion program of a new
 // project, in every kind of device that has programs: the texts the I/O
-// picker inserts, the I/O leaves of the program-function drag tree with
-// instance 1 filled in, and the word choices the editor offers after an I/O
-// object. A word the kind's variables do not know is not offered.
+// picker inserts, every leaf of the program-function drag tree with
+// instance 1 filled in, used as the tree means it, and the word choices the
+// editor offers after an I/O object. A word the kind's variables do not
+// know, or a program cannot use, is not offered.
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
@@ -12,6 +13,7 @@
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/programs/userdata/vmInstanceCountPage.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "registry/CoRegistry.h"
 #include "tests/projmodel/UAppFixture.h"
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include <set>
 #include <string>
@@ -341,11 +344,14 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     return text;
 }
 
-// The collections of numbered instances in a project tree.
-void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out) {
+// The collections of numbered instances in a project tree, and the nodes
+// whose pages set an object's count of instances.
+void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::vector<UAppNodeBase*>& counted) {
     for (TqlNode<>* n = node ? node->FindHead() : nullptr; n; n = n->GetNext()) {
         if (auto* c = dynamic_cast<UApp3CommonInstances*>(n)) out.push_back(c);
-        Collections(n->GetChild(), out);
+        auto* u = dynamic_cast<UAppNodeBase*>(n);
+        if (u && dynamic_cast<userdata::vmInstanceCountPage*>(u->GetViewManager())) counted.push_back(u);
+        Collections(n->GetChild(), out, counted);
     }
 }
 
@@ -357,38 +363,47 @@ void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out) {
 TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     ZentarVariables& dict = uapp.GetVariables();
     std::vector<UApp3CommonInstances*> collections{programs.get()};
-    Collections(uapp.GetUappRoot(), collections);
-    // Adds instances of the object the word's first value field numbers
-    // until instance 1 exists; false when the project has no way to.
-    std::set<std::string> added, unreachable;
-    const auto makeInstanceOne = [&](const std::string& drag) {
+    std::vector<UAppNodeBase*> countNodes;
+    Collections(uapp.GetUappRoot(), collections, countNodes);
+    // Adds instances of the object the word's first value field numbers,
+    // as the user does, until `exists` holds: by the New command of the
+    // object's collection, or by raising the count on the object's count
+    // page. False when the project has neither.
+    std::set<std::string> added, unreachable, noPage;
+    const auto makeInstanceOne = [&](const std::string& drag, const std::function<bool()>& exists) {
         const size_t from = drag[0] == '\n' ? 1 : 0;
         const std::string stem = drag.substr(from, drag.find(".#") - from);
         if (added.count(stem)) return true;
         if (unreachable.count(stem)) return false;
         const int handle = dict.GetVarHandle(stem.c_str(), static_cast<int>(stem.size()));
         unsigned short id = 0;
-        UApp3CommonInstances* collection = nullptr;
-        if (handle > 0 && dict.GetVarHandleRID(handle, id))
-            for (UApp3CommonInstances* c : collections)
-                if (c->GetRegistryObjectId() == id && c->GetCommandItems()) {
-                    collection = c;
-                    break;
-                }
-        const auto hasOne = [&]() {
-            for (UAppCommonInstance* i : collection->Instances())
-                if (i->GetInstance() == 1) return true;
-            return false;
-        };
-        // A program is added only while the one being edited is valid.
-        Compile("");
-        DWORD command = 0;
-        while (collection && collection->GetCommandItems()->GetID(0, command) && !hasOne()) {
-            const int before = collection->GetInstanceCount();
-            collection->OnCommand(command, 0);
-            if (collection->GetInstanceCount() == before) break;
+        if (handle <= 0 || !dict.GetVarHandleRID(handle, id)) id = 0;
+        for (UApp3CommonInstances* c : collections) {
+            DWORD command = 0;
+            if (c->GetRegistryObjectId() != id || !c->GetCommandItems() || !c->GetCommandItems()->GetID(0, command))
+                continue;
+            // A program is added only while the one being edited is valid.
+            for (int before = -1; !exists() && c->GetInstanceCount() != before;) {
+                before = c->GetInstanceCount();
+                Compile("");
+                c->OnCommand(command, 0);
+            }
         }
-        if (collection && hasOne()) {
+        for (UAppNodeBase* node : countNodes) {
+            auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(node->GetViewManager());
+            // Only a page the project tree shows is reached.
+            if (!page || page->Layout().countObject != id || !pv.tree.ItemOf(node) || exists()) continue;
+            pv.Click(node);
+            if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 15000)) {
+                noPage.insert(stem);
+                continue;
+            }
+            for (long count = page->StoredCount() + 1; count <= 4 && !exists(); ++count) {
+                TqlVariant value(count);
+                if (page->SetAttribute(page->Layout().choiceControl, ATTR_cvxValue, value) != 1) break;
+            }
+        }
+        if (exists()) {
             added.insert(stem);
             return true;
         }
@@ -435,10 +450,14 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             }
         for (const auto& leaf : leaves) {
             const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
-            std::string result = Compile(text);
-            if (result.find("This instance does not exist.") != std::string::npos) {
-                if (!makeInstanceOne(leaf.first)) continue;
+            std::string result;
+            const auto exists = [&] {
                 result = Compile(text);
+                return result.find("This instance does not exist.") == std::string::npos;
+            };
+            if (!exists()) {
+                if (!makeInstanceOne(leaf.first, exists)) continue;
+                exists();
             }
             ++count;
             if (!result.empty()) failures += text + " -> " + result + "\n";
@@ -451,6 +470,9 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     std::string rest;
     for (const std::string& stem : unreachable) rest += stem + " ";
     RecordProperty("NoInstanceOneToAdd", rest);
+    rest.clear();
+    for (const std::string& stem : noPage) rest += stem + " ";
+    RecordProperty("CountPageDidNotComeUp", rest);
 }
 
 }  // namespace
