@@ -137,38 +137,67 @@ TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
 
 // A command that gives up while its request is with the device: the late
 // reply is read and dropped, and the next command on the same parameter goes
-// out and is answered by its own reply. Then a reply that never comes (the
-// device answers nothing) holds nothing up for the commands after it.
+// out and is answered by its own reply. The device holds the first answer
+// until the second command waits, so the late reply always meets it. Then a
+// reply that never comes (the device answers nothing) holds nothing up for
+// the commands after it.
 TEST_P(RegIoSim, AReplyCompletesOnlyTheCommandItAnswers) {
     const Addr decimal{kUnits, kDecimal};
-    const std::string lateReply = R"({"cmd":"fault","kind":"delay","ms":900,"fn":90,"count":1})";
+    RegNode* node = reg->GetRegNode(decimal);
+    ASSERT_NE(node, nullptr);
     struct Case {
         const char* what;
         bool write;
-    } cases[] = {{"write", true}, {"read", false}};
+        const char* request;  // the datagram's path and command, as the device receives it
+    } cases[] = {{"write", true, "500120180005"}, {"read", false, "500120180004"}};
+    ini.Set("Commhub", "DirectReadTimeout", "60000");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Store({kUnits, kDecimal}, "0001");
-        ASSERT_TRUE(sim.Cmd(lateReply));
-        ini.Set("Commhub", "DirectReadTimeout", "150");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":90,"contains":")" + std::string(c.request) +
+                            "\"}"));
+        // Polls until `done` or a minute passed (then the case fails on its results).
+        auto waitFor = [](const std::function<bool()>& done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!done() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        auto held = [&] { return sim.Command(R"({"cmd":"held"})").find("\"held\": 1") != std::string::npos; };
+        auto pendingTag = [&] {
+            auto guard = reg->Lock();
+            return node->GetCmdPending() == RID_NULL ? uint64_t{0} : node->GetCmdTag();
+        };
+        std::thread device([&] {
+            // The first command gives up once its request is held...
+            waitFor(held);
+            const uint64_t first = pendingTag();
+            reg->CancelWaits();
+            // ... and its answer comes once the second command waits.
+            uint64_t second = 0;
+            waitFor([&] {
+                second = pendingTag();
+                return second != 0 && second != first;
+            });
+            sim.Command(R"({"cmd":"release"})");
+        });
         TqlVariant v(static_cast<unsigned short>(2));
         const HRESULT first = c.write ? reg->_WriteDirect(decimal, v, 1)
                                       : reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0);
-        EXPECT_EQ(first, E_FAIL) << "the first command did not give up while its request was with the device";
+        EXPECT_EQ(first, E_ABORT) << "the first command did not give up while its request was with the device";
         // The device's value moves on; the second command must see it, not
         // the first one's late reply.
         Store({kUnits, kDecimal}, "0005");
-        ini.Set("Commhub", "DirectReadTimeout", "5000");
         TqlVariant w(static_cast<unsigned short>(3));
-        if (c.write) {
-            ASSERT_EQ(reg->_WriteDirect(decimal, w, 1), S_OK);
+        const HRESULT second = c.write ? reg->_WriteDirect(decimal, w, 1)
+                                       : reg->_ReadDirect(decimal, w, CoRegistry::ONLINE_CVX_VALUE, 1, 0);
+        device.join();
+        ASSERT_EQ(second, S_OK);
+        if (c.write)
             EXPECT_NE(Held({kUnits, kDecimal}).find("\"0003\""), std::string::npos)
                 << "the second write never reached the device: " << Held({kUnits, kDecimal});
-        } else {
-            ASSERT_EQ(reg->_ReadDirect(decimal, w, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);
+        else
             EXPECT_EQ(static_cast<int>(w), 5) << "the second read took the first one's late reply";
-        }
-        EXPECT_EQ(reg->GetRegNode(decimal)->GetCmdPending(), RID_NULL);
+        EXPECT_EQ(node->GetCmdPending(), RID_NULL);
     }
 
     // A reply lost for good: the next commands are answered all the same.

@@ -22,6 +22,8 @@
 #include "projmodel/motion/VirtualMasterPage.h"
 #include "projmodel/motion/vmIndex.h"
 #include "projmodel/motion/vmJog.h"
+#include "projmodel/setup/KorMotorPage.h"
+#include "projmodel/setup/SetupIds.h"
 #include "tests/projmodel/motion/CamTableBytes.h"
 #include "tests/projmodel/motion/MotionProgramFixture.h"
 
@@ -31,6 +33,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -115,6 +120,21 @@ protected:
     }
     // Every request the drive answers comes this late (in time all the same).
     void Late() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":400,"fn":90,"count":-1})")); }
+    // The drive takes the next request for a parameter (its dotted path, as
+    // the write log names it) with a command (write "0005", read "0004"),
+    // and keeps its answer back until Release(); the rest are answered at once.
+    void HoldAnswerTo(std::string path, const char* command) {
+        path.erase(std::remove(path.begin(), path.end(), '.'), path.end());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":90,"contains":")" + path + command + "\"}"));
+    }
+    bool AnswerHeld() { return sim.Command(R"({"cmd":"held"})").find("\"held\": 1") != std::string::npos; }
+    void Release() { sim.Command(R"({"cmd":"release"})"); }
+    // The line goes while the drive holds the answer to the command: the
+    // command takes the offline path whatever the machine's load.
+    void LineGoneThenAnswer(QAbstractButton* button) {
+        Deliver(Event::Offline, button, [] {});
+        Release();
+    }
     void OnTime() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})")); }
     void PressKey(QWidget* on, Qt::Key key) {
         on->setFocus();
@@ -199,13 +219,22 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
             ASSERT_TRUE(button->isEnabled());
             Writes({});
             boxes.clear();
-            ASSERT_NO_FATAL_FAILURE(Late());
+            const bool lineGone = e == Event::Offline;
+            if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(t.flag, "0005"));
+            else ASSERT_NO_FATAL_FAILURE(Late());
             int ticks = 0;
             QTimer alive;
             QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
             alive.start(20);
-            WhileWriting([&] { return t.hold() == hold && hold->GetState() == PressAndHold::State::Starting; },
-                         [&] { Deliver(e, button, [&] { page->LeftButtonDown(t.button, 0); }); });
+            WhileWriting(
+                [&] {
+                    return t.hold() == hold && hold->GetState() == PressAndHold::State::Starting &&
+                           (!lineGone || AnswerHeld());
+                },
+                [&] {
+                    if (lineGone) LineGoneThenAnswer(button);
+                    else Deliver(e, button, [&] { page->LeftButtonDown(t.button, 0); });
+                });
             QTest::mousePress(button, Qt::LeftButton);
             EXPECT_TRUE(delivered) << "the event never came while the start was written";
             // The window lives on while the drive is slow to answer (the
@@ -280,9 +309,14 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
         ASSERT_TRUE(button->isEnabled());
         Writes({});
         boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(Late());
-        WhileWriting([&] { return uapp->GetBvmCurrent() == page; },
-                     [&] { Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); }); });
+        const bool lineGone = e == Event::Offline;
+        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005"));
+        else ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
+                     [&] {
+                         if (lineGone) LineGoneThenAnswer(button);
+                         else Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+                     });
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
         // The stop's answers still come (late) while it is awaited.
@@ -309,9 +343,9 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
             EXPECT_TRUE(boxes.empty()) << AllBoxes();
             break;
         case Event::Offline:
-            // The user is told the initiate failed, unless its answer beat
-            // the line's end (a loaded machine): then it is done.
-            if (!boxes.empty()) EXPECT_NE(AllBoxes().find("Initiate Index failed"), std::string::npos) << AllBoxes();
+            // The drive took the initiate, but its answer came after the
+            // line's end: the user is told it failed.
+            EXPECT_TRUE(BoxShows("Initiate Index failed")) << AllBoxes();
             ASSERT_NO_FATAL_FAILURE(OnlineAgain());
             break;
         default: break;
@@ -384,6 +418,9 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
     const std::vector<uint8_t> onDrive = motiontest::CamTableBytes(reg, 0);
     std::vector<uint8_t> other = onDrive;
     other.back() ^= 0x55;
+    char tableArray[32];
+    std::snprintf(tableArray, sizeof tableArray, "%04x.9500.%04x", static_cast<unsigned>(mid::kCam),
+                  static_cast<unsigned>(mid::kCamTableArray));
     const Event events[] = {Event::SecondPress, Event::OtherNode, Event::Offline};
     for (Event e : events) {
         SCOPED_TRACE(Name(e));
@@ -394,21 +431,22 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
         ASSERT_NE(upload, nullptr);
         ASSERT_TRUE(upload->isEnabled());
         boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(Late());
-        WhileWriting([&] { return true; },
-                     [&] { Deliver(e, upload, [&] { QTest::mouseClick(upload, Qt::LeftButton); }); });
+        const bool lineGone = e == Event::Offline;
+        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(tableArray, "0004"));
+        else ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return !lineGone || AnswerHeld(); },
+                     [&] {
+                         if (lineGone) LineGoneThenAnswer(upload);
+                         else Deliver(e, upload, [&] { QTest::mouseClick(upload, Qt::LeftButton); });
+                     });
         QTest::mouseClick(upload, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while the table was read";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (e == Event::Offline) {
-            // The user is told the table was not read, and it was not taken;
-            // an answer that beat the line's end (a loaded machine) is taken
-            // and nothing is told.
-            EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty() || motiontest::CamTableBytes(reg, 0) == onDrive; }, 5000));
-            if (!boxes.empty())
-                EXPECT_EQ(motiontest::CamTableBytes(reg, 0), other) << "a table not read was taken";
-            else
-                EXPECT_EQ(motiontest::CamTableBytes(reg, 0), onDrive);
+            // The table's answer came after the line's end: the user is told
+            // the table was not read, and it was not taken.
+            EXPECT_TRUE(BoxShows("The Cam Table was not uploaded")) << AllBoxes();
+            EXPECT_EQ(motiontest::CamTableBytes(reg, 0), other) << "a table not read was taken";
             ASSERT_NO_FATAL_FAILURE(OnlineAgain());
         } else {
             EXPECT_EQ(motiontest::CamTableBytes(reg, 0), onDrive);
@@ -447,9 +485,14 @@ TEST_F(LateDevice, ASetMaxMeetsEveryEventInsideItsWrite) {
         ASSERT_EQ(reg->SetAttribute(maxVoltage, ATTR_cvxValue, zero), S_OK);
         Writes({});
         boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(Late());
-        WhileWriting([&] { return true; },
-                     [&] { Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); }); });
+        const bool lineGone = e == Event::Offline;
+        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(setMax, "0005"));
+        else ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return !lineGone || AnswerHeld(); },
+                     [&] {
+                         if (lineGone) LineGoneThenAnswer(button);
+                         else Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+                     });
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while Set Max was written";
         ASSERT_NO_FATAL_FAILURE(OnTime());
@@ -466,6 +509,105 @@ TEST_F(LateDevice, ASetMaxMeetsEveryEventInsideItsWrite) {
     }
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// The motor page's Load from drive while the drive holds its answer to the
+// first read: a second press is refused, another node chosen inside the
+// reads leaves the values loaded, the line gone is told and loads nothing,
+// and the document closed inside them closes once they end.
+TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
+    using setup::ids::kUserMotor;
+    // The drive's measured values and the project's motor data they load into.
+    const std::pair<RegistryIdType, RegistryIdType> loads[] = {{8934, 8511}, {8938, 8506}, {8925, 8510}, {8939, 8509},
+                                                               {8941, 8502}, {8942, 8504}, {8943, 8503}};
+    auto at = [&](RegistryIdType item) {
+        return std::array<RegistryIdType, 5>{kUserMotor, item, 0, 0, 0};
+    };
+    auto project = [&](RegistryIdType item) {
+        TqlVariant v;
+        EXPECT_EQ(reg->GetAttribute(at(item).data(), ATTR_cvxValue, v), S_OK) << item;
+        return static_cast<long>(v);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateLoad", [&] {
+        for (const auto& l : loads) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {kUserMotor, l.first}));
+    }));
+    // The motor is defined in the project, so its data can be loaded.
+    TqlVariant own(0L);
+    ASSERT_EQ(reg->SetAttribute(at(setup::ids::kUseDDF).data(), ATTR_cvxValue, own), S_OK);
+    auto* motor = uapptest::FindIn<UApp3KorMotor>(uapp->GetUappRoot());
+    ASSERT_NE(motor, nullptr);
+    // Each value the drive holds: one more than the last loaded, so that a
+    // load shows in every value.
+    long measured = 0;
+    auto driveMeasures = [&] {
+        ++measured;
+        for (const auto& l : loads) {
+            char hex[16];
+            const std::string path = std::to_string(kUserMotor) + "," + std::to_string(l.first);
+            const std::string held = sim.Command(R"({"cmd":"regdev_get","path":[)" + path + "]}");
+            const size_t from = held.find("\"value\": \"") + 10;
+            const size_t digits = held.find('"', from) - from;
+            ASSERT_GE(digits, 2u) << held;
+            std::snprintf(hex, sizeof hex, "%0*lx", static_cast<int>(std::min<size_t>(digits, 8)), measured);
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" +
+                                std::string(digits - std::min<size_t>(digits, 8), '0') + hex + "\"}"));
+        }
+    };
+    char firstRead[16];
+    std::snprintf(firstRead, sizeof firstRead, "%04x.%04x", unsigned{kUserMotor}, unsigned{loads[0].first});
+    const Event events[] = {Event::SecondPress, Event::OtherNode, Event::Offline, Event::CloseDocument};
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        ASSERT_NE(Choose(*view, *uapp, motor), nullptr);
+        QAbstractButton* load = Button(*view, vmKorMotor::kLoad);
+        ASSERT_NE(load, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return load->isEnabled(); }, 5000)) << "Load from drive is off online";
+        ASSERT_NO_FATAL_FAILURE(driveMeasures());
+        std::vector<long> before;
+        for (const auto& l : loads) before.push_back(project(l.second));
+        boxes.clear();
+        plat::MessageBoxAnswerer fixture;
+        if (e == Event::CloseDocument) {
+            // Closing asks whether to save what the page changed: No.
+            fixture = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+                boxes.push_back(r.text);
+                return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
+            });
+        }
+        ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(firstRead, "0004"));
+        WhileWriting([&] { return AnswerHeld(); },
+                     [&] {
+                         if (e == Event::Offline) {
+                             LineGoneThenAnswer(load);
+                             return;
+                         }
+                         Deliver(e, load, [&] { QTest::mouseClick(load, Qt::LeftButton); });
+                         Release();
+                     });
+        QTest::mouseClick(load, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while the values were read";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (e == Event::CloseDocument) {
+            QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+            doc = nullptr;
+            plat::SetMessageBoxAnswerer(fixture);
+            break;
+        }
+        std::vector<long> after;
+        for (const auto& l : loads) after.push_back(project(l.second));
+        if (e == Event::Offline) {
+            EXPECT_TRUE(BoxShows("The drive did not answer the read of its values")) << AllBoxes();
+            EXPECT_EQ(after, before) << "values not read were loaded";
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
+        } else {
+            EXPECT_EQ(after, std::vector<long>(std::size(loads), measured)) << AllBoxes();
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            if (e == Event::OtherNode) EXPECT_EQ(uapp->GetUappCurrent(), home);
+        }
+    }
     CloseProgram();
 }
 
