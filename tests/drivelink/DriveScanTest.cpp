@@ -174,16 +174,12 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     EXPECT_EQ(scan.IsInitialScanComplete(), 0);
 }
 
-}  // namespace
-
-namespace {
 // Reaches the buffer form of the frame exchange.
 struct BufferScan : CDriveScan {
     size_t Exchange(const std::vector<BYTE>& request, BYTE* reply) {
         return _ExchangePacket(request[0], request.data(), request.size(), reply);
     }
 };
-}  // namespace
 
 TEST_F(DriveScanTest, BufferExchangeCopiesTheCheckedReply) {
     Bus bus(env);
@@ -207,3 +203,5 @@ TEST_F(DriveScanTest, BufferExchangeCopiesTheCheckedReply) {
     EXPECT_EQ(scan.Exchange({3, 3, 0x04, 0x6B, 0, 2}, reply), 0u);
     scan.Stop();
 }
+
+}  // namespace

@@ -89,8 +89,6 @@ struct Identity : ::testing::Test {
     std::unique_ptr<MbScannerManager> manager;
 };
 
-}  // namespace
-
 TEST_F(Identity, ArchitectureBlockChecksAndFirmwareWords) {
     TestScanner s;
     s.SetModbusScanRange(1, 3);
@@ -171,3 +169,5 @@ TEST_F(Identity, AddressZeroIsLearntOnlyWhenValid) {
     EXPECT_EQ(s.GetFirstId(), 0);
     EXPECT_EQ(s.GetLastId(), 247);
 }
+
+}  // namespace

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_P(Kor3StreamSim, PacketsGoWholeAndTheAnswerIsQueued) {
     Open(kUnit, FALSE);
     const auto request = Words({0x5001, 0x2001, 4});
@@ -204,3 +202,5 @@ TEST(Kor3StreamFailure, FailedTransmissionReportsAndBlocksLaterSends) {
     EXPECT_EQ(io->Flush(), 0);
     EXPECT_EQ(Received(io), request);
 }
+
+}  // namespace

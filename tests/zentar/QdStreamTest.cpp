@@ -47,8 +47,6 @@ protected:
     std::vector<int> Regmap(const char* table, int address, int count) { return sim.RegisterMap(table, address, count); }
 };
 
-}  // namespace
-
 TEST_P(QdStreamSim, ReadsAndWritesByAddressRange) {
     struct Case {
         const char* what;
@@ -286,3 +284,5 @@ TEST_P(QdStreamSim, TimeOutsGiveAnErrorAnswerAndAStreamError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, QdStreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+
+}  // namespace
