@@ -104,7 +104,9 @@ protected:
         torque = FindOrAdopt<UApp3TorqueMode>(motion);
         master = FindOrAdopt<UApp3VirtualMaster>(motion);
         ASSERT_TRUE(jog && home && index && gear && torque && master);
-        if (offline) ASSERT_NO_FATAL_FAILURE(offline());
+        if (offline) {
+            ASSERT_NO_FATAL_FAILURE(offline());
+        }
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialPlus}));
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20509, 0xAC00, vmJog::kSerialMinus}));
         ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20487, 0x8000, 0x200A}));
@@ -239,7 +241,9 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
             EXPECT_TRUE(delivered) << "the event never came while the start was written";
             // The window lives on while the drive is slow to answer (the
             // line gone ends the write at once).
-            if (e != Event::Offline) EXPECT_GT(ticks, 0) << "no timer ran while the start was written";
+            if (e != Event::Offline) {
+                EXPECT_GT(ticks, 0) << "no timer ran while the start was written";
+            }
             // Nothing hangs: the hold comes to rest.
             EXPECT_TRUE(ProcessUntil(
                 [&] {
@@ -260,7 +264,9 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 EXPECT_EQ(hold->GetState(), PressAndHold::State::Idle);
                 EXPECT_EQ(Writes({flag}), W({t.flag + "=1", t.flag + "=0"}));
                 if (e == Event::StopKey || e == Event::Escape) QTest::mouseRelease(button, Qt::LeftButton);
-                if (e == Event::OtherNode) EXPECT_EQ(uapp->GetUappCurrent(), home);
+                if (e == Event::OtherNode) {
+                    EXPECT_EQ(uapp->GetUappCurrent(), home);
+                }
                 break;
             case Event::SecondPress:
                 // The second press was refused, not queued: one start, and
@@ -320,7 +326,9 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
         // The stop's answers still come (late) while it is awaited.
-        if (e != Event::StopKey) ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (e != Event::StopKey) {
+            ASSERT_NO_FATAL_FAILURE(OnTime());
+        }
         W writes = Writes({initiate.c_str(), kStopKeyFlag.c_str()});
         switch (e) {
         case Event::StopKey: {
@@ -605,7 +613,9 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
         } else {
             EXPECT_EQ(after, std::vector<long>(std::size(loads), measured)) << AllBoxes();
             EXPECT_TRUE(boxes.empty()) << AllBoxes();
-            if (e == Event::OtherNode) EXPECT_EQ(uapp->GetUappCurrent(), home);
+            if (e == Event::OtherNode) {
+                EXPECT_EQ(uapp->GetUappCurrent(), home);
+            }
         }
     }
     CloseProgram();
