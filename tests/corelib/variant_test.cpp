@@ -247,7 +247,9 @@ TEST(TqlVariant, AssignmentBetweenAnyTwoKindsCopiesTheValue) {
             TqlVariant v(kinds[to]);
             v = kinds[from];
             EXPECT_EQ(v.vt, kinds[from].vt) << from << " over " << to;
-            if (!(v.vt & VT_ARRAY)) EXPECT_TRUE(v == kinds[from]) << from << " over " << to;
+            if (!(v.vt & VT_ARRAY)) {
+                EXPECT_TRUE(v == kinds[from]) << from << " over " << to;
+            }
             EXPECT_EQ(v.bstrVal, kinds[from].bstrVal) << from << " over " << to;
             EXPECT_EQ(v.parray, kinds[from].parray) << from << " over " << to;
         }

@@ -243,7 +243,9 @@ TEST(CoRegistryState, TargetModifiedStampsTheSequenceFromRevision24) {
         int64_t before = IntOf(*reg, sequence);
         reg->SetTargetModified();
         EXPECT_TRUE(reg->IsTargetModified());
-        if (rev == 23) EXPECT_EQ(IntOf(*reg, sequence), before);
+        if (rev == 23) {
+            EXPECT_EQ(IntOf(*reg, sequence), before);
+        }
         else EXPECT_GT(IntOf(*reg, sequence), 1600000000);
         reg->ClearTargetModified();
         EXPECT_FALSE(reg->IsTargetModified());

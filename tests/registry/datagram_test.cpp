@@ -197,7 +197,9 @@ TEST_F(Datagrams, ALateReplyCompletesOnlyTheCommandItAnswers) {
         Feed(c.second, c.second.size());
         EXPECT_EQ(node->GetCmdPending(), RID_NULL);
         EXPECT_FALSE(node->LastCmdFailed());
-        if (c.command == RID_Read) EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
+        if (c.command == RID_Read) {
+            EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
+        }
         EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::DG_WAIT);
         EXPECT_EQ(io.Waiting(), 0u);
     }
@@ -319,7 +321,9 @@ TEST_F(Datagrams, ABlobCountBeyondTheReplyIsNeverStored) {
     Sent(modbus, RID_Read, CMD_DIRECT_READ);
     std::vector<BYTE> data = Words({100}) + std::vector<BYTE>{9, 9, 9, 9};
     for (const auto& c : modbus->Children())
-        if (c.get() != table) ASSERT_FALSE(c->GetFunctionFlags() & FUNCTION_READ) << "the table is the only read child";
+        if (c.get() != table) {
+            ASSERT_FALSE(c->GetFunctionFlags() & FUNCTION_READ) << "the table is the only read child";
+        }
     Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
     Feed(Words({kModbus, RID_Read, static_cast<unsigned>(data.size())}) + data + Words({kUnits, kDecimal, RID_Read, 11}), 64);
     ASSERT_TRUE(table->GetAttribute(ATTR_cvxValue, v));

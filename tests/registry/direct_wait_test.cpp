@@ -137,7 +137,9 @@ TEST_P(DeletedWhileWaiting, TheWaitEndsWithoutTouchingTheNode) {
         auto guard = reg->Lock();
         node->SetCmdPending(RID_Read, CMD_OTHER);  // busy: the write waits for it first
     }
-    if (c.deleter == Deleter::MessageInTheWait) ASSERT_TRUE(PostMessage(page.Handle(), WM_APP, 0, 0));
+    if (c.deleter == Deleter::MessageInTheWait) {
+        ASSERT_TRUE(PostMessage(page.Handle(), WM_APP, 0, 0));
+    }
 
     TqlVariant v(12);
     HRESULT hr = S_OK;

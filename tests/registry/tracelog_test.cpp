@@ -354,6 +354,8 @@ TEST(GuardedValuesTest, FailingSetLinesNeverShowASecret) {
         std::string errors;
         EXPECT_NE(ir->SetVariable(1, c.line, errors), S_OK);
         EXPECT_NE(errors.find(c.shown), std::string::npos) << errors;
-        if (c.secret) EXPECT_EQ(errors.find(c.secret), std::string::npos) << errors;
+        if (c.secret) {
+            EXPECT_EQ(errors.find(c.secret), std::string::npos) << errors;
+        }
     }
 }

@@ -109,7 +109,9 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
             EXPECT_TRUE(doc.IsConnected());
             EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
         }
-        if (c.warmStarts >= 0) EXPECT_EQ(WarmStarts() - before, c.warmStarts);
+        if (c.warmStarts >= 0) {
+            EXPECT_EQ(WarmStarts() - before, c.warmStarts);
+        }
         EXPECT_EQ(Suspensions(doc), 0);
         EXPECT_FALSE(doc.IsTransferring());
         EXPECT_EQ(Rev(doc), rev);

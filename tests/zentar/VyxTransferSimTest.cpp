@@ -217,7 +217,9 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
 
         EXPECT_FALSE(made->Download());
         EXPECT_NE(Shown().find(s.box), std::string::npos) << Shown();
-        if (s.writesNothing) EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 0}));
+        if (s.writesNothing) {
+            EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 0}));
+        }
         EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
         EXPECT_FALSE(made->IsConnected());
         // Polling was given back.

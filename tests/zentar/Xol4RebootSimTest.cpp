@@ -102,7 +102,9 @@ public:
         });
         watch.start(30);
         const BOOL ok = doc.RebootSingle();
-        if (drawWhen) EXPECT_TRUE(drawn);
+        if (drawWhen) {
+            EXPECT_TRUE(drawn);
+        }
         return ok;
     }
     bool Saw(const std::string& part) const {
@@ -179,7 +181,9 @@ TEST_P(Xol4RebootSim, EachFaultEndsTheRebootWithItsMessage) {
             EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
             EXPECT_TRUE(made->IsConnected());
         }
-        if (c.notShown) EXPECT_FALSE(Saw(c.notShown)) << testing::PrintToString(texts);
+        if (c.notShown) {
+            EXPECT_FALSE(Saw(c.notShown)) << testing::PrintToString(texts);
+        }
         EXPECT_EQ(WarmStarts() - before, c.warmStarts);
         TqlVariant mode;
         ASSERT_EQ(made->GetCoRegistry().GetAttribute("RkDrive.DriveMode", ATTR_cvxValue, mode), S_OK);
