@@ -32,6 +32,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -429,6 +430,50 @@ QSize CSoftView::ContentSize() const {
     return all.isEmpty() ? QSize() : QSize(std::max(0, all.right() + 1), std::max(0, all.bottom() + 1));
 }
 
+// A label without frame, background or picture shows its text only. When
+// the page fits the view but for the empty room of such labels, they are cut
+// back to the view; otherwise (and as their text needs it) they keep the
+// width the page gave them.
+void CSoftView::FitLabels(int clientWidth) {
+    static const char* kGiven = "softViewGivenWidth";
+    static const char* kCut = "softViewCutWidth";
+    struct Plain {
+        QLabel* label;
+        int given, need;
+    };
+    std::vector<Plain> plain;
+    int reach = 0;  // how far the page shows, in page coordinates
+    for (QObject* o : m_wnd->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || IsScrollBar(w)) continue;
+        const int x = w->x() + m_scrollPos.x();
+        auto* l = qobject_cast<QLabel*>(w);
+        if (!l || l->frameShape() != QFrame::NoFrame || l->autoFillBackground() || !l->pixmap().isNull() ||
+            l->movie() || l->textFormat() == Qt::RichText || (l->alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignLeft) {
+            if (w->isVisibleTo(m_wnd)) reach = std::max(reach, x + w->width());
+            continue;
+        }
+        const int cut = l->property(kCut).toInt();
+        // A width the page set since is the page's.
+        if (cut == 0 || l->width() != cut) l->setProperty(kGiven, l->width());
+        const int given = l->property(kGiven).toInt();
+        // Its text on one line, as it shows in the width the page gave it.
+        const int need =
+            l->text().isEmpty()
+                ? 1
+                : std::min(given, l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->margin() + std::max(l->indent(), 0) + 4);
+        if (l->isVisibleTo(m_wnd)) reach = std::max(reach, x + need);
+        plain.push_back({l, given, need});
+    }
+    const bool fits = reach <= clientWidth;
+    for (const Plain& p : plain) {
+        const int x = p.label->x() + m_scrollPos.x();
+        const int want = fits ? std::min(p.given, std::max(p.need, clientWidth - x)) : p.given;
+        p.label->setProperty(kCut, want == p.given ? 0 : want);
+        if (want != p.label->width()) p.label->resize(want, p.label->height());
+    }
+}
+
 void CSoftView::ParkScrollBar(QWidget* bar) {
     if (!bar) return;
     bar->hide();
@@ -505,11 +550,18 @@ void CSoftView::UpdateScrollBars() {
     // One bar takes room from the other direction, which may then need its
     // bar too.
     bool needH = false, needV = false;
-    if (!size.isEmpty()) {
+    auto need = [&] {
+        if (size.isEmpty()) return;
         for (int pass = 0; pass < 3; ++pass) {
             needH = m_totalSize.width() > size.width() - (needV ? extent : 0);
             needV = m_totalSize.height() > size.height() - (needH ? extent : 0);
         }
+    };
+    need();
+    if (!size.isEmpty()) {
+        FitLabels(size.width() - (needV ? extent : 0));
+        m_totalSize = ContentSize();
+        need();
     }
     const QSize client(std::max(0, size.width() - (needV ? extent : 0)), std::max(0, size.height() - (needH ? extent : 0)));
     if (needH && !m_hBar) m_hBar = MakeScrollBar(Qt::Horizontal);
@@ -623,12 +675,17 @@ bool CSoftView::eventFilter(QObject* watched, QEvent* event) {
     }
     // A window of the page that moves, changes size, shows or hides may
     // change how far the page reaches.
+    // So may a label's new text: its size hint changes, and the page hears
+    // of it.
     switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
             if (m_wnd && watched->parent() == m_wnd.data() && !IsScrollBar(watched)) PageWindowsChanged();
+            break;
+        case QEvent::LayoutRequest:
+            if (m_wnd && watched == m_wnd.data()) PageWindowsChanged();
             break;
         default: break;
     }

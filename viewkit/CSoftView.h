@@ -128,6 +128,7 @@ private:
     void StartAtTheTop();
     void WatchPageWindows();
     QSize ContentSize() const;
+    void FitLabels(int clientWidth);
     void UpdateScrollBars();
     void ParkScrollBar(QWidget* bar);
     void TellSize(UINT dialogId);

@@ -4,15 +4,16 @@
 // in the environment only. As a user does, a new Kor-3 project's device
 // scanner finds the device at 127.0.0.1, on the port handed over, and on COM1,
 // the line handed over, with nothing of either stored in the user's settings;
-// Download sends the project to the drive the scanner finds, and a second new
-// project's Upload brings it back. Nothing here speaks to the simulated
-// device but the program.
+// given the drive's Modbus Id on its Setup page, Download sends the project to
+// the drive the scanner finds, and a second new project's Upload brings it
+// back. Nothing here speaks to the simulated device but the program.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ProjectPrograms.h"
+#include "tests/caldx/UserHands.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -20,6 +21,7 @@
 #include "trace/Utils.h"
 #include "zentar/ScanRangeDlg.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,6 +107,17 @@ protected:
             if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
         });
     }
+    // The drive's Modbus address, typed where a user types it: the Modbus Id
+    // field of the project's Setup page.
+    static void TypeModbusId(ZentarBaseDoc* doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+        ASSERT_NE(id, nullptr);
+        hands::Type(id, QStringLiteral("1"));
+        EXPECT_EQ(id->text(), QStringLiteral("1"));
+    }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";
@@ -149,9 +162,8 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     // The transfers go over the serial line alone.
     Ini("Scanner", "Scan Ethernet", "0");
 
-    // What the project's pages would give it: the drive's Modbus address and
-    // a user program.
-    ASSERT_TRUE(made->_SetAddress(1));
+    // The drive's Modbus address, typed on the Setup page; a user program.
+    ASSERT_NO_FATAL_FAILURE(TypeModbusId(made));
     ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
     ScanFor({"COM 1: 1"}, nullptr);
     app.Frame()->SendCommand(kDownload);
@@ -164,7 +176,7 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     // A second new project at the drive's address takes the drive's project.
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(copy->_SetAddress(1));
+    ASSERT_NO_FATAL_FAILURE(TypeModbusId(copy));
     ASSERT_NE(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry()));
     ScanFor({"COM 1: 1"}, nullptr);
     app.Frame()->SendCommand(kUpload);

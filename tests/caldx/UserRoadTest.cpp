@@ -5,24 +5,34 @@
 // project; values are typed on its Setup page, the Modbus Id among them;
 // the toolbar's Download opens the scanner, where the device's address is
 // typed as the range, Start Scan pressed and the device's row chosen; the
-// drive takes the project over Modbus TCP. Device > Disconnect lets it go.
-// A second new project, given the drive's Modbus Id on its Setup page,
-// takes the drive's project with Device > Upload Drive through the same
-// scanner (a second scan finds what the first found): the values typed in
-// the first arrive. Saved with the toolbar's Save, closed through the
-// File menu and opened again from the File menu's list of recent files,
-// it shows them still.
+// drive takes the project and the project is online: its Status page shows
+// what the drive reports, and a value the drive changes changes there. The
+// drive goes off the line: the program says so in a box and in the status
+// bar. Back on the line, the toolbar's Reconnect takes the project online
+// again; Device > Disconnect lets it go. A second new project, given the
+// drive's Modbus Id on its Setup page, takes the drive's project with
+// Device > Upload Drive through the same scanner (a second scan finds what
+// the first found): the values typed in the first arrive. Saved with the
+// toolbar's Save, closed through the File menu and opened again from the
+// File menu's list of recent files, it shows them still. Every page opened
+// on the way opens at its top-left, with a horizontal scroll bar only when
+// what it shows is wider than the view.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/UserHands.h"
+#include "viewkit/CoSvcTabCtrl.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,6 +100,68 @@ protected:
                 shown[label] = field->text().toStdString();
         return shown;
     }
+    // The page shown, as it opens: at its top-left, and a horizontal scroll
+    // bar only when what the page shows reaches past the view; so is the tab
+    // shown of each tab control on it.
+    void ExpectOpenedAtTopLeft(CSoftView* soft, const std::string& node, int depth = 0) {
+        QWidget* page = soft->GetWindow();
+        EXPECT_TRUE(page || depth > 0) << node << ": no page";
+        if (!page) return;
+        QScrollBar* across = nullptr;
+        int right = page->width();
+        QRect shown;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(page)) continue;
+            if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+                EXPECT_EQ(bar->value(), bar->minimum()) << node << ": a scroll bar not at its start";
+                if (bar->orientation() == Qt::Horizontal) across = bar;
+                else right = bar->x();
+                continue;
+            }
+            // What a label shows is its text: the rest of its width is empty.
+            auto* label = qobject_cast<QLabel*>(w);
+            if (label && label->frameShape() == QFrame::NoFrame && label->pixmap().isNull()) {
+                if (label->text().isEmpty()) continue;
+                QRect r = w->geometry();
+                if ((label->alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft)
+                    r.setWidth(std::min(r.width(), label->fontMetrics().horizontalAdvance(label->text()) + 8));
+                shown |= r;
+                continue;
+            }
+            if (w->objectName() != QLatin1String("softViewCorner")) shown |= w->geometry();
+        }
+        EXPECT_EQ(soft->GetScrollPosition(), QPoint(0, 0)) << node;
+        EXPECT_GE(shown.left(), 0) << node << ": the page starts left of the view";
+        EXPECT_GE(shown.top(), 0) << node << ": the page starts above the view";
+        std::string farthest;  // the window that reaches farthest to the right
+        int reach = 0;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(page) && !qobject_cast<QScrollBar*>(w) && w->geometry().right() > reach) {
+                reach = w->geometry().right();
+                farthest = std::string(w->metaObject()->className()) + " " + std::to_string(w->property("ctrlId").toInt()) +
+                           " at " + std::to_string(w->x()) + " width " + std::to_string(w->width());
+            }
+        if (shown.right() < right) {
+            EXPECT_EQ(across, nullptr) << node << ": a horizontal scroll bar, though the page shows "
+                                       << shown.right() + 1 << " pixels of the view's " << right << " (farthest: "
+                                       << farthest << ")";
+        }
+        for (size_t i = 0; depth < 3 && i < soft->GetControlCount(); ++i)
+            if (auto* tabs = dynamic_cast<CoSvcTabCtrl*>(soft->GetControlObject(i)))
+                if (CSoftView* tab = tabs->PageView(static_cast<size_t>(tabs->CurrentPage())))
+                    ExpectOpenedAtTopLeft(tab, node + " / tab " + std::to_string(tabs->CurrentPage()), depth + 1);
+    }
+    // Clicks the node and checks its page as it opens.
+    void Open(ZentarView* view, const char* node) {
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(node)));
+        ExpectOpenedAtTopLeft(view->GetSoftView(), node);
+    }
+    // The text of the project window's status-bar pane of the connection.
+    static std::string ConnectionPane(ZentarView* view) {
+        for (QLabel* pane : view->findChildren<QLabel*>())
+            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
+        return "(no connection pane)";
+    }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";
@@ -105,6 +177,12 @@ protected:
 
 TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+    // The device scripts/run started: the test makes it change a value and
+    // go off the line and back, as a drive does.
+    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
+                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
+    ASSERT_TRUE(drive.Ok());
     path = home.File("road.kor3");
     AServerApp::Environment env;
     env.instanceName = "CaldxUserRoad-" + std::to_string(getpid());
@@ -117,24 +195,73 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
     for (const auto& [label, value] : Typed()) {
         QLineEdit* field = hands::Field(view, QString::fromStdString(label));
         ASSERT_NE(field, nullptr);
         hands::Type(field, QString::fromStdString(value));
     }
     EXPECT_EQ(SetupValues(made), Typed());
+    EXPECT_EQ(ConnectionPane(view), "Disconnected");
 
     // Steps 3 and 4: the toolbar's Download; in the scanner, the device's
-    // address typed as the range, Start Scan, its row, OK.
+    // address typed as the range, Start Scan, its row, OK. The project is
+    // online.
     hands::ScannerVisit download;
     hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
     EXPECT_EQ(download.title, "Download to Device ID 1");
     ASSERT_TRUE(download.listed);
-    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    // A drive keeps the sequence stamp of the project it took; the
+    // description data does not carry it with the download, so the
+    // simulated drive is given it here.
+    TqlVariant sequence;
+    ASSERT_EQ(made->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+    ASSERT_NO_FATAL_FAILURE(SetSimValue(drive, made->GetCoRegistry(), "ProductRevInfo.SequenceID",
+                                        static_cast<int>(static_cast<long>(sequence))));
+
+    // The Status page shows what the drive reports, and follows it.
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    QLineEdit* bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+    ASSERT_NE(bus, nullptr);
+    auto busVoltage = [&](int volts) {
+        SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", volts);
+        return ProcessUntil([&] { return bus->text() == QString::number(volts); }, 20000);
+    };
+    EXPECT_TRUE(busVoltage(0)) << bus->text().toStdString();
+    EXPECT_TRUE(busVoltage(325)) << bus->text().toStdString();
+
+    // The drive goes off the line: the program says so, in a box and in the
+    // status bar, and lets it go.
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"drop"})"));
+    auto said = [&] {
+        for (const std::string& b : boxes)
+            if (b.rfind("Disconnecting", 0) == 0 && b.find("Check your connections") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(ProcessUntil(said, 120000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return !made->IsConnected() && ConnectionPane(view) == "Disconnected"; }, 60000))
+        << ConnectionPane(view);
+
+    // Back on the line, the toolbar's Reconnect takes the project online
+    // again, and the Status page follows the drive again.
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"clear_faults"})"));
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    // Only the question whether the drive's non-volatile values come too.
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(busVoltage(560)) << bus->text().toStdString();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsConnected());
 
@@ -144,7 +271,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ZentarBaseDoc* copy = NewKor3();
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
-    ASSERT_TRUE(hands::ClickNode(ViewOf(copy), QStringLiteral("Setup")));
+    ASSERT_NO_FATAL_FAILURE(Open(ViewOf(copy), "Setup"));
     QLineEdit* id = hands::Field(ViewOf(copy), QStringLiteral("Modbus Id"));
     ASSERT_NE(id, nullptr);
     hands::Type(id, QStringLiteral("1"));
@@ -183,6 +310,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_TRUE(menus::Choose(frame, "&File", "&1 " + path));
     ASSERT_TRUE(ProcessUntil([&] { return Active() && Active()->GetPathName() == path; }, 20000));
     EXPECT_EQ(SetupValues(Active()), Typed());
+    ExpectOpenedAtTopLeft(ViewOf(Active())->GetSoftView(), "Setup, reopened");
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

@@ -74,7 +74,21 @@ public:
         m_ctl = Connect(m_control);
     }
 
+    // The device another process started, reached at its control port (and
+    // its Modbus TCP port): commands only, and it is left running.
+    struct Running {
+        int control;
+        int tcp;
+    };
+    explicit SimDevice(Running running) : m_tcp(running.tcp), m_control(running.control), m_attached(true) {
+        m_ctl = Connect(m_control);
+    }
+
     ~SimDevice() {
+        if (m_attached) {
+            if (m_ctl >= 0) close(m_ctl);
+            return;
+        }
         if (m_ctl >= 0) {
             Command(R"({"cmd":"quit"})");
             close(m_ctl);
@@ -207,4 +221,5 @@ private:
     int m_in = -1, m_out = -1, m_ctl = -1;
     int m_tcp = 0, m_control = 0;
     std::string m_rtu, m_dir;
+    bool m_attached = false;
 };

@@ -304,6 +304,31 @@ TEST_F(ViewFixture, AFittingPageHasNoBarsAndAPageChangeStartsAtTheTop) {
     EXPECT_FALSE(key.isAccepted());
 }
 
+// A label reaches as far as its text: an empty one at the page's edge (a
+// unit not yet known) brings no bar, and the bar comes and goes with a text
+// that reaches past the view.
+TEST_F(ViewFixture, ALabelReachesAsFarAsItsText) {
+    ASSERT_EQ(view.ChangeDialog(4101, 0, TRUE), S_OK);
+    QWidget* page = view.GetWindow();
+    auto* unit = new QLabel(page);
+    unit->setGeometry(560, 10, 200, 20);
+    unit->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Horizontal)));
+    unit->setText(QStringLiteral("V"));
+    QApplication::processEvents();
+    EXPECT_FALSE(Shown(PageBar(view, Qt::Horizontal)));
+    unit->setText(QString(60, QLatin1Char('W')));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Shown(PageBar(view, Qt::Horizontal)); }));
+    unit->setText(QStringLiteral("V"));
+    EXPECT_TRUE(vkt::PumpUntil([&] { return !Shown(PageBar(view, Qt::Horizontal)); }));
+    // A framed label shows its whole width.
+    unit->setText(QString());
+    unit->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    unit->resize(210, 20);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Shown(PageBar(view, Qt::Horizontal)); }));
+}
+
 // A page that lays its windows out within the size it is given needs no
 // bars: it is told the client area again once the bars are gone, and later
 // windows that reach out bring the bars back.

@@ -86,14 +86,28 @@ class Device:
         self._last_answer = None
         self._defaults()
 
+    # The values a Kor-3 drive reports while online (its status: motor and
+    # master axis, faults, identity, graph trigger), with their sizes.
+    KOR3_STATUS = (
+        ((0x5006, 0x201E), 4), ((0x5006, 0x204E), 4), ((0x5006, 0x204F), 4), ((0x5006, 0x20A8), 2),
+        ((0x5006, 0x2103), 4), ((0x5006, 0x2104), 4), ((0x5006, 0x2105), 4), ((0x5006, 0x2106), 4),
+        ((0x5006, 0x2108), 4), ((0x5006, 0x2116), 4), ((0x5006, 0x21D2), 4), ((0x5006, 0x2532), 4),
+        ((0x5006, 0x2533), 4), ((0x5006, 0x2534), 2),
+        ((0x5019, 0x2069), 4), ((0x5019, 0x2078), 2), ((0x5019, 0x2524), 4),
+        ((0x501B, 0x204E), 4), ((0x501B, 0x204F), 4), ((0x501B, 0x2104), 4), ((0x501B, 0x252A), 2),
+        ((0x501B, 0x252B), 4),
+        ((0x5022, 0x210A), 2), ((0x5022, 0x2149), 4), ((0x5022, 0x253E), 32),
+        ((0x508E, 0x22D6), 4),
+    )
+
     def as_new_kor3(self):
         """The drive a new Kor-3 project is made for: a Kor-3 module (code 5)
         in drive type 1 of subgroup 1, base interface revision 34, revision
         36; at rest (axis and program states, warm-start command and the
-        motion state word all 0)."""
+        motion state word all 0), its status values all 0."""
         self.identity = [0x0B15, 1, 1, 1, 5, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
         for path, size in (((0x5006, 0x206A), 4), ((0x500A, 0x206B), 2), ((0x5012, 0x2025), 4),
-                           ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)):
+                           ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS:
             self.regdev.set_value(path, bytes(size))
 
     def _defaults(self):
