@@ -453,7 +453,9 @@ TEST_F(QdGraph, TheThresholdFollowsTheTriggerChannelsKind) {
         ASSERT_EQ(Set(page, vmQdGraph::kThreshold, TqlVariant(c.threshold)), 1);
         EXPECT_EQ(static_cast<int32_t>(Graph(8919)), static_cast<int32_t>(c.device));
         EXPECT_EQ(page->TriggerUnits(), c.units);
-        if (c.kind == 8) EXPECT_EQ(static_cast<int32_t>(Graph(8915)), -1);
+        if (c.kind == 8) {
+            EXPECT_EQ(static_cast<int32_t>(Graph(8915)), -1);
+        }
         TqlVariant units;
         ASSERT_EQ(page->GetAttribute(vmQdGraph::kTriggerUnits, ATTR_cvxValue, units), 1);
         EXPECT_EQ(units.GetText(), c.units);
@@ -580,7 +582,9 @@ TEST_F(QdGraph, CsvBitColumnsMatchTheirTitles) {
         const std::string values = probe.Take();
         EXPECT_EQ(count(header), count(values));
         EXPECT_EQ(count(header), probe.BitColumns(kind));
-        if (kind == vmQdGraph::kInputLines) EXPECT_EQ(header.rfind(",Enable,Bit 0", 0), 0u) << header;
+        if (kind == vmQdGraph::kInputLines) {
+            EXPECT_EQ(header.rfind(",Enable,Bit 0", 0), 0u) << header;
+        }
     }
     EXPECT_EQ(probe.BitColumns(vmQdGraph::kOutputLines), probe.OutputLines());
     EXPECT_EQ(probe.BitColumns(vmQdGraph::kInputLines), probe.InputLines() + 1);

@@ -314,7 +314,9 @@ TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
         ASSERT_EQ(page->SetAttribute(id, ATTR_cvxValue, press), 1);
         ASSERT_EQ(boxes.Shown().size(), 1u);
         EXPECT_EQ(boxes.Shown()[0].text.rfind("Communications error, failed to ", 0), 0u) << boxes.Shown()[0].text;
-        if (id != vmQdFaults::kResetFaults) EXPECT_TRUE(Enabled(page, id));
+        if (id != vmQdFaults::kResetFaults) {
+            EXPECT_TRUE(Enabled(page, id));
+        }
     }
     TqlVariant v;
     ASSERT_EQ(page->GetAttribute(vmQdFaults::kResetFaults, ATTR_HelpString, v), 1);

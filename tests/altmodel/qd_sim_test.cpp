@@ -184,7 +184,9 @@ TEST_F(QdSim, APollDoesNotTakeBackAValueChangedOnlineBeforeItIsSent) {
     for (int reply = 0; reply < 2; ++reply) {
         ASSERT_TRUE(Until([&] { return !readOut(); }));
         EXPECT_EQ(value(), 512);
-        if (reply == 0) ASSERT_TRUE(Until(readOut));
+        if (reply == 0) {
+            ASSERT_TRUE(Until(readOut));
+        }
     }
     EXPECT_EQ(value(), 512);
     EXPECT_EQ(registry->IsUpdateToRamPending(), S_OK);

@@ -164,7 +164,9 @@ TEST_F(SlotTest, DeviceInfoMovesSecondFamilyModelWithMotionInSlot3) {
     t2._SetModbus(std::unique_ptr<MbModbus>(d2.Master()));
     std::unique_ptr<DevInfo> info2(t2.GetDeviceInfo(1));
     const UINT base = info2->GetProductID();
-    if (cOstModelLookup::IsPellor(base)) EXPECT_EQ(info->GetProductID(), base + 9);
+    if (cOstModelLookup::IsPellor(base)) {
+        EXPECT_EQ(info->GetProductID(), base + 9);
+    }
     else EXPECT_EQ(info->GetProductID(), base);
     EXPECT_EQ(t.m_bTransferBusy, 0);
 }
