@@ -87,8 +87,12 @@ TEST(CamProfile, SplineTablesMatchSciPy) {
             }
         }
         // A table that starts (ends) with a cubic run starts (ends) at its initial (final) velocity.
-        if (cases[c].points[1][2] == 5) EXPECT_NEAR(t.ComputedStartVelocity(), cases[c].v0, 1e-9) << cases[c].name;
-        if (cases[c].points.back()[2] == 5) EXPECT_NEAR(t.ComputedEndVelocity(), cases[c].v1, 1e-9) << cases[c].name;
+        if (cases[c].points[1][2] == 5) {
+            EXPECT_NEAR(t.ComputedStartVelocity(), cases[c].v0, 1e-9) << cases[c].name;
+        }
+        if (cases[c].points.back()[2] == 5) {
+            EXPECT_NEAR(t.ComputedEndVelocity(), cases[c].v1, 1e-9) << cases[c].name;
+        }
     }
 }
 
