@@ -431,16 +431,23 @@ public:
     // Throws CDisconnectException2 after a disconnect was shown.
     HRESULT Download(StatusWnd* progress);
     HRESULT _DownloadKor3(StatusWnd* progress);
-    // Parameters that were busy and not sent are added to skipped, those
-    // that the drive maps to no Modbus register (and so cannot be sent) to
-    // unmapped.
-    HRESULT _DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped, std::vector<std::string>& unmapped);
+    // Parameters that were busy and not sent are added to skipped; the
+    // project's changed values that the sequence cannot send (see
+    // _ChangedValuesNotSent) to unsent, which the download reports.
+    HRESULT _DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped, std::vector<std::string>& unsent);
+    // The values of the project (those its file keeps, and those a download
+    // moves) that a parameter download does not send, each as "name: why",
+    // where they differ from the value the drive holds after its set-up was
+    // erased: the description's value, as a new registry of the same type
+    // and revision holds it. The drive's type and address are the drive's
+    // own: the download checks the one and reaches the drive at the other.
+    void _ChangedValuesNotSent(std::vector<std::string>& unsent);
     HRESULT _ErasePrograms(RegistryIdType programObject);
     // Queues the command for every parameter of the priority below node;
-    // with unmapped given, a parameter without a Modbus register is named
-    // there instead of being queued.
+    // with mappedOnly, a parameter without a Modbus register (which cannot
+    // be sent) is passed by.
     HRESULT _WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped,
-                      std::vector<std::string>* unmapped = nullptr);
+                      bool mappedOnly = false);
     HRESULT Upload(StatusWnd* progress);
     HRESULT _UploadKor3(StatusWnd* progress);
     HRESULT _UploadQd(StatusWnd* progress);

@@ -9,6 +9,7 @@
 #include "registry/CoRegistry.h"
 #include "corelib/PrivilegedKey.h"
 #include "registry/RegNode.h"
+#include "registry/RegistryIds.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -52,6 +54,38 @@ bool TakesPart(RegNode* node) {
     int64_t kor = 0, app = 0;
     return node->GetAttribute(ATTR_KorParameter, v) && VariantToInt64(v, kor) && kor != 0 &&
            node->GetAttribute(ATTR_cvxUserApplication, v) && VariantToInt64(v, app) && app != 0;
+}
+
+// The drive gives the parameter a Modbus register (the data say which).
+bool HasModbusRegister(RegNode* node) {
+    TqlVariant start;
+    return node->GetAttribute(ATTR_ModbusAddrStart, start);
+}
+
+// Setup.OperatingMode, Setup.OperatingModeExpanded and
+// Setup.AlternateOperatingModeDefault: written after the parameters.
+constexpr RegistryIdType kSentAfterTheParameters[] = {0x2387, 0x2388, 0x2333};
+
+bool IsSentAfterTheParameters(const RegistryIdType* at) {
+    if (at[0] != RID_Setup || at[2] != 0) return false;
+    return std::find(std::begin(kSentAfterTheParameters), std::end(kSentAfterTheParameters), at[1]) !=
+           std::end(kSentAfterTheParameters);
+}
+
+// Setup.DriveType, which the download finds equal to the drive's, and
+// Setup.ModbusId, the address the download reaches the drive at.
+constexpr RegistryIdType kModbusId = 0x20DF;
+
+bool IsTheDrivesOwn(const RegistryIdType* at) {
+    return at[0] == RID_Setup && at[2] == 0 && (at[1] == RID_DriveType || at[1] == kModbusId);
+}
+
+// Two values of a parameter are the same (byte arrays when their bytes are).
+bool SameValue(const TqlVariant& a, const TqlVariant& b) {
+    if (a.vt == VT_TQLBYTEARRAY || b.vt == VT_TQLBYTEARRAY)
+        return a.vt == b.vt && ((!a.pTqlBytes && !b.pTqlBytes) ||
+                                (a.pTqlBytes && b.pTqlBytes && *a.pTqlBytes == *b.pTqlBytes));
+    return a.operator==(b) != 0;
 }
 
 int EncodePriority(RegNode* node) {
@@ -219,22 +253,16 @@ bool CoRegistry::HasPendingCommands() {
 }
 
 HRESULT CoRegistry::_WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped,
-                              std::vector<std::string>* unmapped) {
+                              bool mappedOnly) {
     Guard guard = Lock();
     for (const auto& c : node->Children()) {
         auto* child = static_cast<RegNode*>(c.get());
         if (!child->IsAtomic()) {
-            _WalkTree(child, command, priority, skipped, unmapped);
+            _WalkTree(child, command, priority, skipped, mappedOnly);
             continue;
         }
         if (!TakesPart(child) || EncodePriority(child) != priority) continue;
-        TqlVariant start;
-        if (unmapped && !child->GetAttribute(ATTR_ModbusAddrStart, start)) {
-            std::string name;
-            child->GetFullName(name);
-            unmapped->push_back(name);
-            continue;
-        }
+        if (mappedOnly && !HasModbusRegister(child)) continue;
         if (FAILED(_PutCmdDirect(*child, command, 0)) && skipped) {
             std::string name;
             child->GetFullName(name);
@@ -242,6 +270,41 @@ HRESULT CoRegistry::_WalkTree(RegNode* node, RegistryIdType command, int priorit
         }
     }
     return S_OK;
+}
+
+void CoRegistry::_ChangedValuesNotSent(std::vector<std::string>& unsent) {
+    CoRegistry erased;
+    if (FAILED(erased.Create(m_eRegType, m_eInterfaceRev))) return;
+    Guard guard = Lock();
+    std::vector<RegistryIdType> path;
+    std::function<void(RegNode*)> walk = [&](RegNode* node) {
+        for (const auto& c : node->Children()) {
+            auto* child = static_cast<RegNode*>(c.get());
+            path.push_back(child->GetId());
+            if (!child->IsAtomic()) {
+                if (path.size() < MAX_REGISTRY_DEPTH) walk(child);
+                path.pop_back();
+                continue;
+            }
+            std::vector<RegistryIdType> at(path);
+            at.resize(MAX_REGISTRY_DEPTH, 0);
+            path.pop_back();
+            const int step = child->GetEncodePriority();
+            const bool kept = step >= 1 && step <= 3;
+            if (!kept && !TakesPart(child)) continue;
+            const bool mapped = HasModbusRegister(child);
+            if (mapped && (TakesPart(child) || IsSentAfterTheParameters(at.data()))) continue;
+            if (IsTheDrivesOwn(at.data())) continue;
+            TqlVariant mine, drives;
+            if (!child->GetAttribute(ATTR_cvxValue, mine)) continue;
+            RegNode* there = erased.GetRegNode(at.data());
+            if (there && there->GetAttribute(ATTR_cvxValue, drives) && SameValue(mine, drives)) continue;
+            std::string name;
+            child->GetFullName(name);
+            unsent.push_back(name + (mapped ? ": not part of a download" : ": no Modbus register on the drive"));
+        }
+    };
+    if (RegNode* root = GetDataRoot()) walk(root);
 }
 
 void CoRegistry::StampSequenceId(const char* who) {
@@ -263,10 +326,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     m_pProgress = progress;
     HRESULT result = E_FAIL;
     bool caught = false;
-    std::vector<std::string> skipped, unmapped;
+    std::vector<std::string> skipped, unsent;
     if (m_eRegType >= 1 && m_eRegType <= 22) {
         try {
-            result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped, unmapped) : _DownloadKor3(progress);
+            result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped, unsent) : _DownloadKor3(progress);
         } catch (const CDisconnectException& e) {
             caught = true;
             WarningBox(e.m_nProblemId, e.m_nSolutionId);
@@ -298,17 +361,17 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
         text += (text.empty() ? "" : "\n\n") + std::string("These parameters were not sent (busy):");
         for (const auto& name : skipped) text += "\n" + name;
     }
-    if (!unmapped.empty()) {
-        // The drive has no register for them: the user hears how many, the
-        // log names them.
-        for (const auto& name : unmapped) {
-            tqlTraceDlg::PostMsg("[CoRegistry::Download] Not sent, no Modbus register on the drive: %s", name.c_str());
-            LogStep(*this, "Not sent, no Modbus register on the drive: " + name);
+    if (!unsent.empty()) {
+        // A changed value the drive did not get: the user hears how many,
+        // the log names them and why.
+        for (const auto& line : unsent) {
+            tqlTraceDlg::PostMsg("[CoRegistry::Download] Not sent, %s", line.c_str());
+            LogStep(*this, "Not sent, " + line);
         }
-        text += (text.empty() ? "" : "\n\n") + std::to_string(unmapped.size()) +
-                (unmapped.size() == 1 ? " parameter has" : " parameters have") +
-                " no Modbus register on the drive and could not be sent; the log names " +
-                (unmapped.size() == 1 ? "it." : "them.");
+        text += (text.empty() ? "" : "\n\n") + std::to_string(unsent.size()) +
+                (unsent.size() == 1 ? " changed value was" : " changed values were") +
+                " not sent: the drive keeps its default there. The log names " +
+                (unsent.size() == 1 ? "it." : "them.");
     }
     if (FAILED(result) || !skipped.empty())
         text += (text.empty() ? "" : "\n\n") +
@@ -322,7 +385,7 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
 }
 
 HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped,
-                                std::vector<std::string>& unmapped) {
+                                std::vector<std::string>& unsent) {
     Show(progress, "Waiting for idle");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
     SuspendPolling(1, "CoRegistry::Download");
@@ -354,8 +417,9 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
             // Everything is queued before the thread sends any of it.
             HoldRequests hold(*this);
             for (int priority = 1; priority <= 3; ++priority)
-                _WalkTree(GetDataRoot(), RID_Write, priority, &skipped, &unmapped);
+                _WalkTree(GetDataRoot(), RID_Write, priority, &skipped, true);
         }
+        _ChangedValuesNotSent(unsent);
         result = WaitForIdle(progress, "_DownloadQd", true);
         if (SUCCEEDED(result)) {
             LogStep(*this, "*** Data Download complete ****");

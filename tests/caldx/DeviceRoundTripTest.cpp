@@ -89,17 +89,8 @@ class DeviceRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         GetINIFileName(ini);
-        ASSERT_TRUE(sim.Ok());
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
-        Ini("Serial", "FlashErase", "10000");
-        plat::MapComPort(7, sim.RtuPath());
-        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
         m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
     }
     void TearDown() override {

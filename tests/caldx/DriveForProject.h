@@ -5,13 +5,18 @@
 #pragma once
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "platform/serialport.h"
 #include "platform/wintypes.h"
+#include "tests/caldx/ScannerChoice.h"
 #include "tests/sim/SimDevice.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +49,23 @@ inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc) {
     for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
                                 {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})
         ASSERT_NO_FATAL_FAILURE(DriveHoldsZero(sim, doc, object, item));
+}
+
+// The program pointed at the simulated drive on serial line COM7 (its
+// scanner too), with motor files that list no motor in the home folder,
+// and the drive answering the registry's datagrams at once and restarting
+// at once.
+inline void ProgramAtTheSerialDrive(SimDevice& sim, const std::string& homeFolder, const std::string& ini) {
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
+        std::ofstream(homeFolder + "/" + f) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    ASSERT_TRUE(sim.Ok());
+    PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+    WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
+    plat::MapComPort(7, sim.RtuPath());
+    ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
 }
 
 // A user's answers to the program's boxes while projects travel: the notes

@@ -4,7 +4,9 @@
 // document tests edit every value the description data send and compare the
 // whole registry. Shared by the round-trip tests and the transfer benchmark.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry/CoRegistry.h"
@@ -207,6 +209,20 @@ inline int EditEveryTravellingValue(CoRegistry& reg) {
     return edited;
 }
 
+// Edits every travelling value but the named ones, which keep the values
+// they have (a project keeps its drive's type and address to reach the
+// drive); returns how many took another value.
+inline int EditEveryTravellingValueBut(CoRegistry& reg, std::initializer_list<const char*> kept) {
+    std::vector<std::pair<const char*, TqlVariant>> held;
+    for (const char* name : kept) {
+        TqlVariant v;
+        if (SUCCEEDED(reg.GetAttribute(name, ATTR_cvxValue, v))) held.emplace_back(name, v);
+    }
+    const int edited = EditEveryTravellingValue(reg);
+    for (auto& h : held) reg.SetAttribute(h.first, ATTR_cvxValue, h.second);
+    return edited;
+}
+
 // Gives every value that an XML project keeps (the parameters written in
 // one of its three steps) another value it accepts; returns how many took
 // one.
@@ -296,6 +312,36 @@ inline std::vector<std::string> AllDifferences(const std::vector<Kept>& kept, Co
 // registry does not hold, each as "name: one against other".
 inline std::vector<std::string> AllDifferences(CoRegistry& one, CoRegistry& other) {
     return AllDifferences(AllValues(one), other);
+}
+
+// A parameter an upload need not bring back as it was sent, and why: a
+// name, or a name ending in "." for every parameter below it.
+struct Excused {
+    const char* name;
+    const char* reason;
+};
+
+// The project's Ethernet address, set for the link to the drive: the
+// Ethernet module's settings go in its own program (24), which a drive
+// without the module does not take.
+constexpr Excused kLinkAddress = {"Ethernet.EthernetConfiguration.IpAddress",
+                                  "the Ethernet module's program (24), which a drive without the module does not "
+                                  "take; the address is the one given for the link"};
+
+// The differences of AllDifferences(one, other) but those of the excused
+// parameters, one a line; empty when the registries are equal.
+inline std::string DifferencesBut(CoRegistry& one, CoRegistry& other, std::initializer_list<Excused> excused) {
+    std::string out;
+    for (const std::string& d : AllDifferences(one, other)) {
+        const std::string name = d.substr(0, d.find(": "));
+        bool excuse = false;
+        for (const Excused& e : excused) {
+            const std::string n = e.name;
+            excuse = excuse || (n.back() == '.' ? name.rfind(n, 0) == 0 : name == n);
+        }
+        if (!excuse) out += d + "\n";
+    }
+    return out;
 }
 
 // The marked parameters of the encoded objects whose values differ, outside

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -349,51 +350,85 @@ TEST_P(TransferSim, AParameterMadeBusyDuringADownloadIsNamedAndFailsIt) {
 }
 
 
-// A parameter that the drive maps to no Modbus register cannot be sent: the
-// download sends the others and completes, its box says how many were not
-// sent and the log names them.
-TEST_P(TransferSim, AParameterWithoutARegisterIsCountedInTheBoxAndNamedInTheLog) {
-    CoRegistry& source = Connect();
-    RegNode* unmapped = nullptr;
-    std::function<void(RegNode*)> find = [&](RegNode* node) {
-        for (const auto& c : node->Children()) {
-            if (unmapped) return;
-            auto* child = static_cast<RegNode*>(c.get());
-            TqlVariant v;
-            if (!child->IsAtomic()) find(child);
-            else if (!child->GetAttribute(ATTR_ModbusAddrStart, v) && child->GetAttribute(ATTR_cvxValue, v) &&
-                     v.vt != VT_TQLBYTEARRAY && v.vt != VT_EMPTY)
-                unmapped = child;
-        }
+// A changed value that the download cannot send (the drive maps it to no
+// Modbus register, or the data do not move it): the download sends the
+// others and completes, its box says how many changed values were not sent
+// and the log names them. A value the drive holds anyway after its set-up
+// is erased (the description's), and the drive's own address, are no loss
+// and raise no box.
+TEST_P(TransferSim, AChangedValueThatCannotBeSentIsCountedInTheBoxAndNamedInTheLog) {
+    struct Case {
+        const char* what;
+        bool changed;         // the unsendable value is given another value
+        bool movedByTheData;  // it carries the marks of the parameters a download moves
+        const char* name;     // the unsendable parameter; empty: the first the project keeps
+        bool reported;
     };
-    std::string name;
-    {
-        auto guard = source.Lock();
-        find(source.GetDataRoot());
-        ASSERT_NE(unmapped, nullptr) << "the drive's data map every parameter";
-        unmapped->GetFullName(name);
-        unmapped->SetAttribute(ATTR_KorParameter, TqlVariant(1));
-        unmapped->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
-        unmapped->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(2));
+    const Case cases[] = {
+        {"a project value at the drive's default", false, false, "", false},
+        {"a project value changed", true, false, "", true},
+        {"a moved value changed", true, true, "", true},
+        {"the drive's address changed", true, false, "Setup.ModbusId", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoRegistry& source = Connect();
+        RegNode* unsendable = nullptr;
+        std::function<void(RegNode*)> find = [&](RegNode* node) {
+            for (const auto& ch : node->Children()) {
+                if (unsendable) return;
+                auto* child = static_cast<RegNode*>(ch.get());
+                TqlVariant v;
+                const int step = child->GetEncodePriority();
+                if (!child->IsAtomic()) find(child);
+                else if (!child->GetAttribute(ATTR_ModbusAddrStart, v) && step >= 1 && step <= 3 &&
+                         child->GetAttribute(ATTR_cvxValue, v) &&
+                         (v.vt == VT_I2 || v.vt == VT_I4 || v.vt == VT_UI2 || v.vt == VT_UI4))
+                    unsendable = child;
+            }
+        };
+        std::string name = c.name;
+        {
+            auto guard = source.Lock();
+            if (name.empty()) find(source.GetDataRoot());
+            else unsendable = source.GetRegNode(name.c_str(), -1);
+            ASSERT_NE(unsendable, nullptr) << "the project keeps no value the drive maps to no register";
+            unsendable->GetFullName(name);
+            if (c.movedByTheData) {
+                unsendable->SetAttribute(ATTR_KorParameter, TqlVariant(1));
+                unsendable->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
+            }
+        }
+        if (c.changed) {
+            TqlVariant v;
+            ASSERT_EQ(source.GetAttribute(name.c_str(), ATTR_cvxValue, v), S_OK);
+            TqlVariant other(static_cast<int>(static_cast<long>(v)) + 1);
+            ASSERT_EQ(source.SetAttribute(name.c_str(), ATTR_cvxValue, other), S_OK) << name;
+        }
+        SetValue(source, 0x50A9, 0x20F8, 470);
+        const std::string log = ini.File("unsent.log");
+        std::remove(log.c_str());
+        ASSERT_EQ(source.GetRegistryInterface()->SetTracing(1, log.c_str()), S_OK);
+        StatusWnd progress("Download", nullptr, 10);
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        EXPECT_EQ(source.Download(&progress), S_OK);
+        source.GetRegistryInterface()->SetTracing(0, nullptr);
+        if (c.reported) {
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].text, "1 changed value was not sent: the drive keeps its default there. The log names it.");
+            EXPECT_NE(dltest::ReadText(log).find("Not sent, " + name + ": no Modbus register on the drive"),
+                      std::string::npos)
+                << name << "\n" << dltest::ReadText(log);
+        } else {
+            EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+            EXPECT_EQ(dltest::ReadText(log).find("Not sent"), std::string::npos) << dltest::ReadText(log);
+        }
+        // The others reached the drive, which saved them and is closed again.
+        EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 470}));
+        EXPECT_NE(sim.Command(R"({"cmd":"regmap_state"})").find(R"("saved": true)"), std::string::npos);
+        EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+        conns.back().Close();  // one line, one master at a time
     }
-    SetValue(source, 0x50A9, 0x20F8, 470);
-    const std::string log = ini.File("unmapped.log");
-    ASSERT_EQ(source.GetRegistryInterface()->SetTracing(1, log.c_str()), S_OK);
-    StatusWnd progress("Download", nullptr, 10);
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    EXPECT_EQ(source.Download(&progress), S_OK);
-    source.GetRegistryInterface()->SetTracing(0, nullptr);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find(
-                  "1 parameter has no Modbus register on the drive and could not be sent; the log names it."),
-              std::string::npos)
-        << boxes.Shown()[0].text;
-    EXPECT_NE(dltest::ReadText(log).find("Not sent, no Modbus register on the drive: " + name), std::string::npos)
-        << name;
-    // The others reached the drive, which saved them and is closed again.
-    EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 470}));
-    EXPECT_NE(sim.Command(R"({"cmd":"regmap_state"})").find(R"("saved": true)"), std::string::npos);
-    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
 }
 
 TEST_P(TransferSim, DeviceValuesOutsideTheLimitsAreListedAfterTheUpload) {

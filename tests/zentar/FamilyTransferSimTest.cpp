@@ -14,6 +14,7 @@
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/SimDeviceValues.h"
 #include "tests/zentar/SimFamilyDoc.h"
@@ -120,6 +121,20 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
     ASSERT_TRUE(asked->Upload(window, CDWordArray{1}, TRUE)) << Shown();
     EXPECT_EQ(Shown(), "Do you want to upload the NVM values?\n") << Shown();
     asked->DisconnectFromDevice(FALSE);
+}
+
+// The parameter channel carries every value the drive keeps: each is
+// edited, downloaded, and uploaded into a new project, and the whole
+// registry comes back as it was sent.
+TEST_P(VyxTransferSim, AnEditedProjectDownloadedAndUploadedBackIsEqual) {
+    VyxMade made;
+    Prepare(made);
+    VyxMade copy;
+    // The drive's address and type stay the drive's.
+    ASSERT_NO_FATAL_FAILURE(
+        EditedProjectUploadedInto(*made.doc, *copy.doc, {"Modbus.ModbusId", "MotorAxis.DriveType", "MotorAxis.LineVoltage"}));
+    EXPECT_EQ(wholetransfer::DifferencesBut(made->GetCoRegistry(), copy->GetCoRegistry(), {wholetransfer::kLinkAddress}),
+              "");
 }
 
 struct Refusal {

@@ -164,16 +164,7 @@ public:
                       subgroup, product, module, base, option);
         ASSERT_TRUE(sim.Cmd(json)) << json;
     }
-    // What was shown of a project whose every value was edited: the edits
-    // make a line voltage the drive type does not take, which the checks say.
-    std::string EditedShown() const {
-        std::string all = Shown();
-        const std::string voltage =
-            "The selected line voltage is not supported by the drive type selected.  Please select a different line "
-            "voltage.\n";
-        for (size_t at; (at = all.find(voltage)) != std::string::npos;) all.erase(at, voltage.size());
-        return all;
-    }
+    std::string EditedShown() const { return WithoutLineVoltageCheck(Shown()); }
     std::string Shown() const {
         std::string all;
         for (const auto& b : boxes->Shown())
@@ -205,13 +196,10 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         std::unique_ptr<KorModuleDoc> made = Prepared(kind);
         // Every value that travels is edited; the drive's type and address
         // stay those of the drive.
-        TqlVariant driveType, lineVoltage;
-        ASSERT_EQ(made->GetCoRegistry().GetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveType), S_OK);
-        ASSERT_EQ(made->GetCoRegistry().GetAttribute("MotorAxis.LineVoltage", ATTR_cvxValue, lineVoltage), S_OK);
-        EXPECT_GT(wholetransfer::EditEveryTravellingValue(made->GetCoRegistry()), 200);
         // (the line voltages a drive takes follow its type)
-        ASSERT_EQ(made->GetCoRegistry().SetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveType), S_OK);
-        ASSERT_EQ(made->GetCoRegistry().SetAttribute("MotorAxis.LineVoltage", ATTR_cvxValue, lineVoltage), S_OK);
+        EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made->GetCoRegistry(),
+                                                             {"MotorAxis.DriveType", "MotorAxis.LineVoltage"}),
+                  200);
         ASSERT_TRUE(made->_SetAddress(1));
         made->_SetEthernetAddress("127.0.0.1");
         boxes.reset();
@@ -234,13 +222,8 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         EXPECT_FALSE(copy->IsModified());
         copy->DisconnectFromDevice(FALSE);
         // The whole registry came back as it was sent (both offline now).
-        std::string lost;
-        for (const std::string& d : wholetransfer::AllDifferences(made->GetCoRegistry(), copy->GetCoRegistry()))
-            // The Ethernet module's settings go in its own program (24), which
-            // a drive without the module does not take; the project's IP
-            // address is the link's, which a serial upload leaves unset.
-            if (d.rfind("Ethernet.EthernetConfiguration.IpAddress:", 0) != 0) lost += d + "\n";
-        EXPECT_EQ(lost, "");
+        EXPECT_EQ(wholetransfer::DifferencesBut(made->GetCoRegistry(), copy->GetCoRegistry(), {wholetransfer::kLinkAddress}),
+                  "");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/sim/SimValues.h"
 #include "zentar/InitZentarDLL.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,17 @@ inline int SimFlashErasures(SimDevice& sim) {
          at = dump.find("5012.2025", at + 1))
         ++n;
     return n;
+}
+
+// The boxes shown, less the check that a project whose every value was
+// edited fails: the edits give it a line voltage its drive type does not
+// take, which the transfers' checks say (and put right).
+inline std::string WithoutLineVoltageCheck(std::string shown) {
+    const std::string voltage =
+        "The selected line voltage is not supported by the drive type selected.  Please select a different line "
+        "voltage.\n";
+    for (size_t at; (at = shown.find(voltage)) != std::string::npos;) shown.erase(at, voltage.size());
+    return shown;
 }
 
 // A family document made by its template's row, as File > New makes it.
@@ -132,7 +145,7 @@ public:
             for (const std::string& word : m_ownFileBoxes) ownFile = ownFile || b.text.find(word) != std::string::npos;
             if (!ownFile) all += b.text + "\n";
         }
-        return all;
+        return everyValueEdited ? WithoutLineVoltageCheck(all) : all;
     }
     // Forgets the boxes shown so far and answers the next ones with answer.
     void AnswerBoxes(int answer = IDOK) {
@@ -172,11 +185,31 @@ public:
         EXPECT_EQ(Shown(), "");
     }
 
+    // Edits every value of made that travels but the drive's own, downloads
+    // it and uploads the device's project into copy, a new document.
+    void EditedProjectUploadedInto(CmpFamilyDoc& made, CmpFamilyDoc& copy,
+                                   std::initializer_list<const char*> drivesOwn) {
+        EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made.GetCoRegistry(), drivesOwn), 200);
+        everyValueEdited = true;
+        AnswerBoxes();
+        made.GetRegistry()->SetTargetModified(1);
+        made.OnDownload();
+        EXPECT_EQ(Shown(), "");
+        ASSERT_TRUE(made.IsConnected());
+        EXPECT_EQ(made.GetRegistry()->IsTargetModified(), S_FALSE);
+        made.DisconnectFromDevice(FALSE);
+        ASSERT_TRUE(copy.OnNewDocument());
+        ASSERT_NO_FATAL_FAILURE(UploadInto(copy, made));
+        EXPECT_FALSE(copy.IsModified());
+        copy.DisconnectFromDevice(FALSE);
+    }
+
     dltest::IniEnv ini;
     SimDevice sim;
     std::unique_ptr<plat::ScopedMessageBoxAnswer> boxes;
     int scans = 0;
     DWORD pickedId = 1;
+    bool everyValueEdited = false;  // Shown() leaves out the check such a project fails
 
 private:
     int m_replyTimeoutMs;

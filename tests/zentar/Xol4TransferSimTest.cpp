@@ -16,6 +16,7 @@
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/registry/RegistryLink.h"
+#include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/SimDeviceValues.h"
 #include "tests/zentar/SimFamilyDoc.h"
@@ -138,6 +139,27 @@ TEST_P(Xol4TransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument)
     EXPECT_FALSE(copy->IsModified());
 
     copy->DisconnectFromDevice(FALSE);
+}
+
+// Every value the module keeps is edited, downloaded, and uploaded into a
+// new project: the whole registry comes back as it was sent. (A suite of
+// its own: the line carries the whole project twice.)
+class Xol4WholeSim : public Xol4TransferSim {};
+
+TEST_P(Xol4WholeSim, AnEditedProjectDownloadedAndUploadedBackIsEqual) {
+    XolMade made;
+    Prepare(made);
+    XolMade copy;
+    // The drive's operating mode, address and type stay the drive's.
+    ASSERT_NO_FATAL_FAILURE(EditedProjectUploadedInto(
+        *made.doc, *copy.doc, {"RkDrive.DriveMode", "Modbus.ModbusId", "MotorAxis.DriveType", "MotorAxis.LineVoltage"}));
+    EXPECT_EQ(wholetransfer::DifferencesBut(
+                  made->GetCoRegistry(), copy->GetCoRegistry(),
+                  {{"MotorAxis.DriveType", "an upload takes the drive's type from the identity the drive reports"},
+                   {"SlotTmplEthernet.IpAddress",
+                    "a template slots are made from, which does not travel; the test gives the project its "
+                    "Ethernet address there"}}),
+              "");
 }
 
 // Going online checks the module, its application's revision and type and
@@ -328,5 +350,6 @@ TEST_P(Xol4TransferSim, TheDownloadReadsTheNonVolatileValuesFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Xol4TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Xol4FaultSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, Xol4WholeSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 
 }  // namespace xol4_sim
