@@ -488,7 +488,7 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     for (UINT id : {CUApp::kCmdStopMotion, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdResetFaults}) {
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
         for (QAction* b : frame->ToolBar()->actions())
-            if (b->data().isValid() && b->data().toUInt() == id) EXPECT_FALSE(b->isEnabled()) << id;
+            if (b->data().isValid() && b->data().toUInt() == id) { EXPECT_FALSE(b->isEnabled()) << id; }
     }
     EXPECT_EQ(frame->StatusPane()->text().toStdString().find("Drive"), std::string::npos)
         << frame->StatusPane()->text().toStdString();

@@ -391,7 +391,7 @@ TEST_P(PageWalkShard, EveryPageAndTabOfEveryKindOfflineAndOnline) {
     }
     EXPECT_GT(pages, 20);
     // The Advanced page of the module family and the Vyx-P drives shows their settings.
-    if (moduleDrive) EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294));
+    if (moduleDrive) { EXPECT_TRUE(seen.count(4089) || seen.count(4111) || seen.count(4294)); }
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();

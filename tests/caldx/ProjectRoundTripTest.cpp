@@ -64,7 +64,7 @@ ZentarBaseDoc* SaveCloseAndOpen(AServerApp& app, QdMultiDocTemplate* tmpl, Zenta
     EXPECT_EQ(tmpl->GetDocuments().size(), 1u);
     auto* reopened =
         tmpl->GetDocuments().size() == 1 ? dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front()) : nullptr;
-    if (reopened) EXPECT_FALSE(reopened->IsModified());
+    if (reopened) { EXPECT_FALSE(reopened->IsModified()); }
     return reopened;
 }
 

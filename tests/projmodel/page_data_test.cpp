@@ -130,7 +130,7 @@ TEST(PageData, TemplatesReadBackWithTheControlsTheDataPlaces) {
             ASSERT_NE(it, expected.end()) << "an item the data does not place";
             auto [cls, text] = Expected(it->second->kind);
             EXPECT_EQ(ClassOf(item), cls);
-            if (cls == "SvcCustomControl") EXPECT_EQ(item.text, text);
+            if (cls == "SvcCustomControl") { EXPECT_EQ(item.text, text); }
             // Inside the template, not overlapping any other item.
             EXPECT_GE(item.x, 0);
             EXPECT_GE(item.y, 0);
@@ -208,9 +208,9 @@ TEST(PageData, EveryControlIsBoundClaimedOrListedUnbound) {
     for (const Control& c : Data().controls) {
         SCOPED_TRACE("template " + std::to_string(c.tpl) + " control " + std::to_string(c.id));
         bool hasRecord = lookup[c.table].DoesControlExist(c.id) == 1;
-        if (c.role == "table") EXPECT_TRUE(hasRecord);
-        else if (c.role == "unbound") EXPECT_FALSE(hasRecord);
-        else EXPECT_TRUE(c.role == "claimed" || c.role == "served") << c.role;
+        if (c.role == "table") { EXPECT_TRUE(hasRecord); }
+        else if (c.role == "unbound") { EXPECT_FALSE(hasRecord); }
+        else { EXPECT_TRUE(c.role == "claimed" || c.role == "served") << c.role; }
     }
 }
 

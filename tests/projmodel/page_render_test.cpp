@@ -297,7 +297,7 @@ void RenderFamily(int table) {
             const SvcDbItemStruct* r = lookup.GetItem(static_cast<UINT>(id));
             QWidget* w = plat::FindControl(page, id);
             if (r->attribute == ATTR_Title) {
-                if (auto* label = qobject_cast<QLabel*>(w)) EXPECT_FALSE(label->text().isEmpty()) << id << " shows no title";
+                if (auto* label = qobject_cast<QLabel*>(w)) { EXPECT_FALSE(label->text().isEmpty()) << id << " shows no title"; }
             } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && r->attribute == ATTR_cvxValue) {
                 RegistryIdType address[5];
                 TqlVariant type;

@@ -179,7 +179,7 @@ TEST_F(Container, AdvancedNodesFollowTheRegistryTypeAndLeaveTheirPageFirst) {
                     ++advances;
             EXPECT_EQ(advances, 1);
         }
-        if (menuNode) EXPECT_EQ(menuNode->GetParent(), root->FindNode(UAppNodeBase::idHardware));
+        if (menuNode) { EXPECT_EQ(menuNode->GetParent(), root->FindNode(UAppNodeBase::idHardware)); }
         uapp.ShutDown();
     }
 

@@ -120,7 +120,7 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     // A value changed on the device shows on the page.
     Store("0005");
     ASSERT_TRUE(Until([&] { return edit->text() == "5"; }));
-    if (dir) EXPECT_TRUE(pv.frame.grab().save(QString("%1/uapp_setup_page.png").arg(dir)));
+    if (dir) { EXPECT_TRUE(pv.frame.grab().save(QString("%1/uapp_setup_page.png").arg(dir))); }
     ASSERT_TRUE(Until([&] { return !setupNode->statuses.empty() && setupNode->statuses.back() == 1; }));
     EXPECT_NE(watcher.thread.load(), std::this_thread::get_id());
     for (auto t : setupNode->threads) EXPECT_EQ(t, std::this_thread::get_id());

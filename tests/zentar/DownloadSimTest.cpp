@@ -188,7 +188,7 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         // back where it was.
         EXPECT_EQ(doc.UApp().IsModified(), 1);
         EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), 0);
-        if (c.erased >= 0) EXPECT_EQ(Erased(), c.erased != 0) << Dump();
+        if (c.erased >= 0) { EXPECT_EQ(Erased(), c.erased != 0) << Dump(); }
         EXPECT_EQ(WarmStarts() - before, c.warmStarts);
         ExpectOfflineAndKept(doc, rev);
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));

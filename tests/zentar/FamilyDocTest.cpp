@@ -272,8 +272,8 @@ TEST_F(FamilyDocTest, ArchiveRefusesWhatItCannotReadAndAcceptsOlderProjects) {
         bool shown = false;
         for (const auto& b : boxes.Shown())
             if (c.boxText && b.text.find(c.boxText) != std::string::npos) shown = true;
-        if (c.boxText) EXPECT_TRUE(shown) << c.boxText;
-        else EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+        if (c.boxText) { EXPECT_TRUE(shown) << c.boxText; }
+        else { EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text; }
     }
 }
 
@@ -598,7 +598,7 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
         TqlVariant after;
         ASSERT_EQ(target->GetRegistry()->GetAttribute("MotorAxis.MotorType", ATTR_cvxValue, after), S_OK);
         // The module families keep their motor whatever the source held.
-        if (dynamic_cast<KorModuleDoc*>(target.doc.get())) EXPECT_EQ(static_cast<long>(after), static_cast<long>(motor));
+        if (dynamic_cast<KorModuleDoc*>(target.doc.get())) { EXPECT_EQ(static_cast<long>(after), static_cast<long>(motor)); }
         EXPECT_EQ(target->GetRegistryType(), Row(c.target)->regType);
     }
 }

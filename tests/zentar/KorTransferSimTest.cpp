@@ -121,7 +121,7 @@ public:
         std::unique_ptr<KorModuleDoc> doc = New(kind);
         EXPECT_TRUE(doc->_SetAddress(1));
         doc->_SetEthernetAddress("127.0.0.1");
-        if (program) EXPECT_EQ(doc->GetCoRegistry()._CreateProgramInstances(RID_Program, 1), S_OK);
+        if (program) { EXPECT_EQ(doc->GetCoRegistry()._CreateProgramInstances(RID_Program, 1), S_OK); }
         RevEnum rev = REV_0;
         unsigned short base = 0;
         doc->GetRegistry()->GetInterfaceRev(rev, base);

@@ -120,8 +120,8 @@ TEST_F(PathTest, TheScannersChoiceBecomesThePathOnlyWhenItCanBeUsed) {
         EXPECT_EQ(Settle(*doc, addresses), c.used);
         EXPECT_EQ(doc->m_pathState, c.state);
         EXPECT_EQ(boxes.size(), c.box ? 1u : 0u);
-        if (c.box && !boxes.empty()) EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
-        if (c.used) EXPECT_EQ(addresses, CDWordArray{3});
+        if (c.box && !boxes.empty()) { EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0]; }
+        if (c.used) { EXPECT_EQ(addresses, CDWordArray{3}); }
     }
 }
 
@@ -327,9 +327,9 @@ TEST_F(PathTest, AnAddressEntryIsAModbusDeviceAddress) {
         rangeAnswer = c.answer;
         WORD address = 0;
         EXPECT_EQ(dlg.Validate(c.text, address), c.taken);
-        if (c.taken) EXPECT_EQ(address, c.address);
+        if (c.taken) { EXPECT_EQ(address, c.address); }
         EXPECT_EQ(!boxes.empty(), c.box != nullptr);
-        if (c.box && !boxes.empty()) EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+        if (c.box && !boxes.empty()) { EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0]; }
     }
 }
 

@@ -212,7 +212,7 @@ TEST_P(UploadSim, CompatibilityUsesTheStreamsIdentityReads) {
         SetIdentity(c.code, base, static_cast<WORD>(Rev(doc)), c.vendor);
         boxes.clear();
         EXPECT_EQ(doc.IsCompatibleDevice(), c.message == nullptr);
-        if (c.message) EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        if (c.message) { EXPECT_TRUE(Shown(c.message)) << AllBoxes(); }
     }
     // A device that does not answer is not taken for a compatible one's kin.
     Fault(R"("kind":"timeout","fn":4,"count":-1)");

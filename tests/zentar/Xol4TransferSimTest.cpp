@@ -311,7 +311,7 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
         const int erasures = Erasures();
         if (c.download) {
             made->OnDownload();
-            if (c.beforeTheTransfer) EXPECT_EQ(Erasures(), erasures);
+            if (c.beforeTheTransfer) { EXPECT_EQ(Erasures(), erasures); }
         } else {
             made->SetPathState(CmpFamilyDoc::EIP_PATH_UNKNOWN);
             // The question whether to drop the changes is answered yes.

@@ -439,7 +439,7 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
     std::sort(texts.begin(), texts.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
     for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GE(texts[i]->height(), texts[i]->heightForWidth(texts[i]->width())) << texts[i]->text().toStdString();
-        if (i + 1 < texts.size()) EXPECT_LE(texts[i]->geometry().bottom(), texts[i + 1]->y());
+        if (i + 1 < texts.size()) { EXPECT_LE(texts[i]->geometry().bottom(), texts[i + 1]->y()); }
     }
     for (QWidget* w : dlg.Window()->findChildren<QWidget*>())
         if (w->isVisible() && w->parentWidget() == dlg.Window())

@@ -230,7 +230,7 @@ TEST_F(ModbusPage, SaveAsksBeforeReplacingTheFileNamedWithoutItsExtension) {
         page->Save();
         ASSERT_EQ(asked.size(), 1u) << "the dialog asked about map.csv";
         EXPECT_NE(asked[0].indexOf("map.csv"), -1) << asked[0].toStdString();
-        if (answer == QMessageBox::No) EXPECT_EQ(contents(), "old");
+        if (answer == QMessageBox::No) { EXPECT_EQ(contents(), "old"); }
     }
     EXPECT_NE(contents().find("40005"), std::string::npos) << contents();
     QDir(dir).removeRecursively();

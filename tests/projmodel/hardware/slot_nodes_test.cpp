@@ -133,7 +133,7 @@ TEST_F(SlotNodes, OldRevisionsSetTheEncoderTypeOnceAndSaySo) {
         EXPECT_EQ(uapp.IsModified() != 0, c.changes);
         EXPECT_EQ(reg->IsProjectChanged(), c.changes);
         ASSERT_EQ(boxes.Shown().size(), c.changes ? 1u : 0u);
-        if (c.changes) EXPECT_NE(boxes.Shown()[0].text.find("encoder type"), std::string::npos) << boxes.Shown()[0].text;
+        if (c.changes) { EXPECT_NE(boxes.Shown()[0].text.find("encoder type"), std::string::npos) << boxes.Shown()[0].text; }
         // Once fit, a second validation says nothing more.
         Slot(1)->AmIValid(ok, 0, messages, 1);
         EXPECT_EQ(boxes.Shown().size(), c.changes ? 1u : 0u);

@@ -249,7 +249,7 @@ TEST_F(IndexPages, RenamingShowsTheNameInTheTreeAndBothWiringTrees) {
         SCOPED_TRACE(tree);
         WireNode* head = io::WireTree(&uapp(), tree);
         ASSERT_NE(head, nullptr);
-        if (WireNode* point = head->FindByAddress(at, 1)) EXPECT_EQ(point->Text(0), "Cut to length");
+        if (WireNode* point = head->FindByAddress(at, 1)) { EXPECT_EQ(point->Text(0), "Cut to length"); }
     }
     EXPECT_TRUE(Index(1)->IsModified());
     Shot("motion_index_page");

@@ -131,8 +131,8 @@ TEST_F(JogHomePages, TheHomesRadioButtonsWriteTheirValuesAndRuleTheControls) {
                   true);
         ASSERT_EQ(page->GetAttribute(r.radio, ATTR_cvxValue, v), 1);
         EXPECT_EQ(static_cast<long>(v), 1);
-        if (r.radio == vmHome::kOffsetSpecified) EXPECT_TRUE(Enabled(page, 41257));
-        if (r.radio == vmHome::kOffsetCalculated) EXPECT_FALSE(Enabled(page, 41257));
+        if (r.radio == vmHome::kOffsetSpecified) { EXPECT_TRUE(Enabled(page, 41257)); }
+        if (r.radio == vmHome::kOffsetCalculated) { EXPECT_FALSE(Enabled(page, 41257)); }
     }
     // A reference of 1 disables both on-sensor radio buttons.
     for (long reference : {1L, 2L}) {

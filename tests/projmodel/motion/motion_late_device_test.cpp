@@ -222,8 +222,8 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
             Writes({});
             boxes.clear();
             const bool lineGone = e == Event::Offline;
-            if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(t.flag, "0005"));
-            else ASSERT_NO_FATAL_FAILURE(Late());
+            if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(t.flag, "0005")); }
+            else { ASSERT_NO_FATAL_FAILURE(Late()); }
             int ticks = 0;
             QTimer alive;
             QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
@@ -316,8 +316,8 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
         Writes({});
         boxes.clear();
         const bool lineGone = e == Event::Offline;
-        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005"));
-        else ASSERT_NO_FATAL_FAILURE(Late());
+        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005")); }
+        else { ASSERT_NO_FATAL_FAILURE(Late()); }
         WhileWriting([&] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
                      [&] {
                          if (lineGone) LineGoneThenAnswer(button);
@@ -440,8 +440,8 @@ TEST_F(LateDevice, ACamUploadMeetsEveryEventInsideItsRead) {
         ASSERT_TRUE(upload->isEnabled());
         boxes.clear();
         const bool lineGone = e == Event::Offline;
-        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(tableArray, "0004"));
-        else ASSERT_NO_FATAL_FAILURE(Late());
+        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(tableArray, "0004")); }
+        else { ASSERT_NO_FATAL_FAILURE(Late()); }
         WhileWriting([&] { return !lineGone || AnswerHeld(); },
                      [&] {
                          if (lineGone) LineGoneThenAnswer(upload);
@@ -494,8 +494,8 @@ TEST_F(LateDevice, ASetMaxMeetsEveryEventInsideItsWrite) {
         Writes({});
         boxes.clear();
         const bool lineGone = e == Event::Offline;
-        if (lineGone) ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(setMax, "0005"));
-        else ASSERT_NO_FATAL_FAILURE(Late());
+        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(setMax, "0005")); }
+        else { ASSERT_NO_FATAL_FAILURE(Late()); }
         WhileWriting([&] { return !lineGone || AnswerHeld(); },
                      [&] {
                          if (lineGone) LineGoneThenAnswer(button);

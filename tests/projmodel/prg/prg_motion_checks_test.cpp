@@ -117,7 +117,7 @@ TEST(PrgMotionChecks, ACamInitiateChecksTheCamInEveryKindAndForm) {
             for (const PrgInstrMsg& r : b.node.records) reported |= r.message == "Error: Cam is not supported.\n";
             // A real-time program reports that it cannot run the statement
             // first; the cam check still runs.
-            if (kind != 3) EXPECT_TRUE(reported) << kind << " " << text;
+            if (kind != 3) { EXPECT_TRUE(reported) << kind << " " << text; }
             EXPECT_FALSE(b.node.compiledWithoutError) << kind << " " << text;
         }
 }

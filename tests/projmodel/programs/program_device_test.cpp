@@ -132,7 +132,7 @@ TEST_F(ProgramDevice, StopWritesOneThenZeroAndReportsAWriteTheDeviceRefused) {
         reg.failWrite = fail;
         const size_t shown = boxes.Shown().size();
         EXPECT_EQ(program->StopProgram(), fail ? 0 : 1) << fail;
-        if (!fail) EXPECT_EQ(reg.writes, (std::vector<std::pair<Address, int>>{{kStop, 1}, {kStop, 0}}));
+        if (!fail) { EXPECT_EQ(reg.writes, (std::vector<std::pair<Address, int>>{{kStop, 1}, {kStop, 0}})); }
         EXPECT_EQ(boxes.Shown().size(), shown + (fail ? 1 : 0)) << fail;
     }
     reg.failWrite = 0;
@@ -207,7 +207,7 @@ TEST_F(ProgramDevice, UnusedTasksGoOnlyWhenEveryTaskNumberIsKnownAndTheUserAgree
         EXPECT_EQ(TaskNumbers(), c.left);
         EXPECT_EQ(reg.ValueOf(Addr({kTasks, 0x2015})), static_cast<int>(c.left.size()));
         ASSERT_EQ(answer.Shown().empty(), !c.asked);
-        if (c.asked) EXPECT_EQ(answer.Shown()[0].text.rfind("Deleting Unused Tasks.", 0), 0u);
+        if (c.asked) { EXPECT_EQ(answer.Shown()[0].text.rfind("Deleting Unused Tasks.", 0), 0u); }
     }
     // Without a save or a download nothing is pruned.
     reg.instances[kTasks].clear();
