@@ -131,11 +131,12 @@ TEST_P(SimTransport, TimeoutsExhaustTriesAndExceptionsEndAtOnce) {
         ShortTimeout silent(t);
         problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
     }
-    if (GetParam() == Link::Rtu)
+    if (GetParam() == Link::Rtu) {
         EXPECT_EQ(problem,
                   "Modbus Protocol, Failed reading Drive Menu.11.29\n - ERR_TIMEOUT\n - Retries exhausted(total retries executed 3)");
-    else  // the TCP master reports a silent peer as a socket error and reconnects
+    } else {  // the TCP master reports a silent peer as a socket error and reconnects
         EXPECT_NE(problem.find("ERR_SOCKET_ERROR"), std::string::npos) << problem;
+    }
     EXPECT_NE(problem.find("\n - Retries exhausted(total retries executed 3)"), std::string::npos) << problem;
     EXPECT_EQ(sim.CountFrames("0103"), 4);
 

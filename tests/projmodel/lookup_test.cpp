@@ -118,8 +118,9 @@ TEST(ZentarViewkitLookup, StoredTablesAreOrderedAndRepeatedIdsIdentical) {
         ASSERT_FALSE(rows.empty());
         for (size_t i = 1; i < rows.size(); ++i) {
             ASSERT_LE(rows[i - 1].controlId, rows[i].controlId) << "table " << table << " row " << i;
-            if (rows[i - 1].controlId == rows[i].controlId)
+            if (rows[i - 1].controlId == rows[i].controlId) {
                 EXPECT_EQ(std::memcmp(&rows[i - 1], &rows[i], sizeof(SvcDbItemStruct)), 0) << rows[i].controlId;
+            }
         }
         for (const SvcDbItemStruct& r : rows) {
             EXPECT_EQ(r.kind, 1);

@@ -234,8 +234,9 @@ TEST(PageData, AnIdMeansOneThingEverywhere) {
     for (const Control& c : Data().controls) {
         const std::string& cls = Data().classes.at({c.table, c.tpl});
         auto [pc, freshInClass] = perClass.insert({{c.table, c.id, cls}, &c});
-        if (!freshInClass)
+        if (!freshInClass) {
             EXPECT_EQ(pc->second->role, c.role) << c.id << " on " << pc->second->tpl << " and " << c.tpl;
+        }
         auto [it, fresh] = first.insert({{c.table, c.id}, &c});
         if (fresh) continue;
         EXPECT_EQ(it->second->kind, c.kind) << c.id << " on " << it->second->tpl << " and " << c.tpl;

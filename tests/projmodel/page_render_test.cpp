@@ -302,8 +302,9 @@ void RenderFamily(int table) {
                 RegistryIdType address[5];
                 TqlVariant type;
                 ASSERT_TRUE(InstanceZero(*reg, *r, address));
-                if (SUCCEEDED(reg->GetAttribute(address, ATTR_AtomicDataType, type)) && IsNumber(static_cast<long>(type)))
+                if (SUCCEEDED(reg->GetAttribute(address, ATTR_AtomicDataType, type)) && IsNumber(static_cast<long>(type))) {
                     EXPECT_FALSE(edit->text().isEmpty()) << id << " shows no value";
+                }
             }
         }
         if (dir) page->grab().save(QString("%1/%2_%3.png").arg(dir, ModuleOf(table)).arg(tpl.id));

@@ -192,11 +192,12 @@ TEST_P(RegIoSim, AReplyCompletesOnlyTheCommandItAnswers) {
                                        : reg->_ReadDirect(decimal, w, CoRegistry::ONLINE_CVX_VALUE, 1, 0);
         device.join();
         ASSERT_EQ(second, S_OK);
-        if (c.write)
+        if (c.write) {
             EXPECT_NE(Held({kUnits, kDecimal}).find("\"0003\""), std::string::npos)
                 << "the second write never reached the device: " << Held({kUnits, kDecimal});
-        else
+        } else {
             EXPECT_EQ(static_cast<int>(w), 5) << "the second read took the first one's late reply";
+        }
         EXPECT_EQ(node->GetCmdPending(), RID_NULL);
     }
 

@@ -102,8 +102,9 @@ public:
         RegistryIdType at[MAX_REGISTRY_DEPTH + 1] = {};
         std::copy(path.begin(), path.end(), at);
         TqlVariant v;
-        if (path != kInitiate)
+        if (path != kInitiate) {
             ASSERT_EQ(doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK) << Hex(path);
+        }
         const size_t size = path == kInitiate ? 4 : static_cast<size_t>(v.GetSize());
         std::string hex;
         for (size_t i = 0; i < size; ++i) {

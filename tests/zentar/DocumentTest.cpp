@@ -58,10 +58,11 @@ TEST_F(DocumentTest, EachFamilyKindIsCreatedSavedClosedAndReopenedEqual) {
         EXPECT_FALSE(doc->IsModified());
         EXPECT_EQ(doc->GetRegistryType(), k.type);
         ASSERT_TRUE(doc->DoSave(path.c_str()));
-        if (k.binary)
+        if (k.binary) {
             EXPECT_EQ(ReadAll(path), first);
-        else
+        } else {
             EXPECT_EQ(XmlContent(ReadAll(path)), XmlContent(first));
+        }
         EXPECT_FALSE(std::filesystem::exists(path + "s"));
     }
 }

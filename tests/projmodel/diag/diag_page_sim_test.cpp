@@ -442,8 +442,9 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
         if (i + 1 < texts.size()) { EXPECT_LE(texts[i]->geometry().bottom(), texts[i + 1]->y()); }
     }
     for (QWidget* w : dlg.Window()->findChildren<QWidget*>())
-        if (w->isVisible() && w->parentWidget() == dlg.Window())
+        if (w->isVisible() && w->parentWidget() == dlg.Window()) {
             EXPECT_LE(w->geometry().bottom(), dlg.Window()->height()) << plat::ControlId(w);
+        }
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         QDir().mkpath(dir);
         EXPECT_TRUE(dlg.Window()->grab().save(QString("%1/diag_autotune.png").arg(dir)));

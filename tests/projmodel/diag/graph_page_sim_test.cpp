@@ -143,8 +143,9 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
     window->resize(900, 520);
     QCoreApplication::processEvents();
     Shot("graph_page_sim");
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR"))
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString("%1/graph_chart_sim.png").arg(dir)));
+    }
 
     // Offline: the timer goes and the device's buttons go off.
     uapp.ChangeOnlineStatus(0);

@@ -158,8 +158,9 @@ TEST_F(ProfibusPage, ModulesAddedAndAssignedFromTheProjectTree) {
     ASSERT_NE(page->OnlineData().Root(), nullptr);
     EXPECT_EQ(page->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
     EXPECT_EQ(page->OnlineData().Records(1).size(), 3u);  // words 0, 1-2 and 3 of the receive module
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR"))
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         EXPECT_TRUE(pv.frame.grab().save(QString("%1/profibus_page_online.png").arg(dir)));
+    }
     uapp.ChangeOnlineStatus(0);
     EXPECT_FALSE(page->OnlineData().IsOnline());
 

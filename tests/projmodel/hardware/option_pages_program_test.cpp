@@ -91,8 +91,9 @@ TEST_F(OptionPagesProgram, ANewRkProjectEditsTheModulesPagesOnline) {
     for (short n : {1, 2}) {
         RegistryIdType collection[5] = {vmXol4AnalogIn::kObject, 0, 0, 0, 0};
         RegistryIdType templ[5] = {vmXol4AnalogIn::kObject, vmXol4AnalogIn::kInstance, 8193, 0, 0}, at[5] = {};
-        if (reg.GetRegistryInterface()->ConvertInstance(templ, at, static_cast<unsigned short>(n)) != S_OK)
+        if (reg.GetRegistryInterface()->ConvertInstance(templ, at, static_cast<unsigned short>(n)) != S_OK) {
             ASSERT_TRUE(SUCCEEDED(reg.GetRegistryInterface()->CreateSpecificInstance(collection, vmXol4AnalogIn::kInstance, n)));
+        }
     }
     TqlVariant on(1L);
     EXPECT_EQ(inputPage->SetAttribute(vmXol4AnalogIn::kEnable[0], ATTR_cvxValue, on), 1);

@@ -56,10 +56,11 @@ TEST(PrgFlow, DoWhileEndsWithItsLabelFromRevision12) {
         const int c = b.Here();
         b.Push(1);
         EXPECT_EQ(b.coding.EndDoWhile(s, c), s);
-        if (rev >= 12)
+        if (rev >= 12) {
             EXPECT_EQ(b.Words(), (W{11, IDX, I2, INIT, 31, 0, 9, 10, 0, 1, 0, 34, 0xFFFF, 0xFFF2, 93, 1}));
-        else
+        } else {
             EXPECT_EQ(b.Words(), (W{11, IDX, I2, INIT, 31, 0, 7, 10, 0, 1, 0, 34, 0xFFFF, 0xFFF2}));
+        }
         EXPECT_TRUE(b.node.compiledWithoutError) << rev;
     }
 }

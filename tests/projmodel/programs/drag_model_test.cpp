@@ -77,8 +77,9 @@ TEST(DragTreeModel, SystemProgramTreeInAView) {
     view.show();
     EXPECT_TRUE(Find(model, "Index.Initiate").isValid());
     EXPECT_TRUE(Find(model, "AccelUnits").isValid());
-    if (const char* dir = std::getenv("CALDX_SHOT_DIR"))
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         EXPECT_TRUE(view.grab().save(QString("%1/drag_tree_system.png").arg(dir)));
+    }
 }
 
 // The program pages' table follows the level and the user's switch; the
