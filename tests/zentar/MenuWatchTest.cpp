@@ -53,8 +53,6 @@ public:
 };
 
 
-}  // namespace
-
 class MenuWatch : public testing::Test {
 protected:
     void SetUp() override {
@@ -250,3 +248,5 @@ TEST_F(MenuWatch, TheLastMenuParameterSurvivesClosingTheDataStartsAtZero) {
     EXPECT_EQ(dlg->GetMenuParameter(), "4.17");
     EXPECT_EQ(dlg->GetData(), "0.0");
 }
+
+}  // namespace
