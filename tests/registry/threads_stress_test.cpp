@@ -278,7 +278,7 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     // selector's lines go up and down, then the device drops the connection
     // (TCP) and at last the user closes it, while everything else goes on.
     const int phase = 1500;
-    int lines = 2, toggles = 0, directs = 0, directsAnswered = 0;
+    int lines = 2, toggles = 0, downs = 0, directs = 0, directsAnswered = 0;
     // Direct commands wait briefly: the device goes silent over RTU.
     ini.Set("Commhub", "DirectReadTimeout", "3000");
     QEventLoop loop;
@@ -320,7 +320,10 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     });
     // The selector's lines flip once the registry has seen the device's last
     // count, so that every flip is polled: going down deletes selections the
-    // pages show, going up makes them anew and the pages bind again. The
+    // pages show, going up makes them anew and the pages bind again. They go
+    // down again only once the control was bound to the selection made anew:
+    // its close message may still be on its way when the lines go up, and a
+    // quick flip down would delete the new selection before it could bind. The
     // TCP connection is dropped once the first phase saw three flips (the
     // stream connects again); the serial device falls silent for the last
     // phase.
@@ -328,18 +331,19 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     since.start();
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
+        page->Rebind();
+        control->Rebind();
         TqlVariant seen;
         if (stage < 2 && reg->GetAttribute(kLines.data(), ATTR_cvxValue, seen) == S_OK &&
-            static_cast<long>(seen) == lines) {
+            static_cast<long>(seen) == lines && (lines == 1 || control->binds > downs)) {
+            if (lines == 2) ++downs;
             lines = lines == 2 ? 1 : 2;
             Store(kLines, lines == 2 ? "00000002" : "00000001");
             ++toggles;
             ++flipsInStage;
         }
-        page->Rebind();
-        control->Rebind();
         if (since.elapsed() > 120000) {
-            ADD_FAILURE() << "stage " << stage << " saw " << flipsInStage << " flips of the lines, " << lateLanded
+            ADD_FAILURE() << "stage " << stage << " saw " << flipsInStage << " flips of the lines, the control bound " << control->binds << " times, " << lateLanded
                           << " of " << lateWrites << " late writes landed";
             loop.quit();
             return;
