@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -369,7 +371,7 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     // as the user does, until `exists` holds: by the New command of the
     // object's collection, or by raising the count on the object's count
     // page. False when the project has neither.
-    std::set<std::string> added, unreachable, noPage;
+    std::set<std::string> added, unreachable;
     const auto makeInstanceOne = [&](const std::string& drag, const std::function<bool()>& exists) {
         const size_t from = drag[0] == '\n' ? 1 : 0;
         const std::string stem = drag.substr(from, drag.find(".#") - from);
@@ -387,17 +389,24 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
                 before = c->GetInstanceCount();
                 Compile("");
                 c->OnCommand(command, 0);
+                // The New asks for the new instance's page by a selection
+                // posted to the tree; the program's loop delivers it before
+                // the user's next click, and so does the test, lest it land
+                // after a later click and take the page back.
+                QCoreApplication::sendPostedEvents();
             }
         }
+        bool counted = false;
         for (UAppNodeBase* node : countNodes) {
             auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(node->GetViewManager());
             // Only a page the project tree shows is reached.
             if (!page || page->Layout().countObject != id || !pv.tree.ItemOf(node) || exists()) continue;
             pv.Click(node);
             if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 15000)) {
-                noPage.insert(stem);
+                ADD_FAILURE() << "the count page of " << stem << " did not come up";
                 continue;
             }
+            counted = true;
             for (long count = page->StoredCount() + 1; count <= 4 && !exists(); ++count) {
                 TqlVariant value(count);
                 if (page->SetAttribute(page->Layout().choiceControl, ATTR_cvxValue, value) != 1) break;
@@ -407,6 +416,8 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             added.insert(stem);
             return true;
         }
+        // A count page of the object gives its instance 1.
+        EXPECT_FALSE(counted) << "the count page of " << stem << " gave no instance 1";
         unreachable.insert(stem);
         return false;
     };
@@ -470,9 +481,6 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     std::string rest;
     for (const std::string& stem : unreachable) rest += stem + " ";
     RecordProperty("NoInstanceOneToAdd", rest);
-    rest.clear();
-    for (const std::string& stem : noPage) rest += stem + " ";
-    RecordProperty("CountPageDidNotComeUp", rest);
 }
 
 }  // namespace
