@@ -63,12 +63,13 @@ protected:
         // File > Exit ends it, off the line, so that nothing it posted is
         // delivered once the program is gone.
         if (app) {
-            if (QdMultiDocTemplate* kind = FindTemplate(*app, kKor3Template))
-                for (CDocument* open : kind->GetDocuments())
-                    if (auto* project = dynamic_cast<ZentarBaseDoc*>(open)) {
-                        project->GetRegistry()->SetOnlineStatus(0);
-                        project->GetStream()->CloseStream();
-                    }
+            for (const auto& t : app->GetTemplates())
+                if (auto* kind = dynamic_cast<QdMultiDocTemplate*>(t.get()))
+                    for (CDocument* open : kind->GetDocuments())
+                        if (auto* project = dynamic_cast<ZentarBaseDoc*>(open)) {
+                            project->GetRegistry()->SetOnlineStatus(0);
+                            project->GetStream()->CloseStream();
+                        }
             CloseProgram();
         }
         plat::SetMessageBoxAnswerer(m_previous);
@@ -77,13 +78,15 @@ protected:
     // Starts the program (instance `name` of this process) and makes a Kor-3
     // project in it through File > New: its document, view, project and
     // registry. The program ends before the device's faults are cleared.
-    void NewKor3Project(const std::string& name) {
+    void NewKor3Project(const std::string& name) { NewProject(name, kKor3Template, QStringLiteral("Kor-3 Setup")); }
+    // The same with a project of the template `kind`, its row `row` in File > New.
+    void NewProject(const std::string& name, UINT kind, const QString& row) {
         AServerApp::Environment env;
         env.instanceName = name + "-" + std::to_string(getpid());
         app = std::make_unique<AServerApp>(env);
         ASSERT_TRUE(app->InitInstance({}));
         app->Frame()->resize(1100, 800);
-        doc = NewProjectThroughMenu(*app, FindTemplate(*app, kKor3Template), QStringLiteral("Kor-3 Setup"));
+        doc = NewProjectThroughMenu(*app, FindTemplate(*app, kind), row);
         ASSERT_NE(doc, nullptr);
         view = dynamic_cast<ZentarView*>(doc->GetFirstView());
         ASSERT_NE(view, nullptr);
@@ -174,8 +177,9 @@ protected:
             EXPECT_TRUE(w->grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name))));
         }
     }
-    bool GoOnline(ZentarBaseDoc& doc, CUApp& uapp) {
-        if (doc.GetStream()->OpenTcp(kUnit, "127.0.0.1", FALSE) != 0) return false;
+    // `cmp`: the drive's parameter channel is opened with the line.
+    bool GoOnline(ZentarBaseDoc& doc, CUApp& uapp, BOOL cmp = FALSE) {
+        if (doc.GetStream()->OpenTcp(kUnit, "127.0.0.1", cmp) != 0) return false;
         if (doc.GetRegistry()->SetOnlineStatus(1) != S_OK) return false;
         // Polling runs, as after the document's reconnect.
         doc.GetRegistry()->SuspendPolling(0, "MotionProgram");

@@ -1,7 +1,10 @@
 // The page commands that start motion or hold a flag on the drive (a jog,
 // the gearing and torque-mode activate buttons, the virtual master's jog,
-// an index's Initiate), driven in the running program online to the
-// simulated drive while it answers late. While the start is still being
+// an index's Initiate) and those that read or write the drive straight (a
+// cam table's upload, the analog input's Set Max, the motor page's Load
+// from drive, the drive menu watch's Read all of an option-module project),
+// driven in the running program online to the simulated drive while it
+// answers late. While the start is still being
 // written (the write runs the event loop), each thing a user or the line
 // can do arrives: the button let go, the stop key, a second press, the line
 // gone, another node chosen in the tree, the document closed. Nothing may
@@ -9,6 +12,7 @@
 // start's reply, or the user is told it could not be sent; and the page's
 // state is what the drive acknowledged.
 #include "projmodel/PressAndHold.h"
+#include "projmodel/hardware/vmRkMenuParameter.h"
 #include "projmodel/io/Analog.h"
 #include "projmodel/motion/CamNodes.h"
 #include "projmodel/motion/CamPage.h"
@@ -28,8 +32,10 @@
 #include "tests/projmodel/motion/MotionProgramFixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +110,7 @@ protected:
         torque = FindOrAdopt<UApp3TorqueMode>(motion);
         master = FindOrAdopt<UApp3VirtualMaster>(motion);
         ASSERT_TRUE(jog && home && index && gear && torque && master);
+        other = home;
         if (offline) {
             ASSERT_NO_FATAL_FAILURE(offline());
         }
@@ -120,14 +127,32 @@ protected:
         for (RegistryIdType item : {8270, 8271, 8360}) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {20486, item}));
         ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
     }
+    // The program with an option-module project online to the drive, the
+    // drive's parameter channel open with the line; its drive menu watch
+    // and, as the other node, the drive-initialise program.
+    void StartOptionModule(const char* instance) {
+        WritePrivateProfileString("Commhub", "DirectReadTimeout", "15000", ini.c_str());
+        ASSERT_NO_FATAL_FAILURE(NewProject(instance, kRkTemplate, QStringLiteral("Ostrel Rk Setup")));
+        // The module takes the drive parameter to report.
+        for (RegistryIdType item : {kRkMenuId, kRkParamId}) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {kRkMenu, item}));
+        cmp = TRUE;
+        ASSERT_TRUE(GoOnline(*doc, *uapp, cmp)) << doc->GetStream()->GetLastStatusText();
+        uapp->ShowAdvanceTab(1);
+        menuWatch = uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkMenuParameters);
+        other = uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkInitialize);
+        ASSERT_TRUE(menuWatch && other);
+    }
     // Every request the drive answers comes this late (in time all the same).
     void Late() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":400,"fn":90,"count":-1})")); }
     // The drive takes the next request for a parameter (its dotted path, as
     // the write log names it) with a command (write "0005", read "0004"),
-    // and keeps its answer back until Release(); the rest are answered at once.
+    // and keeps its answer back until Release(); the rest are answered at
+    // once. The registry's requests travel in the parameter channel's
+    // frames when the line has it.
     void HoldAnswerTo(std::string path, const char* command) {
         path.erase(std::remove(path.begin(), path.end(), '.'), path.end());
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":90,"contains":")" + path + command + "\"}"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":)" + std::string(cmp ? "64" : "90") +
+                            R"(,"contains":")" + path + command + "\"}"));
     }
     bool AnswerHeld() { return sim.Command(R"({"cmd":"held"})").find("\"held\": 1") != std::string::npos; }
     void Release() { sim.Command(R"({"cmd":"release"})"); }
@@ -136,6 +161,12 @@ protected:
     void LineGoneThenAnswer(QAbstractButton* button) {
         Deliver(Event::Offline, button, [] {});
         Release();
+    }
+    // The progress window a command shows in front, while it is shown.
+    static QWidget* ProgressWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QDialog*>(w) && w->findChild<QProgressBar*>()) return w;
+        return nullptr;
     }
     void OnTime() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})")); }
     void PressKey(QWidget* on, Qt::Key key) {
@@ -168,14 +199,15 @@ protected:
         };
     }
     // Delivers the event on the page whose command button is `button`; a
-    // second press is `secondPress`.
-    void Deliver(Event e, QAbstractButton* button, const std::function<void()>& secondPress) {
+    // second press is `secondPress`; Esc goes to the window in front,
+    // `escTo` when the command shows one.
+    void Deliver(Event e, QAbstractButton* button, const std::function<void()>& secondPress, QWidget* escTo = nullptr) {
         switch (e) {
         case Event::ButtonUp: QTest::mouseRelease(button, Qt::LeftButton); break;
-        case Event::Escape: PressKey(button, Qt::Key_Escape); break;
+        case Event::Escape: PressKey(escTo ? escTo : button, Qt::Key_Escape); break;
         case Event::StopKey: PressKey(button, Qt::Key_Pause); break;
         case Event::SecondPress: secondPress(); break;
-        case Event::OtherNode: Choose(*view, *uapp, home); break;
+        case Event::OtherNode: Choose(*view, *uapp, other); break;
         case Event::Offline:
             reg->SetOnlineStatus(0);
             uapp->DoTick(CUApp::kTimerId);
@@ -186,12 +218,16 @@ protected:
     // Back online after the line was let go.
     void OnlineAgain() {
         doc->GetStream()->CloseStream();
-        ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
+        ASSERT_TRUE(GoOnline(*doc, *uapp, cmp)) << doc->GetStream()->GetLastStatusText();
     }
 
+    static constexpr UINT kRkTemplate = 3303;
+    static constexpr RegistryIdType kRkMenu = 20578, kRkMenuId = 8740, kRkParamId = 8741;
     UApp3Motion* motion = nullptr;
     UAppNodeBase *jog = nullptr, *home = nullptr, *index = nullptr, *gear = nullptr, *torque = nullptr,
-                 *master = nullptr;
+                 *master = nullptr, *menuWatch = nullptr;
+    UAppNodeBase* other = nullptr;  // the node chosen while a command waits
+    BOOL cmp = FALSE;
     bool delivered = false;
 };
 
@@ -265,7 +301,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 EXPECT_EQ(Writes({flag}), W({t.flag + "=1", t.flag + "=0"}));
                 if (e == Event::StopKey || e == Event::Escape) QTest::mouseRelease(button, Qt::LeftButton);
                 if (e == Event::OtherNode) {
-                    EXPECT_EQ(uapp->GetUappCurrent(), home);
+                    EXPECT_EQ(uapp->GetUappCurrent(), other);
                 }
                 break;
             case Event::SecondPress:
@@ -614,8 +650,137 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
             EXPECT_EQ(after, std::vector<long>(std::size(loads), measured)) << AllBoxes();
             EXPECT_TRUE(boxes.empty()) << AllBoxes();
             if (e == Event::OtherNode) {
-                EXPECT_EQ(uapp->GetUappCurrent(), home);
+                EXPECT_EQ(uapp->GetUappCurrent(), other);
             }
+        }
+    }
+    CloseProgram();
+}
+
+// The drive menu watch's Read all in an option-module project while the
+// module holds its answer to the first row's selection: Esc on the progress
+// window ends it after that row; the stop key and a second click leave one
+// Read all of every row; another node chosen inside it keeps the values
+// read; the line gone is told and reads nothing; and the document closed
+// inside it closes once it has ended.
+TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
+    ASSERT_NO_FATAL_FAILURE(StartOptionModule("CaldxLateMenuWatch"));
+    char selection[16];
+    std::snprintf(selection, sizeof selection, "%04x.%04x", unsigned{kRkMenu}, unsigned{kRkMenuId});
+    const Event events[] = {Event::Escape,    Event::StopKey, Event::SecondPress,
+                            Event::OtherNode, Event::Offline, Event::CloseDocument};
+    int pass = 0;
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        auto* page = dynamic_cast<vmRkMenuParameter*>(Choose(*view, *uapp, menuWatch));
+        ASSERT_NE(page, nullptr);
+        // The shortest menu keeps the reads few.
+        int menu = 0;
+        auto rows = [](TqlNode<>* head) {
+            int n = 0;
+            for (; head; head = head->GetNext()) ++n;
+            return n;
+        };
+        for (int m = 1; m <= 20; ++m)
+            if (rows(page->GetMenuList(m)) >= 2 && (!menu || rows(page->GetMenuList(m)) < rows(page->GetMenuList(menu))))
+                menu = m;
+        ASSERT_NE(menu, 0);
+        page->SelectMenu(menu);
+        TqlNode<>* head = page->GetMenuList(menu);
+        QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
+        ASSERT_NE(readAll, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
+        // The drive's values of the menu's parameters, new at each pass (the
+        // drive gives them two decimal places), and the Memory cells before.
+        ++pass;
+        auto memory = [&] {
+            W cells;
+            for (TqlNode<>* row = head; row; row = row->GetNext())
+                cells.push_back(row->ElementAt(vmRkMenuParameter::kMemory).GetValue());
+            return cells;
+        };
+        W onDrive;
+        for (TqlNode<>* row = head; row; row = row->GetNext()) {
+            unsigned m = 0, p = 0;
+            ASSERT_TRUE(vmRkMenuParameter::ParseMenuParameter(row->ElementAt(vmRkMenuParameter::kParameter).GetValue(), m, p));
+            const int value = pass * 100 + static_cast<int>(p);
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(m) + R"(,"param":)" + std::to_string(p) +
+                                R"(,"value":)" + std::to_string(value) + "}"));
+            onDrive.push_back(vmRkMenuParameter::FormatScaledValue(value, 2));
+        }
+        const W before = memory();
+        Writes({});
+        boxes.clear();
+        plat::MessageBoxAnswerer fixture;
+        if (e == Event::CloseDocument) {
+            // Closing asks whether to save the new project: No.
+            fixture = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+                boxes.push_back(r.text);
+                return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
+            });
+        }
+        int ticks = 0;
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+        alive.start(20);
+        ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(selection, "0005"));
+        WhileWriting([&] { return AnswerHeld(); },
+                     [&] {
+                         if (e == Event::Offline) {
+                             LineGoneThenAnswer(readAll);
+                             return;
+                         }
+                         Deliver(e, readAll, [&] { QTest::mouseClick(readAll, Qt::LeftButton); }, ProgressWindow());
+                         // The window lives on while the drive holds its answer.
+                         EXPECT_TRUE(ProcessUntil([&] { return ticks > 0; }, 10000)) << "no timer ran while the menu was read";
+                         Release();
+                     });
+        QTest::mouseClick(readAll, Qt::LeftButton);
+        alive.stop();
+        EXPECT_TRUE(delivered) << "the event never came while the menu was read";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (e == Event::CloseDocument) {
+            QdMultiDocTemplate* kind = FindTemplate(*app, kRkTemplate);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+            doc = nullptr;
+            plat::SetMessageBoxAnswerer(fixture);
+            break;
+        }
+        EXPECT_EQ(ProgressWindow(), nullptr) << "the progress window stays";
+        const W after = memory();
+        const size_t selected = Writes({selection}).size();
+        switch (e) {
+        case Event::Escape: {
+            // Cancelled: the row being read ends, the rest keep their text.
+            W wanted = before;
+            wanted[0] = onDrive[0];
+            EXPECT_EQ(after, wanted);
+            EXPECT_EQ(selected, 1u);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            break;
+        }
+        case Event::StopKey:
+        case Event::SecondPress:
+        case Event::OtherNode:
+            // One Read all of every row: the second click was refused.
+            EXPECT_EQ(after, onDrive);
+            EXPECT_EQ(selected, onDrive.size());
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            if (e == Event::OtherNode) {
+                EXPECT_EQ(uapp->GetUappCurrent(), other);
+            }
+            break;
+        case Event::Offline:
+            EXPECT_TRUE(BoxShows("Failed to write RkMenu.MenuID")) << AllBoxes();
+            EXPECT_EQ(after, before) << "values not read were shown";
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
+            break;
+        default: break;
+        }
+        // The button of a page still shown is on again.
+        if (e != Event::Offline && e != Event::OtherNode) {
+            EXPECT_TRUE(readAll->isEnabled()) << "Read all stays off";
         }
     }
     CloseProgram();
