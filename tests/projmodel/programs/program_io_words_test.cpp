@@ -13,6 +13,7 @@
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/fieldbus/vmMbSlaves.h"
 #include "projmodel/programs/userdata/vmInstanceCountPage.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "registry/CoRegistry.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 
 #include <set>
 #include <string>
@@ -346,27 +348,82 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     return text;
 }
 
-// The collections of numbered instances in a project tree, and the nodes
-// whose pages set an object's count of instances.
-void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::vector<UAppNodeBase*>& counted) {
+// A page on which the user chooses how many instances an object has: its
+// node, the object, the control the count is chosen with and the count the
+// project holds.
+struct CountPage {
+    UAppNodeBase* node;
+    BaseViewManager* page;
+    RegistryIdType object;
+    UINT choice;
+    std::function<long()> stored;
+};
+
+// The collections of numbered instances in a project tree, and the pages
+// that set an object's count of instances: the count pages and the Modbus
+// master's page of slaves.
+void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::vector<CountPage>& counted) {
     for (TqlNode<>* n = node ? node->FindHead() : nullptr; n; n = n->GetNext()) {
         if (auto* c = dynamic_cast<UApp3CommonInstances*>(n)) out.push_back(c);
-        auto* u = dynamic_cast<UAppNodeBase*>(n);
-        if (u && dynamic_cast<userdata::vmInstanceCountPage*>(u->GetViewManager())) counted.push_back(u);
+        if (auto* u = dynamic_cast<UAppNodeBase*>(n)) {
+            if (auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(u->GetViewManager()))
+                counted.push_back({u, page, page->Layout().countObject, page->Layout().choiceControl,
+                                   [page] { return page->StoredCount(); }});
+            if (auto* page = dynamic_cast<vmMbSlaves*>(u->GetViewManager()))
+                counted.push_back({u, page, vmMbSlaves::kObject, vmMbSlaves::kCount, [page] { return page->StoredCount(); }});
+        }
         Collections(n->GetChild(), out, counted);
     }
 }
 
+// The objects whose instances a user cannot make in a new project of a
+// kind, so that their leaves, though offered, are not compiled there; each
+// with the reason, and the kinds it holds for (all when none is given).
+// No other object may be left without instance 1, and none of these may be
+// given one in a kind it holds for.
+struct NoInstance {
+    const char* stem;
+    const char* reason;
+    bool (*holds)(RegTypeEnum type, int rev);
+};
+bool NoProfilesPage(RegTypeEnum type, int) { return type == REG_KOR3; }
+bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || rev < 33; }
+const NoInstance kNoInstanceInANewProject[] = {
+    {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr},
+    {"Jog", "the device's fixed set of jogs, read from it by Upload; the user adds or deletes none", nullptr},
+    {"CyclicProgram", "as many as the device's table holds, made by Upload; not added from the tree", nullptr},
+    {"RealTimeProgram", "as many as the device's table holds, made by Upload; not added from the tree", nullptr},
+    {"Fault", "records the device keeps of its faults; never made in a project", nullptr},
+    {"FaultLog", "the device's fault log; never made in a project", nullptr},
+    {"DriveFaultLog", "the drive's fault log; never made in a project", nullptr},
+    {"ErrorLog", "the device's error log; never made in a project", nullptr},
+    {"TripLog", "the device's trip log; never made in a project", nullptr},
+    {"Xol4Error", "records the option module keeps of its errors; never made in a project", nullptr},
+    {"DriveAnalogOutput", "the drive's analog output channels; the project has them once uploaded from the drive",
+     nullptr},
+    {"RkConnect.RkIO", "the lines of the drive the option module drives; the project has them once uploaded", nullptr},
+    {"RkConnect.RkInput", "the fixed inputs of the drive the option module drives; the project has them once uploaded",
+     nullptr},
+    {"VrzConnect.VrzInput", "the option module's own inputs; the project has them once uploaded", nullptr},
+    {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which only the Ethernet kinds have", nullptr},
+    {"Ethernet.EthernetExplicit", "added on the Ethernet page, which only the Ethernet kinds have", nullptr},
+    {"MbMaster", "slaves are added on the Modbus master page, which Vyx-P and Kor-4 Ethernet have from revision 33",
+     NoModbusMasterPage},
+    {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage},
+};
+
 // Every leaf of the drag tree a motion program's page offers at each
 // program level compiles at that level as the tree means it, with instance
 // 1 filled in; where a new project lacks that instance, it is added first
-// by its collection's New command, as the user adds one. A node that is no
-// variable (an object, an instance) is the stem of the leaves below it.
+// as the user adds one: by its collection's New command or a higher count on
+// its count page. An object a user cannot give instance 1 in a new project
+// is one the table above gives a reason for. A node that is no variable (an
+// object, an instance) is the stem of the leaves below it.
 TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     ZentarVariables& dict = uapp.GetVariables();
     std::vector<UApp3CommonInstances*> collections{programs.get()};
-    std::vector<UAppNodeBase*> countNodes;
-    Collections(uapp.GetUappRoot(), collections, countNodes);
+    std::vector<CountPage> countPages;
+    Collections(uapp.GetUappRoot(), collections, countPages);
     // Adds instances of the object the word's first value field numbers,
     // as the user does, until `exists` holds: by the New command of the
     // object's collection, or by raising the count on the object's count
@@ -397,19 +454,18 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             }
         }
         bool counted = false;
-        for (UAppNodeBase* node : countNodes) {
-            auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(node->GetViewManager());
+        for (const CountPage& c : countPages) {
             // Only a page the project tree shows is reached.
-            if (!page || page->Layout().countObject != id || !pv.tree.ItemOf(node) || exists()) continue;
-            pv.Click(node);
-            if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 15000)) {
+            if (c.object != id || !pv.tree.ItemOf(c.node) || exists()) continue;
+            pv.Click(c.node);
+            if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == c.node && c.page->IsDialogLoaded(); }, 15000)) {
                 ADD_FAILURE() << "the count page of " << stem << " did not come up";
                 continue;
             }
             counted = true;
-            for (long count = page->StoredCount() + 1; count <= 4 && !exists(); ++count) {
+            for (long count = c.stored() + 1; count <= 4 && !exists(); ++count) {
                 TqlVariant value(count);
-                if (page->SetAttribute(page->Layout().choiceControl, ATTR_cvxValue, value) != 1) break;
+                if (c.page->SetAttribute(c.choice, ATTR_cvxValue, value) != 1) break;
             }
         }
         if (exists()) {
@@ -476,11 +532,12 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     }
     EXPECT_EQ(failures, "");
     EXPECT_GT(count, 100u);
-    // The objects whose instance 1 a new project lacks and has no command to
-    // add: their leaves wait for an instance the device or a page brings.
-    std::string rest;
-    for (const std::string& stem : unreachable) rest += stem + " ";
-    RecordProperty("NoInstanceOneToAdd", rest);
+    // What was left without instance 1 is what a user cannot give one.
+    std::map<std::string, const char*> none;
+    for (const NoInstance& n : kNoInstanceInANewProject)
+        if (!n.holds || n.holds(GetParam().type, GetParam().rev)) none[n.stem] = n.reason;
+    for (const std::string& stem : unreachable) EXPECT_TRUE(none.count(stem)) << stem << " was given no instance 1";
+    for (const auto& [stem, reason] : none) EXPECT_FALSE(added.count(stem)) << stem << ": " << reason;
 }
 
 }  // namespace
