@@ -13,6 +13,8 @@
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
+#include "projmodel/programs/UApp3ProgramCyclicCollection.h"
+#include "projmodel/programs/UApp3ProgramServoCollection.h"
 #include "projmodel/fieldbus/vmMbSlaves.h"
 #include "projmodel/programs/userdata/vmInstanceCountPage.h"
 #include "projmodel/UAppCommonInstance.h"
@@ -90,17 +92,26 @@ protected:
     }
     // Compiles text as the program's text; the messages of the lines that failed.
     std::string Compile(const std::string& text) {
-        program->SetText(text);
-        if (program->Compile() == 1 && program->IsValid()) return "";
         std::string messages;
-        IProgPublisher* pub = program->GetProgPublisher();
+        for (const auto& [line, message] : LineErrors(*program, text))
+            messages += (line ? std::to_string(line) + ": " : "") + message + "\n";
+        return messages;
+    }
+    // Compiles text as a program's text; the messages of the lines that
+    // failed by line, line 0 for a program that failed without one.
+    static std::map<int, std::string> LineErrors(UApp3ProgramBase& p, const std::string& text) {
+        p.SetText(text);
+        std::map<int, std::string> messages;
+        if (p.Compile() == 1 && p.IsValid()) return messages;
+        IProgPublisher* pub = p.GetProgPublisher();
         for (int line = 1;; ++line) {
             BOOL error = 0;
             if (pub->GetLineError(line, &error) != S_OK) break;
             std::string message;
-            if (error && pub->GetLineErrorText(line, message) == S_OK) messages += std::to_string(line) + ": " + message + "\n";
+            if (error && pub->GetLineErrorText(line, message) == S_OK) messages[line] = message;
         }
-        return messages.empty() ? "did not compile" : messages;
+        if (messages.empty()) messages[0] = "did not compile";
+        return messages;
     }
     // The choices the editor offers after an I/O object.
     std::vector<std::string> WordChoices(const char* object, HRESULT& hr) {
@@ -329,7 +340,8 @@ std::string WithInstanceOne(std::string word) {
 // one of its names, a text a quoted text, an address the address of the
 // number `number`), one that may only be read is read in a condition, and
 // an event is waited for too.
-std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, const std::string& number) {
+std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, const std::string& number,
+                    bool waits = true) {
     if (word[0] == '\n') return word.substr(1) + "\r\n";
     DtaTypeEnum type{};
     dict.GetVarHandleDtaTypeEnum(handle, type);
@@ -344,7 +356,7 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     if (type == 8) return writable ? word + " = \"a\"\r\n" : read(word);
     if (type == 20) return writable ? word + " @= " + number + "\r\n" : read(word);
     std::string text = writable ? word + " = " + word + "\r\n" : read(word);
-    if (type == 5 || type == 6) text += "Wait For " + word + "\r\n";
+    if (waits && (type == 5 || type == 6)) text += "Wait For " + word + "\r\n";
     return text;
 }
 
@@ -417,8 +429,10 @@ const NoInstance kNoInstanceInANewProject[] = {
 // 1 filled in; where a new project lacks that instance, it is added first
 // as the user adds one: by its collection's New command or a higher count on
 // its count page. An object a user cannot give instance 1 in a new project
-// is one the table above gives a reason for. A node that is no variable (an
-// object, an instance) is the stem of the leaves below it.
+// is one the table above gives a reason for. The same holds for the trees
+// of the real-time and cyclic program pages in a program of their kind. A
+// node that is no variable (an object, an instance) is the stem of the
+// leaves below it.
 TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     ZentarVariables& dict = uapp.GetVariables();
     std::vector<UApp3CommonInstances*> collections{programs.get()};
@@ -477,14 +491,10 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
         unreachable.insert(stem);
         return false;
     };
-    std::set<std::string> seen;
     std::string failures;
-    size_t count = 0;
-    for (EnumUserLevel level : {USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM}) {
-        SCOPED_TRACE(level);
-        programs->SetLevel(level);
-        DragTreeModel tree;
-        ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
+    // The leaves of a drag tree not seen before, each with its handle, and
+    // a number variable among them; a stem is checked to be one.
+    const auto leavesOf = [&](DragTreeModel& tree, std::set<std::string>& seen, std::string& number) {
         std::vector<std::pair<std::string, int>> leaves;
         DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
             std::string drag;
@@ -506,7 +516,7 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             });
             if (!below) failures += drag + " is no stem of the leaves below it\n";
         });
-        std::string number;
+        number.clear();
         for (const auto& leaf : leaves)
             if (leaf.first.find('#') == std::string::npos && leaf.first[0] != '\n') {
                 DtaTypeEnum type{};
@@ -515,7 +525,18 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
                     break;
                 }
             }
-        for (const auto& leaf : leaves) {
+        return leaves;
+    };
+    const std::vector<EnumUserLevel> levels{USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM};
+    std::set<std::string> seen;
+    size_t count = 0;
+    for (EnumUserLevel level : levels) {
+        SCOPED_TRACE(level);
+        programs->SetLevel(level);
+        DragTreeModel tree;
+        ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
+        std::string number;
+        for (const auto& leaf : leavesOf(tree, seen, number)) {
             const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
             std::string result;
             const auto exists = [&] {
@@ -529,6 +550,69 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             ++count;
             if (!result.empty()) failures += text + " -> " + result + "\n";
         }
+    }
+
+    // The trees of the real-time and cyclic program pages, where the kind
+    // has those pages: every leaf used as the tree means it in one program
+    // of the page's kind (a real-time program waits for nothing), each
+    // leaf's lines free of errors. The programs are the device's, as an
+    // Upload brings them; the instances are those the motion trees made.
+    struct LoopKind {
+        UAppNodeBase::enumTypeID collection;
+        RegistryIdType object, placeholder;
+        EnumFilterDragDataNode filter;
+        bool waits;
+    };
+    for (const LoopKind& k : {LoopKind{UAppNodeBase::idProgramServoCollection, 20664, 42495, DRAGFILTER_SERVO, false},
+                              LoopKind{UAppNodeBase::idProgramCyclicCollection, 20666, 42751, DRAGFILTER_CYCLIC, true}}) {
+        SCOPED_TRACE(k.object);
+        if (!uapp.GetUappRoot()->FindNode(k.collection)) continue;
+        RegistryIdType at[5] = {k.object, 0, 0, 0, 0};
+        ASSERT_EQ(reg->CreateSpecificInstance(at, k.placeholder, 0), S_OK);
+        std::unique_ptr<UApp3ProgramBaseCollection> loop;
+        if (k.filter == DRAGFILTER_CYCLIC) loop = std::make_unique<UApp3ProgramCyclicCollection>(&uapp, &pv.view, pv.module.get());
+        else loop = std::make_unique<UApp3ProgramServoCollection>(&uapp, &pv.view, pv.module.get());
+        int ok = 1;
+        std::string messages;
+        loop->CreateUappFromRegistry(ok, messages, 0);
+        ASSERT_FALSE(loop->Instances().empty());
+        auto* node = dynamic_cast<UApp3ProgramBase*>(loop->Instances()[0]);
+        ASSERT_NE(node, nullptr);
+        std::set<std::string> loopSeen, present;
+        size_t loopCount = 0;
+        for (EnumUserLevel level : levels) {
+            SCOPED_TRACE(level);
+            DragTreeModel tree;
+            ASSERT_TRUE(tree.BuildProgramTree(&dict, level, k.filter, GetParam().type));
+            std::string number;
+            std::string text;
+            std::map<int, std::string> starts;  // each leaf's lines by their first line
+            int line = 1;
+            for (const auto& leaf : leavesOf(tree, loopSeen, number)) {
+                const std::string use = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number, k.waits);
+                // An object's instance 1 is made as for the motion page.
+                const size_t field = leaf.first.find(".#");
+                const std::string stem = leaf.first.substr(leaf.first[0] == '\n' ? 1 : 0, field);
+                if (field != std::string::npos && !added.count(stem) && !present.count(stem)) {
+                    const auto exists = [&] {
+                        return Compile(LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number))
+                                   .find("This instance does not exist.") == std::string::npos;
+                    };
+                    if (exists()) present.insert(stem);
+                    else if (!makeInstanceOne(leaf.first, exists)) continue;
+                }
+                starts[line] = use;
+                text += use;
+                line += static_cast<int>(std::count(use.begin(), use.end(), '\n'));
+                ++loopCount;
+            }
+            for (const auto& [at, message] : LineErrors(*node, text)) {
+                const auto leaf = starts.upper_bound(at);
+                failures += (leaf == starts.begin() ? std::string("the program") : std::prev(leaf)->second) + " -> " +
+                            message + "\n";
+            }
+        }
+        EXPECT_GT(loopCount, 50u);
     }
     EXPECT_EQ(failures, "");
     EXPECT_GT(count, 100u);
