@@ -15,6 +15,9 @@
 #include "projmodel/programs/UApp3Programs.h"
 #include "projmodel/programs/UApp3ProgramCyclicCollection.h"
 #include "projmodel/programs/UApp3ProgramServoCollection.h"
+#include "projmodel/fieldbus/UApp3Ethernet.h"
+#include "projmodel/fieldbus/UApp3EthernetEmail.h"
+#include "projmodel/fieldbus/vmEthernet.h"
 #include "projmodel/fieldbus/vmMbSlaves.h"
 #include "projmodel/programs/userdata/vmInstanceCountPage.h"
 #include "projmodel/UAppCommonInstance.h"
@@ -252,7 +255,8 @@ const std::vector<Kind> kKinds = {Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, K
                                   Kind{REG_KOR3, 33, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 36, kKorInputs, kKorOutputs},
                                   Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
                                   Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
-                                  Kind{REG_XOL4, 28, {}, {}}};
+                                  Kind{REG_XOL4, 28, {}, {}},
+                                  Kind{REG_KOR3EIP, 36, kKorInputs, kKorOutputs}};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoWords, ::testing::ValuesIn(kKinds), KindName);
 
@@ -360,31 +364,40 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     return text;
 }
 
-// A page on which the user chooses how many instances an object has: its
-// node, the object, the control the count is chosen with and the count the
-// project holds.
-struct CountPage {
+// A page on which the user adds instances of an object: its node, the
+// object, and one step of the user's that adds one (a higher count chosen,
+// an add button pressed); false when the page refused it.
+struct AddingPage {
     UAppNodeBase* node;
     BaseViewManager* page;
     RegistryIdType object;
-    UINT choice;
-    std::function<long()> stored;
+    std::function<bool()> addOne;
 };
 
 // The collections of numbered instances in a project tree, and the pages
-// that set an object's count of instances: the count pages and the Modbus
-// master's page of slaves.
-void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::vector<CountPage>& counted) {
+// that add instances: the count pages, the Modbus master's page of slaves
+// and the Ethernet pages of explicit messages and e-mails.
+void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::vector<AddingPage>& adding) {
+    const auto higher = [](BaseViewManager* page, UINT choice, long stored) {
+        TqlVariant value(stored + 1);
+        return page->SetAttribute(choice, ATTR_cvxValue, value) == 1;
+    };
     for (TqlNode<>* n = node ? node->FindHead() : nullptr; n; n = n->GetNext()) {
         if (auto* c = dynamic_cast<UApp3CommonInstances*>(n)) out.push_back(c);
-        if (auto* u = dynamic_cast<UAppNodeBase*>(n)) {
-            if (auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(u->GetViewManager()))
-                counted.push_back({u, page, page->Layout().countObject, page->Layout().choiceControl,
-                                   [page] { return page->StoredCount(); }});
-            if (auto* page = dynamic_cast<vmMbSlaves*>(u->GetViewManager()))
-                counted.push_back({u, page, vmMbSlaves::kObject, vmMbSlaves::kCount, [page] { return page->StoredCount(); }});
-        }
-        Collections(n->GetChild(), out, counted);
+        auto* u = dynamic_cast<UAppNodeBase*>(n);
+        BaseViewManager* vm = u ? u->GetViewManager() : nullptr;
+        if (auto* page = dynamic_cast<userdata::vmInstanceCountPage*>(vm))
+            adding.push_back({u, page, page->Layout().countObject,
+                              [=] { return higher(page, page->Layout().choiceControl, page->StoredCount()); }});
+        if (auto* page = dynamic_cast<vmMbSlaves*>(vm))
+            adding.push_back({u, page, vmMbSlaves::kObject, [=] { return higher(page, vmMbSlaves::kCount, page->StoredCount()); }});
+        if (auto* page = dynamic_cast<vmEthernet*>(vm))
+            adding.push_back({u, page, ethernet::kExplicit,
+                              [page] { return page->LeftClick(vmEthernet::kSheet, static_cast<DWORD>(-1)) == 1; }});
+        if (auto* page = dynamic_cast<vmEthernetEmail*>(vm))
+            adding.push_back({u, page, ethernet::kEmail,
+                              [page] { return page->LeftClick(vmEthernetEmail::kSheet, static_cast<DWORD>(-1)) == 1; }});
+        Collections(n->GetChild(), out, adding);
     }
 }
 
@@ -398,7 +411,10 @@ struct NoInstance {
     const char* reason;
     bool (*holds)(RegTypeEnum type, int rev);
 };
-bool NoProfilesPage(RegTypeEnum type, int) { return type == REG_KOR3; }
+bool NoProfilesPage(RegTypeEnum type, int) {
+    return type == REG_KOR3 || type == REG_KOR3DN || type == REG_KOR3PB || type == REG_KOR3EIP;
+}
+bool NoEthernetModule(RegTypeEnum type, int) { return type == REG_KOR3 || type == REG_KOR4 || type == REG_XOL4; }
 bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || rev < 33; }
 const NoInstance kNoInstanceInANewProject[] = {
     {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr},
@@ -417,8 +433,10 @@ const NoInstance kNoInstanceInANewProject[] = {
     {"RkConnect.RkInput", "the fixed inputs of the drive the option module drives; the project has them once uploaded",
      nullptr},
     {"VrzConnect.VrzInput", "the option module's own inputs; the project has them once uploaded", nullptr},
-    {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which only the Ethernet kinds have", nullptr},
-    {"Ethernet.EthernetExplicit", "added on the Ethernet page, which only the Ethernet kinds have", nullptr},
+    {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which a kind without an Ethernet module lacks",
+     NoEthernetModule},
+    {"Ethernet.EthernetExplicit", "added on the Ethernet page, which a kind without an Ethernet module lacks",
+     NoEthernetModule},
     {"MbMaster", "slaves are added on the Modbus master page, which Vyx-P and Kor-4 Ethernet have from revision 33",
      NoModbusMasterPage},
     {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage},
@@ -436,8 +454,8 @@ const NoInstance kNoInstanceInANewProject[] = {
 TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     ZentarVariables& dict = uapp.GetVariables();
     std::vector<UApp3CommonInstances*> collections{programs.get()};
-    std::vector<CountPage> countPages;
-    Collections(uapp.GetUappRoot(), collections, countPages);
+    std::vector<AddingPage> addingPages;
+    Collections(uapp.GetUappRoot(), collections, addingPages);
     // Adds instances of the object the word's first value field numbers,
     // as the user does, until `exists` holds: by the New command of the
     // object's collection, or by raising the count on the object's count
@@ -467,27 +485,25 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
                 QCoreApplication::sendPostedEvents();
             }
         }
-        bool counted = false;
-        for (const CountPage& c : countPages) {
+        bool counted = false;  // a page that adds them was shown
+        for (const AddingPage& c : addingPages) {
             // Only a page the project tree shows is reached.
             if (c.object != id || !pv.tree.ItemOf(c.node) || exists()) continue;
             pv.Click(c.node);
             if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == c.node && c.page->IsDialogLoaded(); }, 15000)) {
-                ADD_FAILURE() << "the count page of " << stem << " did not come up";
+                ADD_FAILURE() << "the page that adds " << stem << " did not come up";
                 continue;
             }
             counted = true;
-            for (long count = c.stored() + 1; count <= 4 && !exists(); ++count) {
-                TqlVariant value(count);
-                if (c.page->SetAttribute(c.choice, ATTR_cvxValue, value) != 1) break;
-            }
+            for (int step = 0; step < 4 && !exists(); ++step)
+                if (!c.addOne()) break;
         }
         if (exists()) {
             added.insert(stem);
             return true;
         }
-        // A count page of the object gives its instance 1.
-        EXPECT_FALSE(counted) << "the count page of " << stem << " gave no instance 1";
+        // A page that adds the object's instances gives its instance 1.
+        EXPECT_FALSE(counted) << "the page that adds " << stem << " gave no instance 1";
         unreachable.insert(stem);
         return false;
     };
