@@ -446,8 +446,8 @@ const NoInstance kNoInstanceInANewProject[] = {
 // Every leaf of the drag tree a motion program's page offers at each
 // program level compiles at that level as the tree means it, with instance
 // 1 filled in; where a new project lacks that instance, it is added first
-// as the user adds one: by its collection's New command or a higher count on
-// its count page. An object a user cannot give instance 1 in a new project
+// as the user adds one: by its collection's New command, a higher count on
+// its count page or its page's add button. An object a user cannot give instance 1 in a new project
 // is one the table above gives a reason for. The same holds for the trees
 // of the real-time and cyclic program pages in a program of their kind. A
 // node that is no variable (an object, an instance) is the stem of the
@@ -459,8 +459,8 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     Collections(uapp.GetUappRoot(), collections, addingPages);
     // Adds instances of the object the word's first value field numbers,
     // as the user does, until `exists` holds: by the New command of the
-    // object's collection, or by raising the count on the object's count
-    // page. False when the project has neither.
+    // object's collection, or on a page that adds them (a higher count, an
+    // add button). False when the project has neither.
     std::set<std::string> added, unreachable;
     const auto makeInstanceOne = [&](const std::string& drag, const std::function<bool()>& exists) {
         const size_t from = drag[0] == '\n' ? 1 : 0;
