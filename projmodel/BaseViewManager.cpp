@@ -137,7 +137,10 @@ int BaseViewManager::SetFromControl(UINT id, AttributeIdEnum attribute, TqlVaria
         return 1;
     }
     m_changing.push_back(id);
+    const std::weak_ptr<const int> life = m_life;
     const int result = SetAttribute(id, attribute, value);
+    // The page went while its command waited for the device.
+    if (life.expired()) return result;
     m_changing.erase(std::find(m_changing.begin(), m_changing.end(), id));
     return result;
 }

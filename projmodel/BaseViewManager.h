@@ -14,6 +14,7 @@
 #include "viewkit/ViewkitTypes.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,10 @@ protected:
     bool ConvertedAddress(const SvcDbItemStruct& record, UINT instance, RegistryIdType out[5]) const;
     IDataPublisher* PublisherOf(const RegistryIdType* address) const;
     void DisableAndHide(UINT id);
+    // Expires with the page: a command that waited with the window running
+    // (its node may have been taken out of the tree meanwhile) looks at it
+    // before it touches the page again.
+    std::weak_ptr<const int> Life() const { return m_life; }
 
     std::map<UINT, IViewkit*> m_controls;  // the soft view owns the controls
     UINT m_uiDialog;
@@ -154,4 +159,5 @@ protected:
 private:
     int SetFromControl(UINT id, AttributeIdEnum attribute, TqlVariant& value);
     std::vector<UINT> m_changing;  // controls whose change is being handled
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };

@@ -187,6 +187,7 @@ int vmRkMenuParameter::ReadModuleOptionId(int slot) {
 }
 
 void vmRkMenuParameter::BuildMenuLists() {
+    ++m_nListsBuilt;
     IRegistry* registry = _GetRegistryInterface();
     m_bVector = registry && registry->IsVectorMode() == S_OK;
     m_db.SetToClosedLoopVectorDB(m_bVector ? TRUE : FALSE);
@@ -308,6 +309,7 @@ void vmRkMenuParameter::RefreshOptionMenus() {
         head = nullptr;
     }
     if (!any) return;
+    ++m_nListsBuilt;
     for (const OptionRow& r : OptionRows())
         if (changed[r.menu - 15] && r.optionId == ids[r.menu - 15]) AddOptionRow(r);
     for (int slot = 1; slot <= 3; ++slot) {
@@ -485,21 +487,27 @@ ICmp* vmRkMenuParameter::Channel() const {
 void vmRkMenuParameter::ReadAll() {
     // The "Parameters" branch is no menu: nothing to read.
     TqlNode<>* head = GetMenuList(m_nSelectedMenu);
-    if (m_nSelectedMenu >= kParametersItem || !head) return;
+    if (m_nSelectedMenu >= kParametersItem || !head || m_bReading) return;
     int rows = 0;
     for (TqlNode<>* n = head; n; n = n->GetNext()) ++rows;
+    const std::weak_ptr<const int> life = Life();
+    m_bReading = true;
     EnableControl(kReadAll, FALSE);
     {
         StatusWnd progress("Uploading RkDrive Menu Parameters", GetSafeOwner(), rows);
         progress.SetMessage("Uploading RkDrive Menu Parameters");
         progress.EnableBar(rows);
         ReadMenuValues(head, &progress);
-        if (m_pList) {
+        // The page went while the drive was awaited: nothing of it is left.
+        if (life.expired()) return;
+        // The list of the menu shown now, as the reads left it.
+        if (TqlNode<>* shown = GetMenuList(m_nSelectedMenu); shown && m_pList) {
             m_pList->RemoveAllData();
-            m_pList->LoadTree(*head);
+            m_pList->LoadTree(*shown);
         }
         progress.DestroyWindow();
     }
+    m_bReading = false;
     EnableControl(kReadAll, GetpUApp() && GetpUApp()->GetOnlineStatus() == 1 ? TRUE : FALSE);
 }
 
@@ -508,6 +516,11 @@ bool vmRkMenuParameter::ReadMenuValues(TqlNode<>* first, StatusWnd* progress) {
     ICmp* cmp = Channel();
     // Without the drive's parameter channel there is nothing to read.
     if (!registry || !cmp) return false;
+    // The writes wait for the drive with the window running: the page may
+    // go meanwhile, or its lists be rebuilt, and the rows with them.
+    const std::weak_ptr<const int> life = Life();
+    const unsigned built = m_nListsBuilt;
+    auto rowsGone = [&] { return life.expired() || m_nListsBuilt != built; };
     for (TqlNode<>* row = first; row; row = row->GetNext()) {
         if (progress) {
             if (progress->IsCanceled()) return true;
@@ -520,11 +533,15 @@ bool vmRkMenuParameter::ReadMenuValues(TqlNode<>* first, StatusWnd* progress) {
         const RegistryIdType menuAt[5] = {menu_watch::kRkMenu, menu_watch::kMenuId, 0, 0, 0};
         const RegistryIdType paramAt[5] = {menu_watch::kRkMenu, menu_watch::kParamId, 0, 0, 0};
         TqlVariant m(static_cast<long>(menu)), p(static_cast<long>(parameter));
-        if (FAILED(registry->WriteDirect(menuAt, m, 1))) {
+        const HRESULT selected = registry->WriteDirect(menuAt, m, 1);
+        if (rowsGone()) return false;
+        if (FAILED(selected)) {
             plat::MessageBox("Internal Error: Failed to write RkMenu.MenuID.", {}, MB_OK | MB_ICONERROR);
             return false;
         }
-        if (FAILED(registry->WriteDirect(paramAt, p, 1))) {
+        const HRESULT parameterSelected = registry->WriteDirect(paramAt, p, 1);
+        if (rowsGone()) return false;
+        if (FAILED(parameterSelected)) {
             plat::MessageBox("Internal Error: Failed to write RkMenu.ParamID.", {}, MB_OK | MB_ICONERROR);
             return false;
         }

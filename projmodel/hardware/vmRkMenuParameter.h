@@ -8,7 +8,10 @@
 //
 // A parameter text that does not parse stops Read all before anything of
 // that row goes to the device; the "Parameters" branch, which is no menu,
-// reads nothing.
+// reads nothing. Read all waits for the drive with the window running: a
+// second Read all meanwhile is refused, and when the page goes (its node
+// taken out of the tree) or its lists are rebuilt during a wait, the reading
+// stops there.
 #pragma once
 #include "corelib/CLibraDB.h"
 #include "corelib/TqlNode.h"
@@ -111,5 +114,7 @@ private:
     int m_nOptionIds[3] = {0, 0, 0};
     bool m_bVector = false;
     bool m_bSplitPlaced = false;
+    bool m_bReading = false;
+    unsigned m_nListsBuilt = 0;  // counts the rebuilds of the lists: rows read are theirs
     CLibraDB m_db;
 };

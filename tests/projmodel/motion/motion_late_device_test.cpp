@@ -50,7 +50,7 @@ using motiontest::MotionProgram;
 using W = std::vector<std::string>;
 
 // What reaches the page while its start is being written.
-enum class Event { ButtonUp, Escape, StopKey, SecondPress, Offline, OtherNode, CloseDocument };
+enum class Event { ButtonUp, Escape, StopKey, SecondPress, Offline, OtherNode, CloseDocument, NodeRemoved };
 
 const char* Name(Event e) {
     switch (e) {
@@ -61,6 +61,7 @@ const char* Name(Event e) {
     case Event::Offline: return "line gone";
     case Event::OtherNode: return "another node chosen";
     case Event::CloseDocument: return "document closed";
+    case Event::NodeRemoved: return "page's node removed";
     }
     return "?";
 }
@@ -137,10 +138,15 @@ protected:
         for (RegistryIdType item : {kRkMenuId, kRkParamId}) ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {kRkMenu, item}));
         cmp = TRUE;
         ASSERT_TRUE(GoOnline(*doc, *uapp, cmp)) << doc->GetStream()->GetLastStatusText();
-        uapp->ShowAdvanceTab(1);
+        ASSERT_NO_FATAL_FAILURE(AdvancedViews(true));
+    }
+    // The advanced views shown or hidden, as the frame's switch of them
+    // tells the project's view: the drive menu watch comes and goes.
+    void AdvancedViews(bool shown) {
+        uapp->ShowAdvanceTab(shown ? 1 : 0);
         menuWatch = uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkMenuParameters);
         other = uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkInitialize);
-        ASSERT_TRUE(menuWatch && other);
+        ASSERT_EQ(menuWatch && other, shown);
     }
     // Every request the drive answers comes this late (in time all the same).
     void Late() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":400,"fn":90,"count":-1})")); }
@@ -213,6 +219,8 @@ protected:
             uapp->DoTick(CUApp::kTimerId);
             break;
         case Event::CloseDocument: app->Frame()->SendCommand(ID_FILE_CLOSE); break;
+        // The advanced views hidden take their nodes out of the tree.
+        case Event::NodeRemoved: uapp->ShowAdvanceTab(0); break;
         }
     }
     // Back online after the line was let go.
@@ -326,7 +334,8 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 EXPECT_EQ(writes.back(), t.flag + "=0");
                 break;
             }
-            case Event::CloseDocument: break;
+            case Event::CloseDocument:
+            case Event::NodeRemoved: break;
             }
         }
     }
@@ -667,8 +676,8 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
     ASSERT_NO_FATAL_FAILURE(StartOptionModule("CaldxLateMenuWatch"));
     char selection[16];
     std::snprintf(selection, sizeof selection, "%04x.%04x", unsigned{kRkMenu}, unsigned{kRkMenuId});
-    const Event events[] = {Event::Escape,    Event::StopKey, Event::SecondPress,
-                            Event::OtherNode, Event::Offline, Event::CloseDocument};
+    const Event events[] = {Event::Escape,  Event::StopKey,     Event::SecondPress,  Event::OtherNode,
+                            Event::Offline, Event::NodeRemoved, Event::CloseDocument};
     int pass = 0;
     for (Event e : events) {
         SCOPED_TRACE(Name(e));
@@ -748,6 +757,13 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
             break;
         }
         EXPECT_EQ(ProgressWindow(), nullptr) << "the progress window stays";
+        if (e == Event::NodeRemoved) {
+            // The page and its rows went with their node once the wait ended.
+            EXPECT_EQ(uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkMenuParameters), nullptr);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(AdvancedViews(true));
+            continue;
+        }
         const W after = memory();
         const size_t selected = Writes({selection}).size();
         switch (e) {
