@@ -522,7 +522,7 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     const std::vector<std::string> edited = pageedits::EditOnEveryPage(*doc);
     std::string list;
     for (const std::string& e : edited) list += e + "\n";
-    EXPECT_GE(edited.size(), 8u) << list;
+    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
     // A change of this session is kept: the project asks to be saved.
     EXPECT_TRUE(doc->IsProjectModified());
 

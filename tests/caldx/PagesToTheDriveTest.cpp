@@ -87,7 +87,7 @@ TEST_F(PagesToTheDrive, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
     const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
     std::string list;
     for (const std::string& e : edited) list += e + "\n";
-    EXPECT_GE(edited.size(), 8u) << list;
+    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*made));
     // The drive is one of the project's drive type (the pages may have
     // chosen another) at its revisions.

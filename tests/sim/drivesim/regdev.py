@@ -265,14 +265,15 @@ class RegistryDevice:
     def _map_in_program(self, code):
         """The map a downloaded system program creates: the map object's
         create datagram (its path, command 2, the data's length), whose data
-        are the entry count (16 bits) and the counted table."""
+        are the entry count (16 bits) and the counted table, followed by the
+        map's other parameters (its word order)."""
         head = words(MODBUS_MAP[0], CREATE)
         at = code.find(head)
         while at >= 0:
             data = code[at + 6:at + 6 + int.from_bytes(code[at + 4:at + 6], "big")]
             if len(data) >= 4 and int.from_bytes(code[at + 4:at + 6], "big") == len(data):
                 length = int.from_bytes(data[2:4], "big")
-                if len(data) == 4 + length:
+                if len(data) >= 4 + length:
                     found = self._decode_map(data[4:], int.from_bytes(data[:2], "big"))
                     if found:
                         return found
