@@ -186,6 +186,8 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     m_frameAlive = m_pFrame;
     // Ctrl+Break and Pause pressed in a page's control reach the frame.
     SvcSoftControl::SetMainWindow(m_pFrame->Handle());
+    MainFrame* frameShown = m_pFrame;
+    SvcSoftControl::SetCommandAvailable([frameShown](UINT command) { return frameShown->IsCommandEnabled(command); });
     _InstallCommands();
 
     m_pKernel = new CKernel();
@@ -228,7 +230,10 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 
 int AServerApp::ExitInstance() {
     SaveStdProfileSettings();
-    if (m_pFrame && SvcSoftControl::MainWindow() == m_pFrame->Handle()) SvcSoftControl::SetMainWindow(nullptr);
+    if (m_pFrame && SvcSoftControl::MainWindow() == m_pFrame->Handle()) {
+        SvcSoftControl::SetMainWindow(nullptr);
+        SvcSoftControl::SetCommandAvailable(nullptr);
+    }
     m_bClassRegistered = FALSE;
     m_pGuard.reset();
     delete m_pKernel;

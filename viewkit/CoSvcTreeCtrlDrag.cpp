@@ -146,7 +146,12 @@ void CoSvcTreeCtrl::ShowContextMenu(QPoint screenPoint) {
         m_menu->GetItem(i, id, text, style, act);
         if (act != 1) continue;
         if (style == 0x800) menu->addSeparator();
-        else menu->addAction(plat::ToQString(text))->setData(static_cast<uint>(id));
+        else {
+            QAction* action = menu->addAction(plat::ToQString(text));
+            action->setData(static_cast<uint>(id));
+            // Greyed where the main window would not run the command now.
+            action->setEnabled(SvcSoftControl::CommandAvailable(id));
+        }
     }
     QAction* chosen = menu->exec(screenPoint);
     if (!menu) return;  // gone with its page: nothing of this control is used any more

@@ -16,6 +16,7 @@
 
 namespace {
 HWND g_mainWindow = nullptr;
+std::function<bool(UINT)> g_commandAvailable;
 }
 
 std::string SvcFormat(const char* format, ...) {
@@ -123,6 +124,10 @@ SvcSoftControl::~SvcSoftControl() {
 
 void SvcSoftControl::SetMainWindow(HWND window) { g_mainWindow = window; }
 HWND SvcSoftControl::MainWindow() { return g_mainWindow; }
+void SvcSoftControl::SetCommandAvailable(std::function<bool(UINT)> available) {
+    g_commandAvailable = std::move(available);
+}
+bool SvcSoftControl::CommandAvailable(UINT command) { return !g_commandAvailable || g_commandAvailable(command); }
 
 HRESULT SvcSoftControl::QueryInterface(const GUID& iid, void** out) {
     if (!out) return E_POINTER;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,11 @@ public:
     // control are posted to (null: nowhere).
     static void SetMainWindow(HWND window);
     static HWND MainWindow();
+    // Whether the main window would run a command now: the commands a
+    // control's pop-up menu offers are greyed where it would not (no
+    // question set: every command is available).
+    static void SetCommandAvailable(std::function<bool(UINT)> available);
+    static bool CommandAvailable(UINT command);
 
 protected:
     // Whether the control carries IControlData (the LED and the mask do not).

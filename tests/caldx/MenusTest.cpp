@@ -766,6 +766,37 @@ TEST(MenusHelp, AMissingHelpFileIsReported) {
 // New on the program collection, as a user gives it: the tree's pop-up menu
 // on "Motion Programs" and the toolbar's New Program each add a program, and
 // the new program is the tree's current row with its page shown.
+// A tree row's pop-up menu greys the commands the program would not run
+// now: New on a collection copies its current instance, so an empty index
+// collection offers it greyed (its toolbar's New Index adds the first).
+TEST_F(MenusTest, ATreeRowsPopUpMenuGreysWhatWouldNotRun) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto* indexes =
+        dynamic_cast<UApp3CommonInstances*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes));
+    ASSERT_NE(indexes, nullptr);
+    ASSERT_TRUE(indexes->Instances().empty());
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    std::vector<std::pair<std::string, bool>> offered;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) offered.emplace_back(a->text().toStdString(), a->isEnabled());
+        QTest::keyClick(menu, Qt::Key_N);  // a greyed item's letter chooses nothing
+        if (QApplication::activePopupWidget() == menu) menu->close();
+    });
+    hands::RightClickNode(view, QStringLiteral("Indexes"));
+    EXPECT_TRUE(ProcessUntil([&] { return !offered.empty() && !QApplication::activePopupWidget(); }));
+    const auto newItem = std::find_if(offered.begin(), offered.end(), [](const auto& o) { return o.first == "&New"; });
+    ASSERT_NE(newItem, offered.end());
+    EXPECT_FALSE(newItem->second);
+    EXPECT_TRUE(indexes->Instances().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
     ZentarBaseDoc* doc = NewProject(3290);
     ASSERT_NE(doc, nullptr);
