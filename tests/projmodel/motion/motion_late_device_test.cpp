@@ -79,6 +79,15 @@ struct Target {
 
 class LateDevice : public MotionProgram {
 protected:
+    // Until the answerer returned goes: the question whether to save is
+    // answered No, every other box OK; each box is kept. Gives back the
+    // answerer it replaced.
+    plat::MessageBoxAnswerer AnswerNoToSaving() {
+        return plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
+        });
+    }
     template <class Node>
     Node* FindOrAdopt(UAppNodeBase* resourcesOf) {
         if (auto* found = uapptest::FindIn<Node>(uapp->GetUappRoot())) return found;
@@ -620,14 +629,9 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
         std::vector<long> before;
         for (const auto& l : loads) before.push_back(project(l.second));
         boxes.clear();
+        // Closing asks whether to save what the page changed: No.
         plat::MessageBoxAnswerer fixture;
-        if (e == Event::CloseDocument) {
-            // Closing asks whether to save what the page changed: No.
-            fixture = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-                boxes.push_back(r.text);
-                return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
-            });
-        }
+        if (e == Event::CloseDocument) fixture = AnswerNoToSaving();
         ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(firstRead, "0004"));
         WhileWriting([&] { return AnswerHeld(); },
                      [&] {
@@ -720,14 +724,9 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
         const W before = memory();
         Writes({});
         boxes.clear();
+        // Closing asks whether to save the new project: No.
         plat::MessageBoxAnswerer fixture;
-        if (e == Event::CloseDocument) {
-            // Closing asks whether to save the new project: No.
-            fixture = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
-                boxes.push_back(r.text);
-                return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
-            });
-        }
+        if (e == Event::CloseDocument) fixture = AnswerNoToSaving();
         int ticks = 0;
         QTimer alive;
         QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
