@@ -313,8 +313,7 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // the test. A new Kor-3 project shows no page of these: jogs and homes (the
 // drive's fixed set, which only an upload brings; no command adds one), the
 // torque mode (not a page of the Kor-3's drive type) and an option slot
-// (the option module's). The velocity limit's field takes no other value
-// in a new project, and the analog outputs' switches change only what the
+// (the option module's). The analog outputs' switches change only what the
 // page shows.
 struct PageKind {
     const char* kind;
@@ -324,6 +323,7 @@ constexpr PageKind kKor3PageKinds[] = {
     {"setup", "Setup"},
     {"setup", "Motor"},
     {"limits and ramps", "Position"},
+    {"limits and ramps", "Velocity"},
     {"limits and ramps", "Acceleration"},
     {"limits and ramps", "Torque"},
     {"limits and ramps", "Distance Recovery"},
