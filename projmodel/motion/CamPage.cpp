@@ -800,12 +800,23 @@ void vmCamming::Upload() {
     EnableControl(kUpload, FALSE);
     TqlVariant value;
     std::string error;
-    if (motion::ReadFromDevice(_GetRegistryInterface(), a, value, &error)) {
+    // The read waits for the drive with the window running, and so does the
+    // box that tells of a failure: the table may be deleted or its document
+    // closed meanwhile, and this page with it.
+    const std::weak_ptr<const int> life = Life();
+    const bool read = motion::ReadFromDevice(_GetRegistryInterface(), a, value, &error);
+    if (life.expired()) {
+        if (read) error = "The table was deleted while the drive was read.";
+        plat::MessageBox("The Cam Table was not uploaded.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (read) {
         if (m_pNode) m_pNode->SetModified();
         TablesChanged();
         LoadTableIntoEditor();
     } else {
         plat::MessageBox("The Cam Table was not uploaded.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
+        if (life.expired()) return;
     }
     UpdateControlStates();
 }

@@ -88,6 +88,24 @@ protected:
             return (r.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
         });
     }
+    // Until the answerer returned goes: a box is answered only once the
+    // project's window of the template `kind` has closed (a modal box runs
+    // the window's events meanwhile, and a close asked for while the drive
+    // was awaited happens then); the question whether to save is answered
+    // No, every other box OK. Each box is kept.
+    plat::MessageBoxAnswerer AnswerOnceClosed(UINT kind) {
+        return plat::SetMessageBoxAnswerer([this, kind](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            if ((r.type & 0xF) == MB_YESNOCANCEL) return IDNO;
+            QdMultiDocTemplate* documents = app ? FindTemplate(*app, kind) : nullptr;
+            if (documents && !inModalBox) {
+                inModalBox = true;
+                ProcessUntil([&] { return documents->GetDocuments().empty(); }, 15000);
+                inModalBox = false;
+            }
+            return IDOK;
+        });
+    }
     template <class Node>
     Node* FindOrAdopt(UAppNodeBase* resourcesOf) {
         if (auto* found = uapptest::FindIn<Node>(uapp->GetUappRoot())) return found;
@@ -246,6 +264,7 @@ protected:
     UAppNodeBase* other = nullptr;  // the node chosen while a command waits
     BOOL cmp = FALSE;
     bool delivered = false;
+    bool inModalBox = false;
 };
 
 const std::string kStopKeyFlag = "5006.2044";
@@ -667,6 +686,192 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
             }
         }
     }
+    CloseProgram();
+}
+
+// The page's node goes while its command waits for the drive: the user
+// chooses another node and closes the document inside the wait, or takes
+// the line away and deletes the page's instance. The command's function is
+// still on the stack when its wait returns; it reaches neither its page nor
+// the node again.
+class LateDeviceGone : public LateDevice {
+protected:
+    // A cam table, added offline, that the drive lets be written and holds.
+    void AddCamTable() {
+        auto* cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
+        ASSERT_NE(cams, nullptr);
+        ASSERT_NO_FATAL_FAILURE(AddWriteableCamTable(cams));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {motion::ids::kCam, 0x9500, motion::ids::kCamTableArray}));
+    }
+    UAppNodeBase* CamTable() {
+        auto* cams = uapptest::FindIn<UApp3Cams>(uapp->GetUappRoot());
+        return cams && !cams->Instances().empty() ? cams->Instances()[0] : nullptr;
+    }
+    static std::string CamTableArray() {
+        char at[32];
+        std::snprintf(at, sizeof at, "%04x.9500.%04x", static_cast<unsigned>(motion::ids::kCam),
+                      static_cast<unsigned>(motion::ids::kCamTableArray));
+        return at;
+    }
+    static constexpr RegistryIdType kFirstLoad = 8934;
+};
+
+// A hold's start while the drive answers late: inside its write the user
+// chooses another node and closes the document. The stop reaches the drive
+// right after the start's reply, and the window closes after it.
+TEST_F(LateDeviceGone, AHeldStartWhosePageIsLeftAndDocumentClosedInsideItsWriteIsStopped) {
+    struct Case {
+        const char* name;
+        std::function<UAppNodeBase*()> node;
+        UINT button;
+        std::string flag;
+    } cases[] = {{"jog", [&] { return jog; }, vmJog::kPlus, "501d.ac00.200d"},
+                 {"gearing", [&] { return gear; }, vmGear::kActivate, "5039.21ce"},
+                 {"torque mode", [&] { return torque; }, vmTorqueMode::kActivate, "518a.21ce"},
+                 {"virtual master", [&] { return master; }, vmVirtualMaster::kPlus, "50bd.200d"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Start(c.name));
+        ASSERT_NE(Choose(*view, *uapp, c.node()), nullptr);
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        const plat::MessageBoxAnswerer fixture = AnswerOnceClosed(motiontest::kKor3Template);
+        Writes({});
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([] { return true; },
+                     [&] {
+                         Deliver(Event::OtherNode, button, [] {});
+                         Deliver(Event::CloseDocument, button, [] {});
+                     });
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered);
+        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
+        plat::SetMessageBoxAnswerer(fixture);
+        CloseProgram();
+    }
+}
+
+// A command that reads or writes the drive once, with the drive holding its
+// answer: inside the wait the user chooses another node, closes the
+// document, and the line goes. The user is told the command failed, and
+// the window closes while the box is up; nothing of the page is reached
+// after it.
+TEST_F(LateDeviceGone, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitTellsTheFailure) {
+    using setup::ids::kUserMotor;
+    struct Case {
+        const char* name;
+        std::function<void()> offline;  // what the project and the drive hold first
+        std::function<UAppNodeBase*()> node;
+        UINT button;
+        std::string request;
+        const char* command;  // write "0005", read "0004"
+        const char* told;
+    };
+    char firstLoad[16];
+    std::snprintf(firstLoad, sizeof firstLoad, "%04x.%04x", unsigned{kUserMotor}, unsigned{kFirstLoad});
+    const Case cases[] = {
+        {"index initiate", [] {}, [&] { return index; }, vmIndex::kInitiate, "5007.8000.200a", "0005",
+         "Initiate Index failed"},
+        {"cam upload", [&] { AddCamTable(); }, [&] { return CamTable(); }, vmCamming::kUpload, CamTableArray(), "0004",
+         "The Cam Table was not uploaded"},
+        {"set max",
+         [&] {
+             for (RegistryIdType item : {vmAnalogIn::kMaxVoltageValue, vmAnalogIn::kSetMax})
+                 ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {vmAnalogIn::kObject, item}));
+         },
+         [&] { return uapptest::FindIn<UApp3AnalogIn>(uapp->GetUappRoot()); }, vmAnalogIn::kSetMaxButton, "5035.21ba",
+         "0005", "Set Max Voltage"},
+        {"load from drive",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {kUserMotor, kFirstLoad}));
+             // The motor is defined in the project, so its data can be loaded.
+             RegistryIdType useDdf[5] = {kUserMotor, setup::ids::kUseDDF, 0, 0, 0};
+             TqlVariant own(0L);
+             ASSERT_EQ(reg->SetAttribute(useDdf, ATTR_cvxValue, own), S_OK);
+         },
+         [&] { return uapptest::FindIn<UApp3KorMotor>(uapp->GetUappRoot()); }, vmKorMotor::kLoad, firstLoad, "0004",
+         "The drive did not answer the read of its values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Start(c.name, c.offline));
+        ASSERT_NE(Choose(*view, *uapp, c.node()), nullptr);
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); }, 5000)) << "the command is off online";
+        const plat::MessageBoxAnswerer fixture = AnswerOnceClosed(motiontest::kKor3Template);
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(c.request, c.command));
+        WhileWriting([&] { return AnswerHeld(); },
+                     [&] {
+                         Deliver(Event::OtherNode, button, [] {});
+                         Deliver(Event::CloseDocument, button, [] {});
+                         LineGoneThenAnswer(button);
+                     });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered);
+        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        EXPECT_TRUE(BoxShows(c.told)) << AllBoxes();
+        plat::SetMessageBoxAnswerer(fixture);
+        CloseProgram();
+    }
+}
+
+// The line goes while an instance's command waits for the drive, and the
+// user deletes the instance (allowed offline) before the wait has ended:
+// its page and node are gone when the command returns, and the user is told
+// the command failed.
+TEST_F(LateDeviceGone, AnInstanceDeletedInsideItsCommandIsNotReachedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxGoneInstance", [&] { AddCamTable(); }));
+    struct Case {
+        const char* name;
+        std::function<UAppNodeBase*()> node;
+        UINT button;
+        std::string request;
+        const char* command;
+        const char* told;
+    } cases[] = {
+        {"index initiate", [&] { return index; }, vmIndex::kInitiate, "5007.8000.200a", "0005", "Initiate Index failed"},
+        {"cam upload", [&] { return CamTable(); }, vmCamming::kUpload, CamTableArray(), "0004",
+         "The Cam Table was not uploaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UAppNodeBase* node = c.node();
+        ASSERT_NE(Choose(*view, *uapp, node), nullptr);
+        UAppNodeBase* collection = dynamic_cast<UAppNodeBase*>(node->GetParent());
+        ASSERT_NE(collection, nullptr);
+        const UAppNodeBase::enumTypeID kindOfNode = node->GetNodeID();
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(c.request, c.command));
+        WhileWriting([&] { return AnswerHeld(); },
+                     [&] {
+                         Deliver(Event::Offline, button, [] {});
+                         app->Frame()->SendCommand(CUApp::kCmdDelete);
+                         Release();
+                     });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered);
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        EXPECT_EQ(collection->FindNode(kindOfNode), nullptr) << "the instance was not deleted";
+        EXPECT_TRUE(BoxShows(c.told)) << AllBoxes();
+        ASSERT_NO_FATAL_FAILURE(OnlineAgain());
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
     CloseProgram();
 }
 
