@@ -159,6 +159,13 @@ int vmVirtualMaster::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant
                                  "The virtual master's initiate");
         return 1;
     }
+    if (id == kStop) {
+        // The dialog's Stop is a plain button: its click is the press and
+        // the release in one, the stop flag set and cleared again.
+        SetVirtualStop(1);
+        SetVirtualStop(0);
+        return 1;
+    }
     return 0;
 }
 

@@ -875,6 +875,74 @@ TEST_F(LateDeviceGone, AnInstanceDeletedInsideItsCommandIsNotReachedAgain) {
     CloseProgram();
 }
 
+// The one-shot starts of the motion pages while the drive answers late: a
+// second click of the same start inside its write is refused (one start
+// reaches the drive), and a stop given meanwhile is never refused and
+// reaches the drive right after the start's reply.
+class LateDeviceStart : public LateDevice {};
+
+TEST_F(LateDeviceStart, ASecondStartIsRefusedAndAStopGoesOutRightAfterTheStartsReply) {
+    namespace mid = motion::ids;
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxLateStart", [&] {
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kHome, 0x8800, mid::kInitiate}));
+        ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kVirtualMaster, mid::kInitiate}));
+    }));
+    struct Case {
+        const char* name;
+        std::function<UAppNodeBase*()> node;
+        UINT start;
+        std::string started;  // the start as the drive's write log names it
+        UINT stop;            // 0: the same start clicked again
+        std::string stopped;  // the stop flag, set and cleared by the click
+        bool held;            // the start is a button held down
+    } cases[] = {
+        {"home initiate", [&] { return home; }, vmHome::kInitiate, "5013.8800.200a", 0, "", false},
+        {"virtual master initiate", [&] { return master; }, vmVirtualMaster::kInitiate, "50bd.200a", 0, "", false},
+        {"virtual master jog, its stop", [&] { return master; }, vmVirtualMaster::kPlus, "50bd.200d", vmVirtualMaster::kStop,
+         "50bd.243a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseViewManager* page = Choose(*view, *uapp, c.node());
+        ASSERT_NE(page, nullptr);
+        QAbstractButton* start = Button(*view, c.start);
+        QAbstractButton* stop = c.stop ? Button(*view, c.stop) : start;
+        ASSERT_TRUE(start && stop);
+        ASSERT_TRUE(start->isEnabled() && stop->isEnabled());
+        Writes({});
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Late());
+        WhileWriting([&] { return uapp->GetBvmCurrent() == page; },
+                     [&] {
+                         QTest::mouseClick(stop, Qt::LeftButton);
+                     });
+        if (c.held) QTest::mousePress(start, Qt::LeftButton);
+        else QTest::mouseClick(start, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the second click never came while the start was written";
+        const std::initializer_list<const char*> paths = {c.started.c_str(), c.stopped.c_str()};
+        W wanted = {c.started + "=1"};
+        if (c.stop) wanted.insert(wanted.end(), {c.stopped + "=1", c.stopped + "=0"});
+        W writes;
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                for (const std::string& w : Writes(paths)) writes.push_back(w);
+                return writes.size() >= wanted.size();
+            },
+            15000));
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (c.held) {
+            QTest::mouseRelease(start, Qt::LeftButton);
+            wanted.push_back(c.started + "=0");
+        }
+        for (const std::string& w : Writes(paths)) writes.push_back(w);
+        EXPECT_EQ(writes, wanted);
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
 // The drive menu watch's Read all in an option-module project while the
 // module holds its answer to the first row's selection: Esc on the progress
 // window ends it after that row; the stop key and a second click leave one
