@@ -33,14 +33,15 @@ inline std::unique_ptr<CoRegistry> KorProject() {
     return MakeRegistry(REG_KOR3, 28);
 }
 
-// A new project of a kind with one motion program added, its pages in the
-// family's resource module; Close shuts it down.
+// A new project of a kind, or the project `uploaded` of that kind, with
+// one motion program added, its pages in the family's resource module;
+// Close shuts it down.
 struct ProjectWithProgram {
-    void Open(RegTypeEnum type, int rev) {
+    void Open(RegTypeEnum type, int rev, std::unique_ptr<CoRegistry> uploaded = nullptr) {
         vkt::TestHome();
         TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
         TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-        reg = MakeRegistry(type, rev);
+        reg = uploaded ? std::move(uploaded) : MakeRegistry(type, rev);
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
         programs = std::make_unique<UApp3Programs>(&uapp, &pv.view, pv.module.get());
         ASSERT_TRUE(programs->AddProgram());

@@ -265,17 +265,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoWords, ::testing::ValuesIn(kKinds), Kin
 class ProgramIoTransfer : public ProgramIoWords {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.Ok());
-        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
-        ini.Set("Commhub", "DirectReadTimeout", "5000");
-        ini.Set("Serial", "FlashErase", "10000");
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
+        ASSERT_NO_FATAL_FAILURE(PointAtSim());
         ProgramIoWords::SetUp();
     }
     void TearDown() override {
         for (SimConnection<cKor3Stream>* c : {&source, &copy}) c->Close();
         if (source.reg) reg = std::move(source.reg);
         ProgramIoWords::TearDown();
+    }
+    void PointAtSim() {
+        ASSERT_TRUE(sim.Ok());
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), kSimReplyMs);
+        ini.Set("Commhub", "DirectReadTimeout", "5000");
+        ini.Set("Serial", "FlashErase", "10000");
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
     }
     // The program's value of that item in a registry; empty when it has none.
     static CByteArray Item(CoRegistry& in, const char* item) {
@@ -284,15 +287,96 @@ protected:
         if (in.GetAttribute(name.c_str(), ATTR_cvxValue, v) != S_OK || v.vt != VT_TQLBYTEARRAY || !v.pTqlBytes) return {};
         return *v.pTqlBytes;
     }
-    // The boxes a transfer showed.
-    std::string TransferBoxes() const {
+    // The code and text of every motion program of a registry, by the
+    // item's name.
+    static std::map<std::string, CByteArray> ProgramItems(CoRegistry& in) {
+        std::map<std::string, CByteArray> items;
+        for (RegistryIdType object : {static_cast<RegistryIdType>(RID_Program)}) {
+            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
+            RegNode* collection = in.GetRegNode(at);
+            if (!collection) continue;
+            for (const auto& i : collection->Children()) {
+                if (!(static_cast<RegNode*>(i.get())->GetId() & 0x8000)) continue;
+                for (const auto& c : i->Children()) {
+                    auto* item = static_cast<RegNode*>(c.get());
+                    std::string name;
+                    item->GetFullName(name);
+                    TqlVariant v;
+                    const bool kept = name.size() > 5 && (name.compare(name.size() - 5, 5, ".Code") == 0 ||
+                                                          name.find(".cvxCabinet") != std::string::npos);
+                    if (kept && item->GetAttribute(ATTR_cvxValue, v) && v.vt == VT_TQLBYTEARRAY && v.pTqlBytes)
+                        items[name] = *v.pTqlBytes;
+                }
+            }
+        }
+        return items;
+    }
+    // The boxes a transfer showed, from the shown box `from` on.
+    std::string TransferBoxes(size_t from = 0) const {
         std::string texts;
-        for (const auto& r : boxes.Shown())
-            if (r.text.find("ownload") != std::string::npos || r.text.find("pload") != std::string::npos ||
-                r.text.find("ailed") != std::string::npos || r.text.find("rror") != std::string::npos)
-                texts += r.text + "\n";
+        for (size_t i = from; i < boxes.Shown().size(); ++i) {
+            const std::string& text = boxes.Shown()[i].text;
+            if (text.find("ownload") != std::string::npos || text.find("pload") != std::string::npos ||
+                text.find("ailed") != std::string::npos || text.find("rror") != std::string::npos)
+                texts += text + "\n";
+        }
         return texts;
     }
+    // Puts the project `from` on the device with a Download over Modbus
+    // TCP, and Uploads the device into `copy`, a new project of the kind.
+    void DownloadAndUpload(SimConnection<cKor3Stream>& from) {
+        const size_t shown = boxes.Shown().size();
+        ASSERT_NO_FATAL_FAILURE(from.Open(Link::Tcp, 1, true));
+        ASSERT_NO_FATAL_FAILURE(SimDeviceReadyForPrograms(sim, *from.reg));
+        // The device's first real-time and cyclic programs, where the
+        // project has them, are blocked: none runs.
+        for (const auto& [object, instance] : {std::pair<RegistryIdType, RegistryIdType>{RID_RealTimeProgram, 0xA500},
+                                               {RID_CyclicProgram, 0xA600}}) {
+            const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, instance, 0x23F8, 0, 0};
+            TqlVariant v;
+            if (from.reg->GetAttribute(at, ATTR_cvxValue, v) == S_OK)
+                ASSERT_NO_FATAL_FAILURE(SetSimValueAt(sim, {object, instance, 0x23F8}, static_cast<size_t>(v.GetSize()), 1));
+        }
+        StatusWnd download("Download", nullptr, 10);
+        EXPECT_EQ(from.reg->Download(&download), S_OK);
+        EXPECT_EQ(TransferBoxes(shown), "");
+        from.Close();
+        copy.reg = MakeRegistry(GetParam().type, GetParam().rev);
+        ASSERT_NO_FATAL_FAILURE(copy.Open(Link::Tcp, 1, true));
+        StatusWnd upload("Upload", nullptr, 10);
+        EXPECT_EQ(copy.reg->Upload(&upload), S_OK);
+        EXPECT_EQ(TransferBoxes(shown), "");
+        copy.Close();
+    }
+    // The project's programs, downloaded and uploaded into a new project,
+    // come back equal: the programs that did not, or that came unsent.
+    std::vector<std::string> ProgramsThatDoNotComeBackEqual() {
+        const std::map<std::string, CByteArray> sent = ProgramItems(*reg);
+        source.reg = std::move(reg);
+        DownloadAndUpload(source);
+        reg = std::move(source.reg);
+        const std::map<std::string, CByteArray> back = copy.reg ? ProgramItems(*copy.reg) : sent;
+        std::vector<std::string> differ;
+        for (const auto& [name, bytes] : sent) {
+            const auto it = back.find(name);
+            if (it == back.end()) differ.push_back(name + " did not come back");
+            else if (it->second != bytes)
+                differ.push_back(name + " came back different (" + std::to_string(bytes.size()) + " bytes sent, " +
+                                 std::to_string(it->second.size()) + " back)");
+        }
+        for (const auto& item : back)
+            if (!sent.count(item.first)) differ.push_back(item.first + " came back unsent");
+        return differ;
+    }
+    // What compiling the leaves of the program trees gave.
+    struct LeafRun {
+        std::string failures;
+        size_t motion = 0, loop = 0;  // leaves compiled in motion and in real-time or cyclic programs
+        std::set<std::string> stems;  // the objects whose leaves compiled
+    };
+    using MakeInstanceOne = std::function<bool(const std::string& drag, const std::function<bool()>& exists)>;
+    void CompileTreeLeaves(const std::function<bool(const std::string& drag)>& wanted, const MakeInstanceOne& make,
+                           LeafRun& run);
 
     dltest::IniEnv ini;
     SimDevice sim;
@@ -313,19 +397,8 @@ TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
     ASSERT_GT(code.size(), 2u);
 
     source.reg = std::move(reg);
-    ASSERT_NO_FATAL_FAILURE(source.Open(Link::Tcp, 1, true));
-    ASSERT_NO_FATAL_FAILURE(SimDeviceReadyForPrograms(sim, *source.reg));
-    StatusWnd download("Download", nullptr, 10);
-    EXPECT_EQ(source.reg->Download(&download), S_OK);
-    EXPECT_EQ(TransferBoxes(), "");
-    source.Close();
-
-    copy.reg = MakeRegistry(GetParam().type, GetParam().rev);
-    ASSERT_NE(Item(*copy.reg, "cvxCabinet"), cabinet);
-    ASSERT_NO_FATAL_FAILURE(copy.Open(Link::Tcp, 1, true));
-    StatusWnd upload("Upload", nullptr, 10);
-    EXPECT_EQ(copy.reg->Upload(&upload), S_OK);
-    EXPECT_EQ(TransferBoxes(), "");
+    ASSERT_NO_FATAL_FAILURE(DownloadAndUpload(source));
+    ASSERT_NE(copy.reg, nullptr);
     EXPECT_EQ(Item(*copy.reg, "cvxCabinet"), cabinet);
     EXPECT_EQ(Item(*copy.reg, "Code"), code);
 }
@@ -362,6 +435,53 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     std::string text = writable ? word + " = " + word + "\r\n" : read(word);
     if (waits && (type == 5 || type == 6)) text += "Wait For " + word + "\r\n";
     return text;
+}
+
+// The leaves of a drag tree not seen before, each with its handle, and a
+// number variable among them; a node that is no leaf is checked to be the
+// stem of the leaves below it.
+std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragTreeModel& tree,
+                                                   std::set<std::string>& seen, std::string& number,
+                                                   std::string& failures) {
+    std::vector<std::pair<std::string, int>> leaves;
+    DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
+        std::string drag;
+        int handle = 0;
+        if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || !n->GetDragData(handle)) return;
+        RegistryTypeEnum kindEnum{};
+        dict.GetVarHandleNodeType(handle, kindEnum);
+        const int kind = kindEnum;
+        if (kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION) {
+            if (seen.insert(drag).second) leaves.emplace_back(drag, handle);
+            return;
+        }
+        bool below = false;
+        DragTree::Walk(n->FirstChild(), [&](DragDataNode* c) {
+            std::string text;
+            if (c->GetDragData(text) && !text.empty())
+                below = below || text.compare(text[0] == '\n' ? 1 : 0, drag.size() + 1, drag + ".") == 0;
+        });
+        if (!below) failures += drag + " is no stem of the leaves below it\n";
+    });
+    number.clear();
+    for (const auto& leaf : leaves)
+        if (leaf.first.find('#') == std::string::npos && leaf.first[0] != '\n') {
+            DtaTypeEnum type{};
+            if (dict.GetVarHandleDtaTypeEnum(leaf.second, type) && (type == 2 || type == 4)) {
+                number = leaf.first;
+                break;
+            }
+        }
+    return leaves;
+}
+
+// The object a leaf with value fields belongs to: its word up to the first
+// field; empty for a leaf without one.
+std::string StemOf(const std::string& drag) {
+    const size_t field = drag.find(".#");
+    if (field == std::string::npos) return {};
+    const size_t from = drag[0] == '\n' ? 1 : 0;
+    return drag.substr(from, field - from);
 }
 
 // A page on which the user adds instances of an object: its node, the
@@ -410,38 +530,170 @@ struct NoInstance {
     const char* stem;
     const char* reason;
     bool (*holds)(RegTypeEnum type, int rev);
+    // The kinds whose Upload brings instance 1 from a device that holds
+    // it (none: an Upload brings none, which the reason says).
+    bool (*uploaded)(RegTypeEnum type, int rev);
 };
+bool Always(RegTypeEnum, int) { return true; }
+bool WithLoopPrograms(RegTypeEnum, int rev) { return rev >= 32; }
+bool VyxP(RegTypeEnum type, int) { return type == REG_VYXP; }
 bool NoProfilesPage(RegTypeEnum type, int) {
     return type == REG_KOR3 || type == REG_KOR3DN || type == REG_KOR3PB || type == REG_KOR3EIP;
 }
 bool NoEthernetModule(RegTypeEnum type, int) { return type == REG_KOR3 || type == REG_KOR4 || type == REG_XOL4; }
 bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || rev < 33; }
 const NoInstance kNoInstanceInANewProject[] = {
-    {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr},
-    {"Jog", "the device's fixed set of jogs, read from it by Upload; the user adds or deletes none", nullptr},
-    {"CyclicProgram", "as many as the device's table holds, made by Upload; not added from the tree", nullptr},
-    {"RealTimeProgram", "as many as the device's table holds, made by Upload; not added from the tree", nullptr},
-    {"Fault", "records the device keeps of its faults; never made in a project", nullptr},
-    {"FaultLog", "the device's fault log; never made in a project", nullptr},
-    {"DriveFaultLog", "the drive's fault log; never made in a project", nullptr},
-    {"ErrorLog", "the device's error log; never made in a project", nullptr},
-    {"TripLog", "the device's trip log; never made in a project", nullptr},
-    {"Xol4Error", "records the option module keeps of its errors; never made in a project", nullptr},
+    {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr, Always},
+    {"Jog", "the device's fixed set of jogs, read from it by Upload; the user adds or deletes none", nullptr, Always},
+    {"CyclicProgram", "as many as the device's table holds; not added from the tree; an Upload brings none yet", nullptr,
+     nullptr},
+    {"RealTimeProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
+    {"Fault", "records the device keeps of its faults; never made in a project, brought by an Upload of a Vyx-P only",
+     nullptr, VyxP},
+    {"FaultLog", "the device's fault log; never made in a project, nor brought by an Upload", nullptr, nullptr},
+    {"DriveFaultLog", "the drive's fault log; never made in a project, nor brought by an Upload", nullptr, nullptr},
+    {"ErrorLog", "the device's error log; never made in a project, nor brought by an Upload", nullptr, nullptr},
+    {"TripLog", "the device's trip log; never made in a project, nor brought by an Upload", nullptr, nullptr},
+    {"Xol4Error", "records the option module keeps of its errors; never made in a project, nor brought by an Upload", nullptr, nullptr},
     {"DriveAnalogOutput", "the drive's analog output channels: a new project drops the template's; an Upload brings them",
-     nullptr},
+     nullptr, Always},
     {"RkConnect.RkIO", "the lines of the drive on the option module: a new project drops the template's; an Upload "
-                       "brings them", nullptr},
-    {"RkConnect.RkInput", "the drive's fixed inputs: a new project drops the template's; an Upload brings them", nullptr},
+                       "brings them", nullptr, Always},
+    {"RkConnect.RkInput", "the drive's fixed inputs: a new project drops the template's; an Upload brings them", nullptr, Always},
     {"VrzConnect.VrzInput", "the option module's inputs: a new project drops the template's; an Upload brings them",
-     nullptr},
+     nullptr, Always},
     {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which a kind without an Ethernet module lacks",
-     NoEthernetModule},
+     NoEthernetModule, nullptr},
     {"Ethernet.EthernetExplicit", "added on the Ethernet page, which a kind without an Ethernet module lacks",
-     NoEthernetModule},
+     NoEthernetModule, nullptr},
     {"MbMaster", "slaves are added on the Modbus master page, which Vyx-P and Kor-4 Ethernet have from revision 33",
-     NoModbusMasterPage},
-    {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage},
+     NoModbusMasterPage, Always},
+    {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage, Always},
 };
+
+// Leaves of a numbered object within an instance that an Upload brings
+// without it, so that the word names nothing even after the Upload.
+const std::set<std::string> kNestedInstanceNotUploaded = {"Jog.#.#.Select"};
+
+// Every leaf of the drag trees the program pages offer at each program
+// level that `wanted` takes, used as the tree means it with instance 1 filled in:
+// compiled leaf by leaf in the motion program, then a level's leaves
+// together in a motion program of their own. Where the instance is
+// missing, `make` is asked for it; a leaf it makes none for is left. The
+// trees of the real-time and cyclic program pages, where the kind has
+// those pages, go into one program of the page's kind (a real-time program
+// waits for nothing), each leaf's lines free of errors; that program is
+// the device's first, as an Upload brings it.
+void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::string& drag)>& wanted,
+                                          const MakeInstanceOne& make, LeafRun& run) {
+    ZentarVariables& dict = uapp.GetVariables();
+    const std::vector<EnumUserLevel> levels{USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM};
+    std::set<std::string> seen;
+    std::vector<std::string> levelPrograms;
+    for (EnumUserLevel level : levels) {
+        SCOPED_TRACE(level);
+        programs->SetLevel(level);
+        DragTreeModel tree;
+        ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
+        std::string number, all;
+        for (const auto& leaf : NewLeaves(dict, tree, seen, number, run.failures)) {
+            const std::string stem = StemOf(leaf.first);
+            if (!wanted(leaf.first)) continue;
+            // A page a click brought up may have built its own tree since,
+            // at its own level: the word is used as the program's level
+            // allows, at which the compile checks it.
+            dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
+            const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
+            std::string result;
+            const auto exists = [&] {
+                result = Compile(text);
+                return result.find("This instance does not exist.") == std::string::npos;
+            };
+            if (!exists()) {
+                if (!make(leaf.first, exists)) continue;
+                exists();
+            }
+            ++run.motion;
+            if (!stem.empty()) run.stems.insert(stem);
+            if (!result.empty()) run.failures += text + " -> " + result + "\n";
+            else all += text;
+        }
+        levelPrograms.push_back(all);
+    }
+    for (const std::string& text : levelPrograms) {
+        if (text.empty()) continue;
+        Compile("");
+        ASSERT_TRUE(programs->AddProgram());
+        auto* p = dynamic_cast<UApp3ProgramBase*>(programs->Instances().back());
+        ASSERT_NE(p, nullptr);
+        for (const auto& [line, message] : LineErrors(*p, text))
+            run.failures += "a level's program, line " + std::to_string(line) + " -> " + message + "\n";
+    }
+    Compile("");
+
+    struct LoopKind {
+        UAppNodeBase::enumTypeID collection;
+        RegistryIdType object, placeholder;
+        EnumFilterDragDataNode filter;
+        bool waits;
+    };
+    for (const LoopKind& k : {LoopKind{UAppNodeBase::idProgramServoCollection, RID_RealTimeProgram, 0xA5FF,
+                                       DRAGFILTER_SERVO, false},
+                              LoopKind{UAppNodeBase::idProgramCyclicCollection, RID_CyclicProgram, 0xA6FF,
+                                       DRAGFILTER_CYCLIC, true}}) {
+        SCOPED_TRACE(k.object);
+        if (!uapp.GetUappRoot()->FindNode(k.collection)) continue;
+        RegistryIdType at[MAX_REGISTRY_DEPTH] = {k.object, 0, 0, 0, 0};
+        ASSERT_EQ(reg->CreateSpecificInstance(at, k.placeholder, 0), S_OK);
+        std::unique_ptr<UApp3ProgramBaseCollection> loop;
+        if (k.filter == DRAGFILTER_CYCLIC) loop = std::make_unique<UApp3ProgramCyclicCollection>(&uapp, &pv.view, pv.module.get());
+        else loop = std::make_unique<UApp3ProgramServoCollection>(&uapp, &pv.view, pv.module.get());
+        int ok = 1;
+        std::string messages;
+        loop->CreateUappFromRegistry(ok, messages, 0);
+        ASSERT_FALSE(loop->Instances().empty());
+        auto* node = dynamic_cast<UApp3ProgramBase*>(loop->Instances()[0]);
+        ASSERT_NE(node, nullptr);
+        std::set<std::string> loopSeen, present;
+        std::string text;
+        std::map<int, std::string> starts;  // each leaf's lines by their first line
+        int line = 1;
+        for (EnumUserLevel level : levels) {
+            SCOPED_TRACE(level);
+            DragTreeModel tree;
+            ASSERT_TRUE(tree.BuildProgramTree(&dict, level, k.filter, GetParam().type));
+            std::string number;
+            for (const auto& leaf : NewLeaves(dict, tree, loopSeen, number, run.failures)) {
+                const std::string stem = StemOf(leaf.first);
+                if (!wanted(leaf.first)) continue;
+                dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
+                const std::string use = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number, k.waits);
+                // An object's instance 1 is made as for the motion page.
+                if (!stem.empty() && !present.count(stem)) {
+                    const auto exists = [&] {
+                        return Compile(LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number))
+                                   .find("This instance does not exist.") == std::string::npos;
+                    };
+                    if (!exists() && !make(leaf.first, exists)) continue;
+                    present.insert(stem);
+                }
+                starts[line] = use;
+                text += use;
+                line += static_cast<int>(std::count(use.begin(), use.end(), '\n'));
+                ++run.loop;
+            }
+        }
+        // The program is checked at the widest level, which takes each
+        // leaf as its own level used it.
+        dict.SetXolAdvSysMode(USER_LEVEL_SYSTEM, EnumUserLevelGroup{});
+        for (const auto& [at, message] : LineErrors(*node, text)) {
+            const auto leaf = starts.upper_bound(at);
+            run.failures += (leaf == starts.begin() ? std::string("the program") : std::prev(leaf)->second) + " -> " +
+                            message + "\n";
+        }
+    }
+    Compile("");
+}
 
 // Every leaf of the drag tree a motion program's page offers at each
 // program level compiles at that level as the tree means it, with instance
@@ -451,8 +703,9 @@ const NoInstance kNoInstanceInANewProject[] = {
 // is one the table above gives a reason for. The same holds for the trees
 // of the real-time and cyclic program pages in a program of their kind. A
 // node that is no variable (an object, an instance) is the stem of the
-// leaves below it.
-TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
+// leaves below it. The programs holding the leaves download to the device
+// and come back equal with an Upload.
+TEST_P(ProgramIoTransfer, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     ZentarVariables& dict = uapp.GetVariables();
     std::vector<UApp3CommonInstances*> collections{programs.get()};
     std::vector<AddingPage> addingPages;
@@ -508,137 +761,95 @@ TEST_P(ProgramIoWords, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
         unreachable.insert(stem);
         return false;
     };
-    std::string failures;
-    // The leaves of a drag tree not seen before, each with its handle, and
-    // a number variable among them; a stem is checked to be one.
-    const auto leavesOf = [&](DragTreeModel& tree, std::set<std::string>& seen, std::string& number) {
-        std::vector<std::pair<std::string, int>> leaves;
-        DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
-            std::string drag;
-            int handle = 0;
-            if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || !n->GetDragData(handle)) return;
-            RegistryTypeEnum kindEnum{};
-            dict.GetVarHandleNodeType(handle, kindEnum);
-            const int kind = kindEnum;
-            if (kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION) {
-                if (seen.insert(drag).second) leaves.emplace_back(drag, handle);
-                return;
-            }
-            // A stem: the leaves below it begin with it.
-            bool below = false;
-            DragTree::Walk(n->FirstChild(), [&](DragDataNode* c) {
-                std::string text;
-                if (c->GetDragData(text) && !text.empty())
-                    below = below || text.compare(text[0] == '\n' ? 1 : 0, drag.size() + 1, drag + ".") == 0;
-            });
-            if (!below) failures += drag + " is no stem of the leaves below it\n";
-        });
-        number.clear();
-        for (const auto& leaf : leaves)
-            if (leaf.first.find('#') == std::string::npos && leaf.first[0] != '\n') {
-                DtaTypeEnum type{};
-                if (dict.GetVarHandleDtaTypeEnum(leaf.second, type) && (type == 2 || type == 4)) {
-                    number = leaf.first;
-                    break;
-                }
-            }
-        return leaves;
-    };
-    const std::vector<EnumUserLevel> levels{USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM};
-    std::set<std::string> seen;
-    size_t count = 0;
-    for (EnumUserLevel level : levels) {
-        SCOPED_TRACE(level);
-        programs->SetLevel(level);
-        DragTreeModel tree;
-        ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
-        std::string number;
-        for (const auto& leaf : leavesOf(tree, seen, number)) {
-            const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
-            std::string result;
-            const auto exists = [&] {
-                result = Compile(text);
-                return result.find("This instance does not exist.") == std::string::npos;
-            };
-            if (!exists()) {
-                if (!makeInstanceOne(leaf.first, exists)) continue;
-                exists();
-            }
-            ++count;
-            if (!result.empty()) failures += text + " -> " + result + "\n";
-        }
+    ProgramIoTransfer::LeafRun run;
+    CompileTreeLeaves([](const std::string&) { return true; }, makeInstanceOne, run);
+    EXPECT_EQ(run.failures, "");
+    EXPECT_GT(run.motion, 100u);
+    if (uapp.GetUappRoot()->FindNode(UAppNodeBase::idProgramServoCollection)) {
+        EXPECT_GT(run.loop, 50u);
     }
-
-    // The trees of the real-time and cyclic program pages, where the kind
-    // has those pages: every leaf used as the tree means it in one program
-    // of the page's kind (a real-time program waits for nothing), each
-    // leaf's lines free of errors. The programs are the device's, as an
-    // Upload brings them; the instances are those the motion trees made.
-    struct LoopKind {
-        UAppNodeBase::enumTypeID collection;
-        RegistryIdType object, placeholder;
-        EnumFilterDragDataNode filter;
-        bool waits;
-    };
-    for (const LoopKind& k : {LoopKind{UAppNodeBase::idProgramServoCollection, 20664, 42495, DRAGFILTER_SERVO, false},
-                              LoopKind{UAppNodeBase::idProgramCyclicCollection, 20666, 42751, DRAGFILTER_CYCLIC, true}}) {
-        SCOPED_TRACE(k.object);
-        if (!uapp.GetUappRoot()->FindNode(k.collection)) continue;
-        RegistryIdType at[5] = {k.object, 0, 0, 0, 0};
-        ASSERT_EQ(reg->CreateSpecificInstance(at, k.placeholder, 0), S_OK);
-        std::unique_ptr<UApp3ProgramBaseCollection> loop;
-        if (k.filter == DRAGFILTER_CYCLIC) loop = std::make_unique<UApp3ProgramCyclicCollection>(&uapp, &pv.view, pv.module.get());
-        else loop = std::make_unique<UApp3ProgramServoCollection>(&uapp, &pv.view, pv.module.get());
-        int ok = 1;
-        std::string messages;
-        loop->CreateUappFromRegistry(ok, messages, 0);
-        ASSERT_FALSE(loop->Instances().empty());
-        auto* node = dynamic_cast<UApp3ProgramBase*>(loop->Instances()[0]);
-        ASSERT_NE(node, nullptr);
-        std::set<std::string> loopSeen, present;
-        size_t loopCount = 0;
-        for (EnumUserLevel level : levels) {
-            SCOPED_TRACE(level);
-            DragTreeModel tree;
-            ASSERT_TRUE(tree.BuildProgramTree(&dict, level, k.filter, GetParam().type));
-            std::string number;
-            std::string text;
-            std::map<int, std::string> starts;  // each leaf's lines by their first line
-            int line = 1;
-            for (const auto& leaf : leavesOf(tree, loopSeen, number)) {
-                const std::string use = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number, k.waits);
-                // An object's instance 1 is made as for the motion page.
-                const size_t field = leaf.first.find(".#");
-                const std::string stem = leaf.first.substr(leaf.first[0] == '\n' ? 1 : 0, field);
-                if (field != std::string::npos && !added.count(stem) && !present.count(stem)) {
-                    const auto exists = [&] {
-                        return Compile(LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number))
-                                   .find("This instance does not exist.") == std::string::npos;
-                    };
-                    if (exists()) present.insert(stem);
-                    else if (!makeInstanceOne(leaf.first, exists)) continue;
-                }
-                starts[line] = use;
-                text += use;
-                line += static_cast<int>(std::count(use.begin(), use.end(), '\n'));
-                ++loopCount;
-            }
-            for (const auto& [at, message] : LineErrors(*node, text)) {
-                const auto leaf = starts.upper_bound(at);
-                failures += (leaf == starts.begin() ? std::string("the program") : std::prev(leaf)->second) + " -> " +
-                            message + "\n";
-            }
-        }
-        EXPECT_GT(loopCount, 50u);
-    }
-    EXPECT_EQ(failures, "");
-    EXPECT_GT(count, 100u);
     // What was left without instance 1 is what a user cannot give one.
     std::map<std::string, const char*> none;
     for (const NoInstance& n : kNoInstanceInANewProject)
         if (!n.holds || n.holds(GetParam().type, GetParam().rev)) none[n.stem] = n.reason;
     for (const std::string& stem : unreachable) EXPECT_TRUE(none.count(stem)) << stem << " was given no instance 1";
     for (const auto& [stem, reason] : none) EXPECT_FALSE(added.count(stem)) << stem << ": " << reason;
+    EXPECT_EQ(ProgramsThatDoNotComeBackEqual(), std::vector<std::string>{});
 }
+
+// The device as a user gets it holds instance 1 of each object the table
+// above names for the kind, and the first real-time and cyclic programs,
+// as the set-up it was last given left them. An Upload into a new project
+// brings them; then every leaf of those objects compiles as the tree means
+// it, and the programs holding them download and come back equal.
+class ProgramIoUploaded : public ProgramIoTransfer {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PointAtSim());
+        vkt::TestHome();
+        source.reg = MakeRegistry(GetParam().type, GetParam().rev);
+        for (const NoInstance& n : kNoInstanceInANewProject)
+            if (!n.holds || n.holds(GetParam().type, GetParam().rev)) ASSERT_NO_FATAL_FAILURE(Hold(n.stem, 1));
+        for (const char* loop : {"RealTimeProgram", "CyclicProgram"}) ASSERT_NO_FATAL_FAILURE(Hold(loop, 0));
+        ASSERT_NO_FATAL_FAILURE(DownloadAndUpload(source));
+        source.reg.reset();
+        ASSERT_NE(copy.reg, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Open(GetParam().type, GetParam().rev, std::move(copy.reg)));
+    }
+    // The device's set-up holds instance `number` of the object named so,
+    // where the kind has that object, and instance 1 of each numbered
+    // object within that instance (a jog's select lines).
+    void Hold(const char* object, short number) {
+        RegNode* node = source.reg->GetRegNode(object, -1);
+        if (!node) return;
+        int made = 0;
+        ASSERT_NO_FATAL_FAILURE(HoldIn(node, number, 2, made));
+        EXPECT_GT(made, 0) << object << " has no numbered instances";
+    }
+    void HoldIn(RegNode* node, short number, int depth, int& made) {
+        std::vector<RegistryIdType> path;
+        for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) path.insert(path.begin(), n->GetId());
+        path.resize(MAX_REGISTRY_DEPTH, 0);
+        std::vector<RegistryIdType> placeholders;
+        for (const auto& d : node->GetDesc() ? node->GetDesc()->Children() : node->Children())
+            if ((d->GetId() & 0x8000) && (d->GetId() & 0xFF) == 0xFF) placeholders.push_back(d->GetId());
+        for (RegistryIdType placeholder : placeholders) {
+            ASSERT_EQ(source.reg->CreateSpecificInstance(path.data(), placeholder, number), S_OK);
+            ++made;
+            auto* instance = static_cast<RegNode*>(
+                node->FindChild(static_cast<RegistryIdType>((placeholder & 0xFF00) | static_cast<RegistryIdType>(number))));
+            int inner = 0;
+            if (instance && depth > 1) ASSERT_NO_FATAL_FAILURE(HoldIn(instance, 1, depth - 1, inner));
+        }
+    }
+};
+
+TEST_P(ProgramIoUploaded, TheLeavesOfObjectsAnUploadBringsCompileAndComeBackEqual) {
+    const RegTypeEnum type = GetParam().type;
+    const int rev = GetParam().rev;
+    std::set<std::string> table, uploaded, notBrought;
+    for (const NoInstance& n : kNoInstanceInANewProject) {
+        if (n.holds && !n.holds(type, rev)) continue;
+        table.insert(n.stem);
+        if (n.uploaded && n.uploaded(type, rev)) uploaded.insert(n.stem);
+    }
+    LeafRun run;
+    CompileTreeLeaves(
+        [&](const std::string& drag) { return table.count(StemOf(drag)) && !kNestedInstanceNotUploaded.count(drag); },
+                      [&](const std::string& drag, const std::function<bool()>&) {
+                          const std::string stem = StemOf(drag);
+                          if (uploaded.count(stem)) run.failures += drag + ": the Upload brought no instance 1\n";
+                          else notBrought.insert(stem);
+                          return false;
+                      },
+                      run);
+    EXPECT_EQ(run.failures, "");
+    EXPECT_FALSE(run.stems.empty());
+    // An object the table says an Upload does not bring is not brought.
+    for (const std::string& stem : run.stems) EXPECT_TRUE(uploaded.count(stem)) << stem << " came with the Upload";
+    EXPECT_EQ(ProgramsThatDoNotComeBackEqual(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoUploaded, ::testing::ValuesIn(kKinds), KindName);
 
 }  // namespace
