@@ -762,7 +762,10 @@ TEST_F(LateDeviceGone, AHeldStartWhosePageIsLeftAndDocumentClosedInsideItsWriteI
 // document, and the line goes. The user is told the command failed, and
 // the window closes while the box is up; nothing of the page is reached
 // after it.
-TEST_F(LateDeviceGone, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitTellsTheFailure) {
+// (A suite of its own: each case runs a program of its own.)
+class LateDeviceClosing : public LateDeviceGone {};
+
+TEST_F(LateDeviceClosing, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitTellsTheFailure) {
     using setup::ids::kUserMotor;
     struct Case {
         const char* name;
@@ -771,15 +774,20 @@ TEST_F(LateDeviceGone, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitTell
         UINT button;
         std::string request;
         const char* command;  // write "0005", read "0004"
-        const char* told;
+        const char* told;  // nullptr: the command may have been answered in time
+        bool stopKey = false;  // given with the frame's immediate stop, not with the button
     };
     char firstLoad[16];
     std::snprintf(firstLoad, sizeof firstLoad, "%04x.%04x", unsigned{kUserMotor}, unsigned{kFirstLoad});
     const Case cases[] = {
         {"index initiate", [] {}, [&] { return index; }, vmIndex::kInitiate, "5007.8000.200a", "0005",
          "Initiate Index failed"},
+        {"index stop", [] {}, [&] { return index; }, vmIndex::kInitiate, kStopKeyFlag, "0005",
+         "The stop was not sent to the device", true},
+        // The page's online display reads the table too: the read held may be
+        // that one, and the upload's then answered before the line goes.
         {"cam upload", [&] { AddCamTable(); }, [&] { return CamTable(); }, vmCamming::kUpload, CamTableArray(), "0004",
-         "The Cam Table was not uploaded"},
+         nullptr},
         {"set max",
          [&] {
              for (RegistryIdType item : {vmAnalogIn::kMaxVoltageValue, vmAnalogIn::kSetMax})
@@ -814,14 +822,17 @@ TEST_F(LateDeviceGone, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitTell
                          Deliver(Event::CloseDocument, button, [] {});
                          LineGoneThenAnswer(button);
                      });
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (c.stopKey) app->Frame()->SendCommand(CUApp::kCmdStopImmediate);
+        else QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered);
         QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
         ASSERT_NE(kind, nullptr);
         EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
         doc = nullptr;
         ASSERT_NO_FATAL_FAILURE(OnTime());
-        EXPECT_TRUE(BoxShows(c.told)) << AllBoxes();
+        if (c.told) {
+            EXPECT_TRUE(BoxShows(c.told)) << AllBoxes();
+        }
         plat::SetMessageBoxAnswerer(fixture);
         CloseProgram();
     }
