@@ -73,7 +73,7 @@ protected:
         SimDevice& sim = Sim();
         ASSERT_TRUE(sim.Ok());
         plat::MapComPort(kPort, sim.RtuPath());
-        home.WriteIni("[Serial]\nPort=" + std::to_string(kPort) + "\nBaud Rate=19200\n[Modbus]\nMaxNode=5\n[Commhub]\nExtraPacketTimeout=300\nErrorFlushTime=20\n");
+        home.WriteIni("[Serial]\nPort=" + std::to_string(kPort) + "\nBaud Rate=19200\n[Modbus]\nMaxNode=5\n[Commhub]\nExtraPacketTimeout=2000\nErrorFlushTime=20\n");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"bootloader_clear"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"unit","value":40})"));

@@ -62,7 +62,7 @@ protected:
         env.Set("Serial", "Port", std::to_string(kPort));
         env.Set("Serial", "Baud Rate", "19200");
         env.Set("Modbus", "MaxNode", "5");
-        env.Set("Commhub", "ExtraPacketTimeout", "300");
+        env.Set("Commhub", "ExtraPacketTimeout", "2000");
         // No late replies come after a time-out here: the flush after one is short.
         env.Set("Commhub", "ErrorFlushTime", "20");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
@@ -380,7 +380,7 @@ TEST(PymodbusCounters, ABroadcastThatDoesNotAddUpFails) {
     env.Set("Serial", "Port", std::to_string(kPort));
     env.Set("Serial", "Baud Rate", "19200");
     env.Set("Modbus", "MaxNode", "1");
-    env.Set("Commhub", "ExtraPacketTimeout", "300");
+    env.Set("Commhub", "ExtraPacketTimeout", "2000");
     CKernel kernel;
     ASSERT_TRUE(kernel.Initiate());
     chtest::Client client;

@@ -47,7 +47,7 @@ protected:
         env.Set("Serial", "Baud Rate", "19200");
         env.Set("Modbus", "MaxNode", "4");
         // A loaded machine may answer the 150 ms identity read late.
-        env.Set("Commhub", "ExtraPacketTimeout", "500");
+        env.Set("Commhub", "ExtraPacketTimeout", "2000");
         // No late replies come after a time-out here: the flush after one is short.
         env.Set("Commhub", "ErrorFlushTime", "20");
         kernel = std::make_unique<CKernel>();

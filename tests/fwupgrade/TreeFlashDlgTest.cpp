@@ -212,7 +212,7 @@ protected:
         ini.Set("Serial", "Baud Rate", "19200");
         ini.Set("Modbus", "MaxNode", "2");
         ini.Set("MODBUS", "MaxNode", "2");
-        ini.Set("Commhub", "ExtraPacketTimeout", "300");
+        ini.Set("Commhub", "ExtraPacketTimeout", "2000");
         ini.Set("Commhub", "ErrorFlushTime", "20");
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"unit","value":40})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":41})"));

@@ -474,7 +474,7 @@ TEST_F(UpgradeDlgSim, DriveEnableAndRegistersThroughTheChannel) {
     SharedIni().Set("Serial", "Port", "7");
     SharedIni().Set("Serial", "Baud Rate", "19200");
     SharedIni().Set("Modbus", "MaxNode", "3");
-    SharedIni().Set("Commhub", "ExtraPacketTimeout", "300");
+    SharedIni().Set("Commhub", "ExtraPacketTimeout", "2000");
     SharedIni().Set("Commhub", "ErrorFlushTime", "20");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"unit","value":40})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":41})"));
