@@ -788,9 +788,8 @@ void vmCamming::RenameWirePoints(const std::string& name) {
 void vmCamming::DeviceCommand(RegistryIdType object, RegistryIdType second, RegistryIdType third, const char* what) {
     if (!motion::IsOnline(*this)) return;
     RegistryIdType a[5] = {object, second, third, 0, 0};
-    if (second == mid::kCamInstance && !Address(third, a)) return;
-    std::string error;
-    if (!motion::WriteCommand(_GetRegistryInterface(), a, 1, &error))
+    std::string error = "The device has no such command.";
+    if ((second == mid::kCamInstance && !Address(third, a)) || !motion::WriteCommand(_GetRegistryInterface(), a, 1, &error))
         plat::MessageBox(std::string(what) + " was not sent.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -1085,4 +1085,124 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
     CloseProgram();
 }
 
+// A cam table's page online to the drive: its Initiate, Stop, Suspend and
+// Resume buttons reach the drive; a command the drive refuses is told.
+class LateDeviceCam : public LateDeviceGone {
+protected:
+    void StartWithCamTable(const char* instance) {
+        namespace mid = motion::ids;
+        ASSERT_NO_FATAL_FAILURE(Start(instance, [&] {
+            ASSERT_NO_FATAL_FAILURE(AddCamTable());
+            for (RegistryIdType item : {mid::kCamTableArray, mid::kInitiate})
+                ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kCam, 0x9500, item}));
+            for (RegistryIdType item : {mid::kStop, mid::kSuspend, mid::kResume})
+                ASSERT_NO_FATAL_FAILURE(DeviceHolds(*doc, {mid::kCam, item}));
+        }));
+    }
+    static constexpr const char* kCamInitiate = "508f.9500.200a";
+};
+
+TEST_F(LateDeviceCam, TheCamCommandButtonsReachTheDriveAndARefusedOneIsTold) {
+    ASSERT_NO_FATAL_FAILURE(StartWithCamTable("CaldxCamCommands"));
+    ASSERT_NE(dynamic_cast<vmCamming*>(Choose(*view, *uapp, CamTable())), nullptr);
+    const struct {
+        UINT button;
+        const char* path;
+    } commands[] = {{vmCamming::kInitiate, kCamInitiate},
+                    {vmCamming::kStop, "508f.2044"},
+                    {vmCamming::kSuspend, "508f.2505"},
+                    {vmCamming::kResume, "508f.2504"}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.path);
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        Writes({});
+        boxes.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(Writes({c.path}), W({std::string(c.path) + "=1"}));
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    }
+    // The drive refuses the initiate: the user is told.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20623,38144,8202],"code":28928,"count":-1})"));
+    boxes.clear();
+    QTest::mouseClick(Button(*view, vmCamming::kInitiate), Qt::LeftButton);
+    EXPECT_TRUE(BoxShows("The cam table's initiate was not sent")) << AllBoxes();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// A cam table's Initiate while the drive answers late: a second click is
+// refused, another node chosen or the line gone inside the write leave
+// nothing hanging, and a write the line lost is told.
+TEST_F(LateDeviceCam, ACamInitiateMeetsEveryEventInsideItsWrite) {
+    ASSERT_NO_FATAL_FAILURE(StartWithCamTable("CaldxLateCamInitiate"));
+    const std::string initiate = kCamInitiate;
+    const Event events[] = {Event::SecondPress, Event::OtherNode, Event::Offline};
+    for (Event e : events) {
+        SCOPED_TRACE(Name(e));
+        auto* page = dynamic_cast<vmCamming*>(Choose(*view, *uapp, CamTable()));
+        ASSERT_NE(page, nullptr);
+        QAbstractButton* button = Button(*view, vmCamming::kInitiate);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        Writes({});
+        boxes.clear();
+        const bool lineGone = e == Event::Offline;
+        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005")); }
+        else { ASSERT_NO_FATAL_FAILURE(Late()); }
+        WhileWriting([&] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
+                     [&] {
+                         if (lineGone) LineGoneThenAnswer(button);
+                         else Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+                     });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (lineGone) {
+            EXPECT_TRUE(BoxShows("The cam table's initiate was not sent")) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(OnlineAgain());
+        } else {
+            EXPECT_EQ(Writes({initiate.c_str()}), W({initiate + "=1"}));
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            if (e == Event::OtherNode) {
+                EXPECT_EQ(uapp->GetUappCurrent(), other);
+            }
+        }
+    }
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
+// The stop key with no command outstanding: on the index page it stops the
+// axis at once (a stop written and cleared), whichever control has the focus.
+class LateDeviceStopKey : public LateDevice {};
+
+TEST_F(LateDeviceStopKey, ThePauseKeyOnTheIndexPageStopsTheAxisWithNothingOutstanding) {
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxIdleStopKey"));
+    ASSERT_NE(dynamic_cast<vmIndex*>(Choose(*view, *uapp, index)), nullptr);
+    QAbstractButton* button = Button(*view, vmIndex::kInitiate);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    Writes({});
+    boxes.clear();
+    PressKey(button, Qt::Key_Pause);
+    const W wanted = {kStopKeyFlag + "=1", kStopKeyFlag + "=0"};
+    W writes;
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            for (const std::string& w : Writes({kStopKeyFlag.c_str(), "5007.8000.200a"})) writes.push_back(w);
+            return writes.size() >= wanted.size();
+        },
+        15000));
+    EXPECT_EQ(writes, wanted) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    reg->SetOnlineStatus(0);
+    doc->GetStream()->CloseStream();
+    CloseProgram();
+}
+
 }  // namespace
