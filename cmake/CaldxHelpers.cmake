@@ -49,7 +49,8 @@ function(caldx_test_moc target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...])
+# caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...]
+#            [SPLIT <Suite>...])
 # A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
 # that runs the suite's cases in one process; a failing case is named in the
 # output ("[  FAILED  ] Suite.Case"). One case alone:
@@ -57,10 +58,12 @@ endfunction()
 # PER_CASE: each case is a CTest test "<name>:<Suite>.<Case>" in a process of
 # its own, for a program whose cases do not yet pass in one process (they
 # leave state behind in the process: cached folders, single instances).
+# SPLIT: the suites named run the same way, one test per case, where a suite's
+# cases together take long enough to near the time-out on a slow machine.
 # TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
 # in the ThreadSanitizer build (label "tsan"), which builds nothing else.
 function(caldx_test name)
-  cmake_parse_arguments(A "TSAN;PER_CASE" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "TSAN;PER_CASE" "" "SOURCES;LIBS;ENV;SPLIT" ${ARGN})
   if(CALDX_TSAN AND NOT A_TSAN)
     # Defined (so that the folder's own lines about it still hold) but
     # neither built nor run.
@@ -98,6 +101,7 @@ function(caldx_test name)
   else()
     string(APPEND text "set(caldx_per_case OFF)\n")
   endif()
+  string(APPEND text "set(caldx_split [==[${A_SPLIT}]==])\n")
   string(APPEND text "set(caldx_launcher)\n")
   foreach(a IN ITEMS ${CMAKE_COMMAND} -E env ${env})
     string(APPEND text "list(APPEND caldx_launcher [==[${a}]==])\n")

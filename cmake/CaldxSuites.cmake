@@ -13,6 +13,7 @@
 #   caldx_workdir  the working folder of its tests
 #   caldx_props    the properties of each test (a list of name/value pairs)
 #   caldx_per_case one test per case instead (<name>:<Suite>.<Case>)
+#   caldx_split    the suites that run one test per case all the same
 #
 # A parameterised suite whose cases all end in a parameter name
 # (Links/RebootSim.Case/Tcp, .../Rtu) is one test per parameter
@@ -48,6 +49,7 @@ function(caldx_suites_write)
   set(suite)
   set(split_suites)
   set(whole_suites)
+  set(case_tests)
   foreach(line IN LISTS lines)
     # A suite line ends its name with "." (parameterised and typed suites
     # follow it with a comment); its case lines follow, indented. Disabled
@@ -60,8 +62,10 @@ function(caldx_suites_write)
     elseif(suite AND line MATCHES "^  ([^ ]+)")
       set(case ${CMAKE_MATCH_1})
       if(NOT case MATCHES "^DISABLED_")
-        if(caldx_per_case)
+        list(FIND caldx_split "${suite}" split)
+        if(caldx_per_case OR NOT split EQUAL -1)
           list(APPEND suites "${suite}.${case}")
+          list(APPEND case_tests "${suite}.${case}")
         else()
           list(APPEND suites "${suite}")
           # A parameterised suite whose every case names its parameter
@@ -83,6 +87,11 @@ function(caldx_suites_write)
     set(params)
     # (list(FIND), not IN_LIST: CTest reads this file under old policies.)
     list(FIND whole_suites "${suite}" whole)
+    list(FIND case_tests "${suite}" one_case)
+    if(NOT one_case EQUAL -1)
+      list(APPEND tests "${suite}|${suite}")
+      continue()
+    endif()
     if(NOT caldx_per_case AND whole EQUAL -1)
       foreach(entry IN LISTS split_suites)
         if(entry MATCHES "^(.*)\\|([^|]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
@@ -95,8 +104,6 @@ function(caldx_suites_write)
       foreach(param IN LISTS params)
         list(APPEND tests "${suite}/${param}|${suite}.*/${param}")
       endforeach()
-    elseif(caldx_per_case)
-      list(APPEND tests "${suite}|${suite}")
     else()
       list(APPEND tests "${suite}|${suite}.*")
     endif()
