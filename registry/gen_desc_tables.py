@@ -234,16 +234,20 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
                 mark(v, top == cam[0])
                 size += DATAGRAM_HEAD + width(v)
             elif rid not in seen and (rid & 0xF000) != 0x2000:
+                if (top, rid) in live or (parent, rid) in live:
+                    continue  # a part of the object the device keeps
                 size += travel(rid, top, seen | {rid})
         return size
 
     # 1. The objects that travel and the groups the data state.
     tops = sorted((v for v in variants if v["parent"] == 0xFFFF), key=lambda v: (v["id"], v["index"]))
-    stated = {v["id"] for v in tops if a_group in own.get(v["index"], {})}
     moving = []
     for v in tops:
         rid = v["id"]
-        if rid in out or rid in programs or rid in stated:
+        if rid in out or rid in programs:
+            continue
+        if a_group in own.get(v["index"], {}):
+            travel(rid, rid, {rid})  # the group is stated: its parameters are created likewise
             continue
         if rid == cam[0]:
             added.append((v["index"], a_group, cam[1], None))

@@ -513,7 +513,7 @@ TEST_F(MenusTest, SaveSaveAsAndCloseKeepTheProject) {
 // A Kor-3 project set up on its pages: on each page of its tree one value
 // is changed through the page's own controls, File > Save writes the
 // project, File > Close closes it and File > Open brings it back with every
-// value as it was saved.
+// value of the whole registry as it was saved, parameter by parameter.
 TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
     frame->resize(1100, 800);
     ZentarBaseDoc* doc = NewProject(3290);
@@ -532,11 +532,9 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     ASSERT_TRUE(Choose(frame, "&File", "&Save"));
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(doc->IsProjectModified());
-    // What the project keeps: the pages of what does not travel (the chart's
-    // capture, the fault log's commands) write their own working values.
-    std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(reg);
-    std::erase_if(saved, [](const wholetransfer::Kept& k) { return !k.travels; });
-    EXPECT_GT(saved.size(), 300u);
+    // Every value of the registry, whether it travels to the drive or not.
+    const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(reg);
+    EXPECT_GT(std::count_if(saved.begin(), saved.end(), [](const wholetransfer::Kept& k) { return k.travels; }), 300);
     const int asked = Asked();
     ASSERT_TRUE(Choose(frame, "&File", "&Close"));
     ASSERT_TRUE(AllClosed());
@@ -545,10 +543,15 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3290u; }));
     auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
     ASSERT_NE(reopened, nullptr);
-    const std::vector<std::string> lost = wholetransfer::AllDifferences(saved, reopened->GetCoRegistry());
-    std::string text;
-    for (const std::string& l : lost) text += l + "\n";
-    EXPECT_TRUE(lost.empty()) << lost.size() << " values differ after editing\n" << list << "differences:\n" << text;
+    // What the project does not keep: the working values that the pages of
+    // what does not travel write themselves when shown.
+    EXPECT_EQ(wholetransfer::DifferencesBut(
+                  saved, reopened->GetCoRegistry(),
+                  {{"FaultLog.ClearLog", "the fault log page's command, given live"},
+                   {"Capture.", "the capture page's working table of the live position capture"},
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+              "")
+        << "edited:\n" << list;
 }
 
 // File > Print and the toolbar's Print: the print options, then the report

@@ -37,6 +37,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,7 +47,8 @@
 namespace pageedits {
 
 // The texts a user types over a field's text to change it: a number one
-// more and one less, in as many decimals; other text one letter other.
+// more and one less, then one step of its last decimal more and less (for
+// a narrow range), in as many decimals; other text one letter other.
 inline std::vector<std::string> OtherTexts(const std::string& text) {
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
@@ -54,7 +56,9 @@ inline std::vector<std::string> OtherTexts(const std::string& text) {
     if (!text.empty() && end && *end == '\0') {
         const size_t dot = text.find('.');
         const int decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-        for (double step : {1.0, -1.0}) {
+        std::vector<double> steps{1.0, -1.0};
+        if (decimals > 0) steps.insert(steps.end(), {std::pow(10.0, -decimals), -std::pow(10.0, -decimals)});
+        for (double step : steps) {
             char out[64];
             std::snprintf(out, sizeof out, "%.*f", decimals, number + step);
             typed.push_back(out);
@@ -138,12 +142,15 @@ inline int ControlId(QWidget* w, QWidget* page) {
 // it: two clicks on a bound cell open its editor, which takes another text
 // and Return or its next choice; a check cell toggles on the click. True,
 // with the table's column in what, once the project holds a changed value.
-inline bool EditOneCell(QWidget* page, CoRegistry& reg, std::string& what) {
+// A column other than 0 picks the cells of that column only.
+inline bool EditOneCell(QWidget* page, CoRegistry& reg, std::string& what, int onlyColumn = 0) {
     for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
         if (!list->isVisibleTo(page) || !list->isEnabled()) continue;
         SvcTreeModel& model = list->Model();
-        for (int row = 0; row < model.rowCount() && row < 4; ++row) {
+        // The first rows, or every row for a column some rows leave empty.
+        for (int row = 0; row < model.rowCount() && (row < 4 || onlyColumn); ++row) {
             for (int column = 1; column < model.columnCount(); ++column) {
+                if (onlyColumn && column != onlyColumn) continue;
                 const QModelIndex at = model.index(row, column);
                 SvcTreeItem* item = model.ItemOf(at);
                 const int kind = item ? item->GetEditKind(column) : SvcTreeItem::kNone;
@@ -253,6 +260,31 @@ inline bool EditShownPage(ZentarView* view, CoRegistry& reg, std::string& what) 
            EditOneCell(page->GetWindow(), reg, what);
 }
 
+// A column of a page's table whose values another column's edit leaves
+// as they were, edited on its own: the page by its caption, the column by
+// its index and heading.
+struct MoreCells {
+    const char* caption;
+    int column;
+    const char* heading;
+};
+constexpr MoreCells kMoreCells[] = {
+    {"Digital Inputs", 2, "Debounce"},
+};
+
+// The further columns of the shown page (kMoreCells), each changed in one
+// cell; "caption / heading: what" of each the project took.
+inline void EditMoreCells(ZentarView* view, CoRegistry& reg, const std::string& caption,
+                          std::vector<std::string>& edited) {
+    CSoftView* page = view->GetSoftView();
+    if (!page || !page->GetWindow()) return;
+    for (const MoreCells& m : kMoreCells) {
+        std::string what;
+        if (caption == m.caption && EditOneCell(page->GetWindow(), reg, what, m.column))
+            edited.push_back(caption + " / " + m.heading + ": " + what);
+    }
+}
+
 // Whether the node is the current one and its page is shown.
 inline bool Shows(CUApp* uapp, UAppNodeBase* node) {
     return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded();
@@ -336,6 +368,7 @@ constexpr PageKind kKor3PageKinds[] = {
     {"virtual master", "Virtual Master"},
     {"cam table", "Cam Tables / Cam Table 0"},
     {"I/O names", "Digital Inputs"},
+    {"I/O debounce", "Digital Inputs / Debounce"},
     {"I/O names", "Digital Outputs"},
     {"analog I/O", "Analog Input"},
     {"limit switches", "Programmable Limit Switches"},
@@ -396,6 +429,7 @@ inline std::vector<std::string> EditOnEveryPage(ZentarBaseDoc& doc) {
         std::string caption = node->GetCaption(), what;
         if (UAppNodeBase* made = AddAnInstance(view, uapp, node)) caption += " / " + made->GetCaption();
         if (EditShownPage(view, reg, what)) edited.push_back(caption + ": " + what);
+        EditMoreCells(view, reg, caption, edited);
     }
     closer.stop();
     for (const std::string& d : dialogs) std::printf("a change opened the dialog \"%s\"\n", d.c_str());

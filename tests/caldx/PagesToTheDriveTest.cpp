@@ -12,6 +12,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
+#include "projmodel/ZentarViewkitLookup.h"
+#include "registry/DescNode.h"
+#include "registry/VariantInt.h"
 #include "registry/CoRegistry.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/DriveForProject.h"
@@ -23,14 +26,22 @@
 #include "tests/platform/qt_app.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
+#include "tests/zentar/RegisterMappedSim.h"
+#include "registry/TraceLog.h"
+#include "zentar/family/RegisterMappedDoc.h"
 #include "trace/Utils.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +141,239 @@ TEST_F(PagesToTheDrive, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
+}
+
+// What a page of the module family binds to a control that a user may
+// change and the project neither sends to the drive nor keeps in its file,
+// and why. Names are separated by spaces; "*.Name" stands for that
+// parameter of every object, a name ending in "." for every parameter
+// below it.
+struct NotCarried {
+    const char* names;
+    const char* reason;
+};
+constexpr NotCarried kEditedButNotCarried[] = {
+    {"*.Initiate *.Stop *.SerialPlus *.SerialMinus *.SerialStop *.SerialActivate *.ClearLog *.ClearModuleCounts "
+     "*.ClearNonCriticalFaultCounts",
+     "commands, given live"},
+    {"*.TableSize *.cvxTableSize", "the device counts the instances it is given"},
+    {"*.cvxReference", "a text the program writes from the units' settings"},
+    {"MotorAxis.AbsolutePosnValid MotorAxis.BusVoltage MotorAxis.DriveAmbientTemp MotorAxis.DriveInputSignal "
+     "MotorAxis.FoldbackRMS MotorAxis.FollowingError MotorAxis.HeatSinkTemperature MotorAxis.MotorEncRevCount "
+     "MotorAxis.PosnCommand MotorAxis.PosnFeedback MotorAxis.PosnFeedbackInCounts MotorAxis.ShuntAveragePower "
+     "MotorAxis.ShuntPowerRMS MotorAxis.TorqueCommand MotorAxis.TorqueCommandLimited MotorAxis.VelCommand "
+     "MotorAxis.VelFeedback MotorAxis.cvxControlLoopMarginAvg MotorAxis.cvxControlLoopMarginLim "
+     "MasterAxis.PosnFeedback MasterAxis.PosnFeedbackInCounts MasterAxis.VelFeedback RkDrive.BrakeOverloadAccumulator "
+     "RkDrive.BrakeResistorAlarm RkDrive.BusVoltage RkDrive.CurrentDemand RkDrive.EncoderSupplyVoltage "
+     "RkDrive.OverloadAcumulator RkDrive.RkDriveEncRevCount",
+     "live readings of the drive"},
+    {"MotorAxis.PowerUpCount MotorAxis.PowerUpTime MotorAxis.TotalPowerUpTime RkDrive.RkPowerUpTimeHoursMinutes "
+     "RkDrive.RkPowerUpTimeYearsDays RkDrive.RkRunTimeHoursMinutes RkDrive.RkRunTimeYearsDays "
+     "RkDrive.SoftwareVersion RkDrive.SoftwareSubVersion ProductRevInfo. FaultLog.",
+     "kept by the device: its counters, revisions and fault history"},
+    {"Ethernet.EthernetStatus. Profibus.PBStatus. Ethernet.EthernetModules.RawDataRecv "
+     "Ethernet.EthernetModules.RawDataXmit",
+     "live status and data of the fieldbus module"},
+    {"Modbus.ModbusId", "the drive's address on the link, typed to reach the drive rather than sent to it"},
+    {"Program.#.Name CyclicProgram.#.Name", "the programs travel as programs of their own, their names with them"},
+    {"Ethernet.EthernetEmail.#.EmailMessage Ethernet.EthernetExplicit.#.cvxExplicitParameterName",
+     "a plain byte array, which would take the rest of its object's data when read back"},
+    {"Capture. Graph.",
+     "the position capture and the chart's capture: set up on their pages and sent by their own buttons while "
+     "online"},
+};
+
+// The entry of kEditedButNotCarried that names the parameter; -1 for none.
+int NotCarriedEntry(const std::string& name) {
+    for (size_t i = 0; i < std::size(kEditedButNotCarried); ++i) {
+        std::istringstream names(kEditedButNotCarried[i].names);
+        for (std::string n; names >> n;) {
+            const bool any = n.rfind("*.", 0) == 0;
+            if ((any && name.size() > n.size() - 1 && name.compare(name.size() - (n.size() - 1), n.size() - 1,
+                                                                    n, 1) == 0) ||
+                (!any && n.back() == '.' && name.rfind(n, 0) == 0) || name == n)
+                return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool IntAttribute(DescNode* node, AttributeIdEnum id, int64_t& out) {
+    TqlVariant v;
+    return node && node->GetAttribute(id, v) && VariantToInt64(v, out);
+}
+
+// Every value that a page of a module family kind binds to its controls,
+// that a user may change (not read-only, not a live reading or command of
+// the device), is created with its object and its object goes into a system
+// program: so Save keeps it, Download sends it and Upload brings it back.
+TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
+    App();
+    TempHome home;
+    AServerApp::Environment env;
+    env.instanceName = "CaldxPagesData-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    std::string missing;
+    std::vector<bool> used(std::size(kEditedButNotCarried), false);
+    for (UINT kind : {3290u, 3298u, 3301u, 3305u, 3296u, 3297u, 3299u, 3306u, 3303u, 3326u, 3327u}) {
+        QdMultiDocTemplate* made = FindTemplate(app, kind);
+        ASSERT_NE(made, nullptr) << kind;
+        auto* doc = dynamic_cast<ZentarBaseDoc*>(made->OpenDocumentFile(nullptr));
+        ASSERT_NE(doc, nullptr) << kind;
+        CoRegistry& reg = doc->GetCoRegistry();
+        std::vector<std::string> seen;
+        for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(0)) {
+            if (r.kind != 1 || r.attribute != ATTR_cvxValue) continue;
+            int depth = 0;
+            while (depth < 5 && r.address[depth]) ++depth;
+            if (depth < 2 || !IsAtomicId(r.address[depth - 1])) continue;
+            DescNode* param = reg.GetDescNode(r.address);
+            if (!param) continue;  // not a value of this kind
+            std::string name;
+            param->GetFullName(name);
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            int64_t access = 0;
+            if (IntAttribute(param, ATTR_DataAccess, access) && access != 2 && access != 3) continue;  // read-only
+            if (const int entry = NotCarriedEntry(name); entry >= 0) {
+                used[static_cast<size_t>(entry)] = true;
+                continue;
+            }
+            const RegistryIdType top[5] = {r.address[0], 0, 0, 0, 0};
+            TqlVariant group;
+            RegNode* object = reg.GetRegNode(top);
+            const bool grouped = (object && object->GetAttribute(ATTR_EncodeGroup, group)) ||
+                                 (reg.GetDescNode(top) && reg.GetDescNode(top)->GetAttribute(ATTR_EncodeGroup, group));
+            const bool created = (param->GetFunctionFlags() & FUNCTION_CREATE) != 0;
+            if (!grouped || !created)
+                missing += std::to_string(kind) + " " + name + (grouped ? "" : " (its object has no group)") +
+                           (created ? "" : " (not created)") + "\n";
+        }
+        doc->OnCloseDocument();
+        ProcessUntil([&] { return made->GetDocuments().empty(); });
+    }
+    EXPECT_EQ(missing, "");
+    // Each entry of the list still names a value a page edits.
+    for (size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i]) << kEditedButNotCarried[i].names;
+    app.ExitInstance();
+    delete frame;
+}
+
+// A register-mapped project set up on its pages goes to a drive that maps
+// only a few of its values to registers, as a user works: File > New, one
+// value changed on every page through the page's own controls, Device >
+// Download. The download's box counts the changed values that the drive
+// has no register for, and the log (tracing on) names each of them, among
+// them the values the pages changed that have no register.
+TEST(PagesToTheRegisterMappedDrive, TheChangedValuesThatCannotBeSentAreCountedInTheBoxAndNamedInTheLog) {
+    App();
+    TempHome home;
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    SimDevice sim;
+    ASSERT_TRUE(sim.Ok());
+    std::string ini;
+    GetINIFileName(ini);
+    PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+    for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
+    WritePrivateProfileString("TCP", "NormalTimeout", "2000", ini.c_str());
+    WritePrivateProfileString("Serial", "Trace", "1", ini.c_str());  // the transfers write their logs
+    ASSERT_NO_FATAL_FAILURE(regsim::SetUpDrive(sim));
+    const regsim::Kind& k = regsim::KindNamed("Wyb");
+    ASSERT_NO_FATAL_FAILURE(regsim::Identity(sim, k));
+    RegisterMappedDoc::SetDeviceChooser([](const char*, DWORD& id) {
+        id = regsim::kUnit;
+        return std::string("127.0.0.1");
+    });
+    std::vector<std::string> shown;
+    const plat::MessageBoxAnswerer previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        if (r.text.find("otor") != std::string::npos && r.text.find("file") != std::string::npos) return IDOK;
+        shown.push_back(r.text);
+        if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+        if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+    const std::string log = TraceLog::UserLogFolder() + "Download.log";
+    std::filesystem::remove(log);
+    {
+        AServerApp::Environment env;
+        env.instanceName = "CaldxPagesRegisterMapped-" + std::to_string(getpid());
+        AServerApp app(env);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        frame->resize(1100, 800);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        auto* doc = dynamic_cast<RegisterMappedDoc*>(NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName)));
+        ASSERT_NE(doc, nullptr);
+        CoRegistry& reg = doc->GetCoRegistry();
+        ASSERT_TRUE(doc->_SetAddress(regsim::kUnit));
+        ASSERT_NO_FATAL_FAILURE(regsim::GiveMap(reg, k));
+        doc->SetRebootDelayMs(100);
+        doc->SetRebootWaitSeconds(10);
+        // On the Setup page, a value the project keeps and the drive maps
+        // to no register typed anew in its field.
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        CSoftView* page = view->GetSoftView();
+        ASSERT_TRUE(page && page->GetWindow());
+        std::vector<std::string> unmapped;
+        std::string list;
+        for (QLineEdit* field : page->GetWindow()->findChildren<QLineEdit*>()) {
+            if (!unmapped.empty()) break;
+            const int id = pageedits::ControlId(field, page->GetWindow());
+            if (!id || !field->isVisibleTo(page->GetWindow()) || !field->isEnabled() || field->isReadOnly()) continue;
+            const RegistryIdType* at = doc->GetUApp()->GetControlTable().GetRegistryAddress(static_cast<UINT>(id));
+            RegNode* node = at ? reg.GetRegNode(at) : nullptr;
+            TqlVariant mapped, before, after;
+            const int step = node ? node->GetEncodePriority() : 0;
+            if (!node || node->GetAttribute(ATTR_ModbusAddrStart, mapped) || step < 1 || step > 3 ||
+                !node->GetAttribute(ATTR_cvxValue, before))
+                continue;
+            for (const std::string& t : pageedits::OtherTexts(field->text().trimmed().toStdString())) {
+                pageedits::TypeOver(field, t);
+                QApplication::processEvents();
+                if (node->GetAttribute(ATTR_cvxValue, after) && !after.operator==(before)) break;
+            }
+            std::string name;
+            node->GetFullName(name);
+            const bool changed = !after.operator==(before);
+            list += name + (changed ? " changed\n" : " kept its value\n");
+            if (changed) unmapped.push_back(name);
+        }
+        ASSERT_FALSE(unmapped.empty()) << "tried:\n" << list;
+
+        shown.clear();
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+        std::string boxes;
+        std::smatch counted;
+        int count = -1;
+        const std::regex box(R"(^(\d+) changed values? (was|were) not sent: the drive keeps its default there\. The log names (it|them)\.$)");
+        for (const std::string& b : shown) {
+            boxes += "[" + b + "]\n";
+            if (std::regex_match(b, counted, box)) count = std::stoi(counted[1].str());
+        }
+        ASSERT_GT(count, 0) << boxes;
+        std::ifstream in(log);
+        std::vector<std::string> named;
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find("Not sent, ");
+            if (at != std::string::npos) named.push_back(line.substr(at + 10));
+        }
+        EXPECT_EQ(named.size(), static_cast<size_t>(count)) << boxes;
+        for (const std::string& name : unmapped)
+            EXPECT_NE(std::find(named.begin(), named.end(), name + ": no Modbus register on the drive"), named.end())
+                << name;
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete frame;
+    }
+    std::filesystem::remove(log);
+    RegisterMappedDoc::SetDeviceChooser({});
+    plat::SetMessageBoxAnswerer(previous);
 }
 
 }  // namespace

@@ -328,11 +328,12 @@ constexpr Excused kLinkAddress = {"Ethernet.EthernetConfiguration.IpAddress",
                                   "the Ethernet module's program (24), which a drive without the module does not "
                                   "take; the address is the one given for the link"};
 
-// The differences of AllDifferences(one, other) but those of the excused
-// parameters, one a line; empty when the registries are equal.
-inline std::string DifferencesBut(CoRegistry& one, CoRegistry& other, std::initializer_list<Excused> excused) {
+// The differences of AllDifferences(kept, other) but those of the excused
+// parameters, one a line; empty when the values are the other's.
+inline std::string DifferencesBut(const std::vector<Kept>& kept, CoRegistry& other,
+                                  std::initializer_list<Excused> excused) {
     std::string out;
-    for (const std::string& d : AllDifferences(one, other)) {
+    for (const std::string& d : AllDifferences(kept, other)) {
         const std::string name = d.substr(0, d.find(": "));
         bool excuse = false;
         for (const Excused& e : excused) {
@@ -342,6 +343,12 @@ inline std::string DifferencesBut(CoRegistry& one, CoRegistry& other, std::initi
         if (!excuse) out += d + "\n";
     }
     return out;
+}
+
+// The differences of AllDifferences(one, other) but those of the excused
+// parameters, one a line; empty when the registries are equal.
+inline std::string DifferencesBut(CoRegistry& one, CoRegistry& other, std::initializer_list<Excused> excused) {
+    return DifferencesBut(AllValues(one), other, excused);
 }
 
 // The marked parameters of the encoded objects whose values differ, outside
