@@ -345,8 +345,10 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // the test. A new Kor-3 project shows no page of these: jogs and homes (the
 // drive's fixed set, which only an upload brings; no command adds one), the
 // torque mode (not a page of the Kor-3's drive type) and an option slot
-// (the option module's). The analog outputs' switches change only what the
-// page shows.
+// (the option module's). The analog outputs' channel switches take no value
+// as yet: the page writes each channel's switch (and its output range) into
+// the channel's instance, where the description data hold one switch and
+// one range for the whole object.
 struct PageKind {
     const char* kind;
     const char* caption;  // as EditOnEveryPage names the page
