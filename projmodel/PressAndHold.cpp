@@ -19,7 +19,7 @@ constexpr const char* kStopFailed =
 
 PressAndHold::PressAndHold(Device device) : m_device(std::move(device)) {}
 
-PressAndHold::~PressAndHold() = default;
+PressAndHold::~PressAndHold() { *m_alive = false; }
 
 const char* PressAndHold::Name(End why) {
     switch (why) {
@@ -59,7 +59,9 @@ bool PressAndHold::Press(int command) {
     m_state = State::Starting;
     m_command = command;
     m_endWanted = nullptr;
+    const std::shared_ptr<bool> alive = m_alive;
     const Start started = m_device.start(command);
+    if (!*alive) return false;
     if (started == Start::NotSent) {
         tqlTraceDlg::PostMsg("[PressAndHold] command %d refused by the device; nothing started", command);
         m_state = State::Idle;
@@ -92,7 +94,9 @@ void PressAndHold::RetryStop() {
 
 void PressAndHold::Stop(const char* why) {
     m_state = State::Stopping;
+    const std::shared_ptr<bool> alive = m_alive;
     const bool taken = m_device.stop && m_device.stop();
+    if (!*alive) return;
     if (taken) {
         tqlTraceDlg::PostMsg("[PressAndHold] command %d stopped (%s)", m_command, why);
         m_state = State::Idle;

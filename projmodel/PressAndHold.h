@@ -66,4 +66,7 @@ private:
     const char* m_endWanted = nullptr;  // an end that arrived while starting
     bool m_reported = false;
     std::unique_ptr<QTimer> m_retry;
+    // False once the hold is deleted: a start or stop whose wait saw its
+    // page deleted touches nothing of it afterwards.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

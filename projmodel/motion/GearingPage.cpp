@@ -36,15 +36,18 @@ UApp3Gear::UApp3Gear(CUApp* uapp, CSoftView* view, HINSTANCE resources)
 
 // ---- page ----
 
-vmGear::vmGear(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
-    : SetupPage(dialogId, node, view, resources), m_assignments(*this, kWiringGroup, "Torque", "Assigned To") {
-    m_hold = motion::MakeFlagHold(*this, [](int, RegistryIdType a[5]) {
-        a[0] = mid::kGear, a[1] = mid::kSerialActivate;
-        return true;
-    });
+// The serial flag the activate button holds.
+bool vmGear::ActivateFlag(int, RegistryIdType a[5]) {
+    a[0] = mid::kGear, a[1] = mid::kSerialActivate;
+    return true;
 }
 
-vmGear::~vmGear() { m_hold->Release(PressAndHold::End::PageLeft); }
+vmGear::vmGear(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
+    : SetupPage(dialogId, node, view, resources), m_assignments(*this, kWiringGroup, "Torque", "Assigned To") {
+    m_hold = motion::MakeFlagHold(*this, ActivateFlag);
+}
+
+vmGear::~vmGear() { motion::QueueStopOnDelete(*this, *m_hold, ActivateFlag); }
 
 UINT vmGear::DialogFor(int rev) { return rev > 32 ? 4285 : rev <= 16 ? 4114 : 4142; }
 

@@ -47,6 +47,7 @@ public:
     bool OnlineComplete() const { return m_mask.Complete(); }
 
 private:
+    static bool ActivateFlag(int command, RegistryIdType address[5]);
     std::unique_ptr<PressAndHold> m_hold;
     setup::SubDialogMask m_mask{0xF};
     setup::AssignmentsTab m_assignments;

@@ -64,6 +64,22 @@ std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
     return hold;
 }
 
+void QueueStopOnDelete(BaseViewManager& page, const PressAndHold& hold, const FlagOf& flagOf) {
+    const PressAndHold::State state = hold.GetState();
+    if (state != PressAndHold::State::Running && state != PressAndHold::State::StopFailed) return;
+    RegistryIdType a[5] = {};
+    IRegistry* reg = page._GetRegistryInterface();
+    if (!reg || !flagOf(hold.GetCommand(), a)) return;
+    HRESULT r = E_FAIL;
+    try {
+        TqlVariant zero(0L);
+        r = reg->WriteDirect(a, zero, 0);
+    } catch (...) {
+    }
+    tqlTraceDlg::PostMsg("[motion::QueueStopOnDelete] %04X.%04X = 0 %s", unsigned(a[0]), unsigned(a[1]),
+                         SUCCEEDED(r) ? "queued" : "not queued: the device is not online");
+}
+
 bool IsOnline(const BaseViewManager& page) { return UAppIsOnline(page.GetpUApp()); }
 
 }  // namespace motion

@@ -38,6 +38,12 @@ using FlagOf = std::function<bool(int command, RegistryIdType address[5])>;
 std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
                                            std::function<void(const std::string&)> report = {});
 
+// The end of a flag hold whose page is being deleted: while the hold still
+// runs or its stop was not acknowledged, the flag's 0 is queued to the device
+// without awaiting the answer (a wait runs the event loop, and nothing may
+// run while the page's tree is taken down). The registry's thread sends it.
+void QueueStopOnDelete(BaseViewManager& page, const PressAndHold& hold, const FlagOf& flagOf);
+
 // The page's online state: 1 while the user application is online.
 bool IsOnline(const BaseViewManager& page);
 

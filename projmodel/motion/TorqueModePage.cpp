@@ -37,17 +37,20 @@ UApp3TorqueMode::UApp3TorqueMode(CUApp* uapp, CSoftView* view, HINSTANCE resourc
 
 // ---- page ----
 
+// The serial flag the activate button holds.
+bool vmTorqueMode::ActivateFlag(int, RegistryIdType a[5]) {
+    a[0] = mid::kTorqueMode, a[1] = mid::kSerialActivate;
+    return true;
+}
+
 vmTorqueMode::vmTorqueMode(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : MotionSettingsPage(dialogId, node, view, resources, kTab) {
     m_indicators.SetRegistry(_GetRegistryInterface());
-    m_hold = motion::MakeFlagHold(*this, [](int, RegistryIdType a[5]) {
-        a[0] = mid::kTorqueMode, a[1] = mid::kSerialActivate;
-        return true;
-    });
+    m_hold = motion::MakeFlagHold(*this, ActivateFlag);
 }
 
 vmTorqueMode::~vmTorqueMode() {
-    m_hold->Release(PressAndHold::End::PageLeft);
+    motion::QueueStopOnDelete(*this, *m_hold, ActivateFlag);
     ClearLamps();
     m_indicators.SetPollingEnable(FALSE);
     m_indicators.ReleaseRegistry();

@@ -40,6 +40,7 @@ public:
 private:
     void ClearLamps();
     CalcOnlineTorqueMode m_indicators;
+    static bool ActivateFlag(int command, RegistryIdType address[5]);
     std::unique_ptr<PressAndHold> m_hold;
 };
 

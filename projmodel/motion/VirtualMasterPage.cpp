@@ -59,29 +59,33 @@ UApp3VirtualMaster::UApp3VirtualMaster(CUApp* uapp, CSoftView* view, HINSTANCE r
 
 // ---- page ----
 
+// The serial flags the jog buttons and the stop button hold.
+bool vmVirtualMaster::JogFlag(int command, RegistryIdType a[5]) {
+    if (command != kJogMinus && command != kJogPlus) return false;
+    a[0] = mid::kVirtualMaster, a[1] = command == kJogMinus ? mid::kSerialMinus : mid::kSerialPlus;
+    return true;
+}
+
+bool vmVirtualMaster::StopFlag(int, RegistryIdType a[5]) {
+    a[0] = mid::kVirtualMaster, a[1] = mid::kSerialStop;
+    return true;
+}
+
 vmVirtualMaster::vmVirtualMaster(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : MotionSettingsPage(dialogId, node, view, resources, kTab) {
     m_calc.SetRegistry(_GetRegistryInterface());
     m_calc.Invoke();
     m_calc.SetPollingEnable(FALSE);
-    m_jog = motion::MakeFlagHold(*this, [](int command, RegistryIdType a[5]) {
-        if (command != kJogMinus && command != kJogPlus) return false;
-        a[0] = mid::kVirtualMaster, a[1] = command == kJogMinus ? mid::kSerialMinus : mid::kSerialPlus;
-        return true;
-    });
+    m_jog = motion::MakeFlagHold(*this, JogFlag);
     // A stop flag left set holds the master still; it is cleared again as soon as the device takes it.
-    m_stop = motion::MakeFlagHold(
-        *this,
-        [](int, RegistryIdType a[5]) {
-            a[0] = mid::kVirtualMaster, a[1] = mid::kSerialStop;
-            return true;
-        },
-        [](const std::string&) { tqlTraceDlg::PostMsg("[vmVirtualMaster] the drive did not clear SerialStop yet"); });
+    m_stop = motion::MakeFlagHold(*this, StopFlag, [](const std::string&) {
+        tqlTraceDlg::PostMsg("[vmVirtualMaster] the drive did not clear SerialStop yet");
+    });
 }
 
 vmVirtualMaster::~vmVirtualMaster() {
-    m_jog->Release(PressAndHold::End::PageLeft);
-    m_stop->Release(PressAndHold::End::PageLeft);
+    motion::QueueStopOnDelete(*this, *m_jog, JogFlag);
+    motion::QueueStopOnDelete(*this, *m_stop, StopFlag);
     m_calc.SetPollingEnable(FALSE);
     m_calc.ReleaseRegistry();
 }

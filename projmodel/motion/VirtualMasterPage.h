@@ -48,6 +48,8 @@ public:
 
 private:
     bool Enabled() const;
+    static bool JogFlag(int command, RegistryIdType address[5]);
+    static bool StopFlag(int command, RegistryIdType address[5]);
     CalcOnlineVirtual m_calc;
     std::unique_ptr<PressAndHold> m_jog;
     std::unique_ptr<PressAndHold> m_stop;

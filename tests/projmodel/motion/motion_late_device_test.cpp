@@ -1205,4 +1205,64 @@ TEST_F(LateDeviceStopKey, ThePauseKeyOnTheIndexPageStopsTheAxisWithNothingOutsta
     CloseProgram();
 }
 
+// A gearing or torque-mode hold whose stop the drive refused, its page then
+// left and the document closed: the stop is tried again while the window
+// closes, and the page is deleted with the tree, also inside the wait of
+// that stop. Nothing is reached once freed, nothing hangs, the user was told
+// the stop was not acknowledged, and nothing but the stop follows the start.
+class LateDeviceDeleted : public LateDevice {};
+
+TEST_F(LateDeviceDeleted, AHoldWhoseStopFailedIsStoppedWhenTheDocumentClosesWithIt) {
+    struct Case {
+        const char* name;
+        std::function<UAppNodeBase*()> node;
+        UINT button;
+        RegistryIdType object;
+        std::string flag;
+        std::function<const PressAndHold*()> hold;
+    } cases[] = {
+        {"gearing", [&] { return gear; }, vmGear::kActivate, 20537, "5039.21ce", HoldOf<vmGear>(&vmGear::Hold)},
+        {"torque mode", [&] { return torque; }, vmTorqueMode::kActivate, 20874, "518a.21ce",
+         HoldOf<vmTorqueMode>(&vmTorqueMode::Hold)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Start(c.name));
+        ASSERT_NE(Choose(*view, *uapp, c.node()), nullptr);
+        const PressAndHold* hold = c.hold();
+        ASSERT_NE(hold, nullptr);
+        QAbstractButton* button = Button(*view, c.button);
+        ASSERT_NE(button, nullptr);
+        const plat::MessageBoxAnswerer fixture = AnswerNoToSaving();
+        Writes({});
+        boxes.clear();
+        QTest::mousePress(button, Qt::LeftButton);
+        ASSERT_EQ(hold->GetState(), PressAndHold::State::Running);
+        // The drive refuses the stop, also when it is tried again.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(c.object) +
+                            R"(,8654],"code":28928,"count":-1})"));
+        QTest::mouseRelease(button, Qt::LeftButton);
+        ASSERT_EQ(hold->GetState(), PressAndHold::State::StopFailed);
+        // Another node chosen: the page tries the stop once more and keeps it wanted.
+        ASSERT_NE(Choose(*view, *uapp, other), nullptr);
+        EXPECT_EQ(hold->GetState(), PressAndHold::State::StopFailed);
+        EXPECT_TRUE(ProcessUntil([&] { return BoxShows("did not acknowledge the command that stops the motion"); }, 10000))
+            << AllBoxes();
+        // The drive takes commands again as the document closes.
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
+        ASSERT_NE(kind, nullptr);
+        doc->SetModifiedFlag(FALSE);
+        app->Frame()->SendCommand(ID_FILE_CLOSE);
+        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        doc = nullptr;
+        const W writes = Writes({c.flag.c_str()});
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front(), c.flag + "=1");
+        for (size_t i = 1; i < writes.size(); ++i) EXPECT_EQ(writes[i], c.flag + "=0");
+        plat::SetMessageBoxAnswerer(fixture);
+        CloseProgram();
+    }
+}
+
 }  // namespace
