@@ -230,6 +230,8 @@ public:
     static WORD _GetXMLFileRegType(const char* path);
     // TRUE when the path names an XML project (".ex" or ".vyx", any case).
     static BOOL _IsXmlPath(const char* path);
+    // Whether the path ends with the extension, letters of either case.
+    static bool _HasExtension(const std::string& path, const char* extension);
     static std::string GetStringRegTypeEnum(int regType);
     // The registry type of a device code, when its module id suits its
     // product subgroup; else 0.

@@ -44,6 +44,10 @@ bool IsXmlRegType(WORD t) { return (t >= 10 && t <= 15) || t == 18 || t == 19; }
 
 }  // namespace
 
+bool ZentarBaseDoc::_HasExtension(const std::string& path, const char* extension) {
+    return extension && EndsWithNoCase(path, extension);
+}
+
 BOOL ZentarBaseDoc::_IsXmlPath(const char* path) {
     if (!path) return FALSE;
     const std::string p(path);

@@ -37,15 +37,6 @@ struct ImportWaitCursor {
     }
 };
 
-bool ImportEndsWithNoCase(const std::string& s, const char* tail) {
-    const std::string t = tail;
-    if (s.size() < t.size()) return false;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - t.size() + i])) != std::tolower(static_cast<unsigned char>(t[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 BOOL ZentarBaseDoc::OpenImportFile(const char* path) {
@@ -89,7 +80,7 @@ BOOL ZentarBaseDoc::_XMLMergeFile(const char* path) {
     const bool tracing = CDefaults().GetTraceOption() != FALSE;
     if (tracing) m_pRegistry->SetTracing(1, "Merge.log");
     BOOL result = TRUE;
-    if (!ImportEndsWithNoCase(p, ".ex") && !ImportEndsWithNoCase(p, ".vyx")) {
+    if (!_HasExtension(p, ".ex") && !_HasExtension(p, ".vyx")) {
         plat::MessageBox("to Import an XML file the file extension must be .vyx or .ex", {}, MB_OK);
         result = FALSE;  // nothing was merged
     } else {

@@ -204,6 +204,9 @@ BOOL ZentarBaseDoc::DoSave(const char* path, BOOL replace) {
         CZentarFileSave dlg(category == 1 || category == 2, name, filterName, ext);
         if (!dlg.DoModal()) return FALSE;
         name = dlg.GetPath();
+        // File > Open knows a project's kind by its extension and refuses a
+        // file under any other: the kind's extension is kept on the name.
+        if (!ext.empty() && !_HasExtension(name, ext.c_str())) name += ext;
         m_saveSecure = dlg.IsSecureChecked() ? TRUE : FALSE;
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::DoSave] Save to file: %s", name.c_str());

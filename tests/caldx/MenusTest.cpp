@@ -481,9 +481,13 @@ TEST_F(MenusTest, SaveSaveAsAndCloseKeepTheProject) {
     // back byte for byte.
     ZentarBaseDoc* plain = NewProject(3290);
     ASSERT_NE(plain, nullptr);
-    const std::string saved = home.File("axis-plain.kor3");
-    savePath = saved;
+    // A name typed with another kind's extension (".ex" is that of the XML
+    // projects) keeps this kind's own, by which File > Open knows it.
+    savePath = home.File("axis-plain.ex");
+    const std::string saved = savePath + ".KOR3";
     ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(savePath));
     ASSERT_TRUE(Choose(frame, "&File", "&Close"));
     ASSERT_TRUE(AllClosed());
     ASSERT_TRUE(Open(saved));

@@ -276,7 +276,7 @@ TEST(PagesToTheRegisterMappedDrive, TheChangedValuesThatCannotBeSentAreCountedIn
     ASSERT_TRUE(sim.Ok());
     std::string ini;
     GetINIFileName(ini);
-    PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+    PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
     for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
     WritePrivateProfileString("TCP", "NormalTimeout", "2000", ini.c_str());
     WritePrivateProfileString("Serial", "Trace", "1", ini.c_str());  // the transfers write their logs

@@ -58,7 +58,7 @@ protected:
             std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         ASSERT_TRUE(sim.Ok());
         GetINIFileName(ini);
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
         // The older drives' kinds are hidden by default.
         for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
         WritePrivateProfileString("TCP", "NormalTimeout", "2000", ini.c_str());

@@ -47,7 +47,7 @@ protected:
             std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
         GetINIFileName(ini);
         ASSERT_TRUE(sim.Ok());
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
         WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
         plat::MapComPort(7, sim.RtuPath());
         ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);

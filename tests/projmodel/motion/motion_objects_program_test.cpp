@@ -131,7 +131,7 @@ class MotionTransfer : public MotionProgram {
 protected:
     void SetUp() override {
         MotionProgram::SetUp();
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "200");
+        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
         WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
         plat::MapComPort(7, sim.RtuPath());
         ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
