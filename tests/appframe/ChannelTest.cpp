@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -37,14 +36,7 @@ constexpr int kPort = 9;
 
 SimDevice& Sim() { return SimDevice::Shared(); }
 
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) { return ProcessUntil(done, limitMs); }
 
 // A document that keeps every answer it owns.
 class ChannelDoc : public TestDoc {

@@ -2,6 +2,7 @@
 #pragma once
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 
 inline QApplication* TestApp() {
@@ -12,13 +13,24 @@ inline QApplication* TestApp() {
     return app;
 }
 
+// Delivers the events that are due; when none is, sleeps until one comes or
+// at most maxMs pass. A wait for what another thread or process does (which
+// may post no event) thus leaves the processor to them instead of spinning.
+inline void ProcessEventsOrSleep(int maxMs = 2) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(maxMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs the event loop until done() or timeoutMs pass; true when done.
 inline bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ProcessEventsOrSleep();
     }
     return true;
 }

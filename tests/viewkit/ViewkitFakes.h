@@ -7,6 +7,7 @@
 #include "corelib/IUnitsObject.h"
 #include "corelib/RegistryMessages.h"
 #include "platform/gui/msgbox.h"
+#include "tests/platform/qt_app.h"
 #include "registry/AttributeIds.h"
 #include "viewkit/CBaseUAppContainer.h"
 #include "tests/corelib/FakeUnits.h"
@@ -62,7 +63,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
     t.start();
     while (!done()) {
         plat::PumpMessages();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsOrSleep();
         if (t.elapsed() > limitMs) return done();
     }
     return true;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -172,15 +171,7 @@ public:
     }
     // Lets the event loop run (the document's and the runner's timers)
     // until done holds.
-    static bool Until(const std::function<bool()>& done, int limitMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return true;
-    }
+    static bool Until(const std::function<bool()>& done, int limitMs) { return ProcessUntil(done, limitMs); }
     static std::vector<std::string> LogLines() {
         std::ifstream in(BatchTestRunner::LogPath(), std::ios::binary);
         std::stringstream ss;
