@@ -27,13 +27,11 @@ long long ElapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
-// Dispatches one GUI message, then sleeps on the event for a moment so that
-// an idle wait does not spin a core.
+// Dispatches one GUI message (the registry counts as waiting meanwhile),
+// then sleeps on the event for a moment so that an idle wait does not spin
+// a core.
 bool PumpAndWait(CoRegistry& reg, plat::Event* event, DWORD ms) {
-    reg._PumpMessages();
-    if (event) return event->Wait(ms) == WAIT_OBJECT_0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return false;
+    return ::PumpAndWait(event, ms, [&reg] { reg._PumpMessages(); });
 }
 
 std::string AddressText(const RegistryIdType* address) {

@@ -8,8 +8,10 @@
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
 #include "platform/winmsg.h"
+#include "platform/event.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +23,7 @@
 #include <cctype>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 namespace {
 std::mutex g_homeLock;
@@ -241,6 +244,19 @@ QWidget* GetSafeOwner(QWidget* wnd) {
 void ProcessIdle() {
     plat::PumpOneMessage();
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+}
+
+bool IsGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool PumpAndWait(plat::Event* event, DWORD ms, const std::function<void()>& pump) {
+    if (pump) pump();
+    else ProcessIdle();
+    if (event) return event->Wait(ms) == WAIT_OBJECT_0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
 }
 
 std::string FormatTimeDate(const std::tm& tm) {

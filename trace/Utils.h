@@ -4,9 +4,13 @@
 #include "platform/wintypes.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 class QWidget;
+namespace plat {
+class Event;
+}
 
 int GetUserHomeDir(std::string& out, const std::string& fallback);
 int GetUserHomeDir_DefaultToExe(std::string& out);
@@ -40,6 +44,13 @@ int IsHelpEnabled();
 QWidget* GetSafeOwner(QWidget* wnd = nullptr);
 // Delivers one waiting message of the calling thread's plat queue, then Qt's pending events and timers.
 void ProcessIdle();
+// True on the thread of the application's window system (never without an application).
+bool IsGuiThread();
+// One step of a wait that keeps the window alive: pump (ProcessIdle when
+// empty), then up to ms on event, or a sleep of ms without one. True when
+// event is set. A wait that may let the window run loops on it with its own
+// deadline and end conditions; it holds no lock across it.
+bool PumpAndWait(plat::Event* event, DWORD ms, const std::function<void()>& pump = {});
 
 DWORD GetSystemTick();
 short SetSerializeRev(short rev);

@@ -49,6 +49,7 @@ RebootDlgBase::~RebootDlgBase() { delete m_dlg.data(); }
 
 int RebootDlgBase::DoModal() {
     m_result = IDCANCEL;
+    m_ended = false;
     if (!OnInitDialog()) return m_result;
     // Closed by Escape or the frame, the dialog ends as Cancel.
     m_dlg->exec();
@@ -65,6 +66,7 @@ void RebootDlgBase::Start(QTimer* timer, int ms) { timer->start(ms); }
 
 void RebootDlgBase::End(int result) {
     m_result = result;
+    m_ended = true;
     for (QTimer* t : {m_countdown, m_delay, m_ping}) t->stop();
     if (m_dlg->isVisible()) m_dlg->done(result == IDOK ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -93,6 +93,9 @@ protected:
     void _Show(const std::string& format, int countdown);
     bool _IsTcp() const;
     void End(int result);
+    // True once the dialog has ended (Cancel, a time-out, success): a step
+    // that waited for the device with the window running goes no further.
+    bool Ended() const { return m_ended; }
     void Start(QTimer* timer, int ms);
     int Elapsed() const;
     void StartClock() { m_start = std::chrono::steady_clock::now(); }
@@ -112,4 +115,5 @@ private:
     QPointer<QDialog> m_dlg;
     QLabel* m_label = nullptr;
     int m_result = IDCANCEL;
+    bool m_ended = false;
 };

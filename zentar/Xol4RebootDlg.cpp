@@ -133,6 +133,8 @@ void Xol4RebootDlg::OnDelay() {
             Start(m_delay, Ms(4000));
             return;
         }
+        // The read ran the window: the user may have cancelled meanwhile.
+        if (Ended()) return;
         if (hr == S_OK && mode != m_targetMode) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                            "[Xol4RebootDlg::OnTimer] -DELAY_PING_TIMER- Drive Mode has nor changed yet(Menu.11.31 != %d) continue checking",

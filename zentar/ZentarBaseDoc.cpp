@@ -223,9 +223,9 @@ BOOL ZentarBaseDoc::_CanCloseOnMotionStop() {
 }
 
 void ZentarBaseDoc::OnCloseDocument() {
-    if (!m_transferring && m_registry.IsWaiting()) {
-        // A device command of the registry waits for its answer further up
-        // this thread's stack: the registry must outlive it. Close once the
+    if (!m_transferring && _EndDeviceWaits()) {
+        // A device command waits for its answer further up this thread's
+        // stack: the registry and the stream must outlive it. Close once the
         // wait has ended.
         _CloseWhenRegistryIdle();
         return;
@@ -266,6 +266,12 @@ ZentarBaseDoc::TransferScope::~TransferScope() {
     m_doc.m_transferring = FALSE;
     m_doc.m_cancelTransfer = FALSE;
     if (m_doc.m_closeAfterTransfer) m_doc._CloseWhenTransferEnds();
+}
+
+bool ZentarBaseDoc::_EndDeviceWaits() {
+    const bool reading = m_pStream && m_pStream->IsReadWaiting();
+    if (reading) m_pStream->CancelReads();
+    return reading || m_registry.IsWaiting();
 }
 
 void ZentarBaseDoc::_CloseWhenRegistryIdle() {

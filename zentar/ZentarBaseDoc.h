@@ -475,6 +475,12 @@ protected:
     BOOL _ReopenAtProjectAddress(const char* who);
     // m_regType and the fieldbus flags from the registry's current type.
     void _SetFieldbusFromRegistryType();
+    // True while a device command of this document waits for its answer
+    // further up this thread's stack with the window running (a registry
+    // command or a read over the drive's parameter channel): the document,
+    // its registry and its stream must outlive it. A parameter read is
+    // ended at once (its caller reports the failure).
+    bool _EndDeviceWaits();
     // Runs the close once the registry no longer waits for a device answer.
     void _CloseWhenRegistryIdle();
     // The document's window is closed again (asking about changes) once no

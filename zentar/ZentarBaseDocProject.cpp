@@ -241,7 +241,7 @@ BOOL ZentarBaseDoc::SaveModified() {
     // A device command of this document waits for its answer further up
     // this thread's stack (its page, the project tree and the registry must
     // outlive it): the window is kept open now and closed once it has ended.
-    if (!m_transferring && m_registry.IsWaiting()) {
+    if (!m_transferring && _EndDeviceWaits()) {
         _CloseWindowWhenRegistryIdle();
         return FALSE;
     }

@@ -9,6 +9,7 @@
 #include "trace/tqlTraceDlg.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -447,6 +448,10 @@ std::shared_ptr<cBaseStream::ParameterRead> cBaseStream::_ReadOnStreamThread(BYT
                 break;
             }
     };
+    // What ends the wait besides the answer: the stream ending, the reads
+    // cancelled (the owner closing), the connection closed (offline).
+    const unsigned connection = _Connection();
+    const unsigned cancels = m_readCancels.load();
     {
         std::lock_guard<std::mutex> lock(m_readsLock);
         m_reads.push_back(read);
@@ -456,12 +461,31 @@ std::shared_ptr<cBaseStream::ParameterRead> cBaseStream::_ReadOnStreamThread(BYT
         forget();
         return nullptr;
     }
-    if (plat::Event::WaitForMultiple({&read->done, &m_cancel}, false, waitMs) != WAIT_OBJECT_0) {
-        // Given up: its late answer stays with it.
-        forget();
-        return nullptr;
+    // On the GUI thread the window keeps running: repaints, timers, the
+    // user's clicks. No lock of the stream is held across it.
+    const bool pump = IsGuiThread();
+    struct Waiting {
+        std::atomic<int>& n;
+        bool on;
+        ~Waiting() {
+            if (on) --n;
+        }
+    } waiting{m_readsWaiting, pump};
+    if (pump) ++m_readsWaiting;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (read->done.IsSet()) return read;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (m_cancel.IsSet() || m_readCancels.load() != cancels || _Connection() != connection ||
+            elapsed.count() >= static_cast<long long>(waitMs))
+            break;
+        const DWORD slice = static_cast<DWORD>(std::min<long long>(10, static_cast<long long>(waitMs) - elapsed.count()));
+        if (pump) PumpAndWait(&read->done, slice);
+        else plat::Event::WaitForMultiple({&read->done, &m_cancel}, false, slice);
     }
-    return read;
+    // Given up: its late answer stays with it.
+    forget();
+    return nullptr;
 }
 
 void cBaseStream::OnReadParameter(WPARAM, LPARAM) {

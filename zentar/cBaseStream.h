@@ -11,7 +11,11 @@
 // answers; the stream thread handles the posted messages. Every wait of the
 // stream is cancelled by EndThread, which also waits for callers still
 // inside a flush or a parameter read, so the owner may delete the stream
-// while a request is in flight.
+// while a request is in flight from another thread. A parameter read on the
+// GUI thread keeps the window running while it waits (IsReadWaiting): the
+// owner must not delete the stream then, since the read is further up the
+// same thread's stack; it ends the read with CancelReads and deletes the
+// stream once the read has returned. Going offline ends it too.
 #pragma once
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/CTransportLayerItem.h"
@@ -143,6 +147,13 @@ public:
     virtual int GetLastErrorCode(int* code);
     virtual int GetLastErrorText(std::string* text);
 
+    // True while a parameter read waits for the device on the GUI thread,
+    // with the window running.
+    bool IsReadWaiting() const { return m_readsWaiting.load() > 0; }
+    // Ends every parameter read waiting now, on any thread: each fails at
+    // once, and its late answer is dropped.
+    void CancelReads() { ++m_readCancels; }
+
     // Waits up to ms for the event of a thread message; FALSE on time-out
     // or when the stream is ending.
     BOOL WaitForEvent(UINT message, DWORD ms);
@@ -230,9 +241,10 @@ protected:
         plat::Event done{true, false};
         std::atomic<bool> abandoned{false};
     };
-    // Queues the read for the stream thread and waits for it up to waitMs;
-    // null when the stream is ending, has no thread or the wait ran out
-    // (the read is then abandoned).
+    // Queues the read for the stream thread and waits for it up to waitMs,
+    // on the GUI thread with the window running; null when the stream is
+    // ending, has no thread, the wait ran out, the reads were cancelled or
+    // the connection closed meanwhile (the read is then abandoned).
     std::shared_ptr<ParameterRead> _ReadOnStreamThread(BYTE menu, BYTE parameter, DWORD waitMs);
     // Serialises the transmission of a packet with a purge of what it uses.
     std::recursive_mutex& _SendLock() { return m_sendLock; }
@@ -323,6 +335,8 @@ private:
     bool m_quit = false;
     std::mutex m_readsLock;
     std::deque<std::shared_ptr<ParameterRead>> m_reads;
+    std::atomic<int> m_readsWaiting{0};
+    std::atomic<unsigned> m_readCancels{0};
     XStreamIOCls m_xStreamIO{*this};
     XCmpCls m_xCmp{*this};
 };

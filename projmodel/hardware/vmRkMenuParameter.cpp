@@ -546,8 +546,11 @@ bool vmRkMenuParameter::ReadMenuValues(TqlNode<>* first, StatusWnd* progress) {
             return false;
         }
         int decimals = 0, value = 0;
+        // The read waits for the drive with the window running too.
+        const HRESULT read = cmp->ReadParameter(static_cast<BYTE>(menu), static_cast<BYTE>(parameter), &decimals, &value);
+        if (rowsGone()) return false;
         TqlRes<std::string>& def = row->ElementAt(kDefault);
-        if (cmp->ReadParameter(static_cast<BYTE>(menu), static_cast<BYTE>(parameter), &decimals, &value) == S_OK) {
+        if (read == S_OK) {
             const std::string read = FormatScaledValue(value, decimals);
             row->ElementAt(kMemory).SetValue(read);
             if (def.GetValue() != read) def.SetAttribute(kAttrColour, kDiffers);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace ztest;
@@ -152,6 +154,42 @@ TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
     EXPECT_TRUE(answered);
     std::string text = "x";
     EXPECT_EQ(stream->GetLastErrorText(&text), 0);
+}
+
+// A read whose answer the device keeps back ends at once, with a failure,
+// when the owner cancels the reads or the stream goes offline from another
+// thread; the answer released later completes nothing else.
+TEST_P(Kor3StreamSim, AHeldReadEndsOnCancelAndOnGoingOffline) {
+    Open(kUnit, TRUE);
+    sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})");
+    ICmp* cmp = stream->GetICmp();
+    auto held = [&] { return sim.Command(R"({"cmd":"held"})").find("\"held\": 1") != std::string::npos; };
+    const std::function<void()> ends[] = {[&] { stream->CancelReads(); }, [&] { stream->CloseStream(); }};
+    for (const auto& end : ends) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":64,"cls":16,"count":1})"));
+        int result = 1;
+        std::thread page([&, cmp] {
+            int type = 0, value = 0;
+            result = cmp->ReadParameter(11, 29, &type, &value);
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool seen = false;
+        while (!(seen = held()) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        if (!seen) page.join();
+        ASSERT_TRUE(seen) << "the device never took the read";
+        // Going offline waits for the stream thread's exchange: on a thread of its own.
+        std::thread owner(end);
+        page.join();
+        EXPECT_EQ(result, E_FAIL);
+        // The read ended while the device still held its answer.
+        EXPECT_TRUE(held());
+        sim.Command(R"({"cmd":"release"})");
+        owner.join();
+        if (!stream->m_pTransport->IsConnected()) Open(kUnit, TRUE);
+        int type = 0, value = 0;
+        ASSERT_EQ(cmp->ReadParameter(6, 1, &type, &value), S_OK);
+        EXPECT_EQ(value, 4321);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Kor3StreamSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

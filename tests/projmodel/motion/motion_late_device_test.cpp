@@ -1265,4 +1265,127 @@ TEST_F(LateDeviceDeleted, AHoldWhoseStopFailedIsStoppedWhenTheDocumentClosesWith
     }
 }
 
+// The drive menu watch's Read all while the drive holds its answer to the
+// first row's read over the parameter channel (the module's selection is
+// answered at once): the window lives on meanwhile; another node chosen
+// keeps the values read; the page's node removed, the line dropped or the
+// document closed leave nothing hanging and no freed row reached; a row
+// never shows another's value; and the document closes once the reads have
+// ended (its close ends the read at once).
+TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventWhileTheDriveHoldsAParameterRead) {
+    ASSERT_NO_FATAL_FAILURE(StartOptionModule("CaldxLateMenuParam"));
+    enum class Inside { OtherNode, NodeRemoved, LineDropped, CloseDocument };
+    const std::pair<Inside, const char*> cases[] = {{Inside::OtherNode, "another node chosen"},
+                                                    {Inside::NodeRemoved, "page's node removed"},
+                                                    {Inside::LineDropped, "line dropped"},
+                                                    {Inside::CloseDocument, "document closed"}};
+    int pass = 0;
+    for (const auto& c : cases) {
+        const Inside e = c.first;
+        SCOPED_TRACE(c.second);
+        auto* page = dynamic_cast<vmRkMenuParameter*>(Choose(*view, *uapp, menuWatch));
+        ASSERT_NE(page, nullptr);
+        // A menu of a few rows.
+        int menu = 0;
+        auto rows = [](TqlNode<>* head) {
+            int n = 0;
+            for (; head; head = head->GetNext()) ++n;
+            return n;
+        };
+        for (int m = 1; m <= 20; ++m)
+            if (rows(page->GetMenuList(m)) >= 2 && (!menu || rows(page->GetMenuList(m)) < rows(page->GetMenuList(menu))))
+                menu = m;
+        ASSERT_NE(menu, 0);
+        page->SelectMenu(menu);
+        TqlNode<>* head = page->GetMenuList(menu);
+        QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
+        ASSERT_NE(readAll, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
+        ++pass;
+        W onDrive;
+        for (TqlNode<>* row = head; row; row = row->GetNext()) {
+            unsigned m = 0, p = 0;
+            ASSERT_TRUE(vmRkMenuParameter::ParseMenuParameter(row->ElementAt(vmRkMenuParameter::kParameter).GetValue(), m, p));
+            const int value = 5000 + pass * 100 + static_cast<int>(p);
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":)" + std::to_string(m) + R"(,"param":)" + std::to_string(p) +
+                                R"(,"value":)" + std::to_string(value) + "}"));
+            onDrive.push_back(vmRkMenuParameter::FormatScaledValue(value, 2));
+        }
+        auto memory = [&] {
+            W cells;
+            for (TqlNode<>* row = head; row; row = row->GetNext())
+                cells.push_back(row->ElementAt(vmRkMenuParameter::kMemory).GetValue());
+            return cells;
+        };
+        boxes.clear();
+        plat::MessageBoxAnswerer fixture;
+        if (e == Inside::CloseDocument) fixture = AnswerNoToSaving();
+        int ticks = 0;
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+        alive.start(20);
+        // The first read of the drive's parameter channel is held.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":64,"cls":16,"count":1})"));
+        delivered = false;
+        bool waitedWithTicks = false;
+        QTimer inside;
+        inside.setInterval(2);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            if (delivered || !doc || !doc->GetStream()->IsReadWaiting() || !AnswerHeld()) return;
+            delivered = true;
+            inside.stop();
+            // The window lives on while the drive holds the answer.
+            const int from = ticks;
+            waitedWithTicks = ProcessUntil([&] { return ticks > from + 1; }, 10000) && doc->GetStream()->IsReadWaiting();
+            switch (e) {
+            case Inside::OtherNode: Choose(*view, *uapp, other); break;
+            case Inside::NodeRemoved: uapp->ShowAdvanceTab(0); break;
+            case Inside::LineDropped: sim.Command(R"({"cmd":"drop"})"); break;
+            case Inside::CloseDocument: app->Frame()->SendCommand(ID_FILE_CLOSE); break;
+            }
+            Release();
+        });
+        inside.start();
+        QTest::mouseClick(readAll, Qt::LeftButton);
+        inside.stop();
+        alive.stop();
+        EXPECT_TRUE(delivered) << "the event never came while the parameter was read";
+        EXPECT_TRUE(waitedWithTicks) << "no timer ran while the drive held the read";
+        ASSERT_NO_FATAL_FAILURE(OnTime());
+        if (e == Inside::CloseDocument) {
+            QdMultiDocTemplate* kind = FindTemplate(*app, kRkTemplate);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+            doc = nullptr;
+            plat::SetMessageBoxAnswerer(fixture);
+            break;
+        }
+        EXPECT_EQ(ProgressWindow(), nullptr) << "the progress window stays";
+        switch (e) {
+        case Inside::OtherNode:
+            EXPECT_EQ(memory(), onDrive);
+            EXPECT_EQ(uapp->GetUappCurrent(), other);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            break;
+        case Inside::NodeRemoved:
+            EXPECT_EQ(uapp->GetUappRoot()->FindNode(UAppNodeBase::idRkMenuParameters), nullptr);
+            EXPECT_TRUE(boxes.empty()) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(AdvancedViews(true));
+            break;
+        case Inside::LineDropped: {
+            // The line comes back (the transport connects again): each row
+            // shows its own value, or that it was not read; never another's.
+            const W after = memory();
+            for (size_t i = 0; i < after.size(); ++i)
+                for (size_t j = 0; j < onDrive.size(); ++j)
+                    if (j != i) EXPECT_NE(after[i], onDrive[j]) << "row " << i;
+            EXPECT_TRUE(readAll->isEnabled()) << "Read all stays off";
+            break;
+        }
+        case Inside::CloseDocument: break;
+        }
+    }
+    CloseProgram();
+}
+
 }  // namespace
