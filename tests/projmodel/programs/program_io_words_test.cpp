@@ -287,11 +287,14 @@ protected:
         if (in.GetAttribute(name.c_str(), ATTR_cvxValue, v) != S_OK || v.vt != VT_TQLBYTEARRAY || !v.pTqlBytes) return {};
         return *v.pTqlBytes;
     }
-    // The code and text of every motion program of a registry, by the
-    // item's name.
-    static std::map<std::string, CByteArray> ProgramItems(CoRegistry& in) {
+    // The code and text of every motion program of a registry, and from
+    // interface revision 32, which transfers them, of every real-time
+    // program, by the item's name.
+    static std::map<std::string, CByteArray> ProgramItems(CoRegistry& in, int rev) {
         std::map<std::string, CByteArray> items;
-        for (RegistryIdType object : {static_cast<RegistryIdType>(RID_Program)}) {
+        std::vector<RegistryIdType> objects{static_cast<RegistryIdType>(RID_Program)};
+        if (rev >= 32) objects.push_back(RID_RealTimeProgram);
+        for (RegistryIdType object : objects) {
             const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
             RegNode* collection = in.GetRegNode(at);
             if (!collection) continue;
@@ -351,11 +354,11 @@ protected:
     // The project's programs, downloaded and uploaded into a new project,
     // come back equal: the programs that did not, or that came unsent.
     std::vector<std::string> ProgramsThatDoNotComeBackEqual() {
-        const std::map<std::string, CByteArray> sent = ProgramItems(*reg);
+        const std::map<std::string, CByteArray> sent = ProgramItems(*reg, GetParam().rev);
         source.reg = std::move(reg);
         DownloadAndUpload(source);
         reg = std::move(source.reg);
-        const std::map<std::string, CByteArray> back = copy.reg ? ProgramItems(*copy.reg) : sent;
+        const std::map<std::string, CByteArray> back = copy.reg ? ProgramItems(*copy.reg, GetParam().rev) : sent;
         std::vector<std::string> differ;
         for (const auto& [name, bytes] : sent) {
             const auto it = back.find(name);
@@ -562,10 +565,10 @@ const NoInstance kNoInstanceInANewProject[] = {
     {"RkConnect.RkInput", "the drive's fixed inputs: a new project drops the template's; an Upload brings them", nullptr, Always},
     {"VrzConnect.VrzInput", "the option module's inputs: a new project drops the template's; an Upload brings them",
      nullptr, Always},
-    {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which a kind without an Ethernet module lacks",
-     NoEthernetModule, nullptr},
-    {"Ethernet.EthernetExplicit", "added on the Ethernet page, which a kind without an Ethernet module lacks",
-     NoEthernetModule, nullptr},
+    {"Ethernet.EthernetEmail", "added on the Ethernet e-mail page, which a kind without an Ethernet module lacks; "
+                               "an Upload brings them", NoEthernetModule, Always},
+    {"Ethernet.EthernetExplicit", "added on the Ethernet page, which a kind without an Ethernet module lacks; an "
+                                  "Upload brings them", NoEthernetModule, Always},
     {"MbMaster", "slaves are added on the Modbus master page, which Vyx-P and Kor-4 Ethernet have from revision 33",
      NoModbusMasterPage, Always},
     {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage, Always},
