@@ -960,6 +960,22 @@ TEST_F(LateDeviceStart, ASecondStartIsRefusedAndAStopGoesOutRightAfterTheStartsR
 // Read all of every row; another node chosen inside it keeps the values
 // read; the line gone is told and reads nothing; and the document closed
 // inside it closes once it has ended.
+// Shows the menu watch's shortest menu of two rows or more and gives its
+// first row (none when no menu has two).
+TqlNode<>* SelectShortestMenu(vmRkMenuParameter& page) {
+    auto rows = [](TqlNode<>* head) {
+        int n = 0;
+        for (; head; head = head->GetNext()) ++n;
+        return n;
+    };
+    int menu = 0;
+    for (int m = 1; m <= 20; ++m)
+        if (rows(page.GetMenuList(m)) >= 2 && (!menu || rows(page.GetMenuList(m)) < rows(page.GetMenuList(menu)))) menu = m;
+    if (!menu) return nullptr;
+    page.SelectMenu(menu);
+    return page.GetMenuList(menu);
+}
+
 TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
     ASSERT_NO_FATAL_FAILURE(StartOptionModule("CaldxLateMenuWatch"));
     char selection[16];
@@ -972,18 +988,8 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
         auto* page = dynamic_cast<vmRkMenuParameter*>(Choose(*view, *uapp, menuWatch));
         ASSERT_NE(page, nullptr);
         // The shortest menu keeps the reads few.
-        int menu = 0;
-        auto rows = [](TqlNode<>* head) {
-            int n = 0;
-            for (; head; head = head->GetNext()) ++n;
-            return n;
-        };
-        for (int m = 1; m <= 20; ++m)
-            if (rows(page->GetMenuList(m)) >= 2 && (!menu || rows(page->GetMenuList(m)) < rows(page->GetMenuList(menu))))
-                menu = m;
-        ASSERT_NE(menu, 0);
-        page->SelectMenu(menu);
-        TqlNode<>* head = page->GetMenuList(menu);
+        TqlNode<>* head = SelectShortestMenu(*page);
+        ASSERT_NE(head, nullptr);
         QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
         ASSERT_NE(readAll, nullptr);
         ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
@@ -1285,19 +1291,9 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventWhileTheDriveHoldsAParameterR
         SCOPED_TRACE(c.second);
         auto* page = dynamic_cast<vmRkMenuParameter*>(Choose(*view, *uapp, menuWatch));
         ASSERT_NE(page, nullptr);
-        // A menu of a few rows.
-        int menu = 0;
-        auto rows = [](TqlNode<>* head) {
-            int n = 0;
-            for (; head; head = head->GetNext()) ++n;
-            return n;
-        };
-        for (int m = 1; m <= 20; ++m)
-            if (rows(page->GetMenuList(m)) >= 2 && (!menu || rows(page->GetMenuList(m)) < rows(page->GetMenuList(menu))))
-                menu = m;
-        ASSERT_NE(menu, 0);
-        page->SelectMenu(menu);
-        TqlNode<>* head = page->GetMenuList(menu);
+        // The shortest menu keeps the reads few.
+        TqlNode<>* head = SelectShortestMenu(*page);
+        ASSERT_NE(head, nullptr);
         QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
         ASSERT_NE(readAll, nullptr);
         ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
