@@ -250,6 +250,27 @@ protected:
         case Event::NodeRemoved: uapp->ShowAdvanceTab(0); break;
         }
     }
+    // Clicks the Initiate button of the page shown, which writes `initiate`
+    // on the drive, and delivers `e` while the write waits: the drive answers
+    // late, or for Event::Offline holds its answer until the line is gone.
+    void ClickInitiateAndDeliverInsideItsWrite(Event e, const std::string& initiate, QAbstractButton* button,
+                                               BaseViewManager* page) {
+        Writes({});
+        boxes.clear();
+        const bool lineGone = e == Event::Offline;
+        if (lineGone) {
+            ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Late());
+        }
+        WhileWriting([this, page, lineGone] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
+                     [this, e, button, lineGone] {
+                         if (lineGone) LineGoneThenAnswer(button);
+                         else Deliver(e, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                     });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
+    }
     // Back online after the line was let go.
     void OnlineAgain() {
         doc->GetStream()->CloseStream();
@@ -386,18 +407,7 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
         QAbstractButton* button = Button(*view, vmIndex::kInitiate);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
-        Writes({});
-        boxes.clear();
-        const bool lineGone = e == Event::Offline;
-        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005")); }
-        else { ASSERT_NO_FATAL_FAILURE(Late()); }
-        WhileWriting([&] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
-                     [&] {
-                         if (lineGone) LineGoneThenAnswer(button);
-                         else Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); });
-                     });
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
+        ASSERT_NO_FATAL_FAILURE(ClickInitiateAndDeliverInsideItsWrite(e, initiate, button, page));
         // The stop's answers still come (late) while it is awaited.
         if (e != Event::StopKey) {
             ASSERT_NO_FATAL_FAILURE(OnTime());
@@ -1154,18 +1164,8 @@ TEST_F(LateDeviceCam, ACamInitiateMeetsEveryEventInsideItsWrite) {
         QAbstractButton* button = Button(*view, vmCamming::kInitiate);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
-        Writes({});
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(ClickInitiateAndDeliverInsideItsWrite(e, initiate, button, page));
         const bool lineGone = e == Event::Offline;
-        if (lineGone) { ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(initiate, "0005")); }
-        else { ASSERT_NO_FATAL_FAILURE(Late()); }
-        WhileWriting([&] { return uapp->GetBvmCurrent() == page && (!lineGone || AnswerHeld()); },
-                     [&] {
-                         if (lineGone) LineGoneThenAnswer(button);
-                         else Deliver(e, button, [&] { QTest::mouseClick(button, Qt::LeftButton); });
-                     });
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(delivered) << "the event never came while the initiate was written";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (lineGone) {
             EXPECT_TRUE(BoxShows("The cam table's initiate was not sent")) << AllBoxes();
