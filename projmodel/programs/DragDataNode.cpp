@@ -1,12 +1,14 @@
 #include "projmodel/programs/DragDataNode.h"
 
 #include "corelib/CProgressBar.h"
+#include "corelib/IRegistry.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/ZentarVariables.h"
 
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -23,6 +25,34 @@ ZentarVariables* DictionaryOf(BaseViewManager* viewManager) {
 }
 
 bool IsHelpId(int id) { return id != -1 && id != 0; }
+
+constexpr short kDepth = 5;  // ids of a registry address
+
+// Derived: the objects whose instances only the device makes, the entries
+// of its fault, error and trip logs and the faults and errors it raises.
+// No page adds one to a project and no download or upload carries one
+// (they are the device's own records, kept out of the set-up it is sent),
+// so a project holds one only where it was made from what the device
+// reported.
+constexpr RegistryIdType kDeviceRecords[] = {0x5014 /* FaultLog */, 0x5091 /* DriveFaultLog */,
+                                             0x506A /* ErrorLog */,  0x5067 /* TripLog */,
+                                             0x5068 /* Xol4Error */, 0x5019 /* Fault */};
+
+bool IsDeviceRecord(RegistryIdType object) {
+    return std::find(std::begin(kDeviceRecords), std::end(kDeviceRecords), object) != std::end(kDeviceRecords);
+}
+
+// The project holds some instance in which the address, with its instance
+// field, names a variable.
+bool HoldsAnInstance(ZentarVariables& dictionary, const RegistryIdType (&address)[kDepth]) {
+    IRegistry* registry = dictionary.GetApp() ? dictionary.GetApp()->GetIRegistry() : nullptr;
+    if (!registry) return false;
+    for (unsigned short n = 0; n < 0xFF; ++n) {
+        RegistryIdType instance[kDepth] = {};
+        if (registry->ConvertInstance(address, instance, n) == S_OK) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -240,6 +270,12 @@ bool DragDataNode::_ProgramCanUse() {
     if (!GetDragData(drag) || drag.empty() || drag[0] == '\n') return true;
     // The dictionary finds it by the text its drag inserts.
     if (!m_pDictionary || m_pDictionary->GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) <= 0) return false;
+    // A value field names an instance: one of a record only the device
+    // makes is named while the project holds such a record.
+    RegistryIdType address[kDepth] = {};
+    if (drag.find('#') != std::string::npos && m_pDictionary->GetVarHandleRegAddr(m_nVarHandle, address, kDepth) &&
+        IsDeviceRecord(address[0]) && !HoldsAnInstance(*m_pDictionary, address))
+        return false;
     // The language assigns or reads it: numbers, Booleans and events are
     // assigned and read; a text is only assigned a quoted text and an
     // address only set with @=; a selection is assigned and tested by the

@@ -487,6 +487,56 @@ std::string StemOf(const std::string& drag) {
     return drag.substr(from, field - from);
 }
 
+// The entries of the device's logs and the faults and errors it raises are
+// made only by the device: a new project holds none, so the program trees
+// offer no word naming one. Once the project holds such a record, as made
+// from what the device reported, its words are offered and compile as the
+// tree means them.
+TEST_P(ProgramIoWords, TheDevicesOwnRecordsAreOfferedOnlyWhileTheProjectHoldsOne) {
+    ZentarVariables& dict = uapp.GetVariables();
+    const std::set<std::string> records = {"FaultLog", "DriveFaultLog", "ErrorLog", "TripLog", "Xol4Error", "Fault"};
+    const std::vector<EnumUserLevel> levels{USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM};
+    // The words naming the device's records that a level's tree offers,
+    // with their handles.
+    const auto offered = [&](EnumUserLevel level) {
+        std::map<std::string, int> words;
+        DragTreeModel tree;
+        EXPECT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
+        DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
+            std::string drag;
+            int handle = 0;
+            if (n->GetDragType() == DRAG_HANDLE && n->GetDragData(drag) && n->GetDragData(handle) &&
+                records.count(StemOf(drag)))
+                words.emplace(drag, handle);
+        });
+        return words;
+    };
+    const bool vyxP = GetParam().type == REG_VYXP;
+    for (EnumUserLevel level : levels)
+        for (const auto& word : offered(level)) {
+            // A Vyx-P's project holds the faults its fault report made.
+            EXPECT_TRUE(vyxP && StemOf(word.first) == "Fault") << word.first << " is offered in a new project";
+        }
+
+    // The fault log's entry 1, as the device reported it.
+    const RegistryIdType log[MAX_REGISTRY_DEPTH] = {0x5014, 0, 0, 0, 0};
+    ASSERT_EQ(reg->CreateSpecificInstance(log, 0xA4FF, 1), S_OK);
+    std::set<std::string> words;
+    for (EnumUserLevel level : levels) {
+        SCOPED_TRACE(level);
+        programs->SetLevel(level);
+        std::string text;
+        for (const auto& [word, handle] : offered(level)) {
+            if (StemOf(word) != "FaultLog") continue;
+            words.insert(word);
+            dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
+            text += LeafUse(dict, WithInstanceOne(word), handle, "");
+        }
+        EXPECT_EQ(Compile(text), "") << text;
+    }
+    EXPECT_TRUE(words.count("FaultLog.#.FaultType"));
+}
+
 // A page on which the user adds instances of an object: its node, the
 // object, and one step of the user's that adds one (a higher count chosen,
 // an add button pressed); false when the page refused it.
@@ -551,13 +601,8 @@ const NoInstance kNoInstanceInANewProject[] = {
     {"CyclicProgram", "as many as the device's table holds; not added from the tree; an Upload brings none yet", nullptr,
      nullptr},
     {"RealTimeProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
-    {"Fault", "records the device keeps of its faults; never made in a project, brought by an Upload of a Vyx-P only",
-     nullptr, VyxP},
-    {"FaultLog", "the device's fault log; never made in a project, nor brought by an Upload", nullptr, nullptr},
-    {"DriveFaultLog", "the drive's fault log; never made in a project, nor brought by an Upload", nullptr, nullptr},
-    {"ErrorLog", "the device's error log; never made in a project, nor brought by an Upload", nullptr, nullptr},
-    {"TripLog", "the device's trip log; never made in a project, nor brought by an Upload", nullptr, nullptr},
-    {"Xol4Error", "records the option module keeps of its errors; never made in a project, nor brought by an Upload", nullptr, nullptr},
+    {"Fault", "the faults a Vyx-P raises, which the project holds once its fault report made them; an Upload brings them",
+     VyxP, VyxP},
     {"DriveAnalogOutput", "the drive's analog output channels: a new project drops the template's; an Upload brings them",
      nullptr, Always},
     {"RkConnect.RkIO", "the lines of the drive on the option module: a new project drops the template's; an Upload "
