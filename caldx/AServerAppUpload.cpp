@@ -9,14 +9,13 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/StatusWnd.h"
+#include "trace/EventWait.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "zentar/UploadAll2Dlg.h"
 #include "zentar/ZentarBaseDoc.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -157,11 +156,8 @@ void AServerApp::OnDeviceUploadBatch(int address) {
         return;
     }
     // The first pass over the bus, but never without end.
-    QElapsedTimer waited;
-    waited.start();
-    while (!scan->IsInitialScanComplete() && waited.elapsed() < m_env.batchScanLimitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const bool complete = scan->IsInitialScanComplete() != 0;
+    const bool complete =
+        ProcessEventsUntil([&scan] { return scan->IsInitialScanComplete() != 0; }, m_env.batchScanLimitMs);
     scan->Stop();
     const std::vector<CDriveScan::tagDeviceInfo> devices = scan->GetDevices();
     if (!complete) {

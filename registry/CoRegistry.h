@@ -636,6 +636,7 @@ private:
     DatagramDecoder m_decoder{*this};
     std::atomic<int> m_eRequestOffline{REQ_OFFLINE};
     plat::Event m_enabledEvent{true, false};
+    plat::Event m_stopEvent{true, false};  // set once, when the thread is to end
     plat::Event m_requestEvent{true, false};
     plat::Event m_receivedEvent{true, false};
     plat::Event m_pollFinishedEvent{true, true};

@@ -45,6 +45,7 @@ BOOL CoRegistry::IsOnline() const {
 
 void CoRegistry::_InitializeThreads() {
     m_enabledEvent.Reset();
+    m_stopEvent.Reset();
     m_receivedEvent.Reset();
     m_requestEvent.Reset();
     m_pollFinishedEvent.Set();
@@ -60,7 +61,8 @@ void CoRegistry::StopThread() {
     if (!m_thread.joinable()) return;
     m_bEndThread = true;
     m_enabledEvent.Reset();
-    m_requestEvent.Set();  // wakes a wait at once
+    m_stopEvent.Set();     // wakes the wait of an offline registry
+    m_requestEvent.Set();  // and that of an online one, at once
     m_thread.join();
 }
 
@@ -77,7 +79,9 @@ int CoRegistry::OutputStream(void* registry) {
     DWORD deadline = kNoDeadline;
     for (;;) {
         if (self->m_bEndThread) return 1;
-        if (self->m_enabledEvent.Wait(10) != WAIT_OBJECT_0) continue;
+        // Offline, the thread sleeps until the registry goes online or ends.
+        if (plat::Event::WaitForMultiple({&self->m_enabledEvent, &self->m_stopEvent}, false, INFINITE) != WAIT_OBJECT_0)
+            continue;
         if (self->m_bEndThread) return 1;
         const DWORD woke =
             plat::Event::WaitForMultiple({&self->m_requestEvent, &self->m_receivedEvent}, false,

@@ -5,6 +5,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "trace/EventWait.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -13,9 +14,6 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarBaudRateDlg.h"
 #include "zentar/cBaseStream.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -30,11 +28,7 @@ QWidget* MainWidget() {
 
 // The device restarts its line with the new setting: give it a moment,
 // keeping the windows alive.
-void LetTheDeviceSettle() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 600 && QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
+void LetTheDeviceSettle() { ProcessEventsUntil({}, 600); }
 
 bool IsRegisterMapped(IRegistry* r) {
     int category = 1;

@@ -9,14 +9,12 @@
 #include "projmodel/CUApp.h"
 #include "registry/CoRegistry.h"
 #include "trace/TraceFilter.h"
+#include "trace/EventWait.h"
 #include "trace/tqlTraceDlg.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <cstdio>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -65,10 +63,7 @@ void ZentarBaseDoc::OnConvert() {
     SetPathName(GetPathName(), FALSE);
     progress.SetMessage("Upgrade completed.");
     // The message stays in view for a moment; the window keeps drawing.
-    QElapsedTimer shown;
-    shown.start();
-    while (!m_batchTestRunning && shown.elapsed() < 1000 && QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ProcessEventsUntil([this] { return m_batchTestRunning; }, 1000);
     progress.DestroyWindow();
     if (m_batchTestRunning)
         tqlTraceDlg::PostMsgWithFilter(TRACE_BATCH_TEST, " == BatchTest - Converting Quadrel %d > %d,  Registry %d > %d", base,

@@ -1,8 +1,8 @@
 // The container's document hooks, project state and project report over a
 // small registry: polling suspension that always returns to where it was,
 // the fieldbus flags, the modified state, the print options dialog and the
-// task selection offscreen (kept as PNGs), and a report printed to PDF and
-// read back with pdftotext.
+// task selection offscreen (kept as PNGs), and the project report read from
+// the print job's objects.
 #include "InstanceFakes.h"
 #include "UAppFixture.h"
 #include "appframe/PrintJob.h"
@@ -276,7 +276,9 @@ TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {
         EXPECT_EQ(uapp.GetPrintOptions(), 255u);
     }
 
-    // Printed to PDF: every section, then without the motion objects.
+    // Printed on a Letter-sized printer: every section, then without the
+    // motion objects. The report is read from the job's printed objects: its
+    // hundreds of pages are not drawn into the file.
     for (bool motion : {true, false}) {
         const std::string pdf = g_home.dir + "/report.pdf";
         PdfPrintJob printed(pdf);
@@ -291,8 +293,7 @@ TEST_F(Hooks, TheReportPrintsTheChosenSectionsAndACancelPrintsNothing) {
         });
         ASSERT_EQ(uapp.Print(&job), 1);
         EXPECT_EQ(uapp.GetPrintOptions(), motion ? 0x3Fu : 0x11u);  // bits 6 and 7 go
-        printed.Finish();
-        const std::string text = PdfText(pdf);
+        const std::string text = JobText(job);
         for (const char* expected : {"Coldmere Motion Systems", "Kor-3", "Technical Support", "Filename",
                                      "/projects/axis one.qd3", "Date/Time printed", "Kor-3 Drive", "Page 1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -45,8 +45,8 @@ if(TARGET platform_gui)
   add_dependencies(projmodel_uapp_nvm_tests res_Kor3RZ)
 endif()
 
-# The document hooks, the project state, the project report (printed to PDF
-# and read back with pdftotext), the print options and task selection.
+# The document hooks, the project state, the project report (read from the
+# print job's objects), the print options and task selection.
 if(TARGET platform_gui)
   caldx_test(projmodel_uapp_hooks_tests
     SOURCES uapp_hooks_test.cpp
