@@ -115,6 +115,17 @@ std::unique_ptr<DevInfo> CmpFamilyDoc::_Identity(DWORD address) {
     }
 }
 
+BOOL CmpFamilyDoc::GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) {
+    base = option = 0;
+    if (addresses.empty()) return FALSE;
+    std::unique_ptr<DevInfo> info = _Identity(addresses.front());
+    // Without an identity there are no revisions to compare: not a success.
+    if (!info) return FALSE;
+    option = info->GetInterfaceRevOption();
+    base = info->GetInterfaceRevBase();
+    return TRUE;
+}
+
 BOOL CmpFamilyDoc::_ReadDirect(const char* dottedName, TqlVariant& value) {
     RegNode* node = m_pRegistry ? m_registry.GetRegNode(dottedName, -1) : nullptr;
     if (!node) return FALSE;

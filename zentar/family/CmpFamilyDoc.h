@@ -49,7 +49,7 @@ public:
     // The family's device checks.
     bool IsDriveEnabled() override = 0;
     // Interface revisions of the first device; FALSE when no identity was found.
-    BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override = 0;
+    BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;
     using ZentarBaseDoc::GetDeviceRevision;
 
     // Device procedures.

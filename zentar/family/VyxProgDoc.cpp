@@ -140,16 +140,6 @@ bool VyxProgDoc::IsDriveEnabled() {
     return static_cast<int>(v) == 1;
 }
 
-BOOL VyxProgDoc::GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) {
-    base = option = 0;
-    if (addresses.empty()) return FALSE;
-    std::unique_ptr<DevInfo> info = _Identity(addresses.front());
-    if (!info) return FALSE;
-    option = info->GetInterfaceRevOption();
-    base = info->GetInterfaceRevBase();
-    return TRUE;
-}
-
 void VyxProgDoc::_PostNew() {
     if (m_pRegistry) {
         TqlVariant source(3);

@@ -20,8 +20,6 @@ public:
     WORD GetOption1ID() override;
     WORD GetOption1IDAlternative() override;
     WORD GetMatchingOption1ID(WORD option1) override;
-    BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;
-    using ZentarBaseDoc::GetDeviceRevision;
     BOOL TestOption1ID(WORD option1) override;
     std::string GetFileNameFormat() override { return "AXIS_%i.VyxP"; }
     std::string GetModuleName() override { return "Vyx-Programming"; }

@@ -214,17 +214,6 @@ bool Xol4Doc::IsDriveEnabled() {
     return transport->ReadParameterMB(m_pStream->m_open.deviceId, 8, 9) != 0;
 }
 
-BOOL Xol4Doc::GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) {
-    base = option = 0;
-    if (addresses.empty()) return FALSE;
-    std::unique_ptr<DevInfo> info = _Identity(addresses.front());
-    // Without an identity there are no revisions to compare: not a success.
-    if (!info) return FALSE;
-    option = info->GetInterfaceRevOption();
-    base = info->GetInterfaceRevBase();
-    return TRUE;
-}
-
 WORD Xol4Doc::PeakCurrent(WORD continuous) {
     const unsigned peak = static_cast<unsigned>(continuous) * 7u / 4u;  // 1.75 times, fraction cut off
     return static_cast<WORD>(peak > 0xFFFFu ? 0xFFFFu : peak);

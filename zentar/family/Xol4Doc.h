@@ -23,8 +23,6 @@ public:
     BOOL _SetBatchTestDrive(std::string selection) override;
     WORD GetOption1ID() override;
     WORD GetOption1IDAlternative() override { return GetOption1ID(); }
-    BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;
-    using ZentarBaseDoc::GetDeviceRevision;
     BOOL TestOption1ID(WORD option1) override { return option1 == GetOption1ID() ? TRUE : FALSE; }
     std::string GetFileNameFormat() override;
     std::string GetModuleName() override { return "Vireo"; }
