@@ -311,14 +311,7 @@ int BaseViewManager::DoesAddressExist(const RegistryIdType* address) const {
     return uapp ? uapp->DoesAddressExist(address) : 0;
 }
 
-int BaseViewManager::GetRegistryRev() const {
-    IRegistry* reg = _GetRegistryInterface();
-    if (!reg) return 0x7FFF;
-    RevEnum rev{};
-    unsigned short base = 0;
-    reg->GetInterfaceRev(rev, base);
-    return static_cast<int>(rev);
-}
+int BaseViewManager::GetRegistryRev() const { return CUApp::RegistryRev(_GetRegistryInterface()); }
 
 bool BaseViewManager::ConvertedAddress(const SvcDbItemStruct& record, UINT instance, RegistryIdType out[5]) const {
     IRegistry* reg = _GetRegistryInterface();

@@ -308,6 +308,14 @@ int CUApp::Is90MHz() const {
 
 int CUApp::DoesAddressExist(const RegistryIdType* address) const { return RegistryHasAddress(m_pRegistry, address) ? 1 : 0; }
 
+int CUApp::RegistryRev(IRegistry* registry) {
+    if (!registry) return 0x7FFF;
+    RevEnum rev{};
+    unsigned short base = 0;
+    registry->GetInterfaceRev(rev, base);
+    return static_cast<int>(rev);
+}
+
 bool CUApp::RegistryHasAddress(IRegistry* registry, const RegistryIdType* address) {
     if (!registry || !address) return false;
     IDataPublisher* publisher = nullptr;

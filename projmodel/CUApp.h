@@ -212,6 +212,8 @@ public:
     int DoesAddressExist(const RegistryIdType* address) const;
     // Whether registry has a node at address (its publisher answers).
     static bool RegistryHasAddress(IRegistry* registry, const RegistryIdType* address);
+    // The registry's module interface revision; 0x7FFF without a registry.
+    static int RegistryRev(IRegistry* registry);
 
     // Accessors.
     IRegistry* GetIRegistry() const { return m_pRegistry; }

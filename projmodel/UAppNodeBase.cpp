@@ -180,14 +180,7 @@ UAppNodeBase* UAppNodeBase::FindNode(enumTypeID id) {
 
 IRegistry* UAppNodeBase::_GetRegistryInterface() const { return m_pUApp ? m_pUApp->GetIRegistry() : nullptr; }
 
-int UAppNodeBase::GetRegistryRev() const {
-    IRegistry* reg = _GetRegistryInterface();
-    if (!reg) return 0x7FFF;
-    RevEnum rev{};
-    unsigned short base = 0;
-    reg->GetInterfaceRev(rev, base);
-    return static_cast<int>(rev);
-}
+int UAppNodeBase::GetRegistryRev() const { return CUApp::RegistryRev(_GetRegistryInterface()); }
 
 int UAppNodeBase::DoesAddressExist(const RegistryIdType* address) const {
     return m_pUApp ? m_pUApp->DoesAddressExist(address) : 0;
