@@ -157,6 +157,8 @@ int ZentarVariables::_RegPostamble(HRESULT result) {
     return 0;
 }
 
+int ZentarVariables::_RegVerdict(HRESULT result) { return _RegPostamble(result == S_FALSE ? E_FAIL : result); }
+
 int ZentarVariables::_ReadAttribute(int handle, AttributeIdEnum id, TqlVariant& value) {
     if (InValidVarHandle(handle) || !_RegPreamble()) return 0;
     return _RegPostamble(m_pIZentarVariables->GetVarHandleAttribute(handle, id, value));

@@ -139,6 +139,8 @@ private:
     void _RangePieces(int handle, int dataType, Piece& out);
     int _RegPreamble();
     int _RegPostamble(HRESULT result);
+    // As _RegPostamble, and a refusal (S_FALSE) takes the registry's reason too.
+    int _RegVerdict(HRESULT result);
     void _SetError(const std::string& text);
     int _ReadAttribute(int handle, AttributeIdEnum id, TqlVariant& value);
     int _ReadInt(int handle, AttributeIdEnum id, int64_t& value);

@@ -127,15 +127,7 @@ int ZentarVariables::IsValidKor3FLOATDigits(int handle, short digits) {
 
 int ZentarVariables::IsWriteable(int handle) {
     if (InValidVarHandle(handle) || !_RegPreamble()) return 0;
-    const HRESULT r = m_pIZentarVariables->IsWriteable(handle);
-    if (r == S_OK) return 1;
-    if (r == S_FALSE) {
-        std::string text;
-        m_pIZentarVariables->GetErrorMessage(text);
-        _SetError(text);
-        return 0;
-    }
-    return _RegPostamble(r);
+    return _RegVerdict(m_pIZentarVariables->IsWriteable(handle));
 }
 
 int ZentarVariables::IsValidType(int handle, AtomicTypeEnum type) {
@@ -145,15 +137,7 @@ int ZentarVariables::IsValidType(int handle, AtomicTypeEnum type) {
 
 int ZentarVariables::IsValidText(int length) {
     if (!_RegPreamble()) return 0;
-    const HRESULT r = m_pIZentarVariables->IsValidText(static_cast<unsigned>(length < 0 ? 0 : length));
-    if (r == S_OK) return 1;
-    if (r == S_FALSE) {
-        std::string text;
-        m_pIZentarVariables->GetErrorMessage(text);
-        _SetError(text);
-        return 0;
-    }
-    return _RegPostamble(r);
+    return _RegVerdict(m_pIZentarVariables->IsValidText(static_cast<unsigned>(length < 0 ? 0 : length)));
 }
 
 int ZentarVariables::_RegistryTypeIn(std::initializer_list<int> types) {
