@@ -173,7 +173,9 @@ private:
         DWORD data = 0;       // the scanner's item data
     };
     Row _Row(int index) const;
-    enumFlashState _JudgeApplication(CApplicationBase& app, const DevInfo& device);
+    // An application's or a script's verdict on a device, by its signatures.
+    template <class Signed>
+    enumFlashState _JudgeSigned(Signed& owner, const DevInfo& device);
     enumFlashState _DetailedTests(CSignature& signature, bool moduleApp, const DevInfo& device, enumFlashState state);
     static WORD _GetModbusValue(DWORD address, const DevInfo& device, bool& known);
     void _SetRowState(int row, enumFlashState state);

@@ -74,14 +74,15 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_DetailedTests(CSignature& sign
     return state;
 }
 
-FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_JudgeApplication(CApplicationBase& app, const DevInfo& device) {
+template <class Signed>
+FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_JudgeSigned(Signed& owner, const DevInfo& device) {
     const WORD any = static_cast<WORD>(CSignature::GetDoNotCare());
-    CSignature* signature = app.GetMatchingSignature(device.GetProductGroup(), device.GetProductSubGroup(),
-                                                     device.GetOption1ID(), device.GetOption2ID(), any);
+    CSignature* signature = owner.GetMatchingSignature(device.GetProductGroup(), device.GetProductSubGroup(),
+                                                       device.GetOption1ID(), device.GetOption2ID(), any);
     if (!signature) return FLASH_ISNT_SUPPORTED;
-    const BYTE action = static_cast<BYTE>(app.TestSignature(device.GetProductGroup(), device.GetProductSubGroup(),
-                                                            device.GetOption1ID(), device.GetOption2ID(), any) >> 8);
-    const bool module = app.IsModuleApp() == 1;
+    const BYTE action = static_cast<BYTE>(owner.TestSignature(device.GetProductGroup(), device.GetProductSubGroup(),
+                                                              device.GetOption1ID(), device.GetOption2ID(), any) >> 8);
+    const bool module = owner.IsModuleApp() == 1;
     switch (action) {
     case CAction::YES: return _DetailedTests(*signature, module, device, FLASH_OK);
     case CAction::NO: return FLASH_PREVENTED;
@@ -94,20 +95,7 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_JudgeApplication(CApplicationB
 FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByScript(size_t index, const DevInfo& device) {
     CScript& script = *m_worker.GetScripts().at(index).pScript;
     if (script.GetSignaturesArray().empty()) return FLASH_OK;
-    const WORD any = static_cast<WORD>(CSignature::GetDoNotCare());
-    CSignature* signature = script.GetMatchingSignature(device.GetProductGroup(), device.GetProductSubGroup(),
-                                                        device.GetOption1ID(), device.GetOption2ID(), any);
-    if (!signature) return FLASH_ISNT_SUPPORTED;
-    const BYTE action = static_cast<BYTE>(script.TestSignature(device.GetProductGroup(), device.GetProductSubGroup(),
-                                                               device.GetOption1ID(), device.GetOption2ID(), any) >> 8);
-    const bool module = script.IsModuleApp() == 1;
-    switch (action) {
-    case CAction::YES: return _DetailedTests(*signature, module, device, FLASH_OK);
-    case CAction::NO: return FLASH_PREVENTED;
-    case CAction::INFO:
-        return _DetailedTests(*signature, module, device, FLASH_OK) == FLASH_PREVENTED ? FLASH_PREVENTED : FLASH_INFO;
-    default: return FLASH_OK;
-    }
+    return _JudgeSigned(script, device);
 }
 
 FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByFwimage(const DevInfo& device,
@@ -137,7 +125,7 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByFwimage(con
     if (apps.empty()) return FLASH_ISNT_SUPPORTED;
     enumFlashState result = FLASH_OK;
     for (const auto& entry : apps) {
-        const enumFlashState s = _JudgeApplication(*entry.pApp, device);
+        const enumFlashState s = _JudgeSigned(*entry.pApp, device);
         // Every application must fit: one that does not makes the device unsupported.
         if (s == FLASH_ISNT_SUPPORTED || result == FLASH_ISNT_SUPPORTED) result = FLASH_ISNT_SUPPORTED;
         else if (s == FLASH_PREVENTED) result = FLASH_PREVENTED;
