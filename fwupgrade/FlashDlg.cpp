@@ -4,6 +4,7 @@
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
 #include "fwupgrade/FlashMessages.h"
+#include "fwupgrade/FlashStateIcon.h"
 #include "fwupgrade/UpdateDlg.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/qtext.h"
@@ -17,7 +18,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPainter>
 
 #include <algorithm>
 #include <cctype>
@@ -29,29 +29,8 @@ using State = FlashDlg::enumFlashState;
 
 // The images of the tree: 1 flashable, 2 prevented, 3 not supported, 4 information.
 std::vector<QIcon> TreeImages() {
-    std::vector<QIcon> icons(5);
-    const struct {
-        QColor colour;
-        const char* sign;
-    } kinds[] = {{QColor(0, 150, 0), "\u2713"}, {QColor(200, 0, 0), "\u2715"}, {QColor(140, 140, 140), "-"},
-                 {QColor(0, 90, 200), "i"}};
-    for (int i = 0; i < 4; ++i) {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(kinds[i].colour);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(1, 1, 14, 14);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(kinds[i].sign));
-        icons[i + 1] = QIcon(pm);
-    }
-    return icons;
+    return {QIcon(), FlashStateIcon(FlashDlg::FLASH_OK), FlashStateIcon(FlashDlg::FLASH_PREVENTED),
+            FlashStateIcon(FlashDlg::FLASH_ISNT_SUPPORTED), FlashStateIcon(FlashDlg::FLASH_INFO)};
 }
 
 State Apply(State state, BYTE action) {

@@ -11,6 +11,7 @@
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
 #include "fwupgrade/FlashMessages.h"
+#include "fwupgrade/FlashStateIcon.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/gui/CHistoryListBox.h"
 #include "platform/gui/CWinApp.h"
@@ -33,7 +34,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QCloseEvent>
 
@@ -61,32 +61,6 @@ std::string Upper(std::string s) {
 }
 
 bool IsSerialAddress(const std::string& address) { return Upper(address).rfind("COM", 0) == 0; }
-
-// The state icons: a coloured disc with a sign, one per device state.
-QIcon StateIcon(FlashUpgradeDlg::enumFlashState state) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor colour;
-    QString sign;
-    switch (state) {
-    case FlashUpgradeDlg::FLASH_OK: colour = QColor(0, 150, 0), sign = QStringLiteral("\u2713"); break;
-    case FlashUpgradeDlg::FLASH_INFO: colour = QColor(0, 90, 200), sign = QStringLiteral("i"); break;
-    case FlashUpgradeDlg::FLASH_PREVENTED: colour = QColor(200, 0, 0), sign = QStringLiteral("\u2715"); break;
-    default: colour = QColor(140, 140, 140), sign = QStringLiteral("-"); break;
-    }
-    p.setBrush(colour);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 14, 14);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, sign);
-    return QIcon(pm);
-}
 
 MainFrame* TheMainFrame() {
     CWinApp* app = CWinApp::Get();
@@ -449,7 +423,7 @@ void FlashUpgradeDlg::_SetRowState(int row, enumFlashState state) {
     if (QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr) {
         const bool was = m_bListUpdating;
         m_bListUpdating = TRUE;
-        item->setIcon(0, StateIcon(state));
+        item->setIcon(0, FlashStateIcon(state));
         m_bListUpdating = was;
     }
 }
@@ -628,6 +602,16 @@ void FlashUpgradeDlg::OnUpgrade() {
     UpgradeGuard guard;
     std::string ini;
     GetINIFileName(ini);
+    // A device whose playback ends by an exception is reported; the next one is still upgraded.
+    const auto playback = [this](const Device& device, std::vector<FlashProcess::tagScriptList>& play) {
+        try {
+            m_worker.PlaybackScript(device.address, play);
+        } catch (...) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
+                                           device.address.c_str());
+            InfoBox(14102);
+        }
+    };
     if (m_bScriptMode) {
         for (Device& device : devices) {
             std::vector<FlashProcess::tagScriptList> play;
@@ -644,13 +628,7 @@ void FlashUpgradeDlg::OnUpgrade() {
                     (judged == FLASH_OK || judged == FLASH_INFO))
                     play.push_back(m_worker.GetScripts()[i]);
             }
-            try {
-                m_worker.PlaybackScript(device.address, play);
-            } catch (...) {
-                tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
-                                               device.address.c_str());
-                InfoBox(14102);
-            }
+            playback(device, play);
         }
         return;
     }
@@ -683,13 +661,7 @@ void FlashUpgradeDlg::OnUpgrade() {
             return;
         }
         for (UINT i = 0; i < m_worker.GetApps().size(); ++i) script.AddScriptLine(CScript::LOAD_BINARY, i);
-        try {
-            m_worker.PlaybackScript(device.address, play);
-        } catch (...) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
-                                           device.address.c_str());
-            InfoBox(14102);
-        }
+        playback(device, play);
     }
 }
 
