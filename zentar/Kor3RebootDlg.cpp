@@ -44,16 +44,9 @@ bool Kor3RebootDlg::OnInitDialog() {
 
 void Kor3RebootDlg::OnCountdown() {
     switch (m_state) {
-        case kReconnecting:
-            _Show("Please wait while the connection is re-established (timeout in %d secs)...",
-                  std::max(0, m_reconnectLimit - Elapsed()));
-            break;
-        case kTestReading:
-            _Show("Please wait while the drive reboots (timeout in %d secs)...", std::max(0, m_rebootLimit - Elapsed()));
-            break;
-        case kTimedOut:
-            _Show("We have timed out trying to reboot the drive (timeout in %d secs)...", 0);
-            break;
+        case kReconnecting: _ShowCountdown(Phase::kReconnecting, std::max(0, m_reconnectLimit - Elapsed())); break;
+        case kTestReading: _ShowCountdown(Phase::kTestReading, std::max(0, m_rebootLimit - Elapsed())); break;
+        case kTimedOut: _ShowCountdown(Phase::kTimedOut, 0); break;
         default:
             break;
     }

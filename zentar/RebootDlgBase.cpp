@@ -71,6 +71,17 @@ void RebootDlgBase::End(int result) {
     if (m_dlg->isVisible()) m_dlg->done(result == IDOK ? QDialog::Accepted : QDialog::Rejected);
 }
 
+void RebootDlgBase::_ShowCountdown(Phase phase, int secondsLeft) {
+    switch (phase) {
+    case Phase::kReconnecting:
+        _Show("Please wait while the connection is re-established (timeout in %d secs)...", secondsLeft);
+        break;
+    case Phase::kTestReading: _Show("Please wait while the drive reboots (timeout in %d secs)...", secondsLeft); break;
+    case Phase::kTimedOut: _Show("We have timed out trying to reboot the drive (timeout in %d secs)...", 0); break;
+    case Phase::kSucceeded: break;
+    }
+}
+
 void RebootDlgBase::_Show(const std::string& format, int countdown) {
     char text[200];
     std::snprintf(text, sizeof text, format.c_str(), countdown);

@@ -91,6 +91,9 @@ protected:
     PingOutcome _PingStep(int testStartedAt, const RegistryIdType* parameter, int lineLostMs);
     // The display text from a format with one %d.
     void _Show(const std::string& format, int countdown);
+    // The countdown text of a phase that waits: reconnecting, test reading
+    // (secondsLeft to its limit) or timed out.
+    void _ShowCountdown(Phase phase, int secondsLeft);
     bool _IsTcp() const;
     void End(int result);
     // True once the dialog has ended (Cancel, a time-out, success): a step

@@ -87,16 +87,9 @@ void Xol4RebootDlg::OnCountdown() {
         case kChangingMode:
             _Show("Please wait while the drive changes operation mode (timeout in %d secs)...", m_timing.modeChangeLimit - Elapsed());
             break;
-        case kReconnecting:
-            _Show("Please wait while the connection is re-established (timeout in %d secs)...",
-                  m_modeChangedAt + m_reconnectLimit - Elapsed());
-            break;
-        case kTestReading:
-            _Show("Please wait while the drive reboots (timeout in %d secs)...", m_testStartedAt + m_rebootLimit - Elapsed());
-            break;
-        case kTimedOut:
-            _Show("We have timed out trying to reboot the drive (timeout in %d secs)...", 0);
-            break;
+        case kReconnecting: _ShowCountdown(Phase::kReconnecting, m_modeChangedAt + m_reconnectLimit - Elapsed()); break;
+        case kTestReading: _ShowCountdown(Phase::kTestReading, m_testStartedAt + m_rebootLimit - Elapsed()); break;
+        case kTimedOut: _ShowCountdown(Phase::kTimedOut, 0); break;
         default:
             break;
     }
