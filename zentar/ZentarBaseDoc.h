@@ -377,6 +377,8 @@ public:
     // proved by a test read. FALSE when any device did not come back.
     virtual BOOL Reboot();                                              // 105
     virtual BOOL RebootSingle();                                        // 106
+    // Reboot with the registry kept from going offline while the devices restart.
+    BOOL _RebootStayingOnline();
     void OnDeviceReboot();
     // Upgrade of the project to the newest registry revisions; a failed
     // save before it, or a failed rebuild, leaves the project unchanged.

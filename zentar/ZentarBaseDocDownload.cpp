@@ -55,14 +55,6 @@ QWidget* DownloadMainWidget() {
     return app ? app->GetMainWidget() : nullptr;
 }
 
-// Suppresses the registry's go-offline while the device restarts, for as
-// long as the scope lasts.
-struct SuppressGoOffline {
-    IRegistry* r;
-    explicit SuppressGoOffline(IRegistry* reg) : r(reg) { r->SetSuppressGoOffline(1); }
-    ~SuppressGoOffline() { r->SetSuppressGoOffline(0); }
-};
-
 std::string Text(UINT id) { return LoadMessageString(id); }
 
 }  // namespace
@@ -419,9 +411,8 @@ BOOL ZentarBaseDoc::Download() {
         BOOL rebooted = FALSE;
         {
             tqlTraceDlg::PostTqlTraceOn(FALSE);
-            SuppressGoOffline quiet(m_pRegistry);
             try {
-                rebooted = Reboot();
+                rebooted = _RebootStayingOnline();
             } catch (...) {
                 tqlTraceDlg::PostTqlTraceOn(TRUE);
                 throw;

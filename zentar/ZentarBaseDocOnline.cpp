@@ -257,6 +257,16 @@ BOOL ZentarBaseDoc::RebootSingle() {
     return result == IDOK;
 }
 
+BOOL ZentarBaseDoc::_RebootStayingOnline() {
+    // The device drops off the line while it restarts: that is no reason to go offline.
+    m_pRegistry->SetSuppressGoOffline(1);
+    struct Release {
+        IRegistry* r;
+        ~Release() { r->SetSuppressGoOffline(0); }
+    } release{m_pRegistry};
+    return Reboot();
+}
+
 void ZentarBaseDoc::OnDeviceReboot() {
     if (!m_pRegistry) return;
     BOOL rebooted = FALSE;
@@ -264,12 +274,7 @@ void ZentarBaseDoc::OnDeviceReboot() {
         PollingSuspension polling(m_pRegistry, "OnDeviceReboot");
         _WaitForIdleStream(nullptr);
         try {
-            m_pRegistry->SetSuppressGoOffline(1);
-            struct Release {
-                IRegistry* r;
-                ~Release() { r->SetSuppressGoOffline(0); }
-            } release{m_pRegistry};
-            rebooted = Reboot();
+            rebooted = _RebootStayingOnline();
         } catch (const CDisconnectException3& e) {
             char text[800];
             std::snprintf(text, sizeof text, "Communications Error\n\nProblem: %s \n\nSolution: %s", e.m_strProblem.c_str(),

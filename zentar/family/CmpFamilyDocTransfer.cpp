@@ -324,16 +324,7 @@ void CmpFamilyDoc::_CmpDownload() {
         message(LoadMessageString(14371));
         UpdateAllViews(nullptr, 0);
         message("Rebooting");
-        BOOL rebooted = FALSE;
-        {
-            // The device drops off the line while it restarts: that is no reason to go offline.
-            m_pRegistry->SetSuppressGoOffline(1);
-            struct Release {
-                IRegistry* r;
-                ~Release() { r->SetSuppressGoOffline(0); }
-            } release{m_pRegistry};
-            rebooted = Reboot();
-        }
+        const BOOL rebooted = _RebootStayingOnline();
         if (!rebooted || !IsConnected()) {
             m_pRegistry->SetOnlineStatus(0);
             trace("Error, Reboot did not reconnect");
