@@ -45,6 +45,15 @@ std::string WithArgument(UINT id, const std::string& argument) {
 
 [[noreturn]] void Refuse(int cause = CArchiveException::badIndex) { throw CArchiveException(cause); }
 
+// The registry's part of the file, stored or loaded; a failure is shown and refuses the file.
+void SerializeRegistry(IRegistry* registry, CArchive& ar, const char* className) {
+    if (registry->Serialize(ar) == S_OK) return;
+    registry->SetTracing(0, "");
+    ErrorBox(14058, 14061);
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::Serialize] error, Registry serialize failed", className);
+    Refuse();
+}
+
 std::string ProgramVersion() {
     std::string version;
     GetInfo("caldx.exe", "ProductVersion", version);
@@ -123,13 +132,7 @@ void RegistryFamilyDoc::_Store(CArchive& ar) {
         TqlVariant prevent(m_saveSecure ? 1 : 0);
         m_pRegistry->SetAttribute(kFamilyPreventUploadAddress, ATTR_cvxValue, prevent);
     }
-    if (m_pRegistry->Serialize(ar) != S_OK) {
-        m_pRegistry->SetTracing(0, "");
-        ErrorBox(14058, 14061);
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::Serialize] error, Registry serialize failed",
-                                       m_rules.className);
-        Refuse();
-    }
+    SerializeRegistry(m_pRegistry, ar, m_rules.className);
 }
 
 void RegistryFamilyDoc::_Load(CArchive& ar) {
@@ -219,13 +222,7 @@ void RegistryFamilyDoc::_Load(CArchive& ar) {
         ar >> address;
         _SetAddress(address);
     }
-    if (m_pRegistry->Serialize(ar) != S_OK) {
-        m_pRegistry->SetTracing(0, "");
-        ErrorBox(14058, 14061);
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::Serialize] error, Registry serialize failed",
-                                       m_rules.className);
-        Refuse();
-    }
+    SerializeRegistry(m_pRegistry, ar, m_rules.className);
     // A secured copy carries the author's upload lock into the device.
     if (secured) {
         TqlVariant prevent(1);
