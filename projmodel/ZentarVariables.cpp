@@ -301,25 +301,20 @@ int ZentarVariables::GetVarHandleOpCode(int handle, int use, unsigned short& opc
     opcode = 0;
     AttributeIdEnum id{};
     if (!PrgCommandOpcodeAttribute(use, id)) return 0;
-    int64_t n = 0;
-    if (!_ReadInt(handle, id, n)) return 0;
-    opcode = static_cast<unsigned short>(n);
-    return 1;
+    return _ReadWord(handle, id, opcode);
 }
 
 int ZentarVariables::GetVarHandleInstance(int handle, unsigned short& id) {
-    id = 0;
-    int64_t n = 0;
-    if (!_ReadInt(handle, ATTR_cvxInstanceId, n)) return 0;
-    id = static_cast<unsigned short>(n);
-    return 1;
+    return _ReadWord(handle, ATTR_cvxInstanceId, id);
 }
 
-int ZentarVariables::GetVarHandleRID(int handle, unsigned short& id) {
-    id = 0;
+int ZentarVariables::GetVarHandleRID(int handle, unsigned short& id) { return _ReadWord(handle, ATTR_cvxRegId, id); }
+
+int ZentarVariables::_ReadWord(int handle, AttributeIdEnum id, unsigned short& word) {
+    word = 0;
     int64_t n = 0;
-    if (!_ReadInt(handle, ATTR_cvxRegId, n)) return 0;
-    id = static_cast<unsigned short>(n);
+    if (!_ReadInt(handle, id, n)) return 0;
+    word = static_cast<unsigned short>(n);
     return 1;
 }
 

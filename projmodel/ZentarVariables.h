@@ -144,6 +144,8 @@ private:
     void _SetError(const std::string& text);
     int _ReadAttribute(int handle, AttributeIdEnum id, TqlVariant& value);
     int _ReadInt(int handle, AttributeIdEnum id, int64_t& value);
+    // An attribute as a 16-bit word; 0 and the word 0 when it cannot be read.
+    int _ReadWord(int handle, AttributeIdEnum id, unsigned short& word);
     int _FlagSet(int handle, AttributeIdEnum id);
     IUnitsObject* _UnitsObject(int handle);
     int _RestrictedDragString(int handle, AttributeIdEnum restriction, std::string& text);
