@@ -4,6 +4,7 @@
 // when one free range contains it. Fixed ranges (reservations) cannot be
 // freed; only a reset gives them back.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,3 +48,30 @@ private:
     std::vector<Range> m_free;  // in the order the ranges were made
     std::vector<Range> m_used;
 };
+
+namespace fieldbus {
+
+// A map's assignments are kept in the order of their first number (start),
+// and each holds the block that starts there in its area's range list.
+
+// Puts item before the first assignment that starts at or after it.
+template <class Assignment>
+void InsertInOrder(std::vector<Assignment>& list, const Assignment& item, uint16_t Assignment::*start) {
+    auto at = std::find_if(list.begin(), list.end(),
+                           [&](const Assignment& a) { return a.*start >= item.*start; });
+    list.insert(at, item);
+}
+
+// Removes handle's assignment and frees its block in the range list that
+// rangesOf(first number) gives (none: nothing to free); false when the
+// handle has no assignment.
+template <class Assignment, class RangesOf>
+bool RemoveAssignment(std::vector<Assignment>& list, int handle, uint16_t Assignment::*start, RangesOf rangesOf) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const Assignment& a) { return a.handle == handle; });
+    if (it == list.end()) return false;
+    if (FieldbusRangeList* ranges = rangesOf((*it).*start)) ranges->Free((*it).*start);
+    list.erase(it);
+    return true;
+}
+
+}  // namespace fieldbus

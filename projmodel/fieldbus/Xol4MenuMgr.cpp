@@ -176,9 +176,7 @@ int Xol4MenuMgr::CanAssign(int handle, uint32_t p) const {
 }
 
 void Xol4MenuMgr::Insert(const MenuAssignmentCls& a) {
-    auto at = std::find_if(m_Assignments.begin(), m_Assignments.end(),
-                           [&](const MenuAssignmentCls& x) { return x.parameter >= a.parameter; });
-    m_Assignments.insert(at, a);
+    fieldbus::InsertInOrder(m_Assignments, a, &MenuAssignmentCls::parameter);
 }
 
 bool Xol4MenuMgr::MakeAssignment(int handle, uint32_t p) {
@@ -218,11 +216,8 @@ int Xol4MenuMgr::AssignVariables(const std::vector<tagMenuAssignment>& list, uin
 }
 
 int Xol4MenuMgr::UnassignVariable(int handle) {
-    auto it = std::find_if(m_Assignments.begin(), m_Assignments.end(),
-                           [&](const MenuAssignmentCls& a) { return a.handle == handle; });
-    if (it == m_Assignments.end()) return 0;
-    if (FieldbusRangeList* ranges = RangesOf(GetParameterArea(it->parameter))) ranges->Free(it->parameter);
-    m_Assignments.erase(it);
+    const auto rangesOf = [this](uint32_t p) { return RangesOf(GetParameterArea(p)); };
+    if (!fieldbus::RemoveAssignment(m_Assignments, handle, &MenuAssignmentCls::parameter, rangesOf)) return 0;
     WriteTable();
     return 1;
 }

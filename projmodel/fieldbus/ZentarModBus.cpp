@@ -147,9 +147,7 @@ int ZentarModBus::CanAssign(int handle, uint32_t address, uint32_t size) {
 }
 
 void ZentarModBus::Insert(const ModbusAssignment& assignment) {
-    auto at = std::find_if(m_Assignments.begin(), m_Assignments.end(),
-                           [&](const ModbusAssignment& a) { return a.address >= assignment.address; });
-    m_Assignments.insert(at, assignment);
+    fieldbus::InsertInOrder(m_Assignments, assignment, &ModbusAssignment::address);
 }
 
 int ZentarModBus::AssignVariable(int handle, uint32_t address) {
@@ -192,11 +190,8 @@ int ZentarModBus::AssignVariables(const std::vector<ModbusAddress>& list, uint32
 }
 
 int ZentarModBus::UnassignVariable(int handle) {
-    auto it = std::find_if(m_Assignments.begin(), m_Assignments.end(),
-                           [&](const ModbusAssignment& a) { return a.handle == handle; });
-    if (it == m_Assignments.end()) return 0;
-    if (FieldbusRangeList* list = AreaList(GetAddressArea(it->address))) list->Free(it->address);
-    m_Assignments.erase(it);
+    const auto areaOf = [this](uint32_t address) { return AreaList(GetAddressArea(address)); };
+    if (!fieldbus::RemoveAssignment(m_Assignments, handle, &ModbusAssignment::address, areaOf)) return 0;
     WriteTable();
     return 1;
 }
