@@ -259,10 +259,18 @@ void RegNode::EncodeObjectDatagrams(const std::function<void(const CByteArray&)>
         node->EncodeNode(datagram, RID_Create);
         if (!bytes.empty()) take(bytes);
     };
+    // An instance's own numbered instances (a jog's select lines) are
+    // created after it, each by a datagram of its own: its create data
+    // hold its parameters only.
+    std::function<void(RegNode*)> instance = [&](RegNode* node) {
+        one(node);
+        for (const auto& child : node->Children())
+            if (IsInstanceId(child->GetId())) instance(static_cast<RegNode*>(child.get()));
+    };
     one(this);
     for (const auto& child : Children()) {
         auto* node = static_cast<RegNode*>(child.get());
-        if (IsInstanceId(node->GetId())) one(node);
+        if (IsInstanceId(node->GetId())) instance(node);
         else if (node->GetFlags() & DESCKIND_OBJECT) node->EncodeObjectDatagrams(take);
     }
 }

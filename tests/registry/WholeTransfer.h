@@ -235,6 +235,37 @@ inline int EditEveryFileValue(CoRegistry& reg) {
     return edited;
 }
 
+// Gives each object whose instances hold numbered instances of their own (a
+// jog's select lines) its instance 1, and within it instances 0 and 2, as
+// a project set up on the device holds them; returns how many nested
+// instances it made.
+inline int MakeNestedInstances(CoRegistry& reg) {
+    const auto placeholders = [](DescNode* node) {
+        std::vector<RegistryIdType> out;
+        if (node)
+            for (const auto& d : node->Children())
+                if ((d->GetId() & 0x80FF) == 0x80FF) out.push_back(d->GetId());
+        return out;
+    };
+    int made = 0;
+    for (const auto& c : reg.GetDataRoot()->Children()) {
+        auto* object = static_cast<RegNode*>(c.get());
+        for (RegistryIdType outer : placeholders(object->GetDesc())) {
+            DescNode* outerDesc = object->GetDesc()->FindChild(outer);
+            const std::vector<RegistryIdType> inner = placeholders(outerDesc);
+            if (inner.empty()) continue;
+            const auto instance = static_cast<RegistryIdType>((outer & 0xFF00) | 1);
+            RegistryIdType at[MAX_REGISTRY_DEPTH] = {object->GetId(), 0, 0, 0, 0};
+            if (!object->FindChild(instance) && FAILED(reg.CreateSpecificInstance(at, outer, 1))) continue;
+            at[1] = instance;
+            for (RegistryIdType placeholder : inner)
+                for (short number : {0, 2})
+                    if (SUCCEEDED(reg.CreateSpecificInstance(at, placeholder, number))) ++made;
+        }
+    }
+    return made;
+}
+
 // A registry's values as they stand, to compare with a registry made after
 // the first is gone (a project closed and opened again).
 struct Kept {

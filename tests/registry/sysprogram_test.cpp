@@ -184,6 +184,45 @@ TEST_F(SysPrograms, AnArchiveCarriesTheProgramsIntoAFreshRegistry) {
     EXPECT_FALSE(other->IsCreated());
 }
 
+// An instance's own numbered instances (a jog's select lines) travel with
+// it, each created after it, and come back into a fresh registry with their
+// values; so does the instance without any.
+TEST_F(SysPrograms, AnInstancesOwnInstancesTravelWithIt) {
+    constexpr RegistryIdType kJog = 0x501D, kJogInstance = 0xACFF, kSelectLine = 0xE0FF, kSelect = 0x2046,
+                             kVel = 0x2005;
+    Node({kJog})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
+    struct Line {
+        RegistryIdType jog, line;
+        int select;
+    };
+    const Line lines[] = {{0xAC01, 0xE000, 7}, {0xAC01, 0xE002, -3}, {0xAC03, 0xE001, 0x12345678}};
+    for (RegistryIdType jog : {0xAC00, 0xAC01, 0xAC03})
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{kJog}, kJogInstance, jog & 0xFF), S_OK);
+    for (const Line& l : lines) {
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{kJog, l.jog}, kSelectLine, l.line & 0xFF), S_OK);
+        Set({kJog, l.jog, l.line, kSelect}, l.select);
+    }
+    Set({kJog, 0xAC01, kVel}, 250);
+    ASSERT_EQ(reg->Encode(), S_OK);
+    CArchive store;
+    ASSERT_EQ(reg->_Serialize(store), S_OK);
+
+    auto fresh = MakeModule();
+    CArchive load(store.Buffer());
+    ASSERT_EQ(fresh->_Serialize(load), S_OK);
+    for (RegistryIdType jog : {0xAC00, 0xAC01, 0xAC03}) EXPECT_NE(fresh->GetRegNode(Addr{kJog, jog}), nullptr) << jog;
+    EXPECT_EQ(IntOf(*fresh, Addr{kJog, 0xAC01, kVel}), 250);
+    for (const Line& l : lines)
+        EXPECT_EQ(IntOf(*fresh, Addr{kJog, l.jog, l.line, kSelect}), l.select) << l.jog << "." << l.line;
+    // No select line is made that was not sent.
+    for (RegistryIdType jog : {0xAC00, 0xAC01, 0xAC03}) {
+        size_t made = 0, sent = 0;
+        for (const auto& c : fresh->GetRegNode(Addr{kJog, jog})->Children()) made += IsInstanceId(c->GetId());
+        for (const Line& l : lines) sent += l.jog == jog;
+        EXPECT_EQ(made, sent) << jog;
+    }
+}
+
 TEST_F(SysPrograms, ALeftOutGroupIsNotEncoded) {
     reg->AddSysProgramInstance(3);
     reg->AddSysProgramInstance(3);

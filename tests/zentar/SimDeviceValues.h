@@ -189,6 +189,8 @@ public:
     // it and uploads the device's project into copy, a new document.
     void EditedProjectUploadedInto(CmpFamilyDoc& made, CmpFamilyDoc& copy,
                                    std::initializer_list<const char*> drivesOwn) {
+        // A jog with select lines of its own, which travel with it.
+        EXPECT_GT(wholetransfer::MakeNestedInstances(made.GetCoRegistry()), 0);
         EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made.GetCoRegistry(), drivesOwn), 200);
         everyValueEdited = true;
         AnswerBoxes();

@@ -619,10 +619,6 @@ const NoInstance kNoInstanceInANewProject[] = {
     {"Profile", "Kor-3 projects have no profiles page to choose their count on", NoProfilesPage, Always},
 };
 
-// Leaves of a numbered object within an instance that an Upload brings
-// without it, so that the word names nothing even after the Upload.
-const std::set<std::string> kNestedInstanceNotUploaded = {"Jog.#.#.Select"};
-
 // Every leaf of the drag trees the program pages offer at each program
 // level that `wanted` takes, used as the tree means it with instance 1 filled in:
 // compiled leaf by leaf in the motion program, then a level's leaves
@@ -883,7 +879,7 @@ TEST_P(ProgramIoUploaded, TheLeavesOfObjectsAnUploadBringsCompileAndComeBackEqua
     }
     LeafRun run;
     CompileTreeLeaves(
-        [&](const std::string& drag) { return table.count(StemOf(drag)) && !kNestedInstanceNotUploaded.count(drag); },
+        [&](const std::string& drag) { return table.count(StemOf(drag)) != 0; },
                       [&](const std::string& drag, const std::function<bool()>&) {
                           const std::string stem = StemOf(drag);
                           if (uploaded.count(stem)) run.failures += drag + ": the Upload brought no instance 1\n";
