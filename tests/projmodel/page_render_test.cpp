@@ -176,16 +176,20 @@ std::string CutOff(QWidget* w) {
     return "";
 }
 
+// Each registry made once: one that could not be made stays null, and is
+// neither tried again nor taken as a made one.
 struct Registries {
     std::map<std::pair<int, int>, std::unique_ptr<CoRegistry>> byTypeRev;
     CoRegistry* Get(int type, int rev) {
-        auto& r = byTypeRev[{type, rev}];
-        if (!r) {
-            r = std::make_unique<CoRegistry>();
-            if (FAILED(r->Create(static_cast<RegTypeEnum>(type), static_cast<RevEnum>(rev)))) return nullptr;
-            r->_SetCreated();
+        auto [at, fresh] = byTypeRev.try_emplace({type, rev});
+        if (fresh) {
+            auto r = std::make_unique<CoRegistry>();
+            if (SUCCEEDED(r->Create(static_cast<RegTypeEnum>(type), static_cast<RevEnum>(rev)))) {
+                r->_SetCreated();
+                at->second = std::move(r);
+            }
         }
-        return r.get();
+        return at->second.get();
     }
 };
 
