@@ -40,6 +40,19 @@ void Show(StatusWnd* progress, const std::string& text) {
 
 bool Cancelled(StatusWnd* progress) { return progress && progress->IsCanceled(); }
 
+// Whether the line carried a packet since the last look (the stream counts
+// the bytes of every packet once its exchange is over). The registry thread
+// sends the requests of a batch one packet each and decodes their replies
+// when the batch is out, so a long batch over a slow line completes no
+// request for a while although the device answers every packet.
+bool LineMoved(CoRegistry& reg, DWORD& last) {
+    reg.RefreshStreamStatistics();
+    const DWORD now = reg.GetStreamStatistic(5);
+    if (now == last) return false;
+    last = now;
+    return true;
+}
+
 // A milestone of a transfer as a line of the registry trace log, when it is on.
 void LogStep(CoRegistry& reg, const std::string& text) {
     if (!reg.IsTracing()) return;
@@ -173,12 +186,16 @@ CoRegistry::HoldRequests::~HoldRequests() {
 
 HRESULT CoRegistry::WaitEach(const std::vector<std::shared_ptr<plat::Event>>& events, StatusWnd* progress,
                              const std::function<bool()>& offline, const std::function<void(size_t)>& onDone) {
-    // A reply that never comes ends the wait once nothing moved for the
-    // direct-command time-out.
+    // A reply that never comes ends the wait once nothing moved, neither a
+    // request completed nor a packet answered, for the direct-command
+    // time-out.
     const auto limit = std::chrono::milliseconds(DirectReadTimeout());
     auto lastMove = Clock::now();
+    DWORD traffic = 0;
+    LineMoved(*this, traffic);
     for (size_t done = 0; done < events.size();) {
         if (offline()) return E_FAIL;
+        if (LineMoved(*this, traffic)) lastMove = Clock::now();
         if (Clock::now() - lastMove > limit) {
             tqlTraceDlg::PostMsg("[CoRegistry::WaitEach] Error: the module stopped answering");
             DropQueuedRequests();
@@ -200,14 +217,16 @@ HRESULT CoRegistry::WaitEach(const std::vector<std::shared_ptr<plat::Event>>& ev
 
 HRESULT CoRegistry::WaitForIdle(StatusWnd* progress, const char* who, bool showCounts) {
     const unsigned queued = m_nRemainingRequests.load();
-    // Replies that stop coming end the wait once nothing moved for the
-    // direct-command time-out.
+    // Replies that stop coming end the wait once nothing moved, neither the
+    // queue nor the line, for the direct-command time-out.
     const auto limit = std::chrono::milliseconds(DirectReadTimeout());
     auto lastMove = Clock::now();
     unsigned lastRemaining = queued;
+    DWORD traffic = 0;
+    LineMoved(*this, traffic);
     if (progress && showCounts) progress->EnableBar(queued > 0 ? static_cast<int>(queued) : 10);
     for (;;) {
-        RefreshStreamStatistics();
+        const bool lineMoved = LineMoved(*this, traffic);
         if (m_eRequestOffline.load() != REQ_ONLINE) {
             tqlTraceDlg::PostMsg("[CoRegistry::%s] Error Input/Output threads errored", who);
             return E_FAIL;
@@ -225,7 +244,7 @@ HRESULT CoRegistry::WaitForIdle(StatusWnd* progress, const char* who, bool showC
         // Idle: nothing queued, nothing on the wire and no command left
         // waiting for its reply.
         if (_Thread_IsIdle() && !HasPendingCommands()) return S_OK;
-        if (m_nRemainingRequests.load() != lastRemaining) {
+        if (m_nRemainingRequests.load() != lastRemaining || lineMoved) {
             lastRemaining = m_nRemainingRequests.load();
             lastMove = Clock::now();
         } else if (Clock::now() - lastMove > limit) {

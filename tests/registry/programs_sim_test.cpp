@@ -76,16 +76,18 @@ protected:
         TqlVariant v(value);
         ASSERT_EQ(reg.SetAttribute(Addr(ids), ATTR_cvxValue, v), S_OK);
     }
-
+    // Nothing runs on the device and its program flash erases at once.
+    void DeviceIdle(CoRegistry& reg) {
+        DeviceZero(reg, kCommandingMotion, 2);
+        DeviceZero(reg, kAnyActive, 2);
+        const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
+        DeviceZero(reg, erase, 2);
+    }
 };
 
 TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     CoRegistry& source = Connect();
-    // Nothing runs on the device.
-    DeviceZero(source, kCommandingMotion, 2);
-    DeviceZero(source, kAnyActive, 2);
-    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
-    DeviceZero(source, erase, 2);
+    DeviceIdle(source);
 
     source.GetRegNode(Addr{kUnits})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
     source.GetRegNode(Addr{kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(25));
@@ -150,6 +152,41 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_Code}), terminated1);
 }
 
+// The reads of an upload go out as one batch, one packet each, and their
+// replies are decoded when the batch is out. A device that answers every
+// packet in time is waited for, however long the batch takes: the upload
+// gives up only when the line carried nothing for the direct-command
+// time-out. Here the reads of the user programs' object and its two
+// instances are each answered after almost half that time-out, so the
+// batch takes longer than it.
+TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
+    CoRegistry& source = Connect();
+    DeviceIdle(source);
+    ASSERT_EQ(source._CreateProgramInstances(RID_Program, 2), S_OK);
+    const CByteArray text = Bytes("Wait For Time 1\r\n");
+    for (RegistryIdType instance : {0x8400, 0x8401}) {
+        SetBlob(source, {RID_Program, instance, RID_cvxCabinet}, text);
+        SetBlob(source, {RID_Program, instance, RID_Code}, {0x00, 0x0A, 0, 0, 0, 1, 0, 0});
+    }
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    StatusWnd progress("Download", nullptr, 10);
+    ASSERT_EQ(source.Download(&progress), S_OK);
+    const auto table = source.GetSysProgramTable();
+    conns.back().Close();  // one line, one master at a time
+
+    CoRegistry& copy = Connect();
+    constexpr int kWatchMs = 2000;
+    ini.Set("Commhub", "DirectReadTimeout", std::to_string(kWatchMs));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"contains":"500a","count":-1,"ms":)" +
+                        std::to_string(kWatchMs * 9 / 20) + "}"));
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.Upload(&upload), S_OK);
+    for (const auto& r : boxes.Shown()) EXPECT_EQ(r.text.find("ailed"), std::string::npos) << r.text;
+    EXPECT_EQ(copy.GetSysProgramTable(), table);
+    for (RegistryIdType instance : {0x8400, 0x8401})
+        EXPECT_EQ(Blob(copy, {RID_Program, instance, RID_cvxCabinet}), text) << instance;
+}
+
 // An upload through the registry interface checks the uploaded motor: a
 // custom motor that the motor files lack joins the user's motor file and is
 // selected, without a question.
@@ -166,10 +203,7 @@ TEST_P(ProgramsSim, AnUploadedCustomMotorJoinsTheMotorFiles) {
         return record[0];
     };
     CoRegistry& source = Connect();
-    DeviceZero(source, kCommandingMotion, 2);
-    DeviceZero(source, kAnyActive, 2);
-    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
-    DeviceZero(source, erase, 2);
+    DeviceIdle(source);
     const RegistryIdType record = describe(source);
     for (const auto& f : Servo()) {
         TqlVariant v = f.kind == MotorFieldKind::Text ? TqlVariant(motor.m_name) : TqlVariant(StoredValue(f, motor));
@@ -212,10 +246,7 @@ TEST_P(ProgramsSim, AWholeModuleRegistryComesBackEqual) {
     ASSERT_EQ(made->_CreateProgramInstances(RID_Program, 1), S_OK);
     ASSERT_EQ(made->_CreateProgramInstances(0x5063, 1), S_OK);
     CoRegistry& source = Open(std::move(made), 1, true);
-    DeviceZero(source, kCommandingMotion, 2);
-    DeviceZero(source, kAnyActive, 2);
-    const RegistryIdType erase[] = {RID_SysProgram, 0x2025, 0, 0, 0};
-    DeviceZero(source, erase, 2);
+    DeviceIdle(source);
     unsigned short driveType = 0;
     source.GetDriveType(driveType);
 
