@@ -288,12 +288,12 @@ protected:
         return *v.pTqlBytes;
     }
     // The code and text of every motion program of a registry, and from
-    // interface revision 32, which transfers them, of every real-time
-    // program, by the item's name.
+    // interface revision 32, which transfers them, of every real-time and
+    // cyclic program, by the item's name.
     static std::map<std::string, CByteArray> ProgramItems(CoRegistry& in, int rev) {
         std::map<std::string, CByteArray> items;
         std::vector<RegistryIdType> objects{static_cast<RegistryIdType>(RID_Program)};
-        if (rev >= 32) objects.push_back(RID_RealTimeProgram);
+        if (rev >= 32) objects.insert(objects.end(), {RID_RealTimeProgram, RID_CyclicProgram});
         for (RegistryIdType object : objects) {
             const RegistryIdType at[MAX_REGISTRY_DEPTH] = {object, 0, 0, 0, 0};
             RegNode* collection = in.GetRegNode(at);
@@ -598,8 +598,7 @@ bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || 
 const NoInstance kNoInstanceInANewProject[] = {
     {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr, Always},
     {"Jog", "the device's fixed set of jogs, read from it by Upload; the user adds or deletes none", nullptr, Always},
-    {"CyclicProgram", "as many as the device's table holds; not added from the tree; an Upload brings none yet", nullptr,
-     nullptr},
+    {"CyclicProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
     {"RealTimeProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
     {"Fault", "the faults a Vyx-P raises, which the project holds once its fault report made them; an Upload brings them",
      VyxP, VyxP},
