@@ -208,6 +208,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             outLines.push_back(std::string(key) + "=" + value);
         }
     }
+    // A write that changes no line leaves the file as it is: nothing is
+    // rewritten, nor waited for on the disk.
+    if (exists && outLines == lines) return TRUE;
     std::string text;
     for (const std::string& l : outLines) text += l + "\r\n";
     return plat::ReplaceFileContents(file, text) ? TRUE : FALSE;

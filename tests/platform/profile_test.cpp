@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,35 @@ TEST_F(ProfileTest, WritingCreatesFileAndSectionAndKeepsTheRest) {
     EXPECT_EQ(Get("Second", "X"), "DEF");
     EXPECT_EQ(Get("Third", "c"), "3");
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (dir + "/no/such/folder/x.ini").c_str()));
+}
+
+// A write that changes no line leaves the file itself in place (no copy is
+// put where it was, its line ends stay); one that changes a value replaces it.
+TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
+    const std::string text = "[Columns]\nCOLUMN_0=120\n";  // line ends another editor left
+    Write(text);
+    auto inode = [this] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, 0u);
+    struct Case {
+        const char *section, *key, *value;
+    } const unchanged[] = {
+        {"Columns", "COLUMN_0", "120"},  // the value it holds
+        {"columns", "column_0", "120"},  // names in another case
+        {"Columns", "Other", nullptr},   // removing a key it lacks
+        {"None", nullptr, nullptr},      // removing a section it lacks
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(std::string(c.section) + "/" + (c.key ? c.key : "-"));
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()));
+        EXPECT_EQ(Read(), text);
+        EXPECT_EQ(inode(), before);
+    }
+    ASSERT_TRUE(WritePrivateProfileString("Columns", "COLUMN_0", "90", file.c_str()));
+    EXPECT_EQ(Read(), "[Columns]\r\nCOLUMN_0=90\r\n");
 }
 
 TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
