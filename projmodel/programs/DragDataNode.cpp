@@ -38,8 +38,21 @@ constexpr RegistryIdType kDeviceRecords[] = {0x5014 /* FaultLog */, 0x5091 /* Dr
                                              0x506A /* ErrorLog */,  0x5067 /* TripLog */,
                                              0x5068 /* Xol4Error */, 0x5019 /* Fault */};
 
-bool IsDeviceRecord(RegistryIdType object) {
-    return std::find(std::begin(kDeviceRecords), std::end(kDeviceRecords), object) != std::end(kDeviceRecords);
+// Derived: below interface revision 32 no transfer carries a real-time or
+// cyclic program and no page adds one, so a project holds one only as the
+// device's records are held.
+constexpr RegistryIdType kLoopPrograms[] = {0x50B8 /* RealTimeProgram */, 0x50BA /* CyclicProgram */};
+constexpr int kLoopProgramsTravelFrom = 32;
+
+// The project gets no instance of the object but as it gets the device's
+// own records.
+bool IsDeviceRecord(ZentarVariables& dictionary, RegistryIdType object) {
+    if (std::find(std::begin(kDeviceRecords), std::end(kDeviceRecords), object) != std::end(kDeviceRecords))
+        return true;
+    if (std::find(std::begin(kLoopPrograms), std::end(kLoopPrograms), object) == std::end(kLoopPrograms)) return false;
+    RevEnum rev{};
+    unsigned short base = 0;
+    return dictionary.GetInterfaceRev(rev, base) && static_cast<int>(rev) < kLoopProgramsTravelFrom;
 }
 
 // The project holds some instance in which the address, with its instance
@@ -274,7 +287,7 @@ bool DragDataNode::_ProgramCanUse() {
     // makes is named while the project holds such a record.
     RegistryIdType address[kDepth] = {};
     if (drag.find('#') != std::string::npos && m_pDictionary->GetVarHandleRegAddr(m_nVarHandle, address, kDepth) &&
-        IsDeviceRecord(address[0]) && !HoldsAnInstance(*m_pDictionary, address))
+        IsDeviceRecord(*m_pDictionary, address[0]) && !HoldsAnInstance(*m_pDictionary, address))
         return false;
     // The language assigns or reads it: numbers, Booleans and events are
     // assigned and read; a text is only assigned a quoted text and an

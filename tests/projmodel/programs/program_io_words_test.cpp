@@ -488,7 +488,8 @@ std::string StemOf(const std::string& drag) {
 }
 
 // The entries of the device's logs and the faults and errors it raises are
-// made only by the device: a new project holds none, so the program trees
+// made only by the device, and so are real-time and cyclic programs below
+// interface revision 32: a new project holds none, so the program trees
 // offer no word naming one. Once the project holds such a record, as made
 // from what the device reported, its words are offered and compile as the
 // tree means them.
@@ -517,6 +518,18 @@ TEST_P(ProgramIoWords, TheDevicesOwnRecordsAreOfferedOnlyWhileTheProjectHoldsOne
             // A Vyx-P's project holds the faults its fault report made.
             EXPECT_TRUE(vyxP && StemOf(word.first) == "Fault") << word.first << " is offered in a new project";
         }
+    // Below interface revision 32 no transfer carries a real-time or cyclic
+    // program: their words are offered from that revision on only.
+    std::set<std::string> loops;
+    DragTreeModel system;
+    ASSERT_TRUE(system.BuildProgramTree(&dict, USER_LEVEL_SYSTEM, DRAGFILTER_NORMAL, GetParam().type));
+    DragTree::Walk(system.Top(), [&](DragDataNode* n) {
+        std::string drag;
+        const std::string stem = n->GetDragData(drag) ? StemOf(drag) : std::string();
+        if (n->GetDragType() == DRAG_HANDLE && (stem == "RealTimeProgram" || stem == "CyclicProgram")) loops.insert(stem);
+    });
+    const std::set<std::string> fromRevision32 = {"RealTimeProgram", "CyclicProgram"};
+    EXPECT_EQ(loops, GetParam().rev >= 32 ? fromRevision32 : std::set<std::string>{});
 
     // The fault log's entry 1, as the device reported it.
     const RegistryIdType log[MAX_REGISTRY_DEPTH] = {0x5014, 0, 0, 0, 0};
