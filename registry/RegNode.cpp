@@ -150,6 +150,16 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     bool changed = true;
     try {
         const bool hadValue = GetAttribute(id, old);
+        if (hadValue && old.vt == VT_TQLBYTEARRAY && old.pTqlBytes && value.vt == (VT_ARRAY | VT_UI1)) {
+            // A byte array keeps its own array: the bytes given go into it,
+            // so that it is sent and saved as the byte array it is (a copy
+            // held in its place would be sent as nothing).
+            const CByteArray bytes = value.parray;
+            const bool same = bytes == *old.pTqlBytes;
+            *old.pTqlBytes = bytes;
+            value = old;
+            if (same) return S_OK;
+        }
         if (hadValue && value.vt != old.vt && old.vt != VT_TQLBYTEARRAY) value.ChangeType(old.vt);
         const int type = HeldDataType();
         TqlVariant limit;

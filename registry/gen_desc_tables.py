@@ -151,7 +151,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     derived group, the names of the objects placed in it."""
     rule = rows(datadir / "transfer_rule.txt", 3)
     names = {r[2]: r[0] for r in rids if r[2] is not None}
-    fixed, budget, out, live, programs, items, keep, cam = set(), 0, set(), set(), [], [], [], None
+    fixed, budget, out, live, programs, items, keep, cam, texts = set(), 0, set(), set(), [], [], [], None, set()
 
     def rid_of(name, where):
         if name not in names:
@@ -181,6 +181,8 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             items.append(rid_of(what, where))
         elif kind == "keep":
             keep.append(dotted(what, where))
+        elif kind == "text":
+            texts.add(dotted(what, where))
         elif kind == "cam":
             obj, _, group = what.partition(" ")
             cam = (rid_of(what, where), num(c[2], where)) if not group else None
@@ -220,17 +222,26 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             have[a_read] = 1
         own[v["index"]] = have
 
+    def is_live(parent, top, rid):
+        return (top, rid) in live or (None, rid) in live or (parent, rid) in live
+
     def travel(parent, top, seen):
         """Marks every parameter below parent (object id top); returns the estimated bytes."""
         size = DATAGRAM_HEAD
+        created = [v for v in children.get(parent, []) if is_param(v["id"]) and not is_live(parent, top, v["id"])
+                   and (own.get(v["index"], {}).get(a_type, 0) != 9 or (parent, v["id"]) in texts)]
+        last = max((v["order"] for v in created), default=None)
         for v in children.get(parent, []):
             rid = v["id"]
             if is_param(rid):
-                if (top, rid) in live or (None, rid) in live or (parent, rid) in live:
+                if is_live(parent, top, rid):
                     continue
                 t = own.get(v["index"], {}).get(a_type, 0)
-                if t == 9:
+                if t == 9 and (parent, rid) not in texts:
                     continue  # a plain byte array takes the rest of its datagram
+                if t == 9 and v["order"] != last:
+                    raise DataError(f"transfer_rule.txt: the text {parent:#06x}.{rid:#06x} is not the last parameter its "
+                                    "object creates")
                 mark(v, top == cam[0])
                 size += DATAGRAM_HEAD + width(v)
             elif rid not in seen and (rid & 0xF000) != 0x2000:

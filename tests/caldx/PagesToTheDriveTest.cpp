@@ -176,8 +176,6 @@ constexpr NotCarried kEditedButNotCarried[] = {
      "live status and data of the fieldbus module"},
     {"Modbus.ModbusId", "the drive's address on the link, typed to reach the drive rather than sent to it"},
     {"Program.#.Name CyclicProgram.#.Name", "the programs travel as programs of their own, their names with them"},
-    {"Ethernet.EthernetEmail.#.EmailMessage Ethernet.EthernetExplicit.#.cvxExplicitParameterName",
-     "a plain byte array, which would take the rest of its object's data when read back"},
     {"Capture. Graph.",
      "the position capture and the chart's capture: set up on their pages and sent by their own buttons while "
      "online"},

@@ -4,6 +4,7 @@
 // document tests edit every value the description data send and compare the
 // whole registry. Shared by the round-trip tests and the transfer benchmark.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -182,6 +183,25 @@ void EditBelow(RegNode* node, int& edited, const Pick& kept) {
         if (!kept(child) || WrittenByTheProgram(child)) continue;
         TqlVariant old;
         if (!child->GetAttribute(ATTR_cvxValue, old)) continue;
+        if (old.vt == VT_TQLBYTEARRAY) {
+            // A text held as a plain byte array (up to its first 0) gets
+            // another last letter; other byte arrays are no texts to edit.
+            if (child->GetDataType() != DTA_BLOB || !old.pTqlBytes) continue;
+            // The explicit message's parameter name is the program's: it
+            // names what the message's class, instance and attribute reach.
+            std::string name;
+            child->GetFullName(name);
+            if (name.size() >= 25 && name.compare(name.size() - 25, 25, ".cvxExplicitParameterName") == 0) continue;
+            std::string text(old.pTqlBytes->begin(), old.pTqlBytes->end());
+            text = text.substr(0, text.find('\0'));
+            text = (text.empty() ? text : text.substr(0, text.size() - 1)) + (text.empty() || text.back() != 'E' ? "E" : "F");
+            CByteArray bytes(text.begin(), text.end());
+            bytes.push_back(0);
+            TqlVariant next;
+            next = bytes;
+            if (child->SetAttribute(ATTR_cvxValue, next) == S_OK) ++edited;
+            continue;
+        }
         for (int step : {1, -1}) {
             TqlVariant next;
             if (!Edited(old, step, next)) break;
@@ -263,6 +283,40 @@ inline int MakeNestedInstances(CoRegistry& reg) {
                     if (SUCCEEDED(reg.CreateSpecificInstance(at, placeholder, number))) ++made;
         }
     }
+    return made;
+}
+
+// Gives each collection whose instances carry a text held as a plain byte
+// array that travels (an Ethernet e-mail's message, an explicit message's
+// parameter name) its instance 1 where it has none, as a user adds them on
+// their pages; the program objects are left as they are. Returns how many
+// it made.
+inline int MakeByteArrayTextInstances(CoRegistry& reg) {
+    int made = 0;
+    std::vector<RegistryIdType> path;
+    std::function<void(RegNode*)> walk = [&](RegNode* node) {
+        if (DescNode* desc = node->GetDesc(); desc && !path.empty() && path.size() + 2 < MAX_REGISTRY_DEPTH) {
+            for (const auto& d : desc->Children()) {
+                if ((d->GetId() & 0x80FF) != 0x80FF) continue;
+                bool text = false;
+                for (const auto& p : d->Children())
+                    text = text || (IsAtomicId(p->GetId()) && p->GetDataType() == DTA_BLOB &&
+                                    (p->GetFunctionFlags() & FUNCTION_CREATE));
+                if (!text || node->FindChild(static_cast<RegistryIdType>((d->GetId() & 0xFF00) | 1))) continue;
+                std::vector<RegistryIdType> at(path);
+                at.resize(MAX_REGISTRY_DEPTH, 0);
+                if (SUCCEEDED(reg.CreateSpecificInstance(at.data(), d->GetId(), 1))) ++made;
+            }
+        }
+        for (const auto& c : node->Children()) {
+            auto* child = static_cast<RegNode*>(c.get());
+            if (IsAtomicId(child->GetId()) || (path.empty() && IsProgramObject(child->GetId()))) continue;
+            path.push_back(child->GetId());
+            walk(child);
+            path.pop_back();
+        }
+    };
+    walk(reg.GetDataRoot());
     return made;
 }
 

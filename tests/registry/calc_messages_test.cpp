@@ -19,6 +19,7 @@ std::string BytesAt(CoRegistry& reg, const RegistryIdType* address) {
     if (FAILED(reg.GetAttribute(address, ATTR_cvxValue, v))) return "<missing>";
     CByteArray bytes;
     v.Get(bytes);
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) bytes = *v.pTqlBytes;
     std::string text(bytes.begin(), bytes.end());
     return text.substr(0, text.find('\0'));
 }

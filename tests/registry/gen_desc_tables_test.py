@@ -86,6 +86,32 @@ with tempfile.TemporaryDirectory() as tmp:
         check(rc == 1 and where in err, f"{name} {text!r}: rc={rc} err={err!r}")
         check(not out.exists(), f"{name}: output written despite the error")
 
+# A text held as a plain byte array travels when the rule names it and it is
+# the last parameter its object creates; named but not last, it stops the build.
+with tempfile.TemporaryDirectory() as tmp:
+    d = Path(tmp)
+    for order, named, outcome in ((8, True, "created"), (5, True, "refused"), (8, False, "left")):
+        base(d)
+        with open(d / "registry_ids.txt", "a", encoding="utf-8") as f:
+            f.write("0x2004\tMessage\tMessage\tstated\n")
+        write(d, "transfer_rule.txt", "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n" +
+              ("text\tMotorAxis.Message\ta text\n" if named else ""))
+        write(d, "main_variants.txt", "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1FFF\tstated\tRoot.MotorAxis\n"
+                                      "2\t0x5006\t0x2003\t7\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
+                                      f"3\t0x5006\t0x2004\t{order}\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Message\n")
+        write(d, "main_attributes.txt", "2\tAtomicDataType\t2\tchosen\n3\tAtomicDataType\t9\tchosen\n")
+        rc, err, out = run(d)
+        if outcome == "refused":
+            check(rc == 1 and "0x5006.0x2004 is not the last" in err, f"a text not last: rc={rc} err={err!r}")
+            continue
+        check(rc == 0, f"text rule ({order}, {named}) refused: {err}")
+        if rc != 0:
+            continue
+        attrs = table(out.read_text(), "main_attributes")
+        marks = {struct.unpack("<HHIII", attrs[i:i + 16])[0] for i in range(0, len(attrs), 16)
+                 if struct.unpack("<HHIII", attrs[i:i + 16])[2] == 0x3003}
+        check((3 in marks) == (outcome == "created") and 2 in marks, f"text rule ({order}, {named}): marks {marks}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

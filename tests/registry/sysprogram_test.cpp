@@ -223,6 +223,44 @@ TEST_F(SysPrograms, AnInstancesOwnInstancesTravelWithIt) {
     }
 }
 
+// A text held as a byte array (an e-mail's message) is its instance's last
+// created value: it travels whole, whatever its length, and the values
+// before it keep theirs.
+TEST_F(SysPrograms, TextsHeldAsByteArraysTravelWhole) {
+    constexpr RegistryIdType kEthernet = 0x506F;
+    struct Case {
+        RegistryIdType part, placeholder, text, before;  // `before`: a text created ahead of it
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0x5167, 0x8FFF, 0x2512, 0x2511, std::string("Tank low\r\nCall the fitter\0", 26)},
+        {0x5167, 0x8FFF, 0x2512, 0x2511, std::string("", 0)},
+        {0x5167, 0x8FFF, 0x2512, 0x2511, std::string(300, 'm') + '\0'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        auto made = MakeModule();
+        ASSERT_EQ(made->CreateSpecificInstance(Addr{kEthernet, c.part}, c.placeholder, 1), S_OK);
+        const RegistryIdType instance = (c.placeholder & 0xFF00) | 1;
+        TqlVariant bytes;
+        bytes = CByteArray(c.bytes.begin(), c.bytes.end());
+        ASSERT_EQ(made->SetAttribute(Addr{kEthernet, c.part, instance, c.text}, ATTR_cvxValue, bytes), S_OK);
+        TqlVariant ahead("Ahead");
+        ASSERT_EQ(made->SetAttribute(Addr{kEthernet, c.part, instance, c.before}, ATTR_cvxValue, ahead), S_OK);
+        ASSERT_EQ(made->Encode(), S_OK);
+        CArchive store;
+        ASSERT_EQ(made->_Serialize(store), S_OK);
+        auto fresh = MakeModule();
+        CArchive load(store.Buffer());
+        ASSERT_EQ(fresh->_Serialize(load), S_OK);
+        const CByteArray back = Blob(*fresh, {kEthernet, c.part, instance, c.text});
+        EXPECT_EQ(std::string(back.begin(), back.end()), c.bytes);
+        TqlVariant text;
+        ASSERT_EQ(fresh->GetAttribute(Addr{kEthernet, c.part, instance, c.before}, ATTR_cvxValue, text), S_OK);
+        EXPECT_EQ(text.GetText().substr(0, 5), "Ahead");
+    }
+}
+
 TEST_F(SysPrograms, ALeftOutGroupIsNotEncoded) {
     reg->AddSysProgramInstance(3);
     reg->AddSysProgramInstance(3);

@@ -292,6 +292,10 @@ TEST_F(FamilyDocTest, ABinaryProjectKeepsEveryValueThroughSaveAndOpen) {
         // A custom motor's data edited out of range is reported when the
         // motor files are read again; nothing else may be.
         plat::ScopedMessageBoxAnswer boxes(IDOK);
+        // A jog's select lines, an e-mail and an explicit message with their
+        // texts, which a new project lacks.
+        EXPECT_GT(wholetransfer::MakeNestedInstances(reg), 0);
+        EXPECT_GT(wholetransfer::MakeByteArrayTextInstances(reg), 0);
         const int edited = wholetransfer::EditEveryTravellingValue(reg);
         EXPECT_GT(edited, 200);
         Made fresh(kind);
