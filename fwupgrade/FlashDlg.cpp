@@ -4,7 +4,7 @@
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
 #include "fwupgrade/FlashMessages.h"
-#include "fwupgrade/FlashStateIcon.h"
+#include "fwupgrade/FlashDialogKit.h"
 #include "fwupgrade/UpdateDlg.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/qtext.h"
@@ -225,16 +225,11 @@ void FlashDlg::OnInputFile() {
 }
 
 BOOL FlashDlg::OpenFwimage(const std::string& path) {
-    try {
-        m_image.LoadFshFile(path);
-    } catch (const std::exception& e) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashDlg::_Open] - %s", e.what());
-    } catch (...) {
-    }
+    const bool loaded = LoadFlashImage(m_image, path, "[FlashDlg::_Open]");
     m_apps.clear();
     m_scripts.clear();
     m_bFileLoaded = FALSE;
-    if (!m_image.IsLoaded()) {
+    if (!loaded) {
         ErrorBox(14100, 14061);
         UpdateList();
         return FALSE;
@@ -248,9 +243,6 @@ BOOL FlashDlg::OpenFwimage(const std::string& path) {
         m_scripts.back().pScript = &m_image.GetScript(i);
     }
     m_bHasScripts = !m_scripts.empty();
-    std::vector<std::string> dump;
-    m_image.DumpFile(dump);
-    for (const std::string& line : dump) tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashDlg::_Open] - %s", line.c_str());
     if (m_frame.IsAttached()) {
         CTreeListCtrl& tree = m_frame.GetTree();
         if (!m_pFileGroup) {

@@ -11,7 +11,7 @@
 #include "fwupgrade/FlashInfoDlg.h"
 #include "fwupgrade/FlashInfoPages.h"
 #include "fwupgrade/FlashMessages.h"
-#include "fwupgrade/FlashStateIcon.h"
+#include "fwupgrade/FlashDialogKit.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/gui/CHistoryListBox.h"
 #include "platform/gui/CWinApp.h"
@@ -529,21 +529,12 @@ void FlashUpgradeDlg::OnInputFile() {
 BOOL FlashUpgradeDlg::OpenFwimage(const std::string& path) {
     m_bImageLoaded = FALSE;
     CFwimage& image = m_worker.GetFwimage();
-    try {
-        image.LoadFshFile(path);
-    } catch (const std::exception& e) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnInputFile] - %s", e.what());
-    } catch (...) {
-    }
+    const bool loaded = LoadFlashImage(image, path, "[FlashUpgradeDlg::OnInputFile]");
     m_worker.GetApps().clear();
     m_worker.GetScripts().clear();
-    if (image.IsLoaded()) {
+    if (loaded) {
         for (UINT i = 0; i < image.GetApplicationCount(); ++i) m_worker.GetApps().push_back({&image.GetApplication(i), 0});
         for (UINT i = 0; i < image.GetScriptCount(); ++i) m_worker.GetScripts().push_back({&image.GetScript(i), 0});
-        std::vector<std::string> dump;
-        image.DumpFile(dump);
-        for (const std::string& line : dump)
-            tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnInputFile] - %s", line.c_str());
     } else {
         ErrorBox(14100, 14061);
     }

@@ -1,7 +1,14 @@
-#include "fwupgrade/FlashStateIcon.h"
+#include "fwupgrade/FlashDialogKit.h"
+
+#include "fwimage/Fwimage.h"
+#include "trace/TraceFilter.h"
+#include "trace/tqlTraceDlg.h"
 
 #include <QPainter>
 #include <QPixmap>
+
+#include <exception>
+#include <vector>
 
 QIcon FlashStateIcon(int state) {
     QColor colour(140, 140, 140);
@@ -27,4 +34,19 @@ QIcon FlashStateIcon(int state) {
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, sign);
     p.end();
     return QIcon(pm);
+}
+
+bool LoadFlashImage(CFwimage& image, const std::string& path, const char* where) {
+    try {
+        image.LoadFshFile(path);
+    } catch (const std::exception& e) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "%s - %s", where, e.what());
+    } catch (...) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "%s - the file could not be read", where);
+    }
+    if (!image.IsLoaded()) return false;
+    std::vector<std::string> dump;
+    image.DumpFile(dump);
+    for (const std::string& line : dump) tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "%s - %s", where, line.c_str());
+    return true;
 }
