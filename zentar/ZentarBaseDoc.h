@@ -444,6 +444,10 @@ protected:
     // The path of an upload to the devices at addresses: the one handed over
     // (SetUploadPath), else the settings' hand-over keys, cleared once read.
     void _TakeUploadPath(const CDWordArray& addresses);
+    // After the registry took a device's values: the views redrawn (views),
+    // the calculations run again, and where the project now is what the
+    // device holds (same), nothing left marked as the user's change.
+    void _AfterDeviceValues(bool views, bool same);
     // Asks whether to save before the registry is converted for the device
     // and saves on Yes; FALSE when the user cancelled or the save failed.
     BOOL _ConvertForDevice(int appM, int appB, RegTypeEnum appType, int M, int B, const char* who);

@@ -172,15 +172,9 @@ void ZentarBaseDoc::ReconnectActionQd() {
         }
         online = true;
     });
-    UpdateAllViews(nullptr, kHintRegistryChanged);
-    UpdateDocumentResources();
-    m_pRegistry->InvokeAllCalcs();
     // Online, the project shows what the drive holds; a reconnect that
     // failed keeps the marks of changes not yet downloaded or saved.
-    if (online) {
-        m_pRegistry->SetTargetModified(0);
-        if (m_pUApp) m_pUApp->ClearModified();
-    }
+    _AfterDeviceValues(true, online);
     polling.reset();
     TransferTrace("%s - exit", kReconnectQdTrace);
 }

@@ -158,6 +158,18 @@ void ZentarBaseDoc::_TakeUploadPath(const CDWordArray& addresses) {
     }
 }
 
+void ZentarBaseDoc::_AfterDeviceValues(bool views, bool same) {
+    if (views) {
+        UpdateAllViews(nullptr, kHintRegistryChanged);
+        UpdateDocumentResources();
+    }
+    m_pRegistry->InvokeAllCalcs();
+    if (same) {
+        m_pRegistry->SetTargetModified(0);
+        if (m_pUApp) m_pUApp->ClearModified();
+    }
+}
+
 BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
     if (!m_pRegistry || addresses.empty()) return FALSE;
     _TakeUploadPath(addresses);
@@ -301,17 +313,9 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         for (RegistryIdType* at : {kUploadIpAddress, kSubnetMask, kGateway})
             m_pRegistry->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0);
     }
-    if (restoreViews) {
-        UpdateAllViews(nullptr, kHintRegistryChanged);
-        UpdateDocumentResources();
-    }
-    m_pRegistry->InvokeAllCalcs();
     // A failed upload may have left part of the device's values in the
     // project: it stays a change to be saved or discarded by the user.
-    if (result) {
-        m_pRegistry->SetTargetModified(0);
-        if (m_pUApp) m_pUApp->ClearModified();
-    }
+    _AfterDeviceValues(restoreViews, result);
     polling.reset();
     TransferTrace("%s - exit", kUploadTrace);
     return result;

@@ -609,17 +609,9 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
     RegTypeEnum now = REG_INVALID;
     if (m_pRegistry->GetCurrentRegistryType(now) == S_OK) m_regType = now;
     _FlagsFromType(static_cast<int>(m_regType));
-    if (refreshViews) {
-        UpdateAllViews(nullptr, kHintRegistryChanged);
-        UpdateDocumentResources();
-    }
-    m_pRegistry->InvokeAllCalcs();
     // A failed or partial upload leaves the project marked: it no longer
     // holds what was there, nor what the drive holds.
-    if (result) {
-        m_pRegistry->SetTargetModified(0);
-        if (m_pUApp) m_pUApp->ClearModified();
-    }
+    _AfterDeviceValues(refreshViews, result);
     polling.reset();
     return result;
 }
