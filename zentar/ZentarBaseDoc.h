@@ -444,6 +444,9 @@ protected:
     // The path of an upload to the devices at addresses: the one handed over
     // (SetUploadPath), else the settings' hand-over keys, cleared once read.
     void _TakeUploadPath(const CDWordArray& addresses);
+    // The identity of the first device of addresses that answers (of the
+    // one addressed, where an address is not 0); false when none does.
+    bool _IdentityOf(const CDWordArray& addresses, DevInfo& info);
     // After the registry took a device's values: the views redrawn (views),
     // the calculations run again, and where the project now is what the
     // device holds (same), nothing left marked as the user's change.

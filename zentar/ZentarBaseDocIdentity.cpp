@@ -118,22 +118,21 @@ BOOL ZentarBaseDoc::GetDriveTypeA(DWORD& code, const CDWordArray& addresses) {
     return TRUE;
 }
 
-DWORD ZentarBaseDoc::GetOption2ID(const CDWordArray& addresses) {
+bool ZentarBaseDoc::_IdentityOf(const CDWordArray& addresses, DevInfo& info) {
     for (DWORD a : addresses)
-        for (DWORD d : addresses) {
-            DevInfo info;
-            if (GetDeviceInfo(d, info) && (a == 0 || a == info.m_nAddress)) return info.GetOption2ID();
-        }
-    return 0;
+        for (DWORD d : addresses)
+            if (GetDeviceInfo(d, info) && (a == 0 || a == info.m_nAddress)) return true;
+    return false;
+}
+
+DWORD ZentarBaseDoc::GetOption2ID(const CDWordArray& addresses) {
+    DevInfo info;
+    return _IdentityOf(addresses, info) ? info.GetOption2ID() : 0;
 }
 
 DWORD ZentarBaseDoc::GetOption3ID(const CDWordArray& addresses) {
-    for (DWORD a : addresses)
-        for (DWORD d : addresses) {
-            DevInfo info;
-            if (GetDeviceInfo(d, info) && (a == 0 || a == info.m_nAddress)) return info.GetOption3ID();
-        }
-    return 0;
+    DevInfo info;
+    return _IdentityOf(addresses, info) ? info.GetOption3ID() : 0;
 }
 
 BOOL ZentarBaseDoc::GetDeviceOption2ID(DWORD address, WORD& option2) {
