@@ -352,28 +352,20 @@ FlashDlg::enumFlashState FlashDlg::_IsDeviceSupportedByFwimage(UINT address, con
     const WORD g = device.GetProductGroup(), s = device.GetProductSubGroup(), o1 = device.GetOption1ID(),
                o2 = device.GetOption2ID();
     enumFlashState result = FLASH_OK;
-    auto fold = [&](enumFlashState t) {
+    // Each script (or, without scripts, each application) is judged; the
+    // device takes the worst verdict.
+    const auto judge = [&](auto& owner, std::array<DWORD, kAddresses>& supported) {
+        const enumFlashState t = _TestOne(owner.GetMatchingSignature(g, s, o1, o2, any),
+                                          owner.TestSignature(g, s, o1, o2, any), owner.IsModuleApp() == 1, address, device);
+        if (address < kAddresses) supported[address] = t == FLASH_OK || t == FLASH_INFO;
         if (t == FLASH_ISNT_SUPPORTED) result = FLASH_ISNT_SUPPORTED;
         else if (t == FLASH_PREVENTED && result != FLASH_ISNT_SUPPORTED) result = FLASH_PREVENTED;
         else if (t == FLASH_INFO && result != FLASH_PREVENTED && result != FLASH_ISNT_SUPPORTED) result = FLASH_INFO;
     };
-    if (m_bHasScripts) {
-        for (auto& e : m_scripts) {
-            const enumFlashState t = _TestOne(e.pScript->GetMatchingSignature(g, s, o1, o2, any),
-                                              e.pScript->TestSignature(g, s, o1, o2, any), e.pScript->IsModuleApp() == 1,
-                                              address, device);
-            if (address < kAddresses) e.supported[address] = t == FLASH_OK || t == FLASH_INFO;
-            fold(t);
-        }
-    } else {
-        for (auto& e : m_apps) {
-            const enumFlashState t = _TestOne(e.pApp->GetMatchingSignature(g, s, o1, o2, any),
-                                              e.pApp->TestSignature(g, s, o1, o2, any), e.pApp->IsModuleApp() == 1,
-                                              address, device);
-            if (address < kAddresses) e.supported[address] = t == FLASH_OK || t == FLASH_INFO;
-            fold(t);
-        }
-    }
+    if (m_bHasScripts)
+        for (auto& e : m_scripts) judge(*e.pScript, e.supported);
+    else
+        for (auto& e : m_apps) judge(*e.pApp, e.supported);
     return result;
 }
 
