@@ -52,6 +52,9 @@ public:
 
     virtual void SetDeviceId(UINT id);
     UINT GetDeviceId() const { return m_nDeviceId; }
+    // Registry stream blocks the device answered, counted one by one as each
+    // exchange ends, while a long message is still on the line.
+    DWORD GetBlocksAnswered() const { return m_nBlocksAnswered.load(); }
     // The identity block read with function 4; the caller owns the record.
     virtual DevInfo* GetDeviceInfo(UINT id);
 
@@ -140,6 +143,7 @@ protected:
     // Written by the transfer worker while the caller's thread watches them.
     std::atomic<DWORD> m_nTransferTotal{0};
     std::atomic<DWORD> m_nTransferDone{0};
+    std::atomic<DWORD> m_nBlocksAnswered{0};
     std::atomic<int> m_bTransferActive{0};
     uint16_t m_nBaudRate = 19200;
     std::string m_strPcFile;

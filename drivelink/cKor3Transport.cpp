@@ -432,6 +432,7 @@ restart:
         int continuations = 0;
         for (;;) {
             HRESULT r = _SendRegistryPacket(packet, static_cast<BYTE>(packet.size()), reply);
+            if (r == 0 || r == 1000 || r == 1001) ++m_nBlocksAnswered;
             if (r == 0) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]Packet sent ok");
                 break;

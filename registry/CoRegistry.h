@@ -340,7 +340,7 @@ public:
     // Collects the device error codes of a subtree (the whole tree for an
     // empty address) as lines of text and clears them; S_OK when none.
     HRESULT ClearAllCommunicationErrorCodes(const RegistryIdType* address, std::string& messages);
-    // Bytes in, bytes out, dispatched, pending, spare, transferred.
+    // Bytes in, bytes out, dispatched, pending, spare, transferred, blocks answered.
     void RefreshStreamStatistics();
     DWORD GetStreamStatistic(int index) const { return m_streamStats[index].load(); }
     // Queues a node for the registry thread (request-list lock inside).
@@ -662,7 +662,7 @@ private:
     std::atomic<bool> m_bHoldRequests{false};
     StatusWnd* m_pProgress = nullptr;
     std::function<void()> m_onFullDownload;
-    std::atomic<DWORD> m_streamStats[6] = {};
+    std::atomic<DWORD> m_streamStats[7] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read
     const DWORD m_nPollTimeoutMs;
     std::mutex m_errorMutex;

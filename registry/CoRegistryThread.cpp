@@ -114,6 +114,9 @@ void CoRegistry::RefreshStreamStatistics() {
     m_streamStats[3] = pending;
     m_streamStats[4] = static_cast<DWORD>(spare < 0 ? 0 : spare);
     m_streamStats[5] = bytes;
+    DWORD blocks = 0;
+    io->GetBlocksAnswered(&blocks);
+    m_streamStats[6] = blocks;
 }
 
 BOOL CoRegistry::_Thread_IsIdle() const {

@@ -40,14 +40,14 @@ void Show(StatusWnd* progress, const std::string& text) {
 
 bool Cancelled(StatusWnd* progress) { return progress && progress->IsCanceled(); }
 
-// Whether the line carried a packet since the last look (the stream counts
-// the bytes of every packet once its exchange is over). The registry thread
-// sends the requests of a batch one packet each and decodes their replies
-// when the batch is out, so a long batch over a slow line completes no
-// request for a while although the device answers every packet.
+// Whether the device answered a stream block since the last look. The
+// registry thread sends the requests of a batch one packet each and decodes
+// their replies when the batch is out, and one packet's reply may span many
+// blocks, so a long batch or a long reply over a slow line completes no
+// request for a while although the device answers every block.
 bool LineMoved(CoRegistry& reg, DWORD& last) {
     reg.RefreshStreamStatistics();
-    const DWORD now = reg.GetStreamStatistic(5);
+    const DWORD now = reg.GetStreamStatistic(6);
     if (now == last) return false;
     last = now;
     return true;

@@ -37,6 +37,9 @@ public:
     // Bytes received, bytes unsent, dispatched, pending, spare counter, bytes transferred.
     virtual HRESULT GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending, int* spare,
                                   DWORD* bytes) = 0;
+    // Stream blocks the device answered so far, each counted when its
+    // exchange ends (a packet may span many blocks); S_OK.
+    virtual HRESULT GetBlocksAnswered(DWORD* count) = 0;
 
 protected:
     ~IStreamIO() = default;

@@ -284,6 +284,7 @@ private:
         HRESULT ResetQueueCounters() override;
         HRESULT GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending, int* spare,
                               DWORD* bytes) override;
+        HRESULT GetBlocksAnswered(DWORD* count) override;
 
     private:
         cBaseStream& m_s;

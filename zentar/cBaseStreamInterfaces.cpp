@@ -62,6 +62,11 @@ HRESULT cBaseStream::XStreamIOCls::GetStatistics(int* inSize, int* outCount, UIN
     return S_OK;
 }
 
+HRESULT cBaseStream::XStreamIOCls::GetBlocksAnswered(DWORD* count) {
+    *count = m_s.m_pTransport ? m_s.m_pTransport->GetBlocksAnswered() : 0;
+    return S_OK;
+}
+
 // ----- ICmp -----------------------------------------------------------------
 
 HRESULT cBaseStream::XCmpCls::QueryInterface(const GUID& iid, void** out) { return m_s._QueryInterface(iid, out); }

@@ -84,6 +84,10 @@ public:
         *bytes = 0;
         return S_OK;
     }
+    HRESULT GetBlocksAnswered(DWORD* count) override {
+        *count = 0;
+        return S_OK;
+    }
 
     // Reply bytes arrive.
     void Receive(const std::vector<BYTE>& bytes) {

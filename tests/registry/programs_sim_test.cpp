@@ -187,6 +187,35 @@ TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
         EXPECT_EQ(Blob(copy, {RID_Program, instance, RID_cvxCabinet}), text) << instance;
 }
 
+// One read whose reply spans many stream blocks, each answered well within
+// the direct-command time-out, is waited for although the whole read takes
+// longer than that time-out: the device answered on the line all along.
+TEST_P(ProgramsSim, AnUploadWaitsForAReplyThatSpansManySlowBlocks) {
+    CoRegistry& source = Connect();
+    DeviceIdle(source);
+    ASSERT_EQ(source._CreateProgramInstances(RID_Program, 1), S_OK);
+    std::string lines;
+    for (int i = 1; i <= 100; ++i) lines += "Wait For Time " + std::to_string(i * 7919 % 10007) + "\r\n";
+    const CByteArray text = Bytes(lines);
+    SetBlob(source, {RID_Program, 0x8400, RID_cvxCabinet}, text);
+    SetBlob(source, {RID_Program, 0x8400, RID_Code}, {0x00, 0x0A, 0, 0, 0, 1, 0, 0});
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    StatusWnd progress("Download", nullptr, 10);
+    ASSERT_EQ(source.Download(&progress), S_OK);
+    conns.back().Close();  // one line, one master at a time
+
+    CoRegistry& copy = Connect();
+    constexpr int kWatchMs = 1000;
+    ini.Set("Commhub", "DirectReadTimeout", std::to_string(kWatchMs));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"answer_chunk","value":64})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"count":-1,"ms":)" + std::to_string(kWatchMs / 10) +
+                        "}"));
+    StatusWnd upload("Upload", nullptr, 10);
+    EXPECT_EQ(copy.Upload(&upload), S_OK);
+    for (const auto& r : boxes.Shown()) EXPECT_EQ(r.text.find("ailed"), std::string::npos) << r.text;
+    EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_cvxCabinet}), text);
+}
+
 // An upload through the registry interface checks the uploaded motor: a
 // custom motor that the motor files lack joins the user's motor file and is
 // selected, without a question.

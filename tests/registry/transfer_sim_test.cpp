@@ -177,6 +177,7 @@ public:
     HRESULT GetStatistics(int* in, int* out, UINT* dispatched, UINT* pending, int* spare, DWORD* bytes) override {
         return m_s->GetStatistics(in, out, dispatched, pending, spare, bytes);
     }
+    HRESULT GetBlocksAnswered(DWORD* count) override { return m_s->GetBlocksAnswered(count); }
 
 private:
     IStreamIO* m_s;
