@@ -202,6 +202,13 @@ protected:
         return nullptr;
     }
     void OnTime() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})")); }
+    // The documents of one kind all close (the one under test among them).
+    void ExpectClosed(UINT templateId) {
+        QdMultiDocTemplate* kind = FindTemplate(*app, templateId);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        doc = nullptr;
+    }
     void PressKey(QWidget* on, Qt::Key key) {
         on->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -474,13 +481,10 @@ TEST_F(LateDevice, TheDocumentClosedWhileAStartIsWrittenClosesAfterItAndStopsThe
         Writes({});
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Late());
-        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
-        ASSERT_NE(kind, nullptr);
         WhileWriting([] { return true; }, [&] { Deliver(Event::CloseDocument, button, [] {}); });
         QTest::mousePress(button, Qt::LeftButton);
         EXPECT_TRUE(delivered);
-        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ExpectClosed(motiontest::kKor3Template));
         ASSERT_NO_FATAL_FAILURE(OnTime());
         // The page is left as the window closes, still online: the stop goes out.
         EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
@@ -675,10 +679,7 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
         EXPECT_TRUE(delivered) << "the event never came while the values were read";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (e == Event::CloseDocument) {
-            QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
-            ASSERT_NE(kind, nullptr);
-            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-            doc = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ExpectClosed(motiontest::kKor3Template));
             plat::SetMessageBoxAnswerer(fixture);
             break;
         }
@@ -756,10 +757,7 @@ TEST_F(LateDeviceGone, AHeldStartWhosePageIsLeftAndDocumentClosedInsideItsWriteI
                      });
         QTest::mousePress(button, Qt::LeftButton);
         EXPECT_TRUE(delivered);
-        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
-        ASSERT_NE(kind, nullptr);
-        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ExpectClosed(motiontest::kKor3Template));
         ASSERT_NO_FATAL_FAILURE(OnTime());
         EXPECT_EQ(Writes({c.flag.c_str()}), W({c.flag + "=1", c.flag + "=0"})) << AllBoxes();
         plat::SetMessageBoxAnswerer(fixture);
@@ -835,10 +833,7 @@ TEST_F(LateDeviceClosing, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitT
         if (c.stopKey) app->Frame()->SendCommand(CUApp::kCmdStopImmediate);
         else QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(delivered);
-        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
-        ASSERT_NE(kind, nullptr);
-        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ExpectClosed(motiontest::kKor3Template));
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (c.told) {
             EXPECT_TRUE(BoxShows(c.told)) << AllBoxes();
@@ -1048,10 +1043,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
         EXPECT_TRUE(delivered) << "the event never came while the menu was read";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (e == Event::CloseDocument) {
-            QdMultiDocTemplate* kind = FindTemplate(*app, kRkTemplate);
-            ASSERT_NE(kind, nullptr);
-            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-            doc = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ExpectClosed(kRkTemplate));
             plat::SetMessageBoxAnswerer(fixture);
             break;
         }
@@ -1256,12 +1248,9 @@ TEST_F(LateDeviceDeleted, AHoldWhoseStopFailedIsStoppedWhenTheDocumentClosesWith
             << AllBoxes();
         // The drive takes commands again as the document closes.
         ASSERT_NO_FATAL_FAILURE(OnTime());
-        QdMultiDocTemplate* kind = FindTemplate(*app, motiontest::kKor3Template);
-        ASSERT_NE(kind, nullptr);
         doc->SetModifiedFlag(FALSE);
         app->Frame()->SendCommand(ID_FILE_CLOSE);
-        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-        doc = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ExpectClosed(motiontest::kKor3Template));
         const W writes = Writes({c.flag.c_str()});
         ASSERT_FALSE(writes.empty());
         EXPECT_EQ(writes.front(), c.flag + "=1");
@@ -1349,10 +1338,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventWhileTheDriveHoldsAParameterR
         EXPECT_TRUE(waitedWithTicks) << "no timer ran while the drive held the read";
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (e == Inside::CloseDocument) {
-            QdMultiDocTemplate* kind = FindTemplate(*app, kRkTemplate);
-            ASSERT_NE(kind, nullptr);
-            EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
-            doc = nullptr;
+            ASSERT_NO_FATAL_FAILURE(ExpectClosed(kRkTemplate));
             plat::SetMessageBoxAnswerer(fixture);
             break;
         }
