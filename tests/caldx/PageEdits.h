@@ -343,7 +343,8 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // The pages of a new Kor-3 project on which the walk changes a value, by
 // what they set up: a page missing from what EditOnEveryPage returns fails
 // the test. A new Kor-3 project shows no page of these: jogs and homes (the
-// drive's fixed set, which only an upload brings; no command adds one), the
+// drive's fixed set, which only an upload brings; no command adds one: the
+// held-instances test edits them on an uploaded project), the
 // torque mode (not a page of the Kor-3's drive type) and an option slot
 // (the option module's). The analog outputs' channel switches take no value
 // as yet: the page writes each channel's switch (and its output range) into

@@ -4,7 +4,9 @@
 // page, Device > Download to the simulated drive the scanner dialog finds on
 // the serial line, Device > Disconnect, and a second new project's Device >
 // Upload Drive. The whole registry of the upload is compared with the one
-// that was sent.
+// that was sent. The jogs and homes, which only an upload brings, are
+// edited on an uploaded project and go the same way, also through File >
+// Save, over Modbus TCP and the serial line.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -30,6 +32,7 @@
 #include "registry/TraceLog.h"
 #include "zentar/family/RegisterMappedDoc.h"
 #include "trace/Utils.h"
+#include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
@@ -142,6 +145,202 @@ TEST_F(PagesToTheDrive, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
     app.ExitInstance();
     delete frame;
 }
+
+// The jogs and homes of a drive, which a new project holds none of and no
+// command adds: the drive holds a jog with select lines of its own and a
+// home, and a user works with them as the program lets one, over Modbus TCP
+// (the drive's address typed in the scanner) and over the serial line. A
+// new project's Device > Upload Drive brings them; one value is changed on
+// the jog's page and on the home's page through their own controls; File >
+// Save writes the project, File > Close closes it and File > Open brings
+// back the whole registry as it was saved. That project goes to the drive
+// with Device > Download, and a further new project's Upload brings back
+// the whole registry as it was sent.
+enum class Line { Tcp, Serial };
+
+class HeldInstancesTravel : public PagesToTheDrive, public ::testing::WithParamInterface<Line> {
+protected:
+    void SetUp() override {
+        PagesToTheDrive::SetUp();
+        if (HasFatalFailure() || GetParam() != Line::Tcp) return;
+        // The scanner looks on the network only.
+        for (int port = 1; port <= 8; ++port)
+            WritePrivateProfileString("Scanner", ("Scan COM" + std::to_string(port)).c_str(), "0", ini.c_str());
+        WritePrivateProfileString("Scanner", "Scan Ethernet", "1", ini.c_str());
+    }
+    void TearDown() override {
+        CZentarFileSave::SetAnswerer({});
+        PagesToTheDrive::TearDown();
+    }
+    // The Device menu's entry run, the drive picked in the scanner it opens
+    // as a user picks it on the line: on the network the drive's address
+    // typed as the range, Start Scan and its row; on the serial line the
+    // first drive listed. The scanner's title comes back.
+    std::string Travel(MainFrame* frame, const char* entry) {
+        std::string title;
+        hands::ScannerVisit visit;
+        if (GetParam() == Line::Tcp)
+            hands::InScannerPick(&visit, {127, 0, 0, 1, 1}, "127.0.0.1", "1");
+        else
+            PickFirstScannedDevice(&title, nullptr);
+        boxes.clear();
+        EXPECT_TRUE(menus::Choose(frame, "&Device", entry));
+        return GetParam() == Line::Tcp ? visit.title : title;
+    }
+    // File > Close of the active project, which is asked to keep nothing;
+    // true once the kind holds no project.
+    static bool CloseThroughMenu(MainFrame* frame, QdMultiDocTemplate* kind) {
+        if (!menus::Choose(frame, "&File", "&Close")) return false;
+        return ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return kind->GetDocuments().empty();
+        });
+    }
+    // A value below prefix changed through a typed field of the shown page,
+    // as a user types it (pageedits::OtherTexts and Return), the fields in
+    // page order; the field and what changed, one a line, come back in what.
+    static bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, std::string& what) {
+        QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+        if (!page) return false;
+        std::vector<QPointer<QLineEdit>> fields;
+        for (QLineEdit* f : page->findChildren<QLineEdit*>()) fields.emplace_back(f);
+        for (const QPointer<QLineEdit>& field : fields) {
+            if (!field || !field->isVisibleTo(page) || !field->isEnabled() || field->isReadOnly()) continue;
+            for (const std::string& text : pageedits::OtherTexts(field->text().trimmed().toStdString())) {
+                const std::vector<wholetransfer::Kept> before = wholetransfer::AllValues(reg);
+                pageedits::TypeOver(field, text);
+                QApplication::processEvents();
+                what = wholetransfer::DifferencesBut(before, reg, {});
+                if (what.rfind(prefix, 0) == 0 || what.find("\n" + prefix) != std::string::npos) {
+                    what = "field " + std::to_string(pageedits::ControlId(field, page)) + ":\n" + what;
+                    return true;
+                }
+                if (!field) break;
+            }
+        }
+        return false;
+    }
+    // The project's tree node of that kind (its first), its page shown by a
+    // click on its row; null when there is none or no page came.
+    static UAppNodeBase* ShowFirst(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID kind) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        if (!view || !doc.GetUApp()) return nullptr;
+        for (UAppNodeBase* node : EveryNode(doc.GetUApp()->GetUappRoot()))
+            if (node->GetNodeID() == kind)
+                return hands::ClickNode(view, QString::fromStdString(node->GetCaption())) ? node : nullptr;
+        return nullptr;
+    }
+    // The drive as it was last set up: a jog with select lines 0 and 2 and a
+    // home, given to a project and downloaded (no command of the program adds
+    // one); the project is closed unsaved.
+    void DriveHoldsAJogAndAHome(AServerApp& app, QdMultiDocTemplate* kor3) {
+        ZentarBaseDoc* seed = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+        ASSERT_NE(seed, nullptr);
+        CoRegistry& reg = seed->GetCoRegistry();
+        ASSERT_GT(wholetransfer::MakeNestedInstances(reg), 0);
+        RegistryIdType homes[MAX_REGISTRY_DEPTH] = {0x5013, 0, 0, 0, 0};
+        ASSERT_EQ(reg.CreateSpecificInstance(homes, 0x88FF, 1), S_OK);
+        ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*seed));
+        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *seed));
+        for (wholetransfer::Kept& k : wholetransfer::AllValues(reg))
+            if (k.name.rfind("Jog.", 0) == 0 || k.name.rfind("Home.", 0) == 0) held.push_back(std::move(k));
+        EXPECT_EQ(Travel(app.Frame(), "Down&load"), "Download to Device ID 1");
+        ASSERT_TRUE(seed->IsConnected()) << AllBoxes();
+        ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "&Disconnect"));
+        ASSERT_TRUE(CloseThroughMenu(app.Frame(), kor3)) << AllBoxes();
+    }
+
+    std::vector<wholetransfer::Kept> held;  // the drive's jogs and homes as it was given them
+};
+
+TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedByDownloadAndUpload) {
+    const std::string path = home.File("held.kor3");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp::Environment env;
+    env.instanceName = "CaldxHeldInstances-" + std::to_string(getpid());
+    env.askOpenFile = [&path](QWidget*, const std::vector<std::string>&, std::string& chosen) {
+        chosen = path;
+        return true;
+    };
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DriveHoldsAJogAndAHome(app, kor3));
+
+    ZentarBaseDoc* worked = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(worked, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*worked));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(worked->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    CoRegistry& reg = worked->GetCoRegistry();
+    // The jog with its select lines and the home came as the drive holds them.
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(wholetransfer::DifferencesBut(held, reg, {}), "");
+    auto* view = dynamic_cast<ZentarView*>(worked->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    // On the jog's page a value of the jog the Upload brought changes; on
+    // the home's page one of the homes' set-up (a Kor-3's home instance
+    // carries its command only).
+    const struct {
+        UAppNodeBase::enumTypeID kind;
+        const char* prefix;
+    } pages[] = {{UAppNodeBase::idJog, "Jog.1."}, {UAppNodeBase::idHome, "Home."}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.prefix);
+        ASSERT_NE(ShowFirst(*worked, page.kind), nullptr) << "no page of an uploaded " << page.prefix;
+        std::string what;
+        EXPECT_TRUE(EditAValueOf(view, reg, page.prefix, what)) << what;
+    }
+
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(reg);
+    ASSERT_TRUE(CloseThroughMenu(frame, kor3)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(wholetransfer::DifferencesBut(
+                  saved, reopened->GetCoRegistry(),
+                  {{"FaultLog.ClearLog", "the fault log page's command, given live"},
+                   {"Capture.", "the capture page's working table of the live position capture"},
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+              "");
+
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(reopened->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_EQ(wholetransfer::DifferencesBut(reopened->GetCoRegistry(), copy->GetCoRegistry(),
+                                            {{"FaultLog.", "the device's fault history, cleared by a command given live"},
+                                             {"Capture.", "live position capture"},
+                                             {"Graph.", "the chart page's capture, sent by its Run button"}}),
+              "");
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial),
+                         [](const ::testing::TestParamInfo<Line>& i) {
+                             return std::string(i.param == Line::Tcp ? "Tcp" : "Serial");
+                         });
 
 // What a page of the module family binds to a control that a user may
 // change and the project neither sends to the drive nor keeps in its file,
