@@ -2,9 +2,9 @@
 // families against the simulated device over Modbus TCP, then a whole
 // project document's download (checks, transfer, restart, reconnect) and an
 // upload of it into a new document, as the program's commands run them.
-// Every parameter
-// object goes into the system programs (the description data gives none an
-// encode group, so this program gives each one). Prints, for each
+// What travels is
+// what the description data mark to travel, a new project and one with
+// every such value edited. Prints, for each
 // direction, the registry packets and the round trips on the wire next to
 // the least that the same bytes need when every block is filled, and the
 // time, and each parameter that comes back different (then it exits 2).

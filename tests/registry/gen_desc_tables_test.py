@@ -112,6 +112,43 @@ with tempfile.TemporaryDirectory() as tmp:
                  if struct.unpack("<HHIII", attrs[i:i + 16])[2] == 0x3003}
         check((3 in marks) == (outcome == "created") and 2 in marks, f"text rule ({order}, {named}): marks {marks}")
 
+# The derived groups: the travelling objects fill the free program numbers
+# from the lowest up in registry-id order, as many to a group as its budget
+# holds (an object beyond it alone); no derived group takes a fixed number,
+# and an object whose variant states its group keeps it.
+with tempfile.TemporaryDirectory() as tmp:
+    d = Path(tmp)
+    base(d)
+    # Each object's estimate: a datagram head (8) and, per parameter, a head
+    # and its value (2 bytes here): one parameter 18, five 58.
+    objects = [(0x5101, "A", 1), (0x5102, "B", 1), (0x5103, "C", 1), (0x5104, "D", 1), (0x5105, "E", 1),
+               (0x5106, "F", 1), (0x5107, "Stated", 1), (0x5108, "Big", 5), (0x5109, "I", 1)]
+    ids = "".join(f"{0x2003 + k:#06x}\tP{k}\tP{k}\tstated\n" for k in range(1, 5))
+    ids += "".join(f"{rid:#06x}\t{name}\t{name}\tstated\n" for rid, name, _ in objects)
+    with open(d / "registry_ids.txt", "a", encoding="utf-8") as f:
+        f.write(ids)
+    write(d, "transfer_rule.txt", "fixed\t0,1,2,4\tfixed meanings\nbudget\t40\ttwo small objects\n"
+                                  "cam\tCamTable\t25\tthe cam object\nout\tMotorAxis\tkept out here\n")
+    variants, attributes, index = [], [], 10
+    for order, (rid, name, params) in enumerate(objects, 2):
+        variants.append(f"{index}\t0xFFFF\t{rid:#06x}\t{order}\t0\t32000\t0x1FFF\tstated\tRoot.{name}\n")
+        if name == "Stated":
+            attributes.append(f"{index}\tEncodeGroup\t11\tstated\n")
+        index += 1
+        for k in range(params):
+            variants.append(f"{index}\t{rid:#06x}\t{0x2003 + k:#06x}\t{k + 1}\t0\t32000\t0x1FFF\tplaced\t{name}.P{k}\n")
+            attributes.append(f"{index}\tAtomicDataType\t3\tchosen\n")
+            index += 1
+    with open(d / "main_variants.txt", "a", encoding="utf-8") as f:
+        f.write("".join(variants))
+    with open(d / "main_attributes.txt", "a", encoding="utf-8") as f:
+        f.write("".join(attributes))
+    p = subprocess.run([sys.executable, str(GEN), str(d), str(d / "out.cpp"), "--groups"], capture_output=True,
+                       text=True)
+    check(p.returncode == 0, f"groups refused: {p.stderr}")
+    groups = {int(line.split()[0]): line.split()[2:] for line in p.stdout.splitlines() if line.strip()}
+    check(groups == {3: ["A", "B"], 5: ["C", "D"], 6: ["E", "F"], 7: ["Big"], 8: ["I"]}, f"derived groups {groups}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

@@ -2,6 +2,7 @@
 // their encode groups, the auto-start program that calls them, and decoding
 // them back into values.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -122,30 +123,54 @@ TEST_F(SysPrograms, EncodeFillsTheGroupsProgramsAndDecodeGivesTheValuesBack) {
 }
 
 // A group whose datagrams outgrow what one program holds goes on in the
-// lowest program number that no group and no fixed program takes (1 here),
-// and decodes whole.
+// lowest program number that no group and no fixed program takes (the
+// auto-start program 0, the kept program 10 and the numbers of fixed
+// meaning 11, 12, 19, 21, 22, 24 and 25), and decodes whole.
 TEST_F(SysPrograms, AGroupTooLargeForOneProgramGoesOnInTheNextFreeNumber) {
-    Node({kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
-    RegistryIdType last = instances.back();
-    for (int n = 0; n < 250; ++n) {
-        ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, last), S_OK);
-        Set({kIndex, last, kDist}, 1000 + n);
+    const struct {
+        const char* what;
+        std::vector<unsigned short> others;  // the groups of other objects
+        size_t spill;
+    } cases[] = {
+        {"the lowest number free", {}, 1},
+        {"past the fixed numbers", {1, 2, 4, 5, 6, 7, 8, 9}, 13},
+    };
+    // Objects of the module that encode into the groups given them here.
+    constexpr RegistryIdType kOthers[] = {0x5002, 0x5003, 0x5004, 0x5006, 0x5008, 0x5009, 0x5013, 0x501D};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg.reset();
+        instances.clear();
+        SetUp();
+        for (size_t i = 0; i < c.others.size(); ++i)
+            Node({kOthers[i]})->SetAttribute(ATTR_EncodeGroup, TqlVariant(c.others[i]));
+        Node({kIndex})->SetAttribute(ATTR_EncodeGroup, TqlVariant(3));
+        RegistryIdType last = instances.back();
+        for (int n = 0; n < 250; ++n) {
+            ASSERT_EQ(reg->CreateInstance(Addr{kIndex}, RID_IndexInstance, last), S_OK);
+            Set({kIndex, last, kDist}, 1000 + n);
+        }
+        size_t total = 0;
+        reg->GetRegNode(Addr{kIndex})->EncodeObjectDatagrams([&total](const CByteArray& d) { total += d.size(); });
+        ASSERT_GT(total, 65536u) << "the group must outgrow one program";
+        ASSERT_EQ(reg->Encode(), S_OK);
+        const auto table = reg->GetSysProgramTable();
+        ASSERT_GT(table.size(), c.spill);
+        EXPECT_NE(table[c.spill], 0u);
+        EXPECT_NE(table[3], 0u);
+        for (const auto& [number, code] : Programs()) {
+            EXPECT_LE(code.size(), 65536u) << number;
+            // Only the groups given, the Modbus map's (11), the auto-start
+            // program, the kept program (10, a new registry's own) and the
+            // spill hold programs.
+            const bool given = number == 0 || number == 3 || number == 10 || number == 11 || number == c.spill ||
+                               std::find(c.others.begin(), c.others.end(), number) != c.others.end();
+            EXPECT_TRUE(given) << number;
+        }
+        Set({kIndex, last, kDist}, 0);
+        ASSERT_EQ(reg->Decode(), S_OK);
+        EXPECT_EQ(Get({kIndex, last, kDist}), 1249);
     }
-    size_t total = 0;
-    reg->GetRegNode(Addr{kIndex})->EncodeObjectDatagrams([&total](const CByteArray& d) { total += d.size(); });
-    ASSERT_GT(total, 65536u) << "the group must outgrow one program";
-    ASSERT_EQ(reg->Encode(), S_OK);
-    const auto table = reg->GetSysProgramTable();
-    ASSERT_GT(table.size(), 3u);
-    EXPECT_NE(table[1], 0u);
-    EXPECT_NE(table[3], 0u);
-    for (const auto& [number, code] : Programs()) {
-        EXPECT_LE(code.size(), 65536u) << number;
-        EXPECT_NE(number, 2u);
-    }
-    Set({kIndex, last, kDist}, 0);
-    ASSERT_EQ(reg->Decode(), S_OK);
-    EXPECT_EQ(Get({kIndex, last, kDist}), 1249);
 }
 
 TEST_F(SysPrograms, AnArchiveCarriesTheProgramsIntoAFreshRegistry) {
