@@ -4,6 +4,7 @@
 #include "corelib/IDataPublisher.h"
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
@@ -39,14 +40,6 @@ constexpr std::pair<int, int> kFaultHelp[] = {
     {17, 342279}, {18, 342280}, {19, 342281}, {20, 342312}, {21, 342314}, {22, 342313}, {23, 342301}, {24, 342331}};
 
 qd::PageControl FaultButton(UINT id) { return qd::PageControl{id, qd::PageControl::EnableBox}; }
-
-long LongOf(const TqlVariant& v, long otherwise) {
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return otherwise;
-    }
-}
 
 }  // namespace
 
@@ -176,7 +169,7 @@ void vmQdFaults::_BuildLogRows() {
     IRegistry* reg = _GetRegistryInterface();
     RegistryIdType sizeAt[5] = {kFaultLog, 8213, 0, 0, 0};
     TqlVariant size;
-    const long rows = reg->GetAttribute(sizeAt, ATTR_cvxValue, size) == S_OK ? LongOf(size, kDefaultLogRows) : kDefaultLogRows;
+    const long rows = reg->GetAttribute(sizeAt, ATTR_cvxValue, size) == S_OK ? tqlv::ToLong(size, kDefaultLogRows) : kDefaultLogRows;
     for (long k = 0; k < rows && k <= 0xFF; ++k) {
         const auto n = static_cast<unsigned short>(k);
         RegistryIdType entry[5] = {};
@@ -191,7 +184,7 @@ void vmQdFaults::_BuildLogRows() {
         if (qd::ConvertedAddress(reg, {kFaultLog, kLogInstance, 8336}, n, type) &&
             SUCCEEDED(m_pVariables->GetVarHandle(type, handle)) &&
             SUCCEEDED(m_pVariables->GetVarHandleAttribute(handle, ATTR_korValue, fault)))
-            faultHelp = FaultHelpId(static_cast<int>(LongOf(fault, 0)));
+            faultHelp = FaultHelpId(static_cast<int>(tqlv::ToLong(fault, 0)));
         row->ElementAt(0).SetAttribute(qd::kCellHelpKey, static_cast<DWORD>(faultHelp));
         int column = 1;
         for (RegistryIdType item : {RegistryIdType{8336}, RegistryIdType{8338}, RegistryIdType{8339}}) {

@@ -1,6 +1,7 @@
 #include "projmodel/diag/CalcLogObjects.h"
 
 #include "corelib/IDataPublisher.h"
+#include "corelib/TqlVariantNumber.h"
 
 namespace {
 
@@ -63,11 +64,7 @@ int CalcOnlineInstances::_InitCArrayOfInstances() {
         const RegistryIdType address[5] = {m_pItems[0].address[0], kTableSize, 0, 0, 0};
         TqlVariant v;
         if (FAILED(m_pIRegistry->GetAttribute(address, ATTR_cvxValue, v))) return 0;
-        try {
-            count = static_cast<long>(v);
-        } catch (...) {
-            return 0;
-        }
+        count = tqlv::ToLong(v, 0);
     }
     for (long i = 0; i < count && i < 0x100; ++i) {
         const RegistryIdType templ[5] = {m_pItems[0].address[0], m_pItems[0].address[1], m_pItems[0].address[2], 0, 0};

@@ -3,16 +3,11 @@
 #pragma once
 #include "corelib/IRegistry.h"
 #include "corelib/TqlVariant.h"
+#include "corelib/TqlVariantNumber.h"
 
 namespace diag {
 
-inline long ToLong(const TqlVariant& v, long fallback = 0) {
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return fallback;
-    }
-}
+using tqlv::ToLong;
 
 // The help id of a registry item; 0 when it has none.
 inline long HelpIdOf(IRegistry* reg, const RegistryIdType* address) {

@@ -5,6 +5,7 @@
 #include "corelib/IDataPublisher.h"
 #include "corelib/IDataSubscriber.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
 #include "platform/gui/StatusWnd.h"
@@ -193,11 +194,7 @@ BOOL vmGraphBase::_SetMyAttribute(RegistryIdType item, AttributeIdEnum attr, Tql
 long vmGraphBase::ItemLong(RegistryIdType item, long fallback) {
     TqlVariant v;
     if (!_GetMyAttribute(item, ATTR_cvxValue, v)) return fallback;
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return fallback;
-    }
+    return tqlv::ToLong(v, fallback);
 }
 
 void vmGraphBase::SetItemLocal(RegistryIdType item, const TqlVariant& value) {
@@ -250,13 +247,7 @@ long vmGraphBase::Trunc(double x) {
     return static_cast<long>(std::trunc(x));
 }
 
-double vmGraphBase::NumberOf(const TqlVariant& value, double fallback) {
-    try {
-        return static_cast<double>(value);
-    } catch (...) {
-        return fallback;
-    }
-}
+double vmGraphBase::NumberOf(const TqlVariant& value, double fallback) { return tqlv::ToDouble(value, fallback); }
 
 std::string vmGraphBase::NumberText(const char* format, int n) {
     char text[64];
@@ -456,12 +447,7 @@ void vmGraphBase::_SetTriggerLevelLSBDigits() {
     const long decimals = m_nChannelDecimals[channel];
     TqlVariant digits;
     long current = -1;
-    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, digits)) {
-        try {
-            current = static_cast<long>(digits);
-        } catch (...) {
-        }
-    }
+    if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, digits)) current = tqlv::ToLong(digits, -1);
     if (current != decimals) {
         TqlVariant v(decimals);
         _SetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, v);

@@ -2,6 +2,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,11 +52,8 @@ double vmGraphXol4::_GetServoUpdatePeriod() {
     IRegistry* reg = _GetRegistryInterface();
     TqlVariant v;
     if (reg && SUCCEEDED(reg->GetAttribute("MotorAxis.UpdateRate", ATTR_cvxValue, v))) {
-        try {
-            const double us = static_cast<double>(v);
-            if (us > 0 && std::isfinite(us)) return us / 1000000.0;
-        } catch (...) {
-        }
+        const double us = tqlv::ToDouble(v, 0);
+        if (us > 0 && std::isfinite(us)) return us / 1000000.0;
     }
     return 0.0001;
 }

@@ -3,6 +3,7 @@
 
 #include "appframe/PrintJob.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/BaseViewManager.h"
@@ -295,11 +296,7 @@ std::string UApp3Camming::GetKeyDataText() {
         const HRESULT r = reg->GetAttribute(a, i < 3 ? ATTR_cvxValue : ATTR_cvxValueString, v);
         if (FAILED(r)) return failed(r);
         if (i < 3) {
-            try {
-                numbers[i] = static_cast<long>(v);
-            } catch (...) {
-                numbers[i] = 0;
-            }
+            numbers[i] = tqlv::ToLong(v, 0);
         } else {
             texts[i - 3] = plat::TrimRight(v.GetText());
         }
@@ -319,12 +316,8 @@ void UApp3Camming::Print(PrintJob* job) {
         RegistryIdType type[5] = {};
         TqlVariant v;
         long camType = 0;
-        if (Address(mid::kCamType, type) && SUCCEEDED(_GetRegistryInterface()->GetAttribute(type, ATTR_cvxValue, v))) {
-            try {
-                camType = static_cast<long>(v);
-            } catch (...) {
-            }
-        }
+        if (Address(mid::kCamType, type) && SUCCEEDED(_GetRegistryInterface()->GetAttribute(type, ATTR_cvxValue, v)))
+            camType = tqlv::ToLong(v, 0);
         const bool timed = camType == 4;
         static const RegistryIdType kTable[] = {mid::kName, mid::kCamType, mid::kTimeBase, mid::kCamTableWriteable,
                                                 mid::kTableLimit, mid::kCamTableSize, mid::kForwardChain,

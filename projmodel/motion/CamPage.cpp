@@ -2,6 +2,7 @@
 #include "platform/trim.h"
 
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/fieldbus/FieldbusRegistryTable.h"
@@ -118,13 +119,6 @@ int Plot(const char* key) {
 
 long CamAsLong(const TqlVariant& v, long fallback = 0) { return setup::ToLong(v, fallback); }
 
-double AsDouble(const TqlVariant& v, double fallback = 0) {
-    try {
-        return static_cast<double>(v);
-    } catch (...) {
-        return fallback;
-    }
-}
 
 void PutBE32(std::vector<uint8_t>& out, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
@@ -356,7 +350,7 @@ void vmCamming::GiveUnits() {
     auto number = [reg](RegistryIdType object, RegistryIdType parameter, double fallback) {
         TqlVariant v;
         const RegistryIdType a[5] = {object, parameter, 0, 0, 0};
-        return reg && SUCCEEDED(reg->GetAttribute(a, ATTR_cvxValue, v)) ? AsDouble(v, fallback) : fallback;
+        return reg && SUCCEEDED(reg->GetAttribute(a, ATTR_cvxValue, v)) ? tqlv::ToDouble(v, fallback) : fallback;
     };
     const double s = number(mid::kVelocityUnits, mid::kScalingEnable, 0) != 0
                          ? number(mid::kVelocityUnits, mid::kDistVelScale, 1.0)
@@ -377,7 +371,7 @@ void vmCamming::GiveUnits() {
     double lsb = 0;
     TqlVariant digits;
     if (Address(mid::kInitialVelocity, a) && SUCCEEDED(reg->GetAttribute(a, ATTR_LSBDigits, digits)))
-        lsb = AsDouble(digits, 0);
+        lsb = tqlv::ToDouble(digits, 0);
     const double scale = std::pow(10.0, lsb);
     double initial = Number(mid::kInitialVelocity) / scale, final = Number(mid::kFinalVelocity) / scale;
     if (seconds) {
@@ -583,8 +577,8 @@ int vmCamming::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         const bool read = Address(parameter, a) && SUCCEEDED(reg->GetAttribute(a, attribute, value));
         // A time-based index runs forwards only: a negative boundary velocity is stored positive.
         if (read && (id == kInitialVelocity || id == kFinalVelocity) && attribute == ATTR_cvxValue &&
-            TableType() == 4 && AsDouble(value) < 0) {
-            TqlVariant positive(-AsDouble(value));
+            TableType() == 4 && tqlv::ToDouble(value) < 0) {
+            TqlVariant positive(-tqlv::ToDouble(value));
             if (SUCCEEDED(reg->SetAttribute(a, ATTR_cvxValue, positive))) value = positive;
         }
         return id == kIndexTime ? (read ? 1 : 0) : 1;
@@ -666,8 +660,8 @@ int vmCamming::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
         RegistryIdType a[5] = {};
         if (!Address(parameter, a)) return 0;
         if ((id == kInitialVelocity || id == kFinalVelocity) && attribute == ATTR_cvxValue && TableType() == 4 &&
-            AsDouble(value) < 0) {
-            value = TqlVariant(-AsDouble(value));
+            tqlv::ToDouble(value) < 0) {
+            value = TqlVariant(-tqlv::ToDouble(value));
             plat::MessageBox("For Timed Index, all velocities must be positive.", {}, MB_OK);
         }
         if (FAILED(reg->SetAttribute(a, attribute, value))) {

@@ -57,14 +57,6 @@ void OpenHelp(DWORD context, const char* traceFormat) {
     CProjmodelApp::Get().WinHelp(context, CProjmodelApp::kHelpContext);
 }
 
-long ToLong(const TqlVariant& v, long fallback) {
-    try {
-        return static_cast<long>(v);
-    } catch (...) {
-        return fallback;
-    }
-}
-
 namespace {
 void Fill(std::initializer_list<RegistryIdType> ids, RegistryIdType out[5]) {
     int i = 0;

@@ -7,6 +7,7 @@
 #pragma once
 #include "corelib/RegistryEnums.h"
 #include "corelib/TqlVariant.h"
+#include "corelib/TqlVariantNumber.h"
 #include "viewkit/ViewkitTypes.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ void ServeButton(UINT control, AttributeIdEnum attribute, const char* tooltip, T
 void OpenHelp(DWORD context, const char* traceFormat = nullptr);
 
 // A number from a registry value; the fallback when it holds none.
-long ToLong(const TqlVariant& v, long fallback = 0);
+using tqlv::ToLong;
 // The value attribute of a registry address as a number (fallback when it
 // cannot be read).
 long ValueAt(IRegistry* reg, std::initializer_list<RegistryIdType> ids, long fallback = 0);

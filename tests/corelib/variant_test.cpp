@@ -1,5 +1,6 @@
 #include "corelib/COleException.h"
 #include "corelib/TqlVariant.h"
+#include "corelib/TqlVariantNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,30 @@ TEST(TqlVariant, ConversionRules) {
         FAIL() << "no overflow";
     } catch (const COleException& e) {
         EXPECT_EQ(e.m_sc, DISP_E_OVERFLOW);
+    }
+}
+
+TEST(TqlVariant, NumbersOrTheFallbackWhereNothingConverts) {
+    CByteArray bytes{1, 2};
+    TqlVariant array;
+    array = bytes;
+    struct Case {
+        const char* what;
+        TqlVariant value;
+        long asLong;
+        double asDouble;
+    } cases[] = {
+        {"whole number", TqlVariant(42L), 42, 42.0},
+        {"number text", TqlVariant("17"), 17, 17.0},
+        {"fraction", TqlVariant(2.5), 2, 2.5},
+        {"empty", TqlVariant(), 0, 0.0},
+        {"text that is no number", TqlVariant("4x2"), -7, 4.0},
+        {"beyond a long", TqlVariant(1e30), -7, 1e30},
+        {"byte array", array, -7, -7.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tqlv::ToLong(c.value, -7), c.asLong) << c.what;
+        EXPECT_DOUBLE_EQ(tqlv::ToDouble(c.value, -7.0), c.asDouble) << c.what;
     }
 }
 
