@@ -40,17 +40,13 @@ MbCommScanner::~MbCommScanner() {
 
 void MbCommScanner::StartWork() {
     ++gMbScannerRunningThreads;
-    try {
+    _Reported("MbCommScanner::StartWork", [this] {
         if (!_OpenConnection()) Stop();
-    } catch (...) {
-    }
+    });
 }
 
 void MbCommScanner::EndWork() {
-    try {
-        _CloseConnection();
-    } catch (...) {
-    }
+    _Reported("MbCommScanner::EndWork", [this] { _CloseConnection(); });
     --gMbScannerRunningThreads;
 }
 

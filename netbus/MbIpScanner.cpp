@@ -80,18 +80,14 @@ std::string MbIpScanner::_GetPath() {
 
 void MbIpScanner::StartWork() {
     ++gMbScannerRunningThreads;
-    try {
+    _Reported("MbIpScanner::StartWork", [this] {
         GetPath();
         if (!IsStopRequested() && IsEnabled()) _OpenConnection();
-    } catch (...) {
-    }
+    });
 }
 
 void MbIpScanner::EndWork() {
-    try {
-        _CloseConnection();
-    } catch (...) {
-    }
+    _Reported("MbIpScanner::EndWork", [this] { _CloseConnection(); });
     --gMbScannerRunningThreads;
 }
 

@@ -145,6 +145,25 @@ std::string MbScannerBase::GetPath() {
     return m_path;
 }
 
+bool MbScannerBase::_Reported(const char* step, const std::function<void()>& work) {
+    std::string failure;
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an error that carries no text";
+    }
+    std::string path;
+    {
+        std::lock_guard<std::mutex> g(m_dataLock);
+        path = m_path;
+    }
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[%s] %s: %s", step, path.c_str(), failure.c_str());
+    return false;
+}
+
 void MbScannerBase::Stop() {
     m_stopRequested = true;
     MbThinThread::Stop();
@@ -333,10 +352,7 @@ BOOL MbScannerBase::_ReadRkDeviceInfo(int id) {
 void MbScannerBase::DoWork() {
     if (!m_enabled.load()) {
         if (m_pMaster) m_pMaster->SetScanning(FALSE);
-        try {
-            _CloseConnection();
-        } catch (...) {
-        }
+        _Reported("MbScannerBase::DoWork close", [this] { _CloseConnection(); });
         return;
     }
     try {
@@ -391,14 +407,12 @@ void MbScannerBase::DoWork() {
     } catch (const MbScannerQuickExitException&) {
         Stop();
     } catch (const MbScannerHoldException&) {
+        // A hold ends this cycle only: the next one starts once it is released.
     } catch (const std::exception& e) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerBase::DoWork] %s: %s", GetPath().c_str(),
                                        e.what());
         Stop();
     }
     if (m_pMaster) m_pMaster->SetScanning(FALSE);
-    try {
-        _CloseConnection();
-    } catch (...) {
-    }
+    _Reported("MbScannerBase::DoWork close", [this] { _CloseConnection(); });
 }

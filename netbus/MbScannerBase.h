@@ -106,6 +106,10 @@ protected:
     void _Check();
     void _SetRecord(int index, const tagDevInfo& info);
     void _ClearRecordStatus(int index);
+    // Runs one step of opening or closing the connection. A failure is
+    // reported to the trace log with the step's name and the scanner goes on
+    // (false is returned).
+    bool _Reported(const char* step, const std::function<void()>& work);
     // Records whose status is set, for slot choices of derived scanners.
     bool _RecordInUse(int index) const;
     int _RecordListItem(int index) const;

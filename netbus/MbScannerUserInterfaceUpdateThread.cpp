@@ -471,6 +471,7 @@ void MbScannerUserInterfaceUpdateThread::DoWork() {
     } catch (const MbScannerQuickExitException&) {
         Stop();
     } catch (const MbScannerHoldException&) {
+        // A hold ends this cycle only: the next one starts once it is released.
     } catch (const std::exception& e) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN, "[MbScannerUserInterfaceUpdateThread::DoWork] %s",
                                        e.what());

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -77,12 +78,27 @@ int MbThinThread::Shared::Loop(const std::shared_ptr<Shared>& sh) {
         s.state = eEnded;
         return 0;
     }
-    auto step = [&](void (MbThinThread::*fn)()) {
+    // An error that left a step would end the whole program: it is reported,
+    // and the worker ends its work as if told to stop (EndWork still runs).
+    auto step = [&](void (MbThinThread::*fn)(), const char* name) {
         if (s.abandoned) return;
-        if (MbThinThread* o = s.object.load()) (o->*fn)();
+        MbThinThread* o = s.object.load();
+        if (!o) return;
+        const int tag = o->m_tag;
+        std::string failure;
+        try {
+            (o->*fn)();
+            return;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "an error that carries no text";
+        }
+        s.stop = 1;
+        tqlTraceDlg::PostMsg("[MbThinThread] worker %d: %s ended by %s; the worker stops", tag, name, failure.c_str());
     };
     s.state = eStartWork;
-    step(&MbThinThread::StartWork);
+    step(&MbThinThread::StartWork, "StartWork");
     for (;;) {
         if (s.abandoned) return 0;
         if (s.hold) s.state = eHeld;
@@ -91,7 +107,7 @@ int MbThinThread::Shared::Loop(const std::shared_ptr<Shared>& sh) {
             if (s.abandoned) return 0;
             s.state = eDoWork;
             if (s.stop) break;
-            step(&MbThinThread::DoWork);
+            step(&MbThinThread::DoWork, "DoWork");
             if (s.stop || s.abandoned) break;
             s.state = eWaitCycle;
             s.wake->Wait(static_cast<DWORD>(std::max(0, s.cycle.load())));
@@ -100,7 +116,7 @@ int MbThinThread::Shared::Loop(const std::shared_ptr<Shared>& sh) {
     }
     if (s.abandoned) return 0;
     s.state = eEndWork;
-    step(&MbThinThread::EndWork);
+    step(&MbThinThread::EndWork, "EndWork");
     s.state = eEnded;
     s.busy = 0;
     return 0;

@@ -3,11 +3,13 @@
 #include "netbus/MbPerformanceCounter.h"
 #include "netbus/MbThinThread.h"
 #include "platform/event.h"
+#include "trace_capture.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +57,38 @@ protected:
     void EndWork() override { ++ends; }
 };
 
+// A worker one of whose steps fails with an error, of the standard kind or not.
+class FailingWorker : public MbThinThread {
+public:
+    enum Step { kStart, kWork, kEnd };
+    FailingWorker(Step step, bool standard) : MbThinThread(7), m_step(step), m_standard(standard) {}
+    ~FailingWorker() override {
+        Stop();
+        JoinThread();
+    }
+    std::atomic<int> works{0}, ends{0};
+
+protected:
+    void StartWork() override { Fail(kStart); }
+    void DoWork() override {
+        ++works;
+        Fail(kWork);
+    }
+    void EndWork() override {
+        ++ends;
+        Fail(kEnd);
+    }
+
+private:
+    void Fail(Step at) const {
+        if (at != m_step) return;
+        if (m_standard) throw std::runtime_error("the link broke");
+        throw 42;
+    }
+    Step m_step;
+    bool m_standard;
+};
+
 long long MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
@@ -83,6 +117,35 @@ TEST(ThinThread, RunsStartWorkEndAndSignalsDone) {
     w.Stop();
     ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
     EXPECT_EQ(w.ends, 2);
+}
+
+TEST(ThinThread, AStepThatFailsIsReportedAndEndsTheWorkerCleanly) {
+    struct Case {
+        FailingWorker::Step step;
+        bool standard;
+        bool doWorkRuns;
+        const char* report;
+    } cases[] = {
+        {FailingWorker::kStart, true, false, "[MbThinThread] worker 7: StartWork ended by the link broke; the worker stops"},
+        {FailingWorker::kWork, false, true,
+         "[MbThinThread] worker 7: DoWork ended by an error that carries no text; the worker stops"},
+        {FailingWorker::kEnd, true, true, "[MbThinThread] worker 7: EndWork ended by the link broke; the worker stops"},
+    };
+    for (const Case& c : cases) {
+        TraceCapture trace;
+        FailingWorker w(c.step, c.standard);
+        ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
+        if (c.step == FailingWorker::kEnd) {
+            // Nothing fails before the end: the worker cycles until it is told to stop.
+            ASSERT_TRUE(WaitUntil([&] { return w.works > 0; }, 10000ms));
+            w.Stop();
+        }
+        ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0) << c.report;
+        EXPECT_EQ(w.works > 0, c.doWorkRuns) << c.report;
+        EXPECT_EQ(w.ends, 1) << c.report;
+        EXPECT_EQ(w.GetThreadState(), MbThinThread::eLeaving) << c.report;
+        EXPECT_EQ(trace.Count(c.report), 1) << c.report;
+    }
 }
 
 TEST(ThinThread, StopDuringStartWorkSkipsDoWork) {
