@@ -288,12 +288,6 @@ void ComDlg::VerifyDiagCounts(std::list<FshDevInfo*>& devices) {
     DiagCounts(*this, devices, false, m_pRequest, m_strMessage);
 }
 
-void ComDlg::FshThrowException(UINT textId, UINT solutionId) {
-    ExceptDlg dlg(textId, solutionId, nullptr);
-    dlg.DoModal();
-    throw Exception(dlg.GetResult());
-}
-
 void ComDlg::PostFlashExit() {
     CWinApp* app = CWinApp::Get();
     if (plat::Window* frame = app ? app->GetMainWnd() : nullptr) PostMessage(frame->Handle(), QdMsg::FLASH_EXIT(), 0, 0);

@@ -56,8 +56,6 @@ public:
     void ClearDiagCounts(std::list<FshDevInfo*>& devices);
     void VerifyDiagCounts(std::list<FshDevInfo*>& devices);
     static int ValidDevCount(const std::list<FshDevInfo*>& devices);
-    // Shows the exception dialog and throws Exception with its result.
-    [[noreturn]] static void FshThrowException(UINT textId, UINT solutionId);
     // Tells the main frame that a flash window closed (clears its exit guard).
     static void PostFlashExit();
     // Arms the main frame's exit guard for its lifetime: the program is not

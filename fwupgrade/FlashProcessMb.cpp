@@ -5,6 +5,7 @@
 
 #include "commhub/FshItemStruct.h"
 #include "fwupgrade/ComDlg.h"
+#include "fwupgrade/ExceptDlg.h"
 #include "netbus/MbModbus.h"
 #include "platform/gui/dataexchange.h"
 #include "trace/MessageBoxes.h"
@@ -209,12 +210,10 @@ void FlashProcess::_mb_VerifyFirmwareSize() {
         app.SetSectorSize(sector);
         app.SetDownloadbleFlag(TRUE);
     } else if (first != 0 || sector != 0) {
-        _RunOnGui([] {
-            try {
-                ComDlg::FshThrowException(14108, 14109);
-            } catch (...) {
-            }
-        });
+        // The device holds firmware of another format: the user is told, and the run ends.
+        _RunOnGui([] { ExceptDlg(14108, 14109, nullptr).DoModal(); });
+        _Trace("[FlashProcess::_mb_VerifyFirmwareSize] Firmware format %d on the device, %d in the image.", format,
+               app.GetFormat());
         _Fail();
     }
     _Trace("[FlashProcess::_mb_VerifyFirmwareSize] DONE");
