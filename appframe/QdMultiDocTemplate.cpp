@@ -82,13 +82,7 @@ CDocument* QdMultiDocTemplate::UploadDocumentFile(DWORD address, StatusWnd& prog
     if (doc->GetProductRevInfoFileName(name)) {
         title = name;
         std::string path;
-        if (doc->GetProductRevInfoFilePath(path)) {
-            try {
-                doc->SetPathName(path, FALSE);
-            } catch (...) {
-                // A path the framework refuses leaves the document untitled by path.
-            }
-        }
+        if (doc->GetProductRevInfoFilePath(path)) doc->SetPathName(path, FALSE);
     }
     doc->SetTitle(title);
     InitialUpdateFrame(frame, doc, TRUE);

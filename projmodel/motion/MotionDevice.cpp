@@ -71,13 +71,16 @@ void QueueStopOnDelete(BaseViewManager& page, const PressAndHold& hold, const Fl
     IRegistry* reg = page._GetRegistryInterface();
     if (!reg || !flagOf(hold.GetCommand(), a)) return;
     HRESULT r = E_FAIL;
+    const char* refused = "not queued: the device is not online";
     try {
         TqlVariant zero(0L);
         r = reg->WriteDirect(a, zero, 0);
     } catch (...) {
+        // The page is going away: the failed write is reported and the page still closes.
+        refused = "not queued: the write failed";
     }
     tqlTraceDlg::PostMsg("[motion::QueueStopOnDelete] %04X.%04X = 0 %s", unsigned(a[0]), unsigned(a[1]),
-                         SUCCEEDED(r) ? "queued" : "not queued: the device is not online");
+                         SUCCEEDED(r) ? "queued" : refused);
 }
 
 bool IsOnline(const BaseViewManager& page) { return UAppIsOnline(page.GetpUApp()); }

@@ -1,6 +1,7 @@
 #include "projmodel/setup/NvmPage.h"
 
 #include "appframe/PrintJob.h"
+#include "corelib/COleException.h"
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
 #include "corelib/TqlWinRegistry.h"
@@ -257,7 +258,7 @@ int vmNvm::SetAttribute(UINT id, AttributeIdEnum, TqlVariant&) {
         if (node) {
             try {
                 if (nvm->RemoveParameterOfNode(node) && m_pNode) m_pNode->SetModified();
-            } catch (...) {
+            } catch (const CInvalidArgException&) {
                 // A row the list no longer holds: nothing to remove.
             }
         }
