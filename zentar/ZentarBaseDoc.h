@@ -32,6 +32,7 @@ class IRegistryIO;
 class IStreamIO;
 class ICmp;
 class StatusWnd;
+class PollingSuspension;
 class TqlSplitterView;
 class cBaseStream;
 class BatchTestLog;
@@ -437,6 +438,20 @@ protected:
     // Runs an operation's steps and handles the disconnect exceptions and
     // the user abort as every device operation does; FALSE when one ended it.
     BOOL _RunProtected(const char* who, const std::function<void()>& steps);
+    // The first steps of a download: the progress window, the connection,
+    // the registry's polling held off and the line quiet. Throws the
+    // disconnect exception when the device cannot be reached.
+    void _OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::unique_ptr<PollingSuspension>& polling,
+                        const char* who);
+    // The pages check their settings and write them into the registry;
+    // a refusal is shown and ends the download (CDisconnectException2).
+    // stampSerialEE: the pages' serial-memory time stamp is set first.
+    void _SendPagesToRegistry(bool stampSerialEE);
+    // The last steps of a download, whatever its result: the progress window
+    // closed, the calculations run, polling released, the pages told. Only a
+    // project the device now holds loses its change marks. Returns result.
+    BOOL _EndDownload(BOOL result, std::unique_ptr<StatusWnd>& progress, std::unique_ptr<PollingSuspension>& polling,
+                      const char* who);
     // The reboot dialog's time limits (s) and first delay (ms).
     int m_rebootSeconds = 30;
     int m_rebootDelayMs = 2000;

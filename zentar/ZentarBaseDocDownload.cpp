@@ -167,17 +167,7 @@ BOOL ZentarBaseDoc::Download() {
                 std::snprintf(title, sizeof title, "Download: choose the drive (the project has no Modbus address yet)");
             SetPathState(title, _GetEthernetAddresFromRegistry(), addresses, static_cast<DWORD>(m_scanDeviceType));
         }
-        progress = std::make_unique<StatusWnd>("", DownloadMainWidget(), 0, 0, 1);
-        show(Text(14392));
-
-        TransferTrace("%s - Are we connected?", kDownloadTrace);
-        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            TransferTrace("%s - Error: Unable to connect to device", kDownloadTrace);
-            throw CDisconnectException(14584, 14585);
-        }
-        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
-        // Nothing may be sent while the line still carries other traffic.
-        if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+        _OpenQuietLine(progress, polling, kDownloadTrace);
 
         // Device checks.
         TransferTrace("%s - Verify drive interface", kDownloadTrace);
@@ -354,25 +344,7 @@ BOOL ZentarBaseDoc::Download() {
         m_ethernetAvailable = EIP;
         UpdateAllViews(nullptr, kHintRegistryChanged);
         TransferTrace("%sFYI - validate each View for download", kDownloadTrace);
-        // The pages check and then write their settings into the registry;
-        // nothing reaches the device when either fails. A container whose
-        // project tree no view has built yet holds nothing of its own.
-        if (m_pUApp && m_pUApp->GetUappRoot()) {
-            int valid = 1;
-            std::string text = "Error: Your Application is not valid to download,\n";
-            m_pUApp->AmIValid(valid, 2, text, 1);
-            if (!valid) {
-                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
-                throw CDisconnectException2();
-            }
-            text = "Internal Error: download fails SendToRegistry,\n";
-            m_pUApp->SetSerialEETimeStamp();
-            m_pUApp->SendToRegistry(valid, text, 1);
-            if (!valid) {
-                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
-                throw CDisconnectException2();
-            }
-        }
+        _SendPagesToRegistry(true);
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
             TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", kDownloadTrace);
             throw CDisconnectException(14182, 14183);
@@ -448,9 +420,47 @@ BOOL ZentarBaseDoc::Download() {
         TransferTrace("%s - reconnected, download completed", kDownloadTrace);
     });
 
-    if (progress) progress->DestroyWindow();
-    addresses.clear();
     TransferTrace("%s - Post download calls", kDownloadTrace);
+    return _EndDownload(result, progress, polling, kDownloadTrace);
+}
+
+void ZentarBaseDoc::_OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::unique_ptr<PollingSuspension>& polling,
+                                   const char* who) {
+    progress = std::make_unique<StatusWnd>("", DownloadMainWidget(), 0, 0, 1);
+    progress->SetMessage(Text(14392));
+    TransferTrace("%s - Are we connected?", who);
+    if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
+        TransferTrace("%s - Error: Unable to connect to device", who);
+        throw CDisconnectException(14584, 14585);
+    }
+    polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
+    // Nothing may be sent while the line still carries other traffic.
+    if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+}
+
+void ZentarBaseDoc::_SendPagesToRegistry(bool stampSerialEE) {
+    // Nothing reaches the device when either step fails. A container whose
+    // project tree no view has built yet holds nothing of its own.
+    if (!m_pUApp || !m_pUApp->GetUappRoot()) return;
+    int valid = 1;
+    std::string text = "Error: Your Application is not valid to download,\n";
+    m_pUApp->AmIValid(valid, 2, text, 1);
+    if (!valid) {
+        plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+        throw CDisconnectException2();
+    }
+    text = "Internal Error: download fails SendToRegistry,\n";
+    if (stampSerialEE) m_pUApp->SetSerialEETimeStamp();
+    m_pUApp->SendToRegistry(valid, text, 1);
+    if (!valid) {
+        plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
+        throw CDisconnectException2();
+    }
+}
+
+BOOL ZentarBaseDoc::_EndDownload(BOOL result, std::unique_ptr<StatusWnd>& progress,
+                                 std::unique_ptr<PollingSuspension>& polling, const char* who) {
+    if (progress) progress->DestroyWindow();
     m_pRegistry->InvokeAllCalcs();
     polling.reset();
     if (m_pUApp) m_pUApp->PostDownload();
@@ -460,7 +470,7 @@ BOOL ZentarBaseDoc::Download() {
         m_pRegistry->SetTargetModified(0);
         if (m_pUApp) m_pUApp->ClearModified();
     }
-    TransferTrace("%s - Exit", kDownloadTrace);
+    TransferTrace("%s - Exit", who);
     return result;
 }
 

@@ -290,11 +290,7 @@ BOOL RegisterMappedDoc::Download() {
         TransferTrace("%s Scanner Selected Device ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
 
         // D4, D5: connected, polling held off, the line quiet.
-        progress = std::make_unique<StatusWnd>("", MappedMainWidget(), 0, 0, 1);
-        show(LoadMessageString(14392));
-        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14584, 14585);
-        polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
-        if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+        _OpenQuietLine(progress, polling, P.c_str());
 
         // D6: interface revisions.
         show(LoadMessageString(14393));
@@ -381,21 +377,7 @@ BOOL RegisterMappedDoc::Download() {
             m_pUApp->SetEthernetAvailable(FALSE);
         }
         UpdateAllViews(nullptr, kHintRegistryChanged);
-        if (m_pUApp && m_pUApp->GetUappRoot()) {
-            int valid = 1;
-            std::string text = "Error: Your Application is not valid to download,\n";
-            m_pUApp->AmIValid(valid, 2, text, 1);
-            if (!valid) {
-                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
-                throw CDisconnectException2();
-            }
-            text = "Internal Error: download fails SendToRegistry,\n";
-            m_pUApp->SendToRegistry(valid, text, 1);
-            if (!valid) {
-                plat::MessageBox(text, {}, MB_OK | MB_ICONSTOP);
-                throw CDisconnectException2();
-            }
-        }
+        _SendPagesToRegistry(false);
 
         // D13: the registry to the drive.
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14182, 14183);
@@ -442,18 +424,7 @@ BOOL RegisterMappedDoc::Download() {
         result = TRUE;
     });
 
-    if (progress) progress->DestroyWindow();
-    addresses.clear();
-    m_pRegistry->InvokeAllCalcs();
-    polling.reset();
-    if (m_pUApp) m_pUApp->PostDownload();
-    // Only a project the drive now holds is no longer the user's change.
-    if (result) {
-        m_pRegistry->SetTargetModified(0);
-        if (m_pUApp) m_pUApp->ClearModified();
-    }
-    TransferTrace("%s - Exit", P.c_str());
-    return result;
+    return _EndDownload(result, progress, polling, P.c_str());
 }
 
 void RegisterMappedDoc::SecureDownload(std::string path) {
