@@ -60,6 +60,26 @@ void CApplicationBase::ReadIniInputFormatType() {
     AddReportLine("  Type = %d", m_wType);
 }
 
+void CApplicationBase::WriteIniInputFormatType(const std::string& binary) {
+    AddReportLine("  Generating binary file %s", binary.c_str());
+    WriteIniString("Input", binary);
+    WriteIniInt("Format", m_wFormat);
+    WriteIniInt("Type", m_wType);
+}
+
+void CApplicationBase::Dump() {
+    ClearReport();
+    AddReportLine("[Application]");
+    AddReportLine("  Format = %d", m_wFormat);
+    AddReportLine("  Type = %d", m_wType);
+    AddReportLine("  Blob size = %d", static_cast<int>(m_blob.size()));
+}
+
+void CApplicationBase::WriteIni(const std::string& iniPath, WORD index) {
+    BeginIniSection(iniPath, index);
+    _SaveApplicationInfo();
+}
+
 void CApplicationBase::LoadInputFile() {
     m_bFileError = FALSE;
     if (!m_blob.LoadFromFile(m_strInputFile, TRUE)) {

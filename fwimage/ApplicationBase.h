@@ -57,10 +57,10 @@ public:
     WORD GetAppShortSignature() const;
 
     virtual void ClearAllReports() {}
-    virtual void WriteIni(const std::string& iniPath, WORD index) {
-        (void)iniPath;
-        (void)index;
-    }
+    // The report of the application: its format, type and size.
+    void Dump() override;
+    // Writes the section "APPLICATION_<index>" and the binary it names.
+    virtual void WriteIni(const std::string& iniPath, WORD index);
     virtual size_t GetTotalAppSize() const { return m_blob.size(); }
     // The device's sector size in 16-bit words. 0, and sizes whose byte
     // count does not fit 16 bits (above 0x7FFF words), are refused with
@@ -92,6 +92,8 @@ protected:
     // Reads and reports the keys "Input", "Format" and "Type" that formats 2
     // and 4 share.
     void ReadIniInputFormatType();
+    // Writes those keys for the binary and reports it.
+    void WriteIniInputFormatType(const std::string& binary);
 
     int32_t m_iCompress = 0;
     int32_t m_iSwap = 0;

@@ -30,23 +30,10 @@ void CApplicationFmt2::Serialize(CArchive& ar) {
     m_blob.SwapWords16();
 }
 
-void CApplicationFmt2::Dump() {
-    ClearReport();
-    AddReportLine("[Application]");
-    AddReportLine("  Format = %d", m_wFormat);
-    AddReportLine("  Type = %d", m_wType);
-    AddReportLine("  Blob size = %d", static_cast<int>(m_blob.size()));
-}
-
 void CApplicationFmt2::ReadIni(const std::string& iniPath, WORD index) {
     BeginIniSection(iniPath, index);
     AddReportLine("** %s **", m_strSection.c_str());
     _LoadApplicationInfo();
-}
-
-void CApplicationFmt2::WriteIni(const std::string& iniPath, WORD index) {
-    BeginIniSection(iniPath, index);
-    _SaveApplicationInfo();
 }
 
 void CApplicationFmt2::_LoadApplicationInfo() {
@@ -57,10 +44,7 @@ void CApplicationFmt2::_LoadApplicationInfo() {
 }
 
 void CApplicationFmt2::_SaveApplicationInfo() {
-    std::string binary = BinaryFileName();
-    AddReportLine("  Generating binary file %s", binary.c_str());
-    WriteIniString("Input", binary);
-    WriteIniInt("Format", m_wFormat);
-    WriteIniInt("Type", m_wType);
+    const std::string binary = BinaryFileName();
+    WriteIniInputFormatType(binary);
     SaveBinary(m_blob, binary);
 }

@@ -9,11 +9,9 @@ public:
     void SerializeHeader(CArchive& ar);
     // The body: the image bytes.
     void Serialize(CArchive& ar) override;
-    void Dump() override;
     void ClearAllReports() override { ClearReport(); }
     using CBaseObject::ReadIni;
     void ReadIni(const std::string& iniPath, WORD index);
-    void WriteIni(const std::string& iniPath, WORD index) override;
     void SetSectorSize(WORD words) override { ComputePadding(words); }
 
 protected:

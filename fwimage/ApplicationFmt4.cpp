@@ -46,24 +46,11 @@ void CApplicationFmt4::Serialize(CArchive& ar) {
     m_strRevision.assign(rev, strnlen(rev, 4));
 }
 
-void CApplicationFmt4::Dump() {
-    ClearReport();
-    AddReportLine("[Application]");
-    AddReportLine("  Format = %d", m_wFormat);
-    AddReportLine("  Type = %d", m_wType);
-    AddReportLine("  Blob size = %d", static_cast<int>(m_blob.size()));
-}
-
 void CApplicationFmt4::ReadIni(const std::string& iniPath, WORD index) {
     BeginIniSection(iniPath, index);
     AddReportLine("** %s **", m_strSection.c_str());
     _LoadApplicationInfo();
     ReadIniSignatures(iniPath, index);
-}
-
-void CApplicationFmt4::WriteIni(const std::string& iniPath, WORD index) {
-    BeginIniSection(iniPath, index);
-    _SaveApplicationInfo();
 }
 
 void CApplicationFmt4::_LoadApplicationInfo() {
@@ -83,11 +70,8 @@ void CApplicationFmt4::_LoadApplicationInfo() {
 }
 
 void CApplicationFmt4::_SaveApplicationInfo() {
-    std::string binary = BinaryFileName();
-    AddReportLine("  Generating binary file %s", binary.c_str());
-    WriteIniString("Input", binary);
-    WriteIniInt("Format", m_wFormat);
-    WriteIniInt("Type", m_wType);
+    const std::string binary = BinaryFileName();
+    WriteIniInputFormatType(binary);
     // The binary holds the image as the device receives it, so building
     // from it needs no further exchange.
     WriteIniInt("Swap", static_cast<int32_t>(0));

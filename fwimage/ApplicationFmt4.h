@@ -10,11 +10,9 @@ public:
     // The body: the image bytes. A loaded module application (type 5) takes
     // its signature and revision from its image.
     void Serialize(CArchive& ar) override;
-    void Dump() override;
     void ClearAllReports() override { ClearReport(); }
     using CBaseObject::ReadIni;
     void ReadIni(const std::string& iniPath, WORD index);
-    void WriteIni(const std::string& iniPath, WORD index) override;
     void SetSectorSize(WORD words) override { ComputePadding(words); }
 
     // Size of one header record in the file.
