@@ -45,10 +45,7 @@ UINT CScript::GetLoadCount() const {
 }
 
 CSignature* CScript::GetMatchingSignature(WORD group, WORD subgroup, WORD option1, WORD option2, WORD option3) {
-    WORD dnc = static_cast<WORD>(CSignature::GetDoNotCare());
-    for (CSignature& s : m_signatures)
-        if (s.Test(group, subgroup, dnc, option1, option2, option3)) return &s;
-    return nullptr;
+    return CSignature::FirstMatch(m_signatures, group, subgroup, option1, option2, option3);
 }
 
 WORD CScript::TestSignature(WORD group, WORD subgroup, WORD option1, WORD option2, WORD option3) {

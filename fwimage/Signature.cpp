@@ -20,6 +20,14 @@ BOOL CSignature::Test(WORD group, WORD subgroup, WORD productId, WORD option1, W
            WordMatches(m_option2Id, option2) && WordMatches(m_option3Id, option3);
 }
 
+CSignature* CSignature::FirstMatch(CFlashArray<CSignature>& signatures, WORD group, WORD subgroup, WORD option1,
+                                   WORD option2, WORD option3) {
+    const WORD dnc = static_cast<WORD>(GetDoNotCare());
+    for (CSignature& s : signatures)
+        if (s.Test(group, subgroup, dnc, option1, option2, option3)) return &s;
+    return nullptr;
+}
+
 void CSignature::SetSignature(WORD group, WORD subgroup, WORD productId, WORD option1, WORD option2,
                               WORD option3) {
     m_productGroup = static_cast<BYTE>(group);

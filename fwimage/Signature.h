@@ -15,6 +15,10 @@ public:
     // equal to the do-not-care value (byte fields against its low byte).
     BOOL Test(WORD group, WORD subgroup, WORD productId, WORD option1, WORD option2, WORD option3) const;
     void SetSignature(WORD group, WORD subgroup, WORD productId, WORD option1, WORD option2, WORD option3);
+    // The first of signatures that matches the device (the product id is
+    // not compared), or null.
+    static CSignature* FirstMatch(CFlashArray<CSignature>& signatures, WORD group, WORD subgroup, WORD option1,
+                                  WORD option2, WORD option3);
 
     BYTE GetProductGroup() const { return m_productGroup; }
     BYTE GetProductSubGroup() const { return m_productSubGroup; }
