@@ -4,8 +4,13 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
+#include "platform/gui/qtext.h"
+#include "platform/profile.h"
+
+#include <QFileDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 #include <exception>
 #include <vector>
@@ -49,4 +54,25 @@ bool LoadFlashImage(CFwimage& image, const std::string& path, const char* where)
     image.DumpFile(dump);
     for (const std::string& line : dump) tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "%s - %s", where, line.c_str());
     return true;
+}
+
+std::string ChooseFlashImageFile(QWidget* window) {
+    const std::string ini = CFwimage::GetFlashIniFileName();
+    char folder[300] = {0}, file[300] = {0};
+    GetPrivateProfileString("FLASH", "path", ".", folder, sizeof folder, ini.c_str());
+    GetPrivateProfileString("FLASH", "file", "flash.fsh", file, sizeof file, ini.c_str());
+    if (window) window->setEnabled(false);
+    const QString chosen = QFileDialog::getOpenFileName(window, "Select the Input File",
+                                                        plat::ToQString(std::string(folder) + "/" + file),
+                                                        "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");
+    if (window) window->setEnabled(true);
+    return plat::FromQString(chosen);
+}
+
+void RememberFlashImageFile(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string ini = CFwimage::GetFlashIniFileName();
+    WritePrivateProfileString("FLASH", "path", slash == std::string::npos ? "./" : path.substr(0, slash + 1).c_str(),
+                              ini.c_str());
+    WritePrivateProfileString("FLASH", "file", path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), ini.c_str());
 }

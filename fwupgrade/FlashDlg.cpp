@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -195,16 +194,7 @@ void FlashDlg::Feedback(int stage) {
 
 std::string FlashDlg::_ChooseFile() {
     if (m_seams.chooseFile) return m_seams.chooseFile();
-    const std::string ini = CFwimage::GetFlashIniFileName();
-    char folder[300] = {0}, file[300] = {0};
-    GetPrivateProfileString("FLASH", "path", ".", folder, sizeof folder, ini.c_str());
-    GetPrivateProfileString("FLASH", "file", "flash.fsh", file, sizeof file, ini.c_str());
-    Window()->setEnabled(false);
-    const QString chosen = QFileDialog::getOpenFileName(Window(), "Select the Input File",
-                                                        plat::ToQString(std::string(folder) + "/" + file),
-                                                        "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");
-    Window()->setEnabled(true);
-    return plat::FromQString(chosen);
+    return ChooseFlashImageFile(Window());
 }
 
 void FlashDlg::OnInputFile() {
@@ -216,11 +206,7 @@ void FlashDlg::OnInputFile() {
     m_bBusy = FALSE;
     if (QWidget* w = plat::FindControl(Window(), IDC_SELECT_FILE)) w->setEnabled(true);
     if (path.empty()) return;
-    const size_t slash = path.find_last_of('/');
-    const std::string ini = CFwimage::GetFlashIniFileName();
-    WritePrivateProfileString("FLASH", "path", slash == std::string::npos ? "./" : path.substr(0, slash + 1).c_str(),
-                              ini.c_str());
-    WritePrivateProfileString("FLASH", "file", path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), ini.c_str());
+    RememberFlashImageFile(path);
     OpenFwimage(path);
 }
 

@@ -29,7 +29,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -488,16 +487,7 @@ void FlashUpgradeDlg::OnTimer() {
 
 std::string FlashUpgradeDlg::_ChooseFile() {
     if (m_seams.chooseFile) return m_seams.chooseFile();
-    const std::string ini = CFwimage::GetFlashIniFileName();
-    char folder[300] = {0}, file[300] = {0};
-    GetPrivateProfileString("FLASH", "path", ".", folder, sizeof folder, ini.c_str());
-    GetPrivateProfileString("FLASH", "file", "flash.fsh", file, sizeof file, ini.c_str());
-    Window()->setEnabled(false);
-    const QString chosen = QFileDialog::getOpenFileName(
-        Window(), "Select the Input File", plat::ToQString(std::string(folder) + "/" + file),
-        "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");
-    Window()->setEnabled(true);
-    return plat::FromQString(chosen);
+    return ChooseFlashImageFile(Window());
 }
 
 void FlashUpgradeDlg::OnInputFile() {
@@ -511,12 +501,7 @@ void FlashUpgradeDlg::OnInputFile() {
     if (path.empty()) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnInputFile] Failed to get file name.");
     } else {
-        const size_t slash = path.find_last_of('/');
-        const std::string ini = CFwimage::GetFlashIniFileName();
-        WritePrivateProfileString("FLASH", "path", slash == std::string::npos ? "./" : path.substr(0, slash + 1).c_str(),
-                                  ini.c_str());
-        WritePrivateProfileString("FLASH", "file", path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(),
-                                  ini.c_str());
+        RememberFlashImageFile(path);
         OpenFwimage(path);
     }
     if (select) {
