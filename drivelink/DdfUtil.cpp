@@ -51,6 +51,20 @@ std::string WithFile(const std::string& text, const std::string& path) { return 
 
 void ShowError(const std::string& text, UINT helpId, UINT solutionId) { ErrorBox(text.c_str(), helpId, solutionId); }
 
+void ReportMotorKey(bool missing, int uploaded, const std::string& displayName, const std::string& sectionText,
+                    const std::string& key, const std::string& source, UINT solutionId) {
+    std::string text;
+    UINT id;
+    if (missing) {
+        id = uploaded ? 14067 : 14066;
+        text = uploaded ? Msg(id, "'" + displayName + "'", "'" + key + "'") : Msg(id, sectionText, key);
+    } else {
+        id = uploaded ? 14068 : 14063;
+        text = uploaded ? Msg(id, displayName, key) : Msg(id, sectionText, key);
+    }
+    ShowError(WithFile(text, source), id, solutionId);
+}
+
 std::string TrimMotorName(const std::string& name) {
     const size_t end = name.find_last_not_of(" \t\r\n");
     return end == std::string::npos ? std::string() : name.substr(0, end + 1);

@@ -23,6 +23,11 @@ std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "text{path}"
 std::string WithFile(const std::string& text, const std::string& path);
 void ShowError(const std::string& text, UINT helpId, UINT solutionId);
+// The error box of a key a motor section lacks (missing) or holds out of
+// range: an uploaded motor is named by its display name, one of a file by
+// its section; the box names the file at source.
+void ReportMotorKey(bool missing, int uploaded, const std::string& displayName, const std::string& sectionText,
+                    const std::string& key, const std::string& source, UINT solutionId);
 
 bool FileExists(const std::string& path);
 

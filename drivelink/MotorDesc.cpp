@@ -104,16 +104,7 @@ std::string MotorDesc::_SectionText() const {
 }
 
 void MotorDesc::_Report(bool missing, int uploaded, const std::string& key) const {
-    std::string text;
-    UINT id;
-    if (missing) {
-        id = uploaded ? 14067 : 14066;
-        text = uploaded ? ddf::Msg(id, "'" + GetDisplayName() + "'", "'" + key + "'") : ddf::Msg(id, _SectionText(), key);
-    } else {
-        id = uploaded ? 14068 : 14063;
-        text = uploaded ? ddf::Msg(id, GetDisplayName(), key) : ddf::Msg(id, _SectionText(), key);
-    }
-    ddf::ShowError(ddf::WithFile(text, m_source), id, 14099);
+    ddf::ReportMotorKey(missing, uploaded, GetDisplayName(), _SectionText(), key, m_source, 14099);
 }
 
 int MotorDesc::IsValid(int uploaded) {

@@ -168,16 +168,7 @@ int MotorDescXol4Base::_Validate(int uploaded, const std::function<void()>& chec
 }
 
 void MotorDescXol4Base::_Report(bool missing, int uploaded, const std::string& key) const {
-    UINT id;
-    std::string text;
-    if (missing) {
-        id = uploaded ? 14067 : 14066;
-        text = uploaded ? ddf::Msg(id, "'" + GetDisplayName() + "'", "'" + key + "'") : ddf::Msg(id, _SectionText(), key);
-    } else {
-        id = uploaded ? 14068 : 14063;
-        text = uploaded ? ddf::Msg(id, GetDisplayName(), key) : ddf::Msg(id, _SectionText(), key);
-    }
-    ddf::ShowError(ddf::WithFile(text, m_source), id, 14522);
+    ddf::ReportMotorKey(missing, uploaded, GetDisplayName(), _SectionText(), key, m_source, 14522);
 }
 
 // ---- servo motor ----
