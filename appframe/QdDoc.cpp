@@ -8,6 +8,7 @@
 #include "commhub/MsgItem.h"
 #include "drivelink/DevInfo.h"
 #include "trace/MessageBoxes.h"
+#include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
 #include "trace/TraceFilter.h"
@@ -30,15 +31,6 @@ void QdDoc::LinkEnd::operator()(CommChannel* channel) const {
     channel->SetQuiet(TRUE);
     channel->DestroyWindow();
 }
-
-namespace {
-
-QWidget* MainWidget() {
-    CWinApp* app = CWinApp::Get();
-    return app ? app->GetMainWidget() : nullptr;
-}
-
-}  // namespace
 
 QdDoc::~QdDoc() {
     m_objects.clear();
@@ -109,7 +101,7 @@ BOOL QdDoc::ConnectToDevice(const CDWordArray& addresses) {
     }
     CView* view = GetFirstView();
     m_pLink->SetClientWnd(view ? view->Handle() : nullptr);
-    if (m_pLink->Connect(addresses, MainWidget(), FALSE) == CS_CONNECTED) return TRUE;
+    if (m_pLink->Connect(addresses, AppMainWidget(), FALSE) == CS_CONNECTED) return TRUE;
     m_pLink.reset();
     return FALSE;
 }
@@ -164,7 +156,7 @@ BOOL QdDoc::ConfigureDevice() {
         temporary.reset(new CommChannel("Modbus"));
         channel = temporary.get();
     }
-    return channel->Configure(MainWidget()) == 1 ? TRUE : FALSE;
+    return channel->Configure(AppMainWidget()) == 1 ? TRUE : FALSE;
 }
 
 BOOL QdDoc::ValidateDevice(const CDWordArray& addresses) {

@@ -3,6 +3,7 @@
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/CTransportLayer.h"
+#include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 #include "trace/EventWait.h"
@@ -20,11 +21,6 @@
 namespace {
 
 RegistryIdType kWriteRamToNvm[] = {0x50A2, 0x23B5, 0};
-
-QWidget* MainWidget() {
-    CWinApp* app = CWinApp::Get();
-    return app ? app->GetMainWidget() : nullptr;
-}
 
 // The device restarts its line with the new setting: give it a moment,
 // keeping the windows alive.
@@ -68,7 +64,7 @@ void ZentarBaseDoc::OnDeviceChangeaddress() {
     PollingSuspension polling(m_pRegistry, "OnDeviceChangeaddress");
     _WaitForIdleStream(nullptr);
     CDefaults defaults;
-    ZentarAddressDlg dlg(this, static_cast<WORD>(defaults.GetMinNode()), static_cast<WORD>(defaults.GetMaxNode()), MainWidget());
+    ZentarAddressDlg dlg(this, static_cast<WORD>(defaults.GetMinNode()), static_cast<WORD>(defaults.GetMaxNode()), AppMainWidget());
     if (dlg.DoModal() == IDOK) {
         DisconnectFromDevice(FALSE);
         if (dlg.IsWritten()) {
@@ -102,7 +98,7 @@ void ZentarBaseDoc::OnDeviceChangebaudrate() {
     BOOL reopened = FALSE;
     {
         QuietStream quiet(m_pStream);
-        ZentarBaudRateDlg dlg(this, MainWidget());
+        ZentarBaudRateDlg dlg(this, AppMainWidget());
         // The line changes only when the device confirmed the new rate.
         if (dlg.DoModal() != IDOK) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnDeviceChangebaudrate] Exit.");

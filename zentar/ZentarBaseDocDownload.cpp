@@ -7,6 +7,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
@@ -48,11 +49,6 @@ CDisconnectException3 NoAnswerAt(DWORD address) {
 MainFrame* Frame() {
     CWinApp* app = CWinApp::Get();
     return app ? dynamic_cast<MainFrame*>(app->GetMainWidget()) : nullptr;
-}
-
-QWidget* DownloadMainWidget() {
-    CWinApp* app = CWinApp::Get();
-    return app ? app->GetMainWidget() : nullptr;
 }
 
 std::string Text(UINT id) { return LoadMessageString(id); }
@@ -426,7 +422,7 @@ BOOL ZentarBaseDoc::Download() {
 
 void ZentarBaseDoc::_OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::unique_ptr<PollingSuspension>& polling,
                                    const char* who) {
-    progress = std::make_unique<StatusWnd>("", DownloadMainWidget(), 0, 0, 1);
+    progress = std::make_unique<StatusWnd>("", AppMainWidget(), 0, 0, 1);
     progress->SetMessage(Text(14392));
     TransferTrace("%s - Are we connected?", who);
     if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {

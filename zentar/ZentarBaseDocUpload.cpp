@@ -4,6 +4,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
@@ -61,11 +62,6 @@ int ValueOf(IRegistry* r, RegistryIdType* at) {
     return r->GetAttribute(at, ATTR_cvxValue, v) == S_OK ? static_cast<int>(IntOr(v, 0)) : 0;
 }
 
-QWidget* UploadMainWidget() {
-    CWinApp* app = CWinApp::Get();
-    return app ? app->GetMainWidget() : nullptr;
-}
-
 }  // namespace
 
 void ZentarBaseDoc::OnUpload() {
@@ -95,7 +91,7 @@ void ZentarBaseDoc::OnUpload() {
             std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
             SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
-        progress = std::make_unique<StatusWnd>(LoadMessageString(14347), UploadMainWidget(), 0, 0, 1);
+        progress = std::make_unique<StatusWnd>(LoadMessageString(14347), AppMainWidget(), 0, 0, 1);
         DevicePath path;
         path.deviceType = m_scanDeviceType;
         path.comPort = m_comPort;

@@ -10,6 +10,7 @@
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
 #include "netbus/MbModbus.h"
+#include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
@@ -47,12 +48,7 @@ RegisterMappedDoc::DeviceChooser g_mappedChooser;
 // The registry revision that a drive of an unknown Quadrel revision is taken for.
 constexpr WORD kNewestRegistryRevision = 36;
 
-QWidget* MappedMainWidget() {
-    CWinApp* app = CWinApp::Get();
-    return app ? app->GetMainWidget() : nullptr;
-}
-
-MainFrame* MappedFrame() { return dynamic_cast<MainFrame*>(MappedMainWidget()); }
+MainFrame* MappedFrame() { return dynamic_cast<MainFrame*>(AppMainWidget()); }
 
 // Keeps the registry from turning the drive's restart into a go-offline
 // request for as long as the scope lasts.
