@@ -10,23 +10,28 @@
 #include <stdexcept>
 #include <thread>
 
-MbIpScanner::MbIpScanner() {
-    _ReadSettings();
-    m_remote = std::make_unique<MbRemoteModbus>();
+MbIpScanner::Settings MbIpScanner::Settings::Read() {
+    const std::string ini = MbScannerManager::ScannerIniFile();
+    Settings s;
+    s.pingTimeout = GetPrivateProfileInt("Scanner", "Ping_Timeout", 500, ini.c_str());
+    s.tcpTimeout = GetPrivateProfileInt("Scanner", "TCP_Timeout", 2000, ini.c_str());
     // Devices are looked for on the port the documents reach them on.
-    m_remote->Port(MbDeviceTcpPort(MbScannerManager::ScannerIniFile()));
+    s.port = MbDeviceTcpPort(ini);
+    return s;
+}
+
+MbIpScanner::MbIpScanner() : MbIpScanner(Settings::Read()) {}
+
+MbIpScanner::MbIpScanner(const Settings& settings) {
+    _Apply(settings);
     m_remote->UseLocks(FALSE);
-    m_pMaster = m_remote.get();
 }
 
 MbIpScanner::MbIpScanner(const std::string& address) {
-    _ReadSettings();
-    m_remote = std::make_unique<MbRemoteModbus>();
-    m_remote->Port(MbDeviceTcpPort(MbScannerManager::ScannerIniFile()));
+    _Apply(Settings::Read());
     m_addresses.push_back(address);
     m_remote->Host(address);
     m_remote->Timeout(250);
-    m_pMaster = m_remote.get();
 }
 
 MbIpScanner::~MbIpScanner() {
@@ -37,10 +42,12 @@ MbIpScanner::~MbIpScanner() {
     if (m_remote && m_remote->IsConnected()) m_remote->CloseConnection(TRUE);
 }
 
-void MbIpScanner::_ReadSettings() {
-    const std::string ini = MbScannerManager::ScannerIniFile();
-    m_pingTimeout = GetPrivateProfileInt("Scanner", "Ping_Timeout", 500, ini.c_str());
-    m_tcpTimeout = GetPrivateProfileInt("Scanner", "TCP_Timeout", 2000, ini.c_str());
+void MbIpScanner::_Apply(const Settings& settings) {
+    m_pingTimeout = settings.pingTimeout;
+    m_tcpTimeout = settings.tcpTimeout;
+    m_remote = std::make_unique<MbRemoteModbus>();
+    m_remote->Port(settings.port);
+    m_pMaster = m_remote.get();
 }
 
 void MbIpScanner::AddIpAddress(const std::string& address) {

@@ -14,7 +14,18 @@ class MbRemoteModbus;
 
 class MbIpScanner : public MbScannerBase {
 public:
+    // What a scanner takes from the program's settings file: its waits and
+    // the port devices are reached on. A manager reads them once for all
+    // of its scanners.
+    struct Settings {
+        DWORD pingTimeout = 500;
+        DWORD tcpTimeout = 2000;
+        WORD port = 502;
+        static Settings Read();
+    };
+
     MbIpScanner();
+    explicit MbIpScanner(const Settings& settings);
     explicit MbIpScanner(const std::string& address);
     ~MbIpScanner() override;
 
@@ -41,7 +52,7 @@ protected:
     BOOL _FoundDevice(int id) override;
 
 private:
-    void _ReadSettings();
+    void _Apply(const Settings& settings);
     // Record of (current address, id): the one already bound to it, else a
     // free record (1..254); 0 when every record is taken.
     int _SlotFor(const std::string& path, int id);

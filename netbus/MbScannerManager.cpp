@@ -49,7 +49,9 @@ MbScannerManager::MbScannerManager() {
     gMbScannerRunningThreads = 0;
     m_mutex.SetKey(GetMutexKey());
     for (int i = 1; i <= 8; ++i) m_portFlags[i] = 1;
-    for (auto& s : m_ipScanners) s = std::make_unique<MbIpScanner>();
+    // The settings file is read once for all the scanners, not once for each.
+    const MbIpScanner::Settings settings = MbIpScanner::Settings::Read();
+    for (auto& s : m_ipScanners) s = std::make_unique<MbIpScanner>(settings);
 }
 
 MbScannerManager::~MbScannerManager() {

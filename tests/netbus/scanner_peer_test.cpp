@@ -196,6 +196,36 @@ TEST(CommScanner, FindsDevicesOnASerialPort) {
     EXPECT_EQ(rk.option1Id, 9);
 }
 
+// Every IP scanner of a manager waits as the settings file says and looks
+// for devices on its port; a file without them gives the defaults.
+TEST(ScannerManager, EveryIpScannerTakesItsWaitsAndPortFromTheSettings) {
+    struct Case {
+        const char* ini;
+        DWORD ping, tcp;
+        WORD port;
+    };
+    const Case cases[] = {
+        {"[Scanner]\nPing_Timeout=321\nTCP_Timeout=1234\n[TCP]\nPort=1502\n", 321, 1234, 1502},
+        {"[Scanner]\nScan COM1=0\n", 500, 2000, 502},
+    };
+    ::unsetenv("CALDX_TCP_PORT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        scantest::MakeHome(c.ini);
+        MbScannerManager manager;
+        for (int k = 0; k < MbScannerManager::kIpScanners; ++k) {
+            MbIpScanner& scanner = *manager.GetIpScanner(k);
+            ASSERT_EQ(scanner.GetPingTimeout(), c.ping) << k;
+            ASSERT_EQ(scanner.GetTcpTimeout(), c.tcp) << k;
+            ASSERT_EQ(scanner.GetMaster()->Port(), c.port) << k;
+        }
+        MbIpScanner lone;
+        EXPECT_EQ(lone.GetPingTimeout(), c.ping);
+        EXPECT_EQ(lone.GetTcpTimeout(), c.tcp);
+        EXPECT_EQ(lone.GetMaster()->Port(), c.port);
+    }
+}
+
 TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
     const std::string home = scantest::MakeHome(
         "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
