@@ -251,12 +251,33 @@ TEST_P(ProgramIoWords, TheWordChoicesAfterAnIoObjectCompile) {
     EXPECT_EQ(Compile(text), "") << text;
 }
 
-const std::vector<Kind> kKinds = {Kind{REG_KOR3, 28, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 30, kKorInputs, kKorOutputs},
-                                  Kind{REG_KOR3, 33, kKorInputs, kKorOutputs}, Kind{REG_KOR3, 36, kKorInputs, kKorOutputs},
-                                  Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
-                                  Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
-                                  Kind{REG_XOL4, 28, {}, {}},
-                                  Kind{REG_KOR3EIP, 36, kKorInputs, kKorOutputs}};
+// User variables are the numbers a program keeps: at every program level a
+// program assigns one a number, the most a variable holds, a negative
+// number and an expression, and reads it in a condition.
+TEST_P(ProgramIoWords, AUserVariableIsAssignedAndReadAtEveryProgramLevel) {
+    // Two user variables, the count the User Variables page sets.
+    TqlVariant two(2L);
+    ASSERT_EQ(reg->SetAttribute("Var.cvxTableSize", ATTR_cvxValue, two), S_OK);
+    const std::string text = "Var.1.Value = 0\r\nVar.1.Value = 2147483647\r\nVar.0.Value = -5\r\n"
+                             "Var.1.Value = Var.1.Value + Var.0.Value\r\nIf Var.1.Value > 100 Then\r\n"
+                             "Var.0.Value = 1\r\nEndif\r\n";
+    for (EnumUserLevel level : {USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM}) {
+        SCOPED_TRACE(level);
+        programs->SetLevel(level);
+        EXPECT_EQ(Compile(text), "") << text;
+    }
+}
+
+// Kor-3 at every interface revision from 28 to 36; the other kinds at one.
+std::vector<Kind> KindsWithPrograms() {
+    std::vector<Kind> kinds;
+    for (int rev = 28; rev <= 36; ++rev) kinds.push_back(Kind{REG_KOR3, rev, kKorInputs, kKorOutputs});
+    kinds.insert(kinds.end(), {Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
+                               Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
+                               Kind{REG_XOL4, 28, {}, {}}, Kind{REG_KOR3EIP, 36, kKorInputs, kKorOutputs}});
+    return kinds;
+}
+const std::vector<Kind> kKinds = KindsWithPrograms();
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoWords, ::testing::ValuesIn(kKinds), KindName);
 

@@ -20,6 +20,7 @@
 #include "projmodel/programs/vmPrograms.h"
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
+#include "tests/projmodel/programs/CompiledProgram.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
@@ -115,31 +116,17 @@ protected:
     size_t seen = 0;
 };
 
-namespace {
-
-// A program's line messages, one line each.
-std::string Messages(UApp3ProgramBase& program) {
-    std::string all;
-    for (const auto& r : program.Lines().Records())
-        if (!r.message.empty()) all += std::to_string(r.line) + ": " + r.message + "\n";
-    return all;
-}
-
-// The 16-bit words of program code, high byte first.
-std::vector<uint16_t> CodeWords(const std::string& code) {
-    std::vector<uint16_t> words;
-    for (size_t i = 0; i + 1 < code.size(); i += 2)
-        words.push_back(static_cast<uint16_t>(static_cast<unsigned char>(code[i]) << 8 |
-                                              static_cast<unsigned char>(code[i + 1])));
-    return words;
-}
-
-}  // namespace
+using compiled::CodeWords;
+using compiled::Messages;
+using compiled::NamesPath;
 
 // The page's editor holds the program's text; what is typed there is
 // compiled into the registry when the page is left, and the caret is where
 // it was when the page shows again.
 TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLeft) {
+    // The program counts in the second of two user variables.
+    TqlVariant two(2L);
+    ASSERT_EQ(reg->SetAttribute("Var.cvxTableSize", ATTR_cvxValue, two), S_OK);
     UApp3Program* second = Program(1);
     second->SetText("Wait For Time 5\r\n");
     ASSERT_TRUE(Show(second));
@@ -154,6 +141,7 @@ TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLe
     editor->setFocus();
     editor->setCursorPosition(1, 0);
     for (const char* line : {"Label1:", "Wait For Time 2", "If ModuleInput.1 = On Then", "ModuleOutput.2 = On",
+                             "Var.1.Value = Var.1.Value + 1", "Endif", "If Var.1.Value > 9 Then", "Var.1.Value = 0",
                              "Endif", "Wait For DriveInput.1", "GoTo Label1:"}) {
         QTest::keyClicks(editor, line);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -172,10 +160,12 @@ TEST_F(ProgramPages, TheEditorShowsTheProgramAndItsTextIsCompiledWhenThePageIsLe
     const std::string code = Item(*second, UApp3ProgramBase::kItemCode);
     ASSERT_GE(code.size(), 4u);
     EXPECT_EQ(code.substr(code.size() - 2), std::string("\0\x38", 2));
-    // The code names the lines the program reads, waits for and sets.
+    // The code names the lines the program reads, waits for and sets, and
+    // the user variable's value it counts in.
     const std::vector<uint16_t> words = CodeWords(code);
-    for (uint16_t id : {0x5008, 0x8C01, 0x5009, 0x9002, 0x5020})
-        EXPECT_NE(std::find(words.begin(), words.end(), id), words.end()) << std::hex << id;
+    for (const std::vector<uint16_t>& path : std::vector<std::vector<uint16_t>>{
+             {0x5008, 0x8C01}, {0x5009, 0x9002}, {0x5020, 0x8C01}, {0x5032, 0xD001, 0x219B}})
+        EXPECT_TRUE(NamesPath(words, path)) << std::hex << path[0] << "." << path[1];
 
     ASSERT_TRUE(Show(second));
     ASSERT_NE(EditorWidget(), nullptr);
@@ -420,11 +410,14 @@ TEST_F(ProgramRtPages, TheDescriptionFollowsTheKindAndTheInstance) {
 // program when the page is left: the drive's I/O lines read and set, into
 // code that names them.
 TEST_F(ProgramRtPages, TheCyclicProgramTypedOnItsPageIsCompiledWhenLeft) {
+    TqlVariant one(1L);
+    ASSERT_EQ(reg->SetAttribute("Var.cvxTableSize", ATTR_cvxValue, one), S_OK);
     ASSERT_TRUE(Show(cyclic[0]));
     QsciScintilla* editor = EditorWidget();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
-    for (const char* line : {"If DriveInput.2 = On Then", "DriveOutput.3 = On", "Else", "DriveOutput.3 = Off", "Endif"}) {
+    for (const char* line : {"If DriveInput.2 = On Then", "DriveOutput.3 = On", "Var.0.Value = Var.0.Value + 1", "Else",
+                             "DriveOutput.3 = Off", "Endif", "If Var.0.Value > 1000 Then", "Var.0.Value = 0", "Endif"}) {
         QTest::keyClicks(editor, line);
         QTest::keyClick(editor, Qt::Key_Return);
     }
@@ -433,8 +426,9 @@ TEST_F(ProgramRtPages, TheCyclicProgramTypedOnItsPageIsCompiledWhenLeft) {
     EXPECT_EQ(Item(*program, UApp3ProgramBase::kItemCabinet).rfind("If DriveInput.2 = On Then", 0), 0u);
     EXPECT_EQ(program->IsValid(), 1) << Messages(*program) << Item(*program, UApp3ProgramBase::kItemCabinet);
     const std::vector<uint16_t> words = CodeWords(Item(*program, UApp3ProgramBase::kItemCode));
-    for (uint16_t id : {0x5020, 0x8C02, 0x5105, 0x9003})
-        EXPECT_NE(std::find(words.begin(), words.end(), id), words.end()) << std::hex << id;
+    for (const std::vector<uint16_t>& path :
+         std::vector<std::vector<uint16_t>>{{0x5020, 0x8C02}, {0x5105, 0x9003}, {0x5032, 0xD000, 0x219B}})
+        EXPECT_TRUE(NamesPath(words, path)) << std::hex << path[0] << "." << path[1];
 }
 
 }  // namespace
