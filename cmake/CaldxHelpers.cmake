@@ -7,6 +7,25 @@ function(caldx_library name)
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
+  caldx_moc_when_declared(${name} ${srcs})
+endfunction()
+
+# caldx_moc_when_declared(<target> <files>...)
+# A target runs moc only when one of its files declares a Qt meta-object;
+# otherwise its moc scan and its empty moc source are left out of the build.
+# A file that starts to declare one switches moc on at the next configure
+# (touch its folder's CMakeLists.txt).
+function(caldx_moc_when_declared target)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${f})
+      file(STRINGS ${f} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(meta)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # caldx_data(<target> <files>...)
@@ -29,24 +48,16 @@ endfunction()
 # caldx_test_moc(<target> <sources>...)
 # A test program runs moc only when one of its own sources (or the header of
 # the same name beside it) declares a Qt meta-object; the libraries it links
-# bring their own. Otherwise its moc scan and its empty moc source are left
-# out of the build. A test source that starts to declare one switches moc on
-# at the next configure (touch its CMakeLists.txt).
+# bring their own.
 function(caldx_test_moc target)
+  set(files)
   foreach(src IN LISTS ARGN)
     get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     get_filename_component(dir ${src} DIRECTORY)
     get_filename_component(stem ${src} NAME_WE)
-    foreach(f IN ITEMS ${src} ${dir}/${stem}.h)
-      if(EXISTS ${f})
-        file(STRINGS ${f} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
-        if(meta)
-          return()
-        endif()
-      endif()
-    endforeach()
+    list(APPEND files ${src} ${dir}/${stem}.h)
   endforeach()
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  caldx_moc_when_declared(${target} ${files})
 endfunction()
 
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...]
