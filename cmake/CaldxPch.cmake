@@ -12,6 +12,11 @@
 # reuses them defines too (the Qt and GoogleTest interface definitions), and
 # executables are compiled position independent like the libraries (-fPIC).
 #
+# A target whose sources mostly compile one by one (out of the unity batches)
+# and parse the same headers of ours may set CALDX_PCH_HEADERS to those
+# headers: it then compiles a precompiled header of its own, of the standard
+# library's headers and those, instead of reusing an owner's.
+#
 # caldx_pch_apply() runs once every folder has added its targets (see the
 # top-level CMakeLists.txt): targets added later by any folder join without a
 # line of their own. A target that must keep out sets CALDX_NO_PCH. It also
@@ -22,7 +27,7 @@ set(caldx_pch_std
   <cstring> <deque> <filesystem> <fstream> <functional> <list> <map> <memory> <mutex>
   <optional> <set> <sstream> <string> <thread> <unordered_map> <utility> <vector>)
 set(caldx_pch_qt
-  <QApplication> <QDialog> <QLabel> <QLineEdit> <QListWidget> <QPointer> <QPushButton>
+  <QApplication> <QDialog> <QDir> <QLabel> <QLineEdit> <QListWidget> <QPointer> <QPushButton>
   <QString> <QTimer> <QWidget>)
 set(caldx_pch_gtest <gtest/gtest.h>)
 
@@ -149,7 +154,17 @@ function(caldx_pch_apply)
     if(NOT CALDX_PCH OR no_pch)
       continue()
     endif()
-    target_precompile_headers(${t} REUSE_FROM caldx_pch_${kind})
+    get_target_property(own ${t} CALDX_PCH_HEADERS)
+    if(own)
+      # Its own precompiled header: the standard library's headers and the
+      # headers of ours that its many separately compiled sources all parse.
+      target_precompile_headers(${t} PRIVATE ${caldx_pch_std} ${own})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${t} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+      endif()
+    else()
+      target_precompile_headers(${t} REUSE_FROM caldx_pch_${kind})
+    endif()
     if(type STREQUAL "EXECUTABLE")
       # The headers are compiled for shared-library code (-fPIC); a program
       # built of such code links as a position-independent program as well.
