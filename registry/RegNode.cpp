@@ -235,10 +235,17 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         if (windowForm && AttributeIsTrue(ATTR_KorParameter)) owner->RecordNodeChange(this, old);
     }
     // A value the project keeps, changed by the user rather than by a load,
-    // a transfer or the device.
-    if (SUCCEEDED(result) && changed && id == ATTR_cvxValue && (GetFunctionFlags() & FUNCTION_CREATE) && !fromDevice &&
-        owner && owner->IsCreated() && owner->GetSuspendCount() == 0)
-        owner->MarkProjectChanged();
+    // a transfer or the device: a module family's project keeps the values
+    // created with it, a register-mapped project's XML file those of its
+    // three steps.
+    if (SUCCEEDED(result) && changed && id == ATTR_cvxValue && !fromDevice && owner && owner->IsCreated() &&
+        owner->GetSuspendCount() == 0) {
+        const int category = owner->GetRegistryCategory();
+        const bool registerMapped = category == REGCAT_WYX || category == REGCAT_VYX || category == REGCAT_OVM;
+        const int step = registerMapped ? GetEncodePriority() : 0;
+        if (registerMapped ? step >= 1 && step <= 3 : (GetFunctionFlags() & FUNCTION_CREATE) != 0)
+            owner->MarkProjectChanged();
+    }
     if (SUCCEEDED(result) && changed && (GetFunctionFlags() & FUNCTION_CREATE) &&
         !AttributeIsTrue(ATTR_DoNotUpdateSequenceID) && !fromDevice && owner && (!windowForm || originator.window))
         owner->SetTargetModified();

@@ -53,6 +53,30 @@ using namespace aft;
 
 namespace {
 
+// A value below prefix changed through a typed field of the shown page,
+// as a user types it (pageedits::OtherTexts and Return), the fields in
+// page order; the field and what changed, one a line, come back in what.
+bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, std::string& what) {
+    QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+    if (!page) return false;
+    std::vector<QPointer<QLineEdit>> fields;
+    for (QLineEdit* f : page->findChildren<QLineEdit*>()) fields.emplace_back(f);
+    for (const QPointer<QLineEdit>& field : fields) {
+        if (!field || !field->isVisibleTo(page) || !field->isEnabled() || field->isReadOnly()) continue;
+        for (const std::string& text : pageedits::OtherTexts(field->text().trimmed().toStdString())) {
+            const std::vector<wholetransfer::Kept> before = wholetransfer::AllValues(reg);
+            pageedits::TypeOver(field, text);
+            QApplication::processEvents();
+            what = wholetransfer::DifferencesBut(before, reg, {});
+            if (what.rfind(prefix, 0) == 0 || what.find("\n" + prefix) != std::string::npos) {
+                what = "field " + std::to_string(pageedits::ControlId(field, page)) + ":\n" + what;
+                return true;
+            }
+            if (!field) break;
+        }
+    }
+    return false;
+}
 class PagesToTheDrive : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -196,30 +220,6 @@ protected:
             return kind->GetDocuments().empty();
         });
     }
-    // A value below prefix changed through a typed field of the shown page,
-    // as a user types it (pageedits::OtherTexts and Return), the fields in
-    // page order; the field and what changed, one a line, come back in what.
-    static bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, std::string& what) {
-        QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
-        if (!page) return false;
-        std::vector<QPointer<QLineEdit>> fields;
-        for (QLineEdit* f : page->findChildren<QLineEdit*>()) fields.emplace_back(f);
-        for (const QPointer<QLineEdit>& field : fields) {
-            if (!field || !field->isVisibleTo(page) || !field->isEnabled() || field->isReadOnly()) continue;
-            for (const std::string& text : pageedits::OtherTexts(field->text().trimmed().toStdString())) {
-                const std::vector<wholetransfer::Kept> before = wholetransfer::AllValues(reg);
-                pageedits::TypeOver(field, text);
-                QApplication::processEvents();
-                what = wholetransfer::DifferencesBut(before, reg, {});
-                if (what.rfind(prefix, 0) == 0 || what.find("\n" + prefix) != std::string::npos) {
-                    what = "field " + std::to_string(pageedits::ControlId(field, page)) + ":\n" + what;
-                    return true;
-                }
-                if (!field) break;
-            }
-        }
-        return false;
-    }
     // The project's tree node of that kind (its first), its page shown by a
     // click on its row; null when there is none or no page came.
     static UAppNodeBase* ShowFirst(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID kind) {
@@ -341,6 +341,101 @@ INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp
                          [](const ::testing::TestParamInfo<Line>& i) {
                              return std::string(i.param == Line::Tcp ? "Tcp" : "Serial");
                          });
+
+// A register-mapped project set up on its pages and kept as XML, as a user
+// works: File > New, a value typed on the Setup page (the project now asks
+// to be saved), one value changed on every page through the page's own
+// controls, File > Save As the kind's XML project, File > Close and File >
+// Open. The whole registry comes back as it was saved.
+struct XmlKind {
+    const char* name;
+    const char* newName;
+    UINT templateId;
+    const char* ext;
+};
+const XmlKind kXmlKinds[] = {
+    {"Wyb", "Wyb Setup", 3314, ".ex"},     {"Wyi", "Wyi Setup", 3315, ".ex"},
+    {"WyiDn", "WyiDn Setup", 3316, ".ex"}, {"Ovm", "Ovm Setup", 3323, ".ex"},
+    {"OvmKor2", "Ovm with Kor-2 Setup", 3324, ".ex"}, {"VyxB", "Vyx-B Setup", 3318, ".vyx"},
+    {"VyxI", "Vyx-I Setup", 3319, ".vyx"},
+};
+
+class PagesToTheXmlFile : public ::testing::TestWithParam<XmlKind> {};
+
+TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsCloseAndOpen) {
+    const XmlKind& k = GetParam();
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    std::vector<std::string> boxes;
+    const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
+    const std::string path = home.File(std::string("pages-") + k.name + k.ext);
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    {
+        AServerApp app(OpeningChosen("CaldxPagesXml-", path));
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        frame->resize(1100, 800);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
+        ASSERT_NE(made, nullptr);
+        // A value typed on the Setup page is kept: the project asks to be
+        // saved.
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        std::string typed;
+        ASSERT_TRUE(EditAValueOf(view, made->GetCoRegistry(), "Setup.", typed));
+        EXPECT_TRUE(made->IsProjectModified()) << typed;
+        const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
+        std::string list;
+        for (const std::string& e : edited) list += e + "\n";
+        EXPECT_GT(edited.size(), 5u) << "edited:\n" << list;
+        const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
+
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return tmpl->GetDocuments().empty();
+        }));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+        ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
+        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(reopened, nullptr);
+        // What the file does not keep, which the pages let a user change.
+        EXPECT_EQ(wholetransfer::DifferencesBut(
+                      saved, reopened->GetCoRegistry(),
+                      {{"FaultLog.ClearLog", "a command, given live"},
+                       {"Fault.ClearModuleCounts", "a command, given live"},
+                       {"AnalogPosition.TeachMinBitmap", "a teach command, given live"},
+                       {"AnalogPosition.TeachMaxBitmap", "a teach command, given live"},
+                       {"AxisStatus.", "live readings of the drive"},
+                       {"PositionGroup.PosnFeedback", "a live reading of the drive"},
+                       {"VelocityGroup.VelFeedback", "a live reading of the drive"},
+                       {"TorqueGroup.cvxPeakTorque", "taken from the chosen motor"},
+                       {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
+                       {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+                  "")
+            << "edited:\n" << list;
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete frame;
+    }
+    CZentarFileSave::SetAnswerer({});
+    plat::SetMessageBoxAnswerer(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
+                         [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
 
 // What a page of the module family binds to a control that a user may
 // change and the project neither sends to the drive nor keeps in its file,
