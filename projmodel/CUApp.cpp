@@ -377,7 +377,6 @@ void CUApp::_ShutdownCom() {
     m_pPendingNode = nullptr;
     m_bChangePending = 0;
     m_pProgressBar = nullptr;
-    m_bFaultDialogOpen = 0;
     m_bRegistryDisabled = 0;
 }
 

@@ -344,7 +344,6 @@ private:
     int m_bMotionStopped = 0;
     int m_bChangePending = 0;
     UAppNodeBase* m_pPendingNode = nullptr;
-    int m_bFaultDialogOpen = 0;
     int m_bRegistryDisabled = 0;
     int m_bInitialized = 0;
     std::string m_strModuleName;

@@ -1,5 +1,6 @@
 #include "projmodel/programs/userdata/UserDataPages.h"
 
+#include "corelib/COleException.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/IUAppWiring.h"
@@ -165,8 +166,10 @@ int vmBit::_FirstChangeMapping(UINT id) {
     control->ShowWindow(exists ? TRUE : FALSE);
     if (exists && SUCCEEDED(Registry()->GetAttribute(address, ATTR_cvxValue, mask))) {
         try {
-            control->SetValue(static_cast<LONG>(static_cast<long>(mask)));
-        } catch (...) {
+            const long value = static_cast<long>(mask);
+            control->SetValue(static_cast<LONG>(value));
+        } catch (const COleException&) {
+            // A mask that holds no number is not shown as one.
         }
     }
     return 1;
