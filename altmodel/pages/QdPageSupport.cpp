@@ -18,6 +18,7 @@
 #include <QPixmap>
 
 #include <memory>
+#include <utility>
 
 namespace qd {
 
@@ -25,6 +26,38 @@ namespace {
 constexpr unsigned long kBooleanType = 7;
 constexpr DWORD kHelpBase = 0x50000;
 }  // namespace
+
+bool IsLiveReading(IRegistry* registry, const RegistryIdType* address) {
+    if (!address) return false;
+    if (registry) {
+        TqlVariant access;
+        long mark = 0;
+        try {
+            if (registry->GetAttribute(address, ATTR_DataAccess, access) == S_OK)
+                mark = static_cast<long>(access);
+        } catch (const COleException&) {
+            mark = 0;  // no number: no mark
+        }
+        if (mark == 1) return true;
+    }
+    // Derived (the data give no mark): AxisStatus and ProductRevInfo hold
+    // readings only; of the motion groups, the commands and feedbacks the
+    // drive reports.
+    constexpr RegistryIdType kAxisStatus = 20635, kProductRevInfo = 20514;
+    static const std::pair<RegistryIdType, RegistryIdType> kReadings[] = {
+        {20647, 9120}, {20647, 9012}, {20647, 9013}, {20647, 9014},  // PulseMode inputs and analog commands
+        {20645, 8451}, {20645, 8222}, {20645, 8452}, {20645, 8270},  // PositionGroup command, error, feedbacks
+        {20658, 8451}, {20646, 9146},                                // AnalogPosition command, active preset
+        {20654, 8453}, {20654, 8271},                                // VelocityGroup command, feedback
+        {20650, 8454}, {20650, 8470}, {20650, 8204}, {20650, 9073},  // TorqueGroup commands, feedback, foldback
+        {20487, 9035}, {20487, 9036}, {20487, 9037},                 // Index current chaining, count, number
+    };
+    if (!address[1] || address[2]) return false;  // a reading is a parameter of an object, not of an instance
+    if (address[0] == kAxisStatus || address[0] == kProductRevInfo) return true;
+    for (const auto& r : kReadings)
+        if (r.first == address[0] && r.second == address[1]) return true;
+    return false;
+}
 
 bool ConvertedAddress(IRegistry* registry, const InstanceItem& item, unsigned short n, RegistryIdType (&out)[5]) {
     if (!registry) return false;

@@ -70,6 +70,15 @@ HRESULT GetInstanceAttribute(IRegistry* registry, const InstanceItem& item, unsi
 HRESULT SetInstanceAttribute(IRegistry* registry, const InstanceItem& item, unsigned short n, AttributeIdEnum attribute,
                              TqlVariant& value);
 
+// Whether the parameter at the address is one of the drive's own readings
+// (its live state, counters and identity): a page shows it, online and
+// offline alike, and never takes a typed value for it. The data mark it
+// read-only (ATTR_DataAccess 1), or, derived, since the register-mapped
+// families' data mark none: it is a parameter of the drive's status or
+// revision object, or one of the motion readings the status report reads
+// from the drive.
+bool IsLiveReading(IRegistry* registry, const RegistryIdType* address);
+
 // The resource module holds the dialog template (a page's only tab is
 // loaded only then: a missing template is no page to show).
 bool HasTemplate(const plat::ResModule* module, UINT dialog);

@@ -1,5 +1,6 @@
 #include "altmodel/pages/vmQdPage.h"
 
+#include "altmodel/pages/QdPageSupport.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "viewkit/ITab.h"
@@ -69,6 +70,22 @@ ITab* vmQdPage::Tab() const {
 
 void vmQdPage::EnableRange(UINT first, UINT last, BOOL enable) {
     for (UINT id = first; id <= last; ++id) EnableControl(id, enable);
+}
+
+int vmQdPage::SupportControl(IViewkit* control) {
+    const int bound = BaseViewManager::SupportControl(control);
+    int id = 0;
+    if (!control || FAILED(control->GetControlId(&id))) return bound;
+    // The parameter the control shows: its own row, or the row it borrows.
+    const qd::PageControl* own = Find(static_cast<UINT>(id));
+    const bool phantom = own && own->kind == qd::PageControl::Phantom;
+    const SvcDbItemStruct* record = _LookupControl(phantom ? own->row : static_cast<UINT>(id));
+    RegistryIdType address[5] = {};
+    if (record && record->attribute == ATTR_cvxValue &&
+        ConvertedAddress(*record, phantom ? own->instance : m_nInstance, address) &&
+        qd::IsLiveReading(_GetRegistryInterface(), address))
+        control->SetReadOnly(TRUE);
+    return bound;
 }
 
 int vmQdPage::_CleanUpNode() {

@@ -80,6 +80,9 @@ public:
     ~vmQdPage() override;
 
     int _CleanUpNode() override;
+    // Binds the control as the base does; a control that shows one of the
+    // drive's own readings is read-only, online and offline.
+    int SupportControl(IViewkit* control) override;
     int DialogLoaded(UINT dialogId) override;
     int SetSize(UINT dialogId, RECT& viewRect) override;
     int ChangeOnlineStatus(UINT online) override;

@@ -9,6 +9,9 @@
 #include "projmodel/UAppNodeBase.h"
 #include "tests/projmodel/UAppFixture.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <functional>
 
 namespace qdtest {
@@ -55,6 +58,21 @@ inline ULONG ActivateRow(BaseViewManager* page, UINT tree, TqlNode<>* row) {
     list->Release();
     page->LeftClick(tree, static_cast<DWORD>(value));
     return static_cast<ULONG>(value);
+}
+
+// The shown edit field of the control id in the project view; null when none.
+inline QLineEdit* ShownField(uapptest::ProjectView& pv, UINT id) {
+    for (QLineEdit* e : pv.frame.findChildren<QLineEdit*>())
+        if (e->property("ctrlId").toInt() == static_cast<int>(id) && e->isVisibleTo(&pv.frame)) return e;
+    return nullptr;
+}
+
+// Types the text over the field's whole text and presses Enter, as a user does.
+inline void TypeOver(QLineEdit* field, const char* text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 }  // namespace qdtest

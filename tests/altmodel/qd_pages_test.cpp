@@ -641,3 +641,61 @@ TEST_F(QdPages, StatusTabsOfTheKor2ByRevision) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive's own readings are shown read-only, offline as online: keys
+// typed into one change neither the field nor the project. A setting's
+// field takes what is typed and stores it with Enter.
+TEST_F(QdPages, ReadingsRefuseTypingWhileSettingsTakeIt) {
+    struct Case {
+        const char* what;
+        UAppNodeBase::enumTypeID node;
+        const char* tab;  // the tab that shows it ("" on the page itself)
+        UINT id;
+        Addr address;
+        bool reading;
+    };
+    const Case cases[] = {
+        {"shunt power", UAppNodeBase::idStatus, "", 47152, Addr{20635, 8456}, true},
+        {"bus voltage", UAppNodeBase::idStatus, "Status Online", 47138, Addr{20635, 8658}, true},
+        {"position feedback", UAppNodeBase::idStatus, "Status Online", 47736, Addr{20645, 8270}, true},
+        {"firmware revision", UAppNodeBase::idStatus, "Information", 47800, Addr{20514, 8458}, true},
+        {"distance decimals", UAppNodeBase::idUserUnits, "", 48060, Addr{0x50AD, 0x2355}, false},
+    };
+    ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()), 1);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == uapp.GetUappRoot(); }));
+    auto text = [&](const Addr& a) {
+        TqlVariant v;
+        return reg->GetAttribute(a, ATTR_cvxValue, v) == S_OK ? v.GetText() : std::string("(none)");
+    };
+    for (int online : {0, 1}) {
+        uapp.SimulateOnline(online);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (online ? " online" : " offline"));
+            TqlVariant zero(0);
+            if (!c.reading) ASSERT_EQ(reg->SetAttribute(c.address, ATTR_cvxValue, zero), S_OK);
+            // The page shown afresh from the tree (another page first).
+            ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration)), nullptr);
+            ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(c.node)), nullptr);
+            for (QTabBar* bar : pv.frame.findChildren<QTabBar*>())
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->tabText(i) == c.tab) bar->setCurrentIndex(i);
+            QLineEdit* edit = qdtest::ShownField(pv, c.id);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->isReadOnly(), c.reading);
+            const QString shown = edit->text();
+            const std::string before = text(c.address);
+            qdtest::TypeOver(edit, "2");
+            if (c.reading) {
+                EXPECT_EQ(edit->text(), shown);
+                EXPECT_EQ(text(c.address), before);
+            } else {
+                EXPECT_EQ(edit->text(), "2");
+                EXPECT_EQ(text(c.address), "2");
+            }
+        }
+    }
+}
+
+}  // namespace

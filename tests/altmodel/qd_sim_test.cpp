@@ -14,6 +14,7 @@
 #include "altmodel/pages/vmQdFaults.h"
 #include "altmodel/pages/vmQdJog.h"
 #include "appframe/PrintJob.h"
+#include "corelib/COleException.h"
 #include "platform/gui/CDC.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/BaseViewManager.h"
@@ -147,6 +148,58 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
     }
     EXPECT_FALSE(busLine.empty()) << text;
     EXPECT_EQ(busLine.find("n/a"), std::string::npos) << busLine;
+}
+
+// Online to the drive, its own readings are shown read-only: typed keys
+// reach neither the field nor the project. A setting's field takes the
+// typed value into the project.
+TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+    conn.reg->GetRegistryInterface()->InvokeAllCalcs();  // the document's release of polling
+    auto number = [&](const RegistryIdType* at) {
+        TqlVariant v;
+        conn.reg->GetRegistryInterface()->GetAttribute(at, ATTR_cvxValue, v);
+        try {
+            return static_cast<long>(v);
+        } catch (const COleException&) {
+            return -1L;
+        }
+    };
+    const RegistryIdType bus[] = {kBusVoltage[0], kBusVoltage[1], 0, 0, 0};
+    const RegistryIdType shunt[] = {20635, 8456, 0, 0, 0};
+    RegistryIdType stopDecel[] = {20654, 0x204B, 0, 0, 0};  // VelocityGroup.StopDecel
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus), 10000), nullptr);
+    const struct {
+        const char* what;
+        UINT id;
+        const RegistryIdType* address;
+    } readings[] = {{"bus voltage", 47138, bus}, {"shunt power", 47152, shunt}};
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.what);
+        QLineEdit* field = qdtest::ShownField(pv, r.id);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isReadOnly());
+        const QString shown = field->text();
+        const long held = number(r.address);
+        qdtest::TypeOver(field, "7");
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_EQ(number(r.address), held);
+    }
+
+    TqlVariant zero(0L);
+    ASSERT_EQ(conn.reg->GetRegistryInterface()->SetAttribute(stopDecel, ATTR_cvxValue, zero), S_OK);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration), 10000), nullptr);
+    QLineEdit* decel = qdtest::ShownField(pv, 48093);
+    ASSERT_NE(decel, nullptr);
+    EXPECT_FALSE(decel->isReadOnly());
+    TqlVariant digits;
+    ASSERT_EQ(conn.reg->GetRegistryInterface()->GetAttribute(stopDecel, ATTR_LSBDigits, digits), S_OK);
+    long scaled = 7;
+    for (int d = static_cast<int>(static_cast<long>(digits)); d > 0; --d) scaled *= 10;
+    qdtest::TypeOver(decel, "7");
+    EXPECT_EQ(decel->text(), "7");
+    EXPECT_EQ(number(stopDecel), scaled);
 }
 
 // A value changed while online and not yet sent stays as the user set it:
