@@ -127,6 +127,8 @@ protected:
         plat::SetMessageBoxAnswerer(m_previous);
     }
     QdMultiDocTemplate* Template(UINT id) { return FindTemplate(*app, id); }
+    template <size_t N>
+    void SetUpOnItsPagesSavedClosedAndOpened(UINT kind, const pageedits::PageKind (&pages)[N], const std::string& file);
     // A new project of the kind, its window active and its menu shown.
     ZentarBaseDoc* NewProject(UINT id) {
         QdMultiDocTemplate* t = Template(id);
@@ -514,27 +516,31 @@ TEST_F(MenusTest, SaveSaveAsAndCloseKeepTheProject) {
     EXPECT_EQ(Asked(), asked2);
 }
 
-// A Kor-3 project set up on its pages: on each page of its tree one value
-// is changed through the page's own controls, File > Save writes the
-// project, File > Close closes it and File > Open brings it back with every
-// value of the whole registry as it was saved, parameter by parameter.
-TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+// A project set up on its pages: on each page of its tree one value is
+// changed through the page's own controls (every kind of page the table
+// names among them), File > Save writes the project, File > Close closes it
+// and File > Open brings it back with every value of the whole registry as
+// it was saved, parameter by parameter. The file's name carries the kind's
+// own extension.
+template <size_t N>
+void MenusTest::SetUpOnItsPagesSavedClosedAndOpened(UINT kind, const pageedits::PageKind (&pages)[N],
+                                                   const std::string& file) {
     frame->resize(1100, 800);
-    ZentarBaseDoc* doc = NewProject(3290);
+    ZentarBaseDoc* doc = NewProject(kind);
     ASSERT_NE(doc, nullptr);
     CoRegistry& reg = doc->GetCoRegistry();
     const std::vector<std::string> edited = pageedits::EditOnEveryPage(*doc);
     std::string list;
     for (const std::string& e : edited) list += e + "\n";
-    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
+    EXPECT_EQ(pageedits::NotEdited(edited, pages), "") << "edited:\n" << list;
     // A change of this session is kept: the project asks to be saved.
     EXPECT_TRUE(doc->IsProjectModified());
 
-    const std::string path = home.File("pages.kor3");
+    const std::string path = home.File(file);
     std::filesystem::remove(path);
     savePath = path;
     ASSERT_TRUE(Choose(frame, "&File", "&Save"));
-    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(std::filesystem::exists(path)) << (boxes.empty() ? "" : boxes.back());
     EXPECT_FALSE(doc->IsProjectModified());
     // Every value of the registry, whether it travels to the drive or not.
     const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(reg);
@@ -544,7 +550,7 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     ASSERT_TRUE(AllClosed());
     EXPECT_EQ(Asked(), asked);
     ASSERT_TRUE(Open(path));
-    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3290u; }));
+    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == kind; }));
     auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
     ASSERT_NE(reopened, nullptr);
     // What the project does not keep: the working values that the pages of
@@ -556,6 +562,16 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
                    {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
               "")
         << "edited:\n" << list;
+}
+
+TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    SetUpOnItsPagesSavedClosedAndOpened(3290, pageedits::kKor3PageKinds, "pages.kor3");
+}
+
+// The option module's own pages (its torque mode and the option slots of
+// its hardware) the same way.
+TEST_F(MenusTest, AnOptionModuleProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    SetUpOnItsPagesSavedClosedAndOpened(3303, pageedits::kOptionModulePageKinds, "pages.VRO");
 }
 
 // File > Print and the toolbar's Print: the print options, then the report

@@ -346,7 +346,7 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // drive's fixed set, which only an upload brings; no command adds one: the
 // held-instances test edits them on an uploaded project), the
 // torque mode (not a page of the Kor-3's drive type) and an option slot
-// (the option module's). The analog outputs' channel switches take no value
+// (the option module's hardware: kOptionModulePageKinds). The analog outputs' channel switches take no value
 // as yet: the page writes each channel's switch (and its output range) into
 // the channel's instance, where the description data hold one switch and
 // one range for the whole object.
@@ -380,6 +380,40 @@ constexpr PageKind kKor3PageKinds[] = {
     {"timers", "Timers"},
     {"user variables", "User Variables"},
     {"fieldbus map", "Modbus"},
+};
+
+// The pages of a new option-module project on which the walk changes a
+// value, among them those a Kor-3 project lacks: the torque mode and the
+// option slots of the hardware, where the walk gives each slot another
+// module. Its captions name the module a new project holds in each slot.
+constexpr PageKind kOptionModulePageKinds[] = {
+    {"setup", "Setup"},
+    {"setup", "Drive Encoder"},
+    {"setup", "Absolute Position"},
+    {"option slot", "Slot 1 - Xol-Vireo"},
+    {"option slot", "Slot 2 - Empty"},
+    {"option slot", "Slot 3 - Empty"},
+    {"limits and ramps", "Position"},
+    {"limits and ramps", "Velocity"},
+    {"limits and ramps", "Acceleration"},
+    {"limits and ramps", "Current"},
+    {"limits and ramps", "Distance Recovery"},
+    {"user units", "User Units"},
+    {"master units", "Master Units"},
+    {"tuning", "Tuning"},
+    {"indexes", "Indexes / Index #0"},
+    {"gearing", "Gearing"},
+    {"torque mode", "Torque Mode"},
+    {"virtual master", "Virtual Master"},
+    {"cam table", "Cam Tables / Cam Table 0"},
+    {"analog I/O", "Analog Input"},
+    {"analog I/O", "Analog Outputs"},
+    {"limit switches", "Programmable Limit Switches"},
+    {"queue", "Queue"},
+    {"PID loop", "PID Loop"},
+    {"user bits", "User Bits"},
+    {"timers", "Timers"},
+    {"user variables", "User Variables"},
 };
 
 // The page kinds of the table that the walk's list does not name, one a

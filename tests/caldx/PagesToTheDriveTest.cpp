@@ -238,8 +238,7 @@ protected:
         ASSERT_NE(seed, nullptr);
         CoRegistry& reg = seed->GetCoRegistry();
         ASSERT_GT(wholetransfer::MakeNestedInstances(reg), 0);
-        RegistryIdType homes[MAX_REGISTRY_DEPTH] = {0x5013, 0, 0, 0, 0};
-        ASSERT_EQ(reg.CreateSpecificInstance(homes, 0x88FF, 1), S_OK);
+        ASSERT_TRUE(wholetransfer::MakeAHome(reg));
         ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*seed));
         ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *seed));
         for (wholetransfer::Kept& k : wholetransfer::AllValues(reg))

@@ -286,6 +286,14 @@ inline int MakeNestedInstances(CoRegistry& reg) {
     return made;
 }
 
+// Gives the project a home (instance 1 of the homes), as a drive set up by a
+// user holds one: a new project holds none and no command of the program
+// adds one. True once the project holds it.
+inline bool MakeAHome(CoRegistry& reg) {
+    RegistryIdType homes[MAX_REGISTRY_DEPTH] = {0x5013, 0, 0, 0, 0};
+    return reg.CreateSpecificInstance(homes, 0x88FF, 1) == S_OK;
+}
+
 // Gives each collection whose instances carry a text held as a plain byte
 // array that travels (an Ethernet e-mail's message, an explicit message's
 // parameter name) its instance 1 where it has none, as a user adds them on

@@ -194,9 +194,10 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         boxes.reset();
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
         std::unique_ptr<KorModuleDoc> made = Prepared(kind);
-        // A jog with select lines of its own, an e-mail and an explicit
-        // message with their texts, which travel with them.
+        // A jog with select lines of its own, a home, an e-mail and an
+        // explicit message with their texts, which travel with them.
         EXPECT_GT(wholetransfer::MakeNestedInstances(made->GetCoRegistry()), 0);
+        EXPECT_TRUE(wholetransfer::MakeAHome(made->GetCoRegistry()));
         EXPECT_GT(wholetransfer::MakeByteArrayTextInstances(made->GetCoRegistry()), 0);
         // Every value that travels is edited; the drive's type and address
         // stay those of the drive.

@@ -189,9 +189,10 @@ public:
     // it and uploads the device's project into copy, a new document.
     void EditedProjectUploadedInto(CmpFamilyDoc& made, CmpFamilyDoc& copy,
                                    std::initializer_list<const char*> drivesOwn) {
-        // A jog with select lines of its own, an e-mail and an explicit
-        // message with their texts, which travel with them.
+        // A jog with select lines of its own, a home, an e-mail and an
+        // explicit message with their texts, which travel with them.
         EXPECT_GT(wholetransfer::MakeNestedInstances(made.GetCoRegistry()), 0);
+        EXPECT_TRUE(wholetransfer::MakeAHome(made.GetCoRegistry()));
         EXPECT_GT(wholetransfer::MakeByteArrayTextInstances(made.GetCoRegistry()), 0);
         EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made.GetCoRegistry(), drivesOwn), 200);
         everyValueEdited = true;
