@@ -11,6 +11,8 @@
 #include "zentar/MbScannerDlg.h"
 #include "zentar/UploadAll2Dlg.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 
 using namespace scandlg;
@@ -85,12 +87,26 @@ public:
         return ProcessUntil([&] { return dlg.GetListView()->GetItemCount() > 0 && !dlg.GetListView()->GetItemText(0, 5).empty(); },
                             kScanMs);
     }
+    // Waits until the device has received count frames starting with
+    // prefix. Its log is a round trip to the device that grows with the
+    // scan: it is asked for at most every 20 ms, not at every event the
+    // scanner's threads post.
+    bool Received(const char* prefix, int count) {
+        QElapsedTimer asked;
+        return ProcessUntil(
+            [&] {
+                if (asked.isValid() && !asked.hasExpired(20)) return false;
+                asked.start();
+                return sim.CountFrames(prefix) >= count;
+            },
+            kScanMs);
+    }
     // Waits until the device at unit has been asked for its identity twice
     // (the probe and the second cycle): the scanner has looked there.
     bool Probed(int unit) {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%02x04", unit);
-        return ProcessUntil([&] { return sim.CountFrames(prefix) >= 2; }, kScanMs);
+        return Received(prefix, 2);
     }
 
     std::unique_ptr<MbScannerManager> manager;
@@ -218,7 +234,7 @@ TEST_P(ScannerDlgSim, CancelDuringTheScanEndsIt) {
     MbScannerDlg dlg(nullptr, manager.get());
     dlg.SetUpSingleDevice("t", "127.0.0.1", 1, Tcp() ? 0 : 1, 1, none);
     const int answer = RunModal(dlg, [&] {
-        EXPECT_TRUE(ProcessUntil([&] { return sim.CountFrames("0104") >= 1; }, kScanMs));
+        EXPECT_TRUE(Received("0104", 1));
         EXPECT_TRUE(dlg.IsScanning());
         Click(dlg, IDCANCEL);
     });
