@@ -61,7 +61,7 @@ function(caldx_test_moc target)
 endfunction()
 
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...]
-#            [SPLIT <Suite>...])
+#            [SPLIT <Suite>...] [COST <seconds>])
 # A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
 # that runs the suite's cases in one process; a failing case is named in the
 # output ("[  FAILED  ] Suite.Case"). One case alone:
@@ -73,8 +73,13 @@ endfunction()
 # cases together take long enough to near the time-out on a slow machine.
 # TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
 # in the ThreadSanitizer build (label "tsan"), which builds nothing else.
+# COST: about how long each of its tests runs on a loaded machine, most of it
+# waiting for a simulated device. A build folder whose tests never ran yet
+# has no times of its own, and CTest starts the tests with the highest cost
+# first; a program's tests otherwise start in the order they are defined, and
+# long waits left to the end of a run stretch it while the cores stand idle.
 function(caldx_test name)
-  cmake_parse_arguments(A "TSAN;PER_CASE" "" "SOURCES;LIBS;ENV;SPLIT" ${ARGN})
+  cmake_parse_arguments(A "TSAN;PER_CASE" "COST" "SOURCES;LIBS;ENV;SPLIT" ${ARGN})
   if(CALDX_TSAN AND NOT A_TSAN)
     # Defined (so that the folder's own lines about it still hold) but
     # neither built nor run.
@@ -85,6 +90,9 @@ function(caldx_test name)
   set(props TIMEOUT 300)
   if(A_TSAN)
     list(APPEND props LABELS tsan)
+  endif()
+  if(A_COST)
+    list(APPEND props COST ${A_COST})
   endif()
   add_executable(${name} ${A_SOURCES})
   caldx_test_moc(${name} ${A_SOURCES})
