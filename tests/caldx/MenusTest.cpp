@@ -568,6 +568,24 @@ TEST_F(MenusTest, AProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) 
     SetUpOnItsPagesSavedClosedAndOpened(3290, pageedits::kKor3PageKinds, "pages.kor3");
 }
 
+// The Kor-3's fieldbus variants the same way, each with the pages of its
+// own fieldbus; the Ethernet variant's drive type has the torque mode too.
+TEST_F(MenusTest, AKor3DeviceNetProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    const pageedits::PageKind pages[] = {{"fieldbus map", "Modbus"}, {"fieldbus map", "DeviceNet"}};
+    SetUpOnItsPagesSavedClosedAndOpened(3301, pages, "pages-dn.kor3");
+}
+TEST_F(MenusTest, AKor3ProfibusProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    const pageedits::PageKind pages[] = {{"fieldbus map", "Modbus"}, {"fieldbus map", "Profibus"}};
+    SetUpOnItsPagesSavedClosedAndOpened(3298, pages, "pages-pb.kor3");
+}
+TEST_F(MenusTest, AKor3EthernetProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    const pageedits::PageKind pages[] = {{"fieldbus map", "Modbus"},
+                                         {"fieldbus settings", "Ethernet"},
+                                         {"fieldbus settings", "Ethernet HTML"},
+                                         {"torque mode", "Torque Mode"}};
+    SetUpOnItsPagesSavedClosedAndOpened(3305, pages, "pages-e.kor3");
+}
+
 // The option module's own pages (its torque mode and the option slots of
 // its hardware) the same way.
 TEST_F(MenusTest, AnOptionModuleProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {

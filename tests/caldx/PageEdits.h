@@ -345,8 +345,9 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // the test. A new Kor-3 project shows no page of these: jogs and homes (the
 // drive's fixed set, which only an upload brings; no command adds one: the
 // held-instances test edits them on an uploaded project), the
-// torque mode (not a page of the Kor-3's drive type) and an option slot
-// (the option module's hardware: kOptionModulePageKinds). The analog outputs' channel switches take no value
+// torque mode (a page of the Ethernet variant's drive type, not of the
+// plain Kor-3's) and an option slot (the option module's hardware:
+// kOptionModulePageKinds). The analog outputs' channel switches take no value
 // as yet: the page writes each channel's switch (and its output range) into
 // the channel's instance, where the description data hold one switch and
 // one range for the whole object.

@@ -149,6 +149,13 @@ class Xol4WholeSim : public Xol4TransferSim {};
 TEST_P(Xol4WholeSim, AnEditedProjectDownloadedAndUploadedBackIsEqual) {
     XolMade made;
     Prepare(made);
+    // A module in the empty slot 2, given as the slot's page gives it: the
+    // slot's module type, and the slot rebuilt for that module, whose
+    // settings are then edited with the rest.
+    TqlVariant module(3L);
+    ASSERT_EQ(made->GetCoRegistry().SetAttribute("Hardware.Slot2ModuleType", ATTR_cvxValue, module), S_OK);
+    ASSERT_EQ(made->GetRegistry()->SetXol4SlotType(2, static_cast<EnumXol4SlotType>(3)), S_OK);
+    ASSERT_EQ(made->GetRegistry()->SwapXol4SlotType(2), S_OK);
     XolMade copy;
     // The drive's operating mode, address and type stay the drive's.
     ASSERT_NO_FATAL_FAILURE(EditedProjectUploadedInto(
