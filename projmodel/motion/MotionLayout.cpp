@@ -17,6 +17,12 @@ namespace motion {
 namespace {
 constexpr int kRowHeight = 22;
 const char* const kRowProperty = "motionRow";
+
+// The width a label's text needs on one line; 0 for anything else.
+int TextNeed(QWidget* w) {
+    auto* label = qobject_cast<QLabel*>(w);
+    return label && !label->text().isEmpty() ? label->fontMetrics().horizontalAdvance(label->text()) + 8 : 0;
+}
 }  // namespace
 
 QWidget* ControlWidget(const BaseViewManager& page, UINT id) {
@@ -54,14 +60,27 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
         });
         it = empty ? rows.erase(it) : std::next(it);
     }
+    const auto isButton = [](QWidget* w) { return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>(); };
+    for (auto& [row, widgets] : rows)
+        std::sort(widgets.begin(), widgets.end(),
+                  [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+    // What the page's texts need on one line: the widest label before a
+    // value and the widest units after one; a value field takes a 32-bit
+    // number. The band has as many columns as a label, a value and units fit
+    // in side by side, up to the columns asked for.
+    int labelNeed = 0, unitsNeed = 0;
+    for (auto& [row, widgets] : rows) {
+        if (widgets.size() < 2 || widgets.size() > 3 || std::all_of(widgets.begin(), widgets.end(), isButton)) continue;
+        labelNeed = std::max(labelNeed, TextNeed(widgets.front()));
+        if (widgets.size() == 3) unitsNeed = std::max(unitsNeed, TextNeed(widgets.back()));
+    }
+    const int valueNeed = dialog->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648")) + 12;
+    while (columns > 1 && box.width() / columns - 8 < labelNeed + valueNeed + unitsNeed) --columns;
     const int cell = box.width() / columns;
     // The rows in the template's order; a row of buttons whose captions do
     // not fit beside each other in a cell goes on over further rows.
-    const auto isButton = [](QWidget* w) { return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>(); };
     std::vector<std::vector<QWidget*>> lines;
     for (auto& [row, widgets] : rows) {
-        std::sort(widgets.begin(), widgets.end(),
-                  [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
         if (!std::all_of(widgets.begin(), widgets.end(), isButton)) {
             lines.push_back(widgets);
             continue;
@@ -85,25 +104,23 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
     int n = 0;
     for (auto& widgets : lines) {
         const int x0 = box.left() + (n / perColumn) * cell + 4, y = box.top() + (n % perColumn) * kRowHeight + 3;
-        static const int kShares[3][3] = {{100, 0, 0}, {55, 45, 0}, {45, 40, 15}};
-        const int* share = kShares[std::min<size_t>(widgets.size(), 3) - 1];
-        // A row of buttons (or of more than a label, value and units) shares its cell evenly.
+        // A row of buttons (or of more than a label, value and units) shares
+        // its cell evenly. Otherwise the labels of the band take one width,
+        // the units one width, and the values what is left between them, so
+        // that the values line up; a label or units text longer than the
+        // cell allows (two thirds, one third) takes from its value.
         const bool buttons = widgets.size() > 3 || std::all_of(widgets.begin(), widgets.end(), isButton);
         const int room = cell - 8;
         std::vector<int> widths(widgets.size(), 0);
-        for (size_t k = 0; k < widgets.size(); ++k)
-            widths[k] = buttons ? room / static_cast<int>(widgets.size()) : k < 3 ? room * share[k] / 100 : 0;
-        // A label longer than its share takes what it needs, up to two thirds
-        // of the cell, from the controls beside it.
-        if (!buttons && widgets.size() > 1) {
-            if (auto* label = qobject_cast<QLabel*>(widgets[0])) {
-                const int need = std::min(label->fontMetrics().horizontalAdvance(label->text()) + 8, room * 2 / 3);
-                if (need > widths[0]) {
-                    const int rest = room - widths[0], taken = need - widths[0];
-                    for (size_t k = 1; k < widgets.size(); ++k) widths[k] -= widths[k] * taken / std::max(rest, 1);
-                    widths[0] = need;
-                }
-            }
+        if (buttons) {
+            for (int& w : widths) w = room / static_cast<int>(widgets.size());
+        } else if (widgets.size() == 1) {
+            widths[0] = room;
+        } else {
+            widths[0] = std::max({room * 30 / 100, std::min(labelNeed, room * 2 / 3), std::min(TextNeed(widgets[0]), room * 2 / 3)});
+            if (widgets.size() == 3)
+                widths[2] = std::max({room * 15 / 100, std::min(unitsNeed, room / 3), std::min(TextNeed(widgets[2]), room / 3)});
+            widths[1] = std::max(room - widths[0] - (widgets.size() == 3 ? widths[2] : 0), 0);
         }
         int x = x0;
         for (size_t k = 0; k < widgets.size(); ++k) {

@@ -1,0 +1,135 @@
+// The motion pages of a Kor-3 project as the project view shows them, at its
+// default width and in a narrow view, offline and online: every control of
+// the page and of its shown tab lies inside its parent (or the page scrolls
+// to it), no two controls lie over each other, and each text fits the
+// control that shows it, in the font the control has. Each page is kept as
+// a PNG.
+#include "MotionFixture.h"
+#include "projmodel/motion/CamNodes.h"
+#include "projmodel/motion/GearingPage.h"
+#include "projmodel/motion/VirtualMasterPage.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace motiontest;
+
+std::string Named(QWidget* w) {
+    std::string text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text().toStdString();
+    return std::to_string(w->property("ctrlId").toInt()) + (text.empty() ? "" : " \"" + text + "\"");
+}
+
+// The text a control shows, when it is longer than the room the control gives it.
+bool TextCutOff(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText) return false;
+        const QRect room = label->contentsRect();
+        // A text that wraps needs the lines it wraps into.
+        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                             label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+        return need.width() > room.width() || need.height() > room.height();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return !button->text().isEmpty() && button->sizeHint().width() > button->width();
+    return false;
+}
+
+// What a user could not read of the controls below root: each finding names
+// the control by its id and text.
+std::vector<std::string> Unreadable(QWidget* root) {
+    std::vector<std::string> found;
+    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        std::vector<QWidget*> controls;
+        bool scrolls = false;  // a page wider or higher than its view scrolls to what lies past it
+        for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(root)) continue;
+            scrolls = scrolls || qobject_cast<QScrollBar*>(w);
+            // An empty text shows nothing to read or to cover.
+            auto* label = qobject_cast<QLabel*>(w);
+            if (w->property("ctrlId").isValid() && !(label && label->text().isEmpty())) controls.push_back(w);
+            walk(w);
+        }
+        for (size_t i = 0; i < controls.size(); ++i) {
+            QWidget* w = controls[i];
+            if (!scrolls && !parent->rect().contains(w->geometry())) {
+                const QRect g = w->geometry();
+                found.push_back(Named(w) + " goes past its parent (" + std::to_string(g.right()) + "," +
+                                std::to_string(g.bottom()) + " in " + std::to_string(parent->width()) + "x" +
+                                std::to_string(parent->height()) + ")");
+            }
+            if (TextCutOff(w)) found.push_back(Named(w) + " is cut off");
+            if (qobject_cast<QGroupBox*>(w)) continue;  // a frame drawn around its controls
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                if (!qobject_cast<QGroupBox*>(controls[j]) && w->geometry().intersects(controls[j]->geometry()))
+                    found.push_back(Named(w) + " overlaps " + Named(controls[j]));
+        }
+    };
+    walk(root);
+    return found;
+}
+
+class MotionLayout : public MotionPages {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Open(REG_KOR3, 28));
+        for (auto* collection : std::initializer_list<motion::MotionCollection*>{
+                 Find<UApp3Jogs>(), Find<UApp3Homes>(), Find<UApp3Indexes>()}) {
+            ASSERT_NE(collection, nullptr);
+            ASSERT_NO_FATAL_FAILURE(MakeInstances(collection, 2));
+        }
+        auto* cams = Find<UApp3Cams>();
+        ASSERT_NE(cams, nullptr);
+        ASSERT_EQ(cams->AddNewCam(), 1);
+    }
+};
+
+TEST_F(MotionLayout, EveryMotionPageCanBeReadAtTheDefaultSize) {
+    struct Page {
+        const char* name;
+        std::function<UAppNodeBase*()> node;
+    };
+    const Page pages[] = {
+        {"home", [&] { return Find<UApp3Homes>()->FindInstance(0); }},
+        {"jog", [&] { return Find<UApp3Jogs>()->FindInstance(1); }},
+        {"index", [&] { return Find<UApp3Indexes>()->FindInstance(1); }},
+        {"gearing", [&] { return Find<UApp3Gear>(); }},
+        {"virtual_master", [&] { return FindIn<UApp3VirtualMaster>(uapp().GetUappRoot()); }},
+        {"cam_table", [&] { return Find<UApp3Cams>()->Instances().front(); }},
+    };
+    ASSERT_NE(pv.view.GetWindow(), nullptr);
+    // The project view's width, and a narrow view (a small screen, a wide tree).
+    for (int width : {pv.view.GetWindow()->width(), 420}) {
+        pv.view.GetWindow()->resize(width, pv.view.GetWindow()->height());
+        for (int online : {0, 1}) {
+            uapp().SimulateOnline(online);
+            uapp().ChangeOnlineStatus(online);
+            for (const Page& p : pages) {
+                const std::string name =
+                    std::string("motion_layout_") + p.name + (online ? "_online_" : "_") + std::to_string(width);
+                SCOPED_TRACE(name);
+                UAppNodeBase* node = p.node();
+                ASSERT_NE(node, nullptr);
+                ASSERT_TRUE(Show(node));
+                vkt::Pump();  // the page laid out for the view it is in
+                QWidget* shown = pv.view.GetWindow();
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->width(), width);
+                for (const std::string& finding : Unreadable(shown)) ADD_FAILURE() << finding;
+                Shot(name);
+            }
+        }
+    }
+}
+
+}  // namespace
