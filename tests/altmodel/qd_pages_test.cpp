@@ -674,7 +674,9 @@ TEST_F(QdPages, ReadingsRefuseTypingWhileSettingsTakeIt) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (online ? " online" : " offline"));
             TqlVariant zero(0);
-            if (!c.reading) ASSERT_EQ(reg->SetAttribute(c.address, ATTR_cvxValue, zero), S_OK);
+            if (!c.reading) {
+                ASSERT_EQ(reg->SetAttribute(c.address, ATTR_cvxValue, zero), S_OK);
+            }
             // The page shown afresh from the tree (another page first).
             ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration)), nullptr);
             ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(c.node)), nullptr);
