@@ -1,9 +1,9 @@
 // A Kor-3 project set up on its pages goes to the drive and comes back
 // whole, as a user works: File > New, one value changed on every page
 // through the page's own controls, the drive's Modbus Id typed on the Setup
-// page, Device > Download to the simulated drive the scanner dialog finds on
-// the serial line, Device > Disconnect, and a second new project's Device >
-// Upload Drive. The whole registry of the upload is compared with the one
+// page, Device > Download to the simulated drive the scanner dialog finds
+// over Modbus TCP or on the serial line, Device > Disconnect, and a second
+// new project's Device > Upload Drive. The whole registry of the upload is compared with the one
 // that was sent. The jogs and homes, which only an upload brings, are
 // edited on an uploaded project and go the same way, also through File >
 // Save, over Modbus TCP and the serial line.
@@ -111,78 +111,11 @@ protected:
     plat::MessageBoxAnswerer m_previous;
 };
 
-TEST_F(PagesToTheDrive, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxPagesToTheDrive-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(made, nullptr);
-    const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
-    std::string list;
-    for (const std::string& e : edited) list += e + "\n";
-    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*made));
-    // The drive is one of the project's drive type (the pages may have
-    // chosen another) at its revisions.
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
-
-    boxes.clear();
-    std::string title;
-    PickFirstScannedDevice(&title, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    EXPECT_EQ(title, "Download to Device ID 1");
-    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    EXPECT_FALSE(made->IsConnected());
-
-    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(copy, nullptr);
-    ASSERT_NE(copy, made);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
-    boxes.clear();
-    title.clear();
-    PickFirstScannedDevice(&title, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    EXPECT_EQ(title, "Upload from Device ID 1");
-    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    // Only the question whether the drive's non-volatile values come too.
-    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
-    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
-
-    // The pages of what does not travel write their own working values.
-    EXPECT_EQ(wholetransfer::DifferencesBut(made->GetCoRegistry(), copy->GetCoRegistry(),
-                                            {{"FaultLog.", "the device's fault history, cleared by a command given live"},
-                                             {"Capture.", "live position capture"},
-                                             {"Graph.", "the chart page's capture, sent by its Run button"}}),
-              "")
-        << "edited:\n" << list;
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
-
-// The jogs and homes of a drive, which a new project holds none of and no
-// command adds: the drive holds a jog with select lines of its own and a
-// home, and a user works with them as the program lets one, over Modbus TCP
-// (the drive's address typed in the scanner) and over the serial line. A
-// new project's Device > Upload Drive brings them; one value is changed on
-// the jog's page and on the home's page through their own controls; File >
-// Save writes the project, File > Close closes it and File > Open brings
-// back the whole registry as it was saved. That project goes to the drive
-// with Device > Download, and a further new project's Upload brings back
-// the whole registry as it was sent.
+// The drive reached as a user reaches it, over Modbus TCP (the drive's
+// address typed in the scanner) or over the serial line.
 enum class Line { Tcp, Serial };
 
-class HeldInstancesTravel : public PagesToTheDrive, public ::testing::WithParamInterface<Line> {
+class LineTravel : public PagesToTheDrive, public ::testing::WithParamInterface<Line> {
 protected:
     void SetUp() override {
         PagesToTheDrive::SetUp();
@@ -251,6 +184,72 @@ protected:
 
     std::vector<wholetransfer::Kept> held;  // the drive's jogs and homes as it was given them
 };
+
+// A Kor-3 project set up on its pages goes to the drive and comes back whole
+// on either line.
+class PagesTravel : public LineTravel {};
+TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxPagesToTheDrive-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
+    std::string list;
+    for (const std::string& e : edited) list += e + "\n";
+    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*made));
+    // The drive is one of the project's drive type (the pages may have
+    // chosen another) at its revisions.
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_FALSE(made->IsConnected());
+
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    // Only the question whether the drive's non-volatile values come too.
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
+
+    // The pages of what does not travel write their own working values.
+    EXPECT_EQ(wholetransfer::DifferencesBut(made->GetCoRegistry(), copy->GetCoRegistry(),
+                                            {{"FaultLog.", "the device's fault history, cleared by a command given live"},
+                                             {"Capture.", "live position capture"},
+                                             {"Graph.", "the chart page's capture, sent by its Run button"}}),
+              "")
+        << "edited:\n" << list;
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The jogs and homes of a drive, which a new project holds none of and no
+// command adds: the drive holds a jog with select lines of its own and a
+// home, and a user works with them as the program lets one, over Modbus TCP
+// (the drive's address typed in the scanner) and over the serial line. A
+// new project's Device > Upload Drive brings them; one value is changed on
+// the jog's page and on the home's page through their own controls; File >
+// Save writes the project, File > Close closes it and File > Open brings
+// back the whole registry as it was saved. That project goes to the drive
+// with Device > Download, and a further new project's Upload brings back
+// the whole registry as it was sent.
+class HeldInstancesTravel : public LineTravel {};
 
 TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedByDownloadAndUpload) {
     const std::string path = home.File("held.kor3");
@@ -336,10 +335,9 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     delete frame;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial),
-                         [](const ::testing::TestParamInfo<Line>& i) {
-                             return std::string(i.param == Line::Tcp ? "Tcp" : "Serial");
-                         });
+std::string LineName(const ::testing::TestParamInfo<Line>& i) { return i.param == Line::Tcp ? "Tcp" : "Serial"; }
+INSTANTIATE_TEST_SUITE_P(Lines, PagesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
+INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks
