@@ -586,6 +586,11 @@ TEST_F(MenusTest, AKor3EthernetProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCl
     SetUpOnItsPagesSavedClosedAndOpened(3305, pages, "pages-e.kor3");
 }
 
+// A Kor-4 project, whose pages are those of a Kor-3's, the same way.
+TEST_F(MenusTest, AKor4ProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
+    SetUpOnItsPagesSavedClosedAndOpened(3296, pageedits::kKor3PageKinds, "pages.kor4");
+}
+
 // The option module's own pages (its torque mode and the option slots of
 // its hardware) the same way.
 TEST_F(MenusTest, AnOptionModuleProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
