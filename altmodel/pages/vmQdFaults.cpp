@@ -420,6 +420,5 @@ int vmQdFaults::_CleanUpNode() {
     if (m_pCountList) m_pCountList->RemoveAllData();
     if (m_pLogList) m_pLogList->RemoveAllData();
     _ReleaseTrees();
-    m_bDialogLoaded = 0;
-    return 1;
+    return vmQdPage::_CleanUpNode();
 }

@@ -1,6 +1,7 @@
 #include "altmodel/pages/vmQdPage.h"
 
 #include "altmodel/pages/QdPageSupport.h"
+#include "corelib/IPublisherHold.h"
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "viewkit/ITab.h"
@@ -83,12 +84,45 @@ int vmQdPage::SupportControl(IViewkit* control) {
     RegistryIdType address[5] = {};
     if (record && record->attribute == ATTR_cvxValue &&
         ConvertedAddress(*record, phantom ? own->instance : m_nInstance, address) &&
-        qd::IsLiveReading(_GetRegistryInterface(), address))
+        qd::IsLiveReading(_GetRegistryInterface(), address)) {
         control->SetReadOnly(TRUE);
+        m_readingPolls.Add(PublisherOf(address));
+    }
     return bound;
 }
 
+namespace {
+IPublisherHold* HoldOf(IDataPublisher* publisher) {
+    void* p = nullptr;
+    if (!publisher || FAILED(publisher->QueryInterface(IID_IPublisherHold, &p))) return nullptr;
+    return static_cast<IPublisherHold*>(p);
+}
+}  // namespace
+
+vmQdPage::ReadingPolls::~ReadingPolls() { Clear(); }
+
+void vmQdPage::ReadingPolls::Add(IDataPublisher* publisher) {
+    if (!publisher || FAILED(publisher->Subscribe(this, ATTR_cvxValue, 1, 0))) return;
+    if (IPublisherHold* hold = HoldOf(publisher)) hold->Hold();
+    m_polled.push_back(publisher);
+}
+
+void vmQdPage::ReadingPolls::Clear() {
+    std::vector<IDataPublisher*> polled;
+    polled.swap(m_polled);
+    for (IDataPublisher* publisher : polled) {
+        publisher->Unsubscribe(this, ATTR_cvxValue);
+        if (IPublisherHold* hold = HoldOf(publisher)) hold->Let();
+    }
+}
+
+HRESULT vmQdPage::ReadingPolls::QueryInterface(const GUID&, void** out) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 int vmQdPage::_CleanUpNode() {
+    m_readingPolls.Clear();
     m_bDialogLoaded = 0;
     return 1;
 }

@@ -5,6 +5,7 @@
 // sizing and going online or offline. A page lists its controls once; the
 // base binds and answers for them.
 #pragma once
+#include "corelib/IDataSubscriber.h"
 #include "projmodel/BaseViewManager.h"
 
 #include <vector>
@@ -81,7 +82,8 @@ public:
 
     int _CleanUpNode() override;
     // Binds the control as the base does; a control that shows one of the
-    // drive's own readings is read-only, online and offline.
+    // drive's own readings is read-only, online and offline, and the reading
+    // is polled while the page is shown (until _CleanUpNode).
     int SupportControl(IViewkit* control) override;
     int DialogLoaded(UINT dialogId) override;
     int SetSize(UINT dialogId, RECT& viewRect) override;
@@ -109,4 +111,26 @@ protected:
     ITab* Tab() const;
     // Enables the table controls first..last as one.
     void EnableRange(UINT first, UINT last, BOOL enable);
+
+private:
+    // Holds a poll subscription on each reading the shown page binds: the
+    // bound control only listens, and the drive's readings carry no mark
+    // that would have the registry poll them. A held publisher outlives its
+    // node, so letting go after the node went is safe.
+    class ReadingPolls : public IDataSubscriber {
+    public:
+        ~ReadingPolls();
+        void Add(IDataPublisher* publisher);
+        void Clear();
+        HRESULT QueryInterface(const GUID&, void** out) override;
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        // The bound control shows the change; nothing to do here.
+        HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override { return S_OK; }
+        HRESULT OnClose(ULONG) override { return S_OK; }
+
+    private:
+        std::vector<IDataPublisher*> m_polled;
+    };
+    ReadingPolls m_readingPolls;
 };

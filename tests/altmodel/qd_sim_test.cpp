@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,6 +201,38 @@ TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
     qdtest::TypeOver(decel, "7");
     EXPECT_EQ(decel->text(), "7");
     EXPECT_EQ(number(stopDecel), scaled);
+}
+
+// The status page shown online keeps the drive's readings live: the bus
+// voltage the drive holds reaches the page's field, and so does a value the
+// drive changes while the page is shown; once the page is left it is no
+// longer polled.
+TEST_F(QdSim, TheStatusPageShowsTheDrivesBusVoltageAsItChanges) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
+    IRegistry* registry = conn.reg->GetRegistryInterface();
+    registry->InvokeAllCalcs();  // the document's release of polling
+    const RegistryIdType bus[] = {kBusVoltage[0], kBusVoltage[1], 0, 0, 0};
+    TqlVariant digits;
+    const int lsb = registry->GetAttribute(bus, ATTR_LSBDigits, digits) == S_OK ? static_cast<long>(digits) : 0;
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus), 10000), nullptr);
+    QLineEdit* field = qdtest::ShownField(pv, 47138);
+    ASSERT_NE(field, nullptr);
+    // The field shows the drive's raw value scaled by its digits.
+    auto shows = [&](long raw) {
+        double scale = 1;
+        for (int d = 0; d < lsb; ++d) scale *= 10;
+        bool ok = false;
+        const double shown = field->text().toDouble(&ok);
+        return ok && std::abs(shown * scale - static_cast<double>(raw)) < 0.5;
+    };
+    EXPECT_TRUE(Until([&] { return shows(480); })) << field->text().toStdString();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,523]})"));
+    EXPECT_TRUE(Until([&] { return shows(523); })) << field->text().toStdString();
+    // Left for another page, the reading is no longer polled.
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup), 10000), nullptr);
+    auto guard = conn.reg->Lock();
+    EXPECT_EQ(conn.reg->GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]})->GetPollCount(), 0);
 }
 
 // A value changed while online and not yet sent stays as the user set it:
