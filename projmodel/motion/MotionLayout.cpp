@@ -37,7 +37,8 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
     if (!dialog || columns < 1 || box.width() <= 0) return box.top();
     std::map<int, std::vector<QWidget*>> all, rows;  // by the template's row
     for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (std::find(skip.begin(), skip.end(), w) != skip.end()) continue;
+        // Only the template's controls and labels: the view's own scroll bars keep their edges.
+        if (!w->property("ctrlId").isValid() || std::find(skip.begin(), skip.end(), w) != skip.end()) continue;
         if (!w->property(kRowProperty).isValid()) w->setProperty(kRowProperty, w->geometry().top() / 4);
         all[w->property(kRowProperty).toInt()].push_back(w);
     }

@@ -60,6 +60,13 @@ std::vector<std::string> Unreadable(QWidget* root) {
             if (w->property("ctrlId").isValid() && !(label && label->text().isEmpty())) controls.push_back(w);
             walk(w);
         }
+        // A scroll bar runs along its view's right or bottom edge.
+        for (QWidget* w : parent->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect g = w->geometry();
+            if (w->isVisibleTo(root) && g.right() != parent->width() - 1 && g.bottom() != parent->height() - 1)
+                found.push_back("a scroll bar lies inside its view at " + std::to_string(g.left()) + "," +
+                                std::to_string(g.top()));
+        }
         for (size_t i = 0; i < controls.size(); ++i) {
             QWidget* w = controls[i];
             if (!scrolls && !parent->rect().contains(w->geometry())) {
@@ -121,7 +128,8 @@ TEST_F(MotionLayout, EveryMotionPageCanBeReadAtTheDefaultSize) {
                 UAppNodeBase* node = p.node();
                 ASSERT_NE(node, nullptr);
                 ASSERT_TRUE(Show(node));
-                vkt::Pump();  // the page laid out for the view it is in
+                vkt::Pump();      // the page laid out for the view it is in
+                pv.frame.grab();  // and painted, as a user sees it
                 QWidget* shown = pv.view.GetWindow();
                 ASSERT_NE(shown, nullptr);
                 EXPECT_EQ(shown->width(), width);
