@@ -1,14 +1,12 @@
 // Download and upload of the largest registry of the registry-protocol
-// families against the simulated device over Modbus TCP, then a whole
+// families against the simulated device over Modbus TCP, then a Kor-3
 // project document's download (checks, transfer, restart, reconnect) and an
 // upload of it into a new document, as the program's commands run them.
-// What travels is
-// what the description data mark to travel, a new project and one with
-// every such value edited. Prints, for each
-// direction, the registry packets and the round trips on the wire next to
-// the least that the same bytes need when every block is filled, and the
-// time, and each parameter that comes back different (then it exits 2).
-// Not a test.
+// What travels is what the description data mark to travel, a new project
+// and one with every such value edited. Prints, for each direction, the
+// registry packets and the round trips on the wire next to the least that
+// the same bytes need when every block is filled, and the time, and each
+// parameter that comes back different (then it exits 2). Not a test.
 #include <QApplication>
 
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "tests/drivelink/Env.h"
+#include "tests/registry/StreamTraffic.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/SimFamilyDoc.h"
@@ -35,46 +34,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Payload bytes of one block of the plain registry stream.
-constexpr long kBlock = 240;
-// What the device saw of one transfer, from its log.
-struct Traffic {
-    long roundTrips = 0;    // registry blocks exchanged
-    long packets = 0;       // registry messages (one per flushed packet)
-    long requestBytes = 0;  // datagram bytes sent
-    long answerBytes = 0;   // datagram bytes answered
-    long least() const {
-        // The same bytes as one message with every block filled: the last
-        // request block carries the first answer block.
-        const long answerBlocks = (answerBytes + kBlock - 1) / kBlock;
-        return requestBytes / kBlock + (answerBlocks > 0 ? answerBlocks : 1);
-    }
-};
-
-long NumberAfter(const std::string& text, size_t at) { return std::atol(text.c_str() + at); }
-
-Traffic ReadTraffic(SimDevice& sim) {
-    const std::string log = sim.Command(R"({"cmd":"log"})");
-    Traffic t;
-    const std::string block = "\"block\": [", answer = "\"answer\": ";
-    for (size_t p = log.find(block); p != std::string::npos; p = log.find(block, p + 1)) {
-        ++t.roundTrips;
-        // [id1, id2, size]
-        size_t q = log.find(',', p);
-        q = log.find(',', q + 1);
-        t.requestBytes += NumberAfter(log, q + 1);
-    }
-    for (size_t p = log.find(answer); p != std::string::npos; p = log.find(answer, p + 1))
-        t.answerBytes += NumberAfter(log, p + answer.size());
-    t.packets = static_cast<long>(sim.Messages().size());
-    return t;
-}
+using traffic::Traffic;
 
 void Print(const char* what, const Traffic& t, double ms) {
-    std::printf("%-20s %6ld packets  %6ld round trips  least %6ld (+%ld further packets = %ld)  "
-                "%8ld bytes out  %8ld bytes back  %9.1f ms\n",
-                what, t.packets, t.roundTrips, t.least(), t.packets > 0 ? t.packets - 1 : 0,
-                t.least() + (t.packets > 0 ? t.packets - 1 : 0), t.requestBytes, t.answerBytes, ms);
+    std::printf("%-30s %6ld packets  %6ld round trips  least %6ld  %8ld bytes out  %8ld bytes back  %9.1f ms\n",
+                what, t.packets, t.roundTrips, t.Least(), t.requestBytes, t.answerBytes, ms);
 }
 
 struct Connection {
@@ -112,9 +76,11 @@ void DeviceZero(SimDevice& sim, CoRegistry& reg, RegistryIdType object, Registry
             R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}");
 }
 
-// A project of the module family downloaded by its document and uploaded
-// into a new one; prints the time of each. True when both completed.
-bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
+// A Kor-3 project downloaded by its document and uploaded into a new one,
+// new or with every value that travels edited: prints the registry packets,
+// round trips and time of each (the download's restart included). True when
+// both completed and the upload brought the whole registry back.
+bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home, bool edit) {
     for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
         dltest::WriteText(home.File(f), "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n");
     // The upload does not go on to the device's non-volatile values.
@@ -127,6 +93,12 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
     };
     SimFamilyDoc source;
     if (!newProject(source)) return false;
+    // The drive's type and address stay those of the drive.
+    const int edited = edit ? wholetransfer::EditEveryTravellingValueBut(
+                                  source.GetCoRegistry(), {"MotorAxis.DriveType", "MotorAxis.LineVoltage"})
+                            : 0;
+    source._SetAddress(1);
+    source.GetRegistry()->SetTargetModified(1);
     RevEnum rev = REV_0;
     unsigned short base = 0;
     source.GetRegistry()->GetInterfaceRev(rev, base);
@@ -139,7 +111,7 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
     auto t0 = Clock::now();
     const BOOL down = source.Download();
     const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const long downPackets = static_cast<long>(sim.Messages().size());
+    const Traffic downTraffic = traffic::Read(sim);
     source.DisconnectFromDevice(0);
 
     SimFamilyDoc copy;
@@ -152,12 +124,16 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home) {
     t0 = Clock::now();
     const BOOL up = copy.Upload(progress, CDWordArray{1}, 0);
     const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const long upPackets = static_cast<long>(sim.Messages().size());
+    const Traffic upTraffic = traffic::Read(sim);
     copy.DisconnectFromDevice(0);
-    std::printf("project document: download %s in %.1f ms (%ld registry packets, restart included), "
-                "upload %s in %.1f ms (%ld registry packets)\n",
-                down ? "completed" : "FAILED", downMs, downPackets, up ? "completed" : "FAILED", upMs, upPackets);
-    return down && up;
+    std::printf("Kor-3 project document, %s (%d values edited): download %s, upload %s\n",
+                edit ? "edited" : "unedited", edited, down ? "completed" : "FAILED", up ? "completed" : "FAILED");
+    Print(edit ? "document download (edited)" : "document download (unedited)", downTraffic, downMs);
+    Print(edit ? "document upload (edited)" : "document upload (unedited)", upTraffic, upMs);
+    const std::string differing =
+        wholetransfer::DifferencesBut(source.GetCoRegistry(), copy.GetCoRegistry(), {wholetransfer::kLinkAddress});
+    if (!differing.empty()) std::printf("differs after the round trip:\n%s\n", differing.c_str());
+    return down && up && differing.empty();
 }
 
 }  // namespace
@@ -215,7 +191,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         const HRESULT down = source.GetRegistryInterface()->Download(&progress);
         const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        const Traffic downTraffic = ReadTraffic(sim);
+        const Traffic downTraffic = traffic::Read(sim);
         link.Close(source);
 
         CoRegistry copy;
@@ -232,7 +208,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         const HRESULT up = copy.GetRegistryInterface()->Upload(&upload, driveType);
         const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        const Traffic upTraffic = ReadTraffic(sim);
+        const Traffic upTraffic = traffic::Read(sim);
         link.Close(copy);
 
         Print(edit ? "download (edited)" : "download (unedited)", downTraffic, downMs);
@@ -243,6 +219,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(down), static_cast<unsigned>(up), differing.size());
         whole = whole && SUCCEEDED(down) && SUCCEEDED(up) && differing.empty();
     }
-    const bool document = DocumentRoundTrip(sim, home);
+    bool document = true;
+    for (bool edit : {false, true}) document = DocumentRoundTrip(sim, home, edit) && document;
     return whole && document ? 0 : 2;
 }

@@ -177,12 +177,20 @@ void CoRegistry::ForgetUnanswered() {
 
 void CoRegistry::_Thread_ProcessRequest() {
     m_requestEvent.Reset();
+    // Requests share the stream's blocks: each is written behind the one
+    // before it, the stream sends every block it fills, and what is left of
+    // the last block goes once the queue is empty (or the thread stops
+    // taking requests). A run of requests so takes the round trips its bytes
+    // need, not one or two per request. Replies are decoded every
+    // kBatchBytes on the way.
+    bool unflushed = false;
     for (;;) {
-        if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE || m_bHoldRequests) return;
-        ForgetUnanswered();
-        // Requests go out together, up to about kBatchBytes per packet, so
-        // that the transport fills its blocks instead of sending one
-        // round trip per request; replies are decoded between packets.
+        if (m_bEndThread || m_eRequestOffline.load() != REQ_ONLINE || m_bHoldRequests) {
+            if (unflushed) Guarded("_Thread_ProcessRequest", [&] { m_regStream.Flush(); });
+            return;
+        }
+        // Requests still in the out buffer wait for their replies.
+        if (!unflushed) ForgetUnanswered();
         int written = 0;
         bool empty = false;
         Guarded("_Thread_ProcessRequest", [&] {
@@ -219,11 +227,17 @@ void CoRegistry::_Thread_ProcessRequest() {
                     if (!request.empty()) NoteSent(node);
                 }
                 // Handed to the stream after the lock is released: the stream
-                // may send (and wait for the device) on the way.
-                if (!request.empty()) m_regStream.Put(request);
+                // sends (and waits for the device) whenever a block is full.
+                if (!request.empty()) {
+                    m_regStream.PutUChar(request.data(), static_cast<int>(request.size()));
+                    unflushed = true;
+                }
                 written += request.empty() ? 1 : static_cast<int>(request.size());
             }
-            m_regStream.Flush();
+            if (empty && unflushed) {
+                unflushed = false;
+                m_regStream.Flush();
+            }
             RefreshStreamStatistics();
             DWORD deadline = kNoDeadline;
             _Thread_ProcessReceived(deadline);

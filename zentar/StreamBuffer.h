@@ -1,5 +1,6 @@
 // Fixed-capacity byte storage behind a stream's out buffer: one registry
-// packet of at most kCapacity bytes.
+// packet of at most kCapacity bytes, which the transport sends as whole
+// stream blocks.
 #pragma once
 #include "platform/wintypes.h"
 
@@ -8,8 +9,11 @@
 
 class StreamBuffer {
 public:
-    // The largest registry packet a stream sends in one piece.
-    static constexpr int kCapacity = 246;
+    // The largest registry packet a stream sends in one piece: the data of
+    // one block of the plain link (three blocks of the link inside CMP), so
+    // that a full buffer goes out in full blocks and no block carries only
+    // the few bytes that overflowed the one before it.
+    static constexpr int kCapacity = 240;
 
     StreamBuffer();
     virtual ~StreamBuffer();

@@ -171,11 +171,16 @@ inline bool WrittenByTheProgram(RegNode* node) {
     return false;
 }
 
-// Edits the parameters below node that kept(parameter) picks.
+// Edits the parameters below node that kept(parameter) picks. An edit may
+// make or remove instances (a count that a calculation object follows):
+// the children are taken by id, those that went meanwhile are skipped.
 template <class Pick>
 void EditBelow(RegNode* node, int& edited, const Pick& kept) {
-    for (const auto& c : node->Children()) {
-        auto* child = static_cast<RegNode*>(c.get());
+    std::vector<RegistryIdType> ids;
+    for (const auto& c : node->Children()) ids.push_back(c->GetId());
+    for (RegistryIdType id : ids) {
+        auto* child = static_cast<RegNode*>(node->FindChild(id));
+        if (!child) continue;
         if (!IsAtomicId(child->GetId())) {
             EditBelow(child, edited, kept);
             continue;

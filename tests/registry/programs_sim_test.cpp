@@ -9,10 +9,16 @@
 #include "registry/MotorFields.h"
 #include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
+#include "tests/registry/StreamTraffic.h"
 #include "tests/registry/WholeTransfer.h"
 #include "zentar/cKor3Stream.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,13 +158,14 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
     EXPECT_EQ(Blob(copy, {RID_Program, 0x8401, RID_Code}), terminated1);
 }
 
-// The reads of an upload go out as one batch, one packet each, and their
-// replies are decoded when the batch is out. A device that answers every
-// packet in time is waited for, however long the batch takes: the upload
-// gives up only when the line carried nothing for the direct-command
-// time-out. Here the reads of the user programs' object and its two
-// instances are each answered after almost half that time-out, so the
-// batch takes longer than it.
+// The reads of an upload go out as one batch that shares the stream's
+// blocks, and their replies are decoded when the batch is out. A device that
+// answers every block in time is waited for, however long the batch takes:
+// the upload gives up only when the line carried nothing for the
+// direct-command time-out. Here the first six blocks are answered after
+// almost half that time-out each: the reads of the two table sizes and the
+// first blocks of the batch, whose replies (the system and user programs)
+// span many blocks, so the batch takes longer than it.
 TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
     CoRegistry& source = Connect();
     DeviceIdle(source);
@@ -177,7 +184,7 @@ TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
     CoRegistry& copy = Connect();
     constexpr int kWatchMs = 2000;
     ini.Set("Commhub", "DirectReadTimeout", std::to_string(kWatchMs));
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"contains":"500a","count":-1,"ms":)" +
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"count":6,"ms":)" +
                         std::to_string(kWatchMs * 9 / 20) + "}"));
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.Upload(&upload), S_OK);
@@ -295,6 +302,76 @@ TEST_P(ProgramsSim, AWholeModuleRegistryComesBackEqual) {
     std::string shown;
     for (const std::string& d : differing) shown += d + "\n";
     EXPECT_TRUE(differing.empty()) << shown;
+}
+
+// A Kor-3 project's download, new and with every value that travels edited:
+// once the program flash is erased, the requests that create the objects and
+// programs share the stream's blocks, so that they take no more round trips
+// than their bytes need when every block is filled; a user program longer
+// than a block among them. Replies still complete the requests they answer:
+// the download succeeds, and an upload brings every parameter of the new
+// project back.
+TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
+    const auto rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
+    struct Case {
+        const char* what;
+        bool edit;
+        bool uploaded;  // uploaded again and compared
+    } const cases[] = {{"a new project", false, true}, {"every value edited", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = std::make_unique<CoRegistry>();
+        ASSERT_EQ(made->Create(REG_KOR3, rev), S_OK);
+        made->_SetCreated();
+        wholetransfer::MarkForTransfer(*made);
+        if (c.edit) {
+            // The drive's address stays the one the device answers at.
+            TqlVariant address;
+            ASSERT_EQ(made->GetAttribute(Addr{0x500D, 0x20DF}, ATTR_cvxValue, address), S_OK);
+            EXPECT_GT(wholetransfer::EditEveryTravellingValue(*made), 200);
+            ASSERT_EQ(made->SetAttribute(Addr{0x500D, 0x20DF}, ATTR_cvxValue, address), S_OK);
+        }
+        ASSERT_EQ(made->_CreateProgramInstances(RID_Program, 2), S_OK);
+        std::string lines;
+        for (int i = 1; i <= 40; ++i) lines += "Wait For Time " + std::to_string(i * 7919 % 10007) + "\r\n";
+        SetBlob(*made, {RID_Program, 0x8400, RID_cvxCabinet}, Bytes(lines));
+        SetBlob(*made, {RID_Program, 0x8400, RID_Code}, {0x00, 0x0A, 0, 0, 0, 1, 0, 0});
+        SetBlob(*made, {RID_Program, 0x8401, RID_cvxCabinet}, Bytes("Wait For Time 1\r\n"));
+        SetBlob(*made, {RID_Program, 0x8401, RID_Code}, {0x00, 0x0B});
+        CoRegistry& source = Open(std::move(made), 1, true);
+        DeviceIdle(source);
+        unsigned short driveType = 0;
+        source.GetDriveType(driveType);
+
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        StatusWnd progress("Download", nullptr, 10);
+        ASSERT_EQ(source.GetRegistryInterface()->Download(&progress), S_OK);
+        // The download restarts the stream once the program flash is
+        // erased; what follows are the creates.
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        auto restart = std::find_if(blocks.rbegin(), blocks.rend(), [](const traffic::Block& b) { return b.reset; });
+        ASSERT_NE(restart, blocks.rend()) << "the download never restarted the stream";
+        const traffic::Traffic creates = traffic::Sum(std::vector<traffic::Block>(restart.base(), blocks.end()));
+        EXPECT_GT(creates.requestBytes, 4 * traffic::kBlock);
+        EXPECT_LE(creates.roundTrips, creates.Least())
+            << creates.requestBytes << " bytes out, " << creates.answerBytes << " bytes back";
+        conns.back().Close();  // one line, one master at a time
+        if (!c.uploaded) continue;
+
+        auto fresh = std::make_unique<CoRegistry>();
+        ASSERT_EQ(fresh->Create(REG_KOR3, rev), S_OK);
+        fresh->_SetCreated();
+        wholetransfer::MarkForTransfer(*fresh);
+        CoRegistry& copy = Open(std::move(fresh), 1, true);
+        StatusWnd upload("Upload", nullptr, 10);
+        ASSERT_EQ(copy.GetRegistryInterface()->Upload(&upload, driveType), S_OK);
+        std::string shown;
+        for (const std::string& d : wholetransfer::Differences(source, copy)) shown += d + "\n";
+        EXPECT_EQ(shown, "");
+        EXPECT_EQ(Blob(copy, {RID_Program, 0x8400, RID_cvxCabinet}), Bytes(lines));
+        conns.back().Close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramsSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

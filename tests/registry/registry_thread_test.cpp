@@ -148,12 +148,12 @@ TEST_F(RegistryThread, AStreamErrorTakesItOfflineAtTheNextHeartbeat) {
     EXPECT_EQ(IntOf(*reg, Addr{0x5023, 0x2150}), 1);
 }
 
-// Sends like the document's device stream: a packet whenever its 246-byte
+// Sends like the document's device stream: a packet whenever its 240-byte
 // out buffer fills, and on a flush. Each packet waits in the "device" until
 // the test opens the gate.
 class SlowDeviceStream : public MemoryStreamIO {
 public:
-    static constexpr int kPacketBytes = 246;
+    static constexpr int kPacketBytes = 240;
     SlowDeviceStream() {
         SetAnswerer([this](const std::vector<BYTE>&) {
             inDevice.Set();

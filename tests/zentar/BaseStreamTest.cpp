@@ -99,8 +99,8 @@ TEST(BaseStreamTest, WritesFlushOnlyWhenTheOutBufferIsFull) {
         int left;
     };
     const Case cases[] = {
-        {246, false, {}, 246},        {247, false, {246}, 1},     {600, false, {246, 246}, 108},
-        {3, true, {3}, 0},           {0, true, {}, 0},            {500, true, {246, 246, 8}, 0},
+        {240, false, {}, 240},        {241, false, {240}, 1},     {600, false, {240, 240}, 120},
+        {3, true, {3}, 0},           {0, true, {}, 0},            {500, true, {240, 240, 20}, 0},
     };
     for (const Case& c : cases) {
         RecordingStream s;
@@ -149,8 +149,8 @@ TEST(BaseStreamTest, PacketTraceMasksTheGuardKey) {
     ASSERT_EQ(io->WriteArray(&packet), 0);
     EXPECT_EQ(sentLines(), "50 01 20 01 00 04 50 a9 23 83 00 05 ** ** ");
 
-    // 246 bytes go in one packet: the key's first byte ends the first.
-    std::vector<BYTE> split(246 - 7, 0x11);
+    // 240 bytes go in one packet: the key's first byte ends the first.
+    std::vector<BYTE> split(240 - 7, 0x11);
     split.insert(split.end(), key.begin(), key.end());
     split.resize(300, 0x22);
     ASSERT_EQ(io->WriteArray(&split), 0);

@@ -9,23 +9,23 @@
 
 TEST(OutBufferTest, CapacityIsEnforcedAndTakeAllEmpties) {
     OutBuffer out;
-    EXPECT_EQ(out.GetFree(), 246);
+    EXPECT_EQ(out.GetFree(), 240);
     EXPECT_TRUE(out.IsEmpty());
-    std::vector<BYTE> block(246, 0x5A);
-    out.Append(block.data(), 246);
+    std::vector<BYTE> block(240, 0x5A);
+    out.Append(block.data(), 240);
     EXPECT_EQ(out.GetFree(), 0);
     EXPECT_FALSE(out.IsEmpty());
     // One byte more does not fit: refused whole, nothing written past the block.
     BYTE extra = 1;
     EXPECT_THROW(out.Append(&extra, 1), std::length_error);
     EXPECT_THROW(out.Append(&extra, -1), std::length_error);
-    EXPECT_EQ(out.GetCount(), 246);
+    EXPECT_EQ(out.GetCount(), 240);
 
     out.Reset();
     std::vector<BYTE> ten = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     out.Append(ten.data(), 10);
     EXPECT_EQ(out.TakeAll(), ten);
-    EXPECT_EQ(out.GetFree(), 246);
+    EXPECT_EQ(out.GetFree(), 240);
     EXPECT_TRUE(out.TakeAll().empty());
 }
 

@@ -1,0 +1,82 @@
+// The registry-stream traffic the simulated device logged: each stream block
+// is one round trip, with the request bytes it carried and the answer bytes
+// it brought back; and the least round trips the same bytes need when every
+// block is filled.
+#pragma once
+#include "tests/sim/SimDevice.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace traffic {
+
+// Payload bytes of one block of the plain registry stream.
+inline constexpr long kBlock = 240;
+
+struct Block {
+    long request = 0;     // datagram bytes sent in the block
+    long answer = 0;      // datagram bytes the device answered with
+    std::string payload;  // the request bytes, hex
+    bool reset = false;   // the stream's restart, which carries no datagram
+};
+
+struct Traffic {
+    long roundTrips = 0;    // registry blocks exchanged
+    long packets = 0;       // registry messages the device took
+    long requestBytes = 0;  // datagram bytes sent
+    long answerBytes = 0;   // datagram bytes answered
+    // The same bytes as one message with every block filled: the last request
+    // block brings the first answer block back.
+    long Least() const {
+        const long requests = (requestBytes + kBlock - 1) / kBlock;
+        const long answers = (answerBytes + kBlock - 1) / kBlock;
+        return (requests > 0 ? requests : 1) + (answers > 1 ? answers - 1 : 0);
+    }
+};
+
+// The blocks of the device's log, in the order they came.
+inline std::vector<Block> Blocks(SimDevice& sim) {
+    const std::string log = sim.Command(R"({"cmd":"log"})");
+    const std::string block = "\"block\": [", payload = "\"payload\": \"", answer = "\"answer\": ",
+                      frame = "\"frame\": ", reset = "\"reset\": true";
+    std::vector<Block> out;
+    for (size_t p = log.find(block); p != std::string::npos; p = log.find(block, p + 1)) {
+        Block b;
+        // [id1, id2, size]
+        size_t q = log.find(',', p);
+        q = log.find(',', q + 1);
+        b.request = std::atol(log.c_str() + q + 1);
+        const size_t next = log.find(frame, p);
+        const size_t hex = log.find(payload, p);
+        if (hex != std::string::npos && hex < next) {
+            const size_t from = hex + payload.size();
+            b.payload = log.substr(from, log.find('"', from) - from);
+        }
+        const size_t r = log.find(reset, p);
+        b.reset = r != std::string::npos && r < next;
+        const size_t a = log.find(answer, p);
+        if (a != std::string::npos && a < next) b.answer = std::atol(log.c_str() + a + answer.size());
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+inline Traffic Sum(const std::vector<Block>& blocks) {
+    Traffic t;
+    for (const Block& b : blocks) {
+        ++t.roundTrips;
+        t.requestBytes += b.request;
+        t.answerBytes += b.answer;
+    }
+    return t;
+}
+
+// Everything the device's log holds.
+inline Traffic Read(SimDevice& sim) {
+    Traffic t = Sum(Blocks(sim));
+    t.packets = static_cast<long>(sim.Messages().size());
+    return t;
+}
+
+}  // namespace traffic
