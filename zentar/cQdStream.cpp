@@ -103,7 +103,11 @@ int cQdStream::TransmitMsg(const std::vector<BYTE>& packet, int* status) {
         *status = STATUS_OK;
         return *status;
     }
-    while (m_holdCount == 0 && m_eLastStatus == STATUS_OK && _ProcessRegistryPacket(m_packet) != 0) {
+    // A request the drive rejected has its error answer; the requests behind
+    // it in the packet go on. A line failure or a request that cannot be
+    // read ends the packet.
+    auto goesOn = [this] { return m_eLastStatus == STATUS_OK || m_eLastStatus == STATUS_REJECTED; };
+    while (m_holdCount == 0 && goesOn() && _ProcessRegistryPacket(m_packet) != 0) {
     }
     *status = static_cast<int16_t>(m_eLastStatus.load() & 0xFFFF);
     m_packet.bytes.erase(m_packet.bytes.begin(), m_packet.bytes.begin() + 2 * m_packet.consumed);

@@ -126,6 +126,10 @@ TEST_P(QdStreamSim, RefusalsAnswerAnErrorNeverAValue) {
     // A refusal leaves the stream usable and the registry online.
     EXPECT_TRUE(registry.Errors().empty());
     EXPECT_EQ(Ask(Words({kObj, 0x2001, 4})), Words({kObj, 0x2001, 4, 0x4063}));
+    // The requests behind a rejected one in the same packet are answered too.
+    EXPECT_EQ(Ask(Concat(Words({kObj, 0x2008, 4}), Words({kObj, 0x2001, 4}))),
+              Concat(Words({kObj, 0x2008, 0x3C, 0x7100}), Words({kObj, 0x2001, 4, 0x4063})));
+    EXPECT_EQ(stream->GetLastStatus(), -3);
 }
 
 // Addresses that name no register the request may reach (each table counts
