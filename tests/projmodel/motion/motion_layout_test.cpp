@@ -8,6 +8,7 @@
 #include "projmodel/motion/CamNodes.h"
 #include "projmodel/motion/GearingPage.h"
 #include "projmodel/motion/VirtualMasterPage.h"
+#include "platform/gui/dialogbuilder.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -137,6 +138,50 @@ TEST_F(MotionLayout, EveryMotionPageCanBeReadAtTheDefaultSize) {
                 Shot(name);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The visible label on the row of the control, left of it, that names it.
+QLabel* LabelBeside(QWidget* control) {
+    QLabel* best = nullptr;
+    for (auto* label : control->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label != control && !label->isHidden() && label->geometry().top() == control->geometry().top() &&
+            label->geometry().right() < control->geometry().left() &&
+            (!best || label->geometry().left() > best->geometry().left()))
+            best = label;
+    return best;
+}
+
+// The cam table's chains: each shows on its row, beside its number, the
+// table it jumps to; its title names the chain.
+TEST_F(MotionLayout, EachCamChainShowsTheTableItJumpsToOnItsRow) {
+    struct Chain {
+        int value, name;
+        const char* title;
+    };
+    const Chain chains[] = {{44600, 44691, "Forward Chain"}, {44599, 44692, "Backward Chain"}};
+    ASSERT_TRUE(Show(Find<UApp3Cams>()->Instances().front()));
+    vkt::Pump();
+    pv.frame.grab();
+    QWidget* root = pv.view.GetWindow();
+    for (const Chain& c : chains) {
+        SCOPED_TRACE(c.title);
+        auto* value = plat::FindControl(root, c.value);
+        auto* name = qobject_cast<QLabel*>(plat::FindControl(root, c.name));
+        ASSERT_NE(value, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(value->isVisibleTo(root));
+        ASSERT_TRUE(name->isVisibleTo(root));
+        EXPECT_EQ(name->text(), "Repeat");  // a new table goes on with itself
+        EXPECT_EQ(name->geometry().top(), value->geometry().top());
+        EXPECT_GT(name->geometry().left(), value->geometry().right());
+        QLabel* title = LabelBeside(value);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text().toStdString(), c.title);
     }
 }
 
