@@ -88,9 +88,10 @@ struct Phantom {
 };
 constexpr Phantom kPhantoms[] = {{44689, 40541}, {44595, 40580}, {40551, 40551}, {40591, 40591},
                                  {40559, 40559}, {40554, 40554}, {40530, 40530}, {40548, 40548},
-                                 {40588, 40588}, {40572, 40572}, {40569, 40569}};
+                                 {40588, 40588}, {40572, 40572}, {40569, 40569},
+                                 {40571, 40571}, {40568, 40568}};
 // Labels and frames that only the control states touch.
-constexpr UINT kUnbound[] = {44687, 44694, 44708, 44812, 40571, 40568, 40542, 40552, 40592, 40531, 40549,
+constexpr UINT kUnbound[] = {44687, 44694, 44708, 44812, 40542, 40552, 40592, 40531, 40549,
                              40589, 40565, 40576, 40575, 40579, 40578};
 // Bound anew to the page at every rebinding, so that each re-reads its value.
 constexpr UINT kRereads[] = {44597, 44596, 44600, 44599, 44682, 44683, 44680, 44681, 44684, 44685, 44686, 44699, 44814, 44815};
@@ -509,6 +510,9 @@ void vmCamming::ArrangeTableTab() {
     QWidget* splitter = motion::ControlWidget(*this, kSplitter);
     QWidget* tab = editor ? editor->parentWidget() : nullptr;
     if (!tab || width <= 0 || height <= 0) return;
+    // A velocity the editor works out shows where its set value would.
+    motion::ShareRow(motion::ControlWidget(*this, 40571), motion::ControlWidget(*this, kInitialVelocity));
+    motion::ShareRow(motion::ControlWidget(*this, 40568), motion::ControlWidget(*this, kFinalVelocity));
     const int band = motion::FlowRows(*this, tab, QRect(0, 0, width, height), 3, {editor, splitter});
     const int rest = std::max(height - band, 120);
     editor->setGeometry(0, band, width, rest);

@@ -32,6 +32,14 @@ QWidget* ControlWidget(const BaseViewManager& page, UINT id) {
     return root ? plat::FindControl(root, static_cast<int>(id)) : nullptr;
 }
 
+void ShareRow(QWidget* w, QWidget* with) {
+    if (!w || !with || w == with) return;
+    if (!with->property(kRowProperty).isValid()) with->setProperty(kRowProperty, with->geometry().top() / 4);
+    w->setProperty(kRowProperty, with->property(kRowProperty));
+    const QRect at = with->geometry();
+    w->setGeometry(at.left(), at.top(), at.width(), w->height());
+}
+
 int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int columns,
              const std::vector<QWidget*>& skip) {
     if (!dialog || columns < 1 || box.width() <= 0) return box.top();

@@ -18,6 +18,10 @@ namespace motion {
 // The widget of one of the page's controls, or null.
 QWidget* ControlWidget(const BaseViewManager& page, UINT id);
 
+// Puts `w` on the row of `with`, at its place: two controls of which a page
+// shows one at a time.
+void ShareRow(QWidget* w, QWidget* with);
+
 // Flows the rows of `dialog` (its direct children but those in `skip`) into
 // `columns` columns across `box`, in the template's row order. A label of
 // the template goes and comes with its row's value; a row of empty texts

@@ -186,3 +186,38 @@ TEST_F(MotionLayout, EachCamChainShowsTheTableItJumpsToOnItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new cam table sets neither boundary velocity: each row shows, beside the
+// velocity's title, the number the editor works out, and the title shows once.
+TEST_F(MotionLayout, ACamTablesWorkedOutVelocitiesShowBesideTheirTitles) {
+    struct Velocity {
+        int title, worked;
+        const char* text;
+    };
+    const Velocity velocities[] = {{40560, 40571, "Initial Velocity"}, {40555, 40568, "Final Velocity"}};
+    ASSERT_TRUE(Show(Find<UApp3Cams>()->Instances().front()));
+    vkt::Pump();
+    pv.frame.grab();
+    QWidget* root = pv.view.GetWindow();
+    for (const Velocity& v : velocities) {
+        SCOPED_TRACE(v.text);
+        auto* title = qobject_cast<QLabel*>(plat::FindControl(root, v.title));
+        auto* worked = qobject_cast<QLabel*>(plat::FindControl(root, v.worked));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(worked, nullptr);
+        ASSERT_TRUE(title->isVisibleTo(root));
+        ASSERT_TRUE(worked->isVisibleTo(root));
+        EXPECT_EQ(title->text().toStdString(), v.text);
+        EXPECT_EQ(LabelBeside(worked), title);
+        bool number = false;
+        worked->text().toDouble(&number);
+        EXPECT_TRUE(number) << worked->text().toStdString();
+        for (auto* label : title->parentWidget()->findChildren<QLabel*>())
+            if (label != title && label->isVisibleTo(root))
+                EXPECT_FALSE(label->text().contains(v.text)) << label->text().toStdString();
+    }
+}
+
+}  // namespace
