@@ -1,5 +1,6 @@
-// The simulated drive made ready for a new Kor-3 project of the program: it
-// reports the project's drive type and revisions as a Kor-3 module, and it
+// The simulated drive made ready for a new Kor-3 (or Kor-4) project of the
+// program: it reports the project's drive type and revisions as a module of
+// that kind, and it
 // holds, at rest, what a download reads first (nothing moves, no program
 // runs, the erase is idle).
 #pragma once
@@ -24,6 +25,7 @@
 namespace roundtrip {
 
 constexpr WORD kKor3Module = 5;
+constexpr WORD kKor4Module = 6;
 
 // The drive holds the project's item, as zeros of the item's size.
 inline void DriveHoldsZero(SimDevice& sim, ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item) {
@@ -34,7 +36,7 @@ inline void DriveHoldsZero(SimDevice& sim, ZentarBaseDoc& doc, RegistryIdType ob
                         R"(],"value":")" + std::string(static_cast<size_t>(v.GetSize()) * 2, '0') + "\"}"));
 }
 
-inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc) {
+inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc, WORD module = kKor3Module) {
     unsigned short driveType = 0;
     ASSERT_EQ(doc.GetRegistry()->GetDriveType(driveType), S_OK);
     RevEnum rev = REV_0;
@@ -44,7 +46,7 @@ inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc) {
     std::snprintf(identity, sizeof identity,
                   R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
                   static_cast<unsigned>(doc.GetProductSubGroupFromRegistry()), static_cast<unsigned>(driveType),
-                  static_cast<unsigned>(kKor3Module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
+                  static_cast<unsigned>(module), static_cast<unsigned>(base), static_cast<unsigned>(rev));
     ASSERT_TRUE(sim.Cmd(identity));
     for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5006, 0x206A}, {0x500A, 0x206B},
                                 {0x5012, 0x2025}, {0x5012, 0x200B}, {0x5006, 0x2010}, {0x5022, 0x2192}})

@@ -1,4 +1,4 @@
-// A Kor-3 project set up on its pages goes to the drive and comes back
+// A Kor-3 or Kor-4 project set up on its pages goes to the drive and comes back
 // whole, as a user works: File > New, one value changed on every page
 // through the page's own controls, the drive's Modbus Id typed on the Setup
 // page, Device > Download to the simulated drive the scanner dialog finds
@@ -185,28 +185,33 @@ protected:
     std::vector<wholetransfer::Kept> held;  // the drive's jogs and homes as it was given them
 };
 
-// A Kor-3 project set up on its pages goes to the drive and comes back whole
-// on either line.
-class PagesTravel : public LineTravel {};
-TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+// A module project set up on its pages goes to the drive and comes back
+// whole on either line: File > New of the kind, one value changed on every
+// page, Device > Download, and a second new project's Device > Upload Drive.
+class PagesTravel : public LineTravel {
+protected:
+    void SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module);
+};
+void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module) {
     AServerApp::Environment env;
     env.instanceName = "CaldxPagesToTheDrive-" + std::to_string(getpid());
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     frame->resize(1100, 800);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    QdMultiDocTemplate* tmpl = FindTemplate(app, kind);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, newName);
     ASSERT_NE(made, nullptr);
     const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
     std::string list;
     for (const std::string& e : edited) list += e + "\n";
+    // A Kor-4's pages are those of a Kor-3.
     EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*made));
     // The drive is one of the project's drive type (the pages may have
     // chosen another) at its revisions.
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
 
     EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
     EXPECT_TRUE(made->IsConnected()) << AllBoxes();
@@ -215,7 +220,7 @@ TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsConnected());
 
-    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, tmpl, newName);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
@@ -237,6 +242,12 @@ TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
+}
+TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+    SetUpOnItsPagesDownloadedAndUploaded(3290, QStringLiteral("Kor-3 Setup"), roundtrip::kKor3Module);
+}
+TEST_P(PagesTravel, AKor4ProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+    SetUpOnItsPagesDownloadedAndUploaded(3296, QStringLiteral("Kor-4 Setup"), roundtrip::kKor4Module);
 }
 
 // The jogs and homes of a drive, which a new project holds none of and no
