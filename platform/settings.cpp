@@ -1,7 +1,5 @@
 #include "platform/settings.h"
 #include "platform/atomicfile.h"
-#include <sstream>
-
 #include "platform/folders.h"
 
 #include <algorithm>
@@ -13,8 +11,12 @@
 #include <sstream>
 #include <vector>
 
+#include <cerrno>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct SettingsKey {
@@ -139,15 +141,16 @@ private:
     int m_fd = -1;
 };
 
-bool Load(Tree& tree) {
-    tree.clear();
-    std::string path = FilePath();
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return plat::FolderExists(path.substr(0, path.rfind('/')));  // no file yet: empty store
-    std::string line;
+// Parses the store's text; lines that make no sense are passed over.
+Tree Parse(const std::string& text) {
+    Tree tree;
     Key* key = nullptr;
-    while (std::getline(in, line)) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(at, nl - at);
+        at = nl + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
@@ -169,10 +172,10 @@ bool Load(Tree& tree) {
         ++i;
         Value v{name, REG_NONE, {}};
         if (i < line.size() && line[i] == '"') {
-            std::string text;
-            if (!Unquote(line, i, text)) continue;
+            std::string value;
+            if (!Unquote(line, i, value)) continue;
             v.type = REG_SZ;
-            v.data.assign(text.begin(), text.end());
+            v.data.assign(value.begin(), value.end());
             v.data.push_back(0);
         } else if (line.compare(i, 6, "dword:") == 0) {
             DWORD d = static_cast<DWORD>(std::strtoul(line.c_str() + i + 6, nullptr, 16));
@@ -190,10 +193,106 @@ bool Load(Tree& tree) {
         }
         key->values[Lower(name)] = std::move(v);
     }
+    return tree;
+}
+
+// The store as last read or written by this process, so that a read parses
+// the file only when it changed. A file is taken as unchanged while it is the
+// same file (device, inode) with the same size and change times; a time
+// within kRacy of the moment the text was read may be shared by a later
+// change (file times advance in coarse steps), so such a file is read again
+// and its bytes compared. Guarded by g_lock.
+struct Cache {
+    bool valid = false;    // text and tree hold what the file at path held
+    bool known = false;    // the stat fields below describe that file
+    bool trusted = false;  // its times were old enough when it was read
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    std::string text;
+    Tree tree;
+};
+Cache g_cache;
+const Tree g_emptyTree;
+constexpr long long kRacyNs = 2'000'000'000;
+
+long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameFile(const struct stat& st) {
+    return g_cache.known && st.st_dev == g_cache.dev && st.st_ino == g_cache.ino && st.st_size == g_cache.size &&
+           SameTime(st.st_mtim, g_cache.mtime) && SameTime(st.st_ctim, g_cache.ctime);
+}
+
+void Remember(const struct stat& st, long long readAt) {
+    g_cache.known = true;
+    g_cache.dev = st.st_dev;
+    g_cache.ino = st.st_ino;
+    g_cache.size = st.st_size;
+    g_cache.mtime = st.st_mtim;
+    g_cache.ctime = st.st_ctim;
+    g_cache.trusted = readAt - std::max(Ns(st.st_mtim), Ns(st.st_ctim)) > kRacyNs;
+}
+
+long long Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Ns(t);
+}
+
+bool ReadAll(int fd, std::string& text) {
+    text.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// The store as the file now holds it; false when it cannot be read. The tree
+// is valid while g_lock is held.
+bool Load(const Tree*& tree) {
+    tree = &g_emptyTree;
+    std::string path = FilePath();
+    if (path.empty()) return false;
+    if (g_cache.valid && g_cache.path != path) g_cache = Cache{};
+    if (g_cache.valid && g_cache.trusted) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && SameFile(st)) {
+            tree = &g_cache.tree;
+            return true;
+        }
+    }
+    const long long readAt = Now();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return plat::FolderExists(path.substr(0, path.rfind('/')));  // no file yet: empty store
+    struct stat st {};
+    std::string text;
+    bool read = ::fstat(fd, &st) == 0 && ReadAll(fd, text);
+    ::close(fd);
+    if (!read) return plat::FolderExists(path.substr(0, path.rfind('/')));  // as an unreadable file always did
+    if (!g_cache.valid || text != g_cache.text) {
+        g_cache.valid = false;
+        g_cache.tree = Parse(text);
+        g_cache.text = std::move(text);
+        g_cache.path = path;
+        g_cache.valid = true;
+    }
+    Remember(st, readAt);
+    tree = &g_cache.tree;
     return true;
 }
 
-bool Save(const Tree& tree) {
+// Writes the tree to the file; the kept store then holds it, or is dropped
+// when the write failed.
+bool Save(Tree tree) {
     std::string path = FilePath();
     if (path.empty()) return false;
     if (!MakeStoreFolder(path)) return false;
@@ -226,7 +325,16 @@ bool Save(const Tree& tree) {
             }
         }
     }
-    return plat::ReplaceFileContents(path, out.str(), plat::FileAccess::Private);
+    std::string text = out.str();
+    g_cache = Cache{};
+    if (!plat::ReplaceFileContents(path, text, plat::FileAccess::Private)) return false;
+    // What the file holds is known, but not yet which file it is: the next
+    // read compares its bytes with these.
+    g_cache.path = path;
+    g_cache.text = std::move(text);
+    g_cache.tree = std::move(tree);
+    g_cache.valid = true;
+    return true;
 }
 
 bool ValidHandle(HKEY key) { return key != nullptr; }
@@ -243,20 +351,25 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, bool create, bool writable, H
     }
     FileLock lock(create);
     if (!lock.Held()) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
-    Tree tree;
-    if (!Load(tree)) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
-    if (tree.count(Lower(path)) == 0) {
-        if (!create) return ERROR_FILE_NOT_FOUND;
-        // Every missing component is created, as the original's create does.
-        std::string prefix;
-        for (const std::string& part : Split(path)) {
-            prefix += (prefix.empty() ? "" : "\\") + part;
-            Key& k = tree[Lower(prefix)];
-            if (k.path.empty()) k.path = prefix;
-        }
-        if (!Save(tree)) return ERROR_WRITE_FAULT;
+    const Tree* stored = nullptr;
+    if (!Load(stored)) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+    auto found = stored->find(Lower(path));
+    if (found != stored->end()) {
+        *out = new SettingsKey{found->second.path, writable};
+        return ERROR_SUCCESS;
     }
-    *out = new SettingsKey{tree[Lower(path)].path, writable};
+    if (!create) return ERROR_FILE_NOT_FOUND;
+    // Every missing component is created, as the original's create does.
+    Tree tree = *stored;
+    std::string prefix;
+    for (const std::string& part : Split(path)) {
+        prefix += (prefix.empty() ? "" : "\\") + part;
+        Key& k = tree[Lower(prefix)];
+        if (k.path.empty()) k.path = prefix;
+    }
+    std::string keyPath = tree[Lower(path)].path;
+    if (!Save(std::move(tree))) return ERROR_WRITE_FAULT;
+    *out = new SettingsKey{keyPath, writable};
     return ERROR_SUCCESS;
 }
 
@@ -303,8 +416,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     std::lock_guard<std::mutex> guard(g_lock);
     FileLock lock(true);
     if (!lock.Held()) return ERROR_WRITE_FAULT;
-    Tree tree;
-    if (!Load(tree)) return ERROR_WRITE_FAULT;
+    const Tree* stored = nullptr;
+    if (!Load(stored)) return ERROR_WRITE_FAULT;
+    Tree tree = *stored;
     std::string prefix;
     for (const std::string& part : Split(key->path)) {  // a key removed meanwhile comes back
         prefix += (prefix.empty() ? "" : "\\") + part;
@@ -312,7 +426,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
         if (k.path.empty()) k.path = prefix;
     }
     tree[Lower(key->path)].values[Lower(v.name)] = std::move(v);
-    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return Save(std::move(tree)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
@@ -321,10 +435,10 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
     std::lock_guard<std::mutex> guard(g_lock);
     FileLock lock(false);
     if (!lock.Held()) return ERROR_READ_FAULT;
-    Tree tree;
+    const Tree* tree = nullptr;
     if (!Load(tree)) return ERROR_READ_FAULT;
-    auto k = tree.find(Lower(key->path));
-    if (k == tree.end()) return ERROR_FILE_NOT_FOUND;
+    auto k = tree->find(Lower(key->path));
+    if (k == tree->end()) return ERROR_FILE_NOT_FOUND;
     auto v = k->second.values.find(Lower(name ? name : ""));
     if (v == k->second.values.end()) return ERROR_FILE_NOT_FOUND;
     if (type) *type = v->second.type;
@@ -349,11 +463,14 @@ LONG RegDeleteValue(HKEY key, const char* name) {
     std::lock_guard<std::mutex> guard(g_lock);
     FileLock lock(true);
     if (!lock.Held()) return ERROR_WRITE_FAULT;
-    Tree tree;
-    if (!Load(tree)) return ERROR_WRITE_FAULT;
-    auto k = tree.find(Lower(key->path));
-    if (k == tree.end() || k->second.values.erase(Lower(name ? name : "")) == 0) return ERROR_FILE_NOT_FOUND;
-    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    const Tree* stored = nullptr;
+    if (!Load(stored)) return ERROR_WRITE_FAULT;
+    auto found = stored->find(Lower(key->path));
+    const std::string lowerName = Lower(name ? name : "");
+    if (found == stored->end() || found->second.values.count(lowerName) == 0) return ERROR_FILE_NOT_FOUND;
+    Tree tree = *stored;
+    tree[Lower(key->path)].values.erase(lowerName);
+    return Save(std::move(tree)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 namespace plat {
