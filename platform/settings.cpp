@@ -272,12 +272,14 @@ bool Load(const Tree*& tree) {
     }
     const long long readAt = Now();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return plat::FolderExists(path.substr(0, path.rfind('/')));  // no file yet: empty store
     struct stat st {};
     std::string text;
-    bool read = ::fstat(fd, &st) == 0 && ReadAll(fd, text);
-    ::close(fd);
-    if (!read) return plat::FolderExists(path.substr(0, path.rfind('/')));  // as an unreadable file always did
+    bool read = fd >= 0 && ::fstat(fd, &st) == 0 && ReadAll(fd, text);
+    if (fd >= 0) ::close(fd);
+    if (!read) {  // no file yet, or none that can be read: an empty store
+        g_cache = Cache{};
+        return plat::FolderExists(path.substr(0, path.rfind('/')));
+    }
     if (!g_cache.valid || text != g_cache.text) {
         g_cache.valid = false;
         g_cache.tree = Parse(text);
@@ -290,9 +292,18 @@ bool Load(const Tree*& tree) {
     return true;
 }
 
-// Writes the tree to the file; the kept store then holds it, or is dropped
-// when the write failed.
-bool Save(Tree tree) {
+// True when the file at path is the one last read, already holds text and
+// is as a replacement would leave it (a file of the user's own, mode 0600).
+bool AlreadyHolds(const std::string& path, const std::string& text) {
+    if (!g_cache.valid || !g_cache.known || g_cache.path != path || g_cache.text != text) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 &&
+           st.st_uid == ::geteuid() && SameFile(st);
+}
+
+// Writes the tree to the file, unless the file holds it already. The kept
+// store then holds what the file holds, or is dropped when the write failed.
+bool Save(const Tree& tree) {
     std::string path = FilePath();
     if (path.empty()) return false;
     if (!MakeStoreFolder(path)) return false;
@@ -326,13 +337,15 @@ bool Save(Tree tree) {
         }
     }
     std::string text = out.str();
+    if (AlreadyHolds(path, text)) return true;
     g_cache = Cache{};
     if (!plat::ReplaceFileContents(path, text, plat::FileAccess::Private)) return false;
     // What the file holds is known, but not yet which file it is: the next
-    // read compares its bytes with these.
+    // read compares its bytes with these. The tree is read back from the
+    // text, so that a read gives what the file says, as a fresh read would.
     g_cache.path = path;
+    g_cache.tree = Parse(text);
     g_cache.text = std::move(text);
-    g_cache.tree = std::move(tree);
     g_cache.valid = true;
     return true;
 }
@@ -368,7 +381,7 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, bool create, bool writable, H
         if (k.path.empty()) k.path = prefix;
     }
     std::string keyPath = tree[Lower(path)].path;
-    if (!Save(std::move(tree))) return ERROR_WRITE_FAULT;
+    if (!Save(tree)) return ERROR_WRITE_FAULT;
     *out = new SettingsKey{keyPath, writable};
     return ERROR_SUCCESS;
 }
@@ -426,7 +439,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
         if (k.path.empty()) k.path = prefix;
     }
     tree[Lower(key->path)].values[Lower(v.name)] = std::move(v);
-    return Save(std::move(tree)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
@@ -470,7 +483,7 @@ LONG RegDeleteValue(HKEY key, const char* name) {
     if (found == stored->end() || found->second.values.count(lowerName) == 0) return ERROR_FILE_NOT_FOUND;
     Tree tree = *stored;
     tree[Lower(key->path)].values.erase(lowerName);
-    return Save(std::move(tree)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 namespace plat {

@@ -153,6 +153,44 @@ TEST_F(SettingsCache, ADeletedFileReadsAsAnEmptyStore) {
     EXPECT_EQ(Read("v"), "<none>");
     EXPECT_EQ(Read("w"), "new");
     EXPECT_EQ(plat::GetProfileInt("Section", "n", -1), static_cast<UINT>(-1));
+    // The very text the deleted file held is written again, not taken as there.
+    ASSERT_EQ(::unlink(plat::SettingsFilePath().c_str()), 0);
+    ASSERT_EQ(Write("w", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(FileText(), "; per-user settings\n\n[Software]\n\n[Software\\Cache]\n\"w\"=\"new\"\n");
+    EXPECT_EQ(Read("w"), "new");
+}
+
+TEST_F(SettingsCache, AWriteOfWhatIsStoredLeavesAPrivateFileAsItIs) {
+    const std::string path = plat::SettingsFilePath();
+    ASSERT_EQ(Write("v", "same"), ERROR_SUCCESS);
+    struct stat first {}, again {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    ASSERT_EQ(Write("v", "same"), ERROR_SUCCESS);
+    ASSERT_EQ(::stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    EXPECT_EQ(again.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    // A file others may read is made the user's alone again by any write.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(Write("v", "same"), ERROR_SUCCESS);
+    ASSERT_EQ(::stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_mode & 07777, 0600u);
+    EXPECT_EQ(Read("v"), "same");
+}
+
+TEST_F(SettingsCache, AReadAfterAWriteGivesWhatTheFileSays) {
+    // A key name with a line break does not survive the file; a read in
+    // this process says so as a fresh process would.
+    const char broken[] = "Software\\Line\nBreak";
+    ASSERT_EQ(Write("v", "x", broken), ERROR_SUCCESS);
+    const std::string afterWrite = Read("v", broken);
+    {
+        TempHome other;  // the store is read afresh when it comes back
+        ASSERT_EQ(Read("v", broken), "<none>");
+    }
+    setenv("HOME", home.Dir().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.Dir() + "/.config").c_str(), 1);
+    EXPECT_EQ(Read("v", broken), afterWrite);
 }
 
 TEST_F(SettingsCache, AnotherUsersFolderHoldsAnotherStore) {
