@@ -115,14 +115,19 @@ RegistryIdType DescNode::Initialize(RegistryIdType id, int) {
 
 void DescNode::StoreAttribute(AttributeIdEnum id, const TqlVariant& value) {
     if (!IsStorable(id)) return;
-    std::unique_ptr<TqlVariant>& stored = m_attributes[AttributeSlot(id)];
-    if (stored) *stored = value;
-    else stored = std::make_unique<TqlVariant>(value);
+    uint8_t& at = m_storedAt[AttributeSlot(id)];
+    if (at) {
+        *m_stored[at - 1] = value;
+        return;
+    }
+    m_stored.push_back(std::make_unique<TqlVariant>(value));
+    at = static_cast<uint8_t>(m_stored.size());
 }
 
 const TqlVariant* DescNode::StoredAttribute(AttributeIdEnum id) const {
     if (!IsStorable(id)) return nullptr;
-    return m_attributes[AttributeSlot(id)].get();
+    const uint8_t at = m_storedAt[AttributeSlot(id)];
+    return at ? m_stored[at - 1].get() : nullptr;
 }
 
 bool DescNode::HasStoredAttribute(AttributeIdEnum id) const { return StoredAttribute(id) != nullptr; }
@@ -779,16 +784,16 @@ void DescNode::FormatNumber(const TqlVariant& value, int asUnsigned, std::string
 
 int DescNode::FirstAttributeSlot() const {
     for (int i = 0; i < kSlotCount; ++i)
-        if (m_attributes[i]) return i;
+        if (m_storedAt[i]) return i;
     return -1;
 }
 
 int DescNode::GetAttributeAt(int slot, AttributeIdEnum& id, TqlVariant& value) const {
-    if (slot < 0 || slot >= kSlotCount || !m_attributes[slot]) return -1;
+    if (slot < 0 || slot >= kSlotCount || !m_storedAt[slot]) return -1;
     id = static_cast<AttributeIdEnum>(0x3000 | slot);
-    value = *m_attributes[slot];
+    value = *m_stored[m_storedAt[slot] - 1];
     for (int i = slot + 1; i < kSlotCount; ++i)
-        if (m_attributes[i]) return i;
+        if (m_storedAt[i]) return i;
     return -1;
 }
 

@@ -73,6 +73,7 @@ class DescNode : public CObject {
 public:
     static constexpr int kSlotCount = 100;
     static constexpr int kMaxNameLength = 500;
+    static_assert(kSlotCount < 256, "a slot's place must fit m_storedAt");
 
     DescNode();
     ~DescNode() override;
@@ -201,9 +202,12 @@ private:
 
     uint64_t m_serial = 0;
     RegistryIdType m_id = 0;
-    // Stored attributes by slot, null where none is stored: a node stores a
-    // handful of its slots, and a registry holds thousands of nodes.
-    std::unique_ptr<TqlVariant> m_attributes[kSlotCount];
+    // Stored attributes: for each slot its place in m_stored plus one, 0
+    // where none is stored. A node stores a handful of its slots, and a
+    // registry holds thousands of nodes. Each value keeps its address while
+    // the node lives (PlainAttribute hands out pointers).
+    uint8_t m_storedAt[kSlotCount] = {};
+    std::vector<std::unique_ptr<TqlVariant>> m_stored;
     CoRegistry* m_owner = nullptr;
     uint32_t m_flags = DESCFLAG_INITIAL;
     uint32_t m_accessFlags = ACCESS_INITIAL;
