@@ -2,7 +2,9 @@
 // programs whose packed code carries a compressed source cabinet, stored as
 // a project stores them and read back into a fresh registry as a project
 // opens. Not a test: it prints times and MB/s, and the growth from one size
-// to the next beside the growth of the bytes.
+// to the next beside the growth of the bytes. First, as File > New does it,
+// the time to create a registry of each type at the highest revision and to
+// tear it down again.
 #include "bench/BenchSmoke.h"
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "LargestRegistry.h"
 #include "platform/archive.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
@@ -82,10 +85,39 @@ std::vector<BYTE> StoredProject(size_t size) {
     return store.Buffer();
 }
 
+// Creating and destroying a registry of every type the description data
+// holds: the best times of a few rounds and the parameters made.
+void TimeCreateEachType() {
+    const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
+    for (int t = 1; t <= 22; ++t) {
+        RegTypeEnum type = static_cast<RegTypeEnum>(t);
+        double create = 1e30, destroy = 1e30;
+        int parameters = 0;
+        for (int round = 0; round < bench::Rounds(3); ++round) {
+            auto reg = std::make_unique<CoRegistry>();
+            const auto t0 = Clock::now();
+            if (FAILED(reg->Create(type, rev))) break;
+            const auto t1 = Clock::now();
+            parameters = CountParameters(reg->GetDataRoot());
+            const auto t2 = Clock::now();
+            reg.reset();
+            const auto t3 = Clock::now();
+            create = std::min(create, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            destroy = std::min(destroy, std::chrono::duration<double, std::milli>(t3 - t2).count());
+        }
+        if (parameters == 0) continue;
+        std::string name;
+        CoRegistry::_GetRegistryTypeString(type, name);
+        std::printf("create %-24s %6d parameters  %8.2f ms   destroy %8.2f ms\n", name.c_str(), parameters, create,
+                    destroy);
+    }
+}
+
 }  // namespace
 
 int main() {
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
+    TimeCreateEachType();
     double lastMs = 0, lastMb = 0;
     int status = 0;
     std::vector<size_t> sizes{size_t{1} << 20, size_t{4} << 20, size_t{10} << 20};
