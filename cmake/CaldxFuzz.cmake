@@ -14,7 +14,10 @@
 # caldx_fuzz_targets builds every one of them and nothing else.
 # Test build (CALDX_TESTS, alone or with CALDX_FUZZ): the CTest
 # fuzz_replay_<name>, which runs every seed and kept input once through the
-# same entry point under the test build's sanitizers.
+# same entry point under the test build's sanitizers. Without CALDX_FUZZ it
+# runs the program fuzz_replay_<name> (the entry point with a plain main);
+# with it, fuzz_<name> itself, which runs each file named on its command line
+# once (tests/fuzz/Replay.cmake names them), and no second program is linked.
 function(caldx_fuzz_target name)
   cmake_parse_arguments(A "" "MAX_LEN" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
   if(CALDX_TSAN)
@@ -56,7 +59,16 @@ function(caldx_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY CALDX_FUZZ_MANIFEST
       "${name}\t${CMAKE_BINARY_DIR}/bin/${exe}\t${max_len}\t${seed_text}")
   endif()
-  if(CALDX_TESTS)
+  set(test_env
+    "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(CALDX_TESTS AND CALDX_FUZZ)
+    # (The paths go as one argument, separated by "|".)
+    string(REPLACE ";" "|" inputs "${seeds}")
+    add_test(NAME fuzz_replay_${name}
+      COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:fuzz_${name}> "-DINPUTS=${inputs}"
+              -P ${CMAKE_SOURCE_DIR}/tests/fuzz/Replay.cmake)
+    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${test_env}")
+  elseif(CALDX_TESTS)
     # The replay's main is compiled once for every replay program.
     if(NOT TARGET fuzz_replay_main)
       add_library(fuzz_replay_main OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
@@ -67,8 +79,7 @@ function(caldx_fuzz_target name)
     target_link_libraries(${exe} PRIVATE ${A_LIBS})
     list(APPEND exes ${exe})
     add_test(NAME ${exe} COMMAND ${exe} ${seeds})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 300 ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;CALDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 300 ENVIRONMENT "${test_env}")
   endif()
   foreach(exe IN LISTS exes)
     # Their own sources declare no Qt objects.

@@ -62,10 +62,12 @@ endfunction()
 
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...]
 #            [SPLIT <Suite>...] [COST <seconds>])
-# A GoogleTest program. Each of its suites is one CTest test "<name>:<Suite>"
-# that runs the suite's cases in one process; a failing case is named in the
-# output ("[  FAILED  ] Suite.Case"). One case alone:
-# <program> --gtest_filter=Suite.Case.
+# A GoogleTest program. Its suites run in batches, each batch one CTest test
+# "<name>:<Suite>+<Suite>..." running their cases in one process; a suite
+# against the simulated device (named ...Sim or ...Stress) is a test of its
+# own (cmake/CaldxSuites.cmake). A failing case is named in the output
+# ("[  FAILED  ] Suite.Case"). One suite or case alone:
+# <program> --gtest_filter=Suite.* or --gtest_filter=Suite.Case.
 # PER_CASE: each case is a CTest test "<name>:<Suite>.<Case>" in a process of
 # its own, for a program whose cases do not yet pass in one process (they
 # leave state behind in the process: cached folders, single instances).

@@ -1,6 +1,13 @@
-# Read by CTest (not at configure time): registers one test per GoogleTest
-# suite of a test program, each running that suite's cases in one process
-# (--gtest_filter=<Suite>.*). The suites are listed from the program itself
+# Read by CTest (not at configure time): registers the tests of a test
+# program. Its suites run in batches, each batch one test running its suites'
+# cases in one process (--gtest_filter=<Suite>.*:<Suite>.*...), named
+# <name>:<Suite>+<Suite>...; a batch ends before it would pass
+# caldx_batch_cases cases. Starting a sanitized test program costs about half
+# a second of CPU (loading and relocating its libraries, the leak check at its
+# end), which a test per suite paid some 700 times in a run. A suite against
+# the simulated device (its name ends in Sim or Stress) is a test of its own,
+# started first (COST), since it spends its time waiting on the device.
+# The suites are listed from the program itself
 # whenever it is newer than the list written last time, so a case or suite
 # added to a program joins without a configure step.
 #
@@ -17,8 +24,12 @@
 #
 # A parameterised suite whose cases all end in a parameter name
 # (Links/RebootSim.Case/Tcp, .../Rtu) is one test per parameter
-# (<name>:Links/RebootSim/Tcp), so that its long runs over each link run side
-# by side.
+# (<name>:Links/RebootSim/Tcp) when it runs against the simulated device or
+# over the links (Tcp, Rtu, Serial), so that its long waits over each link
+# run side by side; those tests start first too.
+
+# The most cases a batch of suites holds (a suite with more is a batch alone).
+set(caldx_batch_cases 40)
 
 function(_caldx_quote out_var)
   set(text)
@@ -26,6 +37,34 @@ function(_caldx_quote out_var)
     string(APPEND text " [==[${a}]==]")
   endforeach()
   set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Appends to the list <out_var> the test of one batch of whole suites with
+# <cases> cases in all: "<Suite>+<Suite>|<Suite>.*:<Suite>.*|<cases>".
+function(_caldx_batch_test out_var cases)
+  # Named by its suites; a long list by as many as fit and the count of the
+  # rest ("<Suite>+<Suite>+3 more").
+  set(name)
+  set(rest 0)
+  foreach(suite IN LISTS ARGN)
+    string(LENGTH "${name}+${suite}" length)
+    if(name AND (rest OR length GREATER 60))
+      math(EXPR rest "${rest} + 1")
+    elseif(name)
+      string(APPEND name "+${suite}")
+    else()
+      set(name "${suite}")
+    endif()
+  endforeach()
+  if(rest)
+    string(APPEND name "+${rest} more")
+  endif()
+  set(filter)
+  foreach(suite IN LISTS ARGN)
+    list(APPEND filter "${suite}.*")
+  endforeach()
+  string(REPLACE ";" ":" filter "${filter}")
+  set(${out_var} ${${out_var}} "${name}|${filter}|${cases}" PARENT_SCOPE)
 endfunction()
 
 function(caldx_suites_write)
@@ -50,11 +89,18 @@ function(caldx_suites_write)
   set(split_suites)
   set(whole_suites)
   set(case_tests)
+  # (suite, number of its cases) pairs, "<suite>|<n>", in the listed order.
+  set(suite_sizes)
+  set(size 0)
   foreach(line IN LISTS lines)
     # A suite line ends its name with "." (parameterised and typed suites
     # follow it with a comment); its case lines follow, indented. Disabled
     # suites and cases are left out.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      if(suite)
+        list(APPEND suite_sizes "${suite}|${size}")
+      endif()
+      set(size 0)
       set(suite ${CMAKE_MATCH_1})
       if(suite MATCHES "(^|/)DISABLED_")
         set(suite)
@@ -62,6 +108,7 @@ function(caldx_suites_write)
     elseif(suite AND line MATCHES "^  ([^ ]+)")
       set(case ${CMAKE_MATCH_1})
       if(NOT case MATCHES "^DISABLED_")
+        math(EXPR size "${size} + 1")
         list(FIND caldx_split "${suite}" split)
         if(caldx_per_case OR NOT split EQUAL -1)
           list(APPEND suites "${suite}.${case}")
@@ -79,10 +126,16 @@ function(caldx_suites_write)
       endif()
     endif()
   endforeach()
+  if(suite)
+    list(APPEND suite_sizes "${suite}|${size}")
+  endif()
   list(REMOVE_DUPLICATES suites)
   list(REMOVE_DUPLICATES split_suites)
   # (test name, filter) pairs.
   set(tests)
+  # The batch being gathered: its suites and their cases.
+  set(batch)
+  set(batch_cases 0)
   foreach(suite IN LISTS suites)
     set(params)
     # (list(FIND), not IN_LIST: CTest reads this file under old policies.)
@@ -100,25 +153,55 @@ function(caldx_suites_write)
       endforeach()
     endif()
     list(LENGTH params nparams)
+    # Split by parameter: a suite against the simulated device, and a suite
+    # run over the links (its parameters are Tcp, Rtu, Serial), whose runs
+    # wait on the device or a peer.
+    if(NOT suite MATCHES "(Sim|Stress)$")
+      foreach(param IN LISTS params)
+        if(NOT param MATCHES "^(Tcp|Rtu|Serial)$")
+          set(nparams 0)
+        endif()
+      endforeach()
+    endif()
     if(nparams GREATER 1)
       foreach(param IN LISTS params)
         list(APPEND tests "${suite}/${param}|${suite}.*/${param}")
       endforeach()
-    else()
+    elseif(suite MATCHES "(Sim|Stress)$")
       list(APPEND tests "${suite}|${suite}.*")
+    else()
+      set(cases 0)
+      foreach(entry IN LISTS suite_sizes)
+        if(entry MATCHES "^(.*)\\|([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+          set(cases ${CMAKE_MATCH_2})
+        endif()
+      endforeach()
+      math(EXPR after "${batch_cases} + ${cases}")
+      if(batch AND after GREATER caldx_batch_cases)
+        _caldx_batch_test(tests ${batch_cases} ${batch})
+        set(batch)
+        set(batch_cases 0)
+      endif()
+      list(APPEND batch "${suite}")
+      math(EXPR batch_cases "${batch_cases} + ${cases}")
     endif()
   endforeach()
+  if(batch)
+    _caldx_batch_test(tests ${batch_cases} ${batch})
+  endif()
   set(text)
   foreach(entry IN LISTS tests)
-    string(REGEX MATCH "^([^|]+)\\|(.*)$" ignored "${entry}")
+    string(REGEX MATCH "^([^|]+)\\|([^|]*)(\\|([0-9]+))?$" ignored "${entry}")
     set(test "${caldx_name}:${CMAKE_MATCH_1}")
     set(filter "${CMAKE_MATCH_2}")
     # Suites against the simulated device spend their time waiting for it:
     # they start first, so that a run on few cores does not end waiting for
-    # the last of them.
+    # the last of them. The batches follow, those with the most cases first.
     set(cost)
-    if(test MATCHES "(Sim|Stress)(/|$)")
+    if(test MATCHES "(Sim|Stress)(/|$)|/(Tcp|Rtu|Serial)$")
       set(cost " COST 100")
+    elseif(CMAKE_MATCH_4)
+      set(cost " COST ${CMAKE_MATCH_4}")
     endif()
     _caldx_quote(cmd ${caldx_launcher} ${caldx_exe} "--gtest_filter=${filter}")
     string(APPEND text

@@ -1,0 +1,30 @@
+# Replays a fuzz target's seeds and kept inputs through the libFuzzer program
+# itself: cmake -DEXE=<fuzz program> "-DINPUTS=<path>|<path>..." -P Replay.cmake
+# Given only files, a libFuzzer program runs each one once and stops; the
+# folders are opened here into the files they hold. A missing path fails, as
+# does a list that names no file: it would test nothing.
+if(NOT EXE OR NOT INPUTS)
+  message(FATAL_ERROR "replay: EXE and INPUTS must be given")
+endif()
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(files)
+foreach(path IN LISTS INPUTS)
+  if(IS_DIRECTORY "${path}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false "${path}/*")
+    list(APPEND files ${found})
+  elseif(EXISTS "${path}")
+    list(APPEND files "${path}")
+  else()
+    message(FATAL_ERROR "replay: ${path} does not exist")
+  endif()
+endforeach()
+if(NOT files)
+  message(FATAL_ERROR "replay: no input found in ${INPUTS}")
+endif()
+list(SORT files)
+list(LENGTH files count)
+execute_process(COMMAND "${EXE}" ${files} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "replay: ${EXE} failed (${rc}) on one of its ${count} inputs")
+endif()
+message(STATUS "replay: ${count} inputs")
