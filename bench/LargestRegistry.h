@@ -17,7 +17,7 @@ inline RegTypeEnum LargestRegistryType(const std::function<bool(CoRegistry&)>& a
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
     RegTypeEnum largest = REG_INVALID;
     parameters = -1;
-    for (int t = 1; t <= 22; ++t) {
+    for (int t = REG_FIRST; t <= REG_LAST; ++t) {
         CoRegistry reg;
         if (FAILED(reg.Create(static_cast<RegTypeEnum>(t), rev)) || !accept(reg)) continue;
         const int n = CountParameters(reg.GetDataRoot());

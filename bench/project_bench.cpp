@@ -89,7 +89,7 @@ std::vector<BYTE> StoredProject(size_t size) {
 // holds: the best times of a few rounds and the parameters made.
 void TimeCreateEachType() {
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
-    for (int t = 1; t <= 22; ++t) {
+    for (int t = REG_FIRST; t <= REG_LAST; ++t) {
         RegTypeEnum type = static_cast<RegTypeEnum>(t);
         double create = 1e30, destroy = 1e30;
         int parameters = 0;
