@@ -6,18 +6,28 @@
 //   sim.TcpPort(); sim.RtuPath();       // where the master under test connects
 //   sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":3,"count":4})");
 //   std::string log = sim.Command(R"({"cmd":"log"})");
+//
+// The devices of one test program are forked by one waiting simulator
+// process (sim.py --zygote), started with the first of them: starting Python
+// and loading the simulator anew for each device cost more CPU time than many
+// tests spend on the device itself.
 #pragma once
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,23 +48,31 @@ public:
         buf.push_back('\0');
         if (!mkdtemp(buf.data())) return;
         m_dir = buf.data();
+        // Close-on-exec: no other process the test starts holds the device's
+        // standard input open past the test.
         int in[2], out[2];
-        if (pipe(in) != 0) return;
-        if (pipe(out) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
             close(in[0]);
             close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            if (withRtu)
-                execl("/usr/bin/python3", "python3", script.c_str(), "--host", tcpHost.c_str(), "--dir", m_dir.c_str(),
-                      (char*)nullptr);
-            else
-                execl("/usr/bin/python3", "python3", script.c_str(), "--host", tcpHost.c_str(), "--no-rtu", (char*)nullptr);
-            _exit(127);
+            return;
+        }
+        std::vector<std::string> args{"--host", tcpHost};
+        if (withRtu) args.insert(args.end(), {"--dir", m_dir});
+        else args.push_back("--no-rtu");
+        m_pid = FromZygote(script, args, in[0], out[1]);
+        m_forked = m_pid <= 0;
+        if (m_forked) {
+            std::vector<const char*> argv{"python3", script.c_str()};
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t io;
+            posix_spawn_file_actions_init(&io);
+            posix_spawn_file_actions_adddup2(&io, in[0], 0);
+            posix_spawn_file_actions_adddup2(&io, out[1], 1);
+            if (posix_spawn(&m_pid, "/usr/bin/python3", &io, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+                m_pid = -1;
+            posix_spawn_file_actions_destroy(&io);
         }
         close(in[0]);
         close(out[1]);
@@ -94,7 +112,7 @@ public:
             close(m_ctl);
         }
         if (m_in >= 0) close(m_in);
-        if (m_pid > 0) {
+        if (m_pid > 0 && m_forked) {
             int status = 0;
             bool done = false;
             for (int i = 0; i < 300 && !done; ++i) {
@@ -104,6 +122,12 @@ public:
             if (!done) {
                 kill(m_pid, SIGKILL);
                 waitpid(m_pid, &status, 0);
+            }
+        } else if (m_pid > 0 && m_out >= 0) {
+            // Not our child: it has ended when its standard output closes.
+            if (!OutputClosed(3000)) {
+                kill(m_pid, SIGKILL);
+                OutputClosed(3000);
             }
         }
         if (m_out >= 0) close(m_out);
@@ -201,6 +225,93 @@ private:
         }
         return fd;
     }
+    // Asks the test program's zygote (started on first use) to fork a device
+    // with `args` and the two pipe ends as its standard input and output.
+    // The device's process id, or -1 when there is no zygote.
+    static pid_t FromZygote(const std::string& script, const std::vector<std::string>& args, int in, int out) {
+        static std::mutex lock;
+        static int zygote = -1;
+        static bool tried = false;
+        std::lock_guard<std::mutex> hold(lock);
+        if (!tried) {
+            tried = true;
+            int sv[2];
+            if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return -1;
+            // Spawned, not forked: a fork copies the whole (large, sanitized)
+            // test program's page tables and makes it fault on every page it
+            // writes afterwards.
+            posix_spawn_file_actions_t io;
+            posix_spawn_file_actions_init(&io);
+            posix_spawn_file_actions_addopen(&io, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&io, sv[1], 3);  // clears close-on-exec, also where sv[1] is 3
+            // It outlives this test's devices: it keeps no other file of the
+            // test's open (a pipe whose end a test waits for).
+            posix_spawn_file_actions_addclosefrom_np(&io, 4);
+            const char* argv[] = {"python3", script.c_str(), "--zygote", "3", nullptr};
+            pid_t pid = -1;
+            const int failed =
+                posix_spawn(&pid, "/usr/bin/python3", &io, nullptr, const_cast<char* const*>(argv), environ);
+            posix_spawn_file_actions_destroy(&io);
+            close(sv[1]);
+            if (failed != 0) {
+                close(sv[0]);
+                return -1;
+            }
+            // The zygote ends when this end closes, with the test program;
+            // its own exit is not waited for.
+            zygote = sv[0];
+        }
+        if (zygote < 0) return -1;
+        std::string request = "[";
+        for (const std::string& a : args) {
+            if (request.size() > 1) request += ',';
+            request += '"';
+            for (char c : a) {
+                if (c == '"' || c == '\\') request += '\\';
+                request += c;
+            }
+            request += '"';
+        }
+        request += ']';
+        iovec data{request.data(), request.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        msghdr msg{};
+        msg.msg_iov = &data;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int fds[2] = {in, out};
+        std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+        char answer[32] = {};
+        pollfd p{zygote, POLLIN, 0};
+        if (sendmsg(zygote, &msg, MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) || poll(&p, 1, 60000) != 1 ||
+            recv(zygote, answer, sizeof answer - 1, 0) <= 0) {
+            close(zygote);  // a zygote that fails is not asked again
+            zygote = -1;
+            return -1;
+        }
+        const pid_t pid = static_cast<pid_t>(std::atoi(answer));
+        return pid > 0 ? pid : -1;
+    }
+    // Reads the device's standard output to its end, for up to `ms`.
+    bool OutputClosed(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+            pollfd p{m_out, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+            char c[256];
+            const ssize_t n = read(m_out, c, sizeof c);
+            if (n == 0) return true;
+            if (n < 0 && errno != EINTR) return true;
+        }
+    }
     static bool ReadLine(int fd, std::string& line, int timeoutMs) {
         line.clear();
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -222,4 +333,5 @@ private:
     int m_tcp = 0, m_control = 0;
     std::string m_rtu, m_dir;
     bool m_attached = false;
+    bool m_forked = false;  // our own child (no zygote)
 };

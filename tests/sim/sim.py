@@ -10,6 +10,15 @@ When ready it prints one line:
   READY {"tcp": port, "control": port, "rtu": path-or-null}
 It ends on the control command "quit", on SIGTERM, or when its standard
 input is closed (so it never outlives the test that started it).
+  /usr/bin/python3 sim.py --zygote FD
+
+waits instead on the Unix socket FD (a SOCK_SEQPACKET end) for requests to
+start a device. A request is a JSON list of the arguments above, with the
+device's standard input and output as two file descriptors (SCM_RIGHTS); it
+forks a device with those arguments and answers with its process id. The
+devices of one test program so start without loading Python and the
+simulator again each time. It ends when the other end of FD closes; each
+device ends as above, on its own standard input.
 --registry-mode sets how registry requests are answered from the start
 ("echo", "empty" or "datagram": the device keeps the parameters a project
 download sends and gives them back to an upload). --kor3 makes it the Kor-3
@@ -22,10 +31,12 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -98,7 +109,7 @@ async def main(args):
             shutil.rmtree(made, ignore_errors=True)
 
 
-if __name__ == "__main__":
+def parser():
     p = argparse.ArgumentParser()
     p.add_argument("--dir")
     p.add_argument("--no-rtu", action="store_true")
@@ -106,4 +117,60 @@ if __name__ == "__main__":
     p.add_argument("--registry-mode", default="echo", choices=["echo", "empty", "datagram"])
     p.add_argument("--kor3", action="store_true",
                    help="identify as the Kor-3 drive a new Kor-3 project is made for, at rest")
-    asyncio.run(main(p.parse_args()))
+    p.add_argument("--zygote", type=int, metavar="FD",
+                   help="fork devices on request from the Unix socket FD")
+    return p
+
+
+def zygote(fd, p):
+    """Forks a device for each request on the socket fd (see the top)."""
+    sock = socket.socket(fileno=fd)
+    signal.signal(signal.SIGCHLD, signal.SIG_IGN)  # ended devices are reaped by the system
+    while True:
+        try:
+            msg, fds, _, _ = socket.recv_fds(sock, 65536, 2)
+        except OSError:
+            break
+        if not msg:
+            break  # the test program has ended
+        pid = -1
+        try:
+            args = p.parse_args(json.loads(msg)) if len(fds) == 2 else None
+        except (ValueError, SystemExit):
+            args = None
+        if args is not None and args.zygote is None:
+            pid = os.fork()
+            if pid == 0:
+                code = 1
+                try:
+                    sock.close()
+                    signal.signal(signal.SIGCHLD, signal.SIG_DFL)
+                    os.dup2(fds[0], 0)
+                    os.dup2(fds[1], 1)
+                    for f in fds:
+                        os.close(f)
+                    asyncio.run(main(args))
+                    code = 0
+                except BaseException:
+                    traceback.print_exc()
+                finally:
+                    try:
+                        sys.stdout.flush()
+                    except BaseException:
+                        pass
+                    os._exit(code)
+        for f in fds:
+            os.close(f)
+        try:
+            sock.send(str(pid).encode())
+        except OSError:
+            break
+
+
+if __name__ == "__main__":
+    p = parser()
+    a = p.parse_args()
+    if a.zygote is not None:
+        zygote(a.zygote, p)
+    else:
+        asyncio.run(main(a))

@@ -295,5 +295,48 @@ class SimTest(unittest.TestCase):
         self.sim.cmd(cmd="bootloader_clear")
 
 
+class ZygoteTest(unittest.TestCase):
+    """sim.py --zygote forks devices on request; each is a whole device of its
+    own and ends with its standard input, and the zygote ends with its socket."""
+
+    def start(self, z, args):
+        dev_in, dev_out = os.pipe(), os.pipe()
+        socket.send_fds(z, [json.dumps(args).encode()], [dev_in[0], dev_out[1]])
+        os.close(dev_in[0])
+        os.close(dev_out[1])
+        pid = int(z.recv(32))
+        return pid, os.fdopen(dev_in[1], "w"), os.fdopen(dev_out[0], "r")
+
+    def test_devices_forked_on_request(self):
+        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        zygote = subprocess.Popen([sys.executable, os.path.join(HERE, "sim.py"), "--zygote", str(theirs.fileno())],
+                                  pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL)
+        theirs.close()
+        with tempfile.TemporaryDirectory() as folder:
+            devices = [self.start(ours, ["--dir", folder]), self.start(ours, ["--no-rtu"])]
+            ports = []
+            for pid, dev_in, dev_out in devices:
+                self.assertGreater(pid, 0)
+                info = json.loads(dev_out.readline().split("READY ", 1)[1])
+                ports.append(info["tcp"])
+                c = ModbusTcpClient("127.0.0.1", port=info["tcp"])
+                self.assertTrue(c.connect())
+                c.write_register(6 * 100 + 50 - 1, len(ports), slave=1)
+                self.assertEqual(c.read_holding_registers(6 * 100 + 50 - 1, 1, slave=1).registers, [len(ports)])
+                c.close()
+            self.assertNotEqual(ports[0], ports[1])
+            self.assertTrue(os.path.exists(os.path.join(folder, "host")))
+            # A request that names no device is refused, and the zygote goes on.
+            ours.send(b"not json")
+            self.assertEqual(int(ours.recv(32)), -1)
+            # Each device ends when its standard input closes.
+            for pid, dev_in, dev_out in devices:
+                dev_in.close()
+                self.assertEqual(dev_out.read(), "")
+                dev_out.close()
+        ours.close()
+        self.assertEqual(zygote.wait(10), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
