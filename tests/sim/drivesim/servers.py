@@ -1,5 +1,5 @@
 """Transports of the simulated device: Modbus TCP (MBAP) and Modbus RTU on
-a serial line (a socat pseudo-terminal pair)."""
+a serial line (a pseudo-terminal)."""
 import asyncio
 import os
 import struct
@@ -60,17 +60,23 @@ class TcpServer:
 
 
 class RtuServer:
-    """Reads requests from the device end of a pseudo-terminal pair."""
+    """Reads requests from a serial line: a pseudo-terminal whose other end,
+    `host`, the master under test opens as its serial port."""
 
     QUIET_S = 0.05  # the line this long quiet ends a frame of untold length
 
-    def __init__(self, device, path):
+    def __init__(self, device):
         self.device = device
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        tty.setraw(self.fd)
-        attrs = termios.tcgetattr(self.fd)
+        self.fd, self.line = os.openpty()
+        # The line is raw and does not echo, as a serial port. Its end stays
+        # open here too: its settings hold, and the device reads on while the
+        # master under test has the port closed.
+        tty.setraw(self.line)
+        attrs = termios.tcgetattr(self.line)
         attrs[3] &= ~termios.ECHO
-        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        termios.tcsetattr(self.line, termios.TCSANOW, attrs)
+        os.set_blocking(self.fd, False)
+        self.host = os.ttyname(self.line)
         self.buf = bytearray()
         self.quiet = None
 
