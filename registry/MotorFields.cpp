@@ -5,6 +5,7 @@
 namespace motorfields {
 
 namespace {
+namespace motor_fields {
 template <class D>
 MotorField<D> R(RegistryIdType id, const char* label, double D::*m, double factor) {
     return {id, label, MotorFieldKind::Real, factor, m, nullptr, nullptr};
@@ -21,9 +22,11 @@ template <class D>
 MotorField<D> Name() {
     return {RID_UserDefinedMotorName, "UserDefinedMotorName", MotorFieldKind::Text, 1, nullptr, nullptr, &D::m_name};
 }
+}  // namespace motor_fields
 }  // namespace
 
 const std::vector<MotorField<MotorDesc>>& Servo() {
+    using namespace motor_fields;
     using D = MotorDesc;
     static const std::vector<MotorField<D>> rows = {
         R<D>(RID_ContinuousCurrentRating, "ContinuousCurrentRating", &D::m_continuousCurrent, 100),
@@ -47,6 +50,7 @@ const std::vector<MotorField<MotorDesc>>& Servo() {
 }
 
 const std::vector<MotorField<MotorDescXol4>>& Xol4Servo() {
+    using namespace motor_fields;
     using D = MotorDescXol4;
     static const std::vector<MotorField<D>> rows = {
         R<D>(RID_ContinuousCurrentRating, "ContinuousCurrentRating", &D::m_continuousCurrent, 100),
@@ -65,6 +69,7 @@ const std::vector<MotorField<MotorDescXol4>>& Xol4Servo() {
 }
 
 const std::vector<MotorField<MotorDescXol4Vector>>& Xol4Vector() {
+    using namespace motor_fields;
     using D = MotorDescXol4Vector;
     static const std::vector<MotorField<D>> rows = {
         R<D>(0x22A9, "FullLoadRatedCurrent", &D::m_fullLoadRatedCurrent, 100),

@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcAccelSelection, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_accel_selection {
 const bool kRegistered = RegisterCalcClass<CalcAccelSelection>(17);
+}  // namespace calc_accel_selection
 }
 
 CalcAccelSelection::CalcAccelSelection() : CalcUnitsSelector("CalcAccelSelection", calc_rid::TimeBase) {}

@@ -4,6 +4,7 @@
 #include "registry/RegistryTypes.h"
 
 namespace {
+namespace calc_alternate_master {
 const bool kRegistered = RegisterCalcClass<CalcAlternateMaster>(67);
 
 constexpr RegistryIdType kUnits = 0x5100, kScalingUnits = 0x50B9, kMasterEncoder = 0x5200, kMasterDistUnits = 0x5026;
@@ -20,6 +21,7 @@ const CalcPublisherItem kTable[] = {
     {-1, 0, 0, 0, 0, 0, {}},
 };
 constexpr int kCountFeedback = 5;
+}  // namespace calc_alternate_master
 }  // namespace
 
 CalcAlternateMaster::CalcAlternateMaster() { m_strClassName = "CalcAlternateMaster"; }
@@ -36,6 +38,7 @@ void CalcAlternateMaster::ReleaseRegistry() {
 }
 
 int CalcAlternateMaster::Invoke() {
+    using namespace calc_alternate_master;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     _Write(5, static_cast<int>(kScalingUnits), ATTR_UnitsSelection);

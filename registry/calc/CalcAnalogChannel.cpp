@@ -3,7 +3,9 @@
 #include <algorithm>
 
 namespace {
+namespace calc_analog_channel {
 constexpr RegistryIdType kUnits = 0x5100;
+}  // namespace calc_analog_channel
 }
 
 CalcAnalogChannel::CalcAnalogChannel(const char* className, unsigned instanceKind) : m_nInstanceKind(instanceKind) {
@@ -32,6 +34,7 @@ void CalcAnalogChannel::_Attach(int row, RegistryIdType unitsItem) {
 }
 
 void CalcAnalogChannel::_Describe(RegistryIdType unitsItem, const std::string& units, int decimals, int max, int min) {
+    using namespace calc_analog_channel;
     if (!m_pIRegistry) return;
     RegistryIdType item[5] = {kUnits, unitsItem, 0, 0, 0};
     TqlVariant text(units.c_str()), digits(decimals), high(max), low(min);

@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcBitRegister, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_bit_register {
 const bool kRegistered = RegisterCalcClass<CalcBitRegister>(35);
 
 using namespace calc_rid;
@@ -20,6 +21,7 @@ const CalcPublisherItem kTable[] = {
 const RegistryIdType kRegisters[5] = {BitRegister, 0, 0, 0, 0};
 const RegistryIdType kBits[5] = {Bit, 0, 0, 0, 0};
 constexpr unsigned kBitsPerRegister = 32;
+}  // namespace calc_bit_register
 }  // namespace
 
 CalcBitRegister::CalcBitRegister() { m_strClassName = "CalcBitRegister"; }
@@ -30,6 +32,7 @@ HRESULT CalcBitRegister::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcBitRegister::Invoke() {
+    using namespace calc_bit_register;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     unsigned short registers = 0, bits = 0;

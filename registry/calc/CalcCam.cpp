@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcCam, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_cam {
 const bool kRegistered = RegisterCalcClass<CalcCam>(64);
 
 using namespace calc_rid;
@@ -30,11 +31,13 @@ const CalcPublisherItem kTable[] = {
 #undef OWN
 constexpr auto kMasterUnitsRows = CalcMasterUnitsRowsFrom(29);
 constexpr int ROW_MASTER_DECIMALS = 29, ROW_MASTER_COUNTS = 32, ROW_MASTER_ENCODER_COUNTS = 33, ROW_TIMED = 38;
+}  // namespace calc_cam
 }  // namespace
 
 CalcCam::CalcCam() { m_strClassName = "CalcCam"; }
 
 int CalcCam::Invoke() {
+    using namespace calc_cam;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

@@ -3,12 +3,14 @@
 #include "registry/RegistryTypes.h"
 
 namespace {
+namespace calc_class_factory {
 
 constexpr CalcClassFactory::ClassInfo kClasses[] = {
 #include "registry/calc/CalcClassTable.inc"
 };
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == CalcClassFactory::kLastClassId);
 
+}  // namespace calc_class_factory
 }  // namespace
 
 CalcClassFactory& CalcClassFactory::Default() {
@@ -17,6 +19,7 @@ CalcClassFactory& CalcClassFactory::Default() {
 }
 
 const CalcClassFactory::ClassInfo* CalcClassFactory::Find(int classId) {
+    using namespace calc_class_factory;
     if (classId < kFirstClassId || classId > kLastClassId) return nullptr;
     return &kClasses[classId - 1];
 }

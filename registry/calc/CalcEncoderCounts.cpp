@@ -9,6 +9,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcEncoderCounts, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_encoder_counts {
 constexpr RegistryIdType kAxis = 0x5006, kMasterEncoder = 0x5200, kRkDrive = 0x5045, kHardware = 0x5042,
                          kVirtualMaster = 0x50BD, kRkDriveEncoder = 0x507F, kSlots[3] = {0x5064, 0x5065, 0x5066};
 constexpr RegistryIdType kMotorCounts = 0x226F, kMasterCounts = 0x226E, kSpeedFeedbackSelector = 0x221B,
@@ -52,6 +53,7 @@ bool IsOptionModule(IRegistry* registry) {
     if (registry) registry->GetCurrentRegistryType(type);
     return type == REG_XOL4 || type == REG_XOL4_PELLOR_B || type == REG_XOL4_PELLOR_VRZ;
 }
+}  // namespace calc_encoder_counts
 }  // namespace
 
 CalcEncoderCounts::CalcEncoderCounts() { m_strClassName = "CalcEncoderCounts"; }
@@ -64,6 +66,7 @@ HRESULT CalcEncoderCounts::OnAttributeChange(AttributeIdEnum, ULONG) {
 int CalcEncoderCounts::Counts(int lines, int type) { return lines * ((type == 0 || type == 3) ? 4 : 1); }
 
 void CalcEncoderCounts::_FirstAcquisition() {
+    using namespace calc_encoder_counts;
     _NullapDataPublishers(kPublisherSlots);
     _AquireMorePublishers(kCommon);
     for (int n = 0; n < kSlotCount; ++n) {
@@ -80,6 +83,7 @@ void CalcEncoderCounts::_FirstAcquisition() {
 }
 
 bool CalcEncoderCounts::_SourceEncoder(int source, int& lines, int& type) {
+    using namespace calc_encoder_counts;
     if (source == 0) {
         _Read(ROW_DRIVE_LINES, lines, ATTR_cvxValue);
         _Read(ROW_DRIVE_TYPE, type, ATTR_cvxValue);
@@ -95,6 +99,7 @@ bool CalcEncoderCounts::_SourceEncoder(int source, int& lines, int& type) {
 }
 
 int CalcEncoderCounts::Invoke() {
+    using namespace calc_encoder_counts;
     if (!IsOptionModule(m_pIRegistry)) return 1;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _FirstAcquisition();

@@ -8,6 +8,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcError, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_error {
 const bool kRegistered = RegisterCalcClass<CalcError>(37);
 
 constexpr RegistryIdType kError = 0x5068, kErrorInstance = 0x8BFF, kSubError = 0x2F16, kSubErrorNumber = 0x2F17;
@@ -27,6 +28,7 @@ const CalcPublisherItem kTable[] = {
     {10, 1, 1, 18, 32000, 0x4, {kError, Instance(0), kSubErrorNumber, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {}},
 };
+}  // namespace calc_error
 }  // namespace
 
 CalcError::CalcError() : CalcFaultReport("CalcError") {}
@@ -41,10 +43,11 @@ std::string CalcError::TripText(int code) {
 }
 
 CalcFaultReport::Shape CalcError::_Shape() const {
+    using namespace calc_error;
     return {kTable, 2, 2, 3, 4, kError, kErrorInstance, kEnumErrorCode, true};
 }
 
-RegistryIdType CalcError::_FaultNames(int) const { return kEnumXol4ErrorType; }
+RegistryIdType CalcError::_FaultNames(int) const { return calc_error::kEnumXol4ErrorType; }
 
 const CalcIoInstanceRow* CalcError::_StaticFaults(int, size_t& count) const {
     count = 0;

@@ -9,6 +9,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcEthernetEmail, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_ethernet_email {
 const bool kRegistered = RegisterCalcClass<CalcEthernetEmail>(39);
 
 using namespace calc_rid;
@@ -32,6 +33,7 @@ CByteArray BytesOf(const TqlVariant& value) {
     }
     return bytes;
 }
+}  // namespace calc_ethernet_email
 }  // namespace
 
 CalcEthernetEmail::CalcEthernetEmail() { m_strClassName = "CalcEthernetEmail"; }
@@ -42,6 +44,7 @@ HRESULT CalcEthernetEmail::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcEthernetEmail::Invoke() {
+    using namespace calc_ethernet_email;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     TqlVariant message;

@@ -11,6 +11,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcEthernetExplicit, CalcIndex, 0xFFFF)
 
 namespace {
+namespace calc_ethernet_explicit {
 const bool kRegistered = RegisterCalcClass<CalcEthernetExplicit>(38);
 
 using namespace calc_rid;
@@ -45,6 +46,7 @@ bool HasPlaceholder(const RegistryIdType* address) {
         if (address[i] & 0x8000) return true;
     return false;
 }
+}  // namespace calc_ethernet_explicit
 }  // namespace
 
 CalcEthernetExplicit::CalcEthernetExplicit() { m_strClassName = "CalcEthernetExplicit"; }
@@ -64,6 +66,7 @@ int CalcEthernetExplicit::SizeOfDataType(int dataType) {
 }
 
 int CalcEthernetExplicit::Invoke() {
+    using namespace calc_ethernet_explicit;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     unsigned short cipClass = 0, cipInstance = 0, cipAttribute = 0;

@@ -6,6 +6,7 @@
 #include "registry/VariantInt.h"
 
 namespace {
+namespace calc_fault_report {
 constexpr int kEnumerationSelection = static_cast<int>(0x802007FF);
 
 // Releases an interface obtained with one reference when it goes out of scope.
@@ -15,6 +16,7 @@ struct VariablesGuard {
         if (p) p->Release();
     }
 };
+}  // namespace calc_fault_report
 }  // namespace
 
 CalcFaultReport::CalcFaultReport(const char* className) { m_strClassName = className; }
@@ -42,6 +44,7 @@ IUnitsObject* CalcFaultReport::_UnitsObject(RegistryIdType item) {
 }
 
 void CalcFaultReport::_CreateFromEnumeration(const Shape& shape, RegistryIdType namesItem) {
+    using namespace calc_fault_report;
     VariablesGuard variables;
     if (FAILED(m_pIRegistry->GetZentarVariables(&variables.p)) || !variables.p) return;
     const RegistryIdType start[5] = {calc_rid::cvxUnits, namesItem, 0, 0, 0};

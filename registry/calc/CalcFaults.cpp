@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcFaults, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_faults {
 const bool kRegistered = RegisterCalcClass<CalcFaults>(8);
 
 constexpr RegistryIdType kFault = 0x5019, kFaultInstance = 0x9CFF, kSubFault = 0x20C6;
@@ -28,19 +29,23 @@ const CalcPublisherItem kTable[] = {
 };
 
 bool IsVyxP(int type) { return type == REG_VYXP || type == REG_VYXPDN || type == REG_VYXPPB; }
+}  // namespace calc_faults
 }  // namespace
 
 CalcFaults::CalcFaults() : CalcFaultReport("CalcFaults") {}
 
 CalcFaultReport::Shape CalcFaults::_Shape() const {
+    using namespace calc_faults;
     return {kTable, 2, 2, 3, 4, kFault, kFaultInstance, kEnumErrorCode, false};
 }
 
 RegistryIdType CalcFaults::_FaultNames(int registryType) const {
+    using namespace calc_faults;
     return IsVyxP(registryType) ? kEnumVyxPFaultType : kEnumFaultType;
 }
 
 const CalcIoInstanceRow* CalcFaults::_StaticFaults(int registryType, size_t& count) const {
+    using namespace calc_faults;
     count = 0;
     return IsVyxP(registryType) ? CalcFaultTables::VyxPFaults(count) : nullptr;
 }

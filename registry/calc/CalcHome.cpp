@@ -11,6 +11,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcHome, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_home {
 const bool kRegistered = RegisterCalcClass<CalcHome>(12);
 
 using namespace calc_rid;
@@ -44,6 +45,7 @@ double Trunc(double x) {
 }
 
 double RoundHalfAway(double x) { return std::isfinite(x) ? std::round(x) : 0; }
+}  // namespace calc_home
 }  // namespace
 
 CalcHome::CalcHome() { m_strClassName = "CalcHome"; }
@@ -54,6 +56,7 @@ HRESULT CalcHome::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcHome::StopOffset(const Input& in) {
+    using namespace calc_home;
     using zentar::SafeDiv;
     const double m = SafeDiv(in.charDistance, in.charLength);
     double kv = 0, ka = 0, v = in.velocity, a = in.deceleration;
@@ -91,6 +94,7 @@ int CalcHome::StopOffset(const Input& in) {
 }
 
 int CalcHome::Invoke() {
+    using namespace calc_home;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

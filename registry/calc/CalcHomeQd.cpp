@@ -8,6 +8,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcHomeQd, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_home_qd {
 const bool kRegistered = RegisterCalcClass<CalcHomeQd>(59);
 
 using namespace calc_rid;
@@ -19,6 +20,7 @@ const CalcPublisherItem kTable[] = {
     {7, 0, 0, 0, 32000, DRIVES, {Home, cvxCalculatedOffset, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {}},
 };
+}  // namespace calc_home_qd
 }  // namespace
 
 CalcHomeQd::CalcHomeQd() { m_strClassName = "CalcHomeQd"; }
@@ -29,6 +31,7 @@ HRESULT CalcHomeQd::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcHomeQd::Invoke() {
+    using namespace calc_home_qd;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

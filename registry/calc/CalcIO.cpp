@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcIO, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_io {
 const bool kRegistered = RegisterCalcClass<CalcIO>(7);
 
 // I/O collections and the kind of their instance 0.
@@ -39,11 +40,13 @@ const Connector kConnectors[] = {
     {0x5192, 0x87, 1},  // Xinput120V
 };
 constexpr RegistryIdType kVrzConnect = 0x5046, kRkConnect = 0x5041;
+}  // namespace calc_io
 }  // namespace
 
 CalcIO::CalcIO() { m_strClassName = "CalcIO"; }
 
 int CalcIO::Invoke() {
+    using namespace calc_io;
     if (_EnterInvoke()) return 0;
     if (m_pIRegistry) {
         for (const Collection& c : kCollections) {

@@ -11,6 +11,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcIndex, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_index {
 const bool kRegistered = RegisterCalcClass<CalcIndex>(3);
 
 using namespace calc_rid;
@@ -69,6 +70,7 @@ ZentarUnits::enumTime TimeOfScale(int scale) {
 double Scaled(double stored, unsigned short decimals) {
     return KorBaseCalculationObject::ConvertWithLSBDigits(stored, decimals);
 }
+}  // namespace calc_index
 }  // namespace
 
 CalcIndex::CalcIndex() { m_strClassName = "CalcIndex"; }
@@ -103,6 +105,7 @@ int CalcIndex::_ReadTimeBase(int timeBaseRow, int firstMasterRow) {
 }
 
 void CalcIndex::_SetUpUnits() {
+    using namespace calc_index;
     const bool onTime = m_nTimeBase == 2;
     double charLength = 0, charDistance = 0;
     _Read(ROW_DIST_DECIMAL, m_nDistDecimals, ATTR_cvxValue);
@@ -140,6 +143,7 @@ void CalcIndex::_SetUpUnits() {
 }
 
 bool CalcIndex::_SetUpMove(int velocityRow, int accelRow, int decelRow) {
+    using namespace calc_index;
     double v = 0, a = 0, d = 0;
     _Read(static_cast<unsigned>(velocityRow), v, ATTR_cvxValue);
     _Read(static_cast<unsigned>(accelRow), a, ATTR_cvxValue);
@@ -194,6 +198,7 @@ void CalcIndex::_Labels(int type, bool timed) {
 }
 
 void CalcIndex::_AnalogLimit() {
+    using namespace calc_rid;
     RegTypeEnum type = static_cast<RegTypeEnum>(0);
     if (m_pIRegistry) m_pIRegistry->GetCurrentRegistryType(type);
     int limitType = 0;
@@ -231,6 +236,7 @@ void CalcIndex::_KeyData(int timeBase, int type) {
 }
 
 int CalcIndex::Invoke() {
+    using namespace calc_index;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

@@ -11,6 +11,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcIndexQd, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_index_qd {
 const bool kRegistered = RegisterCalcClass<CalcIndexQd>(60);
 
 using namespace calc_rid;
@@ -49,6 +50,7 @@ enum {
 constexpr int kPerMinute = 60;
 constexpr int kTimeDecimals = 4;
 constexpr double kStopTime = 0.0004;  // the drive's reaction time in seconds before it decelerates
+}  // namespace calc_index_qd
 }  // namespace
 
 CalcIndexQd::CalcIndexQd() { m_strClassName = "CalcIndexQd"; }
@@ -60,6 +62,7 @@ HRESULT CalcIndexQd::OnAttributeChange(AttributeIdEnum, ULONG) {
 
 int CalcIndexQd::CalculatedOffset(double velocity, double deceleration, int timeBase, unsigned short distDecimals,
                                   unsigned short velDecimals, unsigned short accelDecimals) {
+    using namespace calc_index_qd;
     const double v = ConvertWithLSBDigits(velocity, velDecimals);
     const double a = ConvertWithLSBDigits(deceleration, accelDecimals);
     double vs = v, as = a;
@@ -79,6 +82,7 @@ int CalcIndexQd::CalculatedOffset(double velocity, double deceleration, int time
 }
 
 int CalcIndexQd::Invoke() {
+    using namespace calc_index_qd;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

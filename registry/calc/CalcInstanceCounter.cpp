@@ -5,6 +5,7 @@
 #include "registry/RegistryIds.h"
 
 namespace {
+namespace calc_instance_counter {
 CalcPublisherItem Row(int index, int subscribe, int minRev, const RegistryIdType* collection, RegistryIdType last) {
     CalcPublisherItem row{index, subscribe, 0, minRev, 32000, 0x3FF, {0, 0, 0, 0, 0}};
     unsigned n = 0;
@@ -15,11 +16,13 @@ CalcPublisherItem Row(int index, int subscribe, int minRev, const RegistryIdType
     if (last != 0 && n < MAX_REGISTRY_DEPTH) row.address[n] = last;
     return row;
 }
+}  // namespace calc_instance_counter
 }  // namespace
 
 CalcInstanceCounter::CalcInstanceCounter(const char* className, std::initializer_list<RegistryIdType> collection,
                                          RegistryIdType placeholder, int minRev)
     : m_placeholder(placeholder) {
+    using namespace calc_instance_counter;
     m_strClassName = className;
     unsigned n = 0;
     for (RegistryIdType id : collection)

@@ -28,15 +28,18 @@ void Grow(IRegistry& registry, const RegistryIdType* collection, RegistryIdType 
 }
 
 namespace {
+namespace calc_instance_steps {
 void DeleteOne(IRegistry& registry, const RegistryIdType* templ, unsigned number) {
     RegistryIdType instance[MAX_REGISTRY_DEPTH] = {};
     if (FAILED(registry.ConvertInstance(templ, instance, static_cast<unsigned short>(number)))) return;
     registry.DeleteInstance(instance);
 }
+}  // namespace calc_instance_steps
 }  // namespace
 
 void ShrinkFromTop(IRegistry& registry, const RegistryIdType* collection, RegistryIdType placeholder,
                    unsigned& held, unsigned target) {
+    using namespace calc_instance_steps;
     RegistryIdType templ[MAX_REGISTRY_DEPTH];
     PlaceholderAddress(collection, placeholder, templ);
     while (held > target) {
@@ -47,6 +50,7 @@ void ShrinkFromTop(IRegistry& registry, const RegistryIdType* collection, Regist
 
 void DeleteAscending(IRegistry& registry, const RegistryIdType* collection, RegistryIdType placeholder,
                      unsigned from, unsigned to) {
+    using namespace calc_instance_steps;
     RegistryIdType templ[MAX_REGISTRY_DEPTH];
     PlaceholderAddress(collection, placeholder, templ);
     for (unsigned n = from; n < to; ++n) DeleteOne(registry, templ, n);

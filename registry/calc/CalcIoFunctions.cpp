@@ -1,13 +1,15 @@
 #include "registry/calc/CalcIoFunctions.h"
 
 namespace {
+namespace calc_io_functions {
 constexpr RegistryIdType kStatusBitmap = 0x23AB;
+}  // namespace calc_io_functions
 }
 
 CalcIoFunctions::CalcIoFunctions(const char* className, Collection functions, Collection lines)
     : m_functions(functions),
       m_lines(lines),
-      m_table{{0, 0, 0, 0, 32000, 0x378, {functions.collection, kStatusBitmap, 0, 0, 0}}, {-1, 0, 0, 0, 0, 0, {}}} {
+      m_table{{0, 0, 0, 0, 32000, 0x378, {functions.collection, calc_io_functions::kStatusBitmap, 0, 0, 0}}, {-1, 0, 0, 0, 0, 0, {}}} {
     m_strClassName = className;
 }
 

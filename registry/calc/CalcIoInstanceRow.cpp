@@ -5,6 +5,7 @@
 #include "registry/RegistryIds.h"
 
 namespace {
+namespace calc_io_instance_row {
 #include "registry/calc/CalcIoTables.inc"
 
 template <size_t N>
@@ -12,6 +13,7 @@ const CalcIoInstanceRow* Table(const CalcIoInstanceRow (&rows)[N], size_t& count
     count = N;
     return rows;
 }
+}  // namespace calc_io_instance_row
 }  // namespace
 
 namespace CalcIoInstances {
@@ -39,9 +41,21 @@ void Create(IRegistry& registry, RegistryIdType collection, RegistryIdType place
     }
 }
 
-const CalcIoInstanceRow* InputFunctions(size_t& count) { return Table(kInputFunctions, count); }
-const CalcIoInstanceRow* OutputFunctions(size_t& count) { return Table(kOutputFunctions, count); }
-const CalcIoInstanceRow* InputLines(size_t& count) { return Table(kInputLines, count); }
-const CalcIoInstanceRow* OutputLines(size_t& count) { return Table(kOutputLines, count); }
+const CalcIoInstanceRow* InputFunctions(size_t& count) {
+    using namespace calc_io_instance_row;
+    return Table(kInputFunctions, count);
+}
+const CalcIoInstanceRow* OutputFunctions(size_t& count) {
+    using namespace calc_io_instance_row;
+    return Table(kOutputFunctions, count);
+}
+const CalcIoInstanceRow* InputLines(size_t& count) {
+    using namespace calc_io_instance_row;
+    return Table(kInputLines, count);
+}
+const CalcIoInstanceRow* OutputLines(size_t& count) {
+    using namespace calc_io_instance_row;
+    return Table(kOutputLines, count);
+}
 
 }  // namespace CalcIoInstances

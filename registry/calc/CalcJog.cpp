@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcJog, CalcIndex, 0xFFFF)
 
 namespace {
+namespace calc_jog {
 const bool kRegistered = RegisterCalcClass<CalcJog>(22);
 
 using namespace calc_rid;
@@ -33,11 +34,13 @@ const CalcPublisherItem kTable[] = {
 constexpr int kTimeDecimals = 4;
 constexpr double kJogDistance = 9999;  // long enough for both segments to reach full velocity
 constexpr int ROW_JOG_PLUS = 0, ROW_JOG_MINUS = 45;
+}  // namespace calc_jog
 }  // namespace
 
 CalcJog::CalcJog() { m_strClassName = "CalcJog"; }
 
 int CalcJog::Invoke() {
+    using namespace calc_jog;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) {
         _AquirePublishers(kTable);

@@ -4,6 +4,7 @@
 #include "registry/RegistryTypes.h"
 
 namespace {
+namespace calc_kor_analog_out {
 const bool kRegistered = RegisterCalcClass<CalcKorAnalogOut>(47);
 
 constexpr RegistryIdType kUnits = 0x5100, kAnalogOutput = 0x501C, kChannel = 0xA0FF;
@@ -33,11 +34,13 @@ const SourceName kSourceNames[] = {
     {5, "VelFeedback"},    {6, "VelCommand"},    {7, "DriveAnalogInput.RawValue"},
 };
 constexpr int kFirstRev = 25;
+}  // namespace calc_kor_analog_out
 }  // namespace
 
 CalcKorAnalogOut::CalcKorAnalogOut() : CalcAnalogChannel("CalcKorAnalogOut", 0xA0) {}
 
 int CalcKorAnalogOut::Invoke() {
+    using namespace calc_kor_analog_out;
     RevEnum rev = static_cast<RevEnum>(0);
     unsigned short baseRev = 0;
     if (!m_pIRegistry) return 1;

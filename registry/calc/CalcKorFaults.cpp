@@ -6,6 +6,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcKorFaults, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_kor_faults {
 const bool kRegistered = RegisterCalcClass<CalcKorFaults>(53);
 
 constexpr RegistryIdType kFault = 0x5019, kFaultInstance = 0x9CFF;
@@ -22,17 +23,19 @@ const CalcPublisherItem kTable[] = {
 // Fault numbers of the bits 0 to 31 of the drive's fault bitmap.
 constexpr int kFaultOfBit[32] = {1,  2,  24, 3,  4,  5,  0,  0,  17, 18, 19, 0,  0,  0,  0,  0,
                                  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 0};
+}  // namespace calc_kor_faults
 }  // namespace
 
 CalcKorFaults::CalcKorFaults() : CalcFaultReport("CalcKorFaults") {}
 
-int CalcKorFaults::FaultOfBit(int bit) { return bit >= 0 && bit < 32 ? kFaultOfBit[bit] : 0; }
+int CalcKorFaults::FaultOfBit(int bit) { return bit >= 0 && bit < 32 ? calc_kor_faults::kFaultOfBit[bit] : 0; }
 
 CalcFaultReport::Shape CalcKorFaults::_Shape() const {
+    using namespace calc_kor_faults;
     return {kTable, 1, 1, 2, 3, kFault, kFaultInstance, kEnumErrorCode, false};
 }
 
-RegistryIdType CalcKorFaults::_FaultNames(int) const { return kEnumDriveFaultType; }
+RegistryIdType CalcKorFaults::_FaultNames(int) const { return calc_kor_faults::kEnumDriveFaultType; }
 
 const CalcIoInstanceRow* CalcKorFaults::_StaticFaults(int, size_t& count) const {
     return CalcFaultTables::DriveFaults(count);

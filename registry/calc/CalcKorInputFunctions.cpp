@@ -5,7 +5,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcKorInputFunctions, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_kor_input_functions {
 const bool kRegistered = RegisterCalcClass<CalcKorInputFunctions>(54);
+}  // namespace calc_kor_input_functions
 }
 
 CalcKorInputFunctions::CalcKorInputFunctions()

@@ -5,7 +5,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcKorOutputFunctions, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_kor_output_functions {
 const bool kRegistered = RegisterCalcClass<CalcKorOutputFunctions>(55);
+}  // namespace calc_kor_output_functions
 }
 
 CalcKorOutputFunctions::CalcKorOutputFunctions()

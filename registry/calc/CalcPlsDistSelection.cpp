@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcPlsDistSelection, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_pls_dist_selection {
 const bool kRegistered = RegisterCalcClass<CalcPlsDistSelection>(21);
+}  // namespace calc_pls_dist_selection
 }
 
 CalcPlsDistSelection::CalcPlsDistSelection() : CalcUnitsSelector("CalcPlsDistSelection", calc_rid::Source) {}

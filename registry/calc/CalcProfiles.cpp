@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcProfiles, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_profiles {
 const bool kRegistered = RegisterCalcClass<CalcProfiles>(33);
+}  // namespace calc_profiles
 }
 
 CalcProfiles::CalcProfiles() : CalcInstanceCounter("CalcProfiles", {calc_rid::MotionProfiler}, calc_rid::MotionProfilerInstance, 13) {}

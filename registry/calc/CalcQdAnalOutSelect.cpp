@@ -4,12 +4,14 @@
 #include "registry/CoRegistry.h"
 
 namespace {
+namespace calc_qd_anal_out_select {
 const bool kRegistered = (CalcClassFactory::Default().Register(
                               58,
                               [](CoRegistry& registry, const RegistryIdType*) -> std::unique_ptr<KorBaseCalculationObject> {
                                   return std::make_unique<CalcQdAnalOutSelect>(registry);
                               }),
                           true);
+}  // namespace calc_qd_anal_out_select
 }  // namespace
 
 // The runtime class stays that of UnitsEnum.

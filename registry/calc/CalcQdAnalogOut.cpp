@@ -6,6 +6,7 @@
 #include "registry/VariantInt.h"
 
 namespace {
+namespace calc_qd_analog_out {
 const bool kRegistered = RegisterCalcClass<CalcQdAnalogOut>(57);
 
 constexpr RegistryIdType kUnits = 0x5100, kAnalogOutput = 0x501C, kChannel = 0xA0FF;
@@ -54,6 +55,7 @@ const SourceRow kSources[] = {
     {12, kPositionGroup, kPositionFeedback, false, "revs", -2147483647, 2147483647, 4},
 };
 constexpr int kVelocityCommandSource = 2;
+}  // namespace calc_qd_analog_out
 }  // namespace
 
 CalcQdAnalogOut::CalcQdAnalogOut() : CalcAnalogChannel("CalcQdAnalogOut", 0xA0) {}
@@ -86,6 +88,7 @@ bool CalcQdAnalogOut::_UnitsOf(const RegistryIdType* address, Description& out) 
 }
 
 CalcQdAnalogOut::Description CalcQdAnalogOut::_DescriptionOf(int source, bool ownUnits) {
+    using namespace calc_qd_analog_out;
     Description out{"", 0, 0, 0};
     for (const SourceRow& row : kSources) {
         if (row.source != source) continue;
@@ -103,6 +106,7 @@ CalcQdAnalogOut::Description CalcQdAnalogOut::_DescriptionOf(int source, bool ow
 }
 
 int CalcQdAnalogOut::Invoke() {
+    using namespace calc_qd_analog_out;
     if (_EnterInvoke()) return 0;
     const int channel = _Channel();
     if (channel == 0 || !m_pIRegistry) return 0;  // not an output channel: inert for good

@@ -7,13 +7,16 @@
 CALDX_IMPLEMENT_SERIAL(CalcQueueInstance, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_queue_instance {
 const bool kRegistered = RegisterCalcClass<CalcQueueInstance>(29);
 
 using namespace calc_rid;
 constexpr RegistryIdType kDataIn = 0x21A6, kDataOut = 0x21B2, kQueueOffset = 0x21B0, kExitPosition = 0x21A8;
+}  // namespace calc_queue_instance
 }  // namespace
 
 CalcQueueInstance::CalcQueueInstance() {
+    using namespace calc_rid;
     m_strClassName = "CalcQueueInstance";
     m_table = {
         {0, 1, 0, 10, 32000, 0x3FF, {Queue, QueueInstance, Source, 0, 0}},
@@ -36,6 +39,7 @@ int CalcQueueInstance::DecimalsOfSource(int source, int distDecimals, int master
 }
 
 int CalcQueueInstance::Invoke() {
+    using namespace calc_queue_instance;
     if (_EnterInvoke()) return 0;
     m_table[0].address[1] = m_RegAddr[1];  // this object's queue instance
     if (m_apDataPublishers.empty()) _AquirePublishers(m_table.data());

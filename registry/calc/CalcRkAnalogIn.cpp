@@ -3,7 +3,9 @@
 #include "registry/calc/CalcMaker.h"
 
 namespace {
+namespace calc_rk_analog_in {
 const bool kRegistered = RegisterCalcClass<CalcRkAnalogIn>(43);
+}  // namespace calc_rk_analog_in
 }
 
 CalcRkAnalogIn::CalcRkAnalogIn()

@@ -3,7 +3,9 @@
 #include "registry/calc/CalcMaker.h"
 
 namespace {
+namespace calc_rk_analog_out {
 const bool kRegistered = RegisterCalcClass<CalcRkAnalogOut>(44);
+}  // namespace calc_rk_analog_out
 }
 
 CalcRkAnalogOut::CalcRkAnalogOut()

@@ -8,6 +8,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcRkMenu, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_rk_menu {
 const bool kRegistered = RegisterCalcClass<CalcRkMenu>(36);
 
 using namespace calc_rid;
@@ -16,6 +17,7 @@ const CalcPublisherItem kTable[] = {
     {0, 1, 0, 9, 32000, 0x4, {kRkMenu, Decimal, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {}},
 };
+}  // namespace calc_rk_menu
 }  // namespace
 
 CalcRkMenu::CalcRkMenu() { m_strClassName = "CalcRkMenu"; }
@@ -26,6 +28,7 @@ HRESULT CalcRkMenu::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcRkMenu::Invoke() {
+    using namespace calc_rk_menu;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     int decimals = 0;

@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcSelector, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_selector {
 const bool kRegistered = RegisterCalcClass<CalcSelector>(2);
 
 using namespace calc_rid;
@@ -17,6 +18,7 @@ const CalcPublisherItem kTable[] = {
     {-1, 0, 0, 0, 0, 0, {}},
 };
 const RegistryIdType kSelector[5] = {Selector, 0, 0, 0, 0};
+}  // namespace calc_selector
 }  // namespace
 
 CalcSelector::CalcSelector() { m_strClassName = "CalcSelector"; }
@@ -27,6 +29,7 @@ HRESULT CalcSelector::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcSelector::Invoke() {
+    using namespace calc_selector;
     if (_EnterInvoke()) return 0;
     if (m_apDataPublishers.empty()) _AquirePublishers(kTable);
     unsigned short lines = 0;

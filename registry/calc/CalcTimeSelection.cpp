@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcTimeSelection, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_time_selection {
 const bool kRegistered = RegisterCalcClass<CalcTimeSelection>(20);
+}  // namespace calc_time_selection
 }
 
 CalcTimeSelection::CalcTimeSelection() : CalcUnitsSelector("CalcTimeSelection", calc_rid::TimeBase) {}

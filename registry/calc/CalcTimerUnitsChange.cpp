@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcTimerUnitsChange, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_timer_units_change {
 const bool kRegistered = RegisterCalcClass<CalcTimerUnitsChange>(66);
+}  // namespace calc_timer_units_change
 }
 
 CalcTimerUnitsChange::CalcTimerUnitsChange() : CalcUnitsSelector("CalcTimerUnitsChange", calc_rid::TimerTimebase) {}

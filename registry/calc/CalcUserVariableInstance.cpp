@@ -8,11 +8,14 @@
 CALDX_IMPLEMENT_SERIAL(CalcUserVariableInstance, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_user_variable_instance {
 const bool kRegistered = RegisterCalcClass<CalcUserVariableInstance>(26);
 using namespace calc_rid;
+}  // namespace calc_user_variable_instance
 }  // namespace
 
 CalcUserVariableInstance::CalcUserVariableInstance() {
+    using namespace calc_rid;
     m_strClassName = "CalcUserVariableInstance";
     m_table = {
         {0, 1, 0, 9, 32000, 0x3FF, {UserVariables, UserVariablesInstance, Decimal, 0, 0}},
@@ -26,6 +29,7 @@ HRESULT CalcUserVariableInstance::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcUserVariableInstance::Invoke() {
+    using namespace calc_rid;
     if (_EnterInvoke()) return 0;
     m_table[0].address[1] = m_RegAddr[1];  // this object's variable instance
     if (m_apDataPublishers.empty()) _AquirePublishers(m_table.data());

@@ -6,7 +6,9 @@
 CALDX_IMPLEMENT_SERIAL(CalcVelSelection, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_vel_selection {
 const bool kRegistered = RegisterCalcClass<CalcVelSelection>(18);
+}  // namespace calc_vel_selection
 }
 
 CalcVelSelection::CalcVelSelection() : CalcUnitsSelector("CalcVelSelection", calc_rid::TimeBase) {}

@@ -7,6 +7,7 @@
 CALDX_IMPLEMENT_SERIAL(CalcXol4EncOutSource, KorBaseCalculationObject, 0xFFFF)
 
 namespace {
+namespace calc_xol4_enc_out_source {
 const bool kRegistered = RegisterCalcClass<CalcXol4EncOutSource>(69);
 
 constexpr RegistryIdType kHardware = 0x5042, kDoneSwapping = 0x2400, kSlotTypes[3] = {0x2216, 0x2217, 0x2218};
@@ -21,6 +22,7 @@ const CalcPublisherItem kTable[] = {
 constexpr int kSimulated = 2, kEncoderModule = 4, kSimulationOutput = 7;
 // The drive parameter of the simulated slot, as the drive numbers them.
 constexpr int kSimulationSources[3] = {1549, 1649, 1749};
+}  // namespace calc_xol4_enc_out_source
 }  // namespace
 
 CalcXol4EncOutSource::CalcXol4EncOutSource() { m_strClassName = "CalcXol4EncOutSource"; }
@@ -31,6 +33,7 @@ HRESULT CalcXol4EncOutSource::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int CalcXol4EncOutSource::Invoke() {
+    using namespace calc_xol4_enc_out_source;
     RegTypeEnum type = static_cast<RegTypeEnum>(0);
     RevEnum rev = static_cast<RevEnum>(0);
     unsigned short baseRev = 0;

@@ -3,6 +3,7 @@
 #include "registry/units/UnitsRows.h"
 
 namespace {
+namespace units_acceleration {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x5103),  // cvxUnits.Uaccel
@@ -22,6 +23,7 @@ const CalcPublisherItem kTable[] = {
     Row(14, false, 0x5003, 0x2001), // AccelUnits.Name
     End(),
 };
+}  // namespace units_acceleration
 }  // namespace
 
 UnitsAcceleration::UnitsAcceleration() { m_strClassName = "UnitsAcceleration"; }
@@ -32,6 +34,7 @@ HRESULT UnitsAcceleration::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsAcceleration::Invoke() {
+    using namespace units_acceleration;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     double distance = 0, length = 0, scale = 0;

@@ -3,6 +3,7 @@
 #include "registry/units/UnitsRows.h"
 
 namespace {
+namespace units_analog_in {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x5036, kAll, 11),     // cvxUnits.UAnalogIn
@@ -17,6 +18,7 @@ const CalcPublisherItem kTable[] = {
     Row(7, true, 0x5035, 0x23C8, kVyxP, 25),     // DriveAnalogInput.CustomDestinationVariable
     End(),
 };
+}  // namespace units_analog_in
 }  // namespace
 
 UnitsAnalogIn::UnitsAnalogIn() { m_strClassName = "UnitsAnalogIn"; }
@@ -33,6 +35,7 @@ void UnitsAnalogIn::ReleaseRegistry() {
 }
 
 int UnitsAnalogIn::Invoke() {
+    using namespace units_analog_in;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     int enable = 0;

@@ -10,6 +10,7 @@
 const CRuntimeClass UnitsBase::classUnitsBase = {"UnitsBase", 0xFFFF, &UnitsBase::CreateObject,
                                                  &KorBaseCalculationObject::classKorBaseCalculationObject};
 namespace {
+namespace units_base {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsBase)), true);
 
 bool ReadInt(IRegistry* registry, const RegistryIdType* address, AttributeIdEnum id, int& out) {
@@ -41,6 +42,7 @@ std::string Printed(const char* format, int precision, double x) {
 #endif
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
+}  // namespace units_base
 }  // namespace
 
 CObject* UnitsBase::CreateObject() { return new UnitsBase; }
@@ -50,6 +52,7 @@ UnitsBase::UnitsBase() { m_strClassName = "UnitsBase"; }
 UnitsBase::~UnitsBase() { _ReleaseBasePub(); }
 
 void UnitsBase::SetMyItemsUnitsBase(IRegistry* registry, RegistryIdType item) {
+    using namespace units_base;
     SetRegistry(registry);
     if (!m_pIRegistry) return;
     const RegistryIdType address[5] = {RID_cvxUnits, item, 0, 0, 0};
@@ -102,6 +105,7 @@ void UnitsBase::ReleaseRegistry() {
 }
 
 std::string UnitsBase::FormatScaled(int value, int digits) {
+    using namespace units_base;
     char small[32];
     if (digits <= 0) {
         std::snprintf(small, sizeof small, "%d", value);
@@ -192,6 +196,7 @@ int UnitsBase::ToInt(double x) {
 }
 
 std::string UnitsBase::FixedText(int decimals, double x) {
+    using namespace units_base;
     if (decimals < 0) decimals = 0;
     return Printed("%.*f", decimals, x);
 }

@@ -25,6 +25,7 @@
 #include "registry/units/UnitsVelocity.h"
 
 namespace {
+namespace units_class_table {
 template <typename T>
 CalcClassFactory::Maker Plain() {
     return [](CoRegistry&, const RegistryIdType*) -> std::unique_ptr<KorBaseCalculationObject> {
@@ -40,9 +41,11 @@ CalcClassFactory::Maker OfRegistry() {
 }
 
 const bool g_registered = (UnitsClassTable::Register(CalcClassFactory::Default()), true);
+}  // namespace units_class_table
 }  // namespace
 
 void UnitsClassTable::Register(CalcClassFactory& factory) {
+    using namespace units_class_table;
     factory.Register(1, OfRegistry<UnitsEnum>());
     factory.Register(4, Plain<UnitsDistance>());
     factory.Register(5, Plain<UnitsVelocity>());

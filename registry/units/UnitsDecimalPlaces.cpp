@@ -6,6 +6,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsDecimalPlaces, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_decimal_places {
 constexpr uintptr_t kPositionMark = 0xFFFF0000u;
 
 void ReadBound(IRegistry* registry, const RegistryIdType* address, AttributeIdEnum id, int& bound) {
@@ -16,6 +17,7 @@ void ReadBound(IRegistry* registry, const RegistryIdType* address, AttributeIdEn
     } catch (const COleException&) {
     }
 }
+}  // namespace units_decimal_places
 }  // namespace
 
 UnitsDecimalPlaces::UnitsDecimalPlaces() : UnitsDecimalPlaces(0x5136) { m_strClassName = "UnitsDecimalPlaces"; }
@@ -23,6 +25,7 @@ UnitsDecimalPlaces::UnitsDecimalPlaces() : UnitsDecimalPlaces(0x5136) { m_strCla
 UnitsDecimalPlaces::UnitsDecimalPlaces(RegistryIdType item) : m_item(item) {}
 
 int UnitsDecimalPlaces::Invoke() {
+    using namespace units_decimal_places;
     if (_EnterInvoke()) return 0;
     if (m_pIRegistry) {
         const RegistryIdType address[5] = {RID_cvxUnits, m_item, 0, 0, 0};
@@ -43,11 +46,13 @@ HRESULT UnitsDecimalPlaces::FormatValue(int count, std::string& text, int flags,
 }
 
 HRESULT UnitsDecimalPlaces::GetHeadPosition(POSITION& position) {
+    using namespace units_decimal_places;
     position = reinterpret_cast<POSITION>(kPositionMark | (static_cast<uint32_t>(m_nMin) & 0xFFFF));
     return S_OK;
 }
 
 HRESULT UnitsDecimalPlaces::GetNext(POSITION& position, int& value, std::string& name, int flags) {
+    using namespace units_decimal_places;
     const uintptr_t at = reinterpret_cast<uintptr_t>(position);
     if (at < kPositionMark || at > 0xFFFFFFFFu) return E_INVALIDARG;
     value = static_cast<int>(at & 0xFFFF);

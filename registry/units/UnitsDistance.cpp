@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsDistance, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_distance {
 using namespace units_rows;
 constexpr uint32_t kMotorData = kModule | kVyxP;
 const CalcPublisherItem kTable[] = {
@@ -23,6 +24,7 @@ const CalcPublisherItem kTable[] = {
     Row(12, true, 0x5021, 0x2135, kMotorData),  // UserDefinedMotorData.EncoderLinesPerRevExponent
     End(),
 };
+}  // namespace units_distance
 }  // namespace
 
 UnitsDistance::UnitsDistance() { m_strClassName = "UnitsDistance"; }
@@ -33,6 +35,7 @@ HRESULT UnitsDistance::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsDistance::Invoke() {
+    using namespace units_distance;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     _Read(2, m_strUnitString, ATTR_cvxValue);

@@ -8,10 +8,12 @@
 const CRuntimeClass UnitsEnum::classUnitsEnum = {"UnitsEnum", 0xFFFF, nullptr, &UnitsBase::classUnitsBase};
 
 namespace {
+namespace units_enum {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnum)), true);
 
 int HandleOf(POSITION position) { return static_cast<int>(reinterpret_cast<intptr_t>(position)); }
 POSITION PositionOf(int handle) { return reinterpret_cast<POSITION>(static_cast<intptr_t>(handle)); }
+}  // namespace units_enum
 }  // namespace
 
 UnitsEnum::UnitsEnum(CoRegistry& registry) : m_registry(registry) { m_strClassName = "UnitsEnum"; }
@@ -84,6 +86,7 @@ int UnitsEnum::_NextEntry(int handle) {
 }
 
 void UnitsEnum::_GetNext(POSITION& position) {
+    using namespace units_enum;
     CoRegistry::Guard guard = m_registry.Lock();
     position = PositionOf(_NextEntry(HandleOf(position)));
 }
@@ -148,6 +151,7 @@ bool UnitsEnum::_ListOffers(int value) {
 }
 
 HRESULT UnitsEnum::GetHeadPosition(POSITION& position) {
+    using namespace units_enum;
     CoRegistry::Guard guard = m_registry.Lock();
     int handle = _FirstEntry();
     while (handle && !_Offers(handle)) handle = _NextEntry(handle);
@@ -156,6 +160,7 @@ HRESULT UnitsEnum::GetHeadPosition(POSITION& position) {
 }
 
 HRESULT UnitsEnum::GetNext(POSITION& position, int& value, std::string& name, int flags) {
+    using namespace units_enum;
     CoRegistry::Guard guard = m_registry.Lock();
     const int handle = HandleOf(position);
     if (!_IsEntry(handle)) {

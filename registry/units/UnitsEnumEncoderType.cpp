@@ -5,7 +5,9 @@
 const CRuntimeClass UnitsEnumEncoderType::classUnitsEnumEncoderType = {"UnitsEnumEncoderType", 0xFFFF, nullptr,
                                                                        &UnitsEnum::classUnitsEnum};
 namespace {
+namespace units_enum_encoder_type {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumEncoderType)), true);
+}  // namespace units_enum_encoder_type
 }
 
 UnitsEnumEncoderType::UnitsEnumEncoderType(CoRegistry& registry) : UnitsEnum(registry) {

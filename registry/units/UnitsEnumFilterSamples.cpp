@@ -5,6 +5,7 @@
 const CRuntimeClass UnitsEnumFilterSamples::classUnitsEnumFilterSamples = {"UnitsEnumFilterSamples", 0xFFFF, nullptr,
                                                                            &UnitsEnum::classUnitsEnum};
 namespace {
+namespace units_enum_filter_samples {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumFilterSamples)), true);
 
 using namespace units_rows;
@@ -14,6 +15,7 @@ const CalcPublisherItem kTable[] = {
     Row(2, false, 0x501B, 0x21EA, kAll, 13),   // MasterAxis.EnableFilter
     End(),
 };
+}  // namespace units_enum_filter_samples
 }  // namespace
 
 UnitsEnumFilterSamples::UnitsEnumFilterSamples(CoRegistry& registry) : UnitsEnum(registry) {
@@ -26,6 +28,7 @@ HRESULT UnitsEnumFilterSamples::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsEnumFilterSamples::Invoke() {
+    using namespace units_enum_filter_samples;
     const int result = UnitsEnum::Invoke();
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);

@@ -5,6 +5,7 @@
 const CRuntimeClass UnitsEnumLineVolts::classUnitsEnumLineVolts = {"UnitsEnumLineVolts", 0xFFFF, nullptr,
                                                                    &UnitsEnum::classUnitsEnum};
 namespace {
+namespace units_enum_line_volts {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumLineVolts)), true);
 
 using namespace units_rows;
@@ -14,6 +15,7 @@ const CalcPublisherItem kTable[] = {
     Row(1, true, 0x5006, 0x20F0, kFamilies),   // MotorAxis.DriveType
     End(),
 };
+}  // namespace units_enum_line_volts
 }  // namespace
 
 UnitsEnumLineVolts::UnitsEnumLineVolts(CoRegistry& registry) : UnitsEnum(registry) {
@@ -28,6 +30,7 @@ HRESULT UnitsEnumLineVolts::OnAttributeChange(AttributeIdEnum, ULONG) {
 bool UnitsEnumLineVolts::_Offers(int handle) { return _OffersForDrive(handle); }
 
 int UnitsEnumLineVolts::Invoke() {
+    using namespace units_enum_line_volts;
     const int result = UnitsEnum::Invoke();
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);

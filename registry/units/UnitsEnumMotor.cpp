@@ -9,6 +9,7 @@ const CRuntimeClass UnitsEnumMotor::classUnitsEnumMotor = {"UnitsEnumMotor", 0xF
                                                            &UnitsMotorList::classUnitsMotorList};
 
 namespace {
+namespace units_enum_motor {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumMotor)), true);
 
 using namespace units_rows;
@@ -58,6 +59,7 @@ const std::vector<CalcPublisherItem>& Table() {
     return rows;
 }
 
+}  // namespace units_enum_motor
 }  // namespace
 
 UnitsEnumMotor::UnitsEnumMotor(CoRegistry& registry) : UnitsMotorList(registry, 34) {
@@ -65,20 +67,23 @@ UnitsEnumMotor::UnitsEnumMotor(CoRegistry& registry) : UnitsMotorList(registry, 
 }
 
 
-int UnitsEnumMotor::Invoke() { return _InvokeMotorList(Table().data()); }
+int UnitsEnumMotor::Invoke() { return _InvokeMotorList(units_enum_motor::Table().data()); }
 
 bool UnitsEnumMotor::_ServesDriveMode() {
+    using namespace units_enum_motor;
     int mode = 0;
     return !(_HasRow(rDriveMode) && _Read(rDriveMode, mode, ATTR_cvxValue) && mode != 3);
 }
 
 bool UnitsEnumMotor::_SelectionRows(unsigned& selection, unsigned& motorType) const {
+    using namespace units_enum_motor;
     selection = rCvxMotorType;
     motorType = rMotorType;
     return true;
 }
 
 void UnitsEnumMotor::_WriteResults() {
+    using namespace units_enum_motor;
     _GetMaxMotorSpeedInRevs(m_nSelectedMotor);
     _WriteMaxSpeed(rPeakTorque, 9999999999.0);
     _WritePeakTorque(rPeakTorque);
@@ -88,6 +93,7 @@ void UnitsEnumMotor::_WriteResults() {
 }
 
 int UnitsEnumMotor::_GetDriveInformation() {
+    using namespace units_enum_motor;
     int result = UNCHANGED;
     int driveType = 0;
     _Read(rDriveType, driveType, ATTR_cvxValue);
@@ -113,6 +119,7 @@ int UnitsEnumMotor::_GetDriveInformation() {
 }
 
 void UnitsEnumMotor::_SetShuntRanges(int driveType) {
+    using namespace units_enum_motor;
     const int minimum = driveType <= 0 ? 33 : driveType <= 4 ? 30 : driveType == 5 ? 20 : 33;
     int shunt = 0;
     if (_Read(rShunt, shunt, ATTR_cvxValue) && shunt < minimum) _Write(rShunt, minimum, ATTR_cvxValue);
@@ -120,6 +127,7 @@ void UnitsEnumMotor::_SetShuntRanges(int driveType) {
 }
 
 int UnitsEnumMotor::_GetMotorInformation() {
+    using namespace units_enum_motor;
     m_nUseMotorFiles = 1;
     for (unsigned row : {unsigned(rMotorUseDDF), unsigned(rUdmdUseDDF)}) {
         int use = 0;
@@ -176,6 +184,7 @@ int UnitsEnumMotor::_ConvertKorStdMotor(int& m) {
 }
 
 bool UnitsEnumMotor::_LoadKorStdMotor(int id) {
+    using namespace units_enum_motor;
     static const StdMotorRows rows = {rUdmdName,   rCustomFlag, rUdmdExponent, rUdmdCont,     rUdmdKE,   rUdmdPeak,
                                       rUdmdL,      rUdmdR,      rUdmdInertia,  rUdmdMarker,   rUdmdRef,  rUdmdU,
                                       rUdmdMaxSpeed, rUdmdLines, rUdmdPoles,   rUdmdEncoderType, rUdmdGain};
@@ -185,6 +194,7 @@ bool UnitsEnumMotor::_LoadKorStdMotor(int id) {
 }
 
 int UnitsEnumMotor::_GetMaxMotorSpeedInRevs(int m) {
+    using namespace units_enum_motor;
     if (m_nUseMotorFiles && !IsMotorInstance(m)) {
         if (const StdMotor* s = FindStdMotor(m, -1)) {
             m_dMotorPeak = s->peak;

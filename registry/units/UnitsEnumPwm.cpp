@@ -4,6 +4,7 @@
 
 const CRuntimeClass UnitsEnumPwm::classUnitsEnumPwm = {"UnitsEnumPwm", 0xFFFF, nullptr, &UnitsEnum::classUnitsEnum};
 namespace {
+namespace units_enum_pwm {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumPwm)), true);
 
 using namespace units_rows;
@@ -22,6 +23,7 @@ int DriveClass(int type, int driveType) {
     if (driveType >= 11 && driveType <= 15) return 1;
     return 2;
 }
+}  // namespace units_enum_pwm
 }  // namespace
 
 UnitsEnumPwm::UnitsEnumPwm(CoRegistry& registry) : UnitsEnum(registry) { m_strClassName = "UnitsEnumPwm"; }
@@ -34,6 +36,7 @@ HRESULT UnitsEnumPwm::OnAttributeChange(AttributeIdEnum attribute, ULONG) {
 bool UnitsEnumPwm::_Offers(int handle) { return _OffersForDrive(handle); }
 
 int UnitsEnumPwm::Invoke() {
+    using namespace units_enum_pwm;
     const int result = UnitsEnum::Invoke();
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);

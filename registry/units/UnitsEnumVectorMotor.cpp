@@ -9,6 +9,7 @@ const CRuntimeClass UnitsEnumVectorMotor::classUnitsEnumVectorMotor = {"UnitsEnu
                                                                        &UnitsMotorList::classUnitsMotorList};
 
 namespace {
+namespace units_enum_vector_motor {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsEnumVectorMotor)), true);
 
 using namespace units_rows;
@@ -40,6 +41,7 @@ const std::vector<CalcPublisherItem>& Table() {
     }();
     return rows;
 }
+}  // namespace units_enum_vector_motor
 }  // namespace
 
 UnitsEnumVectorMotor::UnitsEnumVectorMotor(CoRegistry& registry) : UnitsMotorList(registry, 21) {
@@ -47,23 +49,27 @@ UnitsEnumVectorMotor::UnitsEnumVectorMotor(CoRegistry& registry) : UnitsMotorLis
 }
 
 int UnitsEnumVectorMotor::Invoke() {
+    using namespace units_enum_vector_motor;
     const int type = _RegistryType();
     if (type != REG_XOL4 && type != REG_XOL4_PELLOR_B && type != REG_XOL4_PELLOR_VRZ) return 1;
     return _InvokeMotorList(Table().data());
 }
 
 bool UnitsEnumVectorMotor::_ServesDriveMode() {
+    using namespace units_enum_vector_motor;
     int mode = 0;
     return !_HasRow(rDriveMode) || (_Read(rDriveMode, mode, ATTR_cvxValue) && mode == 2);
 }
 
 bool UnitsEnumVectorMotor::_SelectionRows(unsigned& selection, unsigned& motorType) const {
+    using namespace units_enum_vector_motor;
     selection = rSelection;
     motorType = rMotorType;
     return true;
 }
 
 void UnitsEnumVectorMotor::_WriteResults() {
+    using namespace units_enum_vector_motor;
     m_dMotorContinuous = _Descaled(rFullLoadCurrent);
     m_dMaxMotorSpeed = _Descaled(rMaxOperatingSpeed);
     m_dMotorPeak = _Descaled(rPeak);
@@ -74,6 +80,7 @@ void UnitsEnumVectorMotor::_WriteResults() {
 }
 
 int UnitsEnumVectorMotor::_GetDriveInformation() {
+    using namespace units_enum_vector_motor;
     int result = UNCHANGED;
     int driveType = 0;
     _Read(rDriveType, driveType, ATTR_cvxValue);
@@ -91,6 +98,7 @@ int UnitsEnumVectorMotor::_GetDriveInformation() {
 }
 
 int UnitsEnumVectorMotor::_GetMotorInformation() {
+    using namespace units_enum_vector_motor;
     m_nUseMotorFiles = 1;
     int use = 0;
     if (_HasRow(rUseDDF) && _Read(rUseDDF, use, ATTR_cvxValue)) {

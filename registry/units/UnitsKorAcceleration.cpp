@@ -3,6 +3,7 @@
 #include "registry/units/UnitsRows.h"
 
 namespace {
+namespace units_kor_acceleration {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x51B3, kQd),     // cvxUnits.UAccelKor
@@ -14,6 +15,7 @@ const CalcPublisherItem kTable[] = {
     Row(6, false, 0x50AD, 0x2548, kQdUser), // UserUnit.cvxDisplayAccel
     End(),
 };
+}  // namespace units_kor_acceleration
 }  // namespace
 
 // The class-name text stays that of UnitsBase.
@@ -25,6 +27,7 @@ HRESULT UnitsKorAcceleration::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsKorAcceleration::Invoke() {
+    using namespace units_kor_acceleration;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     if (!_PublishMotorUnits("ms/krpm", 1)) {

@@ -3,6 +3,7 @@
 #include "registry/units/UnitsRows.h"
 
 namespace {
+namespace units_kor_distance {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x51B4, kQd),     // cvxUnits.UDistKor
@@ -12,6 +13,7 @@ const CalcPublisherItem kTable[] = {
     Row(4, false, 0x50AD, 0x254A, kQdUser), // UserUnit.cvxDisplayDist
     End(),
 };
+}  // namespace units_kor_distance
 }  // namespace
 
 UnitsKorDistance::UnitsKorDistance() { m_strClassName = "UnitsKorDistance"; }
@@ -22,6 +24,7 @@ HRESULT UnitsKorDistance::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsKorDistance::Invoke() {
+    using namespace units_kor_distance;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     if (_HasNoUserUnits()) {

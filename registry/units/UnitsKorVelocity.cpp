@@ -3,6 +3,7 @@
 #include "registry/units/UnitsRows.h"
 
 namespace {
+namespace units_kor_velocity {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x51C4, kQd),     // cvxUnits.UVelKor
@@ -16,6 +17,7 @@ const CalcPublisherItem kTable[] = {
     Row(8, true, 0x50AD, 0x206E, kQdUser),  // UserUnit.VelDecimal
     End(),
 };
+}  // namespace units_kor_velocity
 }  // namespace
 
 UnitsKorVelocity::UnitsKorVelocity() { m_strClassName = "UnitsKorVelocity"; }
@@ -26,6 +28,7 @@ HRESULT UnitsKorVelocity::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsKorVelocity::Invoke() {
+    using namespace units_kor_velocity;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     if (!_PublishMotorUnits("rpm", 1)) {

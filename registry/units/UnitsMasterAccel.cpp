@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsMasterAccel, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_master_accel {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x206C),  // cvxUnits.UMasterAcceleration
@@ -12,6 +13,7 @@ const CalcPublisherItem kTable[] = {
     Row(2, true, 0x502A, 0x2018),    // MasterAccelUnits.Decimal
     End(),
 };
+}  // namespace units_master_accel
 }  // namespace
 
 UnitsMasterAccel::UnitsMasterAccel() { m_strClassName = "UnitsMasterAccel"; }
@@ -22,4 +24,4 @@ HRESULT UnitsMasterAccel::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 // No limits are written: the units item keeps those of the description.
-int UnitsMasterAccel::Invoke() { return _InvokeNameAndDecimals(kTable, ""); }
+int UnitsMasterAccel::Invoke() { return _InvokeNameAndDecimals(units_master_accel::kTable, ""); }

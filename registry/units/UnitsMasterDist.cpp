@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsMasterDist, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_master_dist {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x5117),                // cvxUnits.UMasterDistance
@@ -18,6 +19,7 @@ const CalcPublisherItem kTable[] = {
     Row(8, false, 0x502A, 0x2001, kAll, 4),       // MasterAccelUnits.Name
     End(),
 };
+}  // namespace units_master_dist
 }  // namespace
 
 UnitsMasterDist::UnitsMasterDist() { m_strClassName = "UnitsMasterDist"; }
@@ -28,6 +30,7 @@ HRESULT UnitsMasterDist::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsMasterDist::Invoke() {
+    using namespace units_master_dist;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     _Read(2, m_nLSBDigits, ATTR_cvxValue);

@@ -15,6 +15,7 @@ const CRuntimeClass UnitsMotorList::classUnitsMotorList = {"UnitsMotorList", 0xF
                                                            &UnitsEnum::classUnitsEnum};
 
 namespace {
+namespace units_motor_list {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsMotorList)), true);
 
 struct DriveCurrentRecord {
@@ -32,12 +33,14 @@ const UnitsMotorList::StdMotor kStdMotors[] = {
 };
 
 int HandleOf(POSITION position) { return static_cast<int>(reinterpret_cast<intptr_t>(position)); }
+}  // namespace units_motor_list
 }  // namespace
 
 UnitsMotorList::UnitsMotorList(CoRegistry& registry, ULONG cookieLimit)
     : UnitsEnum(registry), m_nCookieLimit(cookieLimit) {}
 
 bool UnitsMotorList::DriveCurrents(int family, int driveType, double& continuous, double& peak) {
+    using namespace units_motor_list;
     bool found = false;
     for (const DriveCurrentRecord& r : kDriveCurrents) {
         if (r.driveType != driveType || (family != 0 && r.family != family)) continue;
@@ -121,6 +124,7 @@ void UnitsMotorList::_WriteDriveTypeAndSelection(unsigned listRow, unsigned sele
 }
 
 HRESULT UnitsMotorList::GetNextCustomMotor(POSITION& position, int& value, std::string& name) {
+    using namespace units_motor_list;
     name = "Not found";
     CoRegistry::Guard guard = _Registry().Lock();
     const int handle = HandleOf(position);
@@ -264,6 +268,7 @@ int UnitsMotorList::_ValidateMotorType(int c, unsigned selectionRow, unsigned mo
 }
 
 const UnitsMotorList::StdMotor* UnitsMotorList::FindStdMotor(int id, int rev) {
+    using namespace units_motor_list;
     const StdMotor* found = nullptr;
     for (const StdMotor& m : kStdMotors) {
         if (m.id != id) continue;

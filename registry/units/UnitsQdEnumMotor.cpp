@@ -10,6 +10,7 @@ const CRuntimeClass UnitsQdEnumMotor::classUnitsQdEnumMotor = {"UnitsQdEnumMotor
                                                                &UnitsMotorList::classUnitsMotorList};
 
 namespace {
+namespace units_qd_enum_motor {
 const bool g_registered = (CRuntimeClass::Register(RUNTIME_CLASS(UnitsQdEnumMotor)), true);
 
 using namespace units_rows;
@@ -50,6 +51,7 @@ const std::vector<CalcPublisherItem>& Table() {
     }();
     return rows;
 }
+}  // namespace units_qd_enum_motor
 }  // namespace
 
 UnitsQdEnumMotor::UnitsQdEnumMotor(CoRegistry& registry) : UnitsMotorList(registry, 21) {
@@ -57,12 +59,14 @@ UnitsQdEnumMotor::UnitsQdEnumMotor(CoRegistry& registry) : UnitsMotorList(regist
 }
 
 bool UnitsQdEnumMotor::_Offers(int handle) {
+    using namespace units_qd_enum_motor;
     return UnitsMotorList::_Offers(handle) || _GetValue(handle) == kUndefinedMotor;
 }
 
-int UnitsQdEnumMotor::Invoke() { return _InvokeMotorList(Table().data()); }
+int UnitsQdEnumMotor::Invoke() { return _InvokeMotorList(units_qd_enum_motor::Table().data()); }
 
 void UnitsQdEnumMotor::_WriteResults() {
+    using namespace units_qd_enum_motor;
     m_dMotorPeak = _Descaled(rPeak);
     m_dMotorContinuous = _Descaled(rCont);
     m_dMaxMotorSpeed = _Descaled(rMaxSpeedParam);
@@ -84,6 +88,7 @@ void UnitsQdEnumMotor::_WriteResults() {
 }
 
 int UnitsQdEnumMotor::_GetDriveInformation() {
+    using namespace units_qd_enum_motor;
     const int type = _RegistryType();
     if (type < REG_FIRST || type > REG_LAST) return STOP;
     int driveType = 0;
@@ -104,6 +109,7 @@ int UnitsQdEnumMotor::_GetDriveInformation() {
 }
 
 int UnitsQdEnumMotor::_GetMotorInformation() {
+    using namespace units_qd_enum_motor;
     int use = 0;
     if (_HasRow(rUseDDF) && _Read(rUseDDF, use, ATTR_cvxValue)) {
         m_nUseMotorFiles = use;
@@ -165,6 +171,7 @@ int UnitsQdEnumMotor::_GetMotorInformation() {
 }
 
 bool UnitsQdEnumMotor::_LoadStdMotor(int id) {
+    using namespace units_qd_enum_motor;
     static const StdMotorRows rows = {rName, rCustomFlag, rExponent, rCont,   rKE,    rPeak,  rL,          rR,   rInertia,
                                       rMarker, rRef,    rU,       rMaxSpeedParam, rLines, rPoles, rEncoderType, rGain};
     return _WriteStdMotor(id, rows);

@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsTorque, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_torque {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x510F),  // cvxUnits.Utorque
@@ -15,6 +16,7 @@ const CalcPublisherItem kTable[] = {
     Row(5, true, 0x5004, 0x2018),   // TorqueUnits.Decimal
     End(),
 };
+}  // namespace units_torque
 }  // namespace
 
 UnitsTorque::UnitsTorque() { m_strClassName = "UnitsTorque"; }
@@ -25,6 +27,7 @@ HRESULT UnitsTorque::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsTorque::Invoke() {
+    using namespace units_torque;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     _Read(5, m_nLSBDigits, ATTR_cvxValue);

@@ -5,6 +5,7 @@
 CALDX_IMPLEMENT_SERIAL(UnitsVelocity, UnitsBase, 0xFFFF)
 
 namespace {
+namespace units_velocity {
 using namespace units_rows;
 const CalcPublisherItem kTable[] = {
     Row(0, false, 0x5100, 0x5102),  // cvxUnits.Uvelocity
@@ -23,6 +24,7 @@ const CalcPublisherItem kTable[] = {
     Row(13, true, 0x5001, 0x2018),  // DistUnits.Decimal
     End(),
 };
+}  // namespace units_velocity
 }  // namespace
 
 UnitsVelocity::UnitsVelocity() { m_strClassName = "UnitsVelocity"; }
@@ -33,6 +35,7 @@ HRESULT UnitsVelocity::OnAttributeChange(AttributeIdEnum, ULONG) {
 }
 
 int UnitsVelocity::Invoke() {
+    using namespace units_velocity;
     if (_EnterInvoke()) return 0;
     if (!m_pPublisherTable) _AquirePublishers(kTable);
     int scaling = 0, timeScale = 0;
