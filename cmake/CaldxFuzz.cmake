@@ -67,7 +67,7 @@ function(caldx_fuzz_target name)
     add_test(NAME fuzz_replay_${name}
       COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:fuzz_${name}> "-DINPUTS=${inputs}"
               -P ${CMAKE_SOURCE_DIR}/tests/fuzz/Replay.cmake)
-    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${test_env}")
+    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT ${CALDX_TEST_TIMEOUT} ENVIRONMENT "${test_env}")
   elseif(CALDX_TESTS)
     # The replay's main is compiled once for every replay program.
     if(NOT TARGET fuzz_replay_main)
@@ -79,7 +79,7 @@ function(caldx_fuzz_target name)
     target_link_libraries(${exe} PRIVATE ${A_LIBS})
     list(APPEND exes ${exe})
     add_test(NAME ${exe} COMMAND ${exe} ${seeds})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 300 ENVIRONMENT "${test_env}")
+    set_tests_properties(${exe} PROPERTIES TIMEOUT ${CALDX_TEST_TIMEOUT} ENVIRONMENT "${test_env}")
   endif()
   foreach(exe IN LISTS exes)
     # Their own sources declare no Qt objects.
