@@ -41,21 +41,10 @@ void Create(IRegistry& registry, RegistryIdType collection, RegistryIdType place
     }
 }
 
-const CalcIoInstanceRow* InputFunctions(size_t& count) {
-    using namespace calc_io_instance_row;
-    return Table(kInputFunctions, count);
-}
-const CalcIoInstanceRow* OutputFunctions(size_t& count) {
-    using namespace calc_io_instance_row;
-    return Table(kOutputFunctions, count);
-}
-const CalcIoInstanceRow* InputLines(size_t& count) {
-    using namespace calc_io_instance_row;
-    return Table(kInputLines, count);
-}
-const CalcIoInstanceRow* OutputLines(size_t& count) {
-    using namespace calc_io_instance_row;
-    return Table(kOutputLines, count);
-}
+namespace io = calc_io_instance_row;
+const CalcIoInstanceRow* InputFunctions(size_t& count) { return io::Table(io::kInputFunctions, count); }
+const CalcIoInstanceRow* OutputFunctions(size_t& count) { return io::Table(io::kOutputFunctions, count); }
+const CalcIoInstanceRow* InputLines(size_t& count) { return io::Table(io::kInputLines, count); }
+const CalcIoInstanceRow* OutputLines(size_t& count) { return io::Table(io::kOutputLines, count); }
 
 }  // namespace CalcIoInstances
