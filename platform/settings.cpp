@@ -357,6 +357,9 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, bool create, bool writable, H
     *out = nullptr;
     if (!ValidHandle(parent)) return ERROR_INVALID_HANDLE;
     std::string path = Join(parent->path, subKey);
+    // A key's path is its line's header in the file: a line break in it
+    // would split the header, and the key would be lost on the next read.
+    if (create && path.find_first_of("\r\n") != std::string::npos) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_lock);
     if (path.empty()) {  // the root itself
         *out = new SettingsKey{path, writable};

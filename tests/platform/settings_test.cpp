@@ -178,19 +178,27 @@ TEST_F(SettingsCache, AWriteOfWhatIsStoredLeavesAPrivateFileAsItIs) {
     EXPECT_EQ(Read("v"), "same");
 }
 
-TEST_F(SettingsCache, AReadAfterAWriteGivesWhatTheFileSays) {
-    // A key name with a line break does not survive the file; a read in
-    // this process says so as a fresh process would.
-    const char broken[] = "Software\\Line\nBreak";
-    ASSERT_EQ(Write("v", "x", broken), ERROR_SUCCESS);
-    const std::string afterWrite = Read("v", broken);
+TEST_F(SettingsCache, LineBreaksInNamesAndValuesSurviveTheFileAndKeysWithThemAreRefused) {
+    // A value's name and text may hold line breaks: a fresh read of the
+    // file gives them back as they were written.
+    ASSERT_EQ(Write("two\nlines", "first\r\nsecond"), ERROR_SUCCESS);
     {
         TempHome other;  // the store is read afresh when it comes back
-        ASSERT_EQ(Read("v", broken), "<none>");
+        ASSERT_EQ(Read("two\nlines"), "<none>");
     }
     setenv("HOME", home.Dir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.Dir() + "/.config").c_str(), 1);
-    EXPECT_EQ(Read("v", broken), afterWrite);
+    EXPECT_EQ(Read("two\nlines"), "first\r\nsecond");
+    // A key's path cannot hold one: the write says it failed and the file
+    // is left as it was.
+    const std::string before = FileText();
+    for (const char* broken : {"Software\\Line\nBreak", "Software\\Line\rBreak", "Software\\Cache\\\n"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_EQ(Write("v", "x", broken), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(Read("v", broken), "<none>");
+    }
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(Read("two\nlines"), "first\r\nsecond");
 }
 
 TEST_F(SettingsCache, AnotherUsersFolderHoldsAnotherStore) {
