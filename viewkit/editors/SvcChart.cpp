@@ -57,6 +57,7 @@ SvcChart::SvcChart(Kind kind, QWidget* parent, int childId)
     QFont small = m_chart->legend()->font();
     small.setPointSizeF(7);
     m_chart->legend()->setFont(small);
+    connect(m_chart, &QChart::plotAreaChanged, this, &SvcChart::FitScales, Qt::QueuedConnection);
     BuildAxes();
 }
 
@@ -89,6 +90,13 @@ void SvcChart::BuildAxes() {
         m_chart->addAxis(m_axisRight, Qt::AlignRight);
     }
     m_appliedX = m_appliedY = m_appliedRight = {1, 0};
+    // A chart too narrow for its scale numbers would cut them ("3...."):
+    // its scales then take the legend's small type until it is widened.
+    m_smallScalesUpTo = 0;
+    m_scaleLabelType = m_axisX->labelsFont();
+    m_scaleTitleType = m_axisX->titleFont();
+    for (QValueAxis* a : {m_axisX, m_axisY, m_axisRight})
+        if (a) connect(a, &QAbstractAxis::labelsTruncatedChanged, this, &SvcChart::FitScales, Qt::QueuedConnection);
     connect(m_axisX, &QValueAxis::rangeChanged, this, [this]() {
         if (m_rethinPending) return;
         m_rethinPending = true;
@@ -523,6 +531,32 @@ void SvcChart::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) QChartView::keyPressEvent(event);
 }
 
+void SvcChart::SetScaleType(bool small) {
+    QFont labels = m_scaleLabelType, title = m_scaleTitleType;
+    if (small) {
+        labels.setPointSizeF(m_chart->legend()->font().pointSizeF());
+        title.setPointSizeF(m_chart->legend()->font().pointSizeF());
+    }
+    for (QAbstractAxis* a : m_chart->axes()) {
+        a->setLabelsFont(labels);
+        a->setTitleFont(title);
+    }
+}
+
+void SvcChart::FitScales() {
+    if (m_smallScalesUpTo) return;
+    const QList<QAbstractAxis*> axes = m_chart->axes();
+    if (std::none_of(axes.begin(), axes.end(), [](const QAbstractAxis* a) { return a->labelsTruncated(); })) return;
+    m_smallScalesUpTo = std::max(width(), 1);
+    SetScaleType(true);
+}
+
 void SvcChart::resizeEvent(QResizeEvent* event) {
+    // Wider than when the scales took the small type: the usual type is
+    // tried again, and given up again should it still not fit.
+    if (m_smallScalesUpTo && event->size().width() > m_smallScalesUpTo) {
+        m_smallScalesUpTo = 0;
+        SetScaleType(false);
+    }
     QChartView::resizeEvent(event);
 }

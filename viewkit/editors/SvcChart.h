@@ -11,6 +11,7 @@
 #include "viewkit/ViewkitTypes.h"
 
 #include <QChartView>
+#include <QFont>
 #include <QPointF>
 
 #include <algorithm>
@@ -133,6 +134,10 @@ private:
         if (m_notify) m_notify(n);
     }
     void BuildAxes();
+    // The scales' numbers and titles in the legend's small type, or in the chart's own.
+    void SetScaleType(bool small);
+    // Gives the scales the small type when a scale number of theirs is cut.
+    void FitScales();
     void ApplyAxes();
     std::vector<QPointF> Thinned(const std::vector<QPointF>& data) const;
     // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
@@ -170,4 +175,7 @@ private:
     // changes, so that the user's zoom outlives redraws of the same data.
     std::pair<double, double> m_appliedX{1, 0}, m_appliedY{1, 0}, m_appliedRight{1, 0};
     bool m_rethinPending = false;
+    // The width up to which the scales keep the small type; 0 while they have the usual one.
+    int m_smallScalesUpTo = 0;
+    QFont m_scaleLabelType, m_scaleTitleType;
 };

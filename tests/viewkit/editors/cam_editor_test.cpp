@@ -11,6 +11,7 @@
 #include "viewkit/editors/CamTableArray.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -430,6 +432,58 @@ TEST(CamChartAxes, MarginsOfARange) {
         EXPECT_DOUBLE_EQ(chart.YRange().first, c.wantLo);
         EXPECT_DOUBLE_EQ(chart.YRange().second, c.wantHi);
     }
+}
+
+// A chart too narrow for its scale numbers beside its legend gives them a
+// smaller type rather than cut them, and takes the usual type back once it
+// is wide enough again.
+TEST(CamChartAxes, ANarrowChartGivesItsScaleNumbersASmallerType) {
+    vkt::AppInit app;
+    SvcChart chart(SvcChart::LineGraph, nullptr, 1);
+    chart.SetSubsets(2);
+    chart.SetRightAxisSubsets(1);
+    chart.SetPointsPerSubset(3);
+    for (int i = 0; i < 3; ++i) {
+        chart.SetData(0, i, 3 * i, 1.5 * i);
+        chart.SetData(1, i, 3 * i, 0.25 * i);
+    }
+    chart.SetSubsetLabels("Position\tVelocity\t");
+    chart.SetXTitle("Master (revs)");
+    chart.SetYTitle("Follower Position (revs)");
+    chart.SetRightYTitle("Follower Velocity (revs/revs)");
+    chart.SetYRangeWithMargin(0, 3);
+    chart.SetRightYRangeWithMargin(0, 0.5);
+    chart.SetSymbolLegend({0, 1, 2, 3, 4, 5}, "0-Linear\t1-Square\t2-SCurve\t3-Cosine\t4-JerkFree\t5-Cubic\t");
+    for (int symbol = 0; symbol < 6; ++symbol) chart.SetAnnotation(symbol, symbol, 0.5 * symbol, symbol, 0);
+    chart.Refresh();
+    const QList<QAbstractAxis*> axes = chart.chart()->axes();
+    ASSERT_EQ(axes.size(), 3);
+    const qreal usual = axes.front()->labelsFont().pointSizeF();
+    auto whole = [&] {
+        return std::none_of(axes.begin(), axes.end(), [](const QAbstractAxis* a) { return a->labelsTruncated(); });
+    };
+    auto type = [&](auto compare) {
+        return std::all_of(axes.begin(), axes.end(), [&](const QAbstractAxis* a) {
+            return compare(a->labelsFont().pointSizeF()) && compare(a->titleFont().pointSizeF());
+        });
+    };
+    auto inUsualType = [&] { return type([usual](qreal points) { return points == usual; }); };
+    auto inSmallerType = [&] { return type([usual](qreal points) { return points < usual; }); };
+    // The chart has taken a width once its plot lies inside it.
+    auto laidOutWithin = [&](qreal width) {
+        const QRectF plot = chart.chart()->plotArea();
+        return plot.width() > 0 && plot.right() < width;
+    };
+    // Narrow: the numbers fit in the usual type, or the scales have taken
+    // the smaller one; which of the two depends on the type's widths.
+    chart.resize(330, 390);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laidOutWithin(330); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whole() || inSmallerType(); }, 60000))
+        << "a scale number is cut in the usual type at 330 pixels";
+    // Wide: the usual type, every number whole.
+    chart.resize(900, 390);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laidOutWithin(900) && whole() && inUsualType(); }, 60000));
 }
 
 }  // namespace
