@@ -26,6 +26,7 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -285,6 +286,13 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
     const auto points = Blob(0);
     ASSERT_EQ(points.size(), 34u);
     Shot("motion_cam_table");
+    // A new project's master counts in revolutions, as its follower does.
+    SvcChart* chart = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* c = qobject_cast<SvcChart*>(w); c && c->isVisible() && c->ChartKind() == SvcChart::LineGraph) chart = c;
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->XTitle(), "Master (revs)");
+    EXPECT_EQ(chart->RightYTitle(), "Follower Velocity (revs/revs)");
 
     // A type change that would discard the points asks; No keeps them.
     {
