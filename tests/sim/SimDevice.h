@@ -43,26 +43,29 @@ public:
     explicit SimDevice(bool withRtu = true, const std::string& tcpHost = "127.0.0.1") {
         const char* src = std::getenv("CALDX_SOURCE_DIR");
         std::string script = std::string(src ? src : ".") + "/tests/sim/sim.py";
-        std::string tmpl = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) return;
-        m_dir = buf.data();
         // Close-on-exec: no other process the test starts holds the device's
         // standard input open past the test.
         int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            close(in[0]);
-            close(in[1]);
-            return;
+        if (!NewFolderAndPipes(in, out)) return;
+        auto arguments = [&] {
+            std::vector<std::string> args{"--host", tcpHost};
+            if (withRtu) args.insert(args.end(), {"--dir", m_dir});
+            else args.push_back("--no-rtu");
+            return args;
+        };
+        m_pid = FromZygote(script, arguments(), in[0], out[1]);
+        if (m_pid == kUnanswered) {
+            // The zygote may yet fork the device it was asked for. That one
+            // keeps the first folder and pipes, whose other ends close here so
+            // that it ends at once; the device spawned instead shares nothing
+            // with it.
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            m_staleDir = m_dir;
+            if (!NewFolderAndPipes(in, out)) return;
         }
-        std::vector<std::string> args{"--host", tcpHost};
-        if (withRtu) args.insert(args.end(), {"--dir", m_dir});
-        else args.push_back("--no-rtu");
-        m_pid = FromZygote(script, args, in[0], out[1]);
         m_forked = m_pid <= 0;
         if (m_forked) {
+            const std::vector<std::string> args = arguments();
             std::vector<const char*> argv{"python3", script.c_str()};
             for (const std::string& a : args) argv.push_back(a.c_str());
             argv.push_back(nullptr);
@@ -79,7 +82,7 @@ public:
         m_in = in[1];
         m_out = out[0];
         std::string line;
-        // Python and socat start slowly on a loaded machine (many tests
+        // Python starts slowly on a loaded machine (many tests
         // start a device at once): a minute, which a quiet start never nears.
         if (!ReadLine(m_out, line, 60000) || line.rfind("READY ", 0) != 0) return;
         m_tcp = IntField(line, "\"tcp\": ");
@@ -133,6 +136,7 @@ public:
         if (m_out >= 0) close(m_out);
         std::error_code ec;
         if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+        if (!m_staleDir.empty()) std::filesystem::remove_all(m_staleDir, ec);
     }
 
     SimDevice(const SimDevice&) = delete;
@@ -225,9 +229,28 @@ private:
         }
         return fd;
     }
+    // A device folder of its own in the temporary folder, and the two pipes
+    // of its standard input and output.
+    bool NewFolderAndPipes(int in[2], int out[2]) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) return false;
+        m_dir = buf.data();
+        if (pipe2(in, O_CLOEXEC) != 0) return false;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return false;
+        }
+        return true;
+    }
+    // FromZygote's answer when the request went out but no answer came.
+    static constexpr pid_t kUnanswered = -2;
     // Asks the test program's zygote (started on first use) to fork a device
     // with `args` and the two pipe ends as its standard input and output.
-    // The device's process id, or -1 when there is no zygote.
+    // The device's process id; -1 when there is no zygote or it refused,
+    // kUnanswered when it was asked but did not answer.
     static pid_t FromZygote(const std::string& script, const std::vector<std::string>& args, int in, int out) {
         static std::mutex lock;
         static int zygote = -1;
@@ -289,11 +312,11 @@ private:
         std::memcpy(CMSG_DATA(c), fds, sizeof fds);
         char answer[32] = {};
         pollfd p{zygote, POLLIN, 0};
-        if (sendmsg(zygote, &msg, MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) || poll(&p, 1, 60000) != 1 ||
-            recv(zygote, answer, sizeof answer - 1, 0) <= 0) {
+        const bool sent = sendmsg(zygote, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        if (!sent || poll(&p, 1, 60000) != 1 || recv(zygote, answer, sizeof answer - 1, 0) <= 0) {
             close(zygote);  // a zygote that fails is not asked again
             zygote = -1;
-            return -1;
+            return sent ? kUnanswered : -1;
         }
         const pid_t pid = static_cast<pid_t>(std::atoi(answer));
         return pid > 0 ? pid : -1;
@@ -332,6 +355,7 @@ private:
     int m_in = -1, m_out = -1, m_ctl = -1;
     int m_tcp = 0, m_control = 0;
     std::string m_rtu, m_dir;
+    std::string m_staleDir;  // the folder of a device the zygote was asked for and did not answer
     bool m_attached = false;
     bool m_forked = false;  // our own child (no zygote)
 };

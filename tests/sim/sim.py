@@ -6,7 +6,7 @@
 Listens for Modbus TCP on a free port of ADDRESS (default 127.0.0.1) and
 for control commands on a free port of 127.0.0.1, and, unless --no-rtu, on a
 pseudo-terminal whose end for the master under test is linked as "host" in
-FOLDER (default: a fresh temporary folder).
+FOLDER, which must exist (default: a fresh temporary folder).
 When ready it prints one line:
   READY {"tcp": port, "control": port, "rtu": path-or-null}
 It ends on the control command "quit", on SIGTERM, or when its standard
@@ -58,7 +58,8 @@ async def main(args):
     if not args.no_rtu:
         folder = args.dir or tempfile.mkdtemp(prefix="drivesim-")
         made = None if args.dir else folder
-        os.makedirs(folder, exist_ok=True)
+        # A given folder is not made again: one its owner has removed
+        # belongs to a device that is no longer wanted, which then ends here.
         rtu = RtuServer(device)
         host = os.path.join(folder, "host")
         os.symlink(rtu.host, host)

@@ -26,7 +26,6 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -288,8 +287,8 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
     Shot("motion_cam_table");
     // A new project's master counts in revolutions, as its follower does.
     SvcChart* chart = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* c = qobject_cast<SvcChart*>(w); c && c->isVisible() && c->ChartKind() == SvcChart::LineGraph) chart = c;
+    for (SvcChart* c : pv.frame.findChildren<SvcChart*>())
+        if (c->isVisibleTo(&pv.frame) && c->ChartKind() == SvcChart::LineGraph) chart = c;
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->XTitle(), "Master (revs)");
     EXPECT_EQ(chart->RightYTitle(), "Follower Velocity (revs/revs)");
