@@ -108,8 +108,9 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
         }
         return cond();
     };
-    ASSERT_TRUE(waitFor([&] { return scan.IsInitialScanComplete() != 0; }));
-    plat::PumpMessages();
+    // The scan marks its first round complete, then posts the notice that
+    // says so: the notice may arrive a moment after the mark.
+    ASSERT_TRUE(waitFor([&] { return scan.IsInitialScanComplete() != 0 && notices.size() >= 3; }));
     auto devices = scan.GetDevices();
     ASSERT_EQ(devices.size(), 4u);
     EXPECT_EQ(devices[0].present, 0);
