@@ -10,6 +10,7 @@
 #include "netbus/MbTcpPort.h"
 #include "platform/profile.h"
 #include "trace/GuardedParameters.h"
+#include "trace/ProfileNumber.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -201,8 +202,8 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                 serial->ByteSize(8);
                 serial->SilentInterval(50);
                 if (!normalTimeouts) {
-                    DWORD flash = GetPrivateProfileInt("Serial", "FlashTimeout", 2000, file);
-                    m_nFlashEraseTimeout = GetPrivateProfileInt("Serial", "FlashErase", 20000, file);
+                    const auto flash = static_cast<DWORD>(GetPrivateProfileNumberIn("Serial", "FlashTimeout", 2000, 1, 600000, file));
+                    m_nFlashEraseTimeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Serial", "FlashErase", 20000, 1, 600000, file));
                     serial->Timeout(flash);
                 }
                 if (serial->UpdateSerialConfig(static_cast<BYTE>(port), static_cast<DWORD>(baud), 255)) {
@@ -229,15 +230,15 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
                 result = STATUS_OK;
             } else {
                 const int port = MbDeviceTcpPort(file);
-                DWORD timeout = GetPrivateProfileInt("TCP", "NormalTimeout", 2000, file);
-                m_nFlashEraseTimeout = GetPrivateProfileInt("TCP", "FlashErase", 20000, file);
+                const auto timeout = static_cast<DWORD>(GetPrivateProfileNumberIn("TCP", "NormalTimeout", 2000, 1, 600000, file));
+                m_nFlashEraseTimeout = static_cast<DWORD>(GetPrivateProfileNumberIn("TCP", "FlashErase", 20000, 1, 600000, file));
                 tcp->Host(m_strIpAddress);
                 tcp->Port(static_cast<WORD>(port));
                 tcp->Timeout(timeout);
                 tcp->ComExceptionEnabled(TRUE);
                 tcp->CommExceptionOffset(0x80);
                 tcp->RecoverPause(m_nRecoverPauseMs);
-                if (!normalTimeouts) tcp->Timeout(GetPrivateProfileInt("TCP", "FlashTimeout", 3000, file));
+                if (!normalTimeouts) tcp->Timeout(static_cast<DWORD>(GetPrivateProfileNumberIn("TCP", "FlashTimeout", 3000, 1, 600000, file)));
                 if (tcp->openConnection(0, "", 0, 0)) {
                     result = STATUS_OK;
                     m_eDisconnectPhase = eConnected;

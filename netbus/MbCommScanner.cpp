@@ -3,6 +3,7 @@
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/profile.h"
+#include "trace/ProfileNumber.h"
 #include "trace/Utils.h"
 
 #include <cstdio>
@@ -13,9 +14,9 @@ MbCommScanner::MbCommScanner(int port, int baud) : m_port(port), m_baud(baud) {
     m_portPath = path;
 
     const std::string ini = MbScannerManager::ScannerIniFile();
-    const DWORD timeout = GetPrivateProfileInt("Scanner", "Comm_Timeout", 1000, ini.c_str());
-    m_messageDelay = GetPrivateProfileInt("Scanner", "Comm_Message_Delay", 80, ini.c_str());
-    m_openTimeout = GetPrivateProfileInt("Scanner", "Comm_Open_Timeout", 500, ini.c_str());
+    const DWORD timeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Scanner", "Comm_Timeout", 1000, 1, 60000, ini.c_str()));
+    m_messageDelay = static_cast<DWORD>(GetPrivateProfileNumberIn("Scanner", "Comm_Message_Delay", 80, 0, 10000, ini.c_str()));
+    m_openTimeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Scanner", "Comm_Open_Timeout", 500, 1, 60000, ini.c_str()));
 
     m_serial = std::make_unique<MbLocalModbus>();
     m_serial->UseLocks(FALSE);

@@ -5,6 +5,7 @@
 #include "netbus/MbRemoteModbus.h"
 #include "netbus/MbScannerManager.h"
 #include "platform/profile.h"
+#include "trace/ProfileNumber.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -13,8 +14,8 @@
 MbIpScanner::Settings MbIpScanner::Settings::Read() {
     const std::string ini = MbScannerManager::ScannerIniFile();
     Settings s;
-    s.pingTimeout = GetPrivateProfileInt("Scanner", "Ping_Timeout", 500, ini.c_str());
-    s.tcpTimeout = GetPrivateProfileInt("Scanner", "TCP_Timeout", 2000, ini.c_str());
+    s.pingTimeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Scanner", "Ping_Timeout", 500, 1, 60000, ini.c_str()));
+    s.tcpTimeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Scanner", "TCP_Timeout", 2000, 1, 60000, ini.c_str()));
     // Devices are looked for on the port the documents reach them on.
     s.port = MbDeviceTcpPort(ini);
     return s;

@@ -11,6 +11,7 @@
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
+#include "trace/ProfileNumber.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -73,7 +74,7 @@ std::string DottedName(RegNode* node) {
 DWORD CoRegistry::DirectReadTimeout() {
     std::string ini;
     GetINIFileName(ini);
-    return GetPrivateProfileInt("Commhub", "DirectReadTimeout", 20000, ini.c_str());
+    return static_cast<DWORD>(GetPrivateProfileNumberIn("Commhub", "DirectReadTimeout", 20000, 100, 600000, ini.c_str()));
 }
 
 void CoRegistry::ForgetQueuedRequest(const HeldNode& held) {

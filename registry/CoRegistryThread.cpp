@@ -10,6 +10,7 @@
 #include "registry/RegNode.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
+#include "trace/ProfileNumber.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -434,8 +435,7 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
         if (m_nPollPeriod.load() == 0) {
             std::string ini;
             GetINIFileName(ini);
-            const UINT period = GetPrivateProfileInt("General", "POLL_RATE", 500, ini.c_str());
-            m_nPollPeriod = period == 0 ? 500 : static_cast<uint16_t>(period);
+            m_nPollPeriod = static_cast<uint16_t>(GetPrivateProfileNumberIn("General", "POLL_RATE", 500, 1, 60000, ini.c_str()));
         }
         if (m_nSuspendCount.load() == 0) SuspendPolling(1, "Going online - Auto suspend polling");
         m_decoder.Reset();

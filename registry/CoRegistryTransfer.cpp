@@ -12,6 +12,7 @@
 #include "registry/RegistryIds.h"
 #include "registry/VariantInt.h"
 #include "trace/TraceFilter.h"
+#include "trace/ProfileNumber.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -480,7 +481,7 @@ HRESULT CoRegistry::_ErasePrograms(RegistryIdType object) {
     }
     std::string ini;
     GetINIFileName(ini);
-    const DWORD timeout = GetPrivateProfileInt("Serial", "FlashErase", 20000, ini.c_str());
+    const auto timeout = static_cast<DWORD>(GetPrivateProfileNumberIn("Serial", "FlashErase", 20000, 1, 600000, ini.c_str()));
     const auto start = Clock::now();
     for (;;) {
         int64_t value = 1;

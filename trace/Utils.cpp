@@ -1,4 +1,5 @@
 #include "trace/Utils.h"
+#include "trace/ProfileNumber.h"
 
 #include "platform/clocale.h"
 #include "platform/folders.h"
@@ -153,6 +154,30 @@ int32_t GetPrivateProfileLong(const char* section, const char* key, int32_t defa
     if (v <= 0x7FFFFFFFull) return static_cast<int32_t>(v);
     if (v <= 0xFFFFFFFFull) return static_cast<int32_t>(static_cast<uint32_t>(v));
     return INT32_MAX;
+}
+
+int64_t GetPrivateProfileNumberIn(const char* section, const char* key, int64_t defaultValue, int64_t lowest,
+                                  int64_t highest, const char* file) {
+    if (!section || !key || !file || !plat::ProfileHasKey(section, key, file)) return defaultValue;
+    const std::string text = plat::ProfileString(section, key, "", file);
+    const char* p = text.c_str();
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    bool number = *p >= '0' && *p <= '9';
+    bool past = false;  // beyond any range a caller gives
+    uint64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v >= 100000000000000000ull) past = true;
+        else v = v * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p) number = false;
+    const int64_t value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    if (number && !past && value >= lowest && value <= highest) return value;
+    tqlTraceDlg::PostMsg("[Settings] [%s] %s = \"%s\" is %s (%lld to %lld): %lld is used", section, key, text.c_str(),
+                         number ? "out of range" : "not a number", static_cast<long long>(lowest),
+                         static_cast<long long>(highest), static_cast<long long>(defaultValue));
+    return defaultValue;
 }
 
 double GetPrivateProfileDouble(const char* section, const char* key, double defaultValue, const char* file) {
