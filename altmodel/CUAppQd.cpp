@@ -11,6 +11,7 @@
 #include "platform/resmodule.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CProjmodelApp.h"
+#include "projmodel/RefusedCommand.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/diag/ActiveLogDlg.h"
 #include "trace/TraceFilter.h"
@@ -96,7 +97,7 @@ int CUAppQd::_WriteDirect(const RegistryIdType* address, int value, const char* 
     TqlVariant v(value);
     const HRESULT r = registry ? registry->WriteDirect(address, v, 1) : E_FAIL;
     if (r == S_OK) return 1;
-    tqlTraceDlg::PostMsg("[CUAppQd] %s failed (0x%08x)", what, static_cast<unsigned>(r));
+    ReportRefusedCommand("CUAppQd", what, r, GetBatchTestMode() != 0);
     return 0;
 }
 
@@ -222,7 +223,10 @@ int CUAppQd::OnUpdateCommand(CCmdUI* ui) {
     const bool on = online && online->GetOnlineStatus() == 1;
     switch (id) {
     case kCmdClearFaults:
-    case kCmdClearErrors: ui->Enable(on); return 1;
+    case kCmdClearErrors:
+        // Secure mode refuses them, and a drive without fault items has nothing to clear.
+        ui->Enable(on && !IsModeSecure() && FaultCategory(_Category()));
+        return 1;
     case kCmdViewFaults:
     case kCmdViewErrors: {
         BOOL enable = FALSE;

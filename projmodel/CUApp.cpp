@@ -18,6 +18,7 @@
 #include "projmodel/calcOnline.h"
 #include "projmodel/IUAppWiring.h"
 #include "projmodel/ZentarNvm.h"
+#include "projmodel/RefusedCommand.h"
 #include "projmodel/wiring/AssignmentsCalcObject.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
@@ -27,6 +28,7 @@
 #include "viewkit/ITreeList.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -85,6 +87,15 @@ int CUApp::SetMotionStopped(int stopped) {
 }
 
 int CUApp::InitializeDerived() { return 0; }
+
+void ReportRefusedCommand(const char* container, const char* what, HRESULT result, bool batchTest) {
+    tqlTraceDlg::PostMsg("[%s] %s failed (0x%08x)", container, what, static_cast<unsigned>(result));
+    if (batchTest) return;
+    char text[256];
+    std::snprintf(text, sizeof text, "The drive did not take the command \"%s\" (error 0x%08X).", what,
+                  static_cast<unsigned>(result));
+    ErrorBox(text, 0, "Check that the drive is connected and online, then give the command again.");
+}
 
 HRESULT CUApp::GetStatusBarProfilerString(std::string& text, UINT) {
     text.clear();

@@ -7,6 +7,7 @@
 #include "projmodel/UApp3Root.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "projmodel/ZentarNvm.h"
+#include "projmodel/RefusedCommand.h"
 #include "projmodel/wiring/ZentarWireing.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
@@ -102,7 +103,7 @@ int CUAppKor3::_WriteFlag(const RegistryIdType* address, int value, const char* 
     TqlVariant v(value);
     const HRESULT r = registry ? registry->WriteDirect(address, v, 1) : E_FAIL;
     if (r == S_OK) return 1;
-    tqlTraceDlg::PostMsg("[CUAppKor3] %s failed (0x%08x)", what, static_cast<unsigned>(r));
+    ReportRefusedCommand("CUAppKor3", what, r, GetBatchTestMode() != 0);
     return 0;
 }
 
@@ -240,6 +241,22 @@ int CUAppKor3::OnUpdateCommand(CCmdUI* ui) {
     const bool online = GetOnlineStatus() == 1;
     switch (ui->m_nID) {
     case kCmdViewFaults:
+    case kCmdViewErrors:
+    case kCmdResetFaults:
+    case kCmdResetErrors:
+    case kCmdFeedhold:
+    case kCmdWhereAmI:
+        // Secure mode refuses the family's commands: they are greyed.
+        if (IsModeSecure()) {
+            ui->Enable(FALSE);
+            ui->SetCheck(0);
+            return 1;
+        }
+        break;
+    default: break;
+    }
+    switch (ui->m_nID) {
+    case kCmdViewFaults:
     case kCmdViewErrors: {
         BOOL enable = FALSE;
         IRegistry* registry = GetIRegistry();
@@ -267,7 +284,7 @@ int CUAppKor3::OnUpdateCommand(CCmdUI* ui) {
         return 1;
     }
     case kCmdResetFaults:
-    case kCmdResetErrors: ui->Enable(online); return 1;
+    case kCmdResetErrors: ui->Enable(online && FamilyClass() != 0); return 1;
     case kCmdFeedhold:
         ui->Enable(online);
         ui->SetCheck(m_bFeedholdStatus.load() == 1);

@@ -200,6 +200,30 @@ TEST_F(QdCommands, SecureModeRefusesTheFaultCommands) {
     EXPECT_EQ(p.reg.writes, reset);
 }
 
+// Online, Clear Faults is offered only where it acts: not in secure mode,
+// nor for a drive without the fault items.
+TEST_F(QdCommands, ClearFaultsIsGreyedWhereItCannotAct) {
+    p.uapp.GetCalcOnlineQd()->Invoke();
+    plat::PumpMessages();
+    const struct Case {
+        int secure;
+        int category;
+        bool enabled;
+    } cases[] = {{0, 4, true}, {1, 4, false}, {0, 1, false}, {1, 1, false}, {0, 3, true}, {0, 5, true}};
+    for (const Case& c : cases) {
+        p.uapp.SetModeSecure(c.secure);
+        p.reg.category = c.category;
+        for (UINT id : {CUAppQd::kCmdClearFaults, CUAppQd::kCmdClearErrors}) {
+            EXPECT_EQ(p.Update(id).m_bEnabled != 0, c.enabled) << id << " secure " << c.secure << " category " << c.category;
+            // What is offered acts; what is greyed writes nothing.
+            p.reg.writes.clear();
+            p.uapp.OnCmdMsg(id, 0);
+            EXPECT_EQ(!p.reg.writes.empty(), c.enabled) << id << " secure " << c.secure << " category " << c.category;
+        }
+    }
+    p.uapp.SetModeSecure(0);
+}
+
 TEST_F(QdCommands, EnablingFollowsTheOnlineStateAndTheFaultBitmap) {
     p.uapp.GetCalcOnlineQd()->Invoke();
     plat::PumpMessages();

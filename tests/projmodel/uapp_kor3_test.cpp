@@ -3,6 +3,7 @@
 // device refuses.
 #include "UAppFixture.h"
 #include "corelib/CCmdUI.h"
+#include "platform/gui/msgbox.h"
 #include "platform/winmsg.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/calcOnlineKor3.h"
@@ -200,6 +201,7 @@ protected:
     ProjectView pv;
     Registry reg;
     CUAppKor3 uapp;
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
 };
 
 TEST_F(Kor3Commands, FeedholdAndStopKeepTheirStateWhenTheWriteFails) {
@@ -242,12 +244,17 @@ TEST_F(Kor3Commands, ResetAndFaultReportFollowTheFamilyClass) {
 TEST_F(Kor3Commands, SecureModeRefusesTheFamilysCommands) {
     uapp.SimulateOnline(1);
     uapp.SetModeSecure(1);
+    reg.Add(Addr({20505, 8297})).attrs[ATTR_cvxValue] = 1;  // a fault to view
     for (UINT id : {CUAppKor3::kCmdResetFaults, CUAppKor3::kCmdResetErrors, CUAppKor3::kCmdFeedhold,
-                    CUAppKor3::kCmdViewFaults})
+                    CUAppKor3::kCmdViewFaults, CUAppKor3::kCmdWhereAmI}) {
         EXPECT_EQ(uapp.OnCommand(id), 0) << id;
+        EXPECT_FALSE(Update(id).m_bEnabled) << id << ": refused, so greyed";
+    }
     EXPECT_TRUE(reg.writes.empty());
     EXPECT_EQ(uapp.GetFeedholdStatus(), 0);
     uapp.SetModeSecure(0);
+    for (UINT id : {CUAppKor3::kCmdResetFaults, CUAppKor3::kCmdFeedhold, CUAppKor3::kCmdViewFaults})
+        EXPECT_TRUE(Update(id).m_bEnabled) << id;
     EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
     EXPECT_EQ(uapp.GetFeedholdStatus(), 1);
 }
@@ -306,7 +313,8 @@ TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {
     EXPECT_FALSE(Update(CUAppKor3::kCmdFeedhold).m_bEnabled);
 }
 
-// A write the device refuses is reported in the trace, each with what failed.
+// A write the device refuses is reported in the trace and told to the user,
+// each with what failed; a batch test is not stopped by a box.
 TEST_F(Kor3Commands, RefusedWritesAreReported) {
     TraceCapture trace;
     uapp.SimulateOnline(1);
@@ -319,6 +327,14 @@ TEST_F(Kor3Commands, RefusedWritesAreReported) {
     EXPECT_EQ(trace.Count("Stop motion failed"), 1);
     EXPECT_EQ(uapp.GetFeedholdStatus(), 0);
     EXPECT_EQ(uapp.IsMotionStopped(), 0);
+    ASSERT_EQ(boxes.Shown().size(), 3u);
+    const char* told[] = {"Reset faults", "Feedhold", "Stop motion"};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(boxes.Shown()[i].text.find(told[i]), std::string::npos) << boxes.Shown()[i].text;
+    uapp.SetBatchTestMode(1);
+    EXPECT_EQ(uapp.SetMotionStopped(1), 0);
+    EXPECT_EQ(trace.Count("Stop motion failed"), 2);
+    EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
 }  // namespace

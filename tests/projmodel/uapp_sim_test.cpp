@@ -6,6 +6,7 @@
 // on the device shows on the page. The main page is kept as a PNG. A fault
 // the device raises shows the active fault dialog.
 #include "UAppFixture.h"
+#include "corelib/CCmdUI.h"
 #include "projmodel/CUAppKor3.h"
 #include "tests/platform/modal.h"
 #include "tests/projmodel/SimProject.h"
@@ -209,6 +210,53 @@ TEST_F(Kor3FaultSim, TheActiveFaultDialogShowsResetsAndIsAcknowledged) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Project(0x5019, 0x209C), 0);
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Feedhold from the toolbar on a Kor-3 project online to the drive: the
+// command sets the drive's feedhold and clears it again, the check shows
+// what the drive holds, also when the drive lets go by itself, and a
+// Feedhold the drive does not take is told to the user and changes nothing.
+class Kor3FeedholdSim : public SimProjectTest<CUAppKor3> {
+protected:
+    std::string Held() { return sim.Command(R"({"cmd":"regdev_get","path":[20486,8226]})"); }
+    int Check() {
+        CCmdUI ui(CUAppKor3::kCmdFeedhold);
+        EXPECT_EQ(uapp.OnUpdateCommand(&ui), 1);
+        EXPECT_TRUE(ui.m_bEnabled);
+        return ui.m_nCheck;
+    }
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+};
+
+TEST_F(Kor3FeedholdSim, FeedholdReachesTheDriveAndTheCheckFollowsIt) {
+    ir->InvokeAllCalcs();  // the document's release of polling
+    ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1 && uapp.GetUappCurrent() != nullptr; }));
+    EXPECT_EQ(Check(), 0);
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    EXPECT_NE(Held().find(R"("0001")"), std::string::npos) << Held();
+    ASSERT_TRUE(Until([&] { return Check() == 1; }));
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    EXPECT_NE(Held().find(R"("0000")"), std::string::npos) << Held();
+    ASSERT_TRUE(Until([&] { return Check() == 0; }));
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    ASSERT_TRUE(Until([&] { return Check() == 1; }));
+    // The drive's own input releases the hold: the check follows the drive.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8226],"value":"0000"})"));
+    ASSERT_TRUE(Until([&] { return Check() == 0; }));
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    // With polling held, the next request for the feedhold is the command's
+    // own write, which the drive refuses as a value out of range.
+    ASSERT_EQ(ir->SuspendPolling(1, "Kor3FeedholdSim"), S_OK);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8226],"code":28955,"count":1})"));
+    EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("Feedhold"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_NE(Held().find(R"("0000")"), std::string::npos) << Held();
+    // Polling again, the check shows what the drive holds.
+    ASSERT_EQ(ir->SuspendPolling(0, "Kor3FeedholdSim"), S_OK);
+    ASSERT_TRUE(Until([&] { return Check() == 0 && uapp.GetFeedholdStatus() == 0; }));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ RAM_TO_NVM = (0x50A2, 0x23B5)
 HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
 WARM_STARTS = ((0x5012, 0x200B), (0x50A2, 0x200B))
 MODBUS_ID = (0x500D, 0x20DF)
+# The axis's feedhold, a Boolean (two bytes) the drive holds from its start:
+# a Feedhold command sets it, the drive's own inputs can change it.
+FEEDHOLD = (0x5006, 0x2022)
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 SYS_PROGRAM = 0x5012
 MODBUS_MAP = (0x500D, 0x20FC)
@@ -129,6 +132,7 @@ class RegistryDevice:
         self.autotune = diaghist.AutoTune()
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
+        self.store[FEEDHOLD] = [words(0), False]
         self.graph = None  # the capture: sources, trigger location, state, reads left, armed count
 
     def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
