@@ -12,6 +12,7 @@
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/calcOnlineKor3.h"
 #include "projmodel/diag/ActiveLogDlg.h"
+#include "projmodel/diag/CalcUnitsAssist.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "viewkit/CSoftView.h"
@@ -65,6 +66,7 @@ CUAppKor3::CUAppKor3() : m_faultDialog(ShowActiveLogDialog) {
     calc->SetUApp(this);
     calc->SetFamily(this);
     m_pCalcOnline = calc;
+    m_pUnitsAssistant = new CalcUnitsAssistKor3;
     m_ControlTable.InitializeMap(0);
 }
 

@@ -254,6 +254,68 @@ TEST_F(SetupPages, UserUnitsDecimalListsAndTheAssistant) {
     uapp.ChangeOnlineStatus(0);
 }
 
+// The project's units assistant works the decimal places and the motor
+// speed the user units can express out again whenever the user units
+// change: the option module picks the distance's decimal places itself
+// when its automatic decimals are on, and every kind warns while the user
+// units limit the motor's speed.
+class UnitsAssistant : public SetupPages {
+protected:
+    long Warning() {
+        TqlVariant v;
+        return SUCCEEDED(ir->GetAttribute("MotorAxis.cvxMaxMotorSpeedUserLimited", static_cast<AttributeIdEnum>(12349), v))
+                   ? static_cast<long>(v)
+                   : -1;
+    }
+    // The speed warning comes and goes with the user units.
+    void SpeedWarningFollows(const char* encoderCounts) {
+        Set("DistUnits.AutoDecimalEnable", 0);
+        Set("VelocityUnits.AutoDecimalEnable", 0);
+        Set("VelocityUnits.Decimal", 0);
+        Set("VelocityUnits.ScalingEnable", 0);
+        Set("MotorAxis.cvxMaxMotorSpeed", 10000000);
+        Set(encoderCounts, 4000);
+        Set("DistUnits.Decimal", 0);
+        Set("DistUnits.CharacteristicLength", 1);
+        // 100 user units per revolution: the motor's top speed cannot be expressed.
+        Set("DistUnits.CharacteristicDistance", 100);
+        EXPECT_TRUE(vkt::PumpUntil([&] { return Warning() == 2; })) << Warning();
+        TqlVariant text;
+        ASSERT_EQ(ir->GetAttribute("MotorAxis.cvxMaxMotorSpeedUserLimited", static_cast<AttributeIdEnum>(12350), text),
+                  S_OK);
+        EXPECT_EQ(text.GetText(), "MaxMotorSpeed is limited by the user units selected");
+        // Far more user units per revolution: the motor's own top speed is the limit.
+        Set("DistUnits.CharacteristicDistance", 1000000);
+        EXPECT_TRUE(vkt::PumpUntil([&] { return Warning() == 0; })) << Warning();
+        Set("DistUnits.CharacteristicDistance", 100);
+        EXPECT_TRUE(vkt::PumpUntil([&] { return Warning() == 2; })) << Warning();
+    }
+};
+
+TEST_F(UnitsAssistant, TheModuleWarnsWhileTheUserUnitsLimitTheMotor) {
+    Open(REG_KOR3, 28);
+    ASSERT_NO_FATAL_FAILURE(SpeedWarningFollows("DriveOutputEncoder.Scaling"));
+    EXPECT_EQ(Value("DistUnits.Decimal"), 0) << "the module's decimal places are the user's";
+}
+
+TEST_F(UnitsAssistant, TheOptionModulesDecimalPlacesFollowItsUnits) {
+    Open(REG_XOL4, 30);
+    ASSERT_NO_FATAL_FAILURE(SpeedWarningFollows("MotorAxis.cvxMotorEncoderCounts"));
+    // Automatic decimals: 100 units per revolution of 4000 counts are 0.025
+    // units per count, shown at two decimal places: 100.00.
+    Set("DistUnits.AutoDecimalEnable", 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("DistUnits.Decimal") == 2; })) << Value("DistUnits.Decimal");
+    EXPECT_EQ(Value("DistUnits.CharacteristicDistance"), 10000);
+    // 36000.00 units per revolution: 9 units per count need no decimals.
+    Set("DistUnits.CharacteristicDistance", 3600000);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("DistUnits.Decimal") == 0; })) << Value("DistUnits.Decimal");
+    EXPECT_EQ(Value("DistUnits.CharacteristicDistance"), 36000);
+    // 1 unit per revolution: 0.00025 units per count, at four places.
+    Set("DistUnits.CharacteristicDistance", 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("DistUnits.Decimal") == 4; })) << Value("DistUnits.Decimal");
+    EXPECT_EQ(Value("DistUnits.CharacteristicDistance"), 10000);
+}
+
 // The default current-loop gain is written when the user switches gains by
 // hand on, and only when it differs; showing the page writes nothing.
 TEST_F(SetupPages, TuningDefaultGainOnTheEditOnly) {
