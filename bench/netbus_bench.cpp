@@ -9,6 +9,9 @@
 // ours / libmodbus with their spread (lowest and highest), so that one noisy
 // moment cannot decide a row.
 //
+// The goal: Modbus TCP at 1.2 times libmodbus's rate or more at every size
+// (the median ratio); the status is 2 when a row misses it.
+//
 //   netbus_bench [--rounds N] [--round-ms MS]     (defaults 9 and 250)
 #include "bench/BenchSmoke.h"
 #include "netbus/MbLocalModbus.h"
@@ -43,6 +46,7 @@ std::string g_ptyMaster, g_ptyServer;
 constexpr int kUnit = 1;
 constexpr int kBaud = 115200;
 constexpr BYTE kCom = 40;
+constexpr double kTcpGoal = 1.2;
 
 modbus_mapping_t* Mapping() {
     modbus_mapping_t* m = modbus_mapping_new(0, 0, 1000, 0);
@@ -207,8 +211,10 @@ int main(int argc, char** argv) {
         double (*theirs)(int, int);
     } links[] = {{"Tcp", OursTcp, TheirsTcp}, {"Rtu", OursRtu, TheirsRtu}};
     std::printf("%d alternating rounds of %d ms per row; ratio = ours / libmodbus per round\n\n", rounds, roundMs);
-    std::printf("%-5s %9s %12s %16s %13s %17s\n", "link", "registers", "ours req/s", "libmodbus req/s", "median ratio",
-                "spread (min-max)");
+    std::printf("goal: Tcp median ratio >= %.2f at every size\n\n", kTcpGoal);
+    std::printf("%-5s %9s %12s %16s %13s %17s  %s\n", "link", "registers", "ours req/s", "libmodbus req/s", "median ratio",
+                "spread (min-max)", "goal");
+    bool missed = false;
     for (const auto& link : links) {
         for (int qty : {1, 10, 125}) {
             std::vector<double> ours, theirs, ratios;
@@ -228,8 +234,11 @@ int main(int argc, char** argv) {
             const auto [lo, hi] = ratios.empty() ? std::pair{0.0, 0.0}
                                                  : std::pair{*std::min_element(ratios.begin(), ratios.end()),
                                                              *std::max_element(ratios.begin(), ratios.end())};
-            std::printf("%-5s %9d %12.0f %16.0f %13.2f %8.2f-%.2f\n", link.name, qty, Median(ours), Median(theirs),
-                        Median(ratios), lo, hi);
+            const bool tcp = link.ours == OursTcp;
+            const bool met = Median(ratios) >= kTcpGoal;
+            if (tcp && !met) missed = true;
+            std::printf("%-5s %9d %12.0f %16.0f %13.2f %8.2f-%.2f  %s\n", link.name, qty, Median(ours), Median(theirs),
+                        Median(ratios), lo, hi, !tcp ? "-" : met ? "met" : "MISSED");
             std::fflush(stdout);
         }
     }
@@ -238,5 +247,5 @@ int main(int argc, char** argv) {
     std::printf("\nRTU at %d baud: every request waits %u us of line silence first, at most %.0f req/s\n", kBaud,
                 MbRtuFrame::InterFrameMicros(kBaud, 8), 1e6 / MbRtuFrame::InterFrameMicros(kBaud, 8));
     StopPeers();
-    return 0;
+    return missed ? bench::GoalMissed() : 0;
 }

@@ -1,6 +1,13 @@
-// Time from the program's start to its main window shown, offscreen. The
-// parent runs the measurement in fresh child processes (library loading and
-// all) under a private HOME and prints each time and the median.
+// Time from the program's start to its main window shown, offscreen, next to
+// the same for a plain Qt main window with menus, tool bar and MDI area
+// (startup_anchor, beside this program), and the time from the main window's
+// close to the program's end. The parent runs each measurement in fresh
+// child processes (library loading and all) under a private HOME, ours and
+// the anchor's in turn, and prints each time and the medians.
+//
+// The goals: the main window shown in under 250 ms, at most 1.5 times the
+// anchor's time (the median of the per-round ratios), and the quit in under
+// 50 ms; the status is 2 when one is missed.
 #include "bench/BenchSmoke.h"
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,10 +66,64 @@ int Child(int argc, char** argv) {
     while (!(app.Frame()->windowHandle() && app.Frame()->windowHandle()->isExposed()) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("%.1f\n", SinceProcessStart());
+    // The quit as the program's: the frame closes (documents, scanner), the
+    // application object ends and the process leaves; the parent takes the
+    // time when it has.
+    timespec closing{};
+    clock_gettime(CLOCK_MONOTONIC, &closing);
+    std::printf("%lld\n", static_cast<long long>(closing.tv_sec) * 1000000000LL + closing.tv_nsec);
+    std::fflush(stdout);
+    app.Frame()->close();
     app.ExitInstance();
-    delete app.Frame();
     return 0;
 }
+
+double MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Runs one child; its output lines, and the monotonic time at its end.
+bool RunChild(const char* path, const char* arg0, const char* arg1, std::vector<std::string>& lines, double& endedMs) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execl(path, arg0, arg1, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    endedMs = MonotonicMs();
+    lines.clear();
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t nl = out.find('\n', at);
+        lines.push_back(out.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        at = nl == std::string::npos ? out.size() : nl + 1;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !lines.empty();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr double kStartGoalMs = 250.0;
+constexpr double kRatioGoal = 1.5;
+constexpr double kQuitGoalMs = 50.0;
 
 }  // namespace
 
@@ -73,36 +135,47 @@ int main(int argc, char** argv) {
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    std::vector<double> times;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string anchor = self.substr(0, self.rfind('/') + 1) + "startup_anchor";
+    std::vector<double> ours, theirs, ratios, quits;
     for (int i = 0; i < runs; ++i) {
-        int fds[2];
-        if (pipe(fds) != 0) return 1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            execl("/proc/self/exe", argv[0], "--child", static_cast<char*>(nullptr));
-            _exit(127);
+        // Ours first in even rounds, the anchor first in odd ones.
+        double o = -1, t = -1, q = -1;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::string> lines;
+            double ended = 0;
+            if ((k == 0) == (i % 2 == 0)) {
+                if (!RunChild("/proc/self/exe", argv[0], "--child", lines, ended) || lines.size() < 2) {
+                    std::fprintf(stderr, "run %d failed\n", i + 1);
+                    continue;
+                }
+                o = std::stod(lines[0]);
+                q = ended - std::stod(lines[1]) / 1e6;
+            } else {
+                if (!RunChild(anchor.c_str(), "startup_anchor", nullptr, lines, ended)) {
+                    std::fprintf(stderr, "anchor run %d failed\n", i + 1);
+                    continue;
+                }
+                t = std::stod(lines[0]);
+            }
         }
-        close(fds[1]);
-        std::string out;
-        char buf[64];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) {
-            std::fprintf(stderr, "run %d failed\n", i + 1);
-            continue;
+        if (o < 0) continue;
+        ours.push_back(o);
+        quits.push_back(q);
+        if (t > 0) {
+            theirs.push_back(t);
+            ratios.push_back(o / t);
         }
-        times.push_back(std::stod(out));
-        std::printf("run %d: %.1f ms to the main window shown\n", i + 1, times.back());
+        std::printf("run %d: %.1f ms to the main window shown (plain Qt window %.1f ms), quit %.1f ms\n", i + 1, o, t, q);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    if (times.empty()) return 1;
-    std::sort(times.begin(), times.end());
-    std::printf("median of %zu: %.1f ms (target: under 1000 ms)\n", times.size(), times[times.size() / 2]);
-    return 0;
+    if (ours.empty()) return 1;
+    const double start = Median(ours), ratio = Median(ratios), quit = Median(quits);
+    const bool startMet = start < kStartGoalMs, ratioMet = !ratios.empty() && ratio <= kRatioGoal,
+               quitMet = quit < kQuitGoalMs;
+    std::printf("medians of %zu: start %.1f ms (goal under %.0f ms: %s), plain Qt window %.1f ms, ratio %.2f (goal at most %.1f: %s), quit %.1f ms (goal under %.0f ms: %s)\n",
+                ours.size(), start, kStartGoalMs, startMet ? "met" : "MISSED", Median(theirs), ratio, kRatioGoal,
+                ratioMet ? "met" : "MISSED", quit, kQuitGoalMs, quitMet ? "met" : "MISSED");
+    return startMet && ratioMet && quitMet ? 0 : bench::GoalMissed();
 }

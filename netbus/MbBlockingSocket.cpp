@@ -285,21 +285,47 @@ int MbBlockingSocket::Write(const char* data, int length, int seconds) {
 }
 
 int MbBlockingSocket::WriteMs(const char* data, int length, DWORD ms) {
+    // The send is tried first: the wait costs a system call only when the
+    // socket's send buffer is full.
+    const SOCKET s = m_hSocket;
     int sent = 0;
     do {
-        sent += SendMs(data + sent, length - sent, ms);
+        ssize_t n;
+        do {
+            n = ::send(s, data + sent, static_cast<size_t>(std::max(0, length - sent)), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            SetFromErrno();
+            std::string msg = "Send() SOCKET_ERROR - " + WSAGetLastErrorText(t_lastError);
+            throw MbBlockingSocketException(msg.c_str());
+        }
+        if (n > 0) sent += static_cast<int>(n);
+        if (sent < length && n <= 0 && WaitFor(s, POLLOUT, ClampMs(ms)) != 1)
+            throw MbBlockingSocketException("Socket not available, Send timeout");
     } while (sent < length);
     return sent;
 }
 
 namespace {
-// Waits up to ms (-1: for ever) for data, then takes what has arrived.
+// Takes what has arrived; when nothing has, waits up to ms (-1: for ever)
+// for data and takes it then. Data already waiting cost one system call.
 int WaitAndReceive(SOCKET s, char* buffer, int length, int ms, const char* timeoutText) {
-    if (WaitFor(s, POLLIN, ms) != 1) throw MbBlockingSocketException(timeoutText);
+    if (s <= 0) {
+        t_lastError = WSAENOTSOCK;
+        throw MbBlockingSocketException(timeoutText);
+    }
+    const size_t want = static_cast<size_t>(std::max(0, length));
     ssize_t n;
     do {
-        n = ::recv(s, buffer, static_cast<size_t>(std::max(0, length)), 0);
+        n = ::recv(s, buffer, want, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
+    // Readable but nothing to take (a spurious wake) waits again.
+    while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (WaitFor(s, POLLIN, ms) != 1) throw MbBlockingSocketException(timeoutText);
+        do {
+            n = ::recv(s, buffer, want, MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+    }
     if (n < 0) {
         SetFromErrno();
         std::string msg = "recv() SOCKET_ERROR - " + MbBlockingSocket::WSAGetLastErrorText(t_lastError);

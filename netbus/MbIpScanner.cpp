@@ -145,16 +145,20 @@ BOOL MbIpScanner::_OpenConnection() {
 
 BOOL MbIpScanner::_CloseConnection() {
     if (m_remote && m_remote->IsConnected()) m_remote->CloseConnection(FALSE);
-    bool wrapped = false;
+    bool rest = false;
     {
         std::lock_guard<std::mutex> g(m_listLock);
         ++m_currentIndex;
         if (m_currentIndex >= m_addresses.size()) {
             m_currentIndex = 0;
-            wrapped = true;
+            // A pass over a list is followed by a short rest; an empty list
+            // has had no pass.
+            rest = !m_addresses.empty();
         }
     }
-    if (wrapped) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A scanner told to stop (the program quits, the scan ends) does not rest.
+    for (int slice = 0; rest && slice < 20 && !IsStopRequested(); ++slice)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return TRUE;
 }
 

@@ -14,6 +14,8 @@ CALDX_IMPLEMENT_DYNAMIC(MbRemoteModbus, MbModbus)
 namespace {
 constexpr size_t kBufferSize = 1024;
 constexpr size_t kHeader = 6;
+// The longest protocol data unit a Modbus TCP frame carries.
+constexpr size_t kMaxPdu = 253;
 // A host that is no dotted address, so that a new master has no peer.
 const char* const kNoHost = "(no host)";
 
@@ -95,6 +97,7 @@ BOOL MbRemoteModbus::_Open(BOOL traceErrors, const std::string& host, WORD port,
     Lock();
     m_socket.Cleanup();  // one another thread opened meanwhile
     m_socket = socket;
+    m_maybeStale = false;
     m_local = local;
     m_peer = peer;
     Unlock();
@@ -165,8 +168,6 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         Unlock();
         return MB_RESULT_NOT_CONNECTED;
     }
-    m_request.assign(kBufferSize, 0);
-    std::fill(m_reply.begin(), m_reply.end(), 0);
     if (queryLength + kHeader > m_request.size() || responseLength > m_reply.size() ||
         queryLength > query.size() || queryLength == 0) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Error requested size to large for buffers");
@@ -191,12 +192,18 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         return left > 0 ? static_cast<DWORD>(left) : 0u;
     };
     WORD result = 0;
+    // Set again below when the exchange ends well: an exchange that fails
+    // may leave bytes of its reply on the connection.
+    const bool drain = m_maybeStale;
+    m_maybeStale = true;
     try {
-        // Bytes still waiting from an earlier exchange (a reply that came
-        // after its time-out) belong to no request: drop them.
-        while (m_socket.IsDataWaiting()) {
-            char junk[256];
-            if (m_socket.ReceiveMs(junk, sizeof junk, 0) <= 0) break;
+        if (drain) {
+            // Bytes still waiting from an earlier exchange (a reply that came
+            // after its time-out) belong to no request: drop them.
+            while (m_socket.IsDataWaiting()) {
+                char junk[256];
+                if (m_socket.ReceiveMs(junk, sizeof junk, 0) <= 0) break;
+            }
         }
         int sent = m_socket.WriteMs(reinterpret_cast<const char*>(m_request.data()), frameLength, m_timeout);
         if (sent != frameLength) {
@@ -207,27 +214,83 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             Unlock();
             return MB_RESULT_WRITE_SOCKET;
         }
-        // Reads exactly n bytes at offset, in as many pieces as the peer sends.
-        auto readFully = [&](size_t offset, size_t n) -> size_t {
-            size_t got = 0;
-            while (got < n) {
-                int r = m_socket.ReceiveMs(reinterpret_cast<char*>(m_reply.data() + offset + got),
-                                           static_cast<int>(n - got), remainingMs());
-                if (r <= 0) break;  // the peer closed the connection
-                got += static_cast<size_t>(r);
+        // The reply is read in as few pieces as the peer sends it: header and
+        // body usually come in one. Bytes in front of it that belong to no
+        // request (a late reply, a stray byte) are dropped; bytes after it
+        // came after the reply and belong to no request either.
+        size_t have = 0;
+        bool peerClosed = false;
+        auto readMore = [&]() -> bool {
+            if (peerClosed || have >= m_reply.size()) return false;
+            int r = m_socket.ReceiveMs(reinterpret_cast<char*>(m_reply.data() + have),
+                                       static_cast<int>(m_reply.size() - have), remainingMs());
+            if (r <= 0) {  // the peer closed the connection
+                peerClosed = true;
+                return false;
             }
-            return got;
+            have += static_cast<size_t>(r);
+            return true;
+        };
+        auto drop = [&](size_t n) {
+            std::memmove(m_reply.data(), m_reply.data() + n, have - n);
+            have -= n;
         };
         for (;;) {
-            size_t got = readFully(0, kHeader);
-            if (got < kHeader) {
+            while (have < kHeader && readMore()) {
+            }
+            if (have < kHeader) {
                 tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
-                                     WhoAmI().c_str(), static_cast<int>(got), static_cast<int>(kHeader));
+                                     WhoAmI().c_str(), static_cast<int>(have), static_cast<int>(kHeader));
                 _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
-                _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(got), FALSE, FALSE);
+                _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(have), FALSE, FALSE);
                 m_responseTime.End();
                 Unlock();
                 return MB_RESULT_READ_SOCKET;
+            }
+            // Where our reply starts: its transaction id and protocol 0.
+            size_t ours = have;
+            for (size_t at = 0; at + kHeader <= have; ++at)
+                if (m_reply[at] == (tid >> 8) && m_reply[at + 1] == (tid & 0xFF) && m_reply[at + 2] == 0 &&
+                    m_reply[at + 3] == 0) {
+                    ours = at;
+                    break;
+                }
+            if (ours != 0) {
+                // In front of it: a whole reply to another request (a late
+                // one: same unit, a length a reply can have), dropped whole,
+                // or bytes of no frame, dropped up to our reply.
+                const size_t foreignLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
+                const bool foreign = m_reply[2] == 0 && m_reply[3] == 0 && foreignLength >= 2 &&
+                                     foreignLength <= kMaxPdu + 1 && (have <= kHeader || m_reply[kHeader] == query[0]) &&
+                                     (ours == have || ours >= kHeader + foreignLength);
+                if (foreign) {
+                    if (have < kHeader + foreignLength) {
+                        if (!readMore()) {
+                            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                                                 WhoAmI().c_str(), 0, static_cast<int>(kHeader));
+                            m_responseTime.End();
+                            Unlock();
+                            return MB_RESULT_READ_SOCKET;
+                        }
+                        continue;
+                    }
+                    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
+                                                   WhoAmI().c_str(), (m_reply[0] << 8) | m_reply[1], tid);
+                    drop(kHeader + foreignLength);
+                } else if (ours < have) {
+                    drop(ours);
+                } else {
+                    // Our reply may start in the last bytes: keep them and read on.
+                    drop(have - (kHeader - 1));
+                    if (!readMore()) {
+                        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                                             WhoAmI().c_str(), 0, static_cast<int>(kHeader));
+                        m_responseTime.End();
+                        Unlock();
+                        return MB_RESULT_READ_SOCKET;
+                    }
+                }
+                continue;
             }
             const size_t dataLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
             if (dataLength + kHeader > m_reply.size()) {
@@ -238,7 +301,9 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                 Unlock();
                 return MB_RESULT_BUFFER_OVERFLOW;
             }
-            size_t data = readFully(kHeader, dataLength);
+            while (have < kHeader + dataLength && readMore()) {
+            }
+            const size_t data = std::min(have, kHeader + dataLength) - kHeader;
             m_responseTime.End();
             if (data < dataLength || dataLength < 2) {
                 tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received data(%d) which is not all the bytes as indicated by the ethernet response header(%d)",
@@ -250,13 +315,9 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                 Unlock();
                 return MB_RESULT_READ_SOCKET;
             }
-            const WORD replyTid = static_cast<WORD>((m_reply[0] << 8) | m_reply[1]);
-            if (replyTid != tid) {
-                // A reply to another request (one that timed out earlier): discard it and wait on.
-                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
-                                               WhoAmI().c_str(), replyTid, tid);
-                continue;
-            }
+            // Ours, whole: whatever came after it is dropped with the buffer,
+            // and the connection holds nothing of this exchange.
+            m_maybeStale = false;
             if (m_reply[7] & 0x80) {
                 // An exception reply names the request's function + 0x80 and
                 // carries one code; any other reply with the high bit is malformed.

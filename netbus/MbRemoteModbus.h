@@ -92,6 +92,9 @@ private:
     std::vector<BYTE> m_reply;
     std::vector<BYTE> m_request;
     WORD m_transactionId = 0;
+    // The last exchange failed and may have left bytes on the connection: the
+    // next one drops what is waiting before it sends (under the lock).
+    bool m_maybeStale = false;
     std::atomic<DWORD> m_recoverPauseMs{2000};
     std::mutex m_recoverMutex;
     std::condition_variable m_recoverWake;

@@ -49,9 +49,18 @@ MbScannerManager::MbScannerManager() {
     gMbScannerRunningThreads = 0;
     m_mutex.SetKey(GetMutexKey());
     for (int i = 1; i <= 8; ++i) m_portFlags[i] = 1;
-    // The settings file is read once for all the scanners, not once for each.
-    const MbIpScanner::Settings settings = MbIpScanner::Settings::Read();
-    for (auto& s : m_ipScanners) s = std::make_unique<MbIpScanner>(settings);
+}
+
+MbIpScanner& MbScannerManager::_Ip(int index) {
+    auto& slot = m_ipScanners[static_cast<size_t>(index)];
+    if (!slot) {
+        // Built when first needed; the settings file is read once for all
+        // the scanners, not once for each.
+        if (!m_ipSettings) m_ipSettings = std::make_unique<MbIpScanner::Settings>(MbIpScanner::Settings::Read());
+        slot = std::make_unique<MbIpScanner>(*m_ipSettings);
+        if (m_lookup) slot->SetDriveModelLookup(m_lookup);
+    }
+    return *slot;
 }
 
 MbScannerManager::~MbScannerManager() {
@@ -68,7 +77,7 @@ MbScannerManager::~MbScannerManager() {
 }
 
 MbIpScanner* MbScannerManager::GetIpScanner(int index) {
-    return index >= 0 && index < kIpScanners ? m_ipScanners[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < kIpScanners ? &_Ip(index) : nullptr;
 }
 
 MbCommScanner* MbScannerManager::GetCommScanner(int port) {
@@ -90,7 +99,8 @@ void MbScannerManager::IgnoreFilter(int g, int s, int p, int o1, int o2, int o3)
 }
 void MbScannerManager::SetDriveModelLookup(MbScannerBase::DriveModelLookup lookup) {
     m_lookup = std::move(lookup);
-    for (auto& s : m_ipScanners) s->SetDriveModelLookup(m_lookup);
+    for (auto& s : m_ipScanners)
+        if (s) s->SetDriveModelLookup(m_lookup);
     for (auto& s : m_serialScanners)
         if (s) s->SetDriveModelLookup(m_lookup);
 }
@@ -219,7 +229,7 @@ void MbScannerManager::Initialize() {
         m_updater.AddScanner(s.get());
     }
     for (int k = 0; k < kRunningIpScanners; ++k) {
-        MbIpScanner* s = m_ipScanners[static_cast<size_t>(k)].get();
+        MbIpScanner* s = &_Ip(k);
         s->EnableScanner(FALSE);
         s->CreateThread(kCreateFlags, 0, nullptr, kIpCycleMs);
         m_updater.AddScanner(s);
@@ -229,7 +239,7 @@ void MbScannerManager::Initialize() {
 
 void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId,
                                       bool createThreads) {
-    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->ClearIpAddresses();
+    for (int k = 0; k < kRunningIpScanners; ++k) _Ip(k).ClearIpAddresses();
     // Only well-formed addresses are dealt; a range outside 0..255 is cut to it.
     auto octet = [](int v) { return v >= 0 && v <= 255; };
     if (!octet(a) || !octet(b) || !octet(c)) return;
@@ -237,7 +247,7 @@ void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD
     if (lastD > 255) lastD = 255;
     int k = 0;
     for (int d = firstD; d <= lastD; ++d) {
-        MbIpScanner* s = m_ipScanners[static_cast<size_t>(k)].get();
+        MbIpScanner* s = &_Ip(k);
         const bool first = s->GetIpAddresses().empty();
         char address[32];
         std::snprintf(address, sizeof address, "%d.%d.%d.%d", a, b, c, d);
@@ -252,7 +262,7 @@ void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD
     }
     // A scanner that got no address has nothing the user asked for to probe.
     for (int i = 0; i < kRunningIpScanners; ++i) {
-        MbIpScanner* s = m_ipScanners[static_cast<size_t>(i)].get();
+        MbIpScanner* s = &_Ip(i);
         if (s->GetIpAddresses().empty()) s->EnableScanner(FALSE);
     }
 }
@@ -283,7 +293,8 @@ void MbScannerManager::StopScanner() {
     if (!m_initialized || m_busy) return;
     m_busy = TRUE;
     _Msg("Stopping the scan... please wait");
-    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->EnableScanner(FALSE);
+    for (auto& s : m_ipScanners)
+        if (s) s->EnableScanner(FALSE);
     for (size_t port = 0; port < m_serialScanners.size(); ++port) {
         if (!m_serialScanners[port]) continue;
         _Msg("Stopping Com scanner [COM%d]", static_cast<int>(port));
@@ -294,10 +305,8 @@ void MbScannerManager::StopScanner() {
     const DWORD deadline = GetSystemTick() + kStopScannerWaitMs;
     for (;;) {
         int running = 0;
-        for (int k = 0; k < kRunningIpScanners; ++k) {
-            auto& s = *m_ipScanners[static_cast<size_t>(k)];
-            if (s.IsBusy() && s.GetThreadState() != MbThinThread::eHeld) ++running;
-        }
+        for (auto& s : m_ipScanners)
+            if (s && s->IsBusy() && s->GetThreadState() != MbThinThread::eHeld) ++running;
         for (auto& s : m_serialScanners)
             if (s && s->IsBusy() && s->GetThreadState() != MbThinThread::eHeld) ++running;
         if (running == 0 || static_cast<int32_t>(deadline - GetSystemTick()) <= 0) break;
@@ -342,7 +351,8 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
 }
 
 void MbScannerManager::_EndIpScanners() {
-    for (auto& s : m_ipScanners) _EndThread(*s);
+    for (auto& s : m_ipScanners)
+        if (s) _EndThread(*s);
 }
 
 void MbScannerManager::_RetireSerialScanners() {
@@ -363,7 +373,8 @@ void MbScannerManager::Stop() {
     m_updater.Stop();
     if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) _EndThread(m_updater);
     m_updater.RemoveAllScanners();
-    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
+    for (auto& s : m_ipScanners)
+        if (s) s->Stop();
     for (size_t port = 0; port < m_serialScanners.size(); ++port) {
         MbCommScanner* s = m_serialScanners[port].get();
         if (!s) continue;
@@ -398,7 +409,8 @@ void MbScannerManager::Destroy() {
         --gMbScannerRunningThreads;
     }
     m_updater.RemoveAllScanners();
-    for (int k = 0; k < kRunningIpScanners; ++k) m_ipScanners[static_cast<size_t>(k)]->Stop();
+    for (auto& s : m_ipScanners)
+        if (s) s->Stop();
     for (auto& s : m_serialScanners)
         if (s) s->Stop();
     const DWORD deadline = GetSystemTick() + kStopWaitMs;

@@ -99,7 +99,10 @@ private:
     DWORD m_lockCount = 0;
     DWORD m_unlockCount = 0;
     MasterLock m_mutex;
+    // Built when first needed (most never are).
+    MbIpScanner& _Ip(int index);
     std::array<std::unique_ptr<MbIpScanner>, kIpScanners> m_ipScanners;
+    std::unique_ptr<MbIpScanner::Settings> m_ipSettings;
     HWND m_listView = nullptr;
     HWND m_msgListBox = nullptr;
     WORD m_listCounter = 0;

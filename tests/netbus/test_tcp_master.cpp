@@ -242,6 +242,45 @@ TEST(TcpMaster, ForeignAndLateRepliesAreDiscarded) {
     EXPECT_EQ(regs, (std::vector<WORD>{30, 31}));
 }
 
+// Bytes that belong to no request, sent by the peer between two exchanges
+// that both went well (after a reply, on their own, or glued to its end),
+// never spoil the next reply: they are dropped and each request still gets
+// its own values.
+TEST(TcpMaster, StrayBytesBetweenExchangesAreDropped) {
+    const std::vector<Bytes> strays{{0xEE}, {0x00}, {0x00, 0x00, 0x00}, {0x00, 0x01, 0x00, 0x00, 0x00}, {0x55, 0x66}};
+    for (bool glued : {false, true}) {
+        for (const Bytes& stray : strays) {
+            SCOPED_TRACE(testing::Message() << (glued ? "glued" : "apart") << " stray of " << stray.size());
+            std::promise<void> strayOut;
+            ScriptPeer peer([&](ScriptPeer::Conn& c, const Bytes& req, int index) {
+                if (index == 0) {
+                    Bytes r = ReadReply(req);
+                    if (glued) {
+                        r.insert(r.end(), stray.begin(), stray.end());
+                        c.Send(r);
+                    } else {
+                        c.Send(r);
+                        c.Send(stray);
+                    }
+                    strayOut.set_value();
+                } else {
+                    c.Send(ReadReply(req));
+                }
+            });
+            MbRemoteModbus m;
+            ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 2000));
+            std::vector<WORD> regs(2);
+            ASSERT_EQ(m.ReadOutputRegisters(1, 10, 2, regs), 0);
+            EXPECT_EQ(regs, (std::vector<WORD>{10, 11}));
+            strayOut.get_future().wait();  // on a loopback link the stray bytes are here now
+            for (WORD at : {30, 50}) {
+                ASSERT_EQ(m.ReadOutputRegisters(1, at, 2, regs), 0);
+                EXPECT_EQ(regs, (std::vector<WORD>{at, static_cast<WORD>(at + 1)}));
+            }
+        }
+    }
+}
+
 TEST(TcpMaster, LengthFieldAndShortReplies) {
     // index 0: header announces 23 bytes, 20 come, then the peer closes.
     ScriptPeer shortPeer([](ScriptPeer::Conn& c, const Bytes& req, int) {
