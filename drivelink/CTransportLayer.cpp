@@ -374,9 +374,11 @@ void CTransportLayer::_ReportError(const std::string& code, DWORD sleepMs, int& 
                   "[CTransportLayer::_ReportError] Error code (%s), Retries left:%d, (Total retries executed: %d)",
                   code.c_str(), triesLeft, m_nRetriesExecuted.Get());
     if (triesLeft > 0) ++m_nRetriesExecuted;
-    if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    if (sleepMs) _RetryPause(sleepMs);
     tqlTraceDlg::PostMsg("%s", text);
 }
+
+void CTransportLayer::_RetryPause(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Every dump of registry packets shows a guarded parameter's written value
 // masked.

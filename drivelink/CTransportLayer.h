@@ -101,6 +101,8 @@ protected:
     // that is set up outside Connect, as tests do with scripted masters.
     void _SetModbus(std::unique_ptr<MbModbus> master);
     void _ReportError(const std::string& code, DWORD sleepMs, int& triesLeft);
+    // The pause between two tries of an exchange.
+    virtual void _RetryPause(DWORD ms);
     void _ResetLastError() { m_eLastError = 0; }
 
     // Holds the transfer lock for a multi-message operation; after

@@ -89,7 +89,7 @@ bool cKor3Transport::_RetryPolicy(WORD code, const std::string& last, int& tries
         case 0: return false;
         case 1: {
             m_strLastReportError = "ERR_TIMEOUT";
-            SleepMs(41 - 10 * std::min(tries, 4));
+            _RetryPause(41 - 10 * std::min(tries, 4));
             if (tries > 0) --tries;
             if (ctx.timeoutTrace) ctx.timeoutTrace(tries);
             if (tries > 0) ++m_nRetriesExecuted;

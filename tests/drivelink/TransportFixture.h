@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace dltest {
@@ -37,9 +38,22 @@ public:
     using cKor3Transport::m_nRecoverPauseMs;
     using cKor3Transport::m_nRetriesExecuted;
     std::atomic<int> busyCalls{0};
+    // The pauses between tries, in the order they were taken.
+    std::vector<DWORD> Pauses() {
+        std::lock_guard<std::mutex> l(m_pausesLock);
+        return m_pauses;
+    }
 
 protected:
     void Handle8006(const std::string&, UINT, int) override { ++busyCalls; }
+    void _RetryPause(DWORD ms) override {
+        std::lock_guard<std::mutex> l(m_pausesLock);
+        m_pauses.push_back(ms);
+    }
+
+private:
+    std::mutex m_pausesLock;
+    std::vector<DWORD> m_pauses;
 };
 
 // A master whose exchanges a test scripts. Its destructor marks a flag that

@@ -11,13 +11,8 @@
 #include <thread>
 
 using namespace dltest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int64_t Ms(Clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
 
 // A master that answers register reads with the results of a script, then 0.
 FakeModbus* Scripted(std::vector<WORD> results, WORD value = 1234) {
@@ -34,9 +29,8 @@ TEST(TransportPolicy, FourTimeoutsPauseThenThrowExhausted) {
     TestTransport t;
     auto* m = Scripted({1, 1, 1, 1});
     t._SetModbus(std::unique_ptr<MbModbus>(m));
-    auto start = Clock::now();
     std::string problem = ProblemOf([&] { t.ReadParameterMB(1, 11, 29); });
-    EXPECT_GE(Ms(start), 1 + 11 + 21 + 31);
+    EXPECT_EQ(t.Pauses(), (std::vector<DWORD>{1, 11, 21, 31}));
     EXPECT_EQ(m->exchanges, 4);
     EXPECT_EQ(problem,
               "Modbus Protocol, Failed reading Drive Menu.11.29\n - ERR_TIMEOUT\n - Retries exhausted(total retries executed 3)");
@@ -217,11 +211,10 @@ TEST(TransportLifetime, MarksAreReleasedWhenAnOperationThrows) {
     EXPECT_THROW(t.GetDeviceInfo(1), CDisconnectException3);
     EXPECT_FALSE(t.IslockedModbus());
     EXPECT_EQ(t.m_bTransferBusy, 0);
-    // Another thread is not held up by the failed operation.
-    auto start = Clock::now();
+    // Another thread is not held up by the failed operation: it gets its own
+    // failure (a mark left behind would hold it until the test's time-out).
     std::thread other([&] { EXPECT_THROW(t.GetDeviceInfo(1), CDisconnectException3); });
     other.join();
-    EXPECT_LT(Ms(start), 2000);
     // And the transport can still be torn down.
     t.Disconnect();
     EXPECT_EQ(t.GetModbus(), nullptr);

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -208,7 +210,6 @@ TEST_F(Gateway, FortyNineClientsAreServedTheFiftiethIsRefused) {
 // waits for its connect to be retried (a second or more).
 TEST_F(Gateway, ABurstOfConnectsIsTakenInAtOnce) {
     std::vector<int> fds;
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < MbClientArray::kServed; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         ASSERT_GE(fd, 0);
@@ -228,8 +229,14 @@ TEST_F(Gateway, ABurstOfConnectsIsTakenInAtOnce) {
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         ASSERT_EQ(error, 0);
     }
-    const auto connected = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(connected, std::chrono::milliseconds(900));
+    // A connect the gateway did not take in at once had its SYN dropped and
+    // sent again: the kernel counts that on the client's socket.
+    for (int fd : fds) {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+        EXPECT_EQ(info.tcpi_total_retrans, 0u);
+    }
     // And every one of them is served.
     for (size_t i = 0; i < fds.size(); ++i) {
         ::fcntl(fds[i], F_SETFL, 0);

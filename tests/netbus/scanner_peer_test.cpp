@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -242,13 +245,15 @@ TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
     manager.StartScanner(0, 0, 0, 0, 0, 0, 1, 4);
     EXPECT_TRUE(scanner->IsEnabled());
     EXPECT_EQ(scanner->GetBaudRate(), 115200);
-    // Let the scanner get into its time-outs, then stop: it is held within a few seconds.
+    // Let the scanner's first request reach the silent line, so that it waits
+    // in its time-out, then stop: it is held.
     ASSERT_TRUE(WaitFor([&] { return scanner->GetThreadState() == MbThinThread::eDoWork; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto t0 = std::chrono::steady_clock::now();
+    const int line = ::open(pty.b().c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    pollfd request{line, POLLIN, 0};
+    EXPECT_EQ(::poll(&request, 1, 30000), 1);
+    ::close(line);
     manager.StopScanner();
-    const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_FALSE(scanner->IsEnabled());
     EXPECT_TRUE(scanner->IsBusy());  // held, ready for the next scan
     EXPECT_TRUE(Found(*scanner).empty());

@@ -204,10 +204,9 @@ TEST(HttpBlockingSocket, HeaderLinesAndBody) {
     EXPECT_EQ(h.ReadHttpHeaderLine(line, sizeof line, 1), 2);
     srv.Write(body.data(), 100, 1);  // the connection stays open
     std::vector<char> got(100);
-    // The response ends with the bytes asked for, not at the time-out or a close.
-    auto t = Clock::now();
-    EXPECT_EQ(h.ReadHttpResponse(got.data(), 100, 60), 100);
-    EXPECT_LT(MsSince(t), 30000);
+    // The response ends with the bytes asked for, not at the time-out or a
+    // close: a time-out far past the test's own would hold the test to it.
+    EXPECT_EQ(h.ReadHttpResponse(got.data(), 100, 3600), 100);
     EXPECT_EQ(std::string(got.begin(), got.end()), body);
     srv.Cleanup();
     h.Cleanup();

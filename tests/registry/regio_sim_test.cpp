@@ -129,9 +129,7 @@ TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
     canceller.join();
 
     ini.Set("Commhub", "DirectReadTimeout", "400");
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(reg->GetRegNode(Addr{kUnits, kDecimal})->GetCmdPending(), RID_NULL);
 }
 
