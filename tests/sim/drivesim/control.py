@@ -25,6 +25,8 @@ Commands (field "cmd"):
                  diagnostic history (drivesim/diaghist.py) [, autotune_reads: reads an auto-tune run lasts]
                                          (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
+  drive_fault    [bits]                the Kor-3 drive (--kor3) takes a drive fault: its motion
+                                         ends, it is disabled, Fault.DriveFaultsBitmap gets the bits
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
@@ -43,6 +45,8 @@ Commands (field "cmd"):
   bootloader, bootloader_set, bootloader_get, bootloader_clear   boot loaders (drivesim/bootloader.py)
   flashloader, flashloader_set, flashloader_get   boot loaders with the upgrade registers (flashloader.py)
   regflash_set, regflash_get   the flash side of registry mode "flash" (regflash.py)
+  kor3       the device becomes the Kor-3 drive of --kor3 (registry mode "datagram", its
+             identity, its own items and its moving axis: drivesim/axis.py)
   drop       close every TCP connection now
   quit
 """
@@ -151,8 +155,13 @@ class ControlServer:
                     return {"ok": False, "error": "unknown key"}
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
-            if cmd.startswith("regdev_"):
+            if cmd.startswith("regdev_") or cmd == "drive_fault":
                 return self._regdev(d.regdev, cmd, c)
+            if cmd == "kor3":
+                # What --kor3 makes of a device started without it.
+                d.registry_mode = "datagram"
+                d.as_new_kor3()
+                return {"ok": True}
             if cmd == "bus":
                 d.bus.configure(c.get("devices", {}), c.get("alone", False))
                 return {"ok": True}
@@ -175,6 +184,9 @@ class ControlServer:
     def _regdev(r, cmd, c):
         if cmd == "regdev_set":
             r.set_value(c["path"], bytes.fromhex(c["value"]), c.get("counted", False), c.get("keep", False))
+            return {"ok": True}
+        if cmd == "drive_fault":
+            r.raise_fault(int(c.get("bits", 1)))
             return {"ok": True}
         if cmd == "regdev_get":
             v = r.get_value(c["path"])

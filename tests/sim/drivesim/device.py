@@ -104,11 +104,13 @@ class Device:
         """The drive a new Kor-3 project is made for: a Kor-3 module (code 5)
         in drive type 1 of subgroup 1, base interface revision 34, revision
         36; at rest (axis and program states, warm-start command and the
-        motion state word all 0), its status values all 0."""
+        motion state word all 0), with its own items and its axis model
+        (axis.py): it moves when commanded."""
         self.identity = [0x0B15, 1, 1, 1, 5, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
         for path, size in (((0x5006, 0x206A), 4), ((0x500A, 0x206B), 2), ((0x5012, 0x2025), 4),
                            ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS:
             self.regdev.set_value(path, bytes(size))
+        self.regdev.install_axis()
 
     def _defaults(self):
         for (m, p), v in {

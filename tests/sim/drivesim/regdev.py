@@ -67,6 +67,7 @@ answers into smaller stream blocks so that datagrams arrive split.
 import threading
 import time
 
+from . import axis as axis_model
 from . import diaghist
 
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
@@ -84,6 +85,7 @@ FEEDHOLD = (0x5006, 0x2022)
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 SYS_PROGRAM = 0x5012
 MODBUS_MAP = (0x500D, 0x20FC)
+SEQUENCE_ID = (0x5022, 0x22E2)
 MODBUS_MAP_SIZE = (0x500D, TABLE_SIZE)
 
 
@@ -133,7 +135,22 @@ class RegistryDevice:
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
         self.store[FEEDHOLD] = [words(0), False]
+        # A drive holds the sequence stamp of the project it took (0: none yet).
+        self.store[SEQUENCE_ID] = [bytes(4), False]
+        self.axis = None  # the Kor-3 drive's items and axis (axis.py), once installed
         self.graph = None  # the capture: sources, trigger location, state, reads left, armed count
+
+    def install_axis(self, clock=None):
+        """Gives the device a Kor-3 drive's own items and its moving axis
+        (clock: the axis' time in seconds, for tests)."""
+        with self.lock:
+            self.axis = axis_model.Axis(clock) if clock else axis_model.Axis()
+            self.axis.install(self.store)
+
+    def raise_fault(self, bits=axis_model.FAULT_BIT):
+        with self.lock:
+            if self.axis:
+                self.axis.raise_fault(self.store, bits)
 
     def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
         """Gives the device the Graph object's items and its data capture."""
@@ -404,6 +421,8 @@ class RegistryDevice:
                 err[1] -= 1
             return words(*path, ERROR, err[0])
         if cmd == READ:
+            if self.axis:
+                self.axis.advance(self.store)
             held = self.store.get(path)
             if held is None and path[-1] == TABLE_SIZE:
                 base = path[:-1]
@@ -431,6 +450,8 @@ class RegistryDevice:
                 diaghist.on_write(self.store, path, held[0])
                 self.autotune.on_write(self.store, path, held[0])
                 self._graph_write(path, held[0])
+                if self.axis:
+                    self.axis.on_write(self.store, path, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
@@ -441,6 +462,8 @@ class RegistryDevice:
                     self.rebooting_until = time.monotonic() + self.reboot_ms / 1000.0
             else:
                 self.store[path] = [data[2:], False]
+                if self.axis:
+                    self.axis.on_create(self.store, path)
             return words(*path, cmd)
         if cmd == DELETE:
             for p in [p for p in self.store if p[:len(path)] == path]:

@@ -1,0 +1,280 @@
+"""The Kor-3 drive's own items and its axis (registry_mode "datagram").
+
+`install(store)` gives the registry store what a Kor-3 drive holds besides
+what a download sends it: its serial numbers, its peak current, the
+non-volatile table's size, its fixed set of jogs (JOGS instances), homes
+(HOMES) and indexes (INDEXES), the virtual master, gearing and torque mode
+with their command items, and the motion status items, with the values a
+drive at rest on a bench gives (bus voltage, heat-sink temperature).
+
+The axis moves by a simple model, advanced to the present at every request
+that touches the store:
+
+- motor velocity: a held jog (its SerialPlus or SerialMinus non-zero) runs at the jog's Vel; gearing
+  (Gear.Initiate, Activate or SerialActivate) follows the master's velocity;
+  torque mode (TorqueMode.Activate or SerialActivate) runs at its
+  VelocityLimit; an index (Initiate of an index instance) runs at its Vel for
+  its Dist and ends; a home (Initiate of a home instance) runs at its Vel
+  toward position 0 and ends there;
+- master velocity: the virtual master's SerialPlus/SerialMinus run it at
+  its Vel; SerialStop non-zero holds it still;
+- a stop (MotorAxis.Stop, a jog's Stop, Gear.Stop, a write of 0 to the
+  flag that runs it) ends the motion at once;
+- a drive fault (`raise_fault`) ends every motion, clears the drive's
+  enable status and sets the fault bit until Fault.Reset is written.
+
+Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts;
+MasterAxis.PosnFeedback), velocities counts per second (VelFeedback,
+VelCommand); CommandingMotion and AtVel follow the motion. A value a test
+sets on one of these items through the control port is taken as the axis'
+new state. Programs: each user program instance a download creates gets
+its run items (RunAnytimeEnable, Initiate); a non-zero Initiate runs the
+program (Program.AnyActive 1) for PROGRAM_RUN_S seconds.
+"""
+import time
+
+MOTOR, MASTER, FAULT, PRODUCT, KORDRIVE, SERIAL_EE = 0x5006, 0x501B, 0x5019, 0x5022, 0x5090, 0x502B
+JOG, HOME, INDEX, GEAR, TORQUE, VIRTUAL_MASTER, PROGRAM = 0x501D, 0x5013, 0x5007, 0x5039, 0x518A, 0x50BD, 0x500A
+
+# Parameter ids.
+INITIATE, STOP, NAME, ACCEL, DECEL, VEL, DIST = 0x200A, 0x2044, 0x2001, 0x2003, 0x2004, 0x2005, 0x2006
+SERIAL_PLUS, SERIAL_MINUS, SERIAL_STOP, SERIAL_ACTIVATE = 0x200D, 0x2016, 0x243A, 0x21CE
+ACTIVATE, VELOCITY_LIMIT, VM_ENABLE = 0x205B, 0x23D3, 0x2417
+POSN_FEEDBACK, VEL_FEEDBACK, POSN_COMMAND, POSN_COUNTS, VEL_COMMAND = 0x204E, 0x204F, 0x2103, 0x2104, 0x2105
+COMMANDING_MOTION, AT_VEL, ENABLE_STATUS, FOLLOWING_ERROR = 0x206A, 0x2010, 0x20A8, 0x201E
+BUS_VOLTAGE, HEAT_SINK = 0x21D2, 0x2533
+DRIVE_FAULTS, FAULT_RESET = 0x2069, 0x2078
+RUN_ANYTIME, ANY_ACTIVE, TABLE_SIZE = 0x2212, 0x206B, 0x2015
+DRIVE_SERIAL, MODULE_SERIAL, SEQUENCE_ID, PEAK_CURRENT = 0x2149, 0x214A, 0x22E2, 0x22FC
+
+JOGS, HOMES, INDEXES = 8, 8, 16
+PROGRAM_RUN_S = 1.0
+FAULT_BIT = 0x1  # the drive fault a test raises (over current)
+
+
+def _jog(n):
+    return 0xAC00 + n
+
+
+def _home(n):
+    return 0x8800 + n
+
+
+def _index(n):
+    return 0x8000 + n
+
+
+def _signed(data):
+    return int.from_bytes(data, "big", signed=True)
+
+
+def _put(store, path, value, size=4):
+    held = store.get(path)
+    size = len(held[0]) if held else size
+    value = int(value) & ((1 << (8 * size)) - 1)
+    store[path] = [value.to_bytes(size, "big"), False]
+
+
+def _text(store, path, text, length=16):
+    store[path] = [text.encode("latin-1")[:length].ljust(length, b"\0"), False]
+
+
+class Axis:
+    """The axis model of the drive; every method runs under the store's lock."""
+
+    def __init__(self, clock=time.monotonic):
+        self.clock = clock  # seconds; tests give their own
+        self.pos = 0.0  # motor position, counts
+        self.vel = 0.0  # motor velocity, counts/s
+        self.master_pos = 0.0
+        self.master_vel = 0.0
+        self.mode = None  # ("jog", n, sign) ("gear",) ("torque",) ("index", n, left) ("home", n)
+        self.master_mode = 0  # -1, 0 or 1: the virtual master's direction
+        self.program_until = 0.0
+        self.at = self.clock()
+        self.written = {}  # path -> the bytes the model last put there
+
+    # ----- the drive's items ---------------------------------------------
+
+    def install(self, store):
+        for path, size, value in (
+                ((PRODUCT, SEQUENCE_ID), 4, 0),
+                ((PRODUCT, DRIVE_SERIAL), 4, 1604220117), ((PRODUCT, MODULE_SERIAL), 4, 1605110342),
+                ((KORDRIVE, PEAK_CURRENT), 4, 9),
+                ((SERIAL_EE, TABLE_SIZE), 2, 64),
+                ((MOTOR, BUS_VOLTAGE), 4, 325), ((MOTOR, HEAT_SINK), 4, 31),
+                ((MOTOR, ENABLE_STATUS), 2, 0), ((MOTOR, STOP), 2, 0),
+                ((FAULT, DRIVE_FAULTS), 4, 0), ((FAULT, FAULT_RESET), 2, 0),
+                ((GEAR, INITIATE), 4, 0), ((GEAR, ACTIVATE), 4, 0), ((GEAR, SERIAL_ACTIVATE), 2, 0),
+                ((GEAR, STOP), 4, 0),
+                ((TORQUE, ACTIVATE), 2, 0), ((TORQUE, SERIAL_ACTIVATE), 2, 0),
+                ((TORQUE, VELOCITY_LIMIT), 4, 20000),
+                ((VIRTUAL_MASTER, SERIAL_PLUS), 4, 0), ((VIRTUAL_MASTER, SERIAL_MINUS), 4, 0),
+                ((VIRTUAL_MASTER, SERIAL_STOP), 2, 0), ((VIRTUAL_MASTER, VEL), 4, 4000),
+                ((VIRTUAL_MASTER, ACCEL), 4, 100000), ((VIRTUAL_MASTER, DECEL), 4, 100000),
+                ((VIRTUAL_MASTER, VM_ENABLE), 2, 1),
+                ((MASTER, VEL_FEEDBACK), 4, 0),
+                ((PROGRAM, ANY_ACTIVE), 2, 0)):
+            store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
+        for n in range(JOGS):
+            _text(store, (JOG, _jog(n), NAME), "Jog %d" % n)
+            for rid, size, value in ((SERIAL_PLUS, 4, 0), (SERIAL_MINUS, 4, 0), (STOP, 4, 0), (VEL, 4, 10000),
+                                     (ACCEL, 4, 100000), (DECEL, 4, 100000)):
+                _put(store, (JOG, _jog(n), rid), value, size)
+        for n in range(HOMES):
+            _text(store, (HOME, _home(n), NAME), "Home %d" % n)
+            for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 5000), (DECEL, 4, 100000)):
+                _put(store, (HOME, _home(n), rid), value, size)
+        for n in range(INDEXES):
+            for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 10000), (DIST, 4, 1000),
+                                     (ACCEL, 4, 100000), (DECEL, 4, 100000)):
+                _put(store, (INDEX, _index(n), rid), value, size)
+        self.at = self.clock()
+        self._publish(store)
+
+    def on_create(self, store, path):
+        """A user program instance the download created gets its run items."""
+        if len(path) == 2 and path[0] == PROGRAM and path[1] >> 8 == 0x84:
+            _put(store, path + (RUN_ANYTIME,), 0, 2)
+            _put(store, path + (INITIATE,), 0, 4)
+
+    # ----- the model -----------------------------------------------------
+
+    def _value(self, store, path, default=0):
+        held = store.get(path)
+        return _signed(held[0]) if held else default
+
+    def _adopt(self, store):
+        """Items a test set through the control port become the axis' state."""
+        for path, attr in (((MOTOR, POSN_FEEDBACK), "pos"), ((MASTER, POSN_FEEDBACK), "master_pos")):
+            held = store.get(path)
+            if held and self.written.get(path) is not None and held[0] != self.written[path]:
+                setattr(self, attr, float(_signed(held[0])))
+
+    def advance(self, store, now=None):
+        now = self.clock() if now is None else now
+        self._adopt(store)
+        dt = max(0.0, now - self.at)
+        self.at = now
+        # The virtual master.
+        if self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
+            self.master_mode = 0
+        self.master_vel = self.master_mode * abs(self._value(store, (VIRTUAL_MASTER, VEL), 4000))
+        self.master_pos += self.master_vel * dt
+        # The motor.
+        m = self.mode
+        if m is None:
+            self.vel = 0.0
+        elif m[0] == "jog":
+            self.vel = m[2] * abs(self._value(store, (JOG, _jog(m[1]), VEL), 10000))
+        elif m[0] == "gear":
+            self.vel = self.master_vel
+        elif m[0] == "torque":
+            self.vel = abs(self._value(store, (TORQUE, VELOCITY_LIMIT), 20000))
+        elif m[0] in ("index", "home"):
+            self.vel = m[2] * abs(self._value(store, (INDEX if m[0] == "index" else HOME,
+                                                      (_index if m[0] == "index" else _home)(m[1]), VEL), 10000))
+            step = abs(self.vel) * dt
+            if step >= m[3]:
+                self.pos += m[2] * m[3]
+                self._end(store)
+                self.vel = 0.0
+                step = 0.0
+                dt = 0.0
+            else:
+                self.mode = (m[0], m[1], m[2], m[3] - step)
+        self.pos += self.vel * dt
+        if self.program_until and now >= self.program_until:
+            self.program_until = 0.0
+        self._publish(store)
+
+    def _end(self, store):
+        """The motion ends: the command flags of a finished index or home go back to 0."""
+        m = self.mode
+        if m and m[0] == "index":
+            _put(store, (INDEX, _index(m[1]), INITIATE), 0, 2)
+        elif m and m[0] == "home":
+            _put(store, (HOME, _home(m[1]), INITIATE), 0, 2)
+        self.mode = None
+
+    def stop(self, store):
+        self._end(store)
+        self.vel = 0.0
+        self._publish(store)
+
+    def _publish(self, store):
+        moving = self.mode is not None
+        for path, value in (((MOTOR, POSN_FEEDBACK), round(self.pos)), ((MOTOR, POSN_COMMAND), round(self.pos)),
+                            ((MOTOR, POSN_COUNTS), round(self.pos)), ((MOTOR, VEL_FEEDBACK), round(self.vel)),
+                            ((MOTOR, VEL_COMMAND), round(self.vel)), ((MOTOR, FOLLOWING_ERROR), 0),
+                            ((MOTOR, COMMANDING_MOTION), 1 if moving else 0),
+                            ((MOTOR, AT_VEL), 1 if moving and self.vel != 0 else 0),
+                            ((MASTER, POSN_FEEDBACK), round(self.master_pos)),
+                            ((MASTER, VEL_FEEDBACK), round(self.master_vel)),
+                            ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0)):
+            if path in store or path[1] in (POSN_FEEDBACK, VEL_FEEDBACK):
+                _put(store, path, value)
+                self.written[path] = store[path][0]
+
+    def on_write(self, store, path, value):
+        """A command written to the drive (the store already holds it)."""
+        self.advance(store)
+        v = int.from_bytes(value, "big", signed=True) if value else 0
+        obj, rid = path[0], path[-1]
+        if obj == FAULT and rid == FAULT_RESET and v:
+            _put(store, (FAULT, DRIVE_FAULTS), 0)
+            _put(store, path, 0)
+            return
+        if self._value(store, (FAULT, DRIVE_FAULTS)) and v:
+            return  # a drive in fault runs nothing
+        if obj == MOTOR and rid == STOP and v:
+            self.stop(store)
+            _put(store, path, 0)
+        elif obj == VIRTUAL_MASTER and rid in (SERIAL_PLUS, SERIAL_MINUS):
+            sign = 1 if rid == SERIAL_PLUS else -1
+            if v and not self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
+                self.master_mode = sign
+            elif not v and self.master_mode == sign:
+                self.master_mode = 0
+        elif obj == VIRTUAL_MASTER and rid == SERIAL_STOP and v:
+            self.master_mode = 0
+        elif obj == JOG and len(path) == 3:
+            n = path[1] & 0xFF
+            if rid in (SERIAL_PLUS, SERIAL_MINUS):
+                sign = 1 if rid == SERIAL_PLUS else -1
+                if v:
+                    self.mode = ("jog", n, sign)
+                elif self.mode and self.mode[:3] == ("jog", n, sign):
+                    self.stop(store)
+            elif rid == STOP and v and self.mode and self.mode[0] == "jog":
+                self.stop(store)
+        elif obj == GEAR and len(path) == 2:
+            if rid in (INITIATE, ACTIVATE, SERIAL_ACTIVATE):
+                if v:
+                    self.mode = ("gear",)
+                elif self.mode == ("gear",):
+                    self.stop(store)
+            elif rid == STOP and v and self.mode == ("gear",):
+                self.stop(store)
+        elif obj == TORQUE and len(path) == 2 and rid in (ACTIVATE, SERIAL_ACTIVATE):
+            if v:
+                self.mode = ("torque",)
+            elif self.mode == ("torque",):
+                self.stop(store)
+        elif obj == INDEX and len(path) == 3 and rid == INITIATE and v:
+            dist = self._value(store, (INDEX, path[1], DIST), 1000)
+            self.mode = ("index", path[1] & 0xFF, 1 if dist >= 0 else -1, float(abs(dist)))
+        elif obj == HOME and len(path) == 3 and rid == INITIATE and v:
+            self.mode = ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos))
+        elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
+            self.program_until = self.clock() + PROGRAM_RUN_S
+        self._publish(store)
+
+    def raise_fault(self, store, bits=FAULT_BIT):
+        """A drive fault: the motion ends and the drive is disabled."""
+        self.advance(store)
+        self.stop(store)
+        self.master_mode = 0
+        _put(store, (FAULT, DRIVE_FAULTS), self._value(store, (FAULT, DRIVE_FAULTS)) | bits)
+        _put(store, (MOTOR, ENABLE_STATUS), 0, 2)
+        self._publish(store)

@@ -1,0 +1,167 @@
+"""The Kor-3 drive's own items and its axis, through the registry datagrams
+a host sends: commands move the axis over time and stops stop it."""
+import unittest
+
+from drivesim import axis as ax
+from drivesim.control import ControlServer
+from drivesim.device import Device
+from drivesim.regdev import words
+
+
+class Clock:
+    def __init__(self):
+        self.now = 100.0
+
+    def __call__(self):
+        return self.now
+
+
+def value(answer, size=4):
+    return int.from_bytes(answer[-size:], "big", signed=True)
+
+
+class AxisTest(unittest.TestCase):
+    def setUp(self):
+        self.clock = Clock()
+        self.device = Device()
+        self.device.registry_mode = "datagram"
+        self.device.as_new_kor3()
+        self.r = self.device.regdev
+        self.r.install_axis(self.clock)
+
+    def write(self, path, v, size=4):
+        reply = self.r.answer(words(*path, 5) + (v & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
+        self.assertEqual(reply, words(*path, 5), "the drive takes %s" % (path,))
+
+    def read(self, path, size=4):
+        reply = self.r.answer(words(*path, 4))
+        self.assertEqual(reply[:2 * len(path) + 2], words(*path, 4), "the drive holds %s" % (path,))
+        return value(reply, size)
+
+    def later(self, seconds):
+        self.clock.now += seconds
+
+    def position(self):
+        return self.read((ax.MOTOR, ax.POSN_FEEDBACK))
+
+    def test_the_drive_holds_what_a_kor3_drive_reports(self):
+        for name, path, size, expected in [
+            ("drive serial number", (ax.PRODUCT, ax.DRIVE_SERIAL), 4, 1604220117),
+            ("module serial number", (ax.PRODUCT, ax.MODULE_SERIAL), 4, 1605110342),
+            ("peak current, amps", (ax.KORDRIVE, ax.PEAK_CURRENT), 4, 9),
+            ("NVM table size", (ax.SERIAL_EE, ax.TABLE_SIZE), 2, 64),
+            ("bus voltage", (ax.MOTOR, ax.BUS_VOLTAGE), 4, 325),
+            ("sequence stamp before any download", (ax.PRODUCT, ax.SEQUENCE_ID), 4, 0),
+            ("jog 7's speed", (ax.JOG, 0xAC07, ax.VEL), 4, 10000),
+            ("home 7's command", (ax.HOME, 0x8807, ax.INITIATE), 2, 0),
+        ]:
+            with self.subTest(name):
+                self.assertEqual(self.read(path, size), expected)
+
+    def test_commands_move_the_axis_over_time_and_a_stop_stops_it(self):
+        # name, commands written, (motor position, motor velocity, commanding motion) after 0.5 s
+        # and after 0.5 s more once the stop is written (None: no stop written)
+        jog = (ax.JOG, 0xAC01)
+        cases = [
+            ("jog plus, let go", [(jog + (ax.SERIAL_PLUS,), 1)], (5000, 10000, 1), [(jog + (ax.SERIAL_PLUS,), 0)]),
+            ("jog minus, its Stop", [(jog + (ax.SERIAL_MINUS,), 1)], (-5000, -10000, 1), [(jog + (ax.STOP,), 1)]),
+            ("jog plus, the axis' Stop", [(jog + (ax.SERIAL_PLUS,), 1)], (5000, 10000, 1), [((ax.MOTOR, ax.STOP), 1)]),
+            ("torque mode", [((ax.TORQUE, ax.ACTIVATE), 1)], (10000, 20000, 1), [((ax.TORQUE, ax.ACTIVATE), 0)]),
+            ("gearing to the virtual master", [((ax.VIRTUAL_MASTER, ax.SERIAL_PLUS), 1), ((ax.GEAR, ax.INITIATE), 1)],
+             (2000, 4000, 1), [((ax.GEAR, ax.STOP), 1)]),
+            ("index of 1000 ends by itself", [((ax.INDEX, 0x8003, ax.INITIATE), 1)], (1000, 0, 0), None),
+        ]
+        for name, start, moved, stop in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.assertEqual(self.position(), 0)
+                for path, v in start:
+                    self.write(path, v, 2 if path[-1] in (ax.ACTIVATE, ax.INITIATE) and path[0] != ax.GEAR else 4)
+                self.later(0.5)
+                self.assertEqual((self.position(), self.read((ax.MOTOR, ax.VEL_FEEDBACK)),
+                                  self.read((ax.MOTOR, ax.COMMANDING_MOTION))), moved)
+                for path, v in stop or []:
+                    self.write(path, v, 2 if path[-1] in (ax.ACTIVATE, ax.STOP) and path[0] in (ax.TORQUE, ax.MOTOR) else 4)
+                self.later(0.5)
+                self.assertEqual((self.position(), self.read((ax.MOTOR, ax.VEL_FEEDBACK)),
+                                  self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (moved[0], 0, 0), "stopped")
+
+    def test_an_index_is_under_way_until_it_has_gone_its_distance(self):
+        index = (ax.INDEX, 0x8002)
+        self.write(index + (ax.DIST,), -3000)
+        self.write(index + (ax.INITIATE,), 1, 2)
+        self.later(0.1)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (-1000, 1))
+        self.assertEqual(self.read(index + (ax.INITIATE,), 2), 1)
+        self.later(1)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (-3000, 0))
+        self.assertEqual(self.read(index + (ax.INITIATE,), 2), 0, "the drive clears the command it finished")
+
+    def test_a_home_runs_back_to_zero(self):
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.3)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 0)
+        self.assertEqual(self.position(), 3000)
+        self.write((ax.HOME, 0x8801, ax.INITIATE), 1, 2)
+        self.later(0.2)
+        self.assertEqual(self.position(), 2000)
+        self.later(1)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (0, 0))
+
+    def test_the_virtual_master_runs_while_its_flag_is_held_and_its_stop_holds_it(self):
+        vm = ax.VIRTUAL_MASTER
+        self.write((vm, ax.SERIAL_MINUS), 1)
+        self.later(0.25)
+        self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), -1000)
+        self.write((vm, ax.SERIAL_STOP), 1, 2)
+        self.later(0.25)
+        self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), -1000, "the stop takes it")
+        self.assertEqual(self.read((vm, ax.SERIAL_STOP), 2), 1)
+        self.write((vm, ax.SERIAL_PLUS), 1)
+        self.later(0.25)
+        self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), -1000, "held still while the stop is set")
+        self.write((vm, ax.SERIAL_STOP), 0, 2)
+        self.write((vm, ax.SERIAL_PLUS), 1)
+        self.later(0.5)
+        self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), 1000)
+        self.assertEqual(self.read((ax.MASTER, ax.VEL_FEEDBACK)), 4000)
+
+    def test_a_position_set_by_a_test_is_where_the_axis_goes_on_from(self):
+        self.r.set_value((ax.MOTOR, ax.POSN_FEEDBACK), (4660).to_bytes(4, "big"))
+        self.assertEqual(self.position(), 4660)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.1)
+        self.assertEqual(self.position(), 5660)
+
+    def test_a_drive_fault_ends_the_motion_and_refuses_commands_until_reset(self):
+        control = ControlServer(self.device, None, None)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.1)
+        self.assertEqual(control.command({"cmd": "drive_fault", "bits": 4}), {"ok": True})
+        self.assertEqual(self.read((ax.FAULT, ax.DRIVE_FAULTS)), 4)
+        self.later(0.1)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (1000, 0))
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.1)
+        self.assertEqual(self.position(), 1000, "a drive in fault runs nothing")
+        self.write((ax.FAULT, ax.FAULT_RESET), 1, 2)
+        self.assertEqual(self.read((ax.FAULT, ax.DRIVE_FAULTS)), 0)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.1)
+        self.assertEqual(self.position(), 2000)
+
+    def test_a_downloaded_program_can_be_run_and_the_stamp_written_is_kept(self):
+        program = (ax.PROGRAM, 0x8403)
+        self.assertEqual(self.r.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
+        self.assertEqual(self.read(program + (ax.RUN_ANYTIME,), 2), 0)
+        self.write(program + (ax.RUN_ANYTIME,), 1, 2)
+        self.write(program + (ax.INITIATE,), 1)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 1)
+        self.later(ax.PROGRAM_RUN_S + 0.1)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
+        self.write((ax.PRODUCT, ax.SEQUENCE_ID), 1765871234)
+        self.assertEqual(self.read((ax.PRODUCT, ax.SEQUENCE_ID)), 1765871234)
+
+
+if __name__ == "__main__":
+    unittest.main()
