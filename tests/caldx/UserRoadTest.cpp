@@ -216,13 +216,6 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
-    // A drive keeps the sequence stamp of the project it took; the
-    // description data does not carry it with the download, so the
-    // simulated drive is given it here.
-    TqlVariant sequence;
-    ASSERT_EQ(made->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    ASSERT_NO_FATAL_FAILURE(SetSimValue(drive, made->GetCoRegistry(), "ProductRevInfo.SequenceID",
-                                        static_cast<int>(static_cast<long>(sequence))));
 
     // The Status page shows what the drive reports, and follows it.
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
@@ -318,3 +311,4 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
 }
 
 }  // namespace
+

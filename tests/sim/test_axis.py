@@ -49,7 +49,7 @@ class AxisTest(unittest.TestCase):
             ("drive serial number", (ax.PRODUCT, ax.DRIVE_SERIAL), 4, 1604220117),
             ("module serial number", (ax.PRODUCT, ax.MODULE_SERIAL), 4, 1605110342),
             ("peak current, amps", (ax.KORDRIVE, ax.PEAK_CURRENT), 4, 9),
-            ("NVM table size", (ax.SERIAL_EE, ax.TABLE_SIZE), 2, 64),
+            ("NVM table size", (ax.SERIAL_EE, ax.TABLE_SIZE), 2, 3),
             ("bus voltage", (ax.MOTOR, ax.BUS_VOLTAGE), 4, 325),
             ("sequence stamp before any download", (ax.PRODUCT, ax.SEQUENCE_ID), 4, 0),
             ("jog 7's speed", (ax.JOG, 0xAC07, ax.VEL), 4, 10000),
@@ -57,6 +57,16 @@ class AxisTest(unittest.TestCase):
         ]:
             with self.subTest(name):
                 self.assertEqual(self.read(path, size), expected)
+
+    def test_the_nvm_table_names_values_the_drive_holds(self):
+        reply = self.r.answer(words(ax.SERIAL_EE, ax.MAPPING_TABLE, 4))
+        table = reply[6:]
+        self.assertEqual(len(table), 3 * 5 * 2)
+        for k in range(3):
+            ids = [int.from_bytes(table[10 * k + 2 * i:10 * k + 2 * i + 2], "big") for i in range(5)]
+            path = tuple(i for i in ids if i)
+            with self.subTest(path=path):
+                self.assertNotEqual(self.read(path), 0)
 
     def test_commands_move_the_axis_over_time_and_a_stop_stops_it(self):
         # name, commands written, (motor position, motor velocity, commanding motion) after 0.5 s

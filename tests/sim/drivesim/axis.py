@@ -18,7 +18,7 @@ that touches the store:
   toward position 0 and ends there;
 - master velocity: the virtual master's SerialPlus/SerialMinus run it at
   its Vel; SerialStop non-zero holds it still;
-- a stop (MotorAxis.Stop, a jog's Stop, Gear.Stop, a write of 0 to the
+- a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
   flag that runs it) ends the motion at once;
 - a drive fault (`raise_fault`) ends every motion, clears the drive's
   enable status and sets the fault bit until Fault.Reset is written.
@@ -47,7 +47,11 @@ DRIVE_FAULTS, FAULT_RESET = 0x2069, 0x2078
 RUN_ANYTIME, ANY_ACTIVE, TABLE_SIZE = 0x2212, 0x206B, 0x2015
 DRIVE_SERIAL, MODULE_SERIAL, SEQUENCE_ID, PEAK_CURRENT = 0x2149, 0x214A, 0x22E2, 0x22FC
 
+MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
+# The values the drive keeps in non-volatile memory: jog 0's and home 0's
+# speeds and the virtual master's.
+NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
 PROGRAM_RUN_S = 1.0
 FAULT_BIT = 0x1  # the drive fault a test raises (over current)
 
@@ -101,7 +105,7 @@ class Axis:
                 ((PRODUCT, SEQUENCE_ID), 4, 0),
                 ((PRODUCT, DRIVE_SERIAL), 4, 1604220117), ((PRODUCT, MODULE_SERIAL), 4, 1605110342),
                 ((KORDRIVE, PEAK_CURRENT), 4, 9),
-                ((SERIAL_EE, TABLE_SIZE), 2, 64),
+                ((SERIAL_EE, TABLE_SIZE), 2, len(NVM_TABLE)),
                 ((MOTOR, BUS_VOLTAGE), 4, 325), ((MOTOR, HEAT_SINK), 4, 31),
                 ((MOTOR, ENABLE_STATUS), 2, 0), ((MOTOR, STOP), 2, 0),
                 ((FAULT, DRIVE_FAULTS), 4, 0), ((FAULT, FAULT_RESET), 2, 0),
@@ -116,6 +120,9 @@ class Axis:
                 ((MASTER, VEL_FEEDBACK), 4, 0),
                 ((PROGRAM, ANY_ACTIVE), 2, 0)):
             store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
+        # The non-volatile table: the registry address of each value it keeps, five ids each.
+        store[(SERIAL_EE, MAPPING_TABLE)] = [b"".join(
+            b"".join(i.to_bytes(2, "big") for i in path + (0,) * (5 - len(path))) for path in NVM_TABLE), False]
         for n in range(JOGS):
             _text(store, (JOG, _jog(n), NAME), "Jog %d" % n)
             for rid, size, value in ((SERIAL_PLUS, 4, 0), (SERIAL_MINUS, 4, 0), (STOP, 4, 0), (VEL, 4, 10000),
@@ -228,7 +235,9 @@ class Axis:
         if self._value(store, (FAULT, DRIVE_FAULTS)) and v:
             return  # a drive in fault runs nothing
         if obj == MOTOR and rid == STOP and v:
+            # The axis' stop ends its motion and the programs that command it.
             self.stop(store)
+            self.program_until = 0.0
             _put(store, path, 0)
         elif obj == VIRTUAL_MASTER and rid in (SERIAL_PLUS, SERIAL_MINUS):
             sign = 1 if rid == SERIAL_PLUS else -1
