@@ -581,6 +581,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
         if (autostart) creates.push_back(autostart);
     }
     std::vector<std::string> busy;
+    RegNode* stamp = nullptr;
     {
         HoldRequests hold(*this);
         for (RegNode* node : creates) {
@@ -596,6 +597,14 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
                 continue;
             }
             events.push_back(node->GetCmdEventHandle());
+        }
+        // The drive keeps the stamp of the project it holds, which a
+        // reconnect compares with the project's: the programs do not carry it.
+        if (m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4) {
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
+            stamp = GetRegNode(address);
+            if (stamp && SUCCEEDED(_PutCmdDirect(*stamp, RID_Write, 0))) events.push_back(stamp->GetCmdEventHandle());
+            else stamp = nullptr;
         }
     }
     if (!busy.empty()) result = E_FAIL;
@@ -619,22 +628,13 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     const HRESULT idle = WaitForIdle(progress, "_DownloadKor3", false);
     if (FAILED(idle)) return idle;
     // Creates the device refused fail the download.
-    {
-        Guard guard = Lock();
-        for (RegNode* node : creates)
-            if (node->LastCmdFailed()) result = E_FAIL;
-    }
-    // The drive keeps the stamp of the project it holds, which a reconnect
-    // compares with the project's: the system programs do not carry it.
-    if (SUCCEEDED(result) && m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4) {
-        RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
-        TqlVariant stamp;
-        if (GetAttribute(address, ATTR_cvxValue, stamp) == S_OK && FAILED(_WriteDirect(address, stamp, 1))) {
-            // The programs are on the drive; the next reconnect finds the
-            // stamps apart and says so.
-            tqlTraceDlg::PostMsg("[CoRegistry::_DownloadKor3] Error: failed writing ProductRevInfo.SequenceID");
-        }
-    }
+    Guard guard = Lock();
+    for (RegNode* node : creates)
+        if (node->LastCmdFailed()) result = E_FAIL;
+    // The programs are on the drive: a stamp it refused makes the next
+    // reconnect find the two apart, and say so.
+    if (stamp && stamp->LastCmdFailed())
+        tqlTraceDlg::PostMsg("[CoRegistry::_DownloadKor3] Error: the drive did not take ProductRevInfo.SequenceID");
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] FYI: Download is completed.");
     LogStep(*this, "*** Data Download complete ****");
     return result;
