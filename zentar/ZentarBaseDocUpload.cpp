@@ -30,6 +30,7 @@ RegistryIdType kUploadIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 RegistryIdType kSubnetMask[] = {0x506F, 0x5164, 0x2251, 0};
 RegistryIdType kGateway[] = {0x506F, 0x5164, 0x2252, 0};
 RegistryIdType kUploadPreventUpload[] = {0x5022, 0x2192, 0};
+RegistryIdType kUploadSysProgramTableSize[] = {0x5012, 0x2015, 0};
 RegistryIdType kDnTableSize[] = {0x502E, 0x5030, 0x2015, 0};
 RegistryIdType kPbBaudRate[] = {0x503B, 0x5150, 0x202C, 0};
 
@@ -274,7 +275,21 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
             }
             throw CDisconnectException2();
         }
-        if (r == E_FAIL) throw CDisconnectException(14184, 14185);
+        if (r == E_FAIL) {
+            // A device still on the line that holds no application had nothing to give.
+            TqlVariant tables;
+            if (IsConnected() && m_pRegistry->IsOnline() == S_OK &&
+                m_pRegistry->ReadDirect(kUploadSysProgramTableSize, tables, static_cast<OnlineValueStorageEnum>(0), 0) ==
+                    S_OK &&
+                IntOr(tables, 1) < 1) {
+                TransferTrace("%s - the device holds no application", kUploadTrace);
+                plat::MessageBox("The device holds no project to upload: it has no application (its table of system "
+                                 "programs is empty).\n\nDownload a project to it first.",
+                                 {}, MB_OK | MB_ICONINFORMATION);
+                throw CDisconnectException2();
+            }
+            throw CDisconnectException(14184, 14185);
+        }
         TransferTrace("%s - returned from CoRegistry::Upload", kUploadTrace);
         if (tracing) m_pRegistry->SetTracing(0, "");
         tracing = false;

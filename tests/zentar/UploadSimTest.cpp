@@ -107,6 +107,8 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
          "does not match the actual drive type"},
         {"the identity cannot be read", [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
          "do not have valid revisions"},
+        {"the device holds no application (its table of system programs is empty)",
+         [](UploadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5012, 0x2015, 0); }, "holds no project to upload"},
         {"the line drops during the transfer and stays down",
          [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":8,"count":-1)"); },
          "disconnected during the upload"},
@@ -130,7 +132,8 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
         EXPECT_EQ(doc.GetCoRegistry().GetSuspendCount(), 0);
         answerFor = nullptr;
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
-        for (auto [o, i] : {std::pair<unsigned, unsigned>{0x5022, 0x2192}, {0x5022, 0x2145}, {0x5022, 0x21C3}})
+        for (auto [o, i] : {std::pair<unsigned, unsigned>{0x5022, 0x2192}, {0x5022, 0x2145}, {0x5022, 0x21C3},
+                            {0x5012, 0x2015}})
             sim.Cmd(R"({"cmd":"regdev_remove","path":[)" + std::to_string(o) + "," + std::to_string(i) + "]}");
         docs.pop_back();
     }
