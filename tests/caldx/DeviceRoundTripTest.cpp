@@ -365,12 +365,8 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     EXPECT_FALSE(doc->IsConnected());
     for (const char* entry : {"&Disconnect", "Upload &NVM", "&Update Drive", "Reboo&t Drive", "Change &Address..."})
         EXPECT_FALSE(menus::Enabled(frame, "&Device", entry)) << entry;
-    // Reconnect takes the drive up again on the path it has, once the drive
-    // holds the project's sequence id (the description data does not carry
-    // it with the download).
-    TqlVariant sequence;
-    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-    SetSimValue(sim, doc->GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    // Reconnect takes the drive up again on the path it has: the drive
+    // holds the sequence id of the project it took.
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
     EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
     EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));

@@ -312,3 +312,36 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
 
 }  // namespace
 
+
+// Online to the drive scripts/run started, which holds what a drive holds:
+// a new project downloaded through the scanner opens its Graph page online
+// without an error (the page reads the drive's peak current), and stays
+// online.
+TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    path = home.File("graph.kor3");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUserGraph-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    hands::Type(id, QStringLiteral("1"));
+    hands::ScannerVisit download;
+    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(made->IsConnected());
+    EXPECT_EQ(ConnectionPane(view), "Connected");
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+}
