@@ -1,22 +1,43 @@
 // The HTML view of the information pages: shows one page of HTML text as
 // Qt's rich text. Nothing in a page runs: script elements are removed before
-// the text is shown, and the view loads no file and nothing from the network;
-// its only pictures are the image library's own ("res://Fwimage.DLL//GO.GIF"
-// and the others). A link whose address begins with "app:" (in any case) is
-// not followed: the rest of the address goes to OnAppCmd.
+// the text is shown, and neither the view nor a printed page loads a file or
+// anything from the network: its only pictures are the image library's own
+// ("res://Fwimage.DLL//GO.GIF" and the others), and every other picture,
+// style sheet or page a chapter names (a path, a file or data URL, a device)
+// is a fixed placeholder (ChapterDocument). A link whose address begins with
+// "app:" (in any case) is not followed: the rest of the address goes to
+// OnAppCmd.
 #pragma once
 #include "platform/wintypes.h"
 
+#include <QImage>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <string>
+
+// The rich-text document of a chapter, in the view and in print: every
+// resource comes from ChapterDocument::Resource, never from a file.
+class ChapterDocument : public QTextDocument {
+public:
+    explicit ChapterDocument(QObject* parent = nullptr) : QTextDocument(parent) {}
+    // The image library's pictures ("res://fwimage.dll/<name>", in any case);
+    // Placeholder() for any other picture; an empty text for any other kind.
+    static QVariant Resource(int type, const QUrl& name);
+    // The picture that stands for one the chapter may not load.
+    static const QImage& Placeholder();
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
 
 class CHTMLCtrl : public QTextBrowser {
 public:
     explicit CHTMLCtrl(QWidget* parent = nullptr);
 
     // Shows a page (Windows-1252 text); convert replaces the accented
-    // lower-case letters by their entities first.
-    BOOL SetHTML(const std::string& html, BOOL convert);
+    // lower-case letters by their entities first. name: the chapter's title,
+    // told when the page is refused.
+    BOOL SetHTML(const std::string& html, BOOL convert, const std::string& name = std::string());
     const std::string& GetHTML() const { return m_strHtml; }
     // The entity table: a, e, i, o, u with grave and acute accent.
     static void ConvertEntities(std::string& html);
@@ -24,20 +45,27 @@ public:
     static std::string RemoveScripts(const std::string& html);
     // Rich text is laid out in time that grows much faster than its size
     // when it is large, when its elements nest deep (unclosed tags nest
-    // too) and with the number of list items and table cells, so a page (a
-    // firmware image's chapters come from outside) is shown only within
-    // these bounds; past them a short notice stands in its place.
+    // too), with the number of list items, with the grid its tables build
+    // and with its pictures, so a page (a firmware image's chapters come from
+    // outside) is shown only within these bounds; past them a short notice
+    // stands in its place, with the chapter's name and the reason.
     static constexpr size_t kMaxPageBytes = 128 * 1024;
     static constexpr int kMaxNesting = 48;
     static constexpr int kMaxListItems = 1000;
+    // The cells of the grids the tables build: each table is as many rows
+    // as it has and as many columns as its widest row, a cell's colspan and
+    // rowspan counted (a cell that spans rows takes its columns in the rows
+    // below), nested tables each their own grid.
     static constexpr int kMaxTableCells = 1500;
+    static constexpr int kMaxImages = 1000;
     // Every element counts here, those without content (br, hr, img) and
     // self-closed ones included: each is laid out.
     static constexpr int kMaxElements = 6000;
     struct PageShape {
         int depth = 0;       // how deep the elements nest
         int listItems = 0;   // li elements
-        int tableCells = 0;  // td and th elements
+        long long tableCells = 0;  // the cells of the tables' grids
+        int images = 0;      // img elements
         int elements = 0;    // start tags of every kind
     };
     // The page's elements as a browser's parser nests them: elements without
@@ -45,9 +73,12 @@ public:
     // another element whose end tag may be left out is closed by the next
     // one of its kind. Counting stops once a bound is passed.
     static PageShape Shape(const std::string& html);
+    // Why a page is past a bound ("it has more than 1000 list items"), or
+    // empty when it is within them.
+    static std::string PastBounds(const std::string& html);
     // The page as it may be laid out: without its scripts, or the notice
-    // when it is past a bound.
-    static std::string ShownHtml(const std::string& html);
+    // when it is past a bound (naming the chapter when a name is given).
+    static std::string ShownHtml(const std::string& html, const std::string& name = std::string());
     // What an "app:" link asks of the program; nothing in this view.
     virtual void OnAppCmd(const std::string& command) { (void)command; }
 

@@ -5,7 +5,6 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextDocument>
 
 void CHtmlWnd::SetTitle(const std::string& title) {
     if (!title.empty()) m_strTitle = title;
@@ -33,7 +32,8 @@ std::string CHtmlWnd::GetDocument() const {
 }
 
 void CHtmlWnd::Print(QPrinter& printer) const {
-    QTextDocument document;
+    // Laid out as the view lays it out: no picture from a file.
+    ChapterDocument document;
     document.setHtml(plat::ToQString(GetDocument()));
     document.print(&printer);
 }

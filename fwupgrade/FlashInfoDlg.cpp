@@ -37,19 +37,25 @@ void FlashInfoDlg::OnInitDialog() {
     m_html->show();
     if (m_tabs)
         QObject::connect(m_tabs, &QTabBar::currentChanged, dlg, [this](int index) { OnSelChange(index); });
-    m_html->SetHTML(m_pages.empty() ? kNoInformation : m_pages.front(), TRUE);
+    m_html->SetHTML(m_pages.empty() ? kNoInformation : m_pages.front(), TRUE,
+                    m_titles.empty() ? std::string() : m_titles.front());
 }
 
 void FlashInfoDlg::OnSelChange(int index) {
     if (!m_html || index < 0 || static_cast<size_t>(index) >= m_pages.size()) return;
-    m_html->SetHTML(m_pages[index], TRUE);
+    m_html->SetHTML(m_pages[index], TRUE, m_titles[static_cast<size_t>(index)]);
     m_html->setFocus();
 }
 
 void FlashInfoDlg::OnPrint() {
     CHtmlWnd page;
     std::string body;
-    for (const std::string& p : m_pages) body += p;
+    // Each chapter within its bounds, as the view shows it.
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        std::string page = m_pages[i];
+        CHTMLCtrl::ConvertEntities(page);
+        body += CHTMLCtrl::ShownHtml(page, m_titles[i]);
+    }
     page.SetBodyHTML(body);
     page.PrintWithDialog(Window());
 }

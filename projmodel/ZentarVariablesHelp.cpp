@@ -362,6 +362,10 @@ int ZentarVariables::GetVarHandleCSVString(int handle, const std::string& extra,
         }
     }
     fields.resize(kColumns);
+    // A row is one line: the files are read line by line.
+    for (std::string& f : fields)
+        for (char& c : f)
+            if (c == '\r' || c == '\n') c = ' ';
     for (size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + CsvField(fields[i]);
     row += "\n";
     return answer;

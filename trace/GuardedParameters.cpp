@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -82,23 +83,21 @@ size_t GuardedValueFrom(const uint8_t* bytes, size_t count, size_t from) {
     if (!bytes) return std::string::npos;
     auto word = [bytes](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
     // Every byte offset: a value of odd length before it leaves the words unaligned.
+    std::vector<uint32_t> ids;
     for (size_t command = from < 6 ? 4 : from - 2; command + 2 <= count; ++command) {
         if (word(command) != GuardedParameters::kWriteCommand) continue;
-        // The address before the command, read backwards: the parameter,
-        // then its object, instance ids between them passed over.
-        uint32_t ids[8] = {};
-        size_t n = 0;
-        for (size_t at = command; at >= 2 && n < 8; at -= 2) {
-            ids[7 - n] = word(at - 2);
-            ++n;
-            const size_t parameters = [&] {
-                size_t k = 0;
-                for (size_t i = 8 - n; i < 8; ++i) k += IsInstance(ids[i]) ? 0 : 1;
-                return k;
-            }();
-            if (parameters == 2) break;
+        // The address before the command, read backwards up to the second id
+        // that is no instance id: the parameter, then its object, as many
+        // instance ids as stand around them passed over.
+        ids.clear();
+        size_t parameters = 0;
+        for (size_t at = command; at >= 2 && parameters < 2 && ids.size() < GuardedParameters::kMaxHeaderWords;
+             at -= 2) {
+            ids.push_back(word(at - 2));
+            if (!IsInstance(ids.back())) ++parameters;
         }
-        if (GuardedParameters::IsGuardedAddress(ids + (8 - n), n)) return command + 2;
+        std::reverse(ids.begin(), ids.end());
+        if (GuardedParameters::IsGuardedAddress(ids.data(), ids.size())) return command + 2;
     }
     return std::string::npos;
 }
@@ -136,24 +135,27 @@ std::string GuardedParameters::HexBytes(const uint8_t* bytes, size_t count, bool
 }
 
 size_t GuardedParameters::FrameScanner::Scan(const uint8_t* data, size_t count) {
-    if (!data) count = 0;
+    // An empty frame changes nothing: the frame after it may still continue a value.
+    if (!data || count == 0) return std::string::npos;
     // The end of the frames before, then this one.
-    std::vector<uint8_t> joined(m_tail, m_tail + m_tailSize);
+    std::vector<uint8_t> joined(m_tail.begin(), m_tail.end());
     joined.insert(joined.end(), data, data + count);
+    const size_t tailSize = m_tail.size();
     // A value whose write ended in the frames before was found there.
-    const size_t found = GuardedValueFrom(joined.data(), joined.size(), m_tailSize + 1);
+    const size_t found = GuardedValueFrom(joined.data(), joined.size(), tailSize + 1);
     size_t start = std::string::npos;
     if (m_continues) start = 0;
-    else if (found != std::string::npos) start = found - m_tailSize;
+    else if (found != std::string::npos) start = found - tailSize;
     // A value that began here may go on in the next frame.
     m_continues = found != std::string::npos;
-    const size_t keep = joined.size() < kTail ? joined.size() : kTail;
-    std::memcpy(m_tail, joined.data() + joined.size() - keep, keep);
-    m_tailSize = keep;
+    // What may be the first part of a header split here: all but the last
+    // byte of the longest header.
+    const size_t keep = std::min(joined.size(), kTail);
+    m_tail.assign(joined.end() - static_cast<std::ptrdiff_t>(keep), joined.end());
     return start;
 }
 
 void GuardedParameters::FrameScanner::Reset() {
-    m_tailSize = 0;
+    m_tail.clear();
     m_continues = false;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class GuardedParameters {
 public:
@@ -22,6 +23,10 @@ public:
     static constexpr uint32_t kPrivilegedKeyParameter = 0x2383;
     // The registry's write command, as it follows a parameter's address in a datagram.
     static constexpr uint32_t kWriteCommand = 0x0005;
+    // The longest address read before a write command: the object and the
+    // parameter with up to 30 instance ids around them, far more than any
+    // registry address holds (a datagram's address has at most five ids).
+    static constexpr size_t kMaxHeaderWords = 32;
 
     // The parameter parameterId of object objectId.
     static bool IsGuarded(uint32_t objectId, uint32_t parameterId);
@@ -60,9 +65,10 @@ public:
         void Reset();
 
     private:
-        static constexpr size_t kTail = 7;  // a split header's first part, at most
-        uint8_t m_tail[kTail] = {};
-        size_t m_tailSize = 0;
+        // A split header's first part, at most: the longest address and the
+        // command's first byte.
+        static constexpr size_t kTail = 2 * kMaxHeaderWords + 1;
+        std::vector<uint8_t> m_tail;
         bool m_continues = false;
     };
 };

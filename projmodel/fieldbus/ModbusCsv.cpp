@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace fieldbus {
@@ -23,92 +22,75 @@ std::string TrimCsvSpaces(const std::string& text) {
 
 namespace {
 
-// For every position p, where a quoted field that goes on at p ends: the
-// first quote from p on that is not one of a doubled pair, or npos when the
-// file ends first. Worked out backwards once, so that finding out whether a
-// quote is ever closed costs nothing per field.
-std::vector<size_t> ClosingQuotes(const std::string& content) {
-    std::vector<size_t> close(content.size() + 2, std::string::npos);
-    for (size_t p = content.size(); p-- > 0;) {
-        if (content[p] != '"') close[p] = close[p + 1];
-        else if (p + 1 < content.size() && content[p + 1] == '"') close[p] = close[p + 2];
-        else close[p] = p;
+// One line of the file (without its line break) as a record: fields at
+// commas, a field that begins with a quote (blanks before it allowed) runs to
+// the next quote that is not one of a doubled pair, on this line; a quote
+// inside a field that did not begin with one is a quote. A ';' outside quotes
+// ends the line's data. A quote that is not closed on its line holds the
+// rest of the line and marks the record.
+CsvRecord ParseCsvLine(const std::string& line, size_t number) {
+    CsvRecord record;
+    record.line = number;
+    std::string field;
+    bool started = false;  // the field holds something other than blanks
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (c == '"' && !started) {
+            record.text += c;
+            field.clear();
+            started = true;
+            const size_t from = i + 1;
+            for (i = from; i < n; ++i) {
+                if (line[i] != '"') {
+                    field += line[i];
+                    record.text += line[i];
+                } else if (i + 1 < n && line[i + 1] == '"') {
+                    field += '"';
+                    record.text += "\"\"";
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            if (i >= n) {
+                record.unclosedQuote = true;
+                break;
+            }
+            record.text += '"';
+            continue;
+        }
+        if (c == ';') break;
+        if (c == ',') {
+            record.fields.push_back(field);
+            field.clear();
+            started = false;
+            record.text += c;
+            continue;
+        }
+        if (c == '\r') continue;
+        if (c != ' ' && c != '\t') started = true;
+        field += c;
+        record.text += c;
     }
-    return close;
+    record.fields.push_back(field);
+    return record;
 }
 
 }  // namespace
 
 std::vector<CsvRecord> ParseModbusCsv(const std::string& content) {
     std::vector<CsvRecord> records;
-    CsvRecord current;
-    std::string field;
-    bool quoted = false;      // inside a quoted field
-    bool comment = false;     // after a ';' outside quotes, up to the line's end
-    const std::vector<size_t> closing = ClosingQuotes(content);
-    auto endRecord = [&]() {
-        current.fields.push_back(field);
-        field.clear();
-        if (!TrimCsvSpaces(current.text).empty()) records.push_back(std::move(current));
-        current = CsvRecord();
-        comment = false;
-    };
-    for (size_t i = 0; i < content.size(); ++i) {
-        const char c = content[i];
-        if (comment) {
-            if (c == '\n') endRecord();
-            continue;
-        }
-        if (quoted) {
-            current.text += c;
-            if (c == '"') {
-                if (i + 1 < content.size() && content[i + 1] == '"') {
-                    field += '"';
-                    current.text += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            current.text += c;
-            if (closing[i + 1] != std::string::npos) {
-                quoted = true;
-            } else {
-                // Never closed: the field is the rest of its line (a quote written twice still one quote).
-                const size_t end = std::min(content.find('\n', i + 1), content.size());
-                for (size_t j = i + 1; j < end; ++j) {
-                    if (content[j] == '\r') continue;
-                    current.text += content[j];
-                    if (content[j] == '"' && j + 1 < end && content[j + 1] == '"') {
-                        current.text += '"';
-                        ++j;
-                    }
-                    field += content[j];
-                }
-                i = end - 1;
-            }
-            break;
-        case ';': comment = true; break;
-        case ',':
-            current.fields.push_back(field);
-            field.clear();
-            current.text += c;
-            break;
-        case '\r': break;
-        case '\n': endRecord(); break;
-        default:
-            field += c;
-            current.text += c;
-            break;
-        }
+    size_t number = 0;
+    for (size_t at = 0; at < content.size();) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        // A line ends in LF or CR LF.
+        const size_t last = end > at && content[end - 1] == '\r' ? end - 1 : end;
+        CsvRecord record = ParseCsvLine(content.substr(at, last - at), ++number);
+        if (!TrimCsvSpaces(record.text).empty()) records.push_back(std::move(record));
+        at = end + 1;
     }
-    if (!current.text.empty() || !field.empty() || !current.fields.empty()) endRecord();
     return records;
 }
 
@@ -185,7 +167,15 @@ CsvFileRead ReadModbusCsvFile(const std::string& path, IKor3Variables* variables
         WarnCsv("Unable to open file - " + path);
         return CsvFileRead::kNotOpened;
     }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Never more than the bound is read, whatever the file (a device, a pipe).
+    std::string content(kMaxModbusCsvBytes + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<size_t>(in.gcount()));
+    if (content.size() > kMaxModbusCsvBytes) {
+        WarnCsv("The Modbus CSV file " + path + " is not read: it is larger than " +
+                std::to_string(kMaxModbusCsvBytes / (1024 * 1024)) + " MB, far more than any map.");
+        return CsvFileRead::kNotOpened;
+    }
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
     if (variables) variables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
     const std::vector<CsvRecord> records = ParseModbusCsv(content);
@@ -199,6 +189,10 @@ CsvFileRead ReadModbusCsvFile(const std::string& path, IKor3Variables* variables
     for (size_t i = 1; i < records.size(); ++i) {
         const CsvRecord& r = records[i];
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
+        if (r.unclosedQuote) {
+            bad.push_back("A quote is not closed on line " + std::to_string(r.line) + " - " + ShownCsvText(r.text));
+            continue;
+        }
         const std::string name = TrimCsvSpaces(r.fields.empty() ? std::string() : r.fields[0]);
         int handle = 0;
         if (name.empty() || !variables ||

@@ -1,8 +1,9 @@
-// Reading the Modbus CSV file of a map: RFC 4180 records (fields in double
-// quotes may hold commas, quotes written twice and line breaks; empty fields
-// are kept, so columns stay in place), with the file's own comments: a ';'
-// outside quotes starts a comment that runs to the end of the line. A quote
-// that is never closed holds only the rest of its own line.
+// Reading the Modbus CSV file of a map, line by line: fields at commas (a
+// field in double quotes may hold commas and quotes written twice; empty
+// fields are kept, so columns stay in place), with the file's own comments: a
+// ';' outside quotes starts a comment that runs to the end of the line. A
+// quote that is not closed on its line holds the rest of that line only, and
+// the line is not taken.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@ namespace fieldbus {
 struct CsvRecord {
     std::vector<std::string> fields;
     std::string text;  // the record's uncommented text as it stands in the file
+    size_t line = 0;   // its line in the file, from 1
+    bool unclosedQuote = false;  // a quote not closed on its line: the last field is the rest of the line
 };
 
 // The records that hold more than a comment, in file order.
@@ -44,6 +47,11 @@ void WarnCsvLines(const std::vector<std::string>& lines);
 // 0, with a warning box, when it could not be.
 int WriteModbusCsvFile(const std::string& path, const char* columnLines, const std::function<void(std::ostream&)>& rows);
 
+// The largest file read, far above any map's.
+inline constexpr size_t kMaxModbusCsvBytes = 4 * 1024 * 1024;
+
+// kNotOpened: the file could not be opened, or is larger than the bound
+// (the user was told, naming the file); nothing was taken.
 enum class CsvFileRead { kNotOpened, kNoKeyWord, kRead };
 // A row of the file whose variable is known and whose address is a number
 // from 0 to 65535; the callee returns why it cannot take the row (empty: taken).
@@ -51,7 +59,7 @@ using CsvRowTaker = std::function<std::string(int handle, uint32_t address, cons
 // Reads the file with the variables at the system level, so that every
 // variable can be found by its name. The first record must be the key line,
 // "[MODBUS]" and nothing else but a comment; without it nothing is taken.
-// A quote that is never closed ends at its line. Rows naming no known
+// A line whose quote is not closed on it, rows naming no known
 // variable or no valid address, and rows the callee refuses, are left out
 // and listed once each, all in one warning box at the end; the good rows
 // are taken.

@@ -1,12 +1,12 @@
 // The HTML chapters of firmware images as the information pages show them:
-// accented letters made entities, the bounds of size and nesting, scripts
-// removed, and what is left laid out as Qt rich text. Every chapter is shown
-// or refused, and what is shown is laid out in bounded time.
+// accented letters made entities, the bounds of size, nesting, table grids and
+// pictures, scripts removed, and what is left laid out as Qt rich text in the
+// chapters' own document (no picture from a file). Every chapter is shown or
+// refused, and what is shown is laid out in bounded time.
 #include "FuzzApp.h"
 #include "fwupgrade/CHTMLCtrl.h"
 #include "platform/gui/qtext.h"
 
-#include <QTextDocument>
 
 #include <cstdlib>
 #include <string>
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(shown);
     if (shown.size() > CHTMLCtrl::kMaxPageBytes || shape.depth > CHTMLCtrl::kMaxNesting ||
         shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells ||
-        shape.elements > CHTMLCtrl::kMaxElements)
+        shape.images > CHTMLCtrl::kMaxImages || shape.elements > CHTMLCtrl::kMaxElements)
         std::abort();
-    QTextDocument document;
+    ChapterDocument document;
     document.setTextWidth(600);
     document.setHtml(plat::ToQString(shown));
     (void)document.size();

@@ -1,6 +1,7 @@
 // Information pages that try the rich-text view's limits: hostile chapters
-// (large, nested deep, tags left open) that must be refused, and ordinary
-// pages of the largest size allowed that must be shown. The upgrade dialog's
+// (large, nested deep, tags left open, tables whose spans build huge grids,
+// thousands of pictures) that must be refused, and ordinary pages of the
+// largest size allowed that must be shown. The upgrade dialog's
 // test checks that each is shown or refused; bench/html_layout_bench times
 // their layout.
 #pragma once
@@ -51,6 +52,39 @@ inline std::vector<HostilePage> HostilePages() {
         {"30,000 self-closed bold elements", times("<b/>", 30000), false},
         {"as many list items as allowed, left open",
          "<ol>" + times("<li>item " + std::string(40, 'x'), CHTMLCtrl::kMaxListItems) + "</ol>", true},
+        // Tables whose spans build grids far larger than their cells.
+        {"100 rows of a cell 60,000 columns wide", "<table>" + times("<tr><td colspan=60000>x</td></tr>", 100) + "</table>",
+         false},
+        {"700 rows of a cell 60,000 columns wide, quoted",
+         "<table border=1>" + times("<tr><td colspan=\"60000\">x</td></tr>", 700) + "</table>", false},
+        {"one row of a cell as wide as allowed",
+         "<table><tr><td colspan=" + std::to_string(CHTMLCtrl::kMaxTableCells) + ">x</td></tr></table>", true},
+        {"one row of a cell one column wider than allowed",
+         "<table><tr><td colspan=" + std::to_string(CHTMLCtrl::kMaxTableCells + 1) + ">x</td></tr></table>", false},
+        {"100 rows of a cell 60,000 rows tall",
+         "<table>" + times("<tr><td rowspan=60000>x</td></tr>", 100) + "</table>", false},
+        {"a cell 60,000 rows tall in a table of 30 rows",
+         "<table><tr><td rowspan=60000>x</td><td>y</td></tr>" + times("<tr><td>a</td><td>b</td></tr>", 29) +
+             "</table>",
+         true},
+        {"a cell 60,000 columns wide and as many rows tall in each of 100 rows",
+         "<table>" + times("<tr><td colspan=60000 rowspan=60000>x", 100) + "</table>", false},
+        {"100 rows of a span written with entities",
+         "<table>" + times("<tr><td colspan=\"&#54;0000\">x</td></tr>", 100) + "</table>", false},
+        {"100 rows of a span behind a quoted '>'",
+         "<table>" + times("<tr><td title=\">\" colspan=60000>x</td></tr>", 100) + "</table>", false},
+        {"100 rows of self-closed cells 60,000 columns wide",
+         "<table>" + times("<tr><td colspan=60000/>", 100) + "</table>", false},
+        {"tables nested 10 deep, each cell 200 columns wide",
+         times("<table><tr><td colspan=200>", 10) + "x" + times("</td></tr></table>", 10), false},
+        // Pictures: none comes from a file, each is a placeholder.
+        {"5,990 pictures of a missing file", times("<img src=x.png>", 5990), false},
+        {"as many pictures of missing files as allowed",
+         times("<img src=\"missing.png\"> <img src=\"/no/such/picture.gif\" width=40 height=40>",
+               CHTMLCtrl::kMaxImages / 2),
+         true},
+        {"as many pictures as allowed, each of the endless device", times("<img src=\"/dev/zero\">", CHTMLCtrl::kMaxImages),
+         true},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "commhub/CKernel.h"
 #include "commhub/FlashProtocol.h"
 #include "fwupgrade/CHTMLCtrl.h"
+#include "fwupgrade/CHtmlWnd.h"
 #include "fwupgrade/ExceptDlg.h"
 #include "platform/gui/CWinApp.h"
 #include "fwupgrade/FlashInfoDlg.h"
@@ -28,6 +29,7 @@
 #include <QTabBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
+#include <QPrinter>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,10 @@
 #include <cstdio>
 
 #include <fstream>
+#include <iterator>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace fwup_test;
 
@@ -306,9 +312,121 @@ TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
     ctrl.Click("file:///etc/passwd");
     EXPECT_EQ(ctrl.commands, (std::vector<std::string>{"open", "close"}));
     EXPECT_TRUE(ctrl.source().isEmpty());
-    // Pictures come only from the image library.
+    // Pictures come only from the image library; any other is the placeholder.
     EXPECT_FALSE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("res://Fwimage.DLL//GO.GIF")).isNull());
-    EXPECT_TRUE(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isNull());
+    EXPECT_EQ(qvariant_cast<QImage>(ctrl.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"))),
+              ChapterDocument::Placeholder());
+}
+
+// A chapter's pictures, background and style sheet never come from the disk,
+// in the view or in print, whatever they name: an absolute path, a relative
+// one, a file URL, a data URL, the endless device, a missing file. Each is
+// the placeholder, and no file of the folder they name is opened; the image
+// library's own pictures are still shown.
+TEST(HtmlCtrl, ChaptersLoadNoFileInTheViewOrInPrint) {
+    dltest::App();
+    dltest::TempDir pictures, printed;
+    const std::string dir = pictures.Path();
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(dir + "/picture.png")));
+    std::ofstream(dir + "/style.css") << "p { color: red }";
+    const std::string png = [&] {
+        std::ifstream in(dir + "/picture.png", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return QByteArray::fromStdString(bytes).toBase64().toStdString();
+    }();
+    const std::vector<std::string> urls = {dir + "/picture.png", "picture.png", "file://" + dir + "/picture.png",
+                                           "/dev/zero", "missing.png", "data:image/png;base64," + png};
+    std::string page = "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                       "<body background=\"picture.png\"><p>Notes</p><table background=\"" + dir + "/picture.png\"><tr><td>";
+    for (const std::string& url : urls) page += "<img src=\"" + url + "\" width=40 height=40>";
+    page += "</td></tr></table><img src=\"res://Fwimage.DLL//GO.GIF\"></body></html>";
+
+    // Relative names are looked for in the folder of the pictures.
+    char* here = getcwd(nullptr, 0);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    CHTMLCtrl ctrl;
+    ctrl.resize(600, 400);
+    ctrl.show();
+    ctrl.SetHTML(page, TRUE);
+    QCoreApplication::processEvents();
+    (void)ctrl.document()->documentLayout()->documentSize();
+    const QImage shown = ctrl.grab().toImage();
+    CHtmlWnd print;
+    print.SetBodyHTML(page);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(printed.Path() + "/chapter.pdf"));
+    print.Print(printer);
+
+    std::vector<std::string> opened;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (char* e = events; e < events + got; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
+            opened.push_back(reinterpret_cast<inotify_event*>(e)->len ? reinterpret_cast<inotify_event*>(e)->name : "?");
+    close(watch);
+    ASSERT_EQ(chdir(here), 0);
+    free(here);
+    EXPECT_EQ(opened, std::vector<std::string>{}) << "a chapter opened a file of its own";
+    EXPECT_FALSE(shown.isNull());
+    std::ifstream pdf(printed.Path() + "/chapter.pdf", std::ios::binary);
+    EXPECT_TRUE(pdf.good()) << "the chapter was printed";
+
+    // The view's document answers every name with the placeholder, the
+    // library's pictures with themselves.
+    for (QTextDocument* document : {ctrl.document(), static_cast<QTextDocument*>(nullptr)}) {
+        ChapterDocument own;
+        QTextDocument* d = document ? document : &own;
+        for (const std::string& url : urls) {
+            SCOPED_TRACE(url);
+            const QVariant picture = d->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(url)));
+            EXPECT_EQ(qvariant_cast<QImage>(picture), ChapterDocument::Placeholder());
+        }
+        const QVariant go = d->resource(QTextDocument::ImageResource, QUrl("res://Fwimage.DLL//GO.GIF"));
+        EXPECT_FALSE(qvariant_cast<QImage>(go).isNull());
+        EXPECT_NE(qvariant_cast<QImage>(go), ChapterDocument::Placeholder());
+        EXPECT_EQ(d->resource(QTextDocument::StyleSheetResource, QUrl("style.css")).toString(), QString());
+    }
+}
+
+// A chapter past a bound is refused with its name and the reason.
+TEST(HtmlCtrl, RefusedChaptersNameThemselvesAndTheReason) {
+    dltest::App();
+    const auto times = [](const std::string& part, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    struct Case {
+        std::string page;
+        const char* shown;  // null: shown as it stands
+    };
+    const Case cases[] = {
+        {"<table>" + times("<tr><td colspan=60000>x", 100) + "</table>",
+         "<p>The chapter \"Notes &amp; fixes\" is not shown: its tables have more than 1500 cells, spans counted.</p>"},
+        {"<table><tr><td colspan=750>a<tr><td>b</table>", nullptr},
+        {"<table><tr><td colspan=750>a<tr><td>b<tr><td>c</table>",
+         "<p>The chapter \"Notes &amp; fixes\" is not shown: its tables have more than 1500 cells, spans counted.</p>"},
+        // A cell taking rows takes its columns in them: 3 rows of 3 columns.
+        {"<table><tr><td rowspan=3>a<td>b<tr><td>c<td>d<tr><td>e<td>f</table>", nullptr},
+        {times("<img src=x>", CHTMLCtrl::kMaxImages + 1),
+         "<p>The chapter \"Notes &amp; fixes\" is not shown: it has more than 1000 pictures.</p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.substr(0, 80));
+        EXPECT_EQ(CHTMLCtrl::ShownHtml(c.page, "Notes & fixes"), c.shown ? std::string(c.shown) : c.page);
+    }
+    EXPECT_EQ(CHTMLCtrl::Shape("<table><tr><td rowspan=3>a<td>b<tr><td>c<td>d<tr><td>e<td>f</table>").tableCells, 9);
+    EXPECT_EQ(CHTMLCtrl::Shape("<table><tr><td colspan=4>a</td></tr><tr><td>b</table><table><tr><td>c</table>")
+                  .tableCells,
+              9);
+    EXPECT_EQ(CHTMLCtrl::Shape("<table><tr><td colspan='x'>a<td colspan=\"+3\">b<td colspan=0>c</table>").tableCells, 5);
 }
 
 // Hostile chapters (large, nested deep, tags left open) are refused, laid

@@ -291,8 +291,9 @@ TEST(RegistryTraceLogUse, NewObjectsAreNamedInTheLogWhileItIsOn) {
 }  // namespace
 
 // Every framing that carries a guarded write to a dump: whole in one frame,
-// with an instance id in its address, and split across two frames at every
-// byte; the value is never shown, other writes are shown whole.
+// with instance ids in its address (as many as an address holds, and more),
+// split across two frames at every byte, and one byte a frame; the value is
+// never shown, other writes are shown whole.
 TEST(GuardedValuesTest, FramingsOfAGuardedWrite) {
     using Bytes = std::vector<uint8_t>;
     struct Case {
@@ -304,6 +305,16 @@ TEST(GuardedValuesTest, FramingsOfAGuardedWrite) {
         {"the key", {0x50, 0xA9, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
         {"the key of an instance", {0x50, 0xA9, 0x84, 0x01, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
         {"an element of the key", {0x50, 0xA9, 0x23, 0x83, 0x84, 0x00, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
+        {"the key of an instance of an instance",
+         {0x50, 0xA9, 0x84, 0x01, 0x84, 0x02, 0x23, 0x83, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34},
+         true},
+        {"an element of the key of an instance",
+         {0x50, 0xA9, 0x84, 0x01, 0x23, 0x83, 0x84, 0x00, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34},
+         true},
+        {"the key behind six instance ids",
+         {0x50, 0xA9, 0x84, 0x01, 0x84, 0x02, 0x84, 0x03, 0x84, 0x04, 0x84, 0x05, 0x84, 0x06, 0x23, 0x83, 0x00, 0x05,
+          0x5A, 0x3C, 0x12, 0x34},
+         true},
         {"the HTTP password", {0x51, 0x60, 0x51, 0x66, 0x25, 0x17, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, true},
         {"a read of the key", {0x50, 0xA9, 0x23, 0x83, 0x00, 0x04, 0x5A, 0x3C, 0x12, 0x34}, false},
         {"another parameter", {0x50, 0xA9, 0x23, 0x84, 0x00, 0x05, 0x5A, 0x3C, 0x12, 0x34}, false},
@@ -328,6 +339,17 @@ TEST(GuardedValuesTest, FramingsOfAGuardedWrite) {
             }
             EXPECT_EQ(shows(shown) || shown.find("12 34") != std::string::npos, !c.guarded) << shown;
         }
+        // One byte a frame, behind frames of other bytes.
+        GuardedParameters::FrameScanner scanner;
+        Bytes line = {0x01, 0x10, 0x00, 0x20, 0x23, 0x83, 0x00, 0x04, 0x11};
+        line.insert(line.end(), c.datagram.begin(), c.datagram.end());
+        std::string shown;
+        bool hiding = false;
+        for (uint8_t byte : line) {
+            hiding = scanner.Scan(&byte, 1) == 0 || hiding;
+            shown += hiding ? "xx " : GuardedParameters::HexBytes(&byte, 1);
+        }
+        EXPECT_EQ(shows(shown) || shown.find("12 34") != std::string::npos, !c.guarded) << shown;
     }
 }
 

@@ -455,7 +455,8 @@ TEST_F(ModbusCsvFile, BadLinesAreReportedOnceInOneBox) {
                                              "Axis.RwInt16,INT16,dev,40021\r\n"
                                              "Axis.RwInt16,INT16,dev,40031\r\n"      // assigned already
                                              "\"Axis.RwInt32b\",INT32,\"a \"\"b\"\"\r\nc\",40040\r\n"
-                                             ",,,\r\n";
+                                             ",,,\r\n"
+                                             "\"Axis.RwInt32b\",INT32,\"a \"\"b\"\", c\",40050\r\n";
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     ASSERT_EQ(map.ImportModbusCsv(path), 1);
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -471,12 +472,14 @@ TEST_F(ModbusCsvFile, BadLinesAreReportedOnceInOneBox) {
         "Unable to find Variable - \"Nobody.Here\"",
         "Modbus Address 40001 can not be assigned to the Variable - \"Axis.RoInt16\"",
         "Modbus Address 40031 can not be assigned to the Variable - \"Axis.RwInt16\"",
+        "A quote is not closed on line 10 - \"Axis.RwInt32b\",INT32,\"a \"\"b\"\"",
+        "Unable to find Variable - \"c\"\"",
         "Unable to find Variable - \"\"",
     };
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(map.GetCount(), 2);
     EXPECT_EQ(map.FindAssignment(5)->address, 40021);
-    EXPECT_EQ(map.FindAssignment(9)->address, 40040) << "a quoted field with a line break stays one field";
+    EXPECT_EQ(map.FindAssignment(9)->address, 40050) << "a quoted field holds commas and doubled quotes";
     EXPECT_FALSE(map.IsVariableAssigned(4));
 }
 
@@ -522,15 +525,15 @@ TEST_F(ModbusCsvFile, HostileFilesGiveOneSmallBoxAndKeepTheGoodRows) {
         EXPECT_EQ(map.GetCount(), 1);
     }
 
-    // A first record of 4 MB without the key word: the box shows its start.
+    // A first record as large as a file may be, without the key word: the box shows its start.
     map.ClearAssignments();
-    std::ofstream(path, std::ios::binary) << "\"" << std::string(4 << 20, 'x') << "\",1\r\n";
+    std::ofstream(path, std::ios::binary) << "\"" << std::string(fieldbus::kMaxModbusCsvBytes - 10, 'x') << "\",1\r\n";
     plat::ScopedMessageBoxAnswer big(IDOK);
     ASSERT_EQ(map.ImportModbusCsv(path), 1);
     ASSERT_EQ(big.Shown().size(), 1u);
     EXPECT_LT(big.Shown()[0].text.size(), 300u);
     EXPECT_NE(big.Shown()[0].text.find("xxx... ."), std::string::npos);
-    // A first record whose quoted field runs over lines is shown on one line.
+    // A first record whose quote is not closed on its line is shown on one line.
     std::ofstream(path, std::ios::binary) << "\"a\r\n\r\nb\",1\r\n";
     plat::ScopedMessageBoxAnswer lines(IDOK);
     ASSERT_EQ(map.ImportModbusCsv(path), 1);
@@ -567,6 +570,84 @@ TEST_F(ModbusCsvFile, AFileWithoutTheKeyWordAssignsNothing) {
     EXPECT_EQ(boxes.Shown()[1].text.rfind("Unable to open file - ", 0), 0u);
 }
 
+// The file is read line by line: a stray quote, wherever it is closed or
+// not, costs its own line only, told in the box; empty, blank and long lines
+// cost nothing; a file above the bound is refused whole, naming the file.
+TEST_F(ModbusCsvFile, AStrayQuoteCostsItsOwnLineOnly) {
+    const std::string head = "; the \"drive\" map\r\n[MODBUS]\r\n";
+    const std::string bool1 = "Io.RwBool,BOOL,dev,1\r\n", int32 = "Axis.RwInt32,INT32,dev,40001\r\n",
+                      int16 = "Axis.RwInt16,INT16,dev,40021\r\n", int32b = "Axis.RwInt32b,INT32,dev,40041\r\n",
+                      ro16 = "Axis.RoInt16,INT16,dev,30001\r\n";
+    const std::string rest = int16 + int32b + ro16;
+    std::string overBound = head + bool1 + int32 + rest;
+    while (overBound.size() <= fieldbus::kMaxModbusCsvBytes) overBound += "; " + std::string(1000, '-') + "\r\n";
+    std::string atBound = head + bool1 + int32 + rest;
+    atBound += ";" + std::string(fieldbus::kMaxModbusCsvBytes - atBound.size() - 1, ' ');
+    const std::string longText(1 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<int> lost;           // handles of the rows not taken
+        std::vector<std::string> box;    // the lines of the one box, none when empty
+    };
+    const Case cases[] = {
+        {"a stray quote closed in a later line's comment",
+         head + bool1 + "Axis.RwInt32,INT32,\"dev,40001\r\n" + rest + "; the \"drive\" map\r\n",
+         {4},
+         {"A quote is not closed on line 4 - Axis.RwInt32,INT32,\"dev,40001"}},
+        {"a stray quote closed in a comment on its line",
+         head + bool1 + "Axis.RwInt32,INT32,\"dev,40001 ; the \"drive\" map\r\n" + rest,
+         {4},
+         {"Modbus Address (none) can not be assigned to the Variable - \"Axis.RwInt32\""}},
+        {"a stray quote closed by a later line's field",
+         head + bool1 + "Axis.RwInt32,\"INT32,dev,40001\r\nAxis.RwInt16,INT16,dev\",40021\r\n" + int32b + ro16,
+         {4},
+         {"A quote is not closed on line 4 - Axis.RwInt32,\"INT32,dev,40001"}},
+        {"a stray quote closed by a later field on its line",
+         head + bool1 + "Axis.RwInt32,\"INT32,dev\",40001\r\n" + rest,
+         {4},
+         {"Modbus Address (none) can not be assigned to the Variable - \"Axis.RwInt32\""}},
+        {"a quote never closed, on the first row and the last",
+         head + "Io.RwBool,BOOL,dev,1,\"0\r\n" + int32 + int16 + int32b + "Axis.RoInt16,INT16,dev,30001,0,\"RO",
+         {1, 3},
+         {"A quote is not closed on line 3 - Io.RwBool,BOOL,dev,1,\"0",
+          "A quote is not closed on line 7 - Axis.RoInt16,INT16,dev,30001,0,\"RO"}},
+        {"quotes inside a field that does not begin with one",
+         head + bool1 + "Axis.RwInt32,INT32,d\"e\"v\",40001\r\n" + rest,
+         {},
+         {}},
+        {"empty and blank lines", head + "\r\n\n" + bool1 + " \t \r\n\r\n" + int32 + "\n\n" + rest + "\r\n\r\n", {}, {}},
+        {"long lines",
+         head + bool1 + "Axis.RwInt32,INT32,dev,40001,0,RW,\"" + longText + "\"\r\n;" + longText + "\r\n" + rest +
+             longText + ",INT16,dev,40031\r\n",
+         {},
+         {"Unable to find Variable - \"" + longText.substr(0, 120) + "...\""}},
+        {"a file as large as allowed", atBound, {}, {}},
+        {"a file above the bound",
+         overBound,
+         {1, 4, 5, 9, 3},
+         {"The Modbus CSV file " + path + " is not read: it is larger than 4 MB, far more than any map."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map.ClearAssignments();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        EXPECT_EQ(map.ImportModbusCsv(path), c.content.size() > fieldbus::kMaxModbusCsvBytes ? 0 : 1);
+        for (int handle : {1, 4, 5, 9, 3}) {
+            const bool lost = std::find(c.lost.begin(), c.lost.end(), handle) != c.lost.end();
+            EXPECT_EQ(map.IsVariableAssigned(handle), lost ? 0 : 1) << "handle " << handle;
+        }
+        std::vector<std::string> texts;
+        ASSERT_EQ(boxes.Shown().size(), c.box.empty() ? 0u : 1u);
+        if (!c.box.empty()) {
+            std::istringstream lines(boxes.Shown()[0].text);
+            for (std::string line; std::getline(lines, line);) texts.push_back(line);
+        }
+        EXPECT_EQ(texts, c.box);
+    }
+}
+
 TEST(ModbusCsvParser, RecordsCommentsAndNumbers) {
     const auto records = fieldbus::ParseModbusCsv("a,,\"b;c\",d ; comment, e\n;x\n\n \r\n\"q\"\"\",1");
     ASSERT_EQ(records.size(), 2u);
@@ -576,6 +657,9 @@ TEST(ModbusCsvParser, RecordsCommentsAndNumbers) {
     const auto open = fieldbus::ParseModbusCsv("V1,\"a, b\r\nV2,INT16,x,40001\r\n");
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(open[0].fields, (std::vector<std::string>{"V1", "a, b"}));
+    EXPECT_TRUE(open[0].unclosedQuote);
+    EXPECT_FALSE(open[1].unclosedQuote);
+    EXPECT_EQ(open[1].line, 2u);
     EXPECT_EQ(open[1].fields, (std::vector<std::string>{"V2", "INT16", "x", "40001"}));
     const auto escaped = fieldbus::ParseModbusCsv("V3,\"\"\"x\r\nV4,1\r\n");
     ASSERT_EQ(escaped.size(), 2u);
