@@ -1,8 +1,8 @@
 // The cam table editor with the largest cam a spline blob holds (6523
 // points), drawn offscreen: the time to load it, and the time of each
 // redraw while one point is dragged across its segment (the profile
-// recomputed, the chart redrawn and painted). The goal is under 50 ms per
-// redraw.
+// recomputed, the chart redrawn and painted). The goal is every redraw
+// under 16 ms (one frame of a 60 Hz screen); it exits 2 when one is slower.
 #include "bench/BenchSmoke.h"
 #include "platform/gui/msgbox.h"
 #include "viewkit/editors/CamTableArray.h"
@@ -26,6 +26,8 @@ void Mouse(SvcChart* chart, QEvent::Type type, QPoint at, Qt::MouseButtons butto
     QApplication::sendEvent(chart->viewport(), &e);
 }
 }  // namespace
+
+constexpr double kGoalMs = 16.0;
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -86,10 +88,12 @@ int main(int argc, char** argv) {
     page.repaint();
     const double release = clock.nsecsElapsed() / 1e6;
     std::sort(times.begin(), times.end());
-    std::printf("drag of point %d, %d redraws: median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal < 50 ms)\n",
-                dragged, moves, times[times.size() / 2], times.front(), times.back());
+    const bool met = times.back() < kGoalMs;
+    std::printf("drag of point %d, %d redraws: median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal: every redraw "
+                "under %.0f ms): %s\n",
+                dragged, moves, times[times.size() / 2], times.front(), times.back(), kGoalMs, met ? "met" : "MISSED");
     std::printf("release (blob written, grid redrawn): %.1f ms\n", release);
     std::printf("point %d now at master %.5f follower %.4f\n", dragged, cam.Table().GetMaster(dragged),
                 cam.Table().GetFollower(dragged));
-    return 0;
+    return met ? 0 : bench::GoalMissed();
 }

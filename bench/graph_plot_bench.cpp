@@ -46,6 +46,8 @@ public:
     }
 };
 
+constexpr double kGoalMs = 100.0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +75,9 @@ int main(int argc, char** argv) {
     }
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("graph plot of 4 x 512 samples: first %.1f ms, median %.1f ms, slowest %.1f ms (%d plots; goal under 100 ms)\n",
-                times.front(), sorted[sorted.size() / 2], sorted.back(), rounds);
-    return sorted.back() < 100.0 ? 0 : bench::GoalMissed();
+    const bool met = sorted.back() < kGoalMs;
+    std::printf("graph plot of 4 x 512 samples: first %.1f ms, median %.1f ms, slowest %.1f ms (%d plots; goal: every "
+                "plot, the first included, under %.0f ms): %s\n",
+                times.front(), sorted[sorted.size() / 2], sorted.back(), rounds, kGoalMs, met ? "met" : "MISSED");
+    return met ? 0 : bench::GoalMissed();
 }

@@ -1,6 +1,10 @@
 // Saving and loading the XML parameter file of the largest registry, every
 // parameter in it, beside what libxml2 alone takes to parse and serialise
-// the same file. Not a test: it prints times and their ratio.
+// the same file. Not a test: it prints times, their ratio and whether the
+// goal (at most twice libxml2's time) was met, and exits 2 when it was not.
+// libxml2 is timed in a fresh process of its own (this program run again):
+// in this process, after the registry has grown its heap, libxml2 runs much
+// slower than it does alone, which would flatter the ratio.
 #include "bench/BenchSmoke.h"
 #include <vector>
 #include <libxml/parser.h>
@@ -53,6 +57,10 @@ xmlDocPtr ParseFile(const std::string& path) {
     return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, XML_PARSE_NONET);
 }
 
+constexpr double kGoalRatio = 2.0;
+
+const char* Verdict(double ratio) { return ratio <= kGoalRatio ? "met" : "MISSED"; }
+
 template <class F>
 double Best(int rounds, F f) {
     double best = 1e30;
@@ -89,9 +97,42 @@ void Write(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The anchor, run in this program's fresh process: "parse PATH N" or
+// "parse-save PATH COPY N"; prints the best time of N rounds in ms.
+int Anchor(int argc, char** argv) {
+    const std::string what = argv[2];
+    if (what == "parse" && argc == 5) {
+        const double best = Best(std::atoi(argv[4]), [&] { xmlFreeDoc(ParseFile(argv[3])); });
+        std::printf("%.6f\n", best);
+        return 0;
+    }
+    if (what == "parse-save" && argc == 6) {
+        const double best = Best(std::atoi(argv[5]), [&] {
+            xmlDocPtr doc = ParseFile(argv[3]);
+            xmlSaveFile(argv[4], doc);
+            xmlFreeDoc(doc);
+        });
+        std::printf("%.6f\n", best);
+        return 0;
+    }
+    return 1;
+}
+
+// The anchor's best time from a fresh process; a negative time when it failed.
+double FreshAnchor(const std::string& args) {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self + "' --anchor " + args;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return -1;
+    double ms = -1;
+    if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
+    return ::pclose(p) == 0 ? ms : -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--anchor") return Anchor(argc, argv);
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
     int most = 0;
@@ -112,21 +153,24 @@ int main() {
         std::printf("libxml2 cannot parse %s\n", path.c_str());
         return 1;
     }
-    const double both = Best(rounds, [&] {
-        xmlDocPtr doc = ParseFile(path);
-        xmlSaveFile(copy.c_str(), doc);
-        xmlFreeDoc(doc);
-    });
+    const double both = FreshAnchor("parse-save " + path + " " + copy + " " + std::to_string(rounds));
+    if (both <= 0) {
+        std::printf("the libxml2 anchor did not run\n");
+        return 1;
+    }
     const std::string saved = ReadAll(path);
     std::printf("registry type %d at revision %d: %d parameters written (%zu bytes)\n", static_cast<int>(largest),
                 static_cast<int>(rev), k, saved.size());
-    std::printf("save   %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f\n", save, both, save / both);
+    std::printf("goal: save and load each at most %.1f x libxml2 alone (in a fresh process)\n", kGoalRatio);
+    int status = 0;
+    std::printf("save   %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f   %s\n", save, both, save / both,
+                Verdict(save / both));
+    if (save > kGoalRatio * both) status = bench::GoalMissed();
 
     // Loading: the saved file, then files grown to 1, 4 and 10 MB. Ours
     // reads, parses and merges every parameter; libxml2 alone reads and
     // parses the same bytes.
     std::string errors;
-    int status = 0;
     std::vector<size_t> sizes{0, size_t{1} << 20, size_t{4} << 20, size_t{10} << 20};
     if (bench::Smoke()) sizes.resize(2);
     for (size_t size : sizes) {
@@ -142,16 +186,23 @@ int main() {
                 errors.clear();
                 reg._XMLMergeFile(path.c_str(), errors);
             }));
-            parse = std::min(parse, Best(1, [&] { xmlFreeDoc(ParseFile(path)); }));
+            const double fresh = FreshAnchor("parse " + path + " 3");
+            if (fresh <= 0) {
+                std::printf("the libxml2 anchor did not run\n");
+                return 1;
+            }
+            parse = std::min(parse, fresh);
         }
         const double mb = static_cast<double>(bytes.size()) / (1 << 20);
-        std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f\n", mb,
-                    load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse);
-        if (size && load > 3 * parse) status = bench::GoalMissed();  // the grown files; the saved one is mostly fixed costs
+        // The goal holds for the grown files; the saved one is mostly fixed costs.
+        std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f   %s\n",
+                    mb, load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse,
+                    size ? Verdict(load / parse) : "(no goal)");
+        if (size && load > kGoalRatio * parse) status = bench::GoalMissed();
     }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
     std::remove(path.c_str());
     std::remove(copy.c_str());
-    if (status) std::printf("loading took more than three times libxml2's time\n");
+    if (status) std::printf("a save or a load took more than %.1f times libxml2's time\n", kGoalRatio);
     return status;
 }

@@ -6,7 +6,9 @@
 // and one with every such value edited. Prints, for each direction, the
 // registry packets and the round trips on the wire next to the least that
 // the same bytes need when every block is filled, and the time, and each
-// parameter that comes back different (then it exits 2). Not a test.
+// parameter that comes back different (then it exits 2). The goal: at most
+// 1.1 times the least round trips in each direction (it exits 2 when one is
+// missed). Not a test.
 #include <QApplication>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "LargestRegistry.h"
+#include "bench/BenchSmoke.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
@@ -36,9 +39,17 @@ using Clock = std::chrono::steady_clock;
 
 using traffic::Traffic;
 
+constexpr double kGoalRatio = 1.1;
+// Set when a transfer took more round trips than the goal allows.
+bool g_missed = false;
+
 void Print(const char* what, const Traffic& t, double ms) {
-    std::printf("%-30s %6ld packets  %6ld round trips  least %6ld  %8ld bytes out  %8ld bytes back  %9.1f ms\n",
-                what, t.packets, t.roundTrips, t.Least(), t.requestBytes, t.answerBytes, ms);
+    const double ratio = static_cast<double>(t.roundTrips) / static_cast<double>(t.Least());
+    const bool met = ratio <= kGoalRatio;
+    g_missed = g_missed || !met;
+    std::printf("%-30s %6ld packets  %6ld round trips  least %6ld (%.2f x: %s)  %8ld bytes out  %8ld bytes back  %9.1f ms\n",
+                what, t.packets, t.roundTrips, t.Least(), ratio, met ? "met" : "MISSED", t.requestBytes, t.answerBytes,
+                ms);
 }
 
 struct Connection {
@@ -221,5 +232,8 @@ int main(int argc, char** argv) {
     }
     bool document = true;
     for (bool edit : {false, true}) document = DocumentRoundTrip(sim, home, edit) && document;
-    return whole && document ? 0 : 2;
+    std::printf("goal: at most %.1f x the least round trips in each direction: %s\n", kGoalRatio,
+                g_missed ? "MISSED" : "met");
+    if (!whole || !document) return 2;
+    return g_missed ? bench::GoalMissed() : 0;
 }

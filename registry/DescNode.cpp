@@ -642,13 +642,22 @@ DescNode* DescNode::FindByName(const char*& text, int length, bool& byIds) {
 }
 
 void DescNode::GetFullName(std::string& name) {
-    name.clear();
-    if ((m_id & 0xFF00) == 0xFF00) return;
+    std::string parent;
+    if (m_parent && (m_id & 0xFF00) != 0xFF00 && !IsParentOptional()) m_parent->GetFullName(parent);
+    FullNameUnder(parent, name);
+}
+
+bool DescNode::IsParentOptional() {
     TqlVariant optional;
     int64_t opt = 0;
-    bool parentOptional = GetAttribute(ATTR_ParentOptional, optional) && VariantToInt64(optional, opt) && opt;
-    if (!parentOptional && m_parent) {
-        m_parent->GetFullName(name);
+    return GetAttribute(ATTR_ParentOptional, optional) && VariantToInt64(optional, opt) && opt;
+}
+
+void DescNode::FullNameUnder(const std::string& parentName, std::string& name) {
+    name.clear();
+    if ((m_id & 0xFF00) == 0xFF00) return;
+    if (m_parent && !IsParentOptional()) {
+        name = parentName;
         TqlVariant defaultAtomic;
         int64_t da = 0;
         if (m_parent->GetAttribute(ATTR_DefaultAtomic, defaultAtomic) && VariantToInt64(defaultAtomic, da) &&

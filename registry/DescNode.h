@@ -113,6 +113,9 @@ public:
     // The dotted name from the root, one that FindByName takes back to this
     // node (an instance not of its collection's default kind as "Kind[n]").
     void GetFullName(std::string& name);
+    // The same, given the full name of the parent (a walk down the tree
+    // passes each node's name to its children rather than making it again).
+    void FullNameUnder(const std::string& parentName, std::string& name);
     // Writes the node's zero-terminated address; out is advanced past the ids.
     HRESULT GetRegAddr(RegistryIdType*& out, int depth);
     void GetUserName(std::string& name);
@@ -199,6 +202,8 @@ private:
     bool ComputeAttribute(AttributeIdEnum id, TqlVariant& value);
     DescNode* ResolveSegment(const char*& text, const char* end, bool& byId);
     DescNode* FindNamedChild(const std::string& token);
+    // TRUE when the node's name leaves out its parent's.
+    bool IsParentOptional();
 
     uint64_t m_serial = 0;
     RegistryIdType m_id = 0;

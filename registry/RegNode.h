@@ -76,6 +76,9 @@ public:
     // below this node (RegNodeXml.cpp). The value text is one that the
     // parameter-file reader reads back.
     void WriteXmlParms(CXMLDOMDocument2& document, CXMLDOMElement& element, int group);
+    // The same below a parent whose full name is given.
+    void WriteXmlParmsUnder(CXMLDOMDocument2& document, CXMLDOMElement& element, int group,
+                            const std::string& parentName);
     // The encode priority of a parameter (1 to 3), 0 when it is not written.
     int GetEncodePriority();
     // The value text a parameter file holds for this parameter.

@@ -45,13 +45,20 @@ void RegNode::FormatFileValue(std::string& text) {
 }
 
 void RegNode::WriteXmlParms(CXMLDOMDocument2& document, CXMLDOMElement& element, int group) {
+    std::string parent;
+    if (GetParent()) GetParent()->GetFullName(parent);
+    WriteXmlParmsUnder(document, element, group, parent);
+}
+
+void RegNode::WriteXmlParmsUnder(CXMLDOMDocument2& document, CXMLDOMElement& element, int group,
+                                 const std::string& parentName) {
     const RegistryIdType id = GetId();
     if (id == kSkippedUnits || id == kSkippedData) return;
     if (IsObjectId(id) || IsInstanceId(id)) {
         if (g_separatorDue.exchange(false)) element.AppendChild(document.CreateTextNode("\n\t").P());
     } else if (IsAtomicId(id) && GetEncodePriority() == group) {
         std::string name, value;
-        GetFullName(name);
+        FullNameUnder(parentName, name);
         FormatFileValue(value);
         CXMLDOMElement parm = document.CreateElement("Parm");
         parm.SetAttribute("name", name.c_str());
@@ -60,5 +67,9 @@ void RegNode::WriteXmlParms(CXMLDOMDocument2& document, CXMLDOMElement& element,
         element.AppendChild(document.CreateTextNode("\n\t").P());
         g_separatorDue = true;
     }
-    for (const auto& c : Children()) static_cast<RegNode*>(c.get())->WriteXmlParms(document, element, group);
+    if (Children().empty()) return;
+    std::string name;
+    FullNameUnder(parentName, name);
+    for (const auto& c : Children())
+        static_cast<RegNode*>(c.get())->WriteXmlParmsUnder(document, element, group, name);
 }

@@ -1,5 +1,7 @@
 #include "viewkit/editors/CamTable.h"
 
+#include <array>
+
 #include "platform/gui/msgbox.h"
 
 #include <cmath>
@@ -331,14 +333,37 @@ void CamTable::ComputeProfile() {
     ComputeEndVelocities();
     ComputeTerms();
     const int p = m_pointsPerSegment, steps = p - 1;
+    // One pass over the samples: each segment's terms are taken once, and
+    // every value is what VelocityAt, PositionAt, AccelerationAt and JerkAt
+    // give for it (a drag recomputes the whole profile on every move).
     size_t j = 0;
-    for (int i = m_firstSegment; i < Count(); ++i)
-        for (int k = 0; k < p; ++k) m_velocity[j++] = VelocityAt(steps, k, i);
+    for (int i = m_firstSegment; i < Count(); ++i) {
+        const SegmentTerms& s = m_terms[static_cast<size_t>(i)];
+        const bool cubic = s.n == kCubic;
+        const bool none = m_coefficients.empty();
+        const std::array<double, 3> c = cubic && !none ? m_coefficients[static_cast<size_t>(i)] : std::array<double, 3>{};
+        for (int k = 0; k < p; ++k, ++j) {
+            const double t = static_cast<double>(k) / steps, u = s.h * t;
+            if (!cubic) {
+                m_velocity[j] = ramp::Velocity(s, t);
+                m_position[j] = ramp::Position(s, t);
+                m_acceleration[j] = ramp::Acceleration(s, t);
+                m_jerk[j] = ramp::Jerk(s, t);
+            } else if (none) {
+                m_velocity[j] = 0;
+                m_position[j] = s.ys;
+                m_acceleration[j] = 0;
+                m_jerk[j] = 0;
+            } else {
+                m_velocity[j] = c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
+                m_position[j] = s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
+                m_acceleration[j] = 2 * c[1] + 6 * c[0] * u;
+                m_jerk[j] = 6 * c[0];
+            }
+        }
+    }
     m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
     m_calcEndVelocity = m_samples >= 2 ? m_velocity[static_cast<size_t>(m_samples - 1)] : 0;
-    j = 0;
-    for (int i = m_firstSegment; i < Count(); ++i)
-        for (int k = 0; k < p; ++k) m_position[j++] = PositionAt(steps, k, i);
     if (m_firstSegment == 1 && Count() > 0) {
         m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;
         m_points[0].endFollower = m_points[0].follower;
@@ -348,12 +373,6 @@ void CamTable::ComputeProfile() {
         m_points[static_cast<size_t>(i)].endMaster = m_master[last];
         m_points[static_cast<size_t>(i)].endFollower = m_position[last];
     }
-    j = 0;
-    for (int i = m_firstSegment; i < Count(); ++i)
-        for (int k = 0; k < p; ++k) m_acceleration[j++] = AccelerationAt(steps, k, i);
-    j = 0;
-    for (int i = m_firstSegment; i < Count(); ++i)
-        for (int k = 0; k < p; ++k) m_jerk[j++] = JerkAt(steps, k, i);
 }
 
 void CamTable::ComputeMasterOnly() {

@@ -332,9 +332,11 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     const auto& vel = m_table.VelocitySamples();
     const auto& acc = m_table.AccelerationSamples();
     const auto& jerk = m_table.JerkSamples();
-    auto range = [n](const std::vector<double>& a, double& lo, double& hi, bool skipNoValue) {
+    // The extremes are kept in locals while the samples are read (in the
+    // members each step would be a store and a load).
+    auto range = [n](const std::vector<double>& a, double& lowest, double& highest, bool skipNoValue) {
         bool any = false;
-        lo = hi = 0;
+        double lo = 0, hi = 0;
         for (int j = 0; j < n; ++j) {
             const double v = a[static_cast<size_t>(j)];
             if (skipNoValue && v == SvcChart::kNoValue) continue;
@@ -342,6 +344,8 @@ void CoSvcCamCtrl::_Chart_PlotData() {
             hi = any ? std::max(hi, v) : v;
             any = true;
         }
+        lowest = lo;
+        highest = hi;
     };
     range(pos, m_minPos, m_maxPos, false);
     range(vel, m_minVel, m_maxVel, true);

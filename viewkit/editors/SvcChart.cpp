@@ -125,6 +125,7 @@ void SvcChart::Reset() {
     m_styles.clear();
     m_symbolLegend.clear();
     m_annotations.clear();
+    m_annotationCount = 0;
     m_drawn.clear();
     m_points = 0;
     m_rightSubsets = 0;
@@ -242,7 +243,12 @@ void SvcChart::SetCursor(int subset, int point) {
 }
 
 void SvcChart::SetAnnotation(int index, double x, double y, int symbol, COLORREF color) {
-    m_annotations[index] = Annotation{x, y, symbol, color};
+    if (index < 0) return;
+    const auto at = static_cast<size_t>(index);
+    if (at >= m_annotations.size()) m_annotations.resize(at + 1, Annotation{0, 0, 0, 0, false});
+    Annotation& a = m_annotations[at];
+    if (!a.set) ++m_annotationCount;
+    a = Annotation{x, y, symbol, color, true};
 }
 
 std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
@@ -344,10 +350,11 @@ void SvcChart::RefreshAnnotations() {
     // Many annotations are thinned to one per few pixels; a dragged one (8) always shows.
     const double width = std::max(100.0, m_chart->plotArea().width());
     const double span = m_axisX->max() - m_axisX->min();
-    const bool thin = m_annotations.size() > static_cast<size_t>(width / 3) && span > 0;
+    const bool thin = m_annotationCount > width / 3 && span > 0;
     long lastColumn = -1;
     if (m_annotationsShown) {
-        for (const auto& [index, a] : m_annotations) {
+        for (const Annotation& a : m_annotations) {
+            if (!a.set) continue;
             const bool outside = m_kind == LineGraph && (a.x < m_axisX->min() || a.x > m_axisX->max());
             if (outside && a.symbol != 8) continue;
             if (thin && a.symbol != 8) {
@@ -469,20 +476,24 @@ bool SvcChart::LastMouseData(double& x, double& y) const {
 }
 
 QPoint SvcChart::AnnotationPosition(int index) const {
-    auto it = m_annotations.find(index);
-    return it == m_annotations.end() ? QPoint(-1, -1) : ToWidget(it->second.x, it->second.y);
+    if (index < 0 || static_cast<size_t>(index) >= m_annotations.size() || !m_annotations[static_cast<size_t>(index)].set)
+        return QPoint(-1, -1);
+    const Annotation& a = m_annotations[static_cast<size_t>(index)];
+    return ToWidget(a.x, a.y);
 }
 
 int SvcChart::AnnotationAt(const QPoint& pos) const {
     if (!m_annotationsShown) return -1;
     int best = -1;
     int bestDistance = 7 * 7;
-    for (const auto& [index, a] : m_annotations) {
+    for (size_t index = 0; index < m_annotations.size(); ++index) {
+        const Annotation& a = m_annotations[index];
+        if (!a.set) continue;
         const QPoint p = ToWidget(a.x, a.y);
         const int dx = p.x() - pos.x(), dy = p.y() - pos.y();
         if (dx * dx + dy * dy <= bestDistance) {
             bestDistance = dx * dx + dy * dy;
-            best = index;
+            best = static_cast<int>(index);
         }
     }
     return best;

@@ -100,8 +100,11 @@ public:
     // Annotations: one per index, at (x, y) with a symbol code and a colour.
     void SetAnnotationsShown(bool on) { m_annotationsShown = on; }
     void SetAnnotation(int index, double x, double y, int symbol, COLORREF color);
-    void ClearAnnotations() { m_annotations.clear(); }
-    int AnnotationCount() const { return static_cast<int>(m_annotations.size()); }
+    void ClearAnnotations() {
+        m_annotations.clear();
+        m_annotationCount = 0;
+    }
+    int AnnotationCount() const { return m_annotationCount; }
     // The annotation under a widget point (within a few pixels), or -1.
     int AnnotationAt(const QPoint& pos) const;
     QPoint AnnotationPosition(int index) const;
@@ -129,6 +132,7 @@ private:
         double x, y;
         int symbol;
         COLORREF color;
+        bool set;
     };
     void Notify(Notification n) {
         if (m_notify) m_notify(n);
@@ -167,7 +171,11 @@ private:
     bool m_legend = true, m_crossHairs = false, m_annotationsShown = true;
     int m_zoom = 0;
     int m_cursorSubset = 0, m_cursorPoint = -1;
-    std::map<int, Annotation> m_annotations;
+    // By index (indices are a cam's point numbers: dense from 0); an
+    // index never set is not shown. A redraw while a point is dragged sets
+    // every one again, so they are kept in place rather than in a tree.
+    std::vector<Annotation> m_annotations;
+    int m_annotationCount = 0;
     QPointF m_lastMouse{-1, -1};
     int m_lastKey = 0;
     std::function<void(Notification)> m_notify;
