@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -205,6 +206,32 @@ TEST(CamProfile, MasterOnlyLeavesTheCurvesAtZero) {
     EXPECT_EQ(t.SampleCount(), 42);
     for (int j = 0; j < 42; ++j) EXPECT_EQ(t.PositionSamples()[static_cast<size_t>(j)], 0);
     EXPECT_NEAR(t.MasterSamples()[41], 1, 1e-12);
+}
+
+// The computed samples are the values of their segments at their fractions,
+// for every kind and every interpolation, mixed in one table.
+TEST(CamProfile, EverySampleIsItsSegmentsValueAtItsFraction) {
+    const std::vector<Point> mixed{{0, 0, 0}, {2, 1, 5}, {3, 3, 1}, {4, 2, 5}, {4, 2, 2}, {6, 5, 3}, {7, 4, 5},
+                                   {9, 6, 4}, {10, 6, 0}, {12, 2, 5}, {13, 3, 5}};
+    for (int kind : {0, 1, 2, 3}) {
+        CamTable t = Table(kind, mixed, 0.5, -0.25, 7);
+        t.ComputeProfile();
+        const int p = t.PointsPerSegment();
+        ASSERT_GT(t.SampleCount(), 0);
+        size_t j = 0;
+        for (int i = t.FirstSegment(); i < t.Count(); ++i) {
+            for (int k = 0; k < p; ++k, ++j) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " segment " + std::to_string(i) + " step " + std::to_string(k));
+                EXPECT_EQ(t.VelocitySamples()[j], t.VelocityAt(p - 1, k, i));
+                EXPECT_EQ(t.PositionSamples()[j], t.PositionAt(p - 1, k, i));
+                EXPECT_EQ(t.AccelerationSamples()[j], t.AccelerationAt(p - 1, k, i));
+                EXPECT_EQ(t.JerkSamples()[j], t.JerkAt(p - 1, k, i));
+            }
+            const size_t last = j - 1;
+            EXPECT_EQ(t.Points()[static_cast<size_t>(i)].endFollower, t.PositionSamples()[last]);
+        }
+        EXPECT_EQ(static_cast<int>(j), t.SampleCount());
+    }
 }
 
 }  // namespace
