@@ -1,0 +1,311 @@
+#!/usr/bin/python3
+"""The roads a person walks through the installed program.
+
+Started by tests/roads/run.sh through `scripts/run --sim` (CALDX_RUN_PROGRAM),
+so the simulated drive runs beside it as it does for a user, and the program
+is reached at CALDX_TCP_PORT. ROADS_ROAD names the road ("<road>:memcheck"
+walks it under valgrind), ROADS_PREFIX the installation, ROADS_OUT the log
+folder for screenshots, ROADS_WORK a folder for the program's home and
+temporary files. `roads.py --list` prints the roads run.sh walks by default.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desk import Desk, RoadFailure, texts  # noqa: E402
+
+MAIN = "Coldmere - Caldris Pro"
+ROADS = {}
+
+
+def road(name, memcheck=False):
+    def add(fn):
+        ROADS[name] = fn
+        if memcheck:
+            ROADS[name + ":memcheck"] = fn
+        return fn
+    return add
+
+
+class Program:
+    """The installed program, started as a user starts it, with a home and a
+    temporary folder of its own."""
+
+    def __init__(self, out, work, memcheck):
+        self.out = out
+        self.work = work
+        self.memcheck = memcheck
+        self.home = os.path.join(work, "home")
+        self.tmp = os.path.join(work, "tmp")
+        self.projects = os.path.join(self.home, "projects")
+        for d in (self.home, self.tmp, self.projects):
+            os.makedirs(d, exist_ok=True)
+        self.proc = None
+        self.desk = None
+        self.logf = open(os.path.join(out, "steps.log"), "a")
+
+    def log(self, text):
+        print(text, flush=True)
+        self.logf.write(text + "\n")
+        self.logf.flush()
+
+    def start(self, *args):
+        env = dict(os.environ)
+        env.update(HOME=self.home, TMPDIR=self.tmp, QT_ACCESSIBILITY="1",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        for k in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ASAN_OPTIONS", "LD_LIBRARY_PATH"):
+            env.pop(k, None)
+        program = os.path.join(os.environ["ROADS_PREFIX"], "bin", "caldx")
+        cmd = [program, *args]
+        if self.memcheck:
+            real = os.path.join(os.environ["ROADS_PREFIX"], "lib", "caldris", "caldx")
+            self.vglog = os.path.join(self.out, "memcheck.log")
+            cmd = ["valgrind", "--tool=memcheck", "--undef-value-errors=no", "--leak-check=no",
+                   "--num-callers=30", f"--log-file={self.vglog}", real, *args]
+        self.output = open(os.path.join(self.out, "program.log"), "ab")
+        self.proc = subprocess.Popen(cmd, env=env, stdout=self.output, stderr=subprocess.STDOUT,
+                                     cwd=self.home)
+        self.desk = Desk(self.proc.pid, self.out, self.log)
+        d = self.desk
+        d.wait("the program in the accessibility tree", d.app, timeout=300 if self.memcheck else None)
+        main = d.window(MAIN, timeout=300 if self.memcheck else None)
+        # The person makes the main window as large as the screen (openbox:
+        # a double click on the title bar), so that the whole toolbar shows.
+        e = main.queryComponent().getExtents(0)
+        d.click_at(e.x + e.width // 2, e.y - 8, double=True)
+        d.wait("the main window to fill the screen",
+               lambda: main.queryComponent().getExtents(0).width >= 1200)
+        d.shot("started")
+        return d
+
+    def ended(self, timeout=120):
+        try:
+            self.proc.wait(timeout=timeout * (5 if self.memcheck else 1))
+        except subprocess.TimeoutExpired:
+            raise RoadFailure("the program did not end")
+        self.check_memcheck()
+        if self.proc.returncode != 0:
+            raise RoadFailure(f"the program ended with status {self.proc.returncode}")
+
+    def check_memcheck(self):
+        if not self.memcheck:
+            return
+        with open(self.vglog, errors="replace") as f:
+            log = f.read()
+        bad = re.findall(r"==\d+== (Invalid (?:read|write|free)[^\n]*|Mismatched free[^\n]*)", log)
+        if bad:
+            raise RoadFailure(f"memcheck: {bad[0]} (and {len(bad) - 1} more); see {self.vglog}")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+# ---- what a person does, in words --------------------------------------------
+
+class Person:
+    def __init__(self, program):
+        self.p = program
+        self.d = program.desk
+        self.expected = set()
+
+    @property
+    def main(self):
+        return self.d.window(MAIN)
+
+    def boxes(self):
+        """Windows of the program beside the main window: dialogs and message
+        boxes."""
+        return [w for w in self.d.windows() if w.name != MAIN]
+
+    def no_box(self, step):
+        """A step ends with no window but the main one: anything else is a box
+        nobody asked for."""
+        self.d.shot(step)
+        others = self.boxes()
+        if others:
+            w = others[0]
+            raise RoadFailure(f"{step}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
+
+    def menu(self, *path, keyboard=False):
+        """Chooses a menu command by mouse (or with Alt and the arrow keys)."""
+        d = self.d
+        bar = d.find("menu bar", within=self.main)
+        top = d.find("menu item", path[0], within=bar)
+        d.click(top)
+        item = None
+        for name in path[1:]:
+            item = d.wait(f"menu item {name!r}", lambda n=name: next(
+                (m for m in d.find_all("menu item", n) if m.queryComponent().getExtents(0).width > 0
+                 and m.getState().contains(pyatspi.STATE_SHOWING)), None))
+            d.click(item)
+        d.shot("menu " + " > ".join(path))
+
+    def tool(self, name):
+        d = self.d
+        bar = d.find("tool bar", within=self.main)
+        b = d.find("push button", name, within=bar)
+        d.wait(f"tool button {name!r} enabled", lambda: b.getState().contains(pyatspi.STATE_ENABLED))
+        d.click(b)
+        d.shot("tool " + name)
+
+    def project(self, title_part):
+        return self.d.wait(f"project window {title_part!r}", lambda: next(
+            (f for f in self.d.find_all("frame", within=self.main) if title_part in f.name), None))
+
+    def tree_node(self, project, name):
+        tree = self.d.find("tree", within=project)
+        return self.d.find("table cell", name, within=tree)
+
+    def open_node(self, project, *path):
+        """Clicks down the project tree: opens each branch by double click
+        and clicks the last node."""
+        d = self.d
+        for i, name in enumerate(path):
+            cell = self.tree_node(project, name)
+            if i + 1 < len(path):
+                if not self.d.find_all("table cell", path[i + 1], within=project):
+                    d.click(cell, double=True)
+            else:
+                d.click(cell)
+        d.shot("page " + " > ".join(path))
+
+    def field(self, project, label):
+        """The edit field on the row of the label, as a person reads the page."""
+        d = self.d
+
+        def find():
+            labels = [lab for lab in d.find_all("label", label, within=project)]
+            if not labels:
+                return None
+            le = labels[0].queryComponent().getExtents(0)
+            best = None
+            for role in ("text", "combo box", "spin button", "check box"):
+                for t in d.find_all(role, within=project):
+                    if role == "check box" and t.name:
+                        continue
+                    e = t.queryComponent().getExtents(0)
+                    if abs((e.y + e.height // 2) - (le.y + le.height // 2)) <= 6 and e.x > le.x:
+                        if best is None or e.x < best[0]:
+                            best = (e.x, t)
+            return best[1] if best else None
+        return d.wait(f"field {label!r}", find)
+
+    def type_into(self, project, label, value):
+        d = self.d
+        f = self.field(project, label)
+        d.click(f)
+        d.key("ctrl+a")
+        d.type(value)
+        d.key("Return")
+        d.wait(f"{label!r} to read {value!r}", lambda: d.text_of(self.field(project, label)) == value)
+        d.shot(f"typed {label}={value}")
+
+    def reads(self, project, label):
+        return self.d.text_of(self.field(project, label))
+
+    def expect_reads(self, project, label, value):
+        self.d.wait(f"{label!r} to read {value!r} (reads {self.reads(project, label)!r})",
+                    lambda: self.reads(project, label) == value)
+
+    def box(self, title):
+        return self.d.window(title)
+
+    def button(self, win, name):
+        d = self.d
+        b = d.find("push button", name, within=win)
+        d.wait(f"button {name!r} enabled", lambda: b.getState().contains(pyatspi.STATE_ENABLED))
+        d.click(b)
+
+    def save_as(self, path):
+        """The file dialog: the file name typed into its name field."""
+        d = self.d
+        dlg = d.wait("the file dialog", lambda: next(
+            (w for w in self.boxes() if re.search(r"Save|Open", w.name)), None))
+        d.shot("file dialog " + dlg.name)
+        name = d.find("text", "File name:", within=dlg)
+        d.click(name)
+        d.key("ctrl+a")
+        d.type(path)
+        d.key("Return")
+        d.gone(dlg.name)
+
+
+# ---- the roads -------------------------------------------------------------
+
+README_VALUES = [
+    # page path, field, value
+    (("Setup",), "Name", "conveyor"),
+    (("Setup",), "Modbus Id", "1"),
+]
+
+
+@road("readme")
+def readme_road(program):
+    """The README's road, step by step as written."""
+    d = program.start()
+    me = Person(program)
+    # File > New: Kor-3 > Kor-3 Setup.
+    me.menu("File", "New")
+    new = me.box("New")
+    d.click(d.find("table cell", "Kor-3", within=new))
+    d.key("Right")
+    d.click(d.find("table cell", "Kor-3 Setup", within=new))
+    me.button(new, "OK")
+    d.gone("New")
+    proj = me.project("Kor-3")
+    me.no_box("new Kor-3 project")
+    for path, label, value in README_VALUES:
+        me.open_node(proj, *path)
+        me.type_into(proj, label, value)
+    me.no_box("values typed")
+    # Save (toolbar) asks for a name.
+    me.tool("Save")
+    path = os.path.join(program.projects, "line1.kor3")
+    me.save_as(path)
+    me.no_box("saved")
+    if not os.path.exists(path):
+        raise RoadFailure(f"Save wrote no {path}")
+    # File > Close, File > Open.
+    me.menu("File", "Close")
+    d.wait("the project to close", lambda: not d.find_all("frame", re.compile("Kor-3"), within=me.main))
+    me.no_box("closed")
+    me.menu("File", "Open...")
+    me.save_as(path)
+    proj = me.project("line1")
+    me.no_box("opened")
+    for path_, label, value in README_VALUES:
+        me.open_node(proj, *path_)
+        me.expect_reads(proj, label, value)
+    d.shot("end")
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(ROADS))
+        return 0
+    name = os.environ["ROADS_ROAD"]
+    program = Program(os.environ["ROADS_OUT"], os.environ["ROADS_WORK"], name.endswith(":memcheck"))
+    try:
+        ROADS[name](program)
+    except RoadFailure as e:
+        program.log(f"FAILED: {e}")
+        if program.desk:
+            program.desk.shot("failed")
+        return 1
+    finally:
+        program.stop()
+    program.log("road passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The roads: the installed program driven from outside, as a person uses it.
+#   run.sh <build folder> <log folder> [road...]
+# installs the build (an optimised one, as users get it) into a fresh prefix,
+# starts a desktop session of its own (tests/roads/session.sh) and walks each
+# road in it: every road starts the simulated drive as `scripts/run --sim`
+# starts it and the installed program beside it, with a home and temporary
+# folder of its own. A road named "<road>:memcheck" walks under valgrind's
+# memcheck. Screenshots of every step and the program's output go into
+# <log folder>/<road>/. Without roads named, all of ROADS (below) are walked.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+logs=$(cd "$2" && pwd)
+shift 2
+roads=("$@")
+if [ ${#roads[@]} -eq 0 ]; then
+  # shellcheck disable=SC2207
+  roads=($(/usr/bin/python3 "$top/tests/roads/roads.py" --list))
+fi
+
+work=$(mktemp -d /tmp/caldx_roads_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+
+walk() {
+  local road=$1 out=$logs/${1//:/-}
+  rm -rf "$out"
+  mkdir -p "$out"
+  local t0=$SECONDS rc=0
+  ROADS_PREFIX=$prefix ROADS_OUT=$out ROADS_WORK=$work/${road//:/-} ROADS_ROAD=$road \
+    CALDX_RUN_PROGRAM="$top/tests/roads/roads.py" "$top/scripts/run" --sim >"$out/road.log" 2>&1 || rc=$?
+  if [ $rc -eq 0 ]; then
+    echo "road $road: passed ($((SECONDS - t0)) s)"
+  else
+    echo "road $road: FAILED ($((SECONDS - t0)) s); screenshots and logs in $out"
+    tail -n 40 "$out/road.log" | sed 's/^/    /'
+  fi
+  return $rc
+}
+
+status=0
+export -f walk
+export top prefix logs work
+for road in "${roads[@]}"; do
+  "$top/tests/roads/session.sh" "$work/session-${road//:/-}" bash -c 'walk "$0"' "$road" || status=1
+done
+exit $status
