@@ -4,7 +4,8 @@ CALDX_PACKAGES="cmake ninja-build g++ ccache pkg-config llvm-14 clang-14 libclan
  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqscintilla2-qt6-dev
  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
  python3-pymodbus python3-serial python3-serial-asyncio socat mbpoll libxml2-utils poppler-utils locales xvfb x11-utils
- bison python3-scipy"
+ bison python3-scipy
+ openbox xdotool python3-pyatspi at-spi2-core dbus imagemagick valgrind"
 
 caldx_install_deps() {
   local missing=()

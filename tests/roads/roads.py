@@ -19,7 +19,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desk import Desk, RoadFailure, texts  # noqa: E402
+from desk import Desk, RoadFailure, matches, texts  # noqa: E402
 
 MAIN = "Coldmere - Caldris Pro"
 ROADS = {}
@@ -135,19 +135,26 @@ class Person:
             w = others[0]
             raise RoadFailure(f"{step}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
 
-    def menu(self, *path, keyboard=False):
-        """Chooses a menu command by mouse (or with Alt and the arrow keys)."""
+    def menu(self, *path):
+        """Chooses a menu command by mouse; answers False (and closes the menu)
+        when the command shows disabled."""
         d = self.d
         bar = d.find("menu bar", within=self.main)
         top = d.find("menu item", path[0], within=bar)
         d.click(top)
         item = None
-        for name in path[1:]:
+        for i, name in enumerate(path[1:]):
             item = d.wait(f"menu item {name!r}", lambda n=name: next(
                 (m for m in d.find_all("menu item", n) if m.queryComponent().getExtents(0).width > 0
                  and m.getState().contains(pyatspi.STATE_SHOWING)), None))
+            if i == len(path) - 2 and not item.getState().contains(pyatspi.STATE_ENABLED):
+                d.shot("menu " + " > ".join(path) + " disabled")
+                d.key(*["Escape"] * len(path))
+                d.wait("the menu to close", lambda: not item.getState().contains(pyatspi.STATE_SHOWING))
+                return False
             d.click(item)
         d.shot("menu " + " > ".join(path))
+        return True
 
     def tool(self, name):
         d = self.d
@@ -215,6 +222,84 @@ class Person:
     def expect_reads(self, project, label, value):
         self.d.wait(f"{label!r} to read {value!r} (reads {self.reads(project, label)!r})",
                     lambda: self.reads(project, label) == value)
+
+    def row_fields(self, win, panel, label):
+        """The edit fields on the row of a label inside a framed group, left to
+        right (the scanner's address fields have no names of their own)."""
+        d = self.d
+        pe = d.find("panel", panel, within=win).queryComponent().getExtents(0)
+
+        def inside(a):
+            e = a.queryComponent().getExtents(0)
+            return pe.x <= e.x < pe.x + pe.width and pe.y <= e.y < pe.y + pe.height
+        lab = next(a for a in d.find_all("label", label, within=win) if inside(a))
+        le = lab.queryComponent().getExtents(0)
+        row = [t for t in d.find_all("text", within=win) if inside(t)
+               and abs(t.queryComponent().getExtents(0).y + 10 - (le.y + le.height // 2)) <= 8]
+        return sorted(row, key=lambda t: t.queryComponent().getExtents(0).x)
+
+    def set_fields(self, fields, values):
+        d = self.d
+        for f, v in zip(fields, values):
+            d.click(f)
+            d.key("ctrl+a")
+            d.type(v)
+        for f, v in zip(fields, values):
+            d.wait(f"address field to read {v}", lambda f=f, v=v: d.text_of(f) == v)
+
+    def scan_and_pick(self, title, address="127.0.0.1", unit="1"):
+        """The device scanner as the README tells: Stop Scan, the address range
+        typed, Start Scan, the drive picked, OK."""
+        d = self.d
+        dlg = d.wait(f"the scanner {title!r}", lambda: next(
+            (w for w in self.boxes() if matches(title, w.name)), None))
+        d.shot("scanner")
+        if d.find_all("push button", "Stop Scan", within=dlg):
+            self.button(dlg, "Stop Scan")
+        d.find("push button", "Start Scan", within=dlg)
+        parts = address.split(".")
+        self.set_fields(self.row_fields(dlg, "IP Address Scan Range", "Start"), parts)
+        self.set_fields(self.row_fields(dlg, "IP Address Scan Range", "End"), parts)
+        d.shot("scan range typed")
+        self.button(dlg, "Start Scan")
+        cell = d.find("table cell", address, within=dlg)
+        d.wait("the scan to end", lambda: d.find_all("push button", "Start Scan", within=dlg))
+        d.shot("scanned")
+        d.click(cell)
+        self.button(dlg, "OK")
+        d.gone(dlg.name)
+
+    def status(self, project, text):
+        self.d.find("label", text, within=project)
+        self.d.shot("status " + text)
+
+    def close_boxes(self, step):
+        """Closes what a command opened, as a person does: Escape, else the
+        box's Cancel, Close or OK button."""
+        d = self.d
+        opened = []
+        # The command's window, if any, shows while the main window stays.
+        d.shot(step)
+        for _ in range(10):
+            boxes = self.boxes()
+            if not boxes:
+                break
+            w = boxes[0]
+            opened.append(f"{w.name!r}: {' | '.join(texts(w))[:300]}")
+            d.shot(f"{step} box {w.name}")
+            d.key("Escape")
+            try:
+                d.wait("the box to close", lambda: w not in self.boxes(), timeout=5)
+                continue
+            except RoadFailure:
+                pass
+            for b in ("Cancel", "Close", "Exit", "OK", "No"):
+                if d.find_all("push button", b, within=w):
+                    self.button(w, b)
+                    break
+            d.wait("the box to close", lambda: w not in self.boxes())
+        self.p.log(f"{step}: opened {opened if opened else 'nothing'}")
+        return opened
 
     def box(self, title):
         return self.d.window(title)
@@ -286,6 +371,108 @@ def readme_road(program):
         me.open_node(proj, *path_)
         me.expect_reads(proj, label, value)
     d.shot("end")
+
+
+# Commands the menu road leaves to other roads: they end the program or the
+# project, or open what the other roads walk through.
+NOT_WALKED = {"Exit", "Close", "New", "Open...", "Recent File", "Reset Caldris Settings", "Toolbar", "Status Bar",
+              "Show Navigation Tree", "Cascade", "Tile", "Arrange Icons"}
+
+
+def menu_commands(me):
+    """Every command of the menu bar as the person sees it: (menu path, enabled)."""
+    d = me.d
+    bar = d.find("menu bar", within=me.main)
+    out = []
+
+    def kids(a, role):
+        return [c for c in a if c is not None and c.getRoleName() == role]
+
+    def items(menu, path):
+        for it in kids(menu, "menu item"):
+            sub = kids(it, "popup menu")
+            if sub:
+                items(sub[0], path + (it.name,))
+            else:
+                out.append((path + (it.name,), it.getState().contains(pyatspi.STATE_ENABLED)))
+    for top in kids(bar, "menu item"):
+        pop = kids(top, "popup menu")
+        if pop:
+            items(pop[0], (top.name,))
+    return out
+
+
+HELP_MISSING = r"^'Caldris': No help file is installed: "
+# The window each command opens (its title, and for a message its text).
+EXPECTED_BOXES = {
+    "Print Setup...": r"^'Print Setup'",
+    "Print...": r"^'Print'",
+    "Upload All...": r"^'Upload Drive Configuration'",
+    "Secure Download": r"^'Open'",
+    "Caldr Operation...": r"^'Preferences'",
+    "Communications...": r"^'Modbus Setup'",
+    "Program Flash": r"^'Flash Upgrade'",
+    "About Caldris...": r"^'About Caldris Pro'",
+    "View Manuals...": r"^'Caldris': No program on this computer opens PDF files|^'Select P",
+    "Save": r"^'Save As'",
+    "Save As...": r"^'Save As'",
+    "Kor4 File": r"^'Import'",
+    "Vro File": r"^'Import'",
+    "VyxP File": r"^'Import'",
+    "Download": r"^'Download: choose the drive \(the project has no Modbus address yet\)'",
+    "Upload Drive": r"^'Upload",
+    "Path Change": r"^'Change Path'",
+}
+for _help in ("Using Help", "Kor-3 / Kor-4 Help", "Kor-3E / Kor-4E Help", "Xol-Vireo Help", "Vyx-P Help",
+              "Vyx-B / Wyb Help", "Vyx-I / Vyx-IDN / Wyi / WyiDn Help", "Kor-2 Help", "Ovm Help", "Caldris Help"):
+    EXPECTED_BOXES[_help] = HELP_MISSING
+
+
+def walk_menus(me, where):
+    """Chooses every menu command by mouse; a window it opens is closed with
+    Escape (or its Cancel, Close or OK button), and the program must still run."""
+    d = me.d
+    for path, enabled in menu_commands(me):
+        if path[-1] in NOT_WALKED or not enabled:
+            continue
+        if not me.menu(*path):
+            program_log = me.p.log
+            program_log(f"{where}: {' > '.join(path)} shows disabled")
+            continue
+        step = f"{where}: {' > '.join(path)}"
+        for title in me.close_boxes(step):
+            want = EXPECTED_BOXES.get(path[-1])
+            if want is None or not re.search(want, title):
+                if os.environ.get("ROADS_DISCOVER"):
+                    me.p.log(f"UNEXPECTED {path[-1]!r}: {title}")
+                    continue
+                raise RoadFailure(f"{step}: unexpected box {title}")
+
+
+@road("menus", memcheck=True)
+def menu_road(program):
+    """Every menu command with no project open and with a new Kor-3 project,
+    chosen by mouse."""
+    d = program.start()
+    me = Person(program)
+    walk_menus(me, "no project")
+    new_project(me, "Kor-3", "Kor-3 Setup")
+    walk_menus(me, "Kor-3 offline")
+    me.menu("File", "Exit")
+    me.close_boxes("exit")
+    program.ended()
+
+
+def new_project(me, family, kind):
+    d = me.d
+    me.menu("File", "New")
+    new = me.box("New")
+    d.click(d.find("table cell", family, within=new))
+    d.key("Right")
+    d.click(d.find("table cell", kind, within=new))
+    me.button(new, "OK")
+    d.gone("New")
+    return me.project(family)
 
 
 def main():
