@@ -121,6 +121,12 @@ class Person:
     def main(self):
         return self.d.window(MAIN)
 
+    def bar(self, role):
+        """The main window's menu bar or toolbar (its own children: no walk
+        through the pages)."""
+        return self.d.wait(role, lambda: next(
+            (c for c in self.main if c is not None and c.getRoleName() == role), None))
+
     def boxes(self):
         """Windows of the program beside the main window: dialogs and message
         boxes."""
@@ -139,13 +145,15 @@ class Person:
         """Chooses a menu command by mouse; answers False (and closes the menu)
         when the command shows disabled."""
         d = self.d
-        bar = d.find("menu bar", within=self.main)
+        for w in self.boxes():
+            raise RoadFailure(f"before {' > '.join(path)}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
+        bar = self.bar("menu bar")
         top = d.find("menu item", path[0], within=bar)
         d.click(top)
         item = None
         for i, name in enumerate(path[1:]):
             item = d.wait(f"menu item {name!r}", lambda n=name: next(
-                (m for m in d.find_all("menu item", n) if m.queryComponent().getExtents(0).width > 0
+                (m for m in d.find_all("menu item", n, within=bar) if m.queryComponent().getExtents(0).width > 0
                  and m.getState().contains(pyatspi.STATE_SHOWING)), None))
             if i == len(path) - 2 and not item.getState().contains(pyatspi.STATE_ENABLED):
                 d.shot("menu " + " > ".join(path) + " disabled")
@@ -158,7 +166,7 @@ class Person:
 
     def tool(self, name):
         d = self.d
-        bar = d.find("tool bar", within=self.main)
+        bar = self.bar("tool bar")
         b = d.find("push button", name, within=bar)
         d.wait(f"tool button {name!r} enabled", lambda: b.getState().contains(pyatspi.STATE_ENABLED))
         d.click(b)
@@ -273,12 +281,15 @@ class Person:
         self.d.find("label", text, within=project)
         self.d.shot("status " + text)
 
-    def close_boxes(self, step):
+    def close_boxes(self, step, expect=None):
         """Closes what a command opened, as a person does: Escape, else the
-        box's Cancel, Close or OK button."""
+        box's Cancel, Close or OK button. With expect, first waits for the box
+        whose title (or text) it matches."""
         d = self.d
         opened = []
-        # The command's window, if any, shows while the main window stays.
+        if expect:
+            d.wait(f"the box {expect!r}", lambda: any(
+                re.search(expect, f"{w.name!r}: {' | '.join(texts(w))}") for w in self.boxes()))
         d.shot(step)
         for _ in range(10):
             boxes = self.boxes()
@@ -382,7 +393,7 @@ NOT_WALKED = {"Exit", "Close", "New", "Open...", "Recent File", "Reset Caldris S
 def menu_commands(me):
     """Every command of the menu bar as the person sees it: (menu path, enabled)."""
     d = me.d
-    bar = d.find("menu bar", within=me.main)
+    bar = me.bar("menu bar")
     out = []
 
     def kids(a, role):
@@ -422,6 +433,9 @@ EXPECTED_BOXES = {
     "Download": r"^'Download: choose the drive \(the project has no Modbus address yet\)'",
     "Upload Drive": r"^'Upload",
     "Path Change": r"^'Change Path'",
+    "Launch Device Scanner...": r"^'Device Scanner'",
+    "User Levels...": r"^'Preferences'",
+    "General...": r"^'Preferences'",
 }
 for _help in ("Using Help", "Kor-3 / Kor-4 Help", "Kor-3E / Kor-4E Help", "Xol-Vireo Help", "Vyx-P Help",
               "Vyx-B / Wyb Help", "Vyx-I / Vyx-IDN / Wyi / WyiDn Help", "Kor-2 Help", "Ovm Help", "Caldris Help"):
@@ -440,13 +454,69 @@ def walk_menus(me, where):
             program_log(f"{where}: {' > '.join(path)} shows disabled")
             continue
         step = f"{where}: {' > '.join(path)}"
-        for title in me.close_boxes(step):
-            want = EXPECTED_BOXES.get(path[-1])
+        want = EXPECTED_BOXES.get(path[-1])
+        for title in me.close_boxes(step, want):
             if want is None or not re.search(want, title):
                 if os.environ.get("ROADS_DISCOVER"):
                     me.p.log(f"UNEXPECTED {path[-1]!r}: {title}")
                     continue
                 raise RoadFailure(f"{step}: unexpected box {title}")
+
+
+# The window each toolbar button opens.
+TOOL_BOXES = {
+    "New": r"^'New'",
+    "Open": r"^'Open'",
+    "Save": r"^'Save As'",
+    "Print": r"^'Print'",
+    "Upload All": r"^'Upload Drive Configuration'",
+    "Download": r"^'Download",
+    "Path Change": r"^'Change Path'",
+    "Help": HELP_MISSING,
+}
+# Buttons the toolbar road leaves alone: "What's This" waits for a click on
+# a widget.
+TOOLS_NOT_WALKED = {"What's This"}
+
+
+def walk_toolbar(me, where):
+    """Presses every enabled toolbar button by mouse; a window it opens is
+    closed as the menu road closes it."""
+    d = me.d
+    bar = me.bar("tool bar")
+    names = [b.name for b in bar if b is not None and b.getRoleName() == "push button" and b.name]
+    for name in names:
+        if name in TOOLS_NOT_WALKED:
+            continue
+        b = next((b for b in bar if b is not None and b.getRoleName() == "push button" and b.name == name), None)
+        if b is None or not b.getState().contains(pyatspi.STATE_ENABLED) \
+                or not b.getState().contains(pyatspi.STATE_SHOWING):
+            me.p.log(f"{where}: tool {name} shows disabled or hidden")
+            continue
+        for w in me.boxes():
+            raise RoadFailure(f"before tool {name}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
+        d.click(b)
+        step = f"{where}: tool {name}"
+        want = TOOL_BOXES.get(name)
+        for title in me.close_boxes(step, want):
+            if want is None or not re.search(want, title):
+                if os.environ.get("ROADS_DISCOVER"):
+                    me.p.log(f"UNEXPECTED tool {name!r}: {title}")
+                    continue
+                raise RoadFailure(f"{step}: unexpected box {title}")
+
+
+@road("toolbar", memcheck=True)
+def toolbar_road(program):
+    """Every toolbar button with no project open and with a new Kor-3
+    project, pressed by mouse."""
+    program.start()
+    me = Person(program)
+    walk_toolbar(me, "no project")
+    new_project(me, "Kor-3", "Kor-3 Setup")
+    walk_toolbar(me, "Kor-3 offline")
+    exit_without_saving(me)
+    program.ended()
 
 
 @road("menus", memcheck=True)
@@ -458,9 +528,18 @@ def menu_road(program):
     walk_menus(me, "no project")
     new_project(me, "Kor-3", "Kor-3 Setup")
     walk_menus(me, "Kor-3 offline")
-    me.menu("File", "Exit")
-    me.close_boxes("exit")
+    exit_without_saving(me)
     program.ended()
+
+
+def exit_without_saving(me):
+    """File > Exit; the project walked but never saved is let go ("No")."""
+    d = me.d
+    me.menu("File", "Exit")
+    box = d.wait("the question to save", lambda: next(
+        (w for w in me.boxes() if any(t.startswith("Save changes to") for t in texts(w))), None))
+    d.shot("exit: save changes?")
+    me.button(box, "No")
 
 
 def new_project(me, family, kind):
