@@ -9,6 +9,10 @@ import subprocess
 import time
 
 import pyatspi
+from gi.repository import Atspi
+
+# A program under valgrind answers the accessibility bus slowly.
+Atspi.set_timeout(int(os.environ.get("ROADS_BUS_TIMEOUT_MS", "60000")), 120000)
 
 # Generous: the program may run under valgrind on a loaded machine.
 WAIT = float(os.environ.get("ROADS_WAIT", "60"))
@@ -128,7 +132,11 @@ class Desk:
         end = time.monotonic() + (timeout or WAIT)
         while True:
             self.check_running()
-            r = cond()
+            try:
+                r = cond()
+            except Exception as e:  # a widget gone meanwhile, a slow answer
+                r = None
+                self.last_error = e
             if r:
                 return r
             if time.monotonic() > end:

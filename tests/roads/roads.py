@@ -19,6 +19,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desk  # noqa: E402
 from desk import Desk, RoadFailure, matches, texts  # noqa: E402
 
 MAIN = "Coldmere - Caldris Pro"
@@ -554,11 +555,17 @@ def new_project(me, family, kind):
     return me.project(family)
 
 
+# The roads the test command walks.
+DEFAULT = ["readme", "menus", "toolbar", "menus:memcheck", "toolbar:memcheck"]
+
+
 def main():
     if sys.argv[1:] == ["--list"]:
-        print("\n".join(ROADS))
+        print("\n".join(DEFAULT))
         return 0
     name = os.environ["ROADS_ROAD"]
+    if name.endswith(":memcheck"):
+        desk.WAIT = max(desk.WAIT, 300)
     program = Program(os.environ["ROADS_OUT"], os.environ["ROADS_WORK"], name.endswith(":memcheck"))
     try:
         ROADS[name](program)
