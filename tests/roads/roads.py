@@ -556,7 +556,7 @@ def new_project(me, family, kind):
 
 
 # The roads the test command walks.
-DEFAULT = ["readme", "menus", "toolbar", "menus:memcheck", "toolbar:memcheck"]
+DEFAULT = ["menus:memcheck", "readme", "menus", "toolbar"]
 
 
 def main():

@@ -41,10 +41,22 @@ walk() {
   return $rc
 }
 
-status=0
+# ROADS_JOBS roads at a time (default 2), each in a session of its own: a
+# road spends much of its time waiting for the program or valgrind.
 export -f walk
 export top prefix logs work
+jobs=${ROADS_JOBS:-2}
 for road in "${roads[@]}"; do
-  "$top/tests/roads/session.sh" "$work/session-${road//:/-}" bash -c 'walk "$0"' "$road" || status=1
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  ( "$top/tests/roads/session.sh" "$work/session-${road//:/-}" bash -c 'walk "$0"' "$road" &&
+    touch "$work/passed-${road//:/-}" ) &
 done
+wait
+status=0
+for road in "${roads[@]}"; do
+  [ -e "$work/passed-${road//:/-}" ] || status=1
+done
+echo "roads: ${SECONDS} s wall"
 exit $status
