@@ -1,3 +1,8 @@
+"""Prints the accessibility tree of every program on the desktop bus, with
+each widget's role, name, place on the screen and state: how a road finds out
+what a window offers. Run it inside a road's session:
+    explore.py [depth]"""
+
 import sys, pyatspi
 
 def dump(a, depth=0, maxd=12):
