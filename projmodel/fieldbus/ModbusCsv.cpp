@@ -178,16 +178,27 @@ CsvFileRead ReadModbusCsvFile(const std::string& path, IKor3Variables* variables
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %s", path.c_str());
     if (variables) variables->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(2));
-    const std::vector<CsvRecord> records = ParseModbusCsv(content);
-    if (!records.empty() && !IsKeyLine(records.front())) {
-        WarnCsv("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
-                ShownCsvText(records.front().text) + " .");
-        return CsvFileRead::kNoKeyWord;
-    }
     // Every bad row is told once, all of them in one box at the end.
     std::vector<std::string> bad;
-    for (size_t i = 1; i < records.size(); ++i) {
-        const CsvRecord& r = records[i];
+    bool keyLine = false;
+    size_t number = 0;
+    for (size_t at = 0; at < content.size();) {
+        // One line at a time: nothing of a line reaches into the next.
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        const size_t last = end > at && content[end - 1] == '\r' ? end - 1 : end;
+        const CsvRecord r = ParseCsvLine(content.substr(at, last - at), ++number);
+        at = end + 1;
+        if (TrimCsvSpaces(r.text).empty()) continue;
+        if (!keyLine) {
+            if (!IsKeyLine(r)) {
+                WarnCsv("The Modbus CSV file is missing the Key word [MODBUS] before the uncommented line file format " +
+                        ShownCsvText(r.text) + " .");
+                return CsvFileRead::kNoKeyWord;
+            }
+            keyLine = true;
+            continue;
+        }
         tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "Modbus CSV Import %d %s", 0, r.text.substr(0, 50).c_str());
         if (r.unclosedQuote) {
             bad.push_back("A quote is not closed on line " + std::to_string(r.line) + " - " + ShownCsvText(r.text));

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZentarModBus map;
     Check(map.SetRegistryPointer(&reg) == 1);
     plat::ScopedMessageBoxAnswer boxes(IDOK);
-    Check(map.ImportModbusCsv(path) == 1);
+    // A file over the bound is refused whole, as one that cannot be opened.
+    Check(map.ImportModbusCsv(path) == (size > fieldbus::kMaxModbusCsvBytes ? 0 : 1));
     Check(boxes.Shown().size() <= 1);
     for (const auto& box : boxes.Shown()) {
         size_t lines = 1;
