@@ -160,6 +160,7 @@ void MbBlockingSocket::Create(int type) {
         throw MbBlockingSocketException("Create");
     }
     m_hSocket = fd;
+    m_receiveTimeoutMs = -1;
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[MbBlockingSocket::Create] Create Socket %d", m_hSocket.load());
 }
 
@@ -190,6 +191,7 @@ BOOL MbBlockingSocket::Accept(MbBlockingSocket& client, sockaddr* peer) {
         throw MbBlockingSocketException("Accept");
     }
     client.m_hSocket = fd;
+    client.m_receiveTimeoutMs = -1;
     if (peer) memcpy(peer, &sin, sizeof(sockaddr_in));
     return TRUE;
 }
@@ -342,6 +344,32 @@ int MbBlockingSocket::Receive(char* buffer, int length, int seconds) {
 
 int MbBlockingSocket::ReceiveMs(char* buffer, int length, DWORD ms) {
     return WaitAndReceive(m_hSocket, buffer, length, ClampMs(ms), "Socket not available, Received timeout");
+}
+
+int MbBlockingSocket::ReceiveWaitingMs(char* buffer, int length, DWORD ms) {
+    const SOCKET s = m_hSocket;
+    if (ms == 0 || s <= 0) return ReceiveMs(buffer, length, ms);
+    if (m_receiveTimeoutMs != static_cast<long long>(ms)) {
+        timeval tv{};
+        tv.tv_sec = static_cast<time_t>(ms / 1000);
+        tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+        if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return ReceiveMs(buffer, length, ms);
+        m_receiveTimeoutMs = ms;
+    }
+    ssize_t n;
+    do {
+        n = ::recv(s, buffer, static_cast<size_t>(std::max(0, length)), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        t_lastError = WSAETIMEDOUT;
+        throw MbBlockingSocketException("Socket not available, Received timeout");
+    }
+    if (n < 0) {
+        SetFromErrno();
+        std::string msg = "recv() SOCKET_ERROR - " + WSAGetLastErrorText(t_lastError);
+        throw MbBlockingSocketException(msg.c_str());
+    }
+    return static_cast<int>(n);
 }
 
 int MbBlockingSocket::ReceiveDatagram(char* buffer, int length, sockaddr* from, int seconds) {

@@ -80,9 +80,11 @@ public:
     MbBlockingSocket() = default;
     ~MbBlockingSocket() override = default;  // does not close the socket
     // A copy names the same socket (closing either closes it).
-    MbBlockingSocket(const MbBlockingSocket& other) : CObject(other), m_hSocket(other.m_hSocket.load()) {}
+    MbBlockingSocket(const MbBlockingSocket& other)
+        : CObject(other), m_hSocket(other.m_hSocket.load()), m_receiveTimeoutMs(other.m_receiveTimeoutMs) {}
     MbBlockingSocket& operator=(const MbBlockingSocket& other) {
         m_hSocket = other.m_hSocket.load();
+        m_receiveTimeoutMs = other.m_receiveTimeoutMs;
         return *this;
     }
 
@@ -110,6 +112,11 @@ public:
     int SendMs(const char* data, int length, DWORD ms);
     int WriteMs(const char* data, int length, DWORD ms);
     int ReceiveMs(char* buffer, int length, DWORD ms);
+    // The same, waiting in the receive itself under the socket's receive
+    // time-out (set to ms only when it changes): a reply that is not there
+    // yet costs one system call, not three. For one user of the socket at a
+    // time; ms 0 takes only what is there.
+    int ReceiveWaitingMs(char* buffer, int length, DWORD ms);
     int ReceiveDatagram(char* buffer, int length, sockaddr* from, int seconds);
     int SendDatagram(const char* data, int length, const sockaddr* to, int seconds);
     void GetPeerAddr(sockaddr* address);
@@ -126,6 +133,8 @@ public:
 protected:
     // Read by other threads (IsConnected, closing to wake a blocked wait).
     std::atomic<SOCKET> m_hSocket{0};
+    // The receive time-out set on the socket (-1: not known).
+    long long m_receiveTimeoutMs = -1;
 };
 
 // A socket with a read buffer for line-oriented replies.

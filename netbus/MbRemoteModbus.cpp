@@ -220,10 +220,15 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
         // came after the reply and belong to no request either.
         size_t have = 0;
         bool peerClosed = false;
+        bool firstRead = true;
         auto readMore = [&]() -> bool {
             if (peerClosed || have >= m_reply.size()) return false;
-            int r = m_socket.ReceiveMs(reinterpret_cast<char*>(m_reply.data() + have),
-                                       static_cast<int>(m_reply.size() - have), remainingMs());
+            // The first read waits in the receive (the reply is seldom there
+            // yet); a further piece waits for what is left of the time.
+            char* at = reinterpret_cast<char*>(m_reply.data() + have);
+            const int room = static_cast<int>(m_reply.size() - have);
+            int r = firstRead ? m_socket.ReceiveWaitingMs(at, room, m_timeout) : m_socket.ReceiveMs(at, room, remainingMs());
+            firstRead = false;
             if (r <= 0) {  // the peer closed the connection
                 peerClosed = true;
                 return false;

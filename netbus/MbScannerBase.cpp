@@ -203,12 +203,16 @@ WORD MbScannerBase::_PacedRead(bool input, int id, int reg, int count) {
                                                        static_cast<WORD>(count), m_buffer)
                        : m_pMaster->ReadOutputRegisters(static_cast<WORD>(id), static_cast<WORD>(reg),
                                                         static_cast<WORD>(count), m_buffer);
-        if (result == 0) break;
+        // An exception reply is the device's answer: asking again changes nothing.
+        if (result == 0 || result >= MB_RESULT_EXCEPTION_BASE) break;
         // A stop or disable between attempts is not kept waiting for the remaining time-outs.
         if (m_stopRequested.load() || !m_enabled.load()) break;
     }
     if (result != 0) std::fill(m_buffer.begin(), m_buffer.end(), 0);
     m_nextRequest = GetSystemTick() + m_messageDelay;
+    // A read cut short by a stop or a disable says nothing of the device:
+    // the cycle ends here rather than take the device for gone.
+    if (result != 0) _Check();
     return result;
 }
 
@@ -355,6 +359,7 @@ void MbScannerBase::DoWork() {
         _Reported("MbScannerBase::DoWork close", [this] { _CloseConnection(); });
         return;
     }
+    bool completed = false;
     try {
         if (auto* remote = dynamic_cast<MbRemoteModbus*>(m_pMaster)) {
             remote->SetScanning(TRUE);
@@ -404,6 +409,7 @@ void MbScannerBase::DoWork() {
         } else if (m_pMaster) {
             throw std::logic_error("unsupported master for a scanner");
         }
+        completed = !m_stopRequested.load() && m_enabled.load();
     } catch (const MbScannerQuickExitException&) {
         Stop();
     } catch (const MbScannerHoldException&) {
@@ -415,4 +421,7 @@ void MbScannerBase::DoWork() {
     }
     if (m_pMaster) m_pMaster->SetScanning(FALSE);
     _Reported("MbScannerBase::DoWork close", [this] { _CloseConnection(); });
+    // Counted once the cycle's connection is closed (an IP scanner has moved
+    // on to its next address by then).
+    if (completed) ++m_cycles;
 }

@@ -65,6 +65,9 @@ public:
     std::string GetLastMessage();
     std::string GetPath();
     int GetLearntId() const { return m_learntId.load(); }
+    // Scan cycles that ran to their end while the scanner was enabled (a
+    // hold, a stop or a failure ends one early and is not counted).
+    int GetCompletedCycles() const { return m_cycles.load(); }
 
     // Asks the thread to end; a cycle in progress ends at its next check.
     void Stop();
@@ -137,5 +140,6 @@ private:
     std::string m_lastMessage;
     std::array<tagDevInfo, MB_SCANNER_RECORDS> m_records;
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<int> m_cycles{0};
     DriveModelLookup m_lookup;
 };

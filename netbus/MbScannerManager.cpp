@@ -286,12 +286,40 @@ void MbScannerManager::StartScanner(int a, int b, int c, int firstD, int, int la
                                        s->GetPort(), m_baudRate);
     }
     if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, false);
+    _MarkScanTargets();
     m_busy = FALSE;
+}
+
+void MbScannerManager::_MarkScanTargets() {
+    m_scanTargets.clear();
+    for (auto& s : m_serialScanners)
+        if (s && s->IsEnabled()) m_scanTargets.push_back({s.get(), s->GetCompletedCycles() + 1});
+    for (auto& s : m_ipScanners)
+        if (s && s->IsEnabled())
+            m_scanTargets.push_back({s.get(), s->GetCompletedCycles() + static_cast<int>(s->GetIpAddresses().size())});
+    m_scanMarked = true;
+    m_walksWhenScanned = -1;
+}
+
+BOOL MbScannerManager::IsScanComplete() {
+    if (!m_scanMarked || m_busy) return FALSE;
+    for (const ScanTarget& t : m_scanTargets) {
+        MbScannerBase& s = *t.scanner;
+        // A scanner that ended (its port could not be opened) has nothing more to give.
+        if (s.IsThreadAlive() && !s.IsStopRequested() && s.IsEnabled() && s.GetCompletedCycles() < t.cycles)
+            return FALSE;
+    }
+    // Every range is done: the list shows what was found once the list
+    // updater has walked every scanner from its start to its end since.
+    if (!m_updater.IsThreadAlive() || !m_updater.IsEnabled()) return TRUE;
+    if (m_walksWhenScanned < 0) m_walksWhenScanned = m_updater.GetCompletedWalks();
+    return m_updater.GetCompletedWalks() >= m_walksWhenScanned + 2 ? TRUE : FALSE;
 }
 
 void MbScannerManager::StopScanner() {
     if (!m_initialized || m_busy) return;
     m_busy = TRUE;
+    m_scanMarked = false;
     _Msg("Stopping the scan... please wait");
     for (auto& s : m_ipScanners)
         if (s) s->EnableScanner(FALSE);
@@ -347,6 +375,7 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
     }
     // An all-zero network (the dialogs' "no IP range") means no IP scanning.
     if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, true);
+    _MarkScanTargets();
     m_busy = FALSE;
 }
 
@@ -356,6 +385,8 @@ void MbScannerManager::_EndIpScanners() {
 }
 
 void MbScannerManager::_RetireSerialScanners() {
+    m_scanTargets.clear();
+    m_scanMarked = false;
     for (auto& s : m_serialScanners)
         if (s) _EndThread(*s);
     m_serialScanners.clear();
@@ -368,6 +399,7 @@ void MbScannerManager::Stop() {
     }
     if (m_busy) return;
     m_busy = TRUE;
+    m_scanMarked = false;
     _Msg("Stopping the scan... please wait");
     _TakeWindows();
     m_updater.Stop();

@@ -32,6 +32,11 @@ public:
     void Go(int a, int b, int c, int firstD, int endC, int lastD, int firstId, int lastId);
     void Stop();
     void Destroy();
+    // TRUE once the scan that Go or StartScanner started has been through
+    // its ranges: every serial port that takes part and every IP address has
+    // been probed over the Modbus ids once, and the list has been brought up
+    // to date since. The scanners go on until the scan is stopped.
+    BOOL IsScanComplete();
 
     void SetListView(HWND listView) { m_listView = listView; }
     void SetMsgListBox(HWND box) { m_msgListBox = box; }
@@ -93,6 +98,16 @@ private:
     void _RetireSerialScanners();
     void _EndIpScanners();
     bool _TakesPart(const MbCommScanner& s) const;
+    // Notes the cycles each scanner of the scan that starts must complete.
+    void _MarkScanTargets();
+
+    struct ScanTarget {
+        MbScannerBase* scanner;
+        int cycles;
+    };
+    std::vector<ScanTarget> m_scanTargets;
+    bool m_scanMarked = false;
+    int m_walksWhenScanned = -1;
 
     int m_portFlags[9] = {};
     int m_highPortFlag = 1;

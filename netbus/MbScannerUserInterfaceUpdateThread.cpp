@@ -467,6 +467,7 @@ void MbScannerUserInterfaceUpdateThread::DoWork() {
                 }
                 _Pause(1000 / static_cast<DWORD>(scanners.size()));
             }
+            if (!restart) ++m_walks;
         }
     } catch (const MbScannerQuickExitException&) {
         Stop();

@@ -52,6 +52,8 @@ public:
     void ClearAllFilters();
     void SetSupported(int first, int second);
     void Stop();
+    // Walks over every scanner's records that ran to their end.
+    int GetCompletedWalks() const { return m_walks.load(); }
 
     // The row texts of one record (pure; used by _Display).
     static MbScanDisplay ComposeDisplay(const tagDevInfo& info);
@@ -82,6 +84,7 @@ private:
 
     MasterLock m_masterLock;
     std::atomic<WORD> m_nextItem{0};
+    std::atomic<int> m_walks{0};
     std::atomic<HWND> m_listView{nullptr};
     std::atomic<HWND> m_msgListBox{nullptr};
     mutable std::mutex m_lock;  // scanners and filters

@@ -134,6 +134,7 @@ void MbScannerDlg::Ongo() {
         else
             GetScanner().Go(m_startA, m_startB, m_startC, m_startD, m_endC, m_endD, m_mbStart, m_mbEnd);
         m_scanning = TRUE;
+        _WatchForScanEnd();
     }
     _EnableControl(IDC_GO, true);
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
+#include "platform/listctlmsgs.h"
 #include "platform/netadapters.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -278,6 +280,26 @@ void ScanRangeDlg::_OnEdit(int id) {
         case IDC_MB_END: OnChangeModbusAddress(); break;
         default: OnChangeEthernetAddress(); break;
     }
+}
+
+void ScanRangeDlg::_WatchForScanEnd() {
+    QDialog* dlg = Window();
+    if (!dlg) return;
+    if (!m_scanEndTimer) {
+        m_scanEndTimer = new QTimer(dlg);
+        m_scanEndTimer->setInterval(250);
+        QObject::connect(m_scanEndTimer, &QTimer::timeout, dlg, [this] {
+            if (!m_scanning) {
+                m_scanEndTimer->stop();
+                return;
+            }
+            if (!GetScanner().IsScanComplete()) return;
+            m_scanEndTimer->stop();
+            Ongo();
+            if (m_history) m_history->WindowProc(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("The scan is complete"));
+        });
+    }
+    m_scanEndTimer->start();
 }
 
 void ScanRangeDlg::OnIpConfig() { CNetCfgDlg::DisplayDlg(Window()); }

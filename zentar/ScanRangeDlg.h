@@ -14,6 +14,7 @@
 #include <vector>
 
 class CHistoryListBox;
+class QTimer;
 class MbScanListView;
 class MbScannerManager;
 
@@ -108,6 +109,10 @@ protected:
     void _ReadModbusRange();
     // Keeps the ranges for the next dialog.
     void _WriteRanges() const;
+    // While a scan runs, watches for its end: a scan that has been through
+    // its ranges is stopped as the Stop Scan button does (Ongo), and the
+    // message box says so.
+    void _WatchForScanEnd();
     // Before a scan starts: the Modbus ids bounded to 1-247 (unit 0 is the
     // broadcast address, never scanned) and in order, as the edits show.
     void _BoundModbusRangeForScan();
@@ -122,6 +127,7 @@ private:
     void _OnEdit(int id);
     MbScannerManager* m_scanner;
     std::unique_ptr<MbScannerManager> m_ownScanner;
+    QTimer* m_scanEndTimer = nullptr;
 };
 
 // Shows the wait cursor while it lives.

@@ -103,6 +103,7 @@ void UploadAll2Dlg::Ongo() {
             if (!s.IsInitialized()) s.Initialize();
             s.StartScanner(m_startA, m_startB, m_startC, m_startD, m_endC, m_endD, m_mbStart, m_mbEnd);
             m_scanning = TRUE;
+            _WatchForScanEnd();
         }
     }
     for (int id : {int(IDC_GO), int(IDC_UPLOAD), int(IDCANCEL)}) _EnableControl(id, true);

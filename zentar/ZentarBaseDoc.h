@@ -417,6 +417,13 @@ public:
     void OnMenuOptionsGeneralKor3();
 
 protected:
+    // An address parameter of the project (kept as a number, or as text in
+    // the registries that hold it as text) as dotted text, and stored from
+    // dotted text in the form the parameter holds.
+    std::string _AddressOf(RegistryIdType* id);
+    void _StoreAddress(RegistryIdType* id, const std::string& dotted);
+
+protected:
     // The batch test's "Drive:": the selection of the named list written to
     // MotorAxis.DriveType (motorAxis) or Setup.DriveType.
     BOOL _SetBatchTestDriveType(const std::string& selection, bool motorAxis, const char* list);

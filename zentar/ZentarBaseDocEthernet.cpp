@@ -59,6 +59,21 @@ std::string AddressText(const TqlVariant& v) {
 
 }  // namespace
 
+std::string ZentarBaseDoc::_AddressOf(RegistryIdType* id) {
+    TqlVariant v;
+    if (!m_pRegistry || m_pRegistry->GetAttribute(id, ATTR_cvxValue, v) != S_OK) return "0.0.0.0";
+    return AddressText(v);
+}
+
+void ZentarBaseDoc::_StoreAddress(RegistryIdType* id, const std::string& dotted) {
+    if (!m_pRegistry) return;
+    TqlVariant current;
+    const bool text = m_pRegistry->GetAttribute(id, ATTR_cvxValue, current) == S_OK && current.vt == VT_BSTR;
+    // A parameter that holds text keeps the address as the user reads it.
+    TqlVariant v = text ? TqlVariant(Dotted(ParseDotted(dotted))) : TqlVariant(static_cast<unsigned long>(ParseDotted(dotted)));
+    m_pRegistry->SetAttribute(id, ATTR_cvxValue, v);
+}
+
 std::string ZentarBaseDoc::_GetEthernetAddresFromRegistry() {
     if (!m_pRegistry || !HasEthernetParameters(m_regType)) return CTransportLayer::kDefaultIpAddress;
     TqlVariant v;
@@ -86,6 +101,5 @@ void ZentarBaseDoc::_SetEthernetAddress(std::string text) {
     DWORD value = ParseDotted(text);
     // 0.0.0.0 stands for the default device address.
     if (value == 0) value = ParseDotted(CTransportLayer::kDefaultIpAddress);
-    TqlVariant v(static_cast<unsigned long>(value));
-    m_pRegistry->SetAttribute(kIpAddress, ATTR_cvxValue, v);
+    _StoreAddress(kIpAddress, Dotted(value));
 }

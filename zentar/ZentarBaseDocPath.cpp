@@ -220,14 +220,7 @@ void ZentarBaseDoc::OnPathChange() {
     }
     std::string ip = "none";
     if (IsEthernetType(m_regType) && m_pRegistry) {
-        TqlVariant v;
-        if (m_pRegistry->GetAttribute(kPathIpAddress, ATTR_cvxValue, v) == S_OK) {
-            const auto a = static_cast<DWORD>(IntOr(v, 0));
-            char text[32];
-            std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF), static_cast<int>(a >> 16 & 0xFF),
-                          static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
-            ip = text;
-        }
+        ip = _AddressOf(kPathIpAddress);
     }
     const BOOL single = _IsEthernetChangeAddressEnabled();
     DWORD working = addresses.front();

@@ -42,22 +42,6 @@ bool UploadIsEthernetType(RegTypeEnum t) {
     return v == 8 || v == 9 || v == 16 || v == 17 || v == 20;
 }
 
-// The four bytes of a dotted address, most significant first.
-DWORD Dotted(const std::string& text) {
-    DWORD out = 0;
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        out = out << 8 | (static_cast<DWORD>(std::atoi(text.c_str() + at)) & 0xFF);
-        at = text.find('.', at);
-        if (at == std::string::npos) {
-            out <<= 8 * (3 - i);
-            break;
-        }
-        ++at;
-    }
-    return out;
-}
-
 int ValueOf(IRegistry* r, RegistryIdType* at) {
     TqlVariant v;
     return r->GetAttribute(at, ATTR_cvxValue, v) == S_OK ? static_cast<int>(IntOr(v, 0)) : 0;
@@ -82,11 +66,7 @@ void ZentarBaseDoc::OnUpload() {
             m_pathState = 1;
         } else {
             if (UploadIsEthernetType(m_regType) && m_pRegistry) {
-                const auto a = static_cast<DWORD>(ValueOf(m_pRegistry, kUploadIpAddress));
-                char text[32];
-                std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(a >> 24 & 0xFF),
-                              static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
-                ip = text;
+                ip = _AddressOf(kUploadIpAddress);
             }
             char title[64];
             std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
@@ -302,7 +282,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         const BOOL PB = ((o2 & 0x04) && (o3 & 0x02)) || ValueOf(m_pRegistry, kPbBaudRate) != 0;
         if (m_pUApp) m_pUApp->SetProfibusAvailable(PB);
         m_profibusAvailable = PB;
-        m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || ValueOf(m_pRegistry, kUploadIpAddress) != 0;
+        m_ethernetAvailable = ((o2 & 0x10) && (o3 & 0x04)) || _AddressOf(kUploadIpAddress) != "0.0.0.0";
         if (m_pUApp) m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
         polling.reset();
         if (m_pUApp) {
@@ -311,8 +291,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         }
         if (m_pathState == 2) {
             // The project keeps the address it was uploaded from.
-            TqlVariant v(static_cast<unsigned long>(Dotted(m_ipPath.substr(0, m_ipPath.find('=')))));
-            m_pRegistry->SetAttribute(kUploadIpAddress, ATTR_cvxValue, v);
+            _StoreAddress(kUploadIpAddress, m_ipPath.substr(0, m_ipPath.find('=')));
         }
         result = TRUE;
     });

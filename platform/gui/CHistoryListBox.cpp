@@ -4,8 +4,10 @@
 #include "platform/listctlmsgs.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cstring>
 
 class CHistoryListBox::Window : public plat::Window {
@@ -17,17 +19,22 @@ private:
     CHistoryListBox* m_owner;
 };
 
+// The lines' small type: a 7-point Arial.
+static QFont LineFont() {
+    QFont font("Arial");
+    font.setPointSize(7);
+    return font;
+}
+
 // Draws one line: highlight when selected, the text at the top-left corner in
-// a 7-point Arial, a focus rectangle when the item has the focus.
+// the small type, a focus rectangle when the item has the focus.
 class CHistoryListBox::Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, option.palette.highlight());
-        QFont font("Arial");
-        font.setPointSize(7);
-        painter->setFont(font);
+        painter->setFont(LineFont());
         painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
         if (option.state & QStyle::State_HasFocus) {
             painter->setPen(Qt::DotLine);
@@ -37,10 +44,15 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(kItemHeight);
+        s.setHeight(LineHeight());
         return s;
     }
 };
+
+int CHistoryListBox::LineHeight() {
+    // A line is as tall as its type needs, so that no line is cut.
+    return std::max<int>(kItemHeight, QFontMetrics(LineFont()).height());
+}
 
 CHistoryListBox::CHistoryListBox(QWidget* parent) : QListWidget(parent), m_window(std::make_unique<Window>(this)) {
     PreSubclassWindow();
@@ -90,10 +102,12 @@ LRESULT CHistoryListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case LB_SETITEMHEIGHT:
         case LB_GETITEMHEIGHT:
-            return kItemHeight;
+            return LineHeight();
         default:
             return 0;
     }
     if (message == LB_ADDSTRING && count() > kMaxLines) delete takeItem(0);
+    // The newest line stays in sight in a box lower than five lines.
+    if (message == LB_ADDSTRING) scrollToBottom();
     return result;
 }

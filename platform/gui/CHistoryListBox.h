@@ -11,7 +11,8 @@ class CHistoryListBox : public QListWidget {
 
 public:
     static constexpr int kMaxLines = 5;
-    static constexpr int kItemHeight = 9;
+    static constexpr int kItemHeight = 9;  // the least; a line gets its type's height
+    static int LineHeight();
 
     explicit CHistoryListBox(QWidget* parent = nullptr);
     ~CHistoryListBox() override;

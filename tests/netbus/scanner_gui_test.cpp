@@ -9,6 +9,7 @@
 #include "scanner_test_util.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,6 +66,25 @@ TEST(HistoryListBox, KeepsTheNewestFiveAddedLines) {
     char text[32];
     EXPECT_EQ(SendMessage(h, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 8);
     EXPECT_STREQ(text, "inserted");
+}
+
+// Each line is drawn in a row as tall as its small type, whatever type the
+// machine has: no line is cut, and the newest stays in sight.
+TEST(HistoryListBox, RowsAreAsTallAsTheirType) {
+    App();
+    CHistoryListBox box;
+    box.resize(200, 30);
+    box.show();
+    const HWND h = box.GetSafeHwnd();
+    for (const char* line : {"Starting the scan... please wait", "Stopped", "The scan is complete"})
+        SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    QFont small("Arial");
+    small.setPointSize(7);
+    const int typeHeight = QFontMetrics(small).height();
+    EXPECT_GE(box.visualItemRect(box.item(0)).height(), typeHeight);
+    EXPECT_GE(static_cast<int>(SendMessage(h, LB_GETITEMHEIGHT, 0, 0)), typeHeight);
+    const QRect last = box.visualItemRect(box.item(box.count() - 1));
+    EXPECT_TRUE(box.viewport()->rect().contains(last)) << "the newest line is out of sight";
 }
 
 TEST(ListUpdater, ShowsRecordsAndDropsVanishedOnes) {

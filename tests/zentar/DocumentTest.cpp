@@ -316,6 +316,13 @@ TEST_F(DocumentTest, EthernetAddressIsReadAndWrittenForEthernetTypesOnly) {
     ASSERT_TRUE(eth->OnNewDocument());
     eth->_SetEthernetAddress("10.1.2.5");
     EXPECT_EQ(eth->_GetEthernetAddresFromRegistry(), "10.1.2.5");
+    // The module's registry holds the address as text: the text the pages
+    // show is the dotted address, never its 32-bit value in decimal.
+    RegistryIdType ip[] = {0x506F, 0x5164, 0x2250, 0};
+    TqlVariant held;
+    ASSERT_EQ(eth->GetRegistry()->GetAttribute(ip, ATTR_cvxValue, held), S_OK);
+    ASSERT_EQ(held.vt, VT_BSTR);
+    EXPECT_EQ(held.bstrVal.substr(0, held.bstrVal.find_last_not_of(' ') + 1), "10.1.2.5");
     eth->_SetEthernetAddress("");
     EXPECT_EQ(eth->_GetEthernetAddresFromRegistry(), "10.1.2.5");
     eth->_SetEthernetAddress("0.0.0.0");

@@ -161,14 +161,16 @@ TEST_F(PathTest, ASerialPathNeverWritesAnAddressIntoTheProject) {
         ASSERT_EQ(doc->GetRegistry()->GetAttribute(ip, ATTR_cvxValue, after), S_OK);
         EXPECT_EQ(static_cast<unsigned long>(after), 0x0A090909ul);
     }
-    // A TCP path chosen in the scanner is the project's address.
+    // A TCP path chosen in the scanner is the project's address, held as the
+    // dotted text the pages show (this registry keeps the address as text).
     doc->m_pathState = 0;
     doc->chosen = "10.1.2.3";
     CDWordArray addresses{3};
     ASSERT_TRUE(Settle(*doc, addresses));
     TqlVariant after;
     ASSERT_EQ(doc->GetRegistry()->GetAttribute(ip, ATTR_cvxValue, after), S_OK);
-    EXPECT_EQ(static_cast<unsigned long>(after), 0x0A010203ul);
+    ASSERT_EQ(after.vt, VT_BSTR);
+    EXPECT_EQ(after.bstrVal.substr(0, after.bstrVal.find_last_not_of(' ') + 1), "10.1.2.3");
 }
 
 // A batch run's path: its serial port for the serial modes (the settings

@@ -246,6 +246,32 @@ TEST_P(ScannerDlgSim, CancelDuringTheScanEndsIt) {
     for (int k = 0; k < MbScannerManager::kRunningIpScanners; ++k) EXPECT_FALSE(manager->GetIpScanner(k)->IsThreadAlive()) << k;
 }
 
+// A scan started from the Device Scanner goes through its range (the drive
+// and a unit id where nothing answers) and ends by itself, the drive listed
+// with its path and id, although the drive refuses the serial-number
+// registers; the button offers a new scan.
+TEST_P(ScannerDlgSim, TheScanEndsByItselfAndListsTheDrive) {
+    NewDoc();
+    ScannerIdentity();
+    manager->Initialize();
+    MbScannerDlg dlg(nullptr, manager.get());
+    dlg.SetUpDisplay("Device Scanner");
+    dlg.SetRanges(Ranges(1, 2));
+    RunModal(dlg, [&] {
+        Click(dlg, ScanRangeDlg::IDC_GO);  // Start Scan
+        EXPECT_TRUE(dlg.IsScanning());
+        EXPECT_TRUE(ProcessUntil([&] { return !dlg.IsScanning(); }, 2 * kScanMs)) << "the scan did not end";
+        EXPECT_EQ(Text(dlg, ScanRangeDlg::IDC_GO), "Start Scan");
+        EXPECT_EQ(dlg.GetListView()->GetItemCount(), 1);
+        if (dlg.GetListView()->GetItemCount() > 0) {
+            EXPECT_EQ(dlg.GetListView()->GetItemText(0, 0), Where());
+            EXPECT_EQ(dlg.GetListView()->GetItemText(0, 1), "1");
+        }
+        Click(dlg, IDCANCEL);
+    });
+    manager->Destroy();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ScannerDlgSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
 
 // The scanner of a new project (Modbus id 0, no IP address yet) as the
