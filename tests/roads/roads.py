@@ -555,7 +555,9 @@ def new_project(me, family, kind):
     return me.project(family)
 
 
-# The roads the test command walks.
+# The roads the test command walks. "toolbar:memcheck" is not among them yet:
+# after Delete Index and Delete Program the toolbar's update reads the
+# deleted node.
 DEFAULT = ["menus:memcheck", "readme", "menus", "toolbar"]
 
 
