@@ -168,7 +168,7 @@ bool MbScannerManager::_WaitForEnd(MbThinThread& worker, DWORD ms) {
     const DWORD end = GetSystemTick() + ms;
     while (worker.GetDoneEvent().Wait(0) != WAIT_OBJECT_0) {
         if (static_cast<int32_t>(end - GetSystemTick()) <= 0) return false;
-        _PumpFor(10);
+        _PumpFor(2);
     }
     return true;
 }
@@ -446,7 +446,7 @@ void MbScannerManager::Destroy() {
     for (auto& s : m_serialScanners)
         if (s) s->Stop();
     const DWORD deadline = GetSystemTick() + kStopWaitMs;
-    while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) _PumpFor(20);
+    while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) _PumpFor(2);
     if (gMbScannerRunningThreads.load() <= 0)
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,
                                        "[MbScannerManager::Destroy()] FYI *** Scanner shutdown completed normally ***");

@@ -392,7 +392,7 @@ void MbScannerUserInterfaceUpdateThread::_Pause(DWORD ms) {
     while (!m_stopRequested.load() && m_enabled.load()) {
         const int32_t left = static_cast<int32_t>(end - GetSystemTick());
         if (left <= 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int32_t>(left, 20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int32_t>(left, 5)));
     }
 }
 
