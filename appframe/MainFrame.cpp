@@ -160,6 +160,7 @@ BOOL MainFrame::LoadFrame() {
         QTimer::singleShot(0, this, [this] { OnActiveDocumentChanged(); });
     });
     _InstallAccelerators();
+    m_acceleratorsInstalled = true;
     SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); },
                       [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
     SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); },
@@ -290,6 +291,8 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
     if (!data && !module) data = plat::FindChainResource(plat::RT_TOOLBAR, static_cast<WORD>(id & 0xFFFF));
     const std::optional<std::vector<UINT>> ids = data ? plat::DecodeToolbarTemplate(*data) : std::nullopt;
     if (!ids) return false;
+    // The same buttons stay as they are.
+    if (*ids == m_toolbarCommands && !m_pToolBar->actions().isEmpty()) return true;
     m_toolbarCommands.clear();
     m_pToolBar->clear();
     for (const UINT cmd : *ids) {
@@ -309,6 +312,16 @@ std::vector<UINT> MainFrame::GetToolbarCommands() const { return m_toolbarComman
 
 LRESULT MainFrame::OnChangeToolbar(WPARAM id, LPARAM module) {
     const UINT kind = static_cast<UINT>(id & 0xFFFF);
+    // A command still running may have been chosen from the menu or the
+    // toolbar about to be replaced: its widget's handler is still on the
+    // stack. The change waits until the command has returned.
+    if (m_commandDepth > 0) {
+        m_pending = Pending{kind, reinterpret_cast<const void*>(module), false};
+        m_pendingMenu = 0;
+        return 1;
+    }
+    m_pending.reset();  // this request is newer than any waiting
+    m_pendingMenu = 0;
     if (kind != m_nToolbarId || module) {
         if (_LoadToolbar(kind, reinterpret_cast<const void*>(module))) m_nToolbarId = kind;
     }
@@ -318,6 +331,13 @@ LRESULT MainFrame::OnChangeToolbar(WPARAM id, LPARAM module) {
 }
 
 LRESULT MainFrame::OnRestoreToolbar(WPARAM, LPARAM) {
+    if (m_commandDepth > 0) {
+        m_pending = Pending{0, nullptr, true};
+        m_pendingMenu = 0;
+        return 1;
+    }
+    m_pending.reset();
+    m_pendingMenu = 0;
     if (_LoadToolbar(IDR_APPFRAME_TOOLBAR, nullptr)) m_nToolbarId = IDR_APPFRAME_TOOLBAR;
     ShowMenu(IDR_MAINFRAME);
     return 1;
@@ -345,17 +365,33 @@ void MainFrame::ShowMenu(UINT id) {
         menu = plat::LoadChainMenu(IDR_MAINFRAME);
     }
     if (!menu || id == m_nMenuId) return;
+    if (m_commandDepth > 0) {
+        m_pendingMenu = id;
+        return;
+    }
+    m_pendingMenu = 0;
     m_nMenuId = id;
     QMenuBar* bar = menuBar();
     // The pop-ups of the previous menu go once nothing uses them any more.
+    // Their keys go at once: the new menu's entries take them.
+    std::function<void(QMenu*)> dropKeys = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu()) dropKeys(a->menu());
+            else if (!a->shortcut().isEmpty()) a->setShortcut(QKeySequence());
+        }
+    };
     for (QAction* a : bar->actions())
-        if (QMenu* m = a->menu(); m && m->parent() == bar) m->deleteLater();
+        if (QMenu* m = a->menu(); m && m->parent() == bar) {
+            dropKeys(m);
+            m->deleteLater();
+        }
     plat::FillMenuBar(
         bar, *menu, [this](UINT command) { SendCommand(command); },
         [this](UINT command) { return IsCommandEnabled(command); });
     _InstallWindowMenu(bar);
     OnChangeFileMenu();
     if (m_menuHook) m_menuHook(bar);
+    if (m_acceleratorsInstalled) _InstallAccelerators();
 }
 
 void MainFrame::UpdateToolbarButtons() {
@@ -367,10 +403,31 @@ void MainFrame::UpdateToolbarButtons() {
 }
 
 void MainFrame::_InstallAccelerators() {
+    // A key an entry of the menu bar carries is run by that entry: two
+    // owners of one key would make it ambiguous, and Qt would run neither.
+    std::vector<QKeySequence> inMenus;
+    std::function<void(QWidget*)> walk = [&](QWidget* w) {
+        for (QAction* a : w->actions()) {
+            if (a->menu()) walk(a->menu());
+            else if (!a->shortcut().isEmpty()) inMenus.push_back(a->shortcut());
+        }
+    };
+    walk(menuBar());
     for (const Accelerator& acc : kAccelerators) {
-        auto* key = new QShortcut(QKeySequence(acc.key), this);
-        const UINT command = acc.command;
-        connect(key, &QShortcut::activated, this, [this, command] { SendCommand(command); });
+        const QKeySequence seq(acc.key);
+        const bool carried = std::find(inMenus.begin(), inMenus.end(), seq) != inMenus.end();
+        auto it = std::find_if(m_accelerators.begin(), m_accelerators.end(),
+                               [&](const QPointer<QShortcut>& k) { return k && k->key() == seq; });
+        if (carried && it != m_accelerators.end()) {
+            (*it)->setKey(QKeySequence());
+            (*it)->deleteLater();
+            m_accelerators.erase(it);
+        } else if (!carried && it == m_accelerators.end()) {
+            auto* key = new QShortcut(seq, this);
+            const UINT command = acc.command;
+            connect(key, &QShortcut::activated, this, [this, command] { SendCommand(command); });
+            m_accelerators.emplace_back(key);
+        }
     }
 }
 
@@ -536,6 +593,13 @@ void MainFrame::SendCommand(UINT id) {
         tqlTraceDlg::PostMsg("[MainFrame::SendCommand] command %u is not available now", id);
         return;
     }
+    struct Depth {
+        MainFrame& frame;
+        explicit Depth(MainFrame& f) : frame(f) { ++frame.m_commandDepth; }
+        ~Depth() {
+            if (--frame.m_commandDepth == 0) frame._ApplyPendingLater();
+        }
+    } depth(*this);
     // The active document's view, its document and its container first.
     if (CView* view = _ActiveView()) {
         QPointer<QWidget> alive(view);
@@ -544,6 +608,24 @@ void MainFrame::SendCommand(UINT id) {
     }
     auto it = m_commands.find(id);
     if (it != m_commands.end() && it->second) it->second();
+}
+
+void MainFrame::_ApplyPendingLater() {
+    if (!m_pending && m_pendingMenu == 0) return;
+    // After the event that ran the command has ended (the menu's or the
+    // button's own handler returns first).
+    QTimer::singleShot(0, this, [this] {
+        if (m_commandDepth > 0 || m_bDestroyed) return;  // the next command's end applies it
+        const std::optional<Pending> pending = m_pending;
+        const UINT menu = m_pendingMenu;
+        m_pending.reset();
+        m_pendingMenu = 0;
+        if (pending) {
+            if (pending->restore) OnRestoreToolbar(0, 0);
+            else OnChangeToolbar(pending->toolbar, reinterpret_cast<LPARAM>(pending->module));
+        }
+        if (menu != 0) ShowMenu(menu);
+    });
 }
 
 bool MainFrame::IsCommandEnabled(UINT id) const {

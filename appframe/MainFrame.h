@@ -11,10 +11,13 @@
 #include "platform/wintypes.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QShortcut>
 
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,8 @@ private:
     bool AskScript(std::string& path) override;
 
     bool _LoadToolbar(UINT id, const void* module);
+    // Applies the menu and toolbar a command asked for once it has returned.
+    void _ApplyPendingLater();
     CView* _ActiveView() const;
     void _InstallAccelerators();
     void _InstallWindowMenu(QMenuBar* bar);
@@ -217,6 +222,19 @@ private:
     std::function<void(QMenuBar*)> m_menuHook;
     UINT m_nMenuId = 0;
     UINT m_nToolbarId = 0;
+    // Commands running (nested ones counted); while any runs, the menu bar
+    // and the toolbar are not rebuilt: the last request waits for the end.
+    int m_commandDepth = 0;
+    struct Pending {
+        UINT toolbar;
+        const void* module;
+        bool restore;
+    };
+    std::optional<Pending> m_pending;
+    UINT m_pendingMenu = 0;
+    // The frame's own keys, for those no entry of the menu bar carries.
+    std::vector<QPointer<QShortcut>> m_accelerators;
+    bool m_acceleratorsInstalled = false;
     std::shared_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<MbScannerManager> m_pScannerManager;
     BatchTestRunner m_batch;

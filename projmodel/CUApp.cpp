@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -256,6 +257,9 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
         return;
     }
     if (m_pCurrent) m_pCurrent->CleanUp();
+    // The control that had the keyboard (the project tree the user walks)
+    // keeps it: the new page does not take it away.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     m_pCurrent = node;
     m_pBvmCurrent = node ? node->GetViewManager() : nullptr;
     if (node) {
@@ -264,6 +268,7 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
         if (m_pBvmCurrent) m_pBvmCurrent->ChangeOnlineStatus(status);
         node->ChangeOnlineStatus(status);
     }
+    if (focused && focused->isVisible() && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
     tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s - Done", caption.c_str());
     if (poller) poller->SuspendOnline(0);
 }

@@ -108,7 +108,14 @@ HRESULT CUApp::XNotificationCls::LeftButtonUp(UINT ctrl, ULONG item) {
     CUAPP_PAGE_CALL(LeftButtonUp(ctrl, item));
 }
 HRESULT CUApp::XNotificationCls::RightClick(UINT ctrl, ULONG item) {
-    CUAPP_TREE_IGNORED(ctrl);
+    if (ctrl == CUApp::kTreeControlId) {
+        // The pop-up menu that follows offers the pressed node's commands:
+        // its page is shown now rather than at the next tick, so that the
+        // node is the current one when the menu asks what may run.
+        CProjmodelApp::ModuleState state;
+        if (UAppNodeBase* node = m.NodeOfItem(item); node && node != m.m_pCurrent) m._ChangeView(node);
+        return S_OK;
+    }
     CUAPP_PAGE_CALL(RightClick(ctrl, item));
 }
 HRESULT CUApp::XNotificationCls::RightDblClk(UINT ctrl, ULONG item) {

@@ -26,11 +26,9 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
         }
         const size_t tab = item.text.find('\t');
         QAction* a = menu->addAction(Latin1(item.text.substr(0, tab)));
-        if (tab != std::string::npos) {
-            a->setShortcut(QKeySequence(Latin1(item.text.substr(tab + 1))));
-            // The text shows the key; the frame's accelerator table runs it.
-            a->setShortcutContext(Qt::WidgetShortcut);
-        }
+        // The entry's key runs it while the window is active, whatever has
+        // the focus (the menu bar itself after a menu was closed).
+        if (tab != std::string::npos) a->setShortcut(QKeySequence(Latin1(item.text.substr(tab + 1))));
         a->setProperty("cmdId", item.id);
         a->setEnabled((item.flags & 0x01) == 0);
         a->setCheckable((item.flags & 0x08) != 0);
@@ -47,6 +45,15 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
                 if (id.isValid()) a->setEnabled(update(id.toUInt()));
             }
         });
+        // A closed menu's entries keep their keys alive: the command's own
+        // rule, asked when the key runs it, decides then, not the state the
+        // entry had when the menu was last open.
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+            for (QAction* a : menu->actions())
+                if (a->property("cmdId").isValid() && !a->shortcut().isEmpty()) a->setEnabled(true);
+        });
+        for (QAction* a : menu->actions())
+            if (a->property("cmdId").isValid() && !a->shortcut().isEmpty()) a->setEnabled(true);
     }
 }
 

@@ -3,6 +3,7 @@
 // and Program Flash, and the commands that do nothing.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
+#include "appframe/QdMessages.h"
 #include "appframe/RecordingHooks.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
@@ -13,7 +14,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
+#include <QToolBar>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,6 +166,46 @@ TEST_F(CommandsTest, PrintSetupKeepsTheAcceptedPrinterForTheSession) {
         ASSERT_NE(app->Printer(), nullptr);
         EXPECT_EQ(app->Printer()->outputFileName(), c.expected);
     }
+}
+
+// A command chosen from a menu or a toolbar button can change the project's
+// kind (an upload does): while it runs, the widget it was chosen from is
+// still inside its own handler, so the menu bar and the toolbar stay as
+// they are until the command has returned, then show the new kind's.
+TEST_F(CommandsTest, AMenuAndToolbarChangedByACommandWaitUntilItHasReturned) {
+    constexpr UINT kChanging = 0xE7F0;
+    ASSERT_EQ(frame->GetMenuId(), 2800u);
+    const std::vector<UINT> ownButtons = frame->GetToolbarCommands();
+    QPointer<QMenu> file(Popup("&File"));
+    QPointer<QAction> button(frame->ToolBar()->actions().value(0));
+    ASSERT_TRUE(file && button);
+    bool ran = false;
+    frame->SetCommandHandler(kChanging, [&] {
+        ran = true;
+        // The kind's change is posted, and an event loop runs in the
+        // command (a device's answer is awaited), as in an upload.
+        ::PostMessage(frame->Handle(), QdMsg::CHANGE_TOOLBAR(), 3290, 0);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(file) << "the menu was freed while its command ran";
+        EXPECT_TRUE(button) << "the button was freed while its command ran";
+        EXPECT_EQ(frame->GetMenuId(), 2800u);
+        EXPECT_EQ(frame->GetToolbarCommands(), ownButtons);
+    });
+    frame->SendCommand(kChanging);
+    ASSERT_TRUE(ran);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(frame->GetMenuId(), 3290u);
+    EXPECT_NE(frame->GetToolbarCommands(), ownButtons);
+    // Back to the program's own once no project is left, again after the command.
+    frame->SetCommandHandler(kChanging, [&] { ::PostMessage(frame->Handle(), QdMsg::RESTORE_TOOLBAR(), 0, 0); QApplication::processEvents(); });
+    frame->SendCommand(kChanging);
+    EXPECT_EQ(frame->GetMenuId(), 3290u);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(frame->GetMenuId(), 2800u);
+    EXPECT_EQ(frame->GetToolbarCommands(), ownButtons);
 }
 
 }  // namespace

@@ -356,6 +356,17 @@ TEST_F(MenusTest, EveryKeyShownInAMenuRunsItsCommand) {
         EXPECT_EQ(ran, 1) << a->text().toStdString() << " " << a->shortcut().toString().toStdString();
     }
     EXPECT_TRUE(sawNew);
+    // A menu opened and closed leaves the keyboard on the menu bar: the keys
+    // still run their commands once each, and no key has two owners.
+    for (const auto& [key, id] : {std::pair{QKeyCombination(Qt::CTRL | Qt::Key_N), UINT(ID_FILE_NEW)},
+                                  std::pair{QKeyCombination(Qt::CTRL | Qt::Key_O), UINT(ID_FILE_OPEN)}}) {
+        int ran = 0;
+        frame->SetCommandHandler(id, [&ran] { ++ran; });
+        frame->menuBar()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(ProcessUntil([&] { return QApplication::focusWidget() == frame->menuBar(); }));
+        QTest::keyClick(frame->menuBar(), key.key(), key.keyboardModifiers());
+        EXPECT_EQ(ran, 1) << QKeySequence(key).toString().toStdString() << " with the menu bar focused";
+    }
 }
 
 // Offline, the commands that need the device are greyed on the menu and on
@@ -843,6 +854,23 @@ TEST_F(MenusTest, ATreeRowsPopUpMenuGreysWhatWouldNotRun) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A click on a node of the project tree shows its page and leaves the
+// keyboard with the tree: the arrow keys walk on from the clicked node.
+TEST_F(MenusTest, TheProjectTreeKeepsTheKeyboardAfterAClick) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == frame; }));
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Status")));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Graph"));
+}
+
 TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
     ZentarBaseDoc* doc = NewProject(3290);
     ASSERT_NE(doc, nullptr);
@@ -868,8 +896,15 @@ TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
     };
     const size_t before = programs->Instances().size();
 
-    // The pop-up menu of the collection's row: New.
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    // The pop-up menu of the collection's row, pressed with the right button
+    // while another node is current (the press comes first, then the
+    // menu, as the window system sends them): New.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    {
+        const QModelIndex row = hands::NodeRow(view, QStringLiteral("Motion Programs"));
+        ASSERT_TRUE(row.isValid());
+        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->visualRect(row).center());
+    }
     QTimer::singleShot(0, [] {
         QMenu* menu = nullptr;
         ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
