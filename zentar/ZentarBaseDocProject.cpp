@@ -308,13 +308,17 @@ BOOL ZentarBaseDoc::GetProductRevInfoFilePath(std::string& path) {
     std::vector<BYTE> bytes;
     if (!_GetBlobUserFileName(bytes) || bytes.empty()) return FALSE;
     path.assign(bytes.begin(), bytes.end());
-    return TRUE;
+    // The drive keeps the name as fixed-width text: the blanks and zeros
+    // that fill the field are no part of it.
+    const size_t end = path.find_last_not_of(std::string(" \0", 2));
+    path.erase(end == std::string::npos ? 0 : end + 1);
+    return path.empty() ? FALSE : TRUE;
 }
 
 BOOL ZentarBaseDoc::GetProductRevInfoFileName(std::string& name) {
     std::string path;
     if (!GetProductRevInfoFilePath(path)) return FALSE;
-    const size_t cut = path.find_last_of("\\:");
-    name = (cut == std::string::npos || cut == 0) ? path : path.substr(cut + 1);
+    const size_t cut = path.find_last_of("\\:/");
+    name = cut == std::string::npos || cut + 1 == path.size() ? path : path.substr(cut + 1);
     return TRUE;
 }

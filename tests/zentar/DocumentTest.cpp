@@ -68,12 +68,8 @@ TEST_F(DocumentTest, EachFamilyKindIsCreatedSavedClosedAndReopenedEqual) {
 }
 
 TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
-    // The registry keeps the name as fixed-width text: what follows the
-    // path is padding.
-    auto holds = [](const std::string& stored, const std::string& path) {
-        return stored.compare(0, path.size(), path) == 0 &&
-               stored.find_first_not_of(' ', path.size()) == std::string::npos;
-    };
+    // The registry keeps the name as fixed-width text (an even number of
+    // bytes, blank-filled); the path and the name read back without the fill.
     const std::string odd = File("odd.KOR3");
     const std::string even = File("even.KOR3");
     ASSERT_NE(odd.size() % 2, even.size() % 2);
@@ -81,19 +77,39 @@ TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
     ASSERT_TRUE(doc->OnNewDocument());
     std::string stored, name;
     ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
-    EXPECT_TRUE(holds(stored, doc->GetPathName())) << stored;
+    EXPECT_EQ(stored, doc->GetPathName());
     for (const std::string& p : {odd, even}) {
         ASSERT_TRUE(doc->DoSave(p.c_str()));
         ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
-        EXPECT_TRUE(holds(stored, p)) << stored;
-        EXPECT_EQ(stored.size() % 2, 0u);
+        EXPECT_EQ(stored, p);
         ASSERT_TRUE(doc->GetProductRevInfoFileName(name));
-        EXPECT_EQ(name, stored);  // no '\\' or ':' in the path: the whole text
+        EXPECT_EQ(name, p.substr(p.rfind('/') + 1));
     }
     auto reopened = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
     ASSERT_TRUE(reopened->OnOpenDocument(odd.c_str()));
     ASSERT_TRUE(reopened->GetProductRevInfoFilePath(stored));
-    EXPECT_TRUE(holds(stored, odd)) << stored;
+    EXPECT_EQ(stored, odd);
+    // A name the drive gave back filled out to its field (blanks, zeros), as
+    // an upload brings it: the title, the file and the recent files take the
+    // name alone.
+    struct Case {
+        std::string held, path, name;
+    } cases[] = {
+        {"conveyor.Kor3      ", "conveyor.Kor3", "conveyor.Kor3"},
+        {std::string("C:\\axes\\lift.KOR3") + std::string(3, '\0'), "C:\\axes\\lift.KOR3", "lift.KOR3"},
+        {"/home/u/feed.KOR3 ", "/home/u/feed.KOR3", "feed.KOR3"},
+    };
+    for (const Case& c : cases) {
+        TqlVariant v;
+        ASSERT_EQ(doc->GetRegistry()->GetAttribute("ProductRevInfo.FileName", ATTR_cvxValue, v), S_OK);
+        if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) v.pTqlBytes->assign(c.held.begin(), c.held.end());
+        else v.bstrVal = c.held;
+        ASSERT_EQ(doc->GetRegistry()->SetAttribute("ProductRevInfo.FileName", ATTR_cvxValue, v), S_OK);
+        ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
+        EXPECT_EQ(stored, c.path);
+        ASSERT_TRUE(doc->GetProductRevInfoFileName(name));
+        EXPECT_EQ(name, c.name);
+    }
 }
 
 TEST_F(DocumentTest, SecuredCopyIsWrittenOnlyWhenAskedAndOnlyForBinaryProjects) {
