@@ -548,6 +548,8 @@ protected:
     friend class BatchTestRun;
     BOOL m_secureMode = FALSE;
     BOOL m_transferring = FALSE;
+    // The download running started from a project with nothing to save.
+    BOOL m_downloadFromSaved = FALSE;
     BOOL m_bHasFile = FALSE;
     BOOL m_connecting = FALSE;
     BOOL m_cancelTransfer = FALSE;

@@ -136,6 +136,7 @@ BOOL ZentarBaseDoc::Download() {
     TransferTrace("%s - Enter", kDownloadTrace);
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
     BOOL result = FALSE;
     CDWordArray addresses;
@@ -312,6 +313,8 @@ BOOL ZentarBaseDoc::Download() {
             TransferTrace("%s   - Registry Type, App's registry at %s, Device at %s", kDownloadTrace, GetStringRegTypeEnum(appType).c_str(),
                   GetStringRegTypeEnum(m_regType).c_str());
             if (!_ConvertForDevice(appM, appB, appType, M, B, kDownloadTrace)) throw UserAbort{};
+            // The project now differs from its file: it is to be saved.
+            m_downloadFromSaved = FALSE;
             if ((at == 7 || at == 21 || at == 22) && M < 18) {
                 char text[160];
                 std::snprintf(text, sizeof text,
@@ -465,7 +468,15 @@ BOOL ZentarBaseDoc::_EndDownload(BOOL result, std::unique_ptr<StatusWnd>& progre
     if (result) {
         m_pRegistry->SetTargetModified(0);
         if (m_pUApp) m_pUApp->ClearModified();
+        // What the download itself wrote into the project (the time stamp
+        // sent with it, the ticks that saw the transfer) is no edit: a project
+        // that had nothing to save before still has nothing to save.
+        if (m_downloadFromSaved) {
+            SetModifiedFlag(FALSE);
+            m_registry.ClearProjectChanged();
+        }
     }
+    m_downloadFromSaved = FALSE;
     TransferTrace("%s - Exit", who);
     return result;
 }

@@ -144,6 +144,10 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     ASSERT_NE(kor3, nullptr);
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive(app, made));
+    // Saved first: a download alone leaves nothing to save, however many
+    // ticks of the frame saw it.
+    ASSERT_TRUE(made->DoSave(home.File("sent.kor3").c_str()));
+    ASSERT_FALSE(made->IsProjectModified());
 
     PickInScanner();
     app.Frame()->SendCommand(kDownload);
@@ -152,6 +156,11 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
     EXPECT_EQ(WarmStarts(), 1) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK);
+    for (int tick = 0; tick < 3; ++tick) {
+        app.Frame()->OnTimer(1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(made->IsProjectModified()) << "Close would ask to save a project only downloaded";
 
     app.Frame()->SendCommand(kDisconnect);
     EXPECT_FALSE(made->IsConnected());

@@ -254,6 +254,7 @@ BOOL RegisterMappedDoc::Download() {
     TransferTrace("%s - Enter", P.c_str());
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
     BOOL result = FALSE;
     CDWordArray addresses;
