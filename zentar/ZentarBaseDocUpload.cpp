@@ -4,6 +4,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIds.h"
 #include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
@@ -68,8 +69,11 @@ void ZentarBaseDoc::OnUpload() {
             if (UploadIsEthernetType(m_regType) && m_pRegistry) {
                 ip = _AddressOf(kUploadIpAddress);
             }
-            char title[64];
-            std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
+            char title[96];
+            if (MbIsValidUnitId(static_cast<int>(addresses.front())))
+                std::snprintf(title, sizeof title, "Upload from Device ID %d", static_cast<int>(addresses.front()));
+            else
+                std::snprintf(title, sizeof title, "Upload: choose the drive (the project has no Modbus address yet)");
             SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
         progress = std::make_unique<StatusWnd>(LoadMessageString(14347), AppMainWidget(), 0, 0, 1);

@@ -94,6 +94,26 @@ TEST_P(ScannerChoiceSim, ADocumentWithoutAPathDownloadsToTheDriveItChose) {
     EXPECT_EQ(doc.m_comPort, 7);
 }
 
+// A new project's Upload has no address (0) to name: the scanner asks for
+// the drive rather than naming "Device ID 0".
+TEST_P(ScannerChoiceSim, ANewProjectsUploadAsksForTheDriveWithoutNamingAddressZero) {
+    docs.push_back(std::make_unique<ScannerChoiceDoc>());
+    auto& doc = static_cast<ScannerChoiceDoc&>(*docs.back());
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetAddress(), 0u);
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    doc.GetRegistry()->GetInterfaceRev(rev, base);
+    char json[200];
+    std::snprintf(json, sizeof json, R"({"cmd":"set_identity","registers":[2837,1,1,3,2,0,0,16689,8224,16946,8224,%u,%u,0,0]})",
+                  static_cast<unsigned>(base), static_cast<unsigned>(rev));
+    ASSERT_TRUE(sim.Cmd(json));
+    answerFor = [](const std::string&) { return IDNO; };
+    PickWhenListed();
+    doc.OnUpload();
+    EXPECT_EQ(title, "Upload: choose the drive (the project has no Modbus address yet)") << AllBoxes();
+}
+
 // A new project has no Modbus address (0) and a path used before: its
 // Download still asks the scanner, offers the address of the drive chosen,
 // takes it on Yes and downloads there; on No nothing is sent.
