@@ -5,8 +5,8 @@
 # and libraries search only their own folder ($ORIGIN), then starts
 # <prefix>/bin/caldx on a private X server (Xvfb) with an empty home folder
 # while the build's own folder of libraries is out of reach (an empty folder
-# is mounted over it in a mount namespace of this check's own), and waits for
-# its main window. It also checks that the data files the program ships were
+# is mounted over it in a mount namespace of this check's own) and a
+# temporary folder of its own, and waits for its main window. It also checks that the data files the program ships were
 # installed beside it and put into the new user's folder on that first start.
 # Exit 77 (skipped) where no mount namespace can be made.
 set -euo pipefail
@@ -59,22 +59,39 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/user" XDG_RUNTIME_DIR="$work/user" \
+# The program's windows as the X server reports them: each change of the
+# screen's windows is a moment to look for the main window.
+exec {xevents}< <(exec xev -display "$DISPLAY" -root -event substructure 2>/dev/null)
+xev=$!
+# A temporary folder of its own: a program the same user runs elsewhere
+# keeps its single-instance guard in the user's usual one.
+mkdir -p "$work/tmp"
+env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/user" XDG_RUNTIME_DIR="$work/user" TMPDIR="$work/tmp" \
   ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/caldx" >"$work/caldx.log" 2>&1 &
 caldx=$!
+# The end of the program ends the stream of events too.
+(tail --pid=$caldx -f /dev/null; kill $xev 2>/dev/null) &
+watcher=$!
+main_window() { xwininfo -root -tree 2>/dev/null | grep -q '"Coldmere - Caldris Pro"'; }
 shown=0
-for _ in $(seq 1 600); do
-  kill -0 $caldx 2>/dev/null || break
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Coldmere - Caldris Pro"'; then
-    shown=1
-    break
-  fi
-  sleep 0.1
-done
+if main_window; then
+  shown=1
+else
+  # Until the window shows or the program ends; the test's time-out bounds it.
+  while IFS= read -r line <&$xevents; do
+    case $line in
+      *Notify*) if main_window; then shown=1; break; fi ;;
+    esac
+  done
+  [ $shown = 1 ] || ! main_window || shown=1
+fi
+kill $xev 2>/dev/null || true
+exec {xevents}<&-
 alive=0
 kill -0 $caldx 2>/dev/null && alive=1
 kill $caldx 2>/dev/null || true
 wait $caldx 2>/dev/null || true
+wait $watcher 2>/dev/null || true
 kill $xvfb 2>/dev/null || true
 wait $xvfb 2>/dev/null || true
 [ $alive = 1 ] && [ $shown = 1 ] || { cat "$work/caldx.log"; fail "the installed program did not show its main window"; }
