@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,9 +207,13 @@ TEST(ScannerRules, IcmpEchoOnLoopbackAndArpTableLeftAlone) {
     ASSERT_TRUE(MbIcmp::Ping("127.0.0.1", &reply, 10, 1000, 32));
     EXPECT_EQ(reply.address, 0x7F000001u);
 
+    // The table is the machine's: other programs may add to it meanwhile, so
+    // the check is that every entry asked to go is still there.
     std::vector<plat::ArpEntry> before, after;
     plat::ReadArpTable(before);
     for (const auto& e : before) MbIcmp::DeleteArpEntry(e.ipAddress.c_str());
     plat::ReadArpTable(after);
-    EXPECT_EQ(before.size(), after.size());
+    for (const auto& e : before)
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const plat::ArpEntry& a) { return a.ipAddress == e.ipAddress; }))
+            << e.ipAddress;
 }
