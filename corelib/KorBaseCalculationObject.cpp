@@ -2,6 +2,7 @@
 
 #include "corelib/COleException.h"
 #include "corelib/CoreMessageBox.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/IKor3Variables.h"
 #include "corelib/RegistryMessages.h"
 #include "trace/tqlTraceDlg.h"
@@ -531,7 +532,9 @@ int KorBaseCalculationObject::_SetAddressParameter(const RegistryIdType addressI
     if (variables.p->AssignAddressVariable(handle, name, 0, 1, 1, 0) != 0) {
         std::string text;
         variables.p->GetErrorMessage(text);
-        CoreMessageBox(text, MB_OK);
+        // Asked for inside a notification, under the registry's lock: shown
+        // once the lock is let go.
+        lockedboxes::ShowBox(text, MB_OK);
         return 0;
     }
     return 1;

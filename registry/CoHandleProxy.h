@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "corelib/IKor3Variables.h"
+#include "corelib/LockedBoxes.h"
 #include "registry/IHandleProxy.h"
 #include "registry/RegistryIds.h"
 
@@ -92,7 +93,7 @@ private:
     DescNode* NodeOf(int handle, HRESULT& result);
     // The registry's lock and the live node of a handle (see NodeOf).
     struct Entered {
-        std::unique_lock<std::recursive_mutex> guard;
+        std::unique_lock<BoxDeferringMutex> guard;
         DescNode* node = nullptr;
         HRESULT result = S_OK;
     };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "corelib/ICalculationObject.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/TqlVariant.h"
 #include "drivelink/MotorFile.h"
 #include "drivelink/MotorFileXol4.h"
@@ -81,7 +82,10 @@ public:
     // from under the wait.
     static constexpr HRESULT E_REG_BUSY = static_cast<HRESULT>(0x80040203);
 
-    using Guard = std::unique_lock<std::recursive_mutex>;
+    // The lock keeps the boxes its holder asks for through
+    // lockedboxes::ShowBox until the holder has let go (corelib/LockedBoxes.h).
+    using Mutex = BoxDeferringMutex;
+    using Guard = std::unique_lock<Mutex>;
 
     // The calculation and units objects come from factory (the default
     // factory when null). A poll cycle without all its replies is given up
@@ -120,7 +124,7 @@ public:
     Guard Lock() const { return Guard(*m_mutex); }
     // The lock itself, for the node publishers that pages hold: they outlive
     // their node and may outlive the registry.
-    std::shared_ptr<std::recursive_mutex> SharedLock() const { return m_mutex; }
+    std::shared_ptr<Mutex> SharedLock() const { return m_mutex; }
 
     // Lifecycle. Create builds both trees and leaves the registry not yet
     // created: the caller finishes with _SetCreated.
@@ -597,7 +601,7 @@ private:
     HRESULT _WriteInt(std::initializer_list<RegistryIdType> path, int64_t value);
     // The option-module family's drive mode (3 when it can't be read).
     int _DriveModeOr(int fallback);
-    std::shared_ptr<std::recursive_mutex> m_mutex = std::make_shared<std::recursive_mutex>();
+    std::shared_ptr<Mutex> m_mutex = std::make_shared<Mutex>();
     const CalcClassFactory* m_pFactory;
     std::map<int, CalcEntry> m_calcs;
     // Objects awaiting their first run: units objects at the head.

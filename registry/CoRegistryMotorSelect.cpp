@@ -1,7 +1,7 @@
 // Motor-type selections: setting them from a motor name, pointing them at
 // the instances that carry an uploaded motor, the option-module family's
 // default motor, and the names of the standard motors.
-#include "platform/gui/msgbox.h"
+#include "corelib/LockedBoxes.h"
 #include "registry/CoRegistry.h"
 #include "registry/MotorFields.h"
 
@@ -79,9 +79,9 @@ HRESULT CoRegistry::_SetXol4DefaultCustomMotorName() {
     Guard guard = Lock();
     RegistryIdType first[MAX_REGISTRY_DEPTH] = {RID_cvxUnits, RID_EnumMotorType, kFirstCustomMotor};
     if (!GetRegNode(first)) {
-        plat::MessageBox("Error: Vireo requires at least one valid motor definition in rkstdmotor.ddf or the custom "
-                         "motor file (default name: rkmotor.ddf)",
-                         {}, MB_OK);
+        lockedboxes::ShowBox("Error: Vireo requires at least one valid motor definition in rkstdmotor.ddf or the custom "
+                             "motor file (default name: rkmotor.ddf)",
+                             MB_OK);
         return E_FAIL;
     }
     RegistryIdType name[MAX_REGISTRY_DEPTH] = {RID_cvxUnits, RID_EnumMotorType, kFirstCustomMotor,
@@ -91,8 +91,8 @@ HRESULT CoRegistry::_SetXol4DefaultCustomMotorName() {
     HRESULT hr = GetAttribute(name, ATTR_cvxValue, v);
     if (SUCCEEDED(hr)) hr = SetAttribute(record, ATTR_cvxValue, v);
     if (FAILED(hr)) {
-        plat::MessageBox("Internal Error: _SetXol4DefaultCustomMotorName can not access [RID_cvxUnits, RID_EnumMotorType]",
-                         {}, MB_OK);
+        lockedboxes::ShowBox(
+            "Internal Error: _SetXol4DefaultCustomMotorName can not access [RID_cvxUnits, RID_EnumMotorType]", MB_OK);
         return E_FAIL;
     }
     return hr;

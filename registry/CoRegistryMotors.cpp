@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "drivelink/DdfUtil.h"
-#include "platform/gui/msgbox.h"
+#include "corelib/LockedBoxes.h"
 #include "registry/CoRegistry.h"
 #include "registry/MotorFields.h"
 #include "registry/VariantInt.h"
@@ -144,7 +144,7 @@ HRESULT NewInstance(CoRegistry& reg, const Path& list, RegistryIdType placeholde
     const HRESULT hr = reg.CreateInstance(list, placeholder, instance);
     if (FAILED(hr)) {
         const std::string text = ddf::Printf("Failed to create Motor.ddf instance for motor: %s", name.c_str());
-        plat::MessageBox(text, {}, MB_OK);
+        lockedboxes::ShowBox(text, MB_OK);
         tqlTraceDlg::PostMsg("[CoRegistry::%s]%s", who, text.c_str());
     }
     return hr;

@@ -2,7 +2,7 @@
 // table (see ProgramBlob.h for the byte forms).
 #include <algorithm>
 
-#include "platform/gui/msgbox.h"
+#include "corelib/LockedBoxes.h"
 #include "registry/CoRegistry.h"
 #include "registry/ProgramBlob.h"
 #include "registry/ProgramNodes.h"
@@ -62,7 +62,7 @@ HRESULT CoRegistry::EncodePrograms(RegistryIdType object) {
             char text[128];
             std::snprintf(text, sizeof text, "%s Program %d is to big - Cannot continue", info ? info->name : "",
                           number);
-            plat::MessageBox(text, {}, MB_OK);
+            lockedboxes::ShowBox(text, MB_OK);  // after the lock: see CoRegistry::Mutex
             return E_FAIL;
         }
         if (packing.compressed)

@@ -8,7 +8,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlWinRegistry.h"
-#include "platform/gui/msgbox.h"
+#include "corelib/LockedBoxes.h"
 #include "platform/profile.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
@@ -232,12 +232,12 @@ HRESULT CoRegistry::_SetNewFileRkInitialize() {
     GetUserHomeDir_DefaultToExe(folder);
     const std::string path = folder + "RkInitialize.ini";
     if (OthersCanWrite(path)) {
-        plat::MessageBox("RkInitialize.ini was not loaded: other users can change it or its folder.", {}, MB_OK);
+        lockedboxes::ShowBox("RkInitialize.ini was not loaded: other users can change it or its folder.", MB_OK);
         tqlTraceDlg::PostMsg("[CoRegistry::_SetNewFileRkInitialize] - Error RkInitialize.ini is writable by other users");
         return E_FAIL;
     }
     if (!ReadWhole(path, text)) {
-        plat::MessageBox("Unable to open RkInitialize.ini", {}, MB_OK);
+        lockedboxes::ShowBox("Unable to open RkInitialize.ini", MB_OK);
         tqlTraceDlg::PostMsg("[CoRegistry::_SetNewFileRkInitialize] - Error Unable to open RkInitialize.ini");
         return E_FAIL;
     }

@@ -4,6 +4,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "drivelink/DisconnectException.h"
+#include "corelib/LockedBoxes.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
@@ -237,7 +238,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     std::string reason;
     if (!LoadFile(doc, path, reason)) {
         tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] Error in loading file [%s]", path);
-        plat::MessageBox(Printf("%s has an XML Error\n\n%s", path, reason), {}, MB_OK);
+        lockedboxes::ShowBox(Printf("%s has an XML Error\n\n%s", path, reason), MB_OK);
         errors += reason + "\n";
         return FALSE;
     }
@@ -261,7 +262,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
                           "revision %d.\n\nOnly the parameters that this project has are merged.",
                           path, header.type.c_str(), rev, ours.c_str(), static_cast<int>(m_eInterfaceRev));
             tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", text);
-            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+            lockedboxes::ShowBox(text, MB_OK | MB_ICONWARNING);  // shown once the lock is let go
         }
         ApplySections(*this, header.root, variables.p, errors, 0);
     } catch (const std::exception&) {

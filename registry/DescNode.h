@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corelib/IDataPublisher.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/IUnitsObject.h"
 #include "corelib/TqlVariant.h"
 #include "platform/archive.h"
@@ -181,7 +182,7 @@ protected:
     // The description node a data node answers from (null for a description).
     virtual DescNode* DescriptionOf() { return nullptr; }
     // The lock GetAttribute takes for this node (none for a description).
-    virtual std::unique_lock<std::recursive_mutex> ReadGuard() { return {}; }
+    virtual std::unique_lock<BoxDeferringMutex> ReadGuard() { return {}; }
     // The stored-or-computed answer of this node alone.
     BOOL OwnAttribute(AttributeIdEnum id, TqlVariant& value);
     void ApplyLimits(AttributeIdEnum id, TqlVariant& value);

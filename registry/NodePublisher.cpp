@@ -3,12 +3,12 @@
 #include "corelib/CoreInterfaceIds.h"
 #include "registry/RegNode.h"
 
-NodePublisher::NodePublisher(RegNode* node, std::shared_ptr<std::recursive_mutex> lock)
-    : m_lock(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>()), m_node(node) {}
+NodePublisher::NodePublisher(RegNode* node, std::shared_ptr<BoxDeferringMutex> lock)
+    : m_lock(lock ? std::move(lock) : std::make_shared<BoxDeferringMutex>()), m_node(node) {}
 
 void NodePublisher::CutFromNode() {
     {
-        std::lock_guard<std::recursive_mutex> guard(*m_lock);
+        std::lock_guard<BoxDeferringMutex> guard(*m_lock);
         m_node = nullptr;
     }
     bool last = false;
@@ -37,7 +37,7 @@ void NodePublisher::Let() {
 
 template <class F>
 HRESULT NodePublisher::OnNode(F&& f) {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
+    std::lock_guard<BoxDeferringMutex> guard(*m_lock);
     if (!m_node) return E_FAIL;
     return f(*m_node);
 }

@@ -10,6 +10,7 @@
 // decide when the object goes.
 #pragma once
 #include "corelib/IDataPublisher.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/IPublisherHold.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class RegNode;
 class NodePublisher final : public IDataPublisher, public IPublisherHold {
 public:
     // lock is the registry's lock (a lock of its own when the node has no registry).
-    NodePublisher(RegNode* node, std::shared_ptr<std::recursive_mutex> lock);
+    NodePublisher(RegNode* node, std::shared_ptr<BoxDeferringMutex> lock);
     NodePublisher(const NodePublisher&) = delete;
     NodePublisher& operator=(const NodePublisher&) = delete;
 
@@ -50,7 +51,7 @@ private:
     template <class F>
     HRESULT OnNode(F&& f);
 
-    std::shared_ptr<std::recursive_mutex> m_lock;
+    std::shared_ptr<BoxDeferringMutex> m_lock;
     RegNode* m_node;  // under m_lock; null once cut
     std::mutex m_holdLock;
     int m_holds = 0;   // under m_holdLock

@@ -89,7 +89,7 @@ RegNode::~RegNode() {
 
 // ---- attributes ----
 
-std::unique_lock<std::recursive_mutex> RegNode::ReadGuard() { return LockOf(this); }
+std::unique_lock<BoxDeferringMutex> RegNode::ReadGuard() { return LockOf(this); }
 
 bool RegNode::AttributeIsTrue(AttributeIdEnum id) {
     int64_t n = 0;

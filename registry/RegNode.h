@@ -181,7 +181,7 @@ public:
 
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }
-    std::unique_lock<std::recursive_mutex> ReadGuard() override;
+    std::unique_lock<BoxDeferringMutex> ReadGuard() override;
 
 private:
     class XDataSubscriberCls : public IDataSubscriber {

@@ -2,10 +2,12 @@
 // registry-protocol stream to the simulated device's parameter store, over
 // Modbus TCP and over a pseudo-terminal.
 #include "RegistryFixture.h"
+#include "corelib/LockedBoxes.h"
 #include "RegistryLink.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/serialport.h"
+#include "registry/ProgramBlob.h"
 #include "registry/RegNode.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/sim/SimDevice.h"
@@ -14,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -360,6 +366,104 @@ TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
         EXPECT_EQ(step.call(), step.expected);
     }
     plat::SetMessageBoxAnswerer(previous);
+}
+
+// A box the registry asks for while it holds its lock (a program too big to
+// pack, the warnings of an XML merge, a box a subscriber asks for inside a
+// notification) is shown once the lock is let go: while the box is up,
+// the registry thread answers a read another thread asked for.
+TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
+    const Addr decimal{kUnits, kDecimal};
+    const std::string dir = ::testing::TempDir();
+    const std::string older = dir + "regio_box_older_" + std::to_string(getpid()) + ".xml";
+    const std::string broken = dir + "regio_box_broken_" + std::to_string(getpid()) + ".xml";
+    {
+        auto other = MakeRegistry(REG_KOR3, 20);
+        other->_EncodeFile(older.c_str());
+        std::ofstream(broken) << "<Registry><unclosed";
+    }
+    // A subscriber that asks for a box inside its notification, as a
+    // calculation object does when an address it is given is refused.
+    class BoxingSubscriber : public RecordingSubscriber {
+    public:
+        HRESULT OnAttributeChange(AttributeIdEnum, ULONG) override {
+            lockedboxes::ShowBox("asked for inside a notification", MB_OK);
+            return S_OK;
+        }
+    } boxing;
+    RegNode* length = reg->GetRegNode(Addr{kUnits, kLength});
+    ASSERT_NE(length, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"an XML merge of another revision",
+         [&] {
+             std::string errors;
+             reg->_XMLMergeFile(older.c_str(), errors);
+         },
+         "was saved for registry type"},
+        {"an XML file with an error",
+         [&] {
+             std::string errors;
+             EXPECT_FALSE(reg->_XMLMergeFile(broken.c_str(), errors));
+         },
+         "has an XML Error"},
+        {"a program too big to pack",
+         [&] {
+             ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
+             RegNode* code = reg->GetRegNode(Addr{RID_Program, 0x8400, RID_Code});
+             ASSERT_NE(code, nullptr);
+             CByteArray bytes(70000);
+             for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>('A' + i % 26);
+             TqlVariant big;
+             big = bytes;
+             ASSERT_EQ(code->SetAttribute(ATTR_cvxValue, big), S_OK);
+             EXPECT_EQ(reg->Encode(), E_FAIL);
+         },
+         "is to big"},
+        {"a box a subscriber asks for",
+         [&] {
+             ASSERT_EQ(length->Subscribe(&boxing, ATTR_cvxValue, 0, 9), S_OK);
+             TqlVariant v(static_cast<unsigned long>(12));
+             length->SetAttribute(ATTR_cvxValue, v);
+             length->_UnSubscribe(&boxing, ATTR_cvxValue);
+         },
+         "inside a notification"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown;
+        int held = -1, answered = -1;
+        int device = 20;
+        auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+            shown.push_back(r.text);
+            held = lockedboxes::HeldByThisThread();
+            // The device's value moves on while the box is up; a read asked
+            // for by another thread must bring it back before the box goes.
+            Store({kUnits, kDecimal}, "00" + std::to_string(++device));
+            auto read = std::async(std::launch::async, [&] {
+                TqlVariant v;
+                return reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0) == S_OK ? static_cast<int>(v)
+                                                                                                 : -2;
+            });
+            if (read.wait_for(std::chrono::seconds(30)) == std::future_status::ready) answered = read.get();
+            else answered = -1, read.wait();
+            return IDOK;
+        });
+        c.run();
+        plat::SetMessageBoxAnswerer(previous);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.box), std::string::npos) << shown[0];
+        EXPECT_EQ(held, 0) << "the box came up while the registry's lock was held";
+        // The device held "00<device>", hexadecimal.
+        EXPECT_EQ(answered, std::stoi(std::to_string(device), nullptr, 16))
+            << "the registry thread did not answer while the box was up";
+    }
+    std::remove(older.c_str());
+    std::remove(broken.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RegIoSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

@@ -1,0 +1,73 @@
+#include "corelib/LockedBoxes.h"
+
+#include "platform/gui/msgbox.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+thread_local int t_held = 0;
+thread_local std::vector<plat::MessageBoxRequest> t_waiting;
+
+bool OnGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// The boxes kept while the thread held the lock, in the order asked for;
+// a box may ask for more (through a lock of its own), which come after.
+void ShowWaiting() {
+    while (t_held == 0 && !t_waiting.empty()) {
+        std::vector<plat::MessageBoxRequest> boxes;
+        boxes.swap(t_waiting);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (t_held != 0) {
+                t_waiting.insert(t_waiting.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i), boxes.end());
+                return;
+            }
+            if (OnGuiThread()) plat::MessageBox(boxes[i]);
+            else plat::PostMessageBox(boxes[i]);
+        }
+    }
+}
+
+}  // namespace
+
+void BoxDeferringMutex::lock() {
+    m_mutex.lock();
+    ++t_held;
+}
+
+bool BoxDeferringMutex::try_lock() {
+    if (!m_mutex.try_lock()) return false;
+    ++t_held;
+    return true;
+}
+
+void BoxDeferringMutex::unlock() {
+    --t_held;
+    m_mutex.unlock();
+    if (t_held == 0 && !t_waiting.empty()) ShowWaiting();
+}
+
+namespace lockedboxes {
+
+void ShowBox(const std::string& text, UINT type) {
+    plat::MessageBoxRequest box;
+    box.text = text;
+    box.type = type;
+    if (t_held > 0) {
+        t_waiting.push_back(std::move(box));
+        return;
+    }
+    if (OnGuiThread()) plat::MessageBox(box);
+    else plat::PostMessageBox(box);
+}
+
+int HeldByThisThread() { return t_held; }
+
+}  // namespace lockedboxes
