@@ -324,6 +324,14 @@ public:
     BOOL IsPoll() const { return m_nSuspendCount.load() == 0 || m_bForcePoll.load(); }
     void SuspendPolling(int suspend, const char* caller);
     int GetSuspendCount() const { return m_nSuspendCount.load(); }
+    // Going online suspends polling once, as a holder of its own, until the
+    // document has run its calculations: this gives that hold back, and
+    // nothing when it was given back already or never taken (another holder
+    // had polling suspended when the registry went online).
+    void ReleaseOnlineHold(const char* caller);
+    bool HasOnlineHold() const { return m_bOnlineHold.load(); }
+    // The download sequence's own suspension, given back at its end.
+    void HoldForDownload();
     int ForcePolling(int force);
     BOOL HasPollFinished() const { return !m_bPollInProgress.load(); }
     // S_OK when the current poll cycle has all its replies, S_FALSE on time-out.
@@ -657,6 +665,8 @@ private:
     std::atomic<unsigned> m_nRemainingRequests{0};
     std::atomic<unsigned> m_nPollCount{0};
     std::atomic<int> m_nSuspendCount{0};
+    std::atomic<bool> m_bOnlineHold{false};  // going online's own suspension is held
+    std::atomic<bool> m_bDownloadHold{false};  // the download sequence's is
     std::atomic<bool> m_bProjectChanged{false};
     std::atomic<bool> m_bForcePoll{false};
     std::atomic<bool> m_bPollInProgress{false};

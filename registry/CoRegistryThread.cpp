@@ -51,6 +51,7 @@ void CoRegistry::_InitializeThreads() {
     m_requestEvent.Reset();
     m_pollFinishedEvent.Set();
     m_nSuspendCount = 0;
+    m_bOnlineHold = false;
     {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_strStreamError.clear();
@@ -339,6 +340,10 @@ void CoRegistry::SuspendPolling(int suspend, const char* caller) {
                                    m_nSuspendCount.load());
 }
 
+void CoRegistry::ReleaseOnlineHold(const char* caller) {
+    if (m_bOnlineHold.exchange(false)) SuspendPolling(0, caller);
+}
+
 int CoRegistry::ForcePolling(int force) {
     const bool before = m_bForcePoll.exchange(force != 0);
     tqlTraceDlg::PostMsgWithFilter(TRACE_ONLINE_STATE, "[CoRegistry::ForcePolling] - %s", force ? "TRUE" : "FALSE");
@@ -437,7 +442,10 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
             GetINIFileName(ini);
             m_nPollPeriod = static_cast<uint16_t>(GetPrivateProfileNumberIn("General", "POLL_RATE", 500, 1, 60000, ini.c_str()));
         }
-        if (m_nSuspendCount.load() == 0) SuspendPolling(1, "Going online - Auto suspend polling");
+        if (m_nSuspendCount.load() == 0) {
+            m_bOnlineHold = true;
+            SuspendPolling(1, "Going online - Auto suspend polling");
+        }
         m_decoder.Reset();
         SetRegistrySubstate(REGSUB_ONLINE);
         m_eRequestOffline = REQ_ONLINE;

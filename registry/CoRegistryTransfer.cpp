@@ -341,6 +341,10 @@ void CoRegistry::StampSequenceId(const char* who) {
 
 // ---- download ----
 
+void CoRegistry::HoldForDownload() {
+    if (!m_bDownloadHold.exchange(true)) SuspendPolling(1, "CoRegistry::Download");
+}
+
 HRESULT CoRegistry::Download(StatusWnd* progress) {
     if (FAILED(_RefuseWhileWaiting("Download"))) return E_REG_BUSY;
     m_pProgress = progress;
@@ -365,7 +369,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     PurgeHistory();
     m_pProgress = nullptr;
     _ResetUpdateFlags();
-    SuspendPolling(0, "CoRegistry::_Download");
+    // Only the sequence's own hold: one that stopped before it held polling
+    // (a refused pre-download test, a cancelled warning) leaves the other
+    // holders' suspensions alone.
+    if (m_bDownloadHold.exchange(false)) SuspendPolling(0, "CoRegistry::_Download");
     SetRegistryState(REGSTATE_CREATED);
     {
         Guard guard = Lock();
@@ -408,7 +415,7 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
                                 std::vector<std::string>& unsent) {
     Show(progress, "Waiting for idle");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
-    SuspendPolling(1, "CoRegistry::Download");
+    HoldForDownload();
     HRESULT result = WaitForIdle(progress, "_DownloadQd", false);
     // The key goes back to 0 however the sequence ends.
     struct KeyReset {
@@ -520,7 +527,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     }
     Show(progress, "Initialize for downloading");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
-    SuspendPolling(1, "CoRegistry::Download");
+    HoldForDownload();
     StampSequenceId("_DownloadKor3");
     Show(progress, "Encode The Registry");
     if (FAILED(Encode())) {

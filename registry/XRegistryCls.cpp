@@ -177,7 +177,9 @@ HRESULT XRegistryCls::GetRegistryDepth(unsigned int& depth) {
 }
 HRESULT XRegistryCls::InvokeAllCalcs() {
     m_pOuter->_InvokeAllCalcs(1);
-    m_pOuter->SuspendPolling(0, "Release polling");
+    // Only the hold that going online took: a transfer's own holds are
+    // balanced, and another holder's stay until that holder lets go.
+    m_pOuter->ReleaseOnlineHold("Release polling");
     return S_OK;
 }
 HRESULT XRegistryCls::SetXol4SlotType(int slot, EnumXol4SlotType type) {

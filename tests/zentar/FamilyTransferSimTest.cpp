@@ -23,6 +23,8 @@
 #include "zentar/cBaseStream.h"
 #include "zentar/family/VyxProgDoc.h"
 
+#include "tests/zentar/PollingHold.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,6 +203,20 @@ TEST_P(VyxTransferSim, GoingOnlineReportsAnUnreadableRevisionAsSuch) {
     EXPECT_NE(Shown().find("could not be read"), std::string::npos) << Shown();
     EXPECT_EQ(Shown().find("newer"), std::string::npos);
     EXPECT_FALSE(made->IsConnected());
+}
+
+// A hold another holder took on polling stays through every transfer of
+// the Vyx-P document, and polling runs again when that holder lets go.
+TEST_P(VyxTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
+    VyxMade made;
+    Prepare(made);
+    ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
+    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}), [this] {
+        const std::string text = Shown();
+        AnswerBoxes();
+        return text;
+    });
+    made->DisconnectFromDevice(FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, VyxTransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

@@ -20,6 +20,8 @@
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/Kor4Doc.h"
 
+#include "tests/zentar/PollingHold.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -303,6 +305,30 @@ TEST_P(KorTransferSim, ACancelledOrUnreadableSecureDownloadTouchesNoDevice) {
     }
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(Erasures(), erasures);
+}
+
+// A hold another holder took on polling stays through every transfer of
+// the module documents, and polling runs again when that holder lets go.
+TEST_P(KorTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+        std::unique_ptr<KorModuleDoc> doc = Prepared(kind);
+        Device(*doc, "SysProgram.WarmStart", 0);
+        doc->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(doc->Download()) << Shown();
+        ASSERT_TRUE(doc->IsConnected());
+        UploadPath();
+        size_t seen = boxes->Shown().size();
+        pollinghold::EachKeepsTheHold(*doc, pollinghold::Transfers(CDWordArray{1}), [&] {
+            std::string text;
+            for (size_t i = seen; i < boxes->Shown().size(); ++i) text += boxes->Shown()[i].text + "\n";
+            seen = boxes->Shown().size();
+            return WithoutLineVoltageCheck(text);
+        });
+        doc->DisconnectFromDevice(FALSE);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, KorTransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

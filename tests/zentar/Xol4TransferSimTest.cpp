@@ -24,6 +24,8 @@
 #include "zentar/ZentarTemplates.h"
 #include "zentar/family/Xol4Doc.h"
 
+#include "tests/zentar/PollingHold.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -352,6 +354,21 @@ TEST_P(Xol4TransferSim, TheDownloadReadsTheNonVolatileValuesFirst) {
     EXPECT_EQ(Shown(), "");
     EXPECT_TRUE(made->IsConnected());
     EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+    made->DisconnectFromDevice(FALSE);
+}
+
+// A hold another holder took on polling stays through every transfer of
+// the option module's document, and polling runs again when that holder
+// lets go.
+TEST_P(Xol4TransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
+    XolMade made;
+    Prepare(made);
+    ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
+    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}), [this] {
+        const std::string text = Shown();
+        AnswerBoxes();
+        return text;
+    });
     made->DisconnectFromDevice(FALSE);
 }
 

@@ -21,6 +21,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "platform/gui/CWinApp.h"
 #include "zentar/Kor3RebootDlg.h"
+#include "zentar/PollingSuspension.h"
 #include "zentar/UploadAll2Dlg.h"
 #include "zentar/cBaseStream.h"
 
@@ -111,6 +112,7 @@ void CmpFamilyDoc::_CmpDownload() {
     // The user application's pre-download step suspends polling; its
     // post-download step, run at the end on every path, resumes it.
     bool preDownloaded = false;
+    bool held = false;  // this download's own polling hold
     auto message = [&](const std::string& text) {
         if (window) window->SetMessage(text);
     };
@@ -139,6 +141,7 @@ void CmpFamilyDoc::_CmpDownload() {
         }
         trace("- Suspend any polling");
         m_pRegistry->SuspendPolling(1, "Download");
+        held = true;
         message("Waiting for comms to be idle.");
         _WaitStreamIdle(50, 100);
 
@@ -374,7 +377,7 @@ void CmpFamilyDoc::_CmpDownload() {
     // The marks say the project differs from the device: only a download
     // that reached the device clears them.
     if (succeeded) m_pRegistry->SetTargetModified(0);
-    m_pRegistry->SuspendPolling(0, "Download");
+    if (held) m_pRegistry->SuspendPolling(0, "Download");
     if (preDownloaded && m_pUApp) m_pUApp->PostDownload();
     if (succeeded && m_pUApp) m_pUApp->ClearModified();
     trace("- Exit");
@@ -456,6 +459,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
     std::unique_ptr<DevInfo> identity;
     std::unique_ptr<CArchive> kept;
     BOOL result = FALSE;
+    bool held = false;  // this upload's own polling hold
     try {
         window.SetMessage("Checking connection");
         if (!IsConnected()) {
@@ -463,7 +467,10 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             if (m_pStream->OpenStream() != 0) throw CDisconnectException(14584, 14585);
         }
         window.SetMessage("Suspend any polling");
-        if (m_pRegistry->IsPoll()) m_pRegistry->SuspendPolling(1, "Upload");
+        if (m_pRegistry->IsPoll()) {
+            m_pRegistry->SuspendPolling(1, "Upload");
+            held = true;
+        }
         _WaitStreamIdle(10, 50);
         RegTypeEnum docType = m_regType;
         window.SetMessage(!_IsXol4()           ? "Validate we are connected to a Vyxel Vyx"
@@ -583,7 +590,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         if (m_pUApp) m_pUApp->ClearModified();
         SetModifiedFlag(FALSE);
     }
-    m_pRegistry->SuspendPolling(0, "Upload");
+    if (held) m_pRegistry->SuspendPolling(0, "Upload");
     trace("- exit");
     return result;
 }
@@ -730,9 +737,9 @@ void CmpFamilyDoc::SecureDownload(std::string path) {
 void CmpFamilyDoc::_AfterUpload() {
     if (!m_pUApp) return;
     // The container's post-upload step offers the device's non-volatile
-    // values as the Upload NVM preference says, and resumes polling once:
-    // it gets a suspension of its own, so the transfer's stays balanced.
-    m_pRegistry->SuspendPolling(1, "Post Upload");
+    // values as the Upload NVM preference says, with polling held off for
+    // its length and given back by the same hold, however it ends.
+    PollingSuspension held(m_pRegistry, "Post Upload");
     m_pUApp->PostUpload(m_pRegistry);
 }
 
