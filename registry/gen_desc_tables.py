@@ -18,6 +18,8 @@ arrays and one pool of zero-terminated texts. A text reference is the
 offset of the text in the pool plus one, so that 0 stays the null reference.
 Any malformed line stops the build with the file and line number.
 """
+import fnmatch
+import re
 import struct
 import sys
 from pathlib import Path
@@ -152,6 +154,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     rule = rows(datadir / "transfer_rule.txt", 3)
     names = {r[2]: r[0] for r in rids if r[2] is not None}
     fixed, budget, out, live, programs, items, keep, cam, texts = set(), 0, set(), set(), [], [], [], None, set()
+    classes, settings, readonly = [], set(), []  # (object id or None, name pattern); exceptions; DataAccess values
 
     def rid_of(name, where):
         if name not in names:
@@ -183,6 +186,19 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             keep.append(dotted(what, where))
         elif kind == "text":
             texts.add(dotted(what, where))
+        elif kind in ("command", "reading"):
+            if len(c) < 3 or not c[2].strip():
+                raise DataError(f"{where}: a {kind} class needs its reason")
+            obj, _, pattern = what.rpartition(".")
+            if not pattern or not re.fullmatch(r"[A-Za-z0-9_*]+", pattern):
+                raise DataError(f"{where}: expected a parameter name or pattern, found {what!r}")
+            classes.append((None if obj in ("", "*") else rid_of(obj, where), pattern, kind))
+        elif kind == "setting":
+            if len(c) < 3 or not c[2].strip():
+                raise DataError(f"{where}: an exception needs its reason")
+            settings.add(dotted(what, where))
+        elif kind == "readonly":
+            readonly.append(num(what, where))
         elif kind == "cam":
             obj, _, group = what.partition(" ")
             cam = (rid_of(what, where), num(c[2], where)) if not group else None
@@ -222,19 +238,40 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             have[a_read] = 1
         own[v["index"]] = have
 
+    pname = {r[0]: r[2] for r in rids if r[2] is not None}
+    a_access = attr_by_name.get("DataAccess")
+    used_settings = set()
+
+    def in_class(parent, top, rid):
+        """A command or a live reading by its class, unless an exception names it."""
+        name = pname.get(rid)
+        if name is None:
+            return False
+        for obj, pattern, _ in classes:
+            if obj in (None, top, parent) and fnmatch.fnmatchcase(name, pattern):
+                for key in ((top, rid), (parent, rid), (None, rid)):
+                    if key in settings:
+                        used_settings.add(key)
+                        return False
+                return True
+        return False
+
     def is_live(parent, top, rid):
-        return (top, rid) in live or (None, rid) in live or (parent, rid) in live
+        return (top, rid) in live or (None, rid) in live or (parent, rid) in live or in_class(parent, top, rid)
+
+    def is_readonly(v):
+        return a_access is not None and own.get(v["index"], {}).get(a_access) in readonly
 
     def travel(parent, top, seen):
         """Marks every parameter below parent (object id top); returns the estimated bytes."""
         size = DATAGRAM_HEAD
         created = [v for v in children.get(parent, []) if is_param(v["id"]) and not is_live(parent, top, v["id"])
-                   and (own.get(v["index"], {}).get(a_type, 0) != 9 or (parent, v["id"]) in texts)]
+                   and not is_readonly(v) and (own.get(v["index"], {}).get(a_type, 0) != 9 or (parent, v["id"]) in texts)]
         last = max((v["order"] for v in created), default=None)
         for v in children.get(parent, []):
             rid = v["id"]
             if is_param(rid):
-                if is_live(parent, top, rid):
+                if is_live(parent, top, rid) or is_readonly(v):
                     continue
                 t = own.get(v["index"], {}).get(a_type, 0)
                 if t == 9 and (parent, rid) not in texts:
@@ -291,6 +328,8 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             elif (p, v["id"]) in keep:
                 mark(v, True)
     byname = {r[0]: (r[2] or r[1]) for r in rids}
+    for key in sorted(settings - used_settings, key=str):
+        raise DataError(f"transfer_rule.txt: the exception {key} names no command or reading of a travelling object")
     return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}
 
 

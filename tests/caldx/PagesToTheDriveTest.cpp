@@ -26,6 +26,7 @@
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
+#include "tests/registry/LiveValues.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/zentar/RegisterMappedSim.h"
@@ -43,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -455,20 +457,12 @@ struct NotCarried {
     const char* reason;
 };
 constexpr NotCarried kEditedButNotCarried[] = {
-    {"*.Initiate *.Stop *.SerialPlus *.SerialMinus *.SerialStop *.SerialActivate *.ClearLog *.ClearModuleCounts "
-     "*.ClearNonCriticalFaultCounts",
-     "commands, given live"},
     {"*.TableSize *.cvxTableSize", "the device counts the instances it is given"},
     {"*.cvxReference", "a text the program writes from the units' settings"},
-    {"MotorAxis.AbsolutePosnValid MotorAxis.BusVoltage MotorAxis.DriveAmbientTemp MotorAxis.DriveInputSignal "
-     "MotorAxis.FoldbackRMS MotorAxis.FollowingError MotorAxis.HeatSinkTemperature MotorAxis.MotorEncRevCount "
-     "MotorAxis.PosnCommand MotorAxis.PosnFeedback MotorAxis.PosnFeedbackInCounts MotorAxis.ShuntAveragePower "
-     "MotorAxis.ShuntPowerRMS MotorAxis.TorqueCommand MotorAxis.TorqueCommandLimited MotorAxis.VelCommand "
-     "MotorAxis.VelFeedback MotorAxis.cvxControlLoopMarginAvg MotorAxis.cvxControlLoopMarginLim "
-     "MasterAxis.PosnFeedback MasterAxis.PosnFeedbackInCounts MasterAxis.VelFeedback RkDrive.BrakeOverloadAccumulator "
-     "RkDrive.BrakeResistorAlarm RkDrive.BusVoltage RkDrive.CurrentDemand RkDrive.EncoderSupplyVoltage "
-     "RkDrive.OverloadAcumulator RkDrive.RkDriveEncRevCount",
-     "live readings of the drive"},
+    {"MotorAxis.DriveAmbientTemp MotorAxis.FoldbackRMS MotorAxis.HeatSinkTemperature MotorAxis.ShuntAveragePower "
+     "MotorAxis.ShuntPowerRMS MotorAxis.cvxControlLoopMarginAvg MotorAxis.cvxControlLoopMarginLim "
+     "RkDrive.BrakeOverloadAccumulator RkDrive.BrakeResistorAlarm RkDrive.CurrentDemand RkDrive.OverloadAcumulator",
+     "live readings of the drive that no class of readings names"},
     {"MotorAxis.PowerUpCount MotorAxis.PowerUpTime MotorAxis.TotalPowerUpTime RkDrive.RkPowerUpTimeHoursMinutes "
      "RkDrive.RkPowerUpTimeYearsDays RkDrive.RkRunTimeHoursMinutes RkDrive.RkRunTimeYearsDays "
      "RkDrive.SoftwareVersion RkDrive.SoftwareSubVersion ProductRevInfo. FaultLog.",
@@ -504,9 +498,11 @@ bool IntAttribute(DescNode* node, AttributeIdEnum id, int64_t& out) {
 }
 
 // Every value that a page of a module family kind binds to its controls,
-// that a user may change (not read-only, not a live reading or command of
-// the device), is created with its object and its object goes into a system
-// program: so Save keeps it, Download sends it and Upload brings it back.
+// that a user may change (not read-only, not an indicator showing a live
+// reading, not a command of the device: the classes of LiveValues.h, less
+// the settings the transfer rule excepts), is created with its object and
+// its object goes into a system program: so Save keeps it, Download sends it
+// and Upload brings it back.
 TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
     App();
     TempHome home;
@@ -517,6 +513,7 @@ TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
     MainFrame* frame = app.Frame();
     std::string missing;
     std::vector<bool> used(std::size(kEditedButNotCarried), false);
+    const std::set<std::string> excepted = livevalues::Exceptions();
     for (UINT kind : {3290u, 3298u, 3301u, 3305u, 3296u, 3297u, 3299u, 3306u, 3303u, 3326u, 3327u}) {
         QdMultiDocTemplate* made = FindTemplate(app, kind);
         ASSERT_NE(made, nullptr) << kind;
@@ -537,6 +534,13 @@ TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
             seen.push_back(name);
             int64_t access = 0;
             if (IntAttribute(param, ATTR_DataAccess, access) && access != 2 && access != 3) continue;  // read-only
+            // An indicator of a live reading, or a command given live.
+            const std::string object = livevalues::NameOf(reg, r.address[0]);
+            const std::string parent = livevalues::NameOf(reg, r.address[depth - 2]);
+            const std::string last = livevalues::NameOf(reg, r.address[depth - 1]);
+            if ((livevalues::ClassOf(parent, last) || livevalues::ClassOf(object, last)) &&
+                !excepted.count(parent + "." + last) && !excepted.count(object + "." + last))
+                continue;
             if (const int entry = NotCarriedEntry(name); entry >= 0) {
                 used[static_cast<size_t>(entry)] = true;
                 continue;

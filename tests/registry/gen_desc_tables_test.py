@@ -149,6 +149,54 @@ with tempfile.TemporaryDirectory() as tmp:
     groups = {int(line.split()[0]): line.split()[2:] for line in p.stdout.splitlines() if line.strip()}
     check(groups == {3: ["A", "B"], 5: ["C", "D"], 6: ["E", "F"], 7: ["Big"], 8: ["I"]}, f"derived groups {groups}")
 
+# Commands and live readings by class: a parameter whose name falls in a
+# class is not created with its object, whichever object it is in, unless a
+# setting line excepts it; a read-only parameter is not created either; an
+# exception without a reason, or one that excepts nothing, stops the build.
+with tempfile.TemporaryDirectory() as tmp:
+    d = Path(tmp)
+    head = "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n"
+    classes = "command\t*Activate\tstarts motion\nreading\tAtVel\ta status flag\nreadonly\t1\tread-only\n"
+    cases = [
+        ("classes", head + classes, {2: True, 3: False, 4: False, 5: False}, None),
+        ("an exception", head + classes + "setting\tMotorAxis.PlusActivate\tset on a page\n",
+         {2: True, 3: True, 4: False, 5: False}, None),
+        ("an exception without a reason", head + classes + "setting\tMotorAxis.PlusActivate\t\n", None,
+         "needs its reason"),
+        ("an exception of nothing", head + classes + "setting\tMotorAxis.Accel\tnot a command\n", None,
+         "names no command or reading"),
+        ("a class without a reason", head + "command\t*Activate\t\n", None, "needs its reason"),
+    ]
+    for what, rule, created, refusal in cases:
+        shutil.rmtree(d)
+        d.mkdir()
+        base(d)
+        with open(d / "registry_ids.txt", "a", encoding="utf-8") as f:
+            f.write("0x2004\tPlusActivate\tPlusActivate\tstated\n0x2005\tAtVel\tAtVel\tstated\n"
+                    "0x2006\tReadOnly\tReadOnly\tstated\n")
+        with open(d / "attribute_types.txt", "a", encoding="utf-8") as f:
+            f.write("0x300A\tDataAccess\t1\n")
+        write(d, "transfer_rule.txt", rule)
+        write(d, "main_variants.txt", "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1FFF\tstated\tRoot.MotorAxis\n"
+                                      "2\t0x5006\t0x2003\t7\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
+                                      "3\t0x5006\t0x2004\t8\t0\t32000\t0x1FFF\tplaced\tMotorAxis.PlusActivate\n"
+                                      "4\t0x5006\t0x2005\t9\t0\t32000\t0x1FFF\tplaced\tMotorAxis.AtVel\n"
+                                      "5\t0x5006\t0x2006\t10\t0\t32000\t0x1FFF\tplaced\tMotorAxis.ReadOnly\n")
+        write(d, "main_attributes.txt", "2\tAtomicDataType\t2\tchosen\n3\tAtomicDataType\t7\tchosen\n"
+                                        "4\tAtomicDataType\t7\tchosen\n5\tAtomicDataType\t2\tchosen\n"
+                                        "5\tDataAccess\t1\tchosen\n")
+        rc, err, out = run(d)
+        if refusal:
+            check(rc == 1 and refusal in err, f"{what}: rc={rc} err={err!r}")
+            continue
+        check(rc == 0, f"{what} refused: {err}")
+        if rc != 0:
+            continue
+        attrs = table(out.read_text(), "main_attributes")
+        marks = {struct.unpack("<HHIII", attrs[i:i + 16])[0] for i in range(0, len(attrs), 16)
+                 if struct.unpack("<HHIII", attrs[i:i + 16])[2] == 0x3003}
+        check({i: i in marks for i in created} == created, f"{what}: created {sorted(marks)}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
