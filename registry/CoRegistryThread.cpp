@@ -335,6 +335,9 @@ void CoRegistry::SuspendPolling(int suspend, const char* caller) {
     int count = m_nSuspendCount.load();
     while (count > 0 && !m_nSuspendCount.compare_exchange_weak(count, count - 1)) {
     }
+    // No hold is left, going online's neither: a later release of it must
+    // not take a hold someone takes meanwhile.
+    if (count <= 1) m_bOnlineHold = false;
     tqlTraceDlg::PostMsgWithFilter(TRACE_ONLINE_STATE,
                                    "[CoRegistry::SuspendPolling] Function: %s is Resuming polling - count = %d", who,
                                    m_nSuspendCount.load());

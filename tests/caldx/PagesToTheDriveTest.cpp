@@ -233,11 +233,13 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
 
-    // The pages of what does not travel write their own working values.
-    EXPECT_EQ(wholetransfer::DifferencesBut(made->GetCoRegistry(), copy->GetCoRegistry(),
-                                            {{"FaultLog.", "the device's fault history, cleared by a command given live"},
-                                             {"Capture.", "live position capture"},
-                                             {"Graph.", "the chart page's capture, sent by its Run button"}}),
+    // The pages of what does not travel write their own working values; the
+    // live readings the project took while online stay the drive's.
+    EXPECT_EQ(WithoutLiveValues(wholetransfer::DifferencesBut(
+                  made->GetCoRegistry(), copy->GetCoRegistry(),
+                  {{"FaultLog.", "the device's fault history, cleared by a command given live"},
+                   {"Capture.", "live position capture"},
+                   {"Graph.", "the chart page's capture, sent by its Run button"}})),
               "")
         << "edited:\n" << list;
 
@@ -245,6 +247,22 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     app.ExitInstance();
     delete frame;
 }
+// The lines of a list of differences ("Object.….Name: a against b") but
+// those of commands and live readings, which never travel.
+std::string WithoutLiveValues(const std::string& differences) {
+    const std::set<std::string> excepted = livevalues::Exceptions();
+    std::istringstream lines(differences);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find(": "));
+        const std::string first = name.substr(0, name.find('.'));
+        const std::string last = name.substr(name.rfind('.') + 1);
+        if (livevalues::ClassOf(first, last) && !excepted.count(first + "." + last)) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
 TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     SetUpOnItsPagesDownloadedAndUploaded(3290, QStringLiteral("Kor-3 Setup"), roundtrip::kKor3Module);
 }
@@ -535,11 +553,11 @@ TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
             int64_t access = 0;
             if (IntAttribute(param, ATTR_DataAccess, access) && access != 2 && access != 3) continue;  // read-only
             // An indicator of a live reading, or a command given live.
-            const std::string object = livevalues::NameOf(reg, r.address[0]);
+            const std::string first = livevalues::NameOf(reg, r.address[0]);
             const std::string parent = livevalues::NameOf(reg, r.address[depth - 2]);
             const std::string last = livevalues::NameOf(reg, r.address[depth - 1]);
-            if ((livevalues::ClassOf(parent, last) || livevalues::ClassOf(object, last)) &&
-                !excepted.count(parent + "." + last) && !excepted.count(object + "." + last))
+            if ((livevalues::ClassOf(parent, last) || livevalues::ClassOf(first, last)) &&
+                !excepted.count(parent + "." + last) && !excepted.count(first + "." + last))
                 continue;
             if (const int entry = NotCarriedEntry(name); entry >= 0) {
                 used[static_cast<size_t>(entry)] = true;

@@ -29,7 +29,7 @@ inline const char* const kReadings[] = {
     "VelCommand",     "VelocityCommand",  "TorqueCommand*",    "Captured*",        "MarkerCount",
     "*EncRevCount",   "*EncRevPosition",  "PowerUpCount",      "ErrorAllSlavesCount", "RawValue",
     "ValueIn",        "DigitalIOReadWord", "BusVoltage",       "StatusWordInstance.Value", "DriveInputSignal",
-    "EncoderSupplyVoltage"};
+    "EncoderSupplyVoltage", "AbsHomeDefined", "CalculatedOffset"};
 
 inline bool Matches(const char* pattern, const char* text) {
     if (*pattern == '\0') return *text == '\0';

@@ -210,8 +210,10 @@ TEST_P(VyxTransferSim, GoingOnlineReportsAnUnreadableRevisionAsSuch) {
 TEST_P(VyxTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
     VyxMade made;
     Prepare(made);
+    // The Ethernet address an upload reads back, which the project has too.
+    Device(made->GetCoRegistry(), "Ethernet.EthernetConfiguration.IpAddress", 0x7F000001);
     ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
-    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}), [this] {
+    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}, [this](ZentarBaseDoc& d) { Stamp(d); }), [this] {
         const std::string text = Shown();
         AnswerBoxes();
         return text;

@@ -159,6 +159,12 @@ public:
         }
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
     }
+    // The device runs the application the document holds: its stamp.
+    void Stamp(ZentarBaseDoc& doc) {
+        TqlVariant sequence;
+        ASSERT_EQ(doc.GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+        Device(static_cast<KorModuleDoc&>(doc), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    }
     void Identity(WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
         char json[300];
         std::snprintf(json, sizeof json,
@@ -315,13 +321,12 @@ TEST_P(KorTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
         boxes.reset();
         boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
         std::unique_ptr<KorModuleDoc> doc = Prepared(kind);
-        Device(*doc, "SysProgram.WarmStart", 0);
         doc->GetRegistry()->SetTargetModified(1);
         ASSERT_TRUE(doc->Download()) << Shown();
         ASSERT_TRUE(doc->IsConnected());
         UploadPath();
         size_t seen = boxes->Shown().size();
-        pollinghold::EachKeepsTheHold(*doc, pollinghold::Transfers(CDWordArray{1}), [&] {
+        pollinghold::EachKeepsTheHold(*doc, pollinghold::Transfers(CDWordArray{1}, [&](ZentarBaseDoc& d) { Stamp(d); }), [&] {
             std::string text;
             for (size_t i = seen; i < boxes->Shown().size(); ++i) text += boxes->Shown()[i].text + "\n";
             seen = boxes->Shown().size();

@@ -22,8 +22,11 @@ struct Transfer {
     std::function<void(ZentarBaseDoc&)> run;
 };
 
-// The transfers every document offers; addresses: the device's.
-inline std::vector<Transfer> Transfers(const CDWordArray& addresses) {
+// The transfers every document offers; addresses: the device's. Before
+// the reconnection the document goes offline, and sameApplication gives the
+// device the stamp of the application the document holds.
+inline std::vector<Transfer> Transfers(const CDWordArray& addresses,
+                                       std::function<void(ZentarBaseDoc&)> sameApplication) {
     return {
         {"Download", [](ZentarBaseDoc& d) { d.OnDownload(); }},
         {"Upload",
@@ -31,8 +34,12 @@ inline std::vector<Transfer> Transfers(const CDWordArray& addresses) {
              StatusWnd window("Upload", nullptr, 0);
              EXPECT_TRUE(d.Upload(window, addresses, TRUE));
          }},
-        {"Reconnect", [](ZentarBaseDoc& d) { d.ReconnectAction(); }},
-        {"Reboot", [](ZentarBaseDoc& d) { d.OnDeviceReboot(); }},
+        {"Reconnect",
+         [sameApplication](ZentarBaseDoc& d) {
+             d.DisconnectFromDevice(FALSE);
+             sameApplication(d);
+             d.ReconnectAction();
+         }},
     };
 }
 

@@ -174,6 +174,12 @@ public:
         EXPECT_EQ(Shown(), "");
         EXPECT_TRUE(doc.IsConnected());
     }
+    // The device runs the application the document holds: its stamp.
+    void Stamp(ZentarBaseDoc& doc) {
+        TqlVariant sequence;
+        ASSERT_EQ(doc.GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
+        Device(doc.GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
+    }
     // Uploads the device's project into copy (a new document) over the
     // path that from's transfer found.
     void UploadInto(CmpFamilyDoc& copy, const CmpFamilyDoc& from) {
