@@ -79,6 +79,23 @@ bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, 
     }
     return false;
 }
+
+// The lines of a list of differences ("Object.….Name: a against b") but
+// those of commands and live readings, which never travel.
+std::string WithoutLiveValues(const std::string& differences) {
+    const std::set<std::string> excepted = livevalues::Exceptions();
+    std::istringstream lines(differences);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find(": "));
+        const std::string first = name.substr(0, name.find('.'));
+        const std::string last = name.substr(name.rfind('.') + 1);
+        if (livevalues::ClassOf(first, last) && !excepted.count(first + "." + last)) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
 class PagesToTheDrive : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -247,22 +264,6 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     app.ExitInstance();
     delete frame;
 }
-// The lines of a list of differences ("Object.….Name: a against b") but
-// those of commands and live readings, which never travel.
-std::string WithoutLiveValues(const std::string& differences) {
-    const std::set<std::string> excepted = livevalues::Exceptions();
-    std::istringstream lines(differences);
-    std::string out;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string name = line.substr(0, line.find(": "));
-        const std::string first = name.substr(0, name.find('.'));
-        const std::string last = name.substr(name.rfind('.') + 1);
-        if (livevalues::ClassOf(first, last) && !excepted.count(first + "." + last)) continue;
-        out += line + "\n";
-    }
-    return out;
-}
-
 TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     SetUpOnItsPagesDownloadedAndUploaded(3290, QStringLiteral("Kor-3 Setup"), roundtrip::kKor3Module);
 }
@@ -337,11 +338,11 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
     auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(wholetransfer::DifferencesBut(
+    EXPECT_EQ(WithoutLiveValues(wholetransfer::DifferencesBut(
                   saved, reopened->GetCoRegistry(),
                   {{"FaultLog.ClearLog", "the fault log page's command, given live"},
                    {"Capture.", "the capture page's working table of the live position capture"},
-                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}})),
               "");
 
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
