@@ -345,3 +345,100 @@ TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
     EXPECT_EQ(ConnectionPane(view), "Connected");
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 }
+
+// Online to the drive scripts/run started, which holds a bus voltage of its
+// own: the Status page opened after a download shows the value the drive
+// holds, and follows a change while it is shown, each by the time the drive
+// has answered the program's third read of it (the reply to the second is
+// decoded, and the page told, before the third goes out).
+TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
+                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
+    ASSERT_TRUE(drive.Ok());
+    path = home.File("status.kor3");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUserStatus-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    hands::Type(id, QStringLiteral("1"));
+    const std::string busPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.BusVoltage"));
+    const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
+    auto readsOf = [&](const std::string& at) {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    };
+    auto reads = [&] { return readsOf(busPath); };
+    auto held = [&] {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + busPath + "]}");
+        const size_t from = answer.find("\"value\": \"");
+        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+        return to == std::string::npos ? -1 : static_cast<int>(std::stol(answer.substr(from + 10, to - from - 10), nullptr, 16));
+    };
+    QLineEdit* bus = nullptr;
+    // The field shows volts once the drive has answered three reads since from.
+    auto follows = [&](int volts, int from) {
+        const QString shown = QString::number(volts);
+        ProcessUntil([&] { return bus->text() == shown || reads() >= from + 3; }, 60000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return bus->text() == shown;
+    };
+
+    hands::ScannerVisit download;
+    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+
+    // What the drive holds when the page opens.
+    const int before = held();
+    ASSERT_GT(before, 0) << "the drive holds a bus voltage of its own";
+    const int opened = reads();
+    ASSERT_GE(opened, 0);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(follows(before, opened)) << bus->text().toStdString() << " shown, the drive holds " << before;
+
+    // A change while the page is shown, as the drive's supply sags.
+    int from = reads();
+    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 25);
+    EXPECT_TRUE(follows(before - 25, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 25;
+
+    // Opened again, the page shows what the drive holds and follows it.
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    from = reads();
+    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 10);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(follows(before - 10, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 10;
+    from = reads();
+    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before + 5);
+    EXPECT_TRUE(follows(before + 5, from)) << bus->text().toStdString() << " shown, the drive holds " << before + 5;
+
+    // Left, the page's values are no longer read, while the status bar's
+    // position still is.
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    QCoreApplication::processEvents();
+    const int left = reads();
+    const int feedback = readsOf(feedbackPath);
+    ASSERT_GE(feedback, 0);
+    EXPECT_TRUE(ProcessUntil([&] { return readsOf(feedbackPath) >= feedback + 3; }, 60000));
+    EXPECT_LE(reads(), left + 1) << "the bus voltage is still read with the Status page left";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}

@@ -25,6 +25,7 @@ Commands (field "cmd"):
                  diagnostic history (drivesim/diaghist.py) [, autotune_reads: reads an auto-tune run lasts]
                                          (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
+  regdev_reads   path                  -> {"ok": true, "reads": n}  reads of path answered with a value
   drive_fault    [bits]                the Kor-3 drive (--kor3) takes a drive fault: its motion
                                          ends, it is disabled, Fault.DriveFaultsBitmap gets the bits
   regdev_remove  path
@@ -191,6 +192,9 @@ class ControlServer:
         if cmd == "regdev_get":
             v = r.get_value(c["path"])
             return {"ok": True, "value": None if v is None else v.hex()}
+        if cmd == "regdev_reads":
+            with r.lock:
+                return {"ok": True, "reads": r.reads.get(tuple(c["path"]), 0)}
         if cmd == "regdev_remove":
             r.remove(c["path"])
             return {"ok": True}

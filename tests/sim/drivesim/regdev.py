@@ -130,6 +130,7 @@ class RegistryDevice:
         self.scripts = []  # dicts: trigger, target, values, advance, at
         self.kept = set()  # paths the program-flash erase leaves (the firmware's own items)
         self.writes = []  # [path text, value hex, ms since the store began]
+        self.reads = {}  # path -> reads answered with a value
         self.started = time.monotonic()
         self.autotune = diaghist.AutoTune()
         for path in HANDSHAKES:
@@ -432,6 +433,7 @@ class RegistryDevice:
             if held is None:
                 return words(*path, ERROR, 0x7100)
             self._step_job(path)
+            self.reads[path] = self.reads.get(path, 0) + 1
             self.autotune.on_read(self.store, path)
             self._graph_read(path)
             held = self.store[path]
