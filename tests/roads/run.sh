@@ -9,6 +9,14 @@
 # memcheck. Screenshots of every step and the program's output go into
 # <log folder>/<road>/. Without roads named, all of ROADS (below) are walked.
 set -euo pipefail
+# The roads reach no network but the machine's own loopback: the program's
+# scanners would otherwise probe the addresses of the networks the machine is
+# on (a new project's scan starts on its drive's factory address). As root,
+# the whole walk runs in a network namespace of its own with only loopback up.
+if [ -z "${CALDX_ROADS_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && command -v unshare > /dev/null && command -v ip > /dev/null; then
+  export CALDX_ROADS_NETNS=1
+  exec unshare --net -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
