@@ -24,6 +24,7 @@
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/PageEdits.h"
+#include "tests/registry/LiveValues.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/caldx/UserHands.h"
 #include "projmodel/UApp3CommonInstances.h"
@@ -565,12 +566,13 @@ void MenusTest::SetUpOnItsPagesSavedClosedAndOpened(UINT kind, const pageedits::
     auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
     ASSERT_NE(reopened, nullptr);
     // What the project does not keep: the working values that the pages of
-    // what does not travel write themselves when shown.
-    EXPECT_EQ(wholetransfer::DifferencesBut(
+    // what does not travel write themselves when shown, and the commands and
+    // live readings, which never travel.
+    EXPECT_EQ(livevalues::WithoutLiveValues(wholetransfer::DifferencesBut(
                   saved, reopened->GetCoRegistry(),
                   {{"FaultLog.ClearLog", "the fault log page's command, given live"},
                    {"Capture.", "the capture page's working table of the live position capture"},
-                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}})),
               "")
         << "edited:\n" << list;
 }

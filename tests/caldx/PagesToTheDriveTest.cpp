@@ -80,22 +80,6 @@ bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, 
     return false;
 }
 
-// The lines of a list of differences ("Object.….Name: a against b") but
-// those of commands and live readings, which never travel.
-std::string WithoutLiveValues(const std::string& differences) {
-    const std::set<std::string> excepted = livevalues::Exceptions();
-    std::istringstream lines(differences);
-    std::string out;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string name = line.substr(0, line.find(": "));
-        const std::string first = name.substr(0, name.find('.'));
-        const std::string last = name.substr(name.rfind('.') + 1);
-        if (livevalues::ClassOf(first, last) && !excepted.count(first + "." + last)) continue;
-        out += line + "\n";
-    }
-    return out;
-}
-
 class PagesToTheDrive : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -252,7 +236,7 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
 
     // The pages of what does not travel write their own working values; the
     // live readings the project took while online stay the drive's.
-    EXPECT_EQ(WithoutLiveValues(wholetransfer::DifferencesBut(
+    EXPECT_EQ(livevalues::WithoutLiveValues(wholetransfer::DifferencesBut(
                   made->GetCoRegistry(), copy->GetCoRegistry(),
                   {{"FaultLog.", "the device's fault history, cleared by a command given live"},
                    {"Capture.", "live position capture"},
@@ -338,7 +322,7 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
     auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(WithoutLiveValues(wholetransfer::DifferencesBut(
+    EXPECT_EQ(livevalues::WithoutLiveValues(wholetransfer::DifferencesBut(
                   saved, reopened->GetCoRegistry(),
                   {{"FaultLog.ClearLog", "the fault log page's command, given live"},
                    {"Capture.", "the capture page's working table of the live position capture"},

@@ -83,4 +83,20 @@ inline std::set<std::string> Exceptions() {
     return out;
 }
 
+// The lines of a list of differences ("Object.….Name: a against b") but
+// those of commands and live readings, which never travel.
+inline std::string WithoutLiveValues(const std::string& differences) {
+    const std::set<std::string> excepted = Exceptions();
+    std::istringstream lines(differences);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find(": "));
+        const std::string first = name.substr(0, name.find('.'));
+        const std::string last = name.substr(name.rfind('.') + 1);
+        if (ClassOf(first, last) && !excepted.count(first + "." + last)) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
 }  // namespace livevalues
