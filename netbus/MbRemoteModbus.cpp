@@ -236,6 +236,14 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             have += static_cast<size_t>(r);
             return true;
         };
+        // The peer closed the connection before a frame it had begun was whole.
+        auto lostReply = [&]() -> WORD {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                                 WhoAmI().c_str(), 0, static_cast<int>(kHeader));
+            m_responseTime.End();
+            Unlock();
+            return MB_RESULT_READ_SOCKET;
+        };
         auto drop = [&](size_t n) {
             std::memmove(m_reply.data(), m_reply.data() + n, have - n);
             have -= n;
@@ -270,13 +278,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                                      (ours == have || ours >= kHeader + foreignLength);
                 if (foreign) {
                     if (have < kHeader + foreignLength) {
-                        if (!readMore()) {
-                            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
-                                                 WhoAmI().c_str(), 0, static_cast<int>(kHeader));
-                            m_responseTime.End();
-                            Unlock();
-                            return MB_RESULT_READ_SOCKET;
-                        }
+                        if (!readMore()) return lostReply();
                         continue;
                     }
                     tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
@@ -287,13 +289,7 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                 } else {
                     // Our reply may start in the last bytes: keep them and read on.
                     drop(have - (kHeader - 1));
-                    if (!readMore()) {
-                        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
-                                             WhoAmI().c_str(), 0, static_cast<int>(kHeader));
-                        m_responseTime.End();
-                        Unlock();
-                        return MB_RESULT_READ_SOCKET;
-                    }
+                    if (!readMore()) return lostReply();
                 }
                 continue;
             }
