@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -28,14 +29,19 @@ TEST(KorTime, TenthsOfAnHour) {
 }
 
 TEST(KorTime, ElapsedMilliseconds) {
+    // The start is put back 1.5 s (or 0.5 s, where the milliseconds would
+    // go below 0); the elapsed time is that plus what passed meanwhile,
+    // bracketed by the monotonic clock rather than bounded by a guess.
+    auto before_set = std::chrono::steady_clock::now();
     Timeb64 start;
     KorTime::SetTime(start);
+    const int shift = start.millitm >= 500 ? 1500 : 500;
     start.time -= 1;
     start.millitm = static_cast<uint16_t>(start.millitm >= 500 ? start.millitm - 500 : start.millitm + 500);
-    if (start.millitm >= 500 && start.millitm < 1000) {}
     int ms = KorTime::GetElapsedTime(start);
-    EXPECT_GE(ms, 500);
-    EXPECT_LT(ms, 2600);
+    auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before_set).count();
+    EXPECT_GE(ms, shift);
+    EXPECT_LE(ms, shift + passed + 1);
 
     tqlStopWatch watch;
     EXPECT_EQ(watch.GetMessage(), "TBD");
