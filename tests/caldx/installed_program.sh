@@ -52,11 +52,11 @@ mount --bind "$work/empty" "$build/bin"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 200); do
-  [ -s "$work/display" ] && break
+# Until Xvfb names its display or ends; the test's time-out bounds it.
+until [ -s "$work/display" ]; do
+  kill -0 $xvfb 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   sleep 0.05
 done
-[ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 # The program's windows as the X server reports them: each change of the
