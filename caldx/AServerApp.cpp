@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/msgloop.h"
 #include "platform/profile.h"
 #include "platform/resmodule.h"
 #include "platform/settings.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 #include <chrono>
@@ -136,6 +138,12 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     const uint64_t startTime = m_env.clock();
 
     if (!IsOnlyInstance()) return FALSE;
+
+    // Window messages the worker threads send to the program's windows (the
+    // scanners' list and message box among them) are delivered by the event
+    // loop; without it they wait for a modal loop of the program's own.
+    if (QCoreApplication* qt = QCoreApplication::instance(); qt && qt->thread() == QThread::currentThread())
+        plat::InstallQtMessageDelivery();
 
     // Before any template is registered: it decides which opens a file.
     SetDocManager(std::make_unique<CCvxDocManager>());
