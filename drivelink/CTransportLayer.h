@@ -62,7 +62,7 @@ public:
     enumMode GetMode() const { return m_eMode; }
     void SetIpAddress(const std::string& address) { m_strIpAddress = address; }
     std::string GetIpAddress() const { return m_strIpAddress; }
-    void SetBaudRate(UINT baud) { m_nBaudRate = static_cast<uint16_t>(baud); }
+    void SetBaudRate(UINT baud) { m_nBaudRate = baud; }
     void SetTimeout(DWORD ms);
     DWORD GetTimeout();
 
@@ -147,7 +147,7 @@ protected:
     std::atomic<DWORD> m_nTransferDone{0};
     std::atomic<DWORD> m_nBlocksAnswered{0};
     std::atomic<int> m_bTransferActive{0};
-    uint16_t m_nBaudRate = 19200;
+    uint32_t m_nBaudRate = 19200;
     std::string m_strPcFile;
     std::string m_strDeviceFile;
     CTransportLayerItem* m_pCmpItem = nullptr;

@@ -12,7 +12,7 @@ struct StreamOpenRecord {
     WORD deviceId = 0;
     BOOL useCmp = 0;
     std::string ipAddress;
-    WORD baud = 19200;
+    DWORD baud = 19200;
     WORD comPort = 0;
     // The last path text set or built ("address=id" or "COMn=id").
     std::string path;

@@ -231,7 +231,7 @@ void cBaseStream::LoadDefaultPort() {
 void cBaseStream::LoadDefaultBaudRate() {
     const std::string ini = StreamIniFile();
     const int baud = static_cast<int>(GetPrivateProfileInt("Serial", "Baud Rate", -1, ini.c_str()));
-    m_open.baud = static_cast<WORD>(baud == -1 ? 19200 : baud);
+    m_open.baud = static_cast<DWORD>(baud == -1 ? 19200 : baud);
 }
 
 void cBaseStream::SetTcpPath(const char* path) {
@@ -264,7 +264,7 @@ std::string cBaseStream::GetPath() {
 
 // ----- opening and closing --------------------------------------------------
 
-int cBaseStream::OpenSerial(WORD deviceId, WORD port, WORD baud, BOOL useCmp) {
+int cBaseStream::OpenSerial(WORD deviceId, WORD port, DWORD baud, BOOL useCmp) {
     m_open.method = useCmp ? (StreamOpenRecord::METHOD_CMP | StreamOpenRecord::METHOD_SERIAL)
                            : StreamOpenRecord::METHOD_SERIAL;
     m_open.deviceId = deviceId;

@@ -106,7 +106,7 @@ public:
     // Virtual operations, in slot order.
     virtual int GetSpareCounter() { return 0; }
     virtual int GetSpareStatus() { return -1; }
-    virtual int OpenSerial(WORD deviceId, WORD port, WORD baud, BOOL useCmp);
+    virtual int OpenSerial(WORD deviceId, WORD port, DWORD baud, BOOL useCmp);
     virtual int OpenTcp(WORD deviceId, const char* ipAddress, BOOL useCmp);
     virtual int OpenStream();
     // Goes offline on the caller's thread: 0, or -1 when neither online nor connected.

@@ -272,10 +272,14 @@ TEST(BaseStreamTest, DefaultsComeFromTheIniFile) {
         EXPECT_EQ(s.m_open.comPort, 0xFFFF);
     }
     ini.Set("Serial", "Port", "3");
-    ini.Set("Serial", "Baud Rate", "38400");
-    RecordingStream s;
-    EXPECT_EQ(s.m_open.baud, 38400);
-    EXPECT_EQ(s.m_open.comPort, 3);
+    // Every rate a serial line takes is kept whole, the fast ones above
+    // 65535 among them.
+    for (DWORD baud : {9600u, 38400u, 57600u, 115200u}) {
+        ini.Set("Serial", "Baud Rate", std::to_string(baud).c_str());
+        RecordingStream s;
+        EXPECT_EQ(s.m_open.baud, baud);
+        EXPECT_EQ(s.m_open.comPort, 3);
+    }
 }
 
 TEST(BaseStreamTest, InterfacesFindEachOther) {
