@@ -81,6 +81,10 @@ public:
     // the trees, asked for by one of those messages, would pull the trees
     // from under the wait.
     static constexpr HRESULT E_REG_BUSY = static_cast<HRESULT>(0x80040203);
+    // Refused before anything reached the device: the project gives no
+    // Modbus register on the drive for a parameter the transfer must move
+    // (a box has named them).
+    static constexpr HRESULT E_REG_UNMAPPED = static_cast<HRESULT>(0x80040204);
 
     // The lock keeps the boxes its holder asks for through
     // lockedboxes::ShowBox until the holder has let go (corelib/LockedBoxes.h).
@@ -402,7 +406,9 @@ public:
     HRESULT WriteNodeDirect(RegNode* node, int wait);
     // Ends every direct wait now running with E_ABORT.
     void CancelWaits();
-    // Throw CDisconnectException3 on failure.
+    // Throw CDisconnectException3 on failure, SequenceCancelled when the
+    // transfer's Cancel ended the wait.
+    struct SequenceCancelled {};
     void Insta_Read(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD& value);
     void Insta_Write(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD value, int wait);
     void Insta_Wait(const std::string& name, RegistryIdType object, RegistryIdType parameter, DWORD writeValue,
@@ -460,6 +466,13 @@ public:
     // be sent) is passed by.
     HRESULT _WalkTree(RegNode* node, RegistryIdType command, int priority, std::vector<std::string>* skipped,
                       bool mappedOnly = false);
+    // The parameters a register-mapped transfer cannot do without that the
+    // project gives no Modbus register: the sequence's own (the key, and for
+    // a download its erase and save commands and the fault bitmap) and, for
+    // an upload, every parameter it reads. Empty when all have one.
+    std::vector<std::string> _UnmappedTransferParameters(bool download);
+    // Shows that the transfer was refused for them; E_REG_UNMAPPED.
+    HRESULT _RefuseUnmapped(const char* transfer, const std::vector<std::string>& names);
     HRESULT Upload(StatusWnd* progress);
     HRESULT _UploadKor3(StatusWnd* progress);
     HRESULT _UploadQd(StatusWnd* progress);
@@ -675,6 +688,8 @@ private:
     std::atomic<uint64_t> m_nCancelCount{0};
     std::atomic<bool> m_bHoldRequests{false};
     StatusWnd* m_pProgress = nullptr;
+    // Set once a download has begun to change the device's configuration.
+    bool m_bConfigurationTouched = false;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[7] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read

@@ -3,6 +3,7 @@
 // messages keep being dispatched. Every wait has a deadline, ends at once
 // when the registry goes offline and can be cancelled.
 #include "drivelink/DisconnectException.h"
+#include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
@@ -149,7 +150,8 @@ HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, i
             giveUp(E_FAIL, nullptr);
             break;
         }
-        if (m_nCancelCount.load() != cancelSeen) {
+        // The transfer's Cancel ends a direct wait of its sequence too.
+        if (m_nCancelCount.load() != cancelSeen || (m_pProgress && m_pProgress->IsCanceled())) {
             giveUp(E_ABORT, "Cancelled while waiting for response from the module");
             break;
         }
@@ -316,6 +318,7 @@ void CoRegistry::Insta_Read(const std::string& name, RegistryIdType object, Regi
     RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, parameter, 0, 0, 0};
     TqlVariant v;
     const HRESULT hr = _ReadDirect(address, v, ONLINE_CVX_VALUE, 1, 0);
+    if (hr == E_ABORT) throw SequenceCancelled{};
     int64_t n = 0;
     if (FAILED(hr) || !VariantToInt64(v, n)) {
         const std::string message = "Timed Out Reading " + name + " from the Drive";
@@ -329,7 +332,9 @@ void CoRegistry::Insta_Write(const std::string& name, RegistryIdType object, Reg
                              int wait) {
     RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, parameter, 0, 0, 0};
     TqlVariant v(static_cast<unsigned long>(value));
-    if (FAILED(_WriteDirect(address, v, wait))) {
+    const HRESULT hr = _WriteDirect(address, v, wait);
+    if (hr == E_ABORT) throw SequenceCancelled{};
+    if (FAILED(hr)) {
         // A guarded value never reaches a message or a trace.
         const std::string shown =
             GuardedValues::IsGuarded(address) ? std::string(GuardedValues::kMask) : std::to_string(value);

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -339,6 +340,67 @@ void CoRegistry::StampSequenceId(const char* who) {
     }
 }
 
+std::vector<std::string> CoRegistry::_UnmappedTransferParameters(bool download) {
+    static constexpr RegistryIdType kSequence[][2] = {
+        {PrivilegedKey::kObject, PrivilegedKey::kParameter},
+        {0x50A2, 0x23B2},  // NVM.UpdatePredefinedSetup
+        {0x50A2, 0x23B5},  // NVM.WriteRAMtoNVM
+        {0x5019, 0x2069},  // Fault.DriveFaultsBitmap
+    };
+    std::vector<std::string> names;
+    Guard guard = Lock();
+    for (size_t i = 0; i < (download ? std::size(kSequence) : 1); ++i) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {kSequence[i][0], kSequence[i][1], 0, 0, 0};
+        RegNode* node = GetRegNode(address);
+        if (node && HasModbusRegister(node)) continue;
+        std::string name;
+        if (node) {
+            node->GetFullName(name);
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "0x%04X.0x%04X", static_cast<unsigned>(address[0]),
+                          static_cast<unsigned>(address[1]));
+            name = text;
+        }
+        names.push_back(name);
+    }
+    if (download) return names;
+    std::function<void(RegNode*)> walk = [&](RegNode* node) {
+        for (const auto& c : node->Children()) {
+            auto* child = static_cast<RegNode*>(c.get());
+            if (!child->IsAtomic()) {
+                walk(child);
+                continue;
+            }
+            const int priority = EncodePriority(child);
+            if (!TakesPart(child) || priority < 1 || priority > 3 || HasModbusRegister(child)) continue;
+            std::string name;
+            child->GetFullName(name);
+            names.push_back(name);
+        }
+    };
+    if (RegNode* root = GetDataRoot()) walk(root);
+    return names;
+}
+
+HRESULT CoRegistry::_RefuseUnmapped(const char* transfer, const std::vector<std::string>& names) {
+    // A project without a register map names hundreds: the box names the
+    // first ones, the trace all of them.
+    constexpr size_t kNamed = 12;
+    std::string text = std::string("The ") + transfer +
+                       " was not started: the project gives no Modbus register on the drive for " +
+                       (names.size() == 1 ? "this parameter" : "these parameters") + ", so the " + transfer +
+                       " cannot move " + (names.size() == 1 ? "it" : "them") + ":";
+    for (size_t i = 0; i < names.size(); ++i) {
+        tqlTraceDlg::PostMsg("[CoRegistry::%s] No Modbus register: %s", transfer, names[i].c_str());
+        if (i < kNamed) text += "\n" + names[i];
+    }
+    if (names.size() > kNamed) text += "\n... and " + std::to_string(names.size() - kNamed) + " more.";
+    text += std::string(transfer) == "upload" ? "\n\nNothing was read from the drive." : "\n\nNothing was sent to the drive.";
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+    return E_REG_UNMAPPED;
+}
+
 // ---- download ----
 
 void CoRegistry::HoldForDownload() {
@@ -348,12 +410,15 @@ void CoRegistry::HoldForDownload() {
 HRESULT CoRegistry::Download(StatusWnd* progress) {
     if (FAILED(_RefuseWhileWaiting("Download"))) return E_REG_BUSY;
     m_pProgress = progress;
+    m_bConfigurationTouched = false;
     HRESULT result = E_FAIL;
     bool caught = false;
     std::vector<std::string> skipped, unsent;
     if (m_eRegType >= 1 && m_eRegType <= 22) {
         try {
             result = IsRegisterMappedType(m_eRegType) ? _DownloadQd(progress, skipped, unsent) : _DownloadKor3(progress);
+        } catch (const SequenceCancelled&) {
+            result = E_ABORT;
         } catch (const CDisconnectException& e) {
             caught = true;
             WarningBox(e.m_nProblemId, e.m_nSolutionId);
@@ -400,7 +465,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
                 " not sent: the drive keeps its default there. The log names " +
                 (unsent.size() == 1 ? "it." : "them.");
     }
-    if (FAILED(result) || !skipped.empty())
+    if (result == E_ABORT && !m_bConfigurationTouched)
+        text += (text.empty() ? "" : "\n\n") +
+                std::string("The download was cancelled before the device's configuration was changed.");
+    else if ((FAILED(result) && result != E_REG_UNMAPPED) || !skipped.empty())
         text += (text.empty() ? "" : "\n\n") +
                 std::string("The download did not complete: the device may hold an erased or partial configuration.");
     if (!text.empty()) plat::MessageBox(text, {}, MB_OK);
@@ -413,6 +481,10 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
 
 HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& skipped,
                                 std::vector<std::string>& unsent) {
+    // Without its registers the sequence cannot reach the drive: it is
+    // refused before the drive is opened or erased.
+    if (const std::vector<std::string> unmapped = _UnmappedTransferParameters(true); !unmapped.empty())
+        return _RefuseUnmapped("download", unmapped);
     Show(progress, "Waiting for idle");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);
     HoldForDownload();
@@ -425,7 +497,11 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
             if (!armed) return;
             RegistryIdType address[MAX_REGISTRY_DEPTH] = {PrivilegedKey::kObject, PrivilegedKey::kParameter, 0, 0, 0};
             TqlVariant zero(static_cast<unsigned long>(0));
-            if (reg.IsOnline() && FAILED(reg._WriteDirect(address, zero, 1)))
+            // Also after a Cancel, which ends the sequence's own waits.
+            StatusWnd* const progress = std::exchange(reg.m_pProgress, nullptr);
+            const bool failed = reg.IsOnline() && FAILED(reg._WriteDirect(address, zero, 1));
+            reg.m_pProgress = progress;
+            if (failed)
                 tqlTraceDlg::PostMsg("[CoRegistry::_DownloadQd] Error: failed to clear Setup.ModulePrivilegedKey");
         }
     } keyReset{*this};
@@ -435,6 +511,7 @@ HRESULT CoRegistry::_DownloadQd(StatusWnd* progress, std::vector<std::string>& s
         Insta_Write("Setup.ModulePrivilegedKey", PrivilegedKey::kObject, PrivilegedKey::kParameter,
                     PrivilegedKey::Value(), 1);
         Show(progress, "Erasing drive");
+        m_bConfigurationTouched = true;
         Insta_Wait("NVM.UpdatePredefinedSetup", 0x50A2, 0x23B2, 1, 0, 5000);
         Show(progress, "Preparing new downloading");
         if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
@@ -535,7 +612,9 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
         return E_FAIL;
     }
     Show(progress, "Erase System Programs");
+    m_bConfigurationTouched = true;
     HRESULT result = _ErasePrograms(kSysProgram);
+    if (result == E_ABORT) return result;  // the user's Cancel, not a failure of the module
     if (FAILED(result)) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_Download] Error, Failed Module Flash Memory Erase");
         plat::MessageBox("Error, Failed Module Flash Memory Erase.", {}, MB_OK);
@@ -709,6 +788,8 @@ HRESULT CoRegistry::_UploadSubsetQd(StatusWnd* progress, int priority) {
 }
 
 HRESULT CoRegistry::_UploadQd(StatusWnd* progress) {
+    if (const std::vector<std::string> unmapped = _UnmappedTransferParameters(false); !unmapped.empty())
+        return _RefuseUnmapped("upload", unmapped);
     RegistryIdType key[MAX_REGISTRY_DEPTH] = {PrivilegedKey::kObject, PrivilegedKey::kParameter, 0, 0, 0};
     TqlVariant value(static_cast<unsigned long>(PrivilegedKey::Value()));
     _WriteDirect(key, value, 0);
@@ -730,9 +811,11 @@ HRESULT CoRegistry::_UploadQd(StatusWnd* progress) {
             }
         }
     }
-    // The key is never left set on the device.
+    // The key is never left set on the device, also after a Cancel.
     TqlVariant zero(static_cast<unsigned long>(0));
+    m_pProgress = nullptr;
     if (IsOnline()) _WriteDirect(key, zero, 1);
+    m_pProgress = progress;
     if (m_eRequestOffline.load() != REQ_ONLINE) {
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadQd] Error Input/Output threads errored");
         return E_FAIL;

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <functional>
 
@@ -49,14 +53,17 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_roles","key":11,"erase":13,"save":15,"guarded":[20,21,22,23,24,25],"busy_reads":2})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
     }
-    CoRegistry& Connect() {
+    // The drive's register map given to a new registry, except the
+    // register of the parameter at `left` (of every parameter with left = -1).
+    CoRegistry& Connect(int left = 0x7FFF) {
         auto reg = MakeRegistry(REG_VYXB, 28);
         for (const Mapped& m : kMap) {
             RegNode* node = reg->GetRegNode(Addr{m.object, m.parameter});
             EXPECT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
             if (!node) continue;
             // Holding registers count from 40001.
-            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
+            if (left != -1 && left != static_cast<int>(m.parameter))
+                node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
             if (m.priority == 0) continue;
             node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
@@ -489,6 +496,99 @@ TEST_P(TransferSim, AnUpdateToRamWritesTheMarkedParametersUnderTheKey) {
     EXPECT_EQ(Holding(22, 2), (std::vector<int>{0, 5}));
     EXPECT_EQ(reg.GetRegistrySubstate(), REGSUB_ONLINE);
     EXPECT_EQ(reg._UpdateModule(), E_FAIL);  // nothing left to write
+}
+
+// A project that gives the drive's registers to none (or not all) of the
+// parameters a transfer cannot do without is refused at once, before
+// anything is written to the drive, in a box that names them; nothing says
+// the drive may be erased, and nothing waits for a reply that cannot come.
+TEST_P(TransferSim, ATransferWithoutTheDrivesRegistersIsRefusedAndNamesThem) {
+    struct Case {
+        const char* what;
+        bool download;
+        int left;  // the parameter left without a register; -1: all
+        std::vector<const char*> named;
+        std::vector<const char*> notNamed;
+    };
+    const Case cases[] = {
+        {"download, no map", true, -1,
+         {"Setup.ModulePrivilegedKey", "NVM.UpdatePredefinedSetup", "NVM.WriteRAMtoNVM", "Fault.DriveFaultsBitmap"},
+         {}},
+        {"download, no erase register", true, 0x23B2, {"NVM.UpdatePredefinedSetup"}, {"Setup.ModulePrivilegedKey"}},
+        {"upload, no map", false, -1, {"Setup.ModulePrivilegedKey"}, {}},
+        {"upload, a value without its register", false, 0x20F8, {"Setup.ShuntResistance"},
+         {"Setup.ModulePrivilegedKey"}},
+    };
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        CoRegistry& reg = Connect(c.left);
+        std::vector<std::string> boxes;
+        auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDOK;
+        });
+        StatusWnd progress("Transfer", nullptr, 10);
+        const HRESULT hr = c.download ? reg.GetRegistryInterface()->Download(&progress)
+                                      : reg.GetRegistryInterface()->Upload(&progress, 7);
+        plat::SetMessageBoxAnswerer(previous);
+        EXPECT_EQ(hr, CoRegistry::E_REG_UNMAPPED);
+        std::erase(boxes, std::string("No motors are defined in the motor ddf files."));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(c.download ? "The download was not started" : "The upload was not started"),
+                  std::string::npos) << boxes[0];
+        for (const char* name : c.named) EXPECT_NE(boxes[0].find(name), std::string::npos) << name << " in " << boxes[0];
+        for (const char* name : c.notNamed) EXPECT_EQ(boxes[0].find(name), std::string::npos) << name << " in " << boxes[0];
+        EXPECT_EQ(boxes[0].find("erased or partial"), std::string::npos) << boxes[0];
+        // Nothing was written to the drive: no key, no erase.
+        EXPECT_EQ(sim.CountFrames("0206") + sim.CountFrames("0210"), 0);
+        EXPECT_EQ(Holding(10, 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(Holding(20, 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(reg.GetRegistryState(), REGSTATE_CREATED);
+        conns.back().Close();  // one line, one master at a time
+    }
+}
+
+// Cancel while the drive has not yet answered the key that opens it ends
+// the download there: the drive was neither erased nor written, the key
+// goes back to 0, and the box says the configuration was not changed.
+TEST_P(TransferSim, CancelBeforeTheDriveIsErasedEndsTheDownloadUnchanged) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
+    CoRegistry& source = Connect();
+    SetValue(source, 0x50A9, 0x20F8, 470);
+    // The key's first write gets no answer; the Cancel comes while the
+    // download waits for it.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":16,"count":1})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    StatusWnd progress("Download", nullptr, 10);
+    // Cancel is pressed on the GUI thread, whose messages the download
+    // dispatches while it waits; a watcher tells it once the key is on its way.
+    plat::FunctionWindow cancel([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_USER) progress.Cancel();
+        return 0;
+    });
+    std::atomic<bool> over{false};
+    std::thread watcher([&] {
+        while (!over.load() && sim.CountFrames("0210") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!over.load()) ::PostMessage(cancel.Handle(), WM_USER, 0, 0);
+    });
+    std::vector<std::string> boxes;
+    auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    const HRESULT hr = source.GetRegistryInterface()->Download(&progress);
+    over = true;
+    watcher.join();
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_EQ(hr, E_ABORT);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("cancelled before the device's configuration was changed"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Holding(20, 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Holding(12, 2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(Holding(10, 2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(source.GetRegistryState(), REGSTATE_CREATED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

@@ -421,6 +421,46 @@ TEST(VyxIdentity, TemplatesScannerAndRegistryAgreeOnEachModel) {
     }
 }
 
+// A Vyx-B project as File > New makes it carries no register map of the
+// drive: its download is refused before the drive is opened, and an upload
+// into such a project is refused too, each in one box that names what has
+// no register; neither says the line was lost, and the drive got no write.
+TEST_P(VyxRegisterSim, AProjectWithoutTheDrivesRegistersSaysWhatCannotBeMoved) {
+    const VyxKind& k = KindNamed("Vyx-B");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    VyxDocMade made(k);
+    ASSERT_TRUE(made->OnNewDocument());
+    ASSERT_TRUE(made->_SetAddress(kVyxUnit));
+    made->SetRebootDelayMs(100);
+    ASSERT_NO_FATAL_FAILURE(Identity(k));
+    made->GetRegistry()->SetTargetModified(1);
+    EXPECT_FALSE(made->Download());
+    const std::string sent = Shown();
+    EXPECT_NE(sent.find("The download was not started"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Setup.ModulePrivilegedKey"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("disconnected"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("erased or partial"), std::string::npos) << sent;
+    EXPECT_EQ(sim.CountFrames("0206") + sim.CountFrames("0210"), 0);
+    EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_OK);
+    made->DisconnectFromDevice(FALSE);
+    AnswerBoxes();
+
+    VyxDocMade copy(k);
+    ASSERT_TRUE(copy->OnNewDocument());
+    ZentarBaseDoc::DevicePath path;
+    if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
+    else path.comPort = 7;
+    copy->SetUploadPath(path);
+    StatusWnd window("Upload", nullptr, 0);
+    EXPECT_FALSE(copy->Upload(window, CDWordArray{kVyxUnit}, TRUE));
+    const std::string read = Shown();
+    EXPECT_NE(read.find("The upload was not started"), std::string::npos) << read;
+    EXPECT_NE(read.find("Setup.ModulePrivilegedKey"), std::string::npos) << read;
+    EXPECT_EQ(read.find("disconnected"), std::string::npos) << read;
+    EXPECT_EQ(sim.CountFrames("0206") + sim.CountFrames("0210"), 0);
+    copy->DisconnectFromDevice(FALSE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, VyxRegisterSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Tcp, TcpVyxRegisterSim, testing::Values(Link::Tcp), LinkName);
 

@@ -16,6 +16,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
+#include "registry/CoRegistry.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -385,6 +386,9 @@ BOOL RegisterMappedDoc::Download() {
         show("Downloading...");
         const HRESULT sent = m_pRegistry->Download(progress.get());
         if (tracing) m_pRegistry->SetTracing(0, "");
+        // A download refused for want of registers, or cancelled, has said
+        // so itself: the line was not lost.
+        if (sent == CoRegistry::E_REG_UNMAPPED || sent == E_ABORT) throw CDisconnectException2();
         if (FAILED(sent)) {
             WarningBox(14182, 14183);
             TransferTrace("%sException Thrown - Download failed", P.c_str());
@@ -543,6 +547,8 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
             }
             throw CDisconnectException2();
         }
+        // An upload refused for want of registers has named them.
+        if (read == CoRegistry::E_REG_UNMAPPED || read == E_ABORT) throw CDisconnectException2();
         if (FAILED(read)) throw CDisconnectException(14184, 14185);
 
         // U9: the fieldbus the drive uses.
