@@ -274,10 +274,12 @@ TEST_P(ScannerDlgSim, TheScanEndsByItselfAndListsTheDrive) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ScannerDlgSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
 
-// The scanner of a new project (Modbus id 0, no IP address yet) as the
-// program runs it: the manager's threads made at start-up, the scan started
-// at once on the usual network, then stopped, the device's address typed in
-// and the scan started again. Every address and unit of the range is tried
+// The scanner of a new project (Modbus id 0, an address where no device
+// answers) as the program runs it: the manager's threads made at start-up,
+// the scan started at once on that address's network, then stopped, the
+// device's address typed in and the scan started again. The network is one
+// of the machine's own loopback ones: the test probes nothing beyond the
+// machine. Every address and unit of the range is tried
 // within the time-outs and the device is listed. The project then has the
 // device's address, and its next scan opens on it (the network from the
 // project, the last number's range as typed) and lists the device again.
@@ -303,7 +305,7 @@ TEST_P(ScannerRangeSim, ARangeTypedInFindsTheDeviceAndASecondScanFindsItAgain) {
         SCOPED_TRACE(round);
         sim.Cmd(R"({"cmd":"clear_log"})");
         MbScannerDlg dlg(nullptr, manager.get());
-        dlg.SetUpSingleDevice("Download", round == 0 ? "none" : "127.0.0.1", 0, 0, 0, none);
+        dlg.SetUpSingleDevice("Download", round == 0 ? "127.1.1.99" : "127.0.0.1", 0, 0, 0, none);
         const int answer = RunModal(dlg, [&] {
             EXPECT_TRUE(dlg.IsScanning());
             if (round == 0) {
