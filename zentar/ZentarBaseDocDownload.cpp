@@ -162,7 +162,12 @@ BOOL ZentarBaseDoc::Download() {
                 std::snprintf(title, sizeof title, "Download to Device ID %d", static_cast<int>(addresses.front()));
             else
                 std::snprintf(title, sizeof title, "Download: choose the drive (the project has no Modbus address yet)");
-            SetPathState(title, _GetEthernetAddresFromRegistry(), addresses, static_cast<DWORD>(m_scanDeviceType));
+            // A kind that keeps no address of its own is looked for where its
+            // TCP path last reached it, not around the default address.
+            std::string ip = _GetEthernetAddresFromRegistry();
+            if (ip == CTransportLayer::kDefaultIpAddress && m_pathState == 2 && !m_ipPath.empty())
+                ip = m_ipPath.substr(0, m_ipPath.find('='));
+            SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
         _OpenQuietLine(progress, polling, kDownloadTrace);
 

@@ -68,6 +68,10 @@ void ZentarBaseDoc::OnUpload() {
         } else {
             if (UploadIsEthernetType(m_regType) && m_pRegistry) {
                 ip = _AddressOf(kUploadIpAddress);
+            } else if (m_pathState == 2 && !m_ipPath.empty()) {
+                // A kind that keeps no address of its own is looked for where
+                // its TCP path last reached it.
+                ip = m_ipPath.substr(0, m_ipPath.find('='));
             }
             char title[96];
             if (MbIsValidUnitId(static_cast<int>(addresses.front())))

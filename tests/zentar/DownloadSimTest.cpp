@@ -2,6 +2,7 @@
 // against the simulated device, over Modbus TCP and a pseudo-terminal, with
 // a fault injected at each step.
 #include "DocSimFixture.h"
+#include "platform/gui/StatusWnd.h"
 
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,29 @@ TEST_P(DownloadSim, EveryTargetIsRebootedOnItsOwnConnection) {
 
 // Cases the link plays no part in, taken over TCP.
 class TcpDownloadSim : public DownloadSim {};
+
+// A project whose kind keeps no network address of its own, once reached
+// over TCP, is reached at that address again after a disconnect: its next
+// download and upload take the same path, not a scan around the default
+// device address.
+TEST_P(TcpDownloadSim, ATcpPathIsTakenAgainAfterADisconnect) {
+    SimFamilyDoc& doc = NewDoc();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":300})"));
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    ASSERT_EQ(doc.GetPathState(), 2);
+    const int scans = doc.scannerRuns;
+    doc.DisconnectFromDevice(0);
+    ASSERT_FALSE(doc.IsConnected());
+    EXPECT_TRUE(doc.Download()) << AllBoxes();
+    EXPECT_EQ(doc.scannerRuns, scans);
+    EXPECT_EQ(doc.GetPathState(), 2);
+    doc.DisconnectFromDevice(0);
+    KeepDownloadStamp(doc);
+    StatusWnd progress("", nullptr, 0);
+    EXPECT_TRUE(doc.Upload(progress, CDWordArray{1}, 0)) << AllBoxes();
+    EXPECT_EQ(doc.scannerRuns, scans);
+    EXPECT_EQ(doc.GetPathState(), 2);
+}
 
 // The reboot dialog while it waits for the device, drawn to a picture.
 TEST_P(TcpDownloadSim, TheRebootDialogCountsDown) {
