@@ -43,6 +43,15 @@ constexpr double kGoalRatio = 1.1;
 // Set when a transfer took more round trips than the goal allows.
 bool g_missed = false;
 
+// With CALDX_BENCH_BLOCKS set, each block of the last transfer: its request
+// and answer bytes and the start of what it carried.
+void PrintBlocks(SimDevice& sim) {
+    if (!std::getenv("CALDX_BENCH_BLOCKS")) return;
+    for (const traffic::Block& b : traffic::Blocks(sim))
+        std::printf("    block %4ld out %4ld back%s  %.40s\n", b.request, b.answer, b.reset ? "  (restart)" : "",
+                    b.payload.c_str());
+}
+
 void Print(const char* what, const Traffic& t, double ms) {
     const double ratio = static_cast<double>(t.roundTrips) / static_cast<double>(t.Least());
     const bool met = ratio <= kGoalRatio;
@@ -123,6 +132,7 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home, bool edit) {
     const BOOL down = source.Download();
     const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const Traffic downTraffic = traffic::Read(sim);
+    PrintBlocks(sim);
     source.DisconnectFromDevice(0);
 
     SimFamilyDoc copy;
@@ -136,6 +146,7 @@ bool DocumentRoundTrip(SimDevice& sim, dltest::HomeEnv& home, bool edit) {
     const BOOL up = copy.Upload(progress, CDWordArray{1}, 0);
     const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const Traffic upTraffic = traffic::Read(sim);
+    PrintBlocks(sim);
     copy.DisconnectFromDevice(0);
     std::printf("Kor-3 project document, %s (%d values edited): download %s, upload %s\n",
                 edit ? "edited" : "unedited", edited, down ? "completed" : "FAILED", up ? "completed" : "FAILED");
@@ -203,6 +214,7 @@ int main(int argc, char** argv) {
         const HRESULT down = source.GetRegistryInterface()->Download(&progress);
         const double downMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const Traffic downTraffic = traffic::Read(sim);
+        PrintBlocks(sim);
         link.Close(source);
 
         CoRegistry copy;
@@ -220,6 +232,7 @@ int main(int argc, char** argv) {
         const HRESULT up = copy.GetRegistryInterface()->Upload(&upload, driveType);
         const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const Traffic upTraffic = traffic::Read(sim);
+        PrintBlocks(sim);
         link.Close(copy);
 
         Print(edit ? "download (edited)" : "download (unedited)", downTraffic, downMs);

@@ -13,7 +13,9 @@
 // handled after it is released, and a window of another thread is never sent
 // to. No caller keeps a node pointer across a message: it asks again.
 #pragma once
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -400,6 +402,16 @@ public:
     HRESULT _PutReadCmdDirect(RegNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
     HRESULT _ReadDirect(const RegistryIdType* address, TqlVariant& value, OnlineValueStorageEnum storage, int wait,
                         int takeWhatWeCanGet);
+    // Reads sent together, in one message where their bytes fit, and waited
+    // for: each read's value and result are those _ReadDirect gives with a
+    // wait (E_FAIL for a busy node), under one time-out for them all.
+    struct DirectRead {
+        std::array<RegistryIdType, MAX_REGISTRY_DEPTH> address{};
+        OnlineValueStorageEnum storage = ONLINE_CVX_VALUE;
+        TqlVariant value;
+        HRESULT result = E_FAIL;
+    };
+    void _ReadDirectTogether(std::vector<DirectRead>& reads);
     // Only an atomic parameter takes a value (E_INVALIDARG otherwise).
     HRESULT _WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait);
     HRESULT WriteDirect(const RegistryIdType* address, TqlVariant& value, int wait);
@@ -574,6 +586,14 @@ private:
     // E_HANDLE when the node is deleted meanwhile.
     HRESULT WaitWhilePending(const HeldNode& node, long long limitMs);
     HRESULT PutCmdDirect(const HeldNode& node, RegistryIdType command, int wait);
+    // The two halves of PutCmdDirect: the command queued (S_OK, E_HANDLE or
+    // E_ACCESSDENIED), then its wait with the time-out counted from start.
+    HRESULT QueueCmdDirect(const HeldNode& node, RegistryIdType command, std::shared_ptr<plat::Event>& event,
+                           std::string& name);
+    HRESULT WaitCmdDirect(const HeldNode& node, const std::shared_ptr<plat::Event>& event, const std::string& name,
+                          std::chrono::steady_clock::time_point start, uint64_t cancelSeen);
+    HRESULT TakeReadValue(const HeldNode& node, const RegistryIdType* address, OnlineValueStorageEnum storage,
+                          HRESULT hr, TqlVariant& value);
     HRESULT PutReadCmdDirect(const HeldNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
     // Takes a node's requests out of the queue.
     void ForgetQueuedRequest(const HeldNode& node);

@@ -96,29 +96,37 @@ HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, i
     std::shared_ptr<plat::Event> event;
     std::string name;
     const uint64_t cancelSeen = m_nCancelCount.load();
-    {
-        Guard guard = Lock();
-        RegNode* node = held.Get();
-        if (!node) return E_HANDLE;
-        if (node->GetCmdPending() != RID_NULL) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW,
-                                           "[CoRegistry::_PutCmdDirect]Fail: RegMode is busy with communications - %s.",
-                                           node->GetTraceName());
-            return E_ACCESSDENIED;
-        }
-        const int origin = command == RID_Read    ? CMD_DIRECT_READ
-                           : command == RID_Write ? CMD_DIRECT_WRITE
-                           : command == RID_Create ? CMD_DIRECT_CREATE
-                                                   : CMD_OTHER;
-        node->SetCmdPending(command, origin);
-        event = node->GetCmdEventHandle();
-        name = node->GetTraceName();
-        // Queued under the lock: nothing deletes the node before it is queued.
-        QueueRequest(node);
+    const HRESULT queued = QueueCmdDirect(held, command, event, name);
+    if (FAILED(queued) || !wait) return queued;
+    return WaitCmdDirect(held, event, name, Clock::now(), cancelSeen);
+}
+
+HRESULT CoRegistry::QueueCmdDirect(const HeldNode& held, RegistryIdType command, std::shared_ptr<plat::Event>& event,
+                                   std::string& name) {
+    Guard guard = Lock();
+    RegNode* node = held.Get();
+    if (!node) return E_HANDLE;
+    if (node->GetCmdPending() != RID_NULL) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW,
+                                       "[CoRegistry::_PutCmdDirect]Fail: RegMode is busy with communications - %s.",
+                                       node->GetTraceName());
+        return E_ACCESSDENIED;
     }
-    if (!wait) return S_OK;
+    const int origin = command == RID_Read    ? CMD_DIRECT_READ
+                       : command == RID_Write ? CMD_DIRECT_WRITE
+                       : command == RID_Create ? CMD_DIRECT_CREATE
+                                               : CMD_OTHER;
+    node->SetCmdPending(command, origin);
+    event = node->GetCmdEventHandle();
+    name = node->GetTraceName();
+    // Queued under the lock: nothing deletes the node before it is queued.
+    QueueRequest(node);
+    return S_OK;
+}
+
+HRESULT CoRegistry::WaitCmdDirect(const HeldNode& held, const std::shared_ptr<plat::Event>& event,
+                                  const std::string& name, Clock::time_point start, uint64_t cancelSeen) {
     const DWORD timeout = DirectReadTimeout();
-    const auto start = Clock::now();
     HRESULT result = E_FAIL;
     // Gives the command up: it no longer waits in the queue, so the
     // requests behind it go out at once.
@@ -207,8 +215,13 @@ HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value
         return E_INVALIDARG;
     }
     const HRESULT hr = PutReadCmdDirect(*held, storage, wait, takeWhatWeCanGet);
+    return TakeReadValue(*held, address, storage, hr, value);
+}
+
+HRESULT CoRegistry::TakeReadValue(const HeldNode& held, const RegistryIdType* address, OnlineValueStorageEnum storage,
+                                  HRESULT hr, TqlVariant& value) {
     Guard guard = Lock();
-    RegNode* node = held->Get();
+    RegNode* node = held.Get();
     if (!node) {
         tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] ERROR RID 0x%s was deleted while it was read",
                              AddressText(address).c_str());
@@ -231,6 +244,50 @@ HRESULT CoRegistry::_ReadDirect(const RegistryIdType* address, TqlVariant& value
                                        DottedName(node).c_str(), text.GetText().c_str());
     }
     return hr;
+}
+
+void CoRegistry::_ReadDirectTogether(std::vector<DirectRead>& reads) {
+    struct Sent {
+        std::optional<HeldNode> held;
+        std::shared_ptr<plat::Event> event;
+        std::string name;
+        bool queued = false;
+    };
+    std::vector<Sent> sent(reads.size());
+    const uint64_t cancelSeen = m_nCancelCount.load();
+    {
+        // Every read is queued before the thread sends any of them: they
+        // travel in one message, in this order.
+        HoldRequests hold(*this);
+        for (size_t i = 0; i < reads.size(); ++i) {
+            DirectRead& r = reads[i];
+            {
+                Guard guard = Lock();
+                if (RegNode* node = GetRegNode(r.address.data())) {
+                    sent[i].held.emplace(*node);
+                    // A busy node takes no second command.
+                    if (node->GetCmdPending() == RID_NULL) node->SetValueStorage(r.storage);
+                }
+            }
+            if (!sent[i].held) {
+                tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] Unable to find RID 0x%s\n",
+                                     AddressText(r.address.data()).c_str());
+                r.result = E_INVALIDARG;
+                continue;
+            }
+            r.result = QueueCmdDirect(*sent[i].held, RID_Read, sent[i].event, sent[i].name);
+            if (r.result == E_ACCESSDENIED) r.result = E_FAIL;  // as a busy node's read gives
+            sent[i].queued = SUCCEEDED(r.result);
+        }
+    }
+    // One time-out for them all, from the moment they were sent.
+    const auto start = Clock::now();
+    for (size_t i = 0; i < reads.size(); ++i) {
+        if (!sent[i].held) continue;
+        HRESULT hr = reads[i].result;
+        if (sent[i].queued) hr = WaitCmdDirect(*sent[i].held, sent[i].event, sent[i].name, start, cancelSeen);
+        reads[i].result = TakeReadValue(*sent[i].held, reads[i].address.data(), reads[i].storage, hr, reads[i].value);
+    }
 }
 
 HRESULT CoRegistry::WaitWhilePending(const HeldNode& held, long long limitMs) {

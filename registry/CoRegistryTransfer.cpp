@@ -133,10 +133,17 @@ HRESULT _PreDownloadTest(CoRegistry& reg) {
     };
     std::string motion, programs;
     int64_t value = 0;
-    HRESULT result = read({0x5006, 0x206A}, CoRegistry::ONLINE_CVX_VALUE, value);
+    // The motion and program reads travel together.
+    std::vector<CoRegistry::DirectRead> first(2);
+    first[0].address = {0x5006, 0x206A, 0, 0, 0};
+    first[1].address = {0x500A, 0x206B, 0, 0, 0};
+    reg._ReadDirectTogether(first);
+    HRESULT result = first[0].result;
     if (FAILED(result)) return result;
-    if (value) motion += " CommandingMotion is On.";
-    result = read({0x500A, 0x206B}, CoRegistry::ONLINE_CVX_VALUE, value);
+    if (VariantToInt64(first[0].value, value) && value) motion += " CommandingMotion is On.";
+    result = first[1].result;
+    value = 0;
+    if (SUCCEEDED(result)) VariantToInt64(first[1].value, value);
     if (SUCCEEDED(result)) {
         if (value) programs += " Program.AnyActive is On.";
         struct Blocked {
@@ -829,27 +836,59 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
         tqlTraceDlg::PostMsg("%s", text);
         return E_FAIL;
     };
-    auto readSize = [&](RegistryIdType object, int& size) {
-        RegistryIdType address[MAX_REGISTRY_DEPTH] = {object, kTableSize, 0, 0, 0};
-        TqlVariant v;
-        int64_t n = 0;
-        if (FAILED(_ReadDirect(address, v, ONLINE_CVX_VALUE, 1, 0)) || !VariantToInt64(v, n)) return false;
-        size = static_cast<int>(n);
-        return true;
-    };
     RegistryIdType sysSize[MAX_REGISTRY_DEPTH] = {kSysProgram, kTableSize, 0, 0, 0};
     TqlVariant own;
     if (FAILED(GetAttribute(sysSize, ATTR_cvxValue, own)))
         return stop("[CoRegistry::Upload] ERROR 1 failed to get registry SysProgram table size");
+    // The table sizes are read together, in one message.
+    std::vector<RegistryIdType> sizeObjects = {kSysProgram, kProgram};
+    if (m_nCategory == 2) sizeObjects.push_back(kSpecialProgram);
+    if (m_eInterfaceRev >= 32) sizeObjects.insert(sizeObjects.end(), {kRealTimeProgram, kCyclicProgram});
+    std::vector<DirectRead> sizeReads(sizeObjects.size());
+    std::vector<TqlVariant> owned(sizeObjects.size());
+    std::vector<bool> held(sizeObjects.size());
+    for (size_t i = 0; i < sizeObjects.size(); ++i) {
+        sizeReads[i].address = {sizeObjects[i], kTableSize, 0, 0, 0};
+        held[i] = SUCCEEDED(GetAttribute(sizeReads[i].address.data(), ATTR_cvxValue, owned[i]));
+    }
+    _ReadDirectTogether(sizeReads);
+    // An upload that stops at a table keeps the sizes the project held for
+    // the tables after it, as when they were read one by one.
+    auto keepAfter = [&](RegistryIdType object) {
+        bool after = false;
+        for (size_t i = 0; i < sizeObjects.size(); ++i) {
+            if (after && held[i]) SetAttribute(sizeReads[i].address.data(), ATTR_cvxValue, owned[i]);
+            after = after || sizeObjects[i] == object;
+        }
+    };
+    auto readSize = [&](RegistryIdType object, int& size) {
+        for (size_t i = 0; i < sizeObjects.size(); ++i) {
+            int64_t n = 0;
+            if (sizeObjects[i] != object) continue;
+            if (FAILED(sizeReads[i].result) || !VariantToInt64(sizeReads[i].value, n)) return false;
+            size = static_cast<int>(n);
+            return true;
+        }
+        return false;
+    };
     int sys = 0, user = 0, special = 0, realTime = 0, cyclic = 0;
-    if (!readSize(kSysProgram, sys)) return stop("[CoRegistry::Upload] ERROR 2 failed to read module SysProgram table size");
+    if (!readSize(kSysProgram, sys)) {
+        keepAfter(kSysProgram);
+        return stop("[CoRegistry::Upload] ERROR 2 failed to read module SysProgram table size");
+    }
     if (sys < 1) {
         SetAttribute(sysSize, ATTR_cvxValue, own);
+        keepAfter(kSysProgram);
         return stop("[CoRegistry::Upload] - No User Application loaded (SysProgram.TableSize=0)");
     }
-    if (!readSize(kProgram, user)) return stop("[CoRegistry::Upload] ERROR 4 failed to read module's user Program table size");
-    if (m_nCategory == 2 && !readSize(kSpecialProgram, special))
+    if (!readSize(kProgram, user)) {
+        keepAfter(kProgram);
+        return stop("[CoRegistry::Upload] ERROR 4 failed to read module's user Program table size");
+    }
+    if (m_nCategory == 2 && !readSize(kSpecialProgram, special)) {
+        keepAfter(kSpecialProgram);
         return stop("[CoRegistry::Upload] ERROR 4 failed to read module's Special Program table size");
+    }
     if (m_eInterfaceRev >= 32) {
         if (!readSize(kRealTimeProgram, realTime)) realTime = 0;
         if (!readSize(kCyclicProgram, cyclic)) cyclic = 0;

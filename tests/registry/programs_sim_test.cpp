@@ -305,12 +305,14 @@ TEST_P(ProgramsSim, AWholeModuleRegistryComesBackEqual) {
 }
 
 // A Kor-3 project's download, new and with every value that travels edited:
+// the reads that look for motion and running programs travel in one block;
 // once the program flash is erased, the requests that create the objects and
 // programs share the stream's blocks, so that they take no more round trips
 // than their bytes need when every block is filled; a user program longer
 // than a block among them. Replies still complete the requests they answer:
-// the download succeeds, and an upload brings every parameter of the new
-// project back.
+// the download succeeds, and an upload, whose table-size reads travel
+// together, takes at most one round trip more than its bytes need and brings
+// every parameter of the new project back.
 TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
     const auto rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
     struct Case {
@@ -350,6 +352,11 @@ TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
         // The download restarts the stream once the program flash is
         // erased; what follows are the creates.
         const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        const auto motionRead = std::find_if(blocks.begin(), blocks.end(), [](const traffic::Block& b) {
+            return b.payload.find("5006206a0004") != std::string::npos;
+        });
+        ASSERT_NE(motionRead, blocks.end()) << "the download never looked for motion";
+        EXPECT_NE(motionRead->payload.find("500a206b0004"), std::string::npos) << motionRead->payload;
         auto restart = std::find_if(blocks.rbegin(), blocks.rend(), [](const traffic::Block& b) { return b.reset; });
         ASSERT_NE(restart, blocks.rend()) << "the download never restarted the stream";
         const traffic::Traffic creates = traffic::Sum(std::vector<traffic::Block>(restart.base(), blocks.end()));
@@ -365,7 +372,10 @@ TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
         wholetransfer::MarkForTransfer(*fresh);
         CoRegistry& copy = Open(std::move(fresh), 1, true);
         StatusWnd upload("Upload", nullptr, 10);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
         ASSERT_EQ(copy.GetRegistryInterface()->Upload(&upload, driveType), S_OK);
+        const traffic::Traffic up = traffic::Read(sim);
+        EXPECT_LE(up.roundTrips, up.Least() + 1) << up.requestBytes << " bytes out, " << up.answerBytes << " bytes back";
         std::string shown;
         for (const std::string& d : wholetransfer::Differences(source, copy)) shown += d + "\n";
         EXPECT_EQ(shown, "");
