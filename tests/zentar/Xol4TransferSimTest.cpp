@@ -297,10 +297,10 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
          "SerialEE.TableSize", true},
         {"upload: the revision's reply is lost", false, fault(R"("kind":"timeout","fn":64,"cls":1,"skip":2,"count":-1)"),
          "upload was not completed"},
-        {"upload: the line drops during the transfer", false, fault(R"("kind":"drop","fn":64,"cls":1,"skip":8,"count":-1)"),
+        {"upload: the line drops during the transfer", false, fault(R"("kind":"drop","fn":64,"cls":1,"skip":4,"count":-1)"),
          "upload was not completed"},
         {"upload: the drive refuses the module's messages during the transfer", false,
-         fault(R"("kind":"exception","code":4,"fn":64,"cls":1,"skip":8,"count":-1)"), "upload was not completed"},
+         fault(R"("kind":"exception","code":4,"fn":64,"cls":1,"skip":4,"count":-1)"), "upload was not completed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
