@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kStopFailed =
     "The drive did not acknowledge the command that stops the motion: it may still be moving.\n\n"
     "Possible Solution:\nStop the drive with its own stop or disable input. The command is sent again "
-    "until the drive takes it.";
+    "when the button is pressed or let go.";
 
 }  // namespace
 
@@ -92,6 +92,18 @@ void PressAndHold::RetryStop() {
     if (m_state == State::StopFailed) Stop("retry");
 }
 
+void PressAndHold::SetOnline(bool online) {
+    if (!online) {
+        m_offlineSeen = true;
+        Release(End::Offline);
+        return;
+    }
+    if (!std::exchange(m_offlineSeen, false) || m_state != State::StopFailed || !QCoreApplication::instance()) return;
+    QTimer::singleShot(0, [this, alive = m_alive] {
+        if (*alive) RetryStop();
+    });
+}
+
 void PressAndHold::Stop(const char* why) {
     m_state = State::Stopping;
     const std::shared_ptr<bool> alive = m_alive;
@@ -102,11 +114,9 @@ void PressAndHold::Stop(const char* why) {
         m_state = State::Idle;
         m_command = -1;
         m_reported = false;
-        ArmRetry(false);
         return;
     }
     m_state = State::StopFailed;
-    ArmRetry(true);
     if (m_reported) return;
     m_reported = true;
     tqlTraceDlg::PostMsg("[PressAndHold] stop of command %d (%s) not acknowledged", m_command, why);
@@ -118,18 +128,4 @@ void PressAndHold::Stop(const char* why) {
         box.type = MB_OK | MB_ICONERROR;
         plat::PostMessageBox(box);
     }
-}
-
-void PressAndHold::ArmRetry(bool on) {
-    if (!on) {
-        if (m_retry) m_retry->stop();
-        return;
-    }
-    if (!QCoreApplication::instance()) return;
-    if (!m_retry) {
-        m_retry = std::make_unique<QTimer>();
-        m_retry->setInterval(kRetryMs);
-        QObject::connect(m_retry.get(), &QTimer::timeout, [this] { RetryStop(); });
-    }
-    if (!m_retry->isActive()) m_retry->start();
 }

@@ -5,9 +5,12 @@
 // acknowledged:
 // - a start the device did not fully take is stopped all the same, as part
 //   of it may have arrived;
-// - a stop the device did not take is reported once and tried again every
-//   kRetryMs (and on every later press or end) until it is taken; no new
-//   start is made meanwhile.
+// - a stop the device did not take is reported once and tried again on every
+//   later press or end, and once when the device is online again after the
+//   line was lost, until it is taken; no new start is made meanwhile. It is
+//   not repeated on a timer: each try waits on the device, and a device that
+//   does not answer would otherwise keep the line busy and the live values
+//   unread.
 // A device write pumps the GUI's events while it waits, so an end can arrive
 // while the start is still being written: it is kept and acted on as soon
 // as the start returns. Used on the GUI thread only.
@@ -15,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-class QTimer;
 
 class PressAndHold {
 public:
@@ -33,8 +34,6 @@ public:
         std::function<void(const std::string&)> report;
     };
 
-    static constexpr int kRetryMs = 250;
-
     explicit PressAndHold(Device device);
     // Writes nothing: the owner ends the hold while its device is still there.
     ~PressAndHold();
@@ -47,8 +46,12 @@ public:
     bool Press(int command);
     // Stops what runs or is being started; nothing when idle.
     void Release(End why);
-    // Tries a failed stop again (the retry timer calls it).
+    // Tries a failed stop again.
     void RetryStop();
+    // The page's online state: going offline ends the hold; online again
+    // after that, a stop not yet taken is sent once more (posted, so that
+    // it waits on the device outside the caller's notification).
+    void SetOnline(bool online);
 
     State GetState() const { return m_state; }
     // The command started last while it runs or is not yet known stopped; -1 otherwise.
@@ -58,14 +61,13 @@ public:
 
 private:
     void Stop(const char* why);
-    void ArmRetry(bool on);
 
     Device m_device;
     State m_state = State::Idle;
     int m_command = -1;
     const char* m_endWanted = nullptr;  // an end that arrived while starting
     bool m_reported = false;
-    std::unique_ptr<QTimer> m_retry;
+    bool m_offlineSeen = false;
     // False once the hold is deleted: a start or stop whose wait saw its
     // page deleted touches nothing of it afterwards.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -233,11 +233,23 @@ int ZentarNvm::PostUpload() {
     if (option != 0 && option != 1)
         update = plat::MessageBox("Do you want to upload the NVM values?", "Upload NVM",
                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (update) {
-        if (m_pRegistry) UpdateFromNvm();
-        else m_bRefreshPending = 1;
-    }
     m_bKeep = 0;
+    if (!update) return 1;
+    if (!m_pRegistry) {
+        m_bRefreshPending = 1;
+        return 1;
+    }
+    try {
+        UpdateFromNvm();
+    } catch (const CDisconnectException3& e) {
+        // The project the upload read stays: only the values of the
+        // non-volatile memory are missing, and the box says so. A line
+        // that was lost meanwhile is the caller's to handle.
+        if (m_pRegistry->IsOnline() != S_OK) throw;
+        plat::MessageBox("The project was uploaded, but its NVM values were not: " + e.m_strProblem +
+                             ".\n\nThe project holds the values of the upload.",
+                         "Upload NVM", MB_OK | MB_ICONWARNING);
+    }
     return 1;
 }
 
@@ -269,6 +281,13 @@ int ZentarNvm::TakeSnapshot() {
     if (!m_pRegistry || !m_bOnline) return 0;
     m_MappingBuffer.clear();
     const Address sizeItem = nvm_detail::At(kTableSize);
+    if (!IsKnown(sizeItem)) {
+        // A device kind without the table keeps no values of its own to take.
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[ZentarNvm::TakeSnapshot] The device keeps no NVM table: nothing to take");
+        m_Snapshot.clear();
+        m_nDeviceTableSize = 0;
+        return 1;
+    }
     TqlVariant sizeValue;
     int64_t reported = -1;
     if (FAILED(m_pRegistry->ReadDirect(sizeItem.data(), sizeValue, nvm_detail::kDeviceValue, 0)) ||

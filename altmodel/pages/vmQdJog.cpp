@@ -78,7 +78,7 @@ int vmQdJog::_CleanUpNode() {
 }
 
 int vmQdJog::ChangeOnlineStatus(UINT online) {
-    if (online != 1) m_hold->Release(PressAndHold::End::Offline);
+    m_hold->SetOnline(online == 1);
     return vmQdPage::ChangeOnlineStatus(online);
 }
 

@@ -163,7 +163,7 @@ int vmGear::DialogLoaded(UINT dialogId) {
 
 int vmGear::ChangeOnlineStatus(UINT online) {
     // Whatever the sub-dialogs, a line gone ends the hold and the button goes grey.
-    if (online != 1) m_hold->Release(PressAndHold::End::Offline);
+    m_hold->SetOnline(online == 1);
     EnableControl(kActivate, online == 1 ? TRUE : FALSE);
     if (!m_mask.Complete()) return 0;
     m_assignments.SetOnline(static_cast<int>(online));

@@ -150,7 +150,7 @@ int vmTorqueMode::DialogLoaded(UINT dialogId) {
 }
 
 int vmTorqueMode::ChangeOnlineStatus(UINT online) {
-    if (online != 1) m_hold->Release(PressAndHold::End::Offline);
+    m_hold->SetOnline(online == 1);
     EnableControl(kActivate, online == 1 ? TRUE : FALSE);
     if (!m_bDialogLoaded) {
         m_polling = false;

@@ -214,10 +214,8 @@ int vmVirtualMaster::DialogLoaded(UINT dialogId) {
 }
 
 int vmVirtualMaster::ChangeOnlineStatus(UINT online) {
-    if (online != 1) {
-        m_jog->Release(PressAndHold::End::Offline);
-        m_stop->Release(PressAndHold::End::Offline);
-    }
+    m_jog->SetOnline(online == 1);
+    m_stop->SetOnline(online == 1);
     EnableAll({kInitiate, kMinus, kPlus, kStop}, online == 1);
     const bool e = Enabled();
     if (!m_bDialogLoaded) {

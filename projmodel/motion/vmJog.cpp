@@ -88,7 +88,7 @@ int vmJog::LeftButtonUp(UINT id, DWORD) {
 
 int vmJog::ChangeOnlineStatus(UINT online) {
     // Going offline ends a jog even before the page is complete.
-    if (online != 1) m_hold->Release(PressAndHold::End::Offline);
+    m_hold->SetOnline(online == 1);
     return MotionInstancePage::ChangeOnlineStatus(online);
 }
 

@@ -133,6 +133,20 @@ int UApp3Program::ShowPicker(UINT command) {
     return GetWndCtrl().DisplayWindow(kind) ? 1 : 0;
 }
 
+namespace {
+
+// What a run that did not start says: the step that failed, and whether the
+// project is still online to the drive.
+std::string NotStarted(const char* step, IRegistry* registry) {
+    std::string text = "The program was not started: ";
+    text += step;
+    text += ".\n";
+    if (registry->IsOnline() != S_OK) text += "The project is no longer online to the drive.\n";
+    return text;
+}
+
+}  // namespace
+
 int UApp3Program::RunProgram() {
     // A run or a where-am-I read of this program is under way.
     if (m_bWhereAmIBusy) return 1;
@@ -152,7 +166,8 @@ int UApp3Program::RunProgram() {
         int64_t anytime = 0;
         if (FAILED(registry->ReadDirect(runAnytime, value, static_cast<OnlineValueStorageEnum>(0), 0)) ||
             !VariantToInt64(value, anytime)) {
-            plat::MessageBox("Internal Error: _GetRegistryInterface ()->WriteDirect.\n", {}, MB_OK);
+            plat::MessageBox(NotStarted("the drive did not answer the read of its RunAnytimeEnable", registry), {},
+                             MB_OK | MB_ICONEXCLAMATION);
             return 0;
         }
         if (anytime == 0) {
@@ -162,7 +177,8 @@ int UApp3Program::RunProgram() {
     }
     TqlVariant one(1);
     if (FAILED(registry->WriteDirect(initiate, one, 1))) {
-        plat::MessageBox("Internal Error: _GetRegistryInterface ()->WriteDirect.\n", {}, MB_OK);
+        plat::MessageBox(NotStarted("the drive did not take its Initiate command", registry), {},
+                         MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     return 1;

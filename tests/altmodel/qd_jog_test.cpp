@@ -182,8 +182,9 @@ TEST_F(QdJog, EveryEndOfTheHoldStopsTheJog) {
     }
 }
 
-// A stop the drive refuses is told once; the stop goes again until the
-// drive takes it, and no jog starts meanwhile.
+// A stop the drive refuses is told once and sent once: it goes again with
+// the user's next press or release (never on its own, which would keep the
+// line busy), until the drive takes it, and no jog starts meanwhile.
 TEST_F(QdJog, ARefusedStopIsToldAndSentAgainUntilTaken) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     QAbstractButton* forward = Button(vmQdJog::kForward);
@@ -195,14 +196,19 @@ TEST_F(QdJog, ARefusedStopIsToldAndSentAgainUntilTaken) {
     EXPECT_EQ(State(), PressAndHold::State::StopFailed);
     ASSERT_TRUE(vkt::PumpUntil([&] { return !boxes.Shown().empty(); }));
     EXPECT_NE(boxes.Shown().front().text.find("may still be moving"), std::string::npos);
-    // Retries while refused, then the drive takes one.
-    ASSERT_TRUE(vkt::PumpUntil([&] { return reg.writes.size() >= 3; }));
+    EXPECT_EQ(Panel(), (Writes{{"opcode", kStop}}));
+    // The next press and release each send the stop again, still refused.
     QTest::mousePress(forward, Qt::LeftButton);
-    for (const auto& w : Panel()) EXPECT_EQ(w, (std::pair<std::string, int>{"opcode", kStop}));
     QTest::mouseRelease(forward, Qt::LeftButton);
+    EXPECT_EQ(Panel(), (Writes{{"opcode", kStop}, {"opcode", kStop}}));
+    EXPECT_EQ(State(), PressAndHold::State::StopFailed);
+    // Taken at the next press, which starts nothing.
     reg.refuseWrites = false;
-    ASSERT_TRUE(vkt::PumpUntil([&] { return State() == PressAndHold::State::Idle; }));
-    EXPECT_EQ(Panel().back(), (std::pair<std::string, int>{"opcode", kStop}));
+    QTest::mousePress(forward, Qt::LeftButton);
+    EXPECT_EQ(State(), PressAndHold::State::Idle);
+    EXPECT_EQ(Panel(), (Writes{{"opcode", kStop}}));
+    QTest::mouseRelease(forward, Qt::LeftButton);
+    EXPECT_TRUE(Panel().empty());
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 

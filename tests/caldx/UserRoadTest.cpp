@@ -21,18 +21,23 @@
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
 #include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/UserHands.h"
 #include "viewkit/CoSvcTabCtrl.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/sim/SimValues.h"
+#include "trace/Utils.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
+#include <QAbstractButton>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,7 +73,7 @@ protected:
         m_previous = plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
             boxes.push_back(r.text);
             // The drive's non-volatile values stay where they are.
-            if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+            if (r.text.find("upload the NVM values") != std::string::npos) return nvmAnswer;
             return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
         });
         CZentarFileSave::SetAnswerer([this](CZentarFileSave& dlg) {
@@ -172,6 +177,7 @@ protected:
     MainFrame* frame = nullptr;
     std::string path;
     std::vector<std::string> boxes;
+    int nvmAnswer = IDNO;
     plat::MessageBoxAnswerer m_previous;
 };
 
@@ -347,7 +353,8 @@ TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
 }
 
 // Online to the drive scripts/run started, which holds a bus voltage of its
-// own: the Status page opened after a download shows the value the drive
+// own, over each line the program reaches it by (Modbus TCP and the serial
+// line): the Status page opened after a download shows the value the drive
 // holds, and follows a change while it is shown, each by the time the drive
 // has answered the program's third read of it (the reply to the second is
 // decoded, and the page told, before the third goes out).
@@ -357,9 +364,180 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
     SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
                                        std::atoi(std::getenv("CALDX_TCP_PORT"))});
     ASSERT_TRUE(drive.Ok());
-    path = home.File("status.kor3");
     AServerApp::Environment env;
     env.instanceName = "CaldxUserStatus-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+    const std::string ini = GetINIFileName();
+
+    struct Line {
+        const char* name;
+        const char* address;  // the scanner's row
+        const char* scanEthernet;
+    };
+    for (const Line& line : {Line{"Modbus TCP", "127.0.0.1", "1"}, Line{"serial", "COM 1:", "0"}}) {
+        SCOPED_TRACE(line.name);
+        // Over the serial line the scanner offers that line alone.
+        WritePrivateProfileString("Scanner", "Scan Ethernet", line.scanEthernet, ini.c_str());
+        path = home.File(std::string("status-") + line.scanEthernet + ".kor3");
+        ZentarBaseDoc* made = NewKor3();
+        ASSERT_NE(made, nullptr);
+        ZentarView* view = ViewOf(made);
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+        ASSERT_NE(id, nullptr);
+        hands::Type(id, QStringLiteral("1"));
+        const std::string busPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.BusVoltage"));
+        const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
+        auto readsOf = [&](const std::string& at) {
+            const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
+            const size_t n = answer.find("\"reads\": ");
+            return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+        };
+        auto reads = [&] { return readsOf(busPath); };
+        auto held = [&] {
+            const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + busPath + "]}");
+            const size_t from = answer.find("\"value\": \"");
+            const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+            return to == std::string::npos ? -1
+                                           : static_cast<int>(std::stol(answer.substr(from + 10, to - from - 10), nullptr, 16));
+        };
+        QLineEdit* bus = nullptr;
+        // The field shows volts once the drive has answered three reads since from.
+        auto follows = [&](int volts, int from) {
+            const QString shown = QString::number(volts);
+            ProcessUntil([&] { return bus->text() == shown || reads() >= from + 3; }, 60000);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return bus->text() == shown;
+        };
+
+        hands::ScannerVisit download;
+        hands::InScannerPick(&download, kLocalhost, line.address, "1");
+        ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+        ASSERT_TRUE(download.listed);
+        ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+        ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+
+        // What the drive holds when the page opens.
+        const int before = held();
+        ASSERT_GT(before, 0) << "the drive holds a bus voltage of its own";
+        const int opened = reads();
+        ASSERT_GE(opened, 0);
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+        bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+        ASSERT_NE(bus, nullptr);
+        EXPECT_TRUE(follows(before, opened)) << bus->text().toStdString() << " shown, the drive holds " << before;
+
+        // A change while the page is shown, as the drive's supply sags.
+        int from = reads();
+        SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 25);
+        EXPECT_TRUE(follows(before - 25, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 25;
+
+        // Opened again, the page shows what the drive holds and follows it.
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+        from = reads();
+        SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 10);
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+        bus = hands::Field(view, QStringLiteral("Bus Voltage"));
+        ASSERT_NE(bus, nullptr);
+        EXPECT_TRUE(follows(before - 10, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 10;
+        from = reads();
+        SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before + 5);
+        EXPECT_TRUE(follows(before + 5, from)) << bus->text().toStdString() << " shown, the drive holds " << before + 5;
+
+        // Left, the page's values are no longer read, while the status bar's
+        // position still is.
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+        QCoreApplication::processEvents();
+        const int left = reads();
+        const int feedback = readsOf(feedbackPath);
+        ASSERT_GE(feedback, 0);
+        EXPECT_TRUE(ProcessUntil([&] { return readsOf(feedbackPath) >= feedback + 3; }, 60000));
+        EXPECT_LE(reads(), left + 1) << "the bus voltage is still read with the Status page left";
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        // The drive as it was, for the next line.
+        SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before);
+        app.CloseAllDocuments(TRUE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    WritePrivateProfileString("Scanner", "Scan Ethernet", nullptr, ini.c_str());
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// Online to the drive scripts/run started: a new project downloaded, a second
+// one uploads the drive's project and answers Yes to taking the drive's
+// non-volatile values too. A Kor-3 keeps no table of them: the upload keeps
+// what it read (the Setup values typed in the first), stays online and says
+// nothing went wrong, since nothing did.
+TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
+                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
+    ASSERT_TRUE(drive.Ok());
+    path = home.File("nvm.kor3");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUserNvm-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    for (const auto& [label, value] : Typed()) {
+        QLineEdit* field = hands::Field(view, QString::fromStdString(label));
+        ASSERT_NE(field, nullptr);
+        hands::Type(field, QString::fromStdString(value));
+    }
+    hands::ScannerVisit download;
+    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = NewKor3();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open(ViewOf(copy), "Setup"));
+    QLineEdit* id = hands::Field(ViewOf(copy), QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    hands::Type(id, QStringLiteral("1"));
+    boxes.clear();
+    nvmAnswer = IDYES;
+    hands::ScannerVisit upload;
+    hands::InScannerPick(&upload, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(upload.listed);
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    // Only the question whether the drive's non-volatile values come too.
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(SetupValues(copy), Typed()) << AllBoxes();
+    if (copy->IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// Online to the drive scripts/run started, a new project downloaded: the
+// Virtual Master page's ">" held down runs the drive's virtual master, and
+// let go, the drive takes the stop and the master stands, with nothing to
+// tell the user. The status bar's position goes on being read while the
+// button is held and after.
+TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
+                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
+    ASSERT_TRUE(drive.Ok());
+    path = home.File("master.kor3");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUserMaster-" + std::to_string(getpid());
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
     frame = app.Frame();
@@ -371,72 +549,53 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
     QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
     ASSERT_NE(id, nullptr);
     hands::Type(id, QStringLiteral("1"));
-    const std::string busPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.BusVoltage"));
-    const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
-    auto readsOf = [&](const std::string& at) {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
-        const size_t n = answer.find("\"reads\": ");
-        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
-    };
-    auto reads = [&] { return readsOf(busPath); };
-    auto held = [&] {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + busPath + "]}");
-        const size_t from = answer.find("\"value\": \"");
-        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-        return to == std::string::npos ? -1 : static_cast<int>(std::stol(answer.substr(from + 10, to - from - 10), nullptr, 16));
-    };
-    QLineEdit* bus = nullptr;
-    // The field shows volts once the drive has answered three reads since from.
-    auto follows = [&](int volts, int from) {
-        const QString shown = QString::number(volts);
-        ProcessUntil([&] { return bus->text() == shown || reads() >= from + 3; }, 60000);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return bus->text() == shown;
-    };
-
     hands::ScannerVisit download;
     hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
     ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
 
-    // What the drive holds when the page opens.
-    const int before = held();
-    ASSERT_GT(before, 0) << "the drive holds a bus voltage of its own";
-    const int opened = reads();
-    ASSERT_GE(opened, 0);
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
-    bus = hands::Field(view, QStringLiteral("Bus Voltage"));
-    ASSERT_NE(bus, nullptr);
-    EXPECT_TRUE(follows(before, opened)) << bus->text().toStdString() << " shown, the drive holds " << before;
+    auto heldAt = [&](const char* name) {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" +
+                                                 SimPathIds(PathOf(made->GetCoRegistry(), name)) + "]}");
+        const size_t from = answer.find("\"value\": \"");
+        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+        if (to == std::string::npos) return int64_t{-1};
+        const std::string hex = answer.substr(from + 10, to - from - 10);
+        int64_t v = std::stoll(hex, nullptr, 16);
+        if (hex.size() == 8 && v >= 0x80000000LL) v -= 0x100000000LL;
+        return v;
+    };
+    const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
+    auto feedbackReads = [&] {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + feedbackPath + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    };
 
-    // A change while the page is shown, as the drive's supply sags.
-    int from = reads();
-    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 25);
-    EXPECT_TRUE(follows(before - 25, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 25;
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Virtual Master"));
+    QAbstractButton* plus = nullptr;
+    for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
+        if (b->text() == QLatin1String(">") && b->isVisible()) plus = b;
+    ASSERT_NE(plus, nullptr) << "no > button on the Virtual Master page";
+    ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); }, 20000)) << "> stays greyed online";
 
-    // Opened again, the page shows what the drive holds and follows it.
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    from = reads();
-    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before - 10);
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
-    bus = hands::Field(view, QStringLiteral("Bus Voltage"));
-    ASSERT_NE(bus, nullptr);
-    EXPECT_TRUE(follows(before - 10, from)) << bus->text().toStdString() << " shown, the drive holds " << before - 10;
-    from = reads();
-    SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", before + 5);
-    EXPECT_TRUE(follows(before + 5, from)) << bus->text().toStdString() << " shown, the drive holds " << before + 5;
-
-    // Left, the page's values are no longer read, while the status bar's
-    // position still is.
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    QCoreApplication::processEvents();
-    const int left = reads();
-    const int feedback = readsOf(feedbackPath);
-    ASSERT_GE(feedback, 0);
-    EXPECT_TRUE(ProcessUntil([&] { return readsOf(feedbackPath) >= feedback + 3; }, 60000));
-    EXPECT_LE(reads(), left + 1) << "the bus voltage is still read with the Status page left";
+    const int64_t start = heldAt("MasterAxis.PosnFeedback");
+    QTest::mousePress(plus, Qt::LeftButton);
+    // The master runs while the button is held, and the status bar's reads go on.
+    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.PosnFeedback") > start; }, 20000)) << AllBoxes();
+    int reads = feedbackReads();
+    EXPECT_TRUE(ProcessUntil([&] { return feedbackReads() >= reads + 3; }, 60000)) << "polling stopped while held";
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    // Let go, the drive took the stop: the master stands.
+    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.VelFeedback") == 0; }, 20000)) << AllBoxes();
+    const int64_t stood = heldAt("MasterAxis.PosnFeedback");
+    reads = feedbackReads();
+    EXPECT_TRUE(ProcessUntil([&] { return feedbackReads() >= reads + 3; }, 60000)) << "polling stopped after the stop";
+    EXPECT_EQ(heldAt("MasterAxis.PosnFeedback"), stood) << "the master still moves after the stop";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

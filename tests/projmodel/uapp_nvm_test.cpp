@@ -92,6 +92,7 @@ public:
         FakeNode* n = Find(address);
         return n ? n->Set(nullptr, a, v) : E_FAIL;
     }
+    HRESULT IsOnline() override { return online ? S_OK : S_FALSE; }
     HRESULT GetRegistryDepth(unsigned int& d) override {
         d = depth;
         return S_OK;
@@ -135,6 +136,7 @@ public:
     CByteArray deviceTable;  // the table the device holds
     std::map<Address, TqlVariant> device;
     std::set<Address> refuseRead;
+    bool online = true;
     bool refuseWrite = false;
     std::vector<Address> reads;
     std::vector<std::pair<Address, int>> deviceWrites;
@@ -420,6 +422,52 @@ TEST_F(Nvm, UploadsAskUnlessToldAndAnOfflineUpdateWaitsForTheConnection) {
     EXPECT_EQ(nvm.PostUpload(), 1);
     EXPECT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(reg.Config(kSpeed), 333);
+}
+
+// Yes to the question after an upload keeps the upload whatever the
+// non-volatile memory gives: a device kind without the table has nothing to
+// take, and a table that cannot be read is told in a box while the project
+// keeps the uploaded values; a line lost meanwhile goes on to the caller.
+TEST_F(Nvm, AnUploadKeepsItsValuesWhenTheNvmValuesCannotBeTaken) {
+    DeviceHolds();
+    nvm.SetRegistryPointer(&reg);
+    nvm.SetOnlineStatus(1);
+    boxes.SetAnswer(IDYES);
+    struct Case {
+        const char* what;
+        bool table;  // the registry holds SerialEE
+        bool refused;
+        bool online;
+        const char* box;  // after the question; nullptr: none
+        bool throws;
+    } cases[] = {
+        {"no table", false, false, true, nullptr, false},
+        {"the size refused", true, true, true,
+         "The project was uploaded, but its NVM values were not: Failed to read SerialEE.TableSize from Drive.", false},
+        {"the line lost", true, true, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FakeNode> held;
+        if (!c.table) held = std::move(reg.nodes[kSize]), reg.nodes.erase(kSize);
+        if (c.refused) reg.refuseRead = {kSize};
+        reg.online = c.online;
+        reg.Add(kSpeed).attrs[ATTR_cvxValue] = 10;
+        const size_t shown = boxes.Shown().size();
+        bool threw = false;
+        try {
+            EXPECT_EQ(nvm.PostUpload(), 1);
+        } catch (const CDisconnectException3&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(reg.Config(kSpeed), 10);  // the uploaded value stays
+        ASSERT_EQ(boxes.Shown().size(), shown + (c.box ? 2 : 1));
+        if (c.box) EXPECT_EQ(boxes.Shown().back().text.rfind(c.box, 0), 0u) << boxes.Shown().back().text;
+        if (held) reg.nodes[kSize] = std::move(held);
+        reg.refuseRead.clear();
+        reg.online = true;
+    }
 }
 
 // The question offscreen: each button gives its choice; Escape and Cancel

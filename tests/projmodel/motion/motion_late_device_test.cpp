@@ -206,7 +206,15 @@ protected:
     void ExpectClosed(UINT templateId) {
         QdMultiDocTemplate* kind = FindTemplate(*app, templateId);
         ASSERT_NE(kind, nullptr);
-        EXPECT_TRUE(ProcessUntil([&] { return kind->GetDocuments().empty(); }, 15000)) << "the document never closed";
+        // (The program's own event loop deletes the closed window; the
+        // test's waits delete it themselves.)
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return kind->GetDocuments().empty();
+            },
+            15000))
+            << "the document never closed" << AllBoxes();
         doc = nullptr;
     }
     void PressKey(QWidget* on, Qt::Key key) {

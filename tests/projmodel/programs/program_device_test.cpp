@@ -97,18 +97,22 @@ TEST_F(ProgramDevice, RunStartsTheProgramWhenTheDriveMayRunIt) {
     struct Case {
         int driveEnabled;
         int runAnytime;  // -1: the device does not answer
+        bool refuseInitiate;
         bool started;
         const char* message;
     };
     const Case cases[] = {
-        {1, -1, true, nullptr},
-        {0, 1, true, nullptr},
-        {0, 0, false, "FYI: Drive must be enabled to run a program(or RunAnytime set).\n"},
-        {0, -1, false, "Internal Error: _GetRegistryInterface ()->WriteDirect.\n"},
+        {1, -1, false, true, nullptr},
+        {0, 1, false, true, nullptr},
+        {0, 0, false, false, "FYI: Drive must be enabled to run a program(or RunAnytime set).\n"},
+        // The box says which step failed.
+        {0, -1, false, false, "The program was not started: the drive did not answer the read of its RunAnytimeEnable.\n"},
+        {1, -1, true, false, "The program was not started: the drive did not take its Initiate command.\n"},
     };
     for (const Case& c : cases) {
         reg.writes.clear();
         reg.device.clear();
+        reg.failWrite = c.refuseInitiate ? 1 : 0;
         if (c.runAnytime >= 0) reg.device[At(0, kRunAnytime)] = TqlVariant(c.runAnytime);
         uapp.SetDriveEnableStatus(c.driveEnabled);
         const size_t shown = boxes.Shown().size();
@@ -118,12 +122,13 @@ TEST_F(ProgramDevice, RunStartsTheProgramWhenTheDriveMayRunIt) {
             EXPECT_EQ(reg.writes[0], std::make_pair(At(0, kInitiate), 1));
             EXPECT_EQ(boxes.Shown().size(), shown);
         } else {
-            EXPECT_TRUE(reg.writes.empty());
+            EXPECT_EQ(reg.writes.size(), c.refuseInitiate ? 1u : 0u);
             ASSERT_EQ(boxes.Shown().size(), shown + 1);
-            EXPECT_EQ(boxes.Shown().back().text, c.message);
+            EXPECT_EQ(boxes.Shown().back().text.substr(0, std::string(c.message).size()), c.message);
         }
     }
     uapp.SetDriveEnableStatus(0);
+    reg.failWrite = 0;
 }
 
 TEST_F(ProgramDevice, StopWritesOneThenZeroAndReportsAWriteTheDeviceRefused) {
