@@ -7,12 +7,15 @@
 #include "caldx/AServerApp.h"
 #include "commhub/CKernel.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/msgloop.h"
+#include "platform/winmsg.h"
 #include "platform/settings.h"
 
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <unistd.h>
 
 using namespace aft;
@@ -33,6 +36,36 @@ protected:
     TempHome home;
     int exitCode = -1;
 };
+
+// The messages another thread posts to a window of the program (as the
+// registry's thread tells a page's controls of the values the device
+// changed) reach it through the program's own event loop, with the trace
+// window closed, however many are queued.
+TEST_F(StartupTest, WindowMessagesPostedFromAnotherThreadReachTheWindowsByTheEventLoop) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    // As the program starts: no delivery installed beforehand.
+    plat::RemoveQtMessageDelivery();
+    QCoreApplication::sendPostedEvents();  // a delivery queued before goes now
+    {
+        AServerApp app(Env());
+        ASSERT_TRUE(app.InitInstance({}));
+        std::atomic<int> told{0};
+        plat::FunctionWindow window([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == WM_USER + 7) ++told;
+            return 0;
+        });
+        // As many as a page of live values gets in a few poll cycles.
+        constexpr int kPosted = 2000;
+        std::thread([&] {
+            for (int i = 0; i < kPosted; ++i) PostMessage(window.Handle(), WM_USER + 7, 0, 0);
+        }).join();
+        EXPECT_TRUE(ProcessUntil([&] { return told.load() == kPosted; }, 30000))
+            << told.load() << " of " << kPosted << " posted messages came";
+        app.ExitInstance();
+        delete app.Frame();
+    }
+    plat::InstallQtMessageDelivery();
+}
 
 TEST_F(StartupTest, WithoutSettingsTheFrameAndKernelComeUpAndTheTraceStaysClosed) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
