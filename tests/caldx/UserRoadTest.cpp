@@ -22,6 +22,9 @@
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/programs/UApp3Program.h"
 #include "registry/CoRegistry.h"
 #include "registry/VariantInt.h"
 #include "tests/caldx/MenuDriver.h"
@@ -595,6 +598,52 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
     EXPECT_TRUE(ProcessUntil([&] { return feedbackReads() >= reads + 3; }, 60000)) << "polling stopped after the stop";
     EXPECT_EQ(heldAt("MasterAxis.PosnFeedback"), stood) << "the master still moves after the stop";
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(made->IsConnected());
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// Online to the drive scripts/run started: a new project with a program made
+// by the toolbar's New Program, downloaded; the program's Run asks the drive
+// whether the program may run while the drive is disabled, as the drive at
+// rest is, and tells the user so instead of an internal error.
+TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    path = home.File("run.kor3");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxUserRun-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    hands::Type(id, QStringLiteral("1"));
+    auto* programs =
+        dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(programs, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
+    auto* program = dynamic_cast<UApp3Program*>(programs->Instances()[0]);
+    ASSERT_NE(program, nullptr);
+
+    hands::ScannerVisit download;
+    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(program->GetCaption())));
+    boxes.clear();
+    EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes[0], "FYI: Drive must be enabled to run a program(or RunAnytime set).\n");
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
