@@ -138,15 +138,11 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     const uint64_t startTime = m_env.clock();
 
     if (!IsOnlyInstance()) return FALSE;
-    // Messages posted to the windows of this thread from the registry's
-    // and the streams' threads (a value that changed on the device, the
-    // heartbeat's requests) are delivered by the Qt event loop, trace
-    // window or not.
-    plat::InstallQtMessageDelivery();
 
-    // Window messages the worker threads send to the program's windows (the
-    // scanners' list and message box among them) are delivered by the event
-    // loop; without it they wait for a modal loop of the program's own.
+    // Messages the worker threads post to the program's windows (a value
+    // that changed on the device, the heartbeat's requests, the scanners'
+    // list and message box) are delivered by the Qt event loop, trace window
+    // or not; without it they wait for a modal loop of the program's own.
     if (QCoreApplication* qt = QCoreApplication::instance(); qt && qt->thread() == QThread::currentThread())
         plat::InstallQtMessageDelivery();
 
