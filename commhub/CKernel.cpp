@@ -59,7 +59,7 @@ CKernel::~CKernel() {
     m_bLogOpen = FALSE;
     m_types.clear();
     if (m_thread.joinable()) {
-        m_stop = 1;
+        m_stop.Set();
         m_thread.join();
     }
     EngineList engines;
@@ -79,15 +79,15 @@ CKernel::~CKernel() {
 HWND CKernel::GetTickWindow() const { return m_wnd ? m_wnd->Handle() : nullptr; }
 
 BOOL CKernel::Initiate() {
-    m_stop = 0;
+    m_stop.Reset();
     if (!m_thread.joinable()) {
         HWND target = m_wnd->Handle();
         m_thread = std::thread([this, target] {
-            // Posted, never sent: a busy GUI thread only delays ticks.
+            // Posted, never sent: a busy GUI thread only delays ticks. The
+            // wait between ticks ends at once when the kernel stops.
             for (;;) {
                 PostMessage(target, Qd_MM_TIMER, 0, 0);
-                if (m_stop.load()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (m_stop.Wait(10) == WAIT_OBJECT_0) return;
             }
         });
     }

@@ -6,6 +6,7 @@
 // thread), one engine step per tick; the tick thread only posts.
 #pragma once
 #include "commhub/CommChannel.h"
+#include "platform/event.h"
 #include "platform/winmsg.h"
 
 #include <atomic>
@@ -84,6 +85,6 @@ private:
     bool m_bInitiated = false;
     int m_logFd = -1;  // "modbus.log" while tracing
     BOOL m_bLogOpen = FALSE;
-    std::atomic<int> m_stop{0};
+    plat::Event m_stop{true, false};  // set when the tick thread is to end
     std::thread m_thread;
 };
