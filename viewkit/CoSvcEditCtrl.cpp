@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -94,6 +95,20 @@ std::string CoSvcEditCtrl::_AddDecimal(const std::string& text, int d) {
     return _DoubleToString(SvcUnscale(std::strtod(text.c_str(), nullptr), d), d);
 }
 
+std::optional<double> CoSvcEditCtrl::_EntryToRaw(const std::string& text, int d) {
+    // A number is the whole entry: digits with an optional sign and point
+    // ("2." is 2); "-", "." and "1e" are none.
+    if (text.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+    if (text.find_first_not_of("-.0123456789") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double x = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(x)) return std::nullopt;
+    const double scaled = x * std::pow(10.0, d);
+    if (std::fabs(scaled) >= 9.0e18) return std::nullopt;
+    // Formatted first, so that 0.29 with two decimals is 29, not 28.999...
+    return std::round(std::strtod(SvcFormatFixed(scaled, 6).c_str(), nullptr));
+}
+
 std::string CoSvcEditCtrl::_RemoveDecimal(const std::string& text, int d) {
     double x = std::strtod(text.c_str(), nullptr);
     for (int i = 0; i < d; ++i) x *= 10.0;
@@ -103,7 +118,10 @@ std::string CoSvcEditCtrl::_RemoveDecimal(const std::string& text, int d) {
 }
 
 void CoSvcEditCtrl::_SetText(const std::string& text) {
-    if (QLineEdit* e = Edit()) e->setText(plat::ToQString(SvcTrimRight(text)));
+    if (QLineEdit* e = Edit()) {
+        e->setText(plat::ToQString(SvcTrimRight(text)));
+        m_box.ProgramText(plat::FromQString(e->text()));
+    }
 }
 
 void CoSvcEditCtrl::ApplyColours() {
@@ -152,6 +170,8 @@ BOOL CoSvcEditCtrl::UpdateValue() {
         if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
         if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
         m_decimals = SUCCEEDED(Read(ATTR_LSBDigits, v)) ? static_cast<unsigned short>(v) : 0;
+        m_rawMin = lo;
+        m_rawMax = hi;
         lo = SvcUnscale(lo, m_decimals);
         hi = SvcUnscale(hi, m_decimals);
         valueText = value.GetText();
@@ -218,14 +238,19 @@ BOOL CoSvcEditCtrl::UpdateRegistry() {
             e->selectAll();
             return FALSE;
         }
-        if (!text.empty()) {
-            TqlVariant value(std::strtod(_RemoveDecimal(text, m_decimals).c_str(), nullptr));
-            if (SUCCEEDED(Write(m_attribute, value))) {
-                m_shownText = text;
-                stored = TRUE;
-            }
+        // The entry as the integer the parameter holds: more decimals than
+        // the field shows are rounded (half away from zero), and the box then
+        // shows the value as stored. An entry that is no whole number, or
+        // whose value lies outside the parameter's range, is refused with
+        // the range message and the box shows the stored value again.
+        std::optional<double> raw = _EntryToRaw(text, m_decimals);
+        if (raw && *raw >= m_rawMin && *raw <= m_rawMax) {
+            TqlVariant value(*raw);
+            if (SUCCEEDED(Write(m_attribute, value))) stored = TRUE;
         }
-        if (!stored) {
+        if (stored) {
+            ShowStoredValue();
+        } else {
             ShowRangeError(m_decimals);
             ShowStoredValue();
         }

@@ -9,6 +9,9 @@
 
 #include <QPalette>
 
+#include <optional>
+#include <string>
+
 class QLineEdit;
 
 class CoSvcEditCtrl : public SvcSoftControl {
@@ -30,6 +33,9 @@ public:
     static std::string _DoubleToString(double x, int d);
     static std::string _AddDecimal(const std::string& text, int d);
     static std::string _RemoveDecimal(const std::string& text, int d);
+    // The stored integer of an entry with d decimals, rounded half away
+    // from zero; none when the entry is no number.
+    static std::optional<double> _EntryToRaw(const std::string& text, int d);
 
     HRESULT AttachWindow(QWidget*) override { return E_NOTIMPL; }
     HRESULT AttachWindow(HWND) override { return E_NOTIMPL; }
@@ -63,6 +69,8 @@ private:
     BOOL m_colorMode = FALSE;
     COLORREF m_color = 0xFFFF;
     unsigned short m_decimals = 0;
+    // The parameter's range as stored (not divided by its decimals).
+    double m_rawMin = 0, m_rawMax = 0;
     std::string m_shownText;
     SvcEditBox m_box;
     QPalette m_defaultPalette;

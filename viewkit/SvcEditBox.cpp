@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -30,11 +31,8 @@ void SvcEditBox::Detach() {
 
 SvcEditBox::Verdict SvcEditBox::Judge(const std::string& text) const {
     if (text.empty()) return Verdict::Accept;
-    size_t fraction = 0;
     if (m_mode & (kDecimalPoint | kExponent)) {
         if (std::count(text.begin(), text.end(), '.') > 1) return Verdict::Reject;
-        size_t p = text.find('.');
-        if (p != std::string::npos) fraction = text.size() - p - 1;
     }
     if (m_mode == 0) {
         if (m_rangeCheck && m_maxLength != 0xFFFF) {
@@ -42,25 +40,22 @@ SvcEditBox::Verdict SvcEditBox::Judge(const std::string& text) const {
         }
         return Verdict::Ignore;
     }
-    int cls = SvcNumberScanner::Classify(text);
-    std::optional<double> value = SvcNumberScanner::Value(text, cls);
-    double v = value.value_or(0);
-    bool inRange = !m_rangeCheck || (v >= m_min && v <= m_max);
-    bool belowMax = !m_rangeCheck || v <= m_max;
-    bool withinDecimals = !m_decimalsLimit || fraction <= m_decimals;
+    // A number of any sign, size or number of decimals stays as typed: the
+    // control that stores it rounds it to the field's decimals or refuses it
+    // with the field's range, so that a keystroke never turns an entry into
+    // another number in silence (150 left as 15, -5 as 5, 2.5 as 2.). Only
+    // what can never become a number is undone.
     bool ok = false;
-    switch (cls) {
-        case SvcNumberScanner::UInt: ok = (m_mode & kInteger) && belowMax; break;
-        case SvcNumberScanner::UDec: ok = (m_mode & kDecimalPoint) && belowMax && withinDecimals; break;
-        case SvcNumberScanner::NegInt: ok = (m_mode & kSign) && (m_mode & kInteger) && inRange; break;
+    switch (SvcNumberScanner::Classify(text)) {
+        case SvcNumberScanner::UInt:
+        case SvcNumberScanner::UDec:
+        case SvcNumberScanner::NegInt:
         case SvcNumberScanner::NegDec:
-            ok = (m_mode & kSign) && (m_mode & kDecimalPoint) && inRange && withinDecimals;
-            break;
+        case SvcNumberScanner::Incomplete: ok = true; break;
         case SvcNumberScanner::UIntExp:
-        case SvcNumberScanner::UDecExp: ok = (m_mode & kExponent) && inRange && withinDecimals; break;
+        case SvcNumberScanner::UDecExp:
         case SvcNumberScanner::NegDecExp:
-        case SvcNumberScanner::NegIntExp: ok = (m_mode & kSign) && (m_mode & kExponent) && inRange; break;
-        case SvcNumberScanner::Incomplete: ok = (m_mode & kSign) || text[0] != '-'; break;
+        case SvcNumberScanner::NegIntExp: ok = (m_mode & kExponent) != 0; break;
         default: ok = false; break;
     }
     return ok ? Verdict::Accept : Verdict::Reject;
@@ -90,12 +85,24 @@ bool SvcEditBox::CheckChange() {
         case Verdict::Reject:
             QApplication::beep();
             Undo();
+            SayRefused();
             return false;
         case Verdict::UndoQuietly:
             Undo();
             return false;
     }
     return false;
+}
+
+void SvcEditBox::SayRefused() {
+    // A word beside the box, which the next keystroke or the mouse takes away.
+    if (m_edit) QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), plat::ToQString(kRefusal), m_edit);
+}
+
+void SvcEditBox::ProgramText(const std::string& text) {
+    m_lastGood = text;
+    m_selStart = 0;
+    m_selEnd = static_cast<int>(text.size());
 }
 
 void SvcEditBox::Undo() {

@@ -1,6 +1,7 @@
 // Validation of a single-line edit: every change the user makes (typed or
-// pasted) is checked against an entry mode and a value range, and a change
-// that cannot lead to an acceptable entry is undone with a beep. Texts that
+// pasted) is checked against an entry mode, and a change that cannot lead
+// to a number is undone with a beep and a word beside the box; a number's
+// range and decimals are judged when it is stored (CoSvcEditCtrl). Texts that
 // the program sets are shown as they are: they come from the publisher,
 // which already holds them. Tab, Return, the arrows and Escape are handled
 // here too.
@@ -38,11 +39,17 @@ public:
     double Minimum() const { return m_min; }
     double Maximum() const { return m_max; }
 
+    // The word shown beside a numeric box when a keystroke is undone.
+    static constexpr const char* kRefusal = "Only a number can be typed here.";
+
     // Checks the current text as a change (undoing it when refused); true
     // when it was accepted.
     bool CheckChange();
     // Whether a text would be accepted in the current mode and range.
     bool Accepts(const std::string& text) const;
+    // A text the program showed (the stored value): a refused keystroke
+    // puts it back, all of it selected, so that typing goes on over it.
+    void ProgramText(const std::string& text);
     // Escape: puts back the text the box had after its first change.
     void RestoreFirstText();
 
@@ -57,6 +64,7 @@ private:
     enum class Verdict { Accept, Reject, UndoQuietly, Ignore };
     Verdict Judge(const std::string& text) const;
     void Undo();
+    void SayRefused();
 
     QPointer<QLineEdit> m_edit;
     HWND m_notify = nullptr;

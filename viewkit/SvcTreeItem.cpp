@@ -17,10 +17,14 @@ bool IsOpaque(long t) { return t == 6 || t == 9 || t == 11 || t == 19 || t == 20
 bool IsValueAttribute(AttributeIdEnum a) { return a == ATTR_korValue || a == ATTR_cvxValue; }
 bool IsLimit(AttributeIdEnum a) { return a == ATTR_Min || a == ATTR_Max; }
 
+// A number with d decimals; a whole number (d 0) shows no decimal point,
+// as in the page's fields ("7", not "7.").
 std::string FormatScaled(double x, int d) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%#.*f", d < 0 ? 0 : d, x);
-    return buf;
+    std::string text = buf;
+    if (d <= 0 && !text.empty() && text.back() == '.') text.pop_back();
+    return text;
 }
 
 std::atomic<uint32_t> g_nextSerial{1};

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,76 @@ TEST_F(EditFixture, RefusedNumberShowsTheRangeAndTheStoredValue) {
     ctrl.UpdateRegistry();
     EXPECT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 500);
+}
+
+// What typing and Return leave in the parameter and the box, for each
+// numeric field kind: more decimals than the field holds are rounded half
+// away from zero and shown so; a value out of range, a negative one where
+// the range has none, an empty entry and what is no number are refused with
+// the range message (or, for letters, undone with a word beside the box)
+// and the box shows the stored value again. Nothing is ever cut in silence.
+TEST_F(EditFixture, EntriesAreRoundedToTheFieldOrRefusedWithAWord) {
+    struct Case {
+        const char* kind;
+        long type;
+        int decimals;
+        long min, max, stored;
+        const char* typed;
+        long kept;         // the parameter afterwards
+        const char* shown;  // the box afterwards
+        bool message;       // the range message came
+        bool word;          // the word beside the box came
+    };
+    const Case cases[] = {
+        {"integer", 3, 0, 0, 100, 5, "2.5", 3, "3", false, false},
+        {"integer", 3, 0, 0, 100, 5, "2.4", 2, "2", false, false},
+        {"integer", 3, 0, 0, 100, 5, "2.", 2, "2", false, false},
+        {"integer", 3, 0, 0, 100, 5, "150", 5, "5", true, false},
+        {"integer", 3, 0, 0, 100, 5, "-5", 5, "5", true, false},
+        {"integer", 3, 0, 0, 100, 5, "", 5, "5", true, false},
+        {"integer", 3, 0, 0, 100, 5, "-", 5, "5", true, false},
+        {"integer", 3, 0, 0, 100, 5, "abc", 5, "5", false, true},
+        {"signed integer", 2, 0, -100, 100, 5, "-2.5", -3, "-3", false, false},
+        {"signed integer", 2, 0, -100, 100, 5, "-101", 5, "5", true, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "1.005", 101, "1.01", false, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "-1.255", -126, "-1.26", false, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "0.29", 29, "0.29", false, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "10.01", 0, "0.00", true, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "1e2", 0, "0.00", true, true},
+        {"percent", 3, 1, 0, 3000, 1000, "150.25", 1503, "150.3", false, false},
+        {"percent", 3, 1, 0, 3000, 1000, "-1", 1000, "100.0", true, false},
+        {"percent", 3, 1, 0, 3000, 1000, "300.1", 1000, "100.0", true, false},
+        {"time", 4, 3, 0, 60000, 250, "1.2345", 1235, "1.235", false, false},
+        {"time", 4, 3, 0, 60000, 250, "x", 250, "0.250", false, true},
+        {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "2.5", 25000, "2.5000", false, false},
+        {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "-0.00005", -1, "-0.0001", false, false},
+        {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "214749", 0, "0.0000", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " typed \"" + c.typed + "\"");
+        vkt::FakePublisher& p = page.Pub(c.type, TqlVariant(c.stored), c.decimals);
+        p.attrs[ATTR_Min] = TqlVariant(c.min);
+        p.attrs[ATTR_Max] = TqlVariant(c.max);
+        p.attrs[ATTR_cvxUserName] = TqlVariant("Limit");
+        ASSERT_EQ(ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue), S_OK);
+        const size_t before = boxes.Shown().size();
+        QToolTip::hideText();
+        ASSERT_TRUE(vkt::PumpUntil([] { return !QToolTip::isVisible(); }));  // the word of the case before gone
+        edit->setFocus();
+        edit->selectAll();
+        if (!*c.typed) QTest::keyClick(edit, Qt::Key_Delete);  // the field emptied
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        const bool word = QToolTip::isVisible() && QToolTip::text() == SvcEditBox::kRefusal;
+        QTest::keyClick(edit, Qt::Key_Return);
+        vkt::Pump();
+        EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), c.kept);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        EXPECT_EQ(boxes.Shown().size() - before, c.message ? 1u : 0u);
+        if (c.message && boxes.Shown().size() > before)
+            EXPECT_EQ(boxes.Shown().back().caption, "Error - Parameter Out of Range");
+        EXPECT_EQ(word, c.word);
+        ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
+    }
 }
 
 TEST_F(EditFixture, ZeroWhereZeroIsNotAllowed) {

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,24 @@ struct TypingCase {
     const char* left;
 };
 
-TEST(SvcEditBox, TypingKeepsOnlyAcceptableEntries) {
+// A number stays as typed whatever its sign, size or decimals (the control
+// that stores it rounds or refuses it with a message); what can never
+// become a number is undone with a word beside the box.
+TEST(SvcEditBox, TypingKeepsEveryNumberAndUndoesWhatIsNone) {
     vkt::App();
     const TypingCase cases[] = {
-        {0x02, 0, 100, -1, 0xFFFF, "150", "15"},       // 150 above the maximum
-        {0x02, 0, 100, -1, 0xFFFF, "-5", "5"},          // no sign bit
-        {0x02, 0, 100, -1, 0xFFFF, "1.", "1."},         // incomplete, kept
-        {0x02, 0, 100, -1, 0xFFFF, "1.5", "1."},        // no decimal point bit
+        {0x02, 0, 100, -1, 0xFFFF, "150", "150"},      // above the maximum: refused when stored
+        {0x02, 0, 100, -1, 0xFFFF, "-5", "-5"},        // below the minimum: refused when stored
+        {0x02, 0, 100, -1, 0xFFFF, "1.", "1."},        // incomplete, kept
+        {0x02, 0, 100, -1, 0xFFFF, "1.5", "1.5"},      // rounded when stored
         {0x12, -100, 100, -1, 0xFFFF, "-5", "-5"},
-        {0x12, -100, 100, -1, 0xFFFF, "-500", "-50"},
-        {0x12, -100, 100, -1, 0xFFFF, "1e5", "1e"},     // no exponent bit; "1e" is incomplete
-        {0x1A, -10, 10, 2, 0xFFFF, "-1.255", "-1.25"},
-        {0x1A, -10, 10, 2, 0xFFFF, "1.2.3", "1.23"},    // a second point refused
-        {0x0A, 5, 50, 1, 0xFFFF, "2", "2"},             // below the minimum while typing
-        {0x0A, 5, 50, 1, 0xFFFF, "60", "6"},
+        {0x12, -100, 100, -1, 0xFFFF, "-500", "-500"},
+        {0x12, -100, 100, -1, 0xFFFF, "1e5", "1e"},    // no exponent bit; "1e" is incomplete
+        {0x1A, -10, 10, 2, 0xFFFF, "-1.255", "-1.255"},
+        {0x1A, -10, 10, 2, 0xFFFF, "1.2.3", "1.23"},   // a second point refused
+        {0x0A, 5, 50, 1, 0xFFFF, "2", "2"},
+        {0x0A, 5, 50, 1, 0xFFFF, "60", "60"},
+        {0x0A, 5, 50, 1, 0xFFFF, "1+2", "12"},         // the plus sign refused
         {0, 0, 0, -1, 12, "abcdefghijklm", "abcdefghijkl"},
         {0x02, 0, 100, -1, 0xFFFF, "abc", ""},
     };
@@ -46,8 +51,15 @@ TEST(SvcEditBox, TypingKeepsOnlyAcceptableEntries) {
         box.SetRange(c.min, c.max);
         box.SetDecimalsLimit(c.decimals >= 0, static_cast<unsigned short>(std::max(c.decimals, 0)));
         box.SetMaxLength(c.maxLength);
+        edit.show();
+        QToolTip::hideText();
+        ASSERT_TRUE(vkt::PumpUntil([] { return !QToolTip::isVisible(); }));  // the word of the case before gone
         QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit.text().toStdString(), c.left) << "mode " << c.mode << " typed " << c.typed;
+        // A refused keystroke of a number says why beside the box.
+        const bool refused = c.mode != 0 && c.left != std::string(c.typed);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == SvcEditBox::kRefusal, refused)
+            << "mode " << c.mode << " typed " << c.typed;
     }
 }
 

@@ -105,7 +105,9 @@ struct LiveTree : ::testing::Test {
         for (int i = 0; i < digits; ++i) x /= 10;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%#.*f", digits, x);
-        return buf;
+        std::string text = buf;
+        if (digits <= 0 && text.back() == '.') text.pop_back();  // a whole number shows no point
+        return text;
     }
 };
 
