@@ -296,6 +296,10 @@ public:
     // values (system programs of the objects' encode groups) or, written by
     // an earlier version, its programs only.
     bool ArchiveHeldValues() const { return m_archiveHeldValues; }
+    // Whether the values came from a project file (an XML project was
+    // opened): what the calculations derive from other values then stands
+    // as the file keeps it, typed over or not.
+    bool ValuesFromFile() const { return m_valuesFromFile.load(); }
 
     // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
     // anything from outside and refuses documents that declare entities.
@@ -665,6 +669,7 @@ private:
     std::atomic<bool> m_bDbgPollStopped{false};
     std::vector<unsigned short> m_sysProgramInstances;
     bool m_archiveHeldValues = true;
+    std::atomic<bool> m_valuesFromFile{false};
     std::vector<RegistryIdType> m_sysProgramTable{0x8400};
     CMutex m_userMutex;
     XRegistryCls m_xRegistry{this};

@@ -217,6 +217,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
             return FALSE;
         }
         ApplySections(*this, header.root, variables.p, errors, 1);
+        m_valuesFromFile = true;
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry
         // stays not created rather than half loaded.

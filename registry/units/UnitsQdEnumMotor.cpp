@@ -73,18 +73,33 @@ void UnitsQdEnumMotor::_WriteResults() {
     const double scale = std::pow(10.0, _LSBDigits(rMaxSpeed));
     double speed = m_dMaxMotorSpeed;
     _Write(rMaxSpeedRevs, speed * scale, ATTR_cvxValue);
+    double userScale = 1;
     const int type = _RegistryType();
     if (type != REG_KORWYB && type != REG_VYXB && type != REG_OVM) {
-        double userScale = 0;
+        double unitScale = 0;
         short decimals = 0;
-        _Read(rScale, userScale, ATTR_cvxValue);
+        _Read(rScale, unitScale, ATTR_cvxValue);
         _Read(rDistDecimal, decimals, ATTR_cvxValue);
-        speed *= userScale * std::pow(10.0, -decimals);
+        userScale = unitScale * std::pow(10.0, -decimals);
         int timeBase = 0;
-        if (_Read(rTimeBase, timeBase, ATTR_cvxValue) && timeBase == 1) speed /= 60;
+        if (_Read(rTimeBase, timeBase, ATTR_cvxValue) && timeBase == 1) userScale /= 60;
     }
+    const Derived now{m_dMaxMotorSpeed * scale, userScale, _PeakTorquePercent(), _LSBDigits(rPeakTorque)};
+    // The maximum speed in user units and the peak torque, which a page
+    // lets the user type over: a run whose sources are those of the values
+    // last written (a project
+    // taken online runs every calculation again) keeps what the parameters
+    // hold: the user may have typed over them. So does the first run after
+    // a project file was opened: the file keeps them as they were saved.
+    const bool opened = !m_written && GetState() == 1 && _Registry().ValuesFromFile();
+    if (opened || (m_written && *m_written == now)) {
+        m_written = now;
+        return;
+    }
+    m_written = now;
+    speed *= userScale;
     _Write(rMaxSpeed, speed * scale, ATTR_cvxValue);
-    _Write(rPeakTorque, _PeakTorquePercent() * std::pow(10.0, _LSBDigits(rPeakTorque)), ATTR_cvxValue);
+    _Write(rPeakTorque, now.peakTorque * std::pow(10.0, now.torqueDigits), ATTR_cvxValue);
 }
 
 int UnitsQdEnumMotor::_GetDriveInformation() {

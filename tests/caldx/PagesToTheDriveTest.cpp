@@ -434,7 +434,6 @@ TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsClo
                        {"AxisStatus.", "live readings of the drive"},
                        {"PositionGroup.PosnFeedback", "a live reading of the drive"},
                        {"VelocityGroup.VelFeedback", "a live reading of the drive"},
-                       {"TorqueGroup.cvxPeakTorque", "taken from the chosen motor"},
                        {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
                        {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
                   "")
@@ -449,6 +448,189 @@ TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsClo
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
                          [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
+
+// The value of the parameter by its full name, as the registry shows it;
+// "(none)" when the project has no such parameter.
+std::string ShownValue(CoRegistry& reg, const std::string& name) {
+    for (const wholetransfer::Kept& k : wholetransfer::AllValues(reg))
+        if (k.name == name) return k.text;
+    return "(none)";
+}
+
+// A value the chosen motor fills in and the user types over on a page of a
+// register-mapped project, as a user works: File > New, the node's page,
+// the value typed in its field and Return (the project now asks to be
+// saved), File > Save As and File > Close. The file keeps the value as the
+// page showed it.
+struct TypedOver {
+    const char* node;
+    const char* label;
+    const char* parameter;
+    const char* text;
+};
+const TypedOver kTypedOver[] = {
+    {"Torque", "Peak Torque", "TorqueGroup.cvxPeakTorque", "150"},
+};
+
+class TypedOverTheMotor : public ::testing::TestWithParam<XmlKind> {};
+
+TEST_P(TypedOverTheMotor, AValueTypedOverTheMotorsMarksTheProjectChangedAndIsKeptBySave) {
+    const XmlKind& k = GetParam();
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    std::vector<std::string> boxes;
+    const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
+    const std::string path = home.File(std::string("typed-") + k.name + k.ext);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    {
+        AServerApp app(OpeningChosen("CaldxTypedOver-", path));
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        frame->resize(1100, 800);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        for (const TypedOver& t : kTypedOver) {
+            SCOPED_TRACE(t.parameter);
+            std::filesystem::remove(path);
+            ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
+            ASSERT_NE(made, nullptr);
+            auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(t.node)));
+            QLineEdit* field = hands::Field(view, QString::fromLatin1(t.label));
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(field->isEnabled() && !field->isReadOnly()) << "the field takes no typing";
+            const std::string before = ShownValue(made->GetCoRegistry(), t.parameter);
+            ASSERT_FALSE(made->IsProjectModified()) << "a new project that nobody changed";
+            hands::Type(field, QString::fromLatin1(t.text));
+            QApplication::processEvents();
+            ASSERT_NE(ShownValue(made->GetCoRegistry(), t.parameter), before) << "the project did not take " << t.text;
+            const QString shown = field->text().trimmed();
+            EXPECT_TRUE(made->IsProjectModified()) << "typing " << t.text << " left the project unchanged";
+
+            ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+            ASSERT_TRUE(std::filesystem::exists(path));
+            std::ifstream in(path);
+            const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(file.find(std::string("name=\"") + t.parameter + "\">" + shown.toStdString() + "<"),
+                      std::string::npos)
+                << "the file does not keep " << t.parameter << " as " << shown.toStdString();
+            const std::string typed = ShownValue(made->GetCoRegistry(), t.parameter);
+            ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+            ASSERT_TRUE(ProcessUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return tmpl->GetDocuments().empty();
+            }));
+            // File > Open brings the typed value back, not the motor's, and
+            // its page shows it.
+            ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+            ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
+            auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(ShownValue(reopened->GetCoRegistry(), t.parameter), typed);
+            EXPECT_FALSE(reopened->IsProjectModified()) << "a project just opened";
+            auto* again = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+            ASSERT_NE(again, nullptr);
+            ASSERT_TRUE(hands::ClickNode(again, QString::fromLatin1(t.node)));
+            QLineEdit* reopenedField = hands::Field(again, QString::fromLatin1(t.label));
+            ASSERT_NE(reopenedField, nullptr);
+            EXPECT_EQ(reopenedField->text().trimmed(), shown);
+            reopened->OnCloseDocument();
+            ASSERT_TRUE(ProcessUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return tmpl->GetDocuments().empty();
+            }));
+        }
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete frame;
+    }
+    CZentarFileSave::SetAnswerer({});
+    plat::SetMessageBoxAnswerer(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TypedOverTheMotor, ::testing::ValuesIn(kXmlKinds),
+                         [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
+
+// What a page of a register-mapped kind binds to a field that its project
+// file does not keep, and why; a name ending in "." stands for every
+// parameter below it.
+struct NotKept {
+    const char* names;
+    const char* reason;
+};
+constexpr NotKept kRegisterMappedNotKept[] = {
+    {"AxisStatus. PositionGroup.PosnFeedback PositionGroup.PosnCommand VelocityGroup.VelFeedback "
+     "VelocityGroup.VelCommand TorqueGroup.TorqueCommand TorqueGroup.TorqueFeedback Setup.ShuntAveragePower "
+     "PulseMode.AnalogVelocityCommand PulseMode.AnalogVelocityCommandAltMode",
+     "live readings of the drive"},
+    {"AnalogPosition.TeachMinBitmap AnalogPosition.TeachMaxBitmap", "teach commands, given live"},
+    {"AlternateMode.{[0x2332]}", "an unnamed parameter whose record no page places"},
+    {"ProductRevInfo.", "the drive's revisions and serial numbers"},
+    {"Fault.ClearModuleCounts FaultLog.ClearLog", "commands, given live"},
+    {"Fault.cvxReference", "a text the program writes"},
+    {"Graph.", "the chart page's capture settings, sent by its Run button while online"},
+};
+
+bool NotKeptByRegisterMapped(const std::string& name) {
+    for (const NotKept& e : kRegisterMappedNotKept) {
+        std::istringstream names(e.names);
+        for (std::string n; names >> n;)
+            if (name == n || (n.back() == '.' && name.rfind(n, 0) == 0)) return true;
+    }
+    return false;
+}
+
+// Every value a page of a register-mapped kind binds to a field, but for
+// the readings, commands and chart settings above, is kept by the
+// project's file (one of its three steps): Save writes it, Open reads it
+// back and a change of it marks the project changed. The values the chosen
+// motor fills in and the user may type over are among them.
+TEST(PagesToTheXmlFileData, EveryValueARegisterMappedPageBindsIsKeptByTheFile) {
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    AServerApp::Environment env;
+    env.instanceName = "CaldxPagesXmlData-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    std::string missing;
+    for (const XmlKind& k : kXmlKinds) {
+        QdMultiDocTemplate* made = FindTemplate(app, k.templateId);
+        ASSERT_NE(made, nullptr) << k.name;
+        auto* doc = dynamic_cast<ZentarBaseDoc*>(made->OpenDocumentFile(nullptr));
+        ASSERT_NE(doc, nullptr) << k.name;
+        CoRegistry& reg = doc->GetCoRegistry();
+        std::vector<std::string> seen;
+        for (const SvcDbItemStruct& r : ZentarViewkitLookup::Table(1)) {
+            if (r.kind != 1 || r.attribute != ATTR_cvxValue) continue;
+            int depth = 0;
+            while (depth < 5 && r.address[depth]) ++depth;
+            if (depth < 2 || !IsAtomicId(r.address[depth - 1])) continue;
+            RegNode* param = reg.GetRegNode(r.address);
+            if (!param) continue;  // not a value of this kind
+            std::string name;
+            param->GetFullName(name);
+            if (std::find(seen.begin(), seen.end(), name) != seen.end() || NotKeptByRegisterMapped(name)) continue;
+            seen.push_back(name);
+            const int step = param->GetEncodePriority();
+            if (step < 1 || step > 3) missing += std::string(k.name) + " " + name + "\n";
+        }
+        EXPECT_FALSE(seen.empty()) << k.name;
+        doc->OnCloseDocument();
+        ProcessUntil([&] { return made->GetDocuments().empty(); });
+    }
+    EXPECT_EQ(missing, "");
+    app.ExitInstance();
+    delete frame;
+}
 
 // What a page of the module family binds to a control that a user may
 // change and the project neither sends to the drive nor keeps in its file,
