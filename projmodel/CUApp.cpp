@@ -28,8 +28,10 @@
 #include "viewkit/ITreeList.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -170,7 +172,44 @@ HRESULT CUApp::UnsupportControl(IViewkit* control) {
     return S_OK;
 }
 
+void CUApp::_SayWhatIsUnder() {
+    if (!m_pCurrent || m_pCurrent == m_pRoot || !m_pSoftView) return;
+    QWidget* page = m_pSoftView->GetWindow();
+    if (!page) return;
+    // A page with controls of its own is the node's own page.
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->property("ctrlId").isValid() && w->property("ctrlId").toInt() > 0) return;
+    std::vector<std::string> under;
+    for (TqlNode<>* c = m_pCurrent->GetChild() ? m_pCurrent->GetChild()->FindHead() : nullptr; c; c = c->GetNext())
+        if (auto* child = dynamic_cast<UAppNodeBase*>(c); child && (!m_pTreeCtrl || m_pTreeCtrl->ItemOf(child)))
+            under.push_back(child->GetCaption());
+    std::string text = m_pCurrent->GetCaption();
+    if (under.empty()) {
+        text += " has no setup page of its own.";
+    } else {
+        text += " holds ";
+        for (size_t i = 0; i < under.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == under.size() ? " and " : ", ") + under[i];
+        text += ".\nChoose one of them in the project tree to show its setup page.";
+    }
+    // The template's own text (the family's folder page) gives way to it.
+    QLabel* label = page->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        label = new QLabel(page);
+        label->move(15, 15);
+    }
+    label->setObjectName(QStringLiteral("whatIsUnder"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(QString::fromStdString(text));
+    // As wide as the page leaves it, as high as its lines need.
+    const int width = std::max({label->width(), page->width() - 2 * label->x(), 200});
+    label->resize(width, label->heightForWidth(width));
+    label->show();
+}
+
 HRESULT CUApp::DialogLoaded(UINT dialogId) {
+    _SayWhatIsUnder();
     if (!m_pBvmCurrent) return E_NOTIMPL;
     m_pBvmCurrent->DialogLoaded(dialogId);
     return S_OK;
@@ -262,6 +301,9 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
     QPointer<QWidget> focused = QApplication::focusWidget();
     m_pCurrent = node;
     m_pBvmCurrent = node ? node->GetViewManager() : nullptr;
+    // A node without a page of its own shows the blank page, which then says
+    // what is under it: the page of the node before never stays on screen.
+    if (node && !m_pBvmCurrent && m_pSoftView) m_pSoftView->ChangeDialog(UAppNodeBase::kBlankPage, 0, 1);
     if (node) {
         node->RenderNode();
         const UINT status = GetOnlineStatus();

@@ -161,6 +161,9 @@ public:
     // Page switching.
     void ChangeView(UAppNodeBase* node);  // made at the next tick
     void _ChangeView(UAppNodeBase* node);  // made now
+    // On a page without controls of its own (a group of the tree, a node
+    // with no page), a text naming the node and what is under it.
+    void _SayWhatIsUnder();
     void _SelUpdate(ULONG item);           // a click in the choice tree
     int IsChangePending() const { return m_bChangePending; }
     UAppNodeBase* GetPendingNode() const { return m_bChangePending ? m_pPendingNode : nullptr; }

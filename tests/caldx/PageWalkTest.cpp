@@ -1,7 +1,8 @@
 // Every page and tab of every device kind, opened as a user opens them: File
 // > New makes a project of each kind the New dialog offers, each node of its
 // tree is chosen, and each tab of its page is chosen in turn; each project is
-// walked again online to the simulated device. On each page and tab its
+// walked again online to the simulated device. Each node shows its own page,
+// or, without controls of its own, a page naming what is under it. On each page and tab its
 // template is one the list of templates gives (made, or missing with the
 // reason), nothing of the project is written by showing it and no message
 // box comes; every control a user edits has a label, no two of the labels
@@ -186,8 +187,12 @@ protected:
         if (!item) return false;
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        // A node without a page of its own is current at once.
         return ProcessUntil(
-            [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
+            [&] {
+                return uapp.GetUappCurrent() == node &&
+                       (!node->GetViewManager() || (uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded()));
+            },
             10000);
     }
 
@@ -301,6 +306,41 @@ protected:
         }
     }
 
+    // The page a clicked node shows is its own: the template its page
+    // names; a node whose page has no controls of its own (a group of the
+    // tree such as Motion or I/O Setup, a node with no page) says what is
+    // under it, naming each node below it, so that the page of the node
+    // clicked before never stays on screen for it.
+    void CheckItsOwnPage(ZentarView& view, CUApp& uapp, UAppNodeBase* node, const std::string& where) {
+        CSoftView* soft = view.GetSoftView();
+        QWidget* window = soft ? soft->GetWindow() : nullptr;
+        if (!window) {
+            ADD_FAILURE() << where << ": no page shown";
+            return;
+        }
+        BaseViewManager* page = node->GetViewManager();
+        bool controls = false;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            controls = controls || (w->property("ctrlId").isValid() && w->property("ctrlId").toInt() > 0);
+        const UINT shown = soft->GetDialogId();
+        if (page && shown == page->GetuiDialog() && (controls || node == uapp.GetUappRoot())) return;
+        if (page && shown != page->GetuiDialog() && shown != CSoftView::kBlankPage) {
+            ADD_FAILURE() << where << ": shows template " << shown << ", its page is " << page->GetuiDialog();
+            return;
+        }
+        std::string said;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->isVisibleTo(window)) said += l->text().toStdString() + "\n";
+        if (said.find(node->GetCaption()) == std::string::npos)
+            ADD_FAILURE() << where << ": its page (template " << shown << ") does not name it: \"" << said << "\"";
+        CoSvcTreeCtrl* tree = view.GetTreeCtrl();
+        for (TqlNode<>* c = node->GetChild() ? node->GetChild()->FindHead() : nullptr; c; c = c->GetNext())
+            if (auto* child = dynamic_cast<UAppNodeBase*>(c); child && tree->ItemOf(child) &&
+                                                             said.find(child->GetCaption()) == std::string::npos)
+                ADD_FAILURE() << where << ": its page does not name \"" << child->GetCaption() << "\" under it: \""
+                              << said << "\"";
+    }
+
     // Every node of the project's tree chosen in turn.
     void Walk(ZentarBaseDoc& doc, const std::string& kind, plat::ScopedMessageBoxAnswer& boxes) {
         auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
@@ -313,13 +353,14 @@ protected:
         const std::vector<UAppNodeBase*> nodes = EveryNode(uapp->GetUappRoot());
         ASSERT_GT(nodes.size(), 3u) << kind;
         for (UAppNodeBase* node : nodes) {
-            if (!node->GetViewManager()) continue;  // a node without a page shows none
+            if (!view->GetTreeCtrl()->ItemOf(node)) continue;  // not in the tree the user sees
             const std::string where = kind + ": " + node->GetCaption();
             if (!Choose(*view, *uapp, node)) {
                 ADD_FAILURE() << where << ": its page did not come";
                 continue;
             }
             ++pages;
+            CheckItsOwnPage(*view, *uapp, node, where);
             Check(view->GetSoftView(), where, doc, marks, boxes);
         }
     }
