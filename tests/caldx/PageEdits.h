@@ -474,4 +474,54 @@ inline std::vector<std::string> EditOnEveryPage(ZentarBaseDoc& doc) {
     return edited;
 }
 
+// Walks the project's tree as EditOnEveryPage does and types a value into
+// every typed field of every page, each in turn: a number one more or less,
+// or a text one letter other, and Return. Returns "caption: field id" of each
+// field whose typed value the project took (it marked itself changed);
+// notTaken gets those of the fields where no typed value did.
+inline std::vector<std::string> TypeIntoEveryField(ZentarBaseDoc& doc, std::vector<std::string>& notTaken) {
+    std::vector<std::string> typed;
+    auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+    CUApp* uapp = doc.GetUApp();
+    EXPECT_NE(view, nullptr);
+    EXPECT_NE(uapp, nullptr);
+    if (!view || !uapp) return typed;
+    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+    CoRegistry& reg = doc.GetCoRegistry();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
+    });
+    closer.start(100);
+    for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
+        if (!node->GetViewManager()) continue;
+        CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+        auto* item = tree->ItemOf(node);
+        if (!item) continue;
+        tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+        tree->OnListEvent(CoSvcTreeCtrl::kClick);
+        if (!ProcessUntil([&] { return Shows(uapp, node); }, 10000)) continue;
+        CSoftView* soft = view->GetSoftView();
+        QWidget* page = soft ? soft->GetWindow() : nullptr;
+        if (!page) continue;
+        std::vector<QPointer<QLineEdit>> fields;
+        for (QLineEdit* f : page->findChildren<QLineEdit*>()) fields.emplace_back(f);
+        for (const QPointer<QLineEdit>& field : fields) {
+            if (!field || !field->isVisibleTo(page) || !field->isEnabled() || field->isReadOnly()) continue;
+            const int id = ControlId(field, page);
+            if (id <= 0) continue;
+            std::vector<std::function<void()>> tries;
+            for (const std::string& t : OtherTexts(field->text().trimmed().toStdString()))
+                tries.push_back([field, t] {
+                    if (field) TypeOver(field, t);
+                });
+            const std::string what = node->GetCaption() + ": field " + std::to_string(id);
+            (UntilChanged(reg, tries) ? typed : notTaken).push_back(what);
+            if (!Shows(uapp, node)) break;  // a change that took the page away
+        }
+    }
+    closer.stop();
+    return typed;
+}
+
 }  // namespace pageedits

@@ -446,7 +446,96 @@ TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsClo
     plat::SetMessageBoxAnswerer(previous);
 }
 
+// Every typed field of every page of a register-mapped kind, each given a
+// value as a user types one: each marks the project changed, and File > Save
+// As, Close and Open bring every value back as it was typed. The Wyi, WyiDn,
+// Ovm with Kor-2 and Vyx-I kinds are not walked yet: two fields of their Home
+// page (47372, 47388) and the index page's field 46071 are not taken by the
+// project.
+class EveryFieldToTheXmlFile : public ::testing::TestWithParam<XmlKind> {};
+
+TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedAndIsKept) {
+    const XmlKind& k = GetParam();
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    std::vector<std::string> boxes;
+    const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
+    const std::string path = home.File(std::string("fields-") + k.name + k.ext);
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    {
+        AServerApp app(OpeningChosen("CaldxFieldsXml-", path));
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        frame->resize(1100, 800);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
+        ASSERT_NE(made, nullptr);
+        std::vector<std::string> notTaken;
+        const std::vector<std::string> typed = pageedits::TypeIntoEveryField(*made, notTaken);
+        // The typed fields a project does not take, and why: "page: field
+        // id", or the page alone for all its fields.
+        const std::pair<const char*, const char*> notKept[] = {
+            {"Graph", "the chart's capture settings, sent by its Run button while online"},
+            {"Faults: field 47261", "a command, given live"},
+            {"Faults: field 47295", "a command, given live"},
+            {"Analog Outputs", "the output channels' scaling is not kept (the developer notes name it)"},
+        };
+        std::string list, refused;
+        for (const std::string& e : typed) list += e + "\n";
+        for (const std::string& e : notTaken) {
+            bool known = false;
+            for (const auto& [what, why] : notKept)
+                known = known || e == what || e.rfind(std::string(what) + ": ", 0) == 0;
+            if (!known) refused += e + "\n";
+        }
+        EXPECT_GT(typed.size(), 10u) << "typed:\n" << list;
+        EXPECT_EQ(refused, "") << "typed:\n" << list;
+        const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return tmpl->GetDocuments().empty();
+        }));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+        ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
+        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(wholetransfer::DifferencesBut(
+                      saved, reopened->GetCoRegistry(),
+                      {{"FaultLog.ClearLog", "a command, given live"},
+                       {"Fault.ClearModuleCounts", "a command, given live"},
+                       {"AnalogPosition.TeachMinBitmap", "a teach command, given live"},
+                       {"AnalogPosition.TeachMaxBitmap", "a teach command, given live"},
+                       {"AxisStatus.", "live readings of the drive"},
+                       {"PositionGroup.PosnFeedback", "a live reading of the drive"},
+                       {"VelocityGroup.VelFeedback", "a live reading of the drive"},
+                       {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
+                       {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+                  "")
+            << "typed:\n" << list;
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete frame;
+    }
+    CZentarFileSave::SetAnswerer({});
+    plat::SetMessageBoxAnswerer(previous);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
+                         [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
+
+const XmlKind kEveryFieldKinds[] = {kXmlKinds[0], kXmlKinds[3], kXmlKinds[5]};  // Wyb, Ovm, Vyx-B
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryFieldToTheXmlFile, ::testing::ValuesIn(kEveryFieldKinds),
                          [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
 
 // The value of the parameter by its full name, as the registry shows it;
