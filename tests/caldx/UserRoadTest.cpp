@@ -631,15 +631,20 @@ TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
     ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
-    auto* program = dynamic_cast<UApp3Program*>(programs->Instances()[0]);
-    ASSERT_NE(program, nullptr);
 
     hands::ScannerVisit download;
     hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
     ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
-    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(program->GetCaption())));
+    // The download builds the project's tree anew: the program's node is looked up again.
+    programs = dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->Instances().size(), 1u);
+    const std::string caption = programs->Instances()[0]->GetCaption();
+    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(caption)));
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr) << caption;
     boxes.clear();
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
