@@ -1,6 +1,7 @@
 // ZentarBaseDoc: opening and saving projects (binary archive or XML
 // parameter file), the secured copy, and the project path kept in the
 // registry for the device.
+#include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/CMDIChildWnd.h"
@@ -26,6 +27,27 @@ namespace {
 // Named as the registry names them, so that its tables alone say where they are.
 const char* const kFileNameAddress = "ProductRevInfo.FileName";
 const char* const kPreventUploadAddress = "ProductRevInfo.PreventUpload";
+
+// With the communications trace on, what the registry does while a project
+// is opened or saved goes to its own log, closed however the work ends.
+class RegistryTraceScope {
+public:
+    RegistryTraceScope(IRegistry* registry, const char* log)
+        : m_registry(registry), m_on(registry && CDefaults().GetTraceOption() != FALSE) {
+        if (m_on) m_registry->SetTracing(1, log);
+    }
+    ~RegistryTraceScope() { End(); }
+    void End() {
+        if (m_on) m_registry->SetTracing(0, "");
+        m_on = false;
+    }
+    RegistryTraceScope(const RegistryTraceScope&) = delete;
+    RegistryTraceScope& operator=(const RegistryTraceScope&) = delete;
+
+private:
+    IRegistry* m_registry;
+    bool m_on;
+};
 
 std::string DateText() {
     std::time_t t = std::time(nullptr);
@@ -65,6 +87,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     const std::string p = path ? path : "";
     _SetUserFileName(p);
     _WireStream();
+    RegistryTraceScope trace(m_pRegistry, "Open.log");
     if (!_IsXmlPath(p.c_str())) {
         if (!QdDoc::OnOpenDocument(p.c_str())) return FALSE;
         if (!m_registry.ArchiveHeldValues())
@@ -86,6 +109,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
         if (!errors.empty() && !_ReportFileErrors(p, errors)) return FALSE;
         CreateProxy();
     }
+    trace.End();
     // What the program sets up after the values came from the file (the
     // file name, the calculations) is no change of the drive's set-up.
     PollingSuspension settling(m_pRegistry, "ZentarBaseDoc::_OpenFile");
@@ -119,6 +143,7 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
         root->SendToRegistry(sent, info, 1);
         if (!sent) plat::MessageBox(info, {}, MB_OK | MB_ICONINFORMATION);
     }
+    RegistryTraceScope trace(m_pRegistry, "Save.log");
     unsigned short driveType = 0;
     if (m_pRegistry->GetDriveType(driveType) != S_OK) return FALSE;
     m_driveType = 0x10000 + (static_cast<DWORD>(driveType) << 8) + GetOption1ID();
@@ -142,6 +167,7 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
     } else {
         return FALSE;
     }
+    trace.End();
 
     BOOL secured = TRUE;
     if ((category == 1 || category == 2) && m_saveSecure) {

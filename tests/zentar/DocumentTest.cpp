@@ -6,6 +6,10 @@
 #include "drivelink/CTransportLayer.h"
 #include "platform/gui/msgbox.h"
 #include "tests/corelib/FakeRegistry.h"
+#include "platform/profile.h"
+#include "registry/CoRegistry.h"
+#include "registry/TraceLog.h"
+#include "trace/Utils.h"
 #include "zentar/CZentarFileSave.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +69,43 @@ TEST_F(DocumentTest, EachFamilyKindIsCreatedSavedClosedAndReopenedEqual) {
         }
         EXPECT_FALSE(std::filesystem::exists(path + "s"));
     }
+}
+
+// With the communications trace on, saving a project writes the registry's
+// trace to Save.log and opening it to Open.log, in both project forms; the
+// trace is closed again when the save or the open ends. Off, neither log is
+// written.
+TEST_F(DocumentTest, TheCommunicationsTraceLogsSaveAndOpen) {
+    const std::string ini = GetINIFileName();
+    const std::string folder = TraceLog::UserLogFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string saveLog = folder + "Save.log", openLog = folder + "Open.log";
+    for (const Kind& k : {kKinds[0], kKinds[4]}) {
+        for (bool traced : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (traced ? " traced" : " not traced"));
+            WritePrivateProfileString("Serial", "Trace", traced ? "1" : "0", ini.c_str());
+            std::filesystem::remove(saveLog);
+            std::filesystem::remove(openLog);
+            const std::string path = File(std::string("traced_") + k.name + k.ext);
+            {
+                auto doc = std::make_unique<TestFamilyDoc>(k.type, k.code);
+                ASSERT_TRUE(doc->OnNewDocument());
+                ASSERT_TRUE(doc->DoSave(path.c_str()));
+                EXPECT_FALSE(doc->GetCoRegistry().IsTracing());
+            }
+            EXPECT_EQ(std::filesystem::exists(saveLog), traced);
+            EXPECT_FALSE(std::filesystem::exists(openLog));
+            if (traced) EXPECT_NE(ReadAll(saveLog).find("Trace Log File: " + saveLog), std::string::npos) << ReadAll(saveLog);
+            auto doc = std::make_unique<TestFamilyDoc>(k.type, k.code);
+            ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+            EXPECT_FALSE(doc->GetCoRegistry().IsTracing());
+            EXPECT_EQ(std::filesystem::exists(openLog), traced);
+            if (traced) EXPECT_NE(ReadAll(openLog).find("Trace Log File: " + openLog), std::string::npos) << ReadAll(openLog);
+        }
+    }
+    WritePrivateProfileString("Serial", "Trace", nullptr, ini.c_str());
+    std::filesystem::remove(saveLog);
+    std::filesystem::remove(openLog);
 }
 
 TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
