@@ -396,6 +396,9 @@ public:
     // document reconnects with it.
     void OnDeviceChangeaddress();
     void OnDeviceChangebaudrate();
+    // The scanned address range that Change Address checks a new address
+    // against: the communications defaults.
+    virtual void _ChangeAddressLimits(WORD& minimum, WORD& maximum);
     // Closes the watch windows of the document (before its registry is rebuilt).
     void CloseWatchWindows();
 

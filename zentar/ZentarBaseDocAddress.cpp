@@ -59,12 +59,19 @@ BOOL ZentarBaseDoc::_ReopenAtProjectAddress(const char* who) {
     return TRUE;
 }
 
+void ZentarBaseDoc::_ChangeAddressLimits(WORD& minimum, WORD& maximum) {
+    CDefaults defaults;
+    minimum = static_cast<WORD>(defaults.GetMinNode());
+    maximum = static_cast<WORD>(defaults.GetMaxNode());
+}
+
 void ZentarBaseDoc::OnDeviceChangeaddress() {
     if (!m_pRegistry) return;
     PollingSuspension polling(m_pRegistry, "OnDeviceChangeaddress");
     _WaitForIdleStream(nullptr);
-    CDefaults defaults;
-    ZentarAddressDlg dlg(this, static_cast<WORD>(defaults.GetMinNode()), static_cast<WORD>(defaults.GetMaxNode()), AppMainWidget());
+    WORD minimum = 0, maximum = 0;
+    _ChangeAddressLimits(minimum, maximum);
+    ZentarAddressDlg dlg(this, minimum, maximum, AppMainWidget());
     if (dlg.DoModal() == IDOK) {
         DisconnectFromDevice(FALSE);
         if (dlg.IsWritten()) {

@@ -19,6 +19,7 @@
 #include "zentar/ZentarTemplates.h"
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/Kor4Doc.h"
+#include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/VyxProgDoc.h"
 #include "zentar/family/Xol4Doc.h"
 
@@ -533,6 +534,30 @@ TEST_F(FamilyDocTest, ProgrammableFamiliesCheckDevicesByTemplateAndPid) {
     Made pellor(3326);
     pellor->SetTitle("");
     EXPECT_EQ(pellor->GetTitle(), LoadMessageString(14643) + " ");
+}
+
+// Going online over a serial path first asks whether the communications
+// server holds another port: the user is told which, nothing is opened and
+// the project stays offline.
+TEST_F(FamilyDocTest, GoingOnlineOverAPortTheCommsServerHoldsForAnotherIsRefused) {
+    Made made(3321);
+    auto* vyx = dynamic_cast<CmpFamilyDoc*>(made.doc.get());
+    ASSERT_NE(vyx, nullptr);
+    ASSERT_TRUE(vyx->OnNewDocument());
+    ASSERT_TRUE(vyx->_SetAddress(1));
+    WritePrivateProfileString("Commhub", "ActivePort", "3", IniPath().c_str());
+    vyx->SetPathState(CmpFamilyDoc::EIP_PATH_USE_SERIAL);
+    vyx->SetSerialPort(1);
+    std::vector<std::string> shown;
+    const plat::MessageBoxAnswerer previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        shown.push_back(r.text);
+        return IDOK;
+    });
+    vyx->ReconnectAction();
+    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_EQ(shown, std::vector<std::string>{"The communications package for this device is active for COM3"});
+    EXPECT_FALSE(vyx->IsConnected());
+    WritePrivateProfileString("Commhub", "ActivePort", nullptr, IniPath().c_str());
 }
 
 TEST(Xol4Currents, PeakIsSevenQuartersCutOffAndNeverOverflows) {

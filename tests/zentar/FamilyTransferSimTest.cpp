@@ -6,6 +6,7 @@
 #include "../platform/qt_app.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "corelib/IRegistry.h"
+#include "corelib/ZentarRevisionInfo.h"
 #include "drivelink/DevInfo.h"
 #include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
@@ -16,6 +17,9 @@
 #include "tests/registry/RegistryLink.h"
 #include "tests/registry/WholeTransfer.h"
 #include "tests/sim/SimDevice.h"
+#include "trace/Utils.h"
+#include "platform/profile.h"
+#include "tests/platform/modal.h"
 #include "tests/zentar/SimDeviceValues.h"
 #include "tests/zentar/SimFamilyDoc.h"
 #include "zentar/ZentarTemplates.h"
@@ -26,6 +30,11 @@
 #include "tests/zentar/PollingHold.h"
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdio>
 #include <functional>
@@ -190,6 +199,80 @@ TEST_P(VyxTransferSim, ProtectedApplicationIsRefusedBeforeTheProjectIsConverted)
     made->GetRegistry()->GetInterfaceRev(rev, base);
     EXPECT_EQ(rev, moduleRev);
     EXPECT_FALSE(made->IsConnected());
+}
+
+// A drive of another firmware release converts the project: the question
+// names both releases as the user knows them (not as interface revisions),
+// and no watch window stays open on the registry that is rebuilt.
+TEST_P(VyxTransferSim, TheConversionQuestionNamesTheReleasesAndClosesTheWatchWindows) {
+    VyxMade made;
+    Prepare(made);
+    ini.Set("PreferencesCaldrOperation", "IgnoreFileSaveOnConversion", "0");
+    const int deviceRev = moduleRev - 1;
+    Identity(deviceRev, baseRev);
+    made->OnToolsWatchdriveparameters();
+    ASSERT_NE(made->GetSelectWatchDlg(), nullptr);
+    std::string asked;
+    bool watchOpenWhenAsked = true;
+    CmpFamilyDoc::SetConversionQuestion([&](const std::string& text) {
+        asked = text;
+        watchOpenWhenAsked = made->GetSelectWatchDlg() != nullptr;
+        return IDCANCEL;
+    });
+    made->OnDownload();
+    CmpFamilyDoc::SetConversionQuestion({});
+    const std::string releases = "Converting from Release Revision (" +
+                                 ZentarRevisionInfo::GetVyxpFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(moduleRev)) +
+                                 ") to (" +
+                                 ZentarRevisionInfo::GetVyxpFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(deviceRev)) +
+                                 ").";
+    EXPECT_NE(asked.find(releases), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("IRev"), std::string::npos) << asked;
+    EXPECT_FALSE(watchOpenWhenAsked);
+    EXPECT_EQ(made->GetSelectWatchDlg(), nullptr);
+    // Cancelled: the project keeps its revision.
+    RevEnum rev = REV_0;
+    unsigned short base = 0;
+    made->GetRegistry()->GetInterfaceRev(rev, base);
+    EXPECT_EQ(rev, moduleRev);
+    EXPECT_FALSE(made->IsConnected());
+    AnswerBoxes();
+}
+
+// Change Address checks a new address against the whole Modbus range
+// unless the settings name a scanned range: the project's own address is
+// then simply the same address, with no question about the range.
+TEST_P(VyxTransferSim, ChangeAddressChecksTheModbusRangeUnlessTheSettingsNarrowIt) {
+    VyxMade made;
+    Prepare(made);
+    ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
+    const std::string file = GetINIFileName();
+    struct Case {
+        const char* minNode;  // [Modbus] MinNode, absent when null
+        bool asked;           // the question about the scanned range
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"2", true}}) {
+        SCOPED_TRACE(c.minNode ? c.minNode : "absent");
+        WritePrivateProfileString("Modbus", "MinNode", c.minNode, file.c_str());
+        WritePrivateProfileString("Modbus", "MaxNode", nullptr, file.c_str());
+        AnswerBoxes();
+        bool shown = false;
+        OnModal([&](QWidget* w) {
+            shown = true;
+            auto* dlg = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->findChild<QLineEdit*>()->setText("1");
+            dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            // A question answered no keeps the dialog open: it is closed.
+            if (dlg->isVisible()) dlg->reject();
+        });
+        made->OnDeviceChangeaddress();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Shown().find("less than the minimum") != std::string::npos, c.asked) << Shown();
+    }
+    WritePrivateProfileString("Modbus", "MinNode", nullptr, file.c_str());
+    AnswerBoxes();
+    made->DisconnectFromDevice(FALSE);
 }
 
 TEST_P(VyxTransferSim, GoingOnlineReportsAnUnreadableRevisionAsSuch) {

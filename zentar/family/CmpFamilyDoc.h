@@ -148,6 +148,9 @@ protected:
     // Runs the family's modal reboot dialog for one device: IDOK when the
     // device came back and the stream is connected again, else IDCANCEL.
     virtual int _RunRebootDialog(DWORD deviceId);
+    // These families check a new address against the whole Modbus range
+    // unless the settings name a scanned range.
+    void _ChangeAddressLimits(WORD& minimum, WORD& maximum) override;
 
     int m_pathDeviceType = 0;
 };

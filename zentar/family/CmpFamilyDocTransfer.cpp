@@ -5,6 +5,7 @@
 
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
+#include "corelib/ZentarRevisionInfo.h"
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
@@ -248,17 +249,24 @@ void CmpFamilyDoc::_CmpDownload() {
             trace("- FYI Registry conversion not required.");
         } else {
             message("Converting Registry to match new Interface revisions.");
+            // No watch window reads the registry while it is rebuilt.
+            CloseWatchWindows();
+            // The revisions are named as the firmware releases the user knows.
+            auto release = [this](int rev) {
+                return _IsXol4() ? ZentarRevisionInfo::GetXolFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(rev))
+                                 : ZentarRevisionInfo::GetVyxpFlashRevFromInterfaceRevZentar(static_cast<RevEnum>(rev));
+            };
             std::string text;
             std::string from, to;
             if (_IsXol4()) {
                 text = "Your application is being converted to match the Vireo module flashed firmware.\nSome setup "
                        "features may be different.  You should recheck the setup views.\n";
-                text += Format("Converting from Release Revision (IRev %d) to (IRev %d).\n", moduleRev, r);
+                text += Format("Converting from Release Revision (%s) to (%s).\n", release(moduleRev).c_str(), release(r).c_str());
             } else {
                 if (revDiffers) {
                     text += "Your application is being converted to match the Vyxel Vyx's firmware revision.\nSome "
                             "setup features may be different.  You should recheck the setup views.\n";
-                    text += Format("Converting from Release Revision (IRev %d) to (IRev %d).\n", moduleRev, r);
+                    text += Format("Converting from Release Revision (%s) to (%s).\n", release(moduleRev).c_str(), release(r).c_str());
                 } else if (baseDiffers) {
                     text += "Warning:  Your configuration is being converted to match the Base firmware revision.\n";
                     text += Format("Converting from Base (IRev %d) to (IRev %d).\n", baseRev, deviceBase);
@@ -743,6 +751,12 @@ void CmpFamilyDoc::_AfterUpload() {
     m_pUApp->PostUpload(m_pRegistry);
 }
 
+void CmpFamilyDoc::_ChangeAddressLimits(WORD& minimum, WORD& maximum) {
+    const std::string ini = TransferIniFile();
+    minimum = static_cast<WORD>(GetPrivateProfileInt("Modbus", "MinNode", 1, ini.c_str()));
+    maximum = static_cast<WORD>(GetPrivateProfileInt("Modbus", "MaxNode", 247, ini.c_str()));
+}
+
 void CmpFamilyDoc::ReconnectAction() {
     const std::string cls = std::string("[") + _ClassName() + "::ReconnectAction]";
     auto trace = [&](const std::string& text) {
@@ -769,6 +783,10 @@ void CmpFamilyDoc::ReconnectAction() {
                 WritePrivateProfileString("TCP", "IP", "", ini.c_str());
                 _SetStreamTcp(FALSE);
                 m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
+                // The serial path is settled as every command's is: a port
+                // the communications server holds for another is refused.
+                SetPathState(Format("Reconnect to Device ID %d", static_cast<int>(first)).c_str(), "none", addresses,
+                             static_cast<DWORD>(m_pathDeviceType));
             } else if (m_pathState == EIP_PATH_USE_TCP) {
                 WritePrivateProfileString("TCP", "IP", "", ini.c_str());
                 m_pStream->SetTcpPath(m_ipPath.c_str());
