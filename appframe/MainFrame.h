@@ -68,8 +68,6 @@ constexpr UINT IDR_APPFRAME_TOOLBAR = 4;
 constexpr UINT IDR_MAINFRAME = 2800;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
-constexpr UINT WM_COMMANDHELP = 0x0365;
-constexpr UINT WM_HELPHITTEST = 0x0366;
 
 class MainFrame : public QMainWindow, public plat::Window, private BatchTestRunner::Host {
     Q_OBJECT
@@ -197,7 +195,9 @@ private:
     void _ArrangeIcons();
     void _NextPane(bool forward);
     void _InsertBatchItems(QWidget* popup, int position);
-    void _EndHelpMode(QWidget* picked);
+    // Ends the context-help mode; picked is the window clicked at the screen
+    // point at (null: the mode was left without a choice).
+    void _EndHelpMode(QWidget* picked, const QPoint& at = QPoint());
 
     std::unique_ptr<FrameHooks> m_hooks;
     // The status pane as the progress texts of the documents' containers

@@ -28,14 +28,6 @@ std::string ProgramFolder() {
     return GetExePath(exe) ? exe : std::string();
 }
 
-// The help id a window answers: its own, or that of the nearest parent that has one.
-DWORD HelpIdOf(QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        const QVariant id = w->property("helpId");
-        if (id.isValid()) return id.toUInt();
-    }
-    return 0;
-}
 }  // namespace
 
 std::string MainFrame::StripHelpFile(const std::string& path) {
@@ -129,7 +121,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
             auto* me = static_cast<QMouseEvent*>(event);
             QWidget* picked = QApplication::widgetAt(me->globalPosition().toPoint());
             if (!picked) picked = qobject_cast<QWidget*>(watched);
-            _EndHelpMode(picked);
+            _EndHelpMode(picked, me->globalPosition().toPoint());
             return true;
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -140,12 +132,14 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainFrame::_EndHelpMode(QWidget* picked) {
+void MainFrame::_EndHelpMode(QWidget* picked, const QPoint& at) {
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     m_bHelpMode = FALSE;
     if (m_pStatusPane) m_pStatusPane->setText(QString::fromLatin1(m_strSavedPrompt.c_str()));
-    const DWORD context = HelpIdOf(picked);
+    // The clicked window and its parents are asked in turn which topic lies
+    // at the point: a page's control, a dialog's control, the page or dialog.
+    const DWORD context = picked ? plat::HelpIdAt(picked, at) : 0;
     // A window of another top-level window that is not the active one (a
     // dialog behind a modal one) is ignored; one that counts names its help
     // file: its page or dialog, else the frame's default.

@@ -19,6 +19,10 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
+// F1 help of a window, and the context help's question which topic lies at
+// a point (lParam: the screen point, x in the low word, y in the high word).
+constexpr UINT WM_COMMANDHELP = 0x0365;
+constexpr UINT WM_HELPHITTEST = 0x0366;
 
 namespace plat {
 

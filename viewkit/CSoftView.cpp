@@ -1,5 +1,7 @@
 #include "viewkit/CSoftView.h"
 
+#include "platform/gui/dlgcommon.h"
+
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/qtext.h"
 #include "platform/winstyles.h"
@@ -55,6 +57,9 @@ HINSTANCE CSoftView::CurrentResourceModule() { return g_currentModule; }
 
 CSoftView::CSoftView()
     : m_msgWnd(std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+          // The context help asks the page which topic lies at a point.
+          if (msg == WM_HELPHITTEST && m_wnd && !m_building)
+              return static_cast<LRESULT>(OnHelpHitTest(m_wnd->mapFromGlobal(plat::HelpHitTestPoint(l))));
           return m_onMessage ? m_onMessage(msg, w, l) : 0;
       })) {}
 
@@ -110,6 +115,8 @@ bool CSoftView::CreateViewWindow(QWidget* parent, const QRect& rect, DWORD style
     if (!w) return false;
     w->setProperty("ctrlId", static_cast<int>(controlId));
     w->setProperty(kSvcPageHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(GetSafeHwnd())));
+    // The page's own window answers for it (its help topics).
+    plat::SetMessageWindow(w, GetSafeHwnd());
     if (style & WS_BORDER) w->setStyleSheet(QString());
     w->setGeometry(rect.isValid() ? rect : QRect(QPoint(0, 0), w->size()));
     w->installEventFilter(this);

@@ -4,7 +4,9 @@
 //
 // The dialog also has a message window (GetSafeHwnd): "Qd_FIND_HELP" sent to
 // it, as SetHelpFile does, reaches FindHelp, where a dialog that knows its
-// help file makes it the application's.
+// help file makes it the application's. F1 in the dialog asks the program's
+// help for the dialog's topic (OnCommandHelp); the context help's hit test
+// (WM_HELPHITTEST) answers the topic of the control under the point.
 #pragma once
 #include "platform/gui/dataexchange.h"
 #include "platform/winmsg.h"
@@ -17,6 +19,7 @@
 #include <string>
 
 class QDialog;
+class QPoint;
 class QWidget;
 
 class QdCommonDlg {
@@ -41,6 +44,27 @@ public:
     // "Qd_FIND_HELP" (wParam: help id). Nonzero when the dialog has set the
     // help file; the base answers 0, so the request goes on to the parent.
     virtual LRESULT FindHelp(WPARAM helpId, LPARAM);
+    // F1 (WM_COMMANDHELP): the windows of the dialog name the help file
+    // (SetHelpFile), then the program's help shows the dialog's topic.
+    virtual LRESULT OnCommandHelp(WPARAM, LPARAM);
+    // The help id of control controlId when screenPoint lies on it (a
+    // control's own "helpId", else kHelpIdControlBase + its id); 0 when the
+    // dialog has no such visible control or the point is elsewhere.
+    virtual DWORD GetHelpForDialogControl(UINT controlId, const QPoint& screenPoint);
+    // The help id of what lies at screenPoint: its control's, else the
+    // dialog's own topic (kHelpIdDialogBase + the template id).
+    DWORD HelpHitTest(const QPoint& screenPoint);
+
+    // The topics of dialogs and of controls are numbered from these bases.
+    static constexpr DWORD kHelpIdDialogBase = 0x20000;
+    static constexpr DWORD kHelpIdControlBase = 0x50000;
+
+    // What the program's help does with a dialog's template id (the topic
+    // is kHelpIdDialogBase + the id); the program installs the help viewer.
+    using HelpHandler = std::function<void(UINT templateId)>;
+    static void SetHelpHandler(HelpHandler handler);
+    // Asks the installed handler (if any) for the topic of templateId.
+    static void CallHelpHandler(UINT templateId);
 
     QDialog* Window() const { return m_dlg; }
     UINT TemplateId() const { return m_templateId; }

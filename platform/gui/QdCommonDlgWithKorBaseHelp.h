@@ -16,10 +16,4 @@ public:
     QdCommonDlgWithKorBaseHelp(UINT templateId, QWidget* parent, const std::string& module);
 
     virtual void OnHelp();
-
-    // What Help does with a help id; the program installs the help viewer.
-    using HelpHandler = std::function<void(UINT helpId)>;
-    static void SetHelpHandler(HelpHandler handler);
-    // Asks the installed handler (if any) for the topic of helpId.
-    static void CallHelpHandler(UINT helpId);
 };

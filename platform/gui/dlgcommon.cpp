@@ -1,6 +1,9 @@
 #include "platform/gui/dlgcommon.h"
 
+#include <QPoint>
 #include <QVariant>
+
+#include <cstdint>
 #include <QWidget>
 
 namespace {
@@ -20,6 +23,29 @@ HWND MessageWindowOf(const QWidget* widget) {
     // Frames and views are widgets and windows at once.
     const auto* own = dynamic_cast<const Window*>(widget);
     return own ? own->Handle() : nullptr;
+}
+
+QPoint HelpHitTestPoint(LPARAM lParam) {
+    const auto packed = static_cast<uint32_t>(lParam);
+    return QPoint(static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16));
+}
+
+LPARAM HelpHitTestParam(const QPoint& screenPoint) {
+    const uint32_t packed = (static_cast<uint32_t>(static_cast<uint16_t>(screenPoint.y())) << 16) |
+                            static_cast<uint16_t>(screenPoint.x());
+    return static_cast<LPARAM>(packed);
+}
+
+DWORD HelpIdAt(QWidget* picked, const QPoint& screenPoint) {
+    for (QWidget* w = picked; w; w = w->parentWidget()) {
+        const HWND hwnd = MessageWindowOf(w);
+        if (hwnd && IsWindow(hwnd))
+            if (const auto id = static_cast<DWORD>(SendMessage(hwnd, WM_HELPHITTEST, 0, HelpHitTestParam(screenPoint))))
+                return id;
+        const QVariant own = w->property("helpId");
+        if (own.isValid() && own.toUInt() != 0) return own.toUInt();
+    }
+    return 0;
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include "platform/winmsg.h"
 #include "platform/wintypes.h"
 
+class QPoint;
 class QWidget;
 
 namespace plat {
@@ -11,6 +12,15 @@ namespace plat {
 // Links a widget with the window that receives its messages, for widgets
 // whose message window is a separate object (a dialog of QdCommonDlg).
 void SetMessageWindow(QWidget* widget, HWND hwnd);
+
+// The screen point of WM_HELPHITTEST, and the message's lParam for one.
+QPoint HelpHitTestPoint(LPARAM lParam);
+LPARAM HelpHitTestParam(const QPoint& screenPoint);
+// The help id of what lies at screenPoint within picked: WM_HELPHITTEST goes
+// to picked's message window and then to each parent's in turn until one
+// answers nonzero; a window without an answer may carry its own "helpId".
+// 0 when nothing names a topic.
+DWORD HelpIdAt(QWidget* picked, const QPoint& screenPoint);
 // The widget's message window: the one linked to it, or the widget itself
 // when it is a window; null for neither.
 HWND MessageWindowOf(const QWidget* widget);

@@ -5,6 +5,8 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/VariantNumber.h"
+#include "trace/MessageBoxes.h"
+#include "trace/Utils.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -39,6 +41,19 @@ FaultsDlg::FaultsDlg(IRegistry* registry, QWidget* parent)
 
 ErrorDlg::ErrorDlg(IRegistry* registry, QWidget* parent)
     : ActiveLogDlg(IDD, registry, parent, kErrorText, kErrorResetItem, false) {}
+
+LRESULT FaultsDlg::FindHelp(WPARAM, LPARAM) {
+    if (m_pRegistry) {
+        std::string name;
+        m_pRegistry->SetHelpFile(name);
+    }
+    return 1;
+}
+
+LRESULT ErrorDlg::FindHelp(WPARAM, LPARAM) {
+    SetHelpFileToString(LoadMessageString(kHelpFileName));
+    return 1;
+}
 
 bool ActiveLogDlg::ReadText(std::string& text) {
     TqlVariant v;

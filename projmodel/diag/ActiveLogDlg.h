@@ -47,10 +47,16 @@ class FaultsDlg : public ActiveLogDlg {
 public:
     static constexpr UINT IDD = 4081;
     FaultsDlg(IRegistry* registry, QWidget* parent);
+    // The device family's help file becomes the program's.
+    LRESULT FindHelp(WPARAM, LPARAM) override;
 };
 
 class ErrorDlg : public ActiveLogDlg {
 public:
     static constexpr UINT IDD = 4160;
+    // The option modules' help file (string 14537 of the shared table).
+    static constexpr UINT kHelpFileName = 14537;
     ErrorDlg(IRegistry* registry, QWidget* parent);
+    // The option modules' help file becomes the program's.
+    LRESULT FindHelp(WPARAM, LPARAM) override;
 };

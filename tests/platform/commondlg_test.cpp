@@ -117,6 +117,53 @@ TEST(QdCommonDlgWithKorBaseHelp, HelpSetsTheFileThenAsksForTheTemplatesTopic) {
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"find help", "topic 102", "cancel"}));
 }
 
+// F1 anywhere in a dialog is its help request: the dialog names its help
+// file, then the program's help is asked for the template's topic.
+TEST(QdCommonDlg, F1InTheDialogSetsTheFileThenAsksForTheTemplatesTopic) {
+    TestApp();
+    NumberDlg dlg;
+    QdCommonDlg::SetHelpHandler([&](UINT id) { dlg.log.push_back("topic " + std::to_string(id)); });
+    WhenShown([](QWidget* w) {
+        // The number field leaves F1 to its dialog.
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(Edit(w), &f1);
+        EXPECT_TRUE(w->isVisible());
+        Click(w, IDCANCEL);
+    });
+    dlg.DoModal();
+    QdCommonDlg::SetHelpHandler(nullptr);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"find help", "topic 102", "cancel"}));
+}
+
+// The context help's hit test: a control under the point names its topic
+// (its own help id, else the control topic of its id), a point on no
+// control the dialog's topic; GetHelpForDialogControl answers 0 for a
+// point off the control and for a control the dialog does not have.
+TEST(QdCommonDlg, TheHelpHitTestNamesTheControlUnderThePointOrTheDialog) {
+    TestApp();
+    NumberDlg dlg;
+    QDialog* w = dlg.Window();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QLineEdit* edit = Edit(w);
+    ASSERT_NE(edit, nullptr);
+    const QPoint onEdit = edit->mapToGlobal(edit->rect().center());
+    QPoint offEdit = w->mapToGlobal(QPoint(1, 1));
+    EXPECT_EQ(dlg.GetHelpForDialogControl(kNumber, onEdit), QdCommonDlg::kHelpIdControlBase + kNumber);
+    EXPECT_EQ(dlg.GetHelpForDialogControl(kNumber, offEdit), 0u);
+    EXPECT_EQ(dlg.GetHelpForDialogControl(4242, onEdit), 0u);
+    const HWND hwnd = dlg.GetSafeHwnd();
+    EXPECT_EQ(static_cast<DWORD>(SendMessage(hwnd, WM_HELPHITTEST, 0, plat::HelpHitTestParam(onEdit))),
+              QdCommonDlg::kHelpIdControlBase + kNumber);
+    EXPECT_EQ(static_cast<DWORD>(SendMessage(hwnd, WM_HELPHITTEST, 0, plat::HelpHitTestParam(offEdit))),
+              QdCommonDlg::kHelpIdDialogBase + kTemplate);
+    // A control's own help id wins; the context help finds it from the control.
+    edit->setProperty("helpId", 0x20999u);
+    EXPECT_EQ(plat::HelpIdAt(edit, onEdit), 0x20999u);
+    EXPECT_EQ(plat::HelpIdAt(w, offEdit), QdCommonDlg::kHelpIdDialogBase + kTemplate);
+    w->hide();
+}
+
 // A window that is a widget (a frame or a view) and answers the help request as told.
 class HelpWindow : public QWidget, public plat::Window {
 public:

@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 
+#include "trace/Utils.h"
+#include "trace/MessageBoxes.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,6 +397,28 @@ TEST_F(FaultPageSim, FaultDialogLinesAndFailedReset) {
     Writes();
     dlg.OnOK();  // taken now
     EXPECT_NE(Writes().find("\"5019.2078\", \"0001\""), std::string::npos);
+}
+
+// Asked for their help file (as F1 in them asks), the fault dialog names the
+// drive family's and the error dialog the option modules'.
+TEST_F(FaultPageSim, TheActiveFaultAndErrorDialogsNameTheirHelpFiles) {
+    const UINT findHelp = RegisterWindowMessage("Qd_FIND_HELP");
+    FaultsDlg faults(ir, nullptr);
+    SetHelpFilePath("");
+    EXPECT_EQ(SendMessage(faults.GetSafeHwnd(), findHelp, 0, 0), 1);
+    const std::string named = GetHelpFile();
+    std::string family;
+    SetHelpFilePath("");
+    ir->SetHelpFile(family);
+    ASSERT_FALSE(family.empty());
+    EXPECT_EQ(named, GetHelpFile());
+
+    ErrorDlg errors(ir, nullptr);
+    SetHelpFilePath("");
+    EXPECT_EQ(SendMessage(errors.GetSafeHwnd(), findHelp, 0, 0), 1);
+    const std::string option = LoadMessageString(ErrorDlg::kHelpFileName);
+    ASSERT_FALSE(option.empty());
+    EXPECT_EQ(GetHelpFile().substr(GetHelpFile().size() - std::min(GetHelpFile().size(), option.size())), option);
 }
 
 // The auto-tune dialog against the device's run: to its end, and failing
