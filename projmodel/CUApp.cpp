@@ -322,7 +322,16 @@ void CUApp::_SelUpdate(ULONG item) {
 
 UAppNodeBase* CUApp::NodeOfItem(ULONG item) { return dynamic_cast<UAppNodeBase*>(CoSvcTreeCtrl::FindNode(item)); }
 
-UINT CUApp::GetOnlineStatus() const { return m_bSimulateOnline ? 1 : m_fLastOnlineStatus; }
+UINT CUApp::GetOnlineStatus() const {
+    if (m_bSimulateOnline) return 1;
+    // With the online views shown while offline, the online calculation
+    // answers online whatever the line does: after a lost line the container
+    // answers as the calculation does, and the pages opened then show online.
+    if (m_pRegistry)
+        if (auto* online = dynamic_cast<calcOnline*>(m_pCalcOnline))
+            if (online->GetDisplayOnline() == 1) return 1;
+    return m_fLastOnlineStatus;
+}
 
 void CUApp::PostCommand(UINT id) {
     if (m_pStatusWnd) ::PostMessage(m_pStatusWnd->Handle(), m_nCommandMsg, id, 0);

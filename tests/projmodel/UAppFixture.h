@@ -4,6 +4,7 @@
 // that show generated pages of the family's module.
 #pragma once
 #include "platform/resmodule.h"
+#include "corelib/KorBaseCalculationObject.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UApp3Root.h"
@@ -44,6 +45,11 @@ public:
     }
     void KeepDriveInitNode(UAppNodeBase* node) { m_pDriveInitNode = node; }
     void UseSubscriber(IDataSubscriber* subscriber) { m_pSubscriber = subscriber; }
+    // The container owns the calculation from here on.
+    void UseOnlineCalc(KorBaseCalculationObject* calc) {
+        delete m_pCalcOnline;
+        m_pCalcOnline = calc;
+    }
 };
 
 // A page that records the online statuses it is given and on which thread,

@@ -8,6 +8,7 @@
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/profile.h"
+#include "projmodel/calcOnline.h"
 #include "registry/CoRegistry.h"
 #include "tests/registry/RegistryFixture.h"
 #include "trace/Utils.h"
@@ -288,6 +289,48 @@ TEST_F(Container, OnlineStatusFromAnotherThreadIsAppliedOnTheGuiThread) {
     EXPECT_EQ(uapp.GetOnlineStatus(), 1u);
     EXPECT_EQ(setupNode->statuses.back(), 1u);
     EXPECT_EQ(uapp.Is90MHz(), 0);
+}
+
+// The online calculation of a family reduced to what the container asks of
+// it: the display-online switch and a device that was online.
+class LineCalc : public calcOnline {
+public:
+    int Invoke() override {
+        ReadDisplayOnline();
+        return 1;
+    }
+    void WasOnline() { m_fOnlineStatus = 1; }
+};
+
+// With the online views shown while offline, a lost line leaves the project
+// reading as online: the container answers what its online calculation
+// answers, and a page opened after the loss is shown online. Without the
+// switch both read offline.
+TEST_F(Container, AfterALostLineTheContainerAnswersAsItsOnlineCalculation) {
+    for (const char* display : {"1", "0"}) {
+        SCOPED_TRACE(display);
+        const UINT expected = std::string(display) == "1" ? 1u : 0u;
+        WritePrivateProfileString("General", "DISPLAY_ONLINE", display, Ini().c_str());
+        auto* calc = new LineCalc;
+        calc->SetUApp(&uapp);
+        uapp.UseOnlineCalc(calc);
+        Start();
+        calc->WasOnline();
+        // The registry is offline: the next tick notices the loss.
+        uapp.DoTick(100);
+        EXPECT_EQ(uapp.GetfLastOnlineStatus(), 0u);
+        EXPECT_EQ(calc->GetOnlineStatus(), expected);
+        EXPECT_EQ(uapp.GetOnlineStatus(), expected);
+        BranchNode* setupNode = Branch(UAppNodeBase::idSetup);
+        ASSERT_TRUE((uapp._ChangeView(setupNode), Shown(setupNode)));
+        ASSERT_FALSE(setupNode->page->statuses.empty());
+        EXPECT_EQ(setupNode->page->statuses.back(), expected);
+        EXPECT_EQ(setupNode->statuses.back(), expected);
+        uapp.ShutDown();
+        // Shut down, the container holds no registry for the calculation to read.
+        EXPECT_EQ(uapp.GetOnlineStatus(), 0u);
+    }
+    WritePrivateProfileString("General", "DISPLAY_ONLINE", nullptr, Ini().c_str());
 }
 
 // The tree's own requests: a page asked for by node selects it in the tree,

@@ -309,6 +309,9 @@ TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {
     ui = Update(CUAppKor3::kCmdWhereAmI);
     EXPECT_FALSE(ui.m_bEnabled);
     EXPECT_EQ(uapp.IsWhereAmIOn(), 0);
+    // Offline: the simulation ends and the device is gone too (the
+    // container answers what its online calculation reads).
+    reg.online = false;
     uapp.SimulateOnline(0);
     EXPECT_FALSE(Update(CUAppKor3::kCmdFeedhold).m_bEnabled);
 }
