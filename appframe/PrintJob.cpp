@@ -4,6 +4,7 @@
 #include "appframe/Text.h"
 #include "trace/MessageBoxes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,8 @@ constexpr int kLineHeight = 14;
 constexpr int kMargin = 25;
 constexpr size_t kWrapAt = 60;
 constexpr size_t kMinCut = 20;
+// The least room between two texts of one line.
+constexpr int kTextGap = 6;
 
 const char* const kCompanyInfo[5] = {
     "Coldmere Motion Systems",
@@ -72,8 +75,83 @@ void PrintJob::Add(PrintObject* object) {
 
 void PrintJob::SetFooter(UINT id) { m_strFooter = LoadMessageString(id); }
 
+int PrintJob::_TextWidth(const std::string& text, const LOGFONT* font) const {
+    if (!m_pDC || text.empty()) return 0;
+    CFont created;
+    CFont* previous = nullptr;
+    const bool own = font && created.CreateFontIndirect(font);
+    if (own) previous = m_pDC->SelectObject(&created);
+    const int width = m_pDC->GetTextExtent(text).cx;
+    if (own) m_pDC->SelectObject(previous);
+    return width;
+}
+
+int PrintJob::_LineAdvance(const LOGFONT* font) const {
+    if (!font) return m_defaultFont.lfHeight;
+    // A text of the body's size keeps the body's line; a taller one (a
+    // section heading) takes the whole height of its font, descenders
+    // included, so that it never reaches into the line below.
+    if (font->lfHeight <= m_defaultFont.lfHeight + 1 || !m_pDC) return font->lfHeight;
+    CFont created;
+    if (!created.CreateFontIndirect(font)) return font->lfHeight;
+    CFont* previous = m_pDC->SelectObject(&created);
+    const int height = m_pDC->GetTextExtent("Ag").cy;
+    m_pDC->SelectObject(previous);
+    return std::max(font->lfHeight, height);
+}
+
+int PrintJob::_PlaceOnLine(const std::string& text, int& x, int y, const LOGFONT* font) {
+    if (y != m_y || text.empty()) return y;
+    if (m_lineY != m_y) {
+        m_lineY = m_y;
+        m_lineTexts.clear();
+    }
+    const int width = _TextWidth(text, font);
+    // A text that would start at or before one already on the line begins
+    // a new row (a title whose value was empty); one that starts within
+    // the text before it (a long title reaching into its value's column)
+    // moves right past it, on the same line while the page is wide enough.
+    int at = x;
+    bool nextLine = false;
+    for (bool moved = true; moved && !nextLine;) {
+        moved = false;
+        for (const auto& [from, to] : m_lineTexts) {
+            if (!(at < to + kTextGap && from < at + width + kTextGap)) continue;
+            if (at <= from) {
+                nextLine = true;
+                break;
+            }
+            at = to + kTextGap;
+            moved = true;
+        }
+    }
+    if (!nextLine && at != x && m_nPageWidth > 0 && at + width > m_nPageWidth - kMargin) nextLine = true;
+    if (nextLine) {
+        m_y += m_lineHeight > 0 ? m_lineHeight : _LineAdvance(nullptr);
+        if (m_y > m_nPageBottom - kMargin) CreateNewPage();
+        m_lineY = m_y;
+        m_lineTexts.clear();
+        m_lineHeight = 0;
+        at = x;
+    }
+    // A text taller than the room left above the footer starts the next page.
+    if (m_nOnPage > 0 && m_y + _LineAdvance(font) > m_nPageBottom - kTextGap) {
+        CreateNewPage();
+        m_lineY = m_y;
+        m_lineTexts.clear();
+        m_lineHeight = 0;
+    }
+    x = at;
+    m_lineTexts.emplace_back(x, x + width);
+    m_lineHeight = std::max(m_lineHeight, _LineAdvance(font));
+    return m_y;
+}
+
 void PrintJob::AddLine(const char* text, int x, int y, const LOGFONT* font) {
-    Add(new Text(text, x == -1 ? m_x : x, y == -1 ? m_y : y, font));
+    x = x == -1 ? m_x : x;
+    y = y == -1 ? m_y : y;
+    y = _PlaceOnLine(text ? text : "", x, y, font);
+    Add(new Text(text, x, y, font));
 }
 
 void PrintJob::AddLine(UINT id, int x, int y, const LOGFONT* font) { AddLine(LoadMessageString(id).c_str(), x, y, font); }
@@ -82,17 +160,22 @@ void PrintJob::AddLineAtCP(const char* text, int x, const LOGFONT* font) {
     if (x == -1) x = m_x;
     int advance = m_defaultFont.lfHeight;
     if (text) {
+        _PlaceOnLine(text, x, m_y, font);
         Add(new Text(text, x, m_y, font));
-        if (font) advance = font->lfHeight;
+        advance = _LineAdvance(font);
     }
+    // The line ends below the tallest text on it.
+    if (m_lineY == m_y) advance = std::max(advance, m_lineHeight);
     m_y += advance;
+    m_lineTexts.clear();
+    m_lineHeight = 0;
     if (m_y > m_nPageBottom - kMargin) CreateNewPage();
 }
 
 void PrintJob::AddSectionHeader(const std::string& text, const LOGFONT* font, int centre) {
     LOGFONT heading = font ? *font : m_defaultFont;
     if (!font) heading.lfHeight = 2 * kLineHeight;
-    const int width = m_pDC ? m_pDC->GetTextExtent(text).cx : 0;
+    const int width = _TextWidth(text, &heading);
     const int x = centre == 1 ? (m_nPageWidth - width) / 2 : 50;
     AddLineAtCP(text.c_str(), x, &heading);
 }

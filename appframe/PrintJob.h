@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPrintInfo;
@@ -63,6 +64,15 @@ private:
     void _AddFooterLines();
     void _LayoutLine(std::string line, CDC* pDC, BOOL print);
     void _AddSegment(const std::string& segment, int x, bool heading, bool ioLine);
+    // The width of text in font (the job's font when null), in page units.
+    int _TextWidth(const std::string& text, const LOGFONT* font) const;
+    // How far a line of text in font (the job's font when null) advances.
+    int _LineAdvance(const LOGFONT* font) const;
+    // Where a text at (x, y) goes: at y unless y is the current line and a
+    // text already on it would be covered; then further right on the line
+    // (x moves), or on the next line or page, which becomes the current one.
+    // Keeps what the current line holds.
+    int _PlaceOnLine(const std::string& text, int& x, int y, const LOGFONT* font);
 
     CDC* m_pDC;
     std::vector<std::unique_ptr<PrintObject>> m_objects;
@@ -77,4 +87,8 @@ private:
     int m_nMapMode = MM_LOENGLISH;
     LOGFONT m_defaultFont;
     std::string m_strFooter;
+    // The texts of the current line (their x extents) and its tallest font.
+    int m_lineY = -1;
+    std::vector<std::pair<int, int>> m_lineTexts;
+    int m_lineHeight = 0;
 };

@@ -671,6 +671,99 @@ TEST_F(MenusTest, PrintPrintsTheProjectReport) {
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+// The project report of every kind, printed with every section chosen, lays
+// out without overlap: no two words of a page, where the PDF places them,
+// cover each other (a title over the next title, a heading over its first
+// row, a long title into its value).
+TEST_F(MenusTest, ThePrintedReportOfEveryKindHasNoOverlappingTexts) {
+    const std::string pdf = home.File("layout.pdf");
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(pdf));
+        dlg->accept();
+    });
+    ASSERT_TRUE(Choose(frame, "&File", "P&rint Setup..."));
+    for (UINT kind : {3290u, 3296u, 3303u, 3319u, 3321u, 3323u, 3324u}) {
+        SCOPED_TRACE(kind);
+        ZentarBaseDoc* doc = NewProject(kind);
+        ASSERT_NE(doc, nullptr);
+        std::filesystem::remove(pdf);
+        // The printer, then the report's options with every section chosen.
+        OnModal([&](QWidget* print) {
+            OnModal([&](QWidget* dlg) {
+                Click(dlg, CPrintOptionsDlg::kSelectAll);
+                Click(dlg, IDOK);
+            });
+            qobject_cast<QDialog*>(print)->accept();
+        });
+        ASSERT_TRUE(Choose(frame, "&File", "&Print..."));
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        EXPECT_GT(words.size(), 20u);
+        EXPECT_EQ(OverlappingWords(words), "");
+        // KEEP_PDF names a folder that keeps the reports to look at.
+        if (const char* keep = std::getenv("KEEP_PDF"))
+            std::filesystem::copy_file(pdf, std::string(keep) + "/report_" + std::to_string(kind) + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        doc->OnCloseDocument();
+        ASSERT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == 2800u; }));
+    }
+}
+
+// Help as a user asks for it, with no help file installed: F1 inside a
+// dialog, and the context help (Shift+F1) on a control of a page, each end
+// in the message that no help file is installed.
+TEST_F(MenusTest, HelpFromADialogAndFromAPageControlSaysNoHelpFileIsInstalled) {
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    const std::string none = "No help file is installed";
+    auto all = [&] {
+        std::string text;
+        for (const std::string& b : boxes) text += b + "\n";
+        return text;
+    };
+    auto noHelpShown = [&] {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.rfind(none, 0) == 0; });
+    };
+    // F1 in the report's options dialog (the printer's dialog first).
+    bool options = false;
+    OnModal([&](QWidget* print) {
+        OnModal([&](QWidget* dlg) {
+            options = true;
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(dlg->focusWidget() ? dlg->focusWidget() : dlg, &f1);
+            EXPECT_TRUE(dlg->isVisible());
+            Click(dlg, IDCANCEL);
+        });
+        qobject_cast<QDialog*>(print)->accept();
+    });
+    ASSERT_TRUE(Choose(frame, "&File", "&Print..."));
+    EXPECT_TRUE(options);
+    EXPECT_EQ(noHelpShown(), 1) << all();
+
+    // Shift+F1, then a click on a field of the project's page.
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    QWidget* page = view->GetSoftView()->GetWindow();
+    ASSERT_NE(page, nullptr);
+    QWidget* field = nullptr;
+    for (QLineEdit* w : page->findChildren<QLineEdit*>())
+        if (w->isVisible() && plat::ControlId(w) > 0 && plat::ControlId(w) != 0xFFFF) {
+            field = w;
+            break;
+        }
+    ASSERT_NE(field, nullptr);
+    frame->OnMyContextHelp();
+    ASSERT_TRUE(frame->IsHelpMode());
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    EXPECT_FALSE(frame->IsHelpMode());
+    EXPECT_GE(noHelpShown(), 2) << all();
+}
+
 // A new Kor-3 project's navigation tree holds the graph node; choosing it
 // shows the graph page, whose device buttons are off while the project is
 // offline and whose Print says there is no plot yet.
