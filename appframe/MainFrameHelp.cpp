@@ -156,6 +156,8 @@ void MainFrame::_EndHelpMode(QWidget* picked, const QPoint& at) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS,
                                    "[MainFrame::OnMyContextHelp] - HelpID= 0x%08x [decimal %d for Cntl ID= %d]", context,
                                    static_cast<int>(context), static_cast<int>(context & 0xFFFF));
-    m_hooks->HtmlHelp(this, path, HH_DISPLAY_TOPIC, 0);
+    // The start page first, then the topic; a file that is not there is
+    // reported once, by the topic's request.
+    if (std::filesystem::exists(GetHelpFile())) m_hooks->HtmlHelp(this, path, HH_DISPLAY_TOPIC, 0);
     m_hooks->HtmlHelp(counted, path, HH_HELP_CONTEXT, context);
 }

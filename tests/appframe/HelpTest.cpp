@@ -131,19 +131,20 @@ TEST_F(HelpTest, ContextHelpShowsTheClickedControlsTopicInItsWindowsHelpFile) {
     Frame().OnMyContextHelp();
     Pick(label);
     EXPECT_FALSE(Frame().IsHelpMode());
-    ASSERT_EQ(m_hooks->help.size(), 2u);
-    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Kor3.chm>Second");
-    EXPECT_EQ(m_hooks->help[1].command, HH_HELP_CONTEXT);
-    EXPECT_EQ(m_hooks->help[1].data, 0x20834u);
+    // No help file here: the topic's request alone, which reports it once.
+    ASSERT_EQ(m_hooks->help.size(), 1u);
+    EXPECT_EQ(m_hooks->help[0].path, ExeFolder() + "Kor3.chm>Second");
+    EXPECT_EQ(m_hooks->help[0].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(m_hooks->help[0].data, 0x20834u);
 
     auto* outside = new QLabel(QStringLiteral("Status"), &Frame());
     outside->setProperty("helpId", 0x20835u);
     outside->show();
     Frame().OnMyContextHelp();
     Pick(outside);
-    ASSERT_EQ(m_hooks->help.size(), 4u);
-    EXPECT_EQ(m_hooks->help[3].path, ExeFolder() + "Caldx.chm>Second");
-    EXPECT_EQ(m_hooks->help[3].data, 0x20835u);
+    ASSERT_EQ(m_hooks->help.size(), 2u);
+    EXPECT_EQ(m_hooks->help[1].path, ExeFolder() + "Caldx.chm>Second");
+    EXPECT_EQ(m_hooks->help[1].data, 0x20835u);
 }
 
 }  // namespace

@@ -761,7 +761,7 @@ TEST_F(MenusTest, HelpFromADialogAndFromAPageControlSaysNoHelpFileIsInstalled) {
     ASSERT_TRUE(frame->IsHelpMode());
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
     EXPECT_FALSE(frame->IsHelpMode());
-    EXPECT_GE(noHelpShown(), 2) << all();
+    EXPECT_EQ(noHelpShown(), 2) << all();
 }
 
 // A new Kor-3 project's navigation tree holds the graph node; choosing it
