@@ -50,6 +50,10 @@ Page data lines (tab-separated; '#' starts a comment line):
             shown split at its capitals); a title control of a row takes it as
             its text, a value control gets it beside it, an area (a list, a
             tree, a grid) above it. It binds nothing.
+  order     table templates ids
+            the order of the rows of a template, each named by one of its
+            controls (a heading's, a parameter's value): these rows come
+            first, in the order given, and the others follow by their ids
   hidden    table templates ids
             controls that a template carries but does not show: a value the
             page reads, or shows and edits through another of its controls,
@@ -205,6 +209,7 @@ class Pages:
         self.labels = {}      # (table, template, id) -> (text, where)
         self.excused = {}     # (table, template) -> (reason, where)
         self.hidden = {}      # (table, template, id) -> where
+        self.order = {}       # (table, template) -> ([ids], where)
         files = sorted(pagedir.glob("*.txt"))
         if not files:
             raise DataError(f"{pagedir}: no page data")
@@ -353,6 +358,17 @@ class Pages:
                         raise DataError(f"{where}: control {cid} of template {tpl} is already labelled "
                                         f"({self.labels[(t, tpl, cid)][1]})")
                     self.labels[(t, tpl, cid)] = (text, where)
+        elif what == "order":
+            if len(c) < 4:
+                raise DataError(f"{where}: order needs 3 fields")
+            t = self._table(c[1], where)
+            ids = id_list(c[3], where)
+            if len(set(ids)) != len(ids):
+                raise DataError(f"{where}: a control named twice in an order")
+            for tpl in id_list(c[2], where):
+                if (t, tpl) in self.order:
+                    raise DataError(f"{where}: template {tpl} is already ordered ({self.order[(t, tpl)][1]})")
+                self.order[(t, tpl)] = (ids, where)
         elif what == "hidden":
             if len(c) < 4:
                 raise DataError(f"{where}: hidden needs 3 fields")
@@ -395,6 +411,10 @@ class Pages:
         for key, (_, where) in self.labels.items():
             if key not in self.controls:
                 raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
+        for (t, tpl), (ids, where) in self.order.items():
+            for cid in ids:
+                if (t, tpl, cid) not in self.controls:
+                    raise DataError(f"{where}: control {cid} is not on template {tpl}")
         for key, where in self.hidden.items():
             if key not in self.controls:
                 raise DataError(f"{where}: control {key[2]} is not on template {key[1]}")
@@ -601,7 +621,13 @@ def layout(pages, table, tid):
     # Where each control of a row goes, and the labels its row lacks.
     planned = []   # per row: list of (column, kind, id, text)
     title_need, units_need = 0, 0
-    for key in sorted(rows_by_key, key=lambda k: min(x[0] for x in rows_by_key[k])):
+    order = pages.order.get((table, tid), ([], None))[0]
+
+    def row_place(k):
+        ids = [x[0] for x in rows_by_key[k]]
+        named = [order.index(cid) for cid in ids if cid in order]
+        return (0, min(named)) if named else (1, min(ids))
+    for key in sorted(rows_by_key, key=row_place):
         row = rows_by_key[key]
         has_title = any(r[3] == "title" for r in row)
         has_units = any(r[3] == "units" for r in row)
@@ -627,7 +653,8 @@ def layout(pages, table, tid):
                     # the value's label: the text the page gives, else the parameter's own name
                     label = given or text or pages.title_of(table, cid)
                     if label:
-                        out.append(("title", "text", None, label))
+                        # before its value: a text without an id names the control that follows it
+                        out.insert(len(out) - 1, ("title", "text", None, label))
                         has_title = True
                 if not has_units and attr == "value":
                     units = pages.units_of(table, cid)

@@ -1,4 +1,5 @@
 #include "viewkit/SvcSoftControl.h"
+
 #include "platform/trim.h"
 #include "viewkit/VariantAs.h"
 
@@ -8,6 +9,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QLabel>
 #include <QKeyEvent>
 
 #include <cstdarg>
@@ -219,6 +221,10 @@ HRESULT SvcSoftControl::SetCheck(BOOL) { return m_attached ? E_NOTIMPL : E_FAIL;
 HRESULT SvcSoftControl::ShowWindow(BOOL show) {
     if (!m_attached || !m_wnd) return E_FAIL;
     m_wnd->setVisible(show == 1);
+    // The text that names the control goes and comes with it.
+    if (QWidget* parent = m_wnd->parentWidget())
+        for (QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->buddy() == m_wnd) l->setVisible(show == 1);
     return S_OK;
 }
 

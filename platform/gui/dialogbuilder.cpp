@@ -232,6 +232,10 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
     // Radio buttons answer to each other from an item marked WS_GROUP up to
     // the next one, not across the whole window.
     QButtonGroup* radios = nullptr;
+    // A text without an id names the control that follows it on its row:
+    // it becomes that control's buddy, and shows and hides with it.
+    QLabel* naming = nullptr;
+    QRect namingRect;
     for (const DialogItem& item : t.items) {
         QWidget* w = CreateItemWidget(item, container);
         if (item.style & WS_GROUP) radios = nullptr;
@@ -246,6 +250,14 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
         w->setGeometry(r);
         // Items without WS_VISIBLE start hidden; the others show with their container.
         if (!(item.style & WS_VISIBLE)) w->hide();
+        if (naming && !qobject_cast<QLabel*>(w) && !qobject_cast<QGroupBox*>(w) &&
+            namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() && namingRect.left() < r.left())
+            naming->setBuddy(w);
+        naming = nullptr;
+        if (auto* l = qobject_cast<QLabel*>(w); l && (item.id == 0xFFFF || item.id == 0xFFFFFFFF)) {
+            naming = l;
+            namingRect = r;
+        }
     }
     return base;
 }

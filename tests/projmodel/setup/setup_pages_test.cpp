@@ -448,13 +448,24 @@ TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
     EXPECT_EQ(page->TestDrag(0, vmMasterUnits::kModuleSource, &twoLines), 1);
     EXPECT_EQ(page->DropDrag(0, vmMasterUnits::kModuleSource, &twoLines), 0);
     EXPECT_EQ(page->TestDrag(0, 41490, &twoLines), 0);
+    // The page's notices are on its template: with the dual loop on, the
+    // source and units give way to the notice that says why; with it off,
+    // the headings of the groups show and the notice does not.
+    const std::vector<UINT> headings = {44883, 44884, 44886, 44887, 44888, 44889, 44890, 44891, 44827, 44829};
+    ASSERT_NE(page->GetControl(44892), nullptr) << "the dual-loop notice is on the page";
+    for (UINT id : headings) EXPECT_NE(page->GetControl(id), nullptr) << id;
+    EXPECT_FALSE(Visible(page, 44892));
     Set("DualLoop.DualLoopDisplay", 1);
     page->_UpdateControls();
     EXPECT_FALSE(Visible(page, 41599));
-    EXPECT_TRUE(Visible(page, 44892) || !page->GetControl(44892));
+    EXPECT_FALSE(Visible(page, vmMasterUnits::kModuleSource));
+    EXPECT_TRUE(Visible(page, 44892));
+    for (UINT id : headings) EXPECT_FALSE(Visible(page, id)) << id;
     Set("DualLoop.DualLoopDisplay", 0);
     page->_UpdateControls();
     EXPECT_TRUE(Visible(page, 41599));
+    EXPECT_FALSE(Visible(page, 44892));
+    for (UINT id : headings) EXPECT_TRUE(Visible(page, id)) << id;
 }
 
 // Every page of an option-module project's setup branch loads its dialog
