@@ -65,6 +65,7 @@ Dotted names resolve segment by segment through the registry's names
 main, table 1 the second); a segment '#0x....' is a bare registry id.
 Any fault stops the build with the file and line.
 """
+import fnmatch
 import re
 import sys
 from pathlib import Path
@@ -81,6 +82,7 @@ FIXED_UNITS = "11"       # the support class of a units item with a fixed text
 # size class: row (one line of a parameter row), button (bottom row), area
 KINDS = {
     "edit": ("EDIT", None, "row"),
+    "reading": ("READING", None, "row"),  # an edit that shows a live reading and takes no typing
     "password": ("PASSWORD", None, "row"),  # an edit that never shows its text
     "combo": ("COMBO", None, "row"),
     "check": ("CHECK", None, "row"),
@@ -151,6 +153,7 @@ class Registry:
     dotted name and to read a parameter's atomic type and title."""
 
     def __init__(self, regdir):
+        self.regdir = regdir
         self.ids = {}      # name -> id
         self.texts = {}    # id -> text
         for where, c in data_rows(regdir, "registry_ids"):
@@ -172,6 +175,26 @@ class Registry:
                 by_index.setdefault(num(c[0], where), {})[c[1]] = c[2]
             self.children[db] = kids
             self.attrs[db] = {k: by_index.get(i, {}) for k, i in index_of.items()}
+
+    def is_reading(self, dotted):
+        """A live reading of the device by the classes of the transfer rule
+        (registry/data/transfer_rule.txt), unless a setting line excepts it."""
+        if not hasattr(self, "_readings"):
+            self._readings, self._settings = [], set()
+            for _, c in rows(self.regdir / "transfer_rule.txt"):
+                # a class of readings, or one parameter the device keeps or reads live
+                if c[0] == "reading" or (c[0] == "live" and len(c) > 2 and
+                                         c[2].startswith(("live reading", "kept by the device"))):
+                    obj, _, pattern = c[1].rpartition(".")
+                    self._readings.append((None if obj in ("", "*") else obj, pattern))
+                elif c[0] == "setting":
+                    self._settings.add(c[1])
+        segs = dotted.split(".")
+        name = segs[-1]
+        if any(f"{obj}.{name}" in self._settings for obj in segs[:-1]):
+            return False
+        return any((obj is None or obj in segs[:-1]) and fnmatch.fnmatchcase(name, pattern)
+                   for obj, pattern in self._readings)
 
     def resolve(self, db, dotted, where):
         parent, path = 0xFFFF, []
@@ -477,6 +500,8 @@ class Pages:
             return "check"
         if atomic == "10":
             return "combo"
+        if self.reg.is_reading(recs[0][2]):
+            return "reading"
         return "edit"
 
     def units_of(self, table, cid):
@@ -661,6 +686,8 @@ def layout(pages, table, tid):
                     if units:
                         out.append(("units", "text", None, units))
                         has_units = True
+        # a row's title comes first: a text names the control that follows it
+        out.sort(key=lambda e: e[0] != "title")
         for column, kind, cid, text in out:
             if column == "title":
                 title_need = max(title_need, text_width(text))
@@ -721,6 +748,7 @@ def layout(pages, table, tid):
 # The statement of each standard item; {t} text, {cid} id, {pos} x, y, cx, cy.
 STATEMENTS = {
     "EDIT": "EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | WS_TABSTOP",
+    "READING": "EDITTEXT {cid}, {pos}, ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP",
     "PASSWORD": "EDITTEXT {cid}, {pos}, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP",
     "COMBO": "COMBOBOX {cid}, {x}, {y}, {w}, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP",
     "CHECK": 'CONTROL "{t}", {cid}, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, {pos}',
@@ -781,7 +809,13 @@ def emit_rc(pages, table, out):
         lines.append(f'CAPTION "{rc_text(tpl["caption"])}"')
         lines.append('FONT 8, "MS Sans Serif", 0, 0, 0x1')
         lines.append("BEGIN")
-        lines.extend(rc_item(*it) for it in items)
+        for it in items:
+            line = rc_item(*it)
+            # a check box that shows a live reading takes no click
+            recs = pages.records.get((table, it[1])) if it[1] is not None else None
+            if it[0] == "check" and recs and recs[0][3] == "value" and pages.reg.is_reading(recs[0][2]):
+                line = line.replace("BS_AUTOCHECKBOX | WS_TABSTOP", "BS_AUTOCHECKBOX | WS_DISABLED | WS_TABSTOP")
+            lines.append(line)
         lines.append("END")
         lines.append("")
     write_if_changed(out, "\n".join(lines))

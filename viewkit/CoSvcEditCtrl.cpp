@@ -1,5 +1,6 @@
 #include "viewkit/CoSvcEditCtrl.h"
 
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/qtext.h"
 #include "platform/profile.h"
@@ -80,7 +81,12 @@ QLineEdit* CoSvcEditCtrl::Edit() const { return qobject_cast<QLineEdit*>(GetWind
 
 void CoSvcEditCtrl::OnAttached() {
     m_box.Attach(Edit(), ParentHwnd());
+    // The palette of a field that takes typing: a read-only field of the
+    // template gets its look back from it when it is made editable.
     m_defaultPalette = Edit()->palette();
+    if (QWidget* parent = Edit()->parentWidget())
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            m_defaultPalette.setColor(group, QPalette::Base, parent->palette().color(group, QPalette::Base));
     Widget()->setAcceptDrops(true);  // the drop target
 }
 
@@ -131,6 +137,8 @@ void CoSvcEditCtrl::ApplyColours() {
     if (m_colorMode && GetPublisher()) {
         p.setColor(QPalette::Active, QPalette::Base, SvcColor(m_color));
         p.setColor(QPalette::Inactive, QPalette::Base, SvcColor(m_color));
+    } else if (e->isReadOnly()) {
+        plat::LookReadOnly(p);
     }
     e->setPalette(p);
 }
@@ -305,7 +313,10 @@ HRESULT CoSvcEditCtrl::SetValue(const char* text) {
 
 HRESULT CoSvcEditCtrl::SetReadOnly(BOOL readOnly) {
     if (!m_attached) return E_FAIL;
-    if (QLineEdit* e = Edit(); e && e->isReadOnly() != (readOnly != FALSE)) e->setReadOnly(readOnly != FALSE);
+    if (QLineEdit* e = Edit(); e && e->isReadOnly() != (readOnly != FALSE)) {
+        e->setReadOnly(readOnly != FALSE);
+        ApplyColours();
+    }
     return S_OK;
 }
 

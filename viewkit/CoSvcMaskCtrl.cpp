@@ -94,7 +94,7 @@ HRESULT CoSvcMaskCtrl::EnableWindow(BOOL enable) {
 
 HRESULT CoSvcMaskCtrl::ShowWindow(BOOL show) {
     if (!IsAttached()) return E_FAIL;
-    Widget()->setVisible(show == 1);
+    ShowWithItsLabel(Widget(), show == 1);
     if (show == 1) UpdateControl();
     return S_OK;
 }

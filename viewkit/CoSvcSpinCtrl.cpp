@@ -201,7 +201,7 @@ HRESULT CoSvcSpinCtrl::EnableWindow(BOOL enable) {
 
 HRESULT CoSvcSpinCtrl::ShowWindow(BOOL show) {
     if (!m_attached) return E_FAIL;
-    Widget()->setVisible(show == 1);
+    ShowWithItsLabel(Widget(), show == 1);
     if (m_list) m_list->setVisible(show == 1);
     if (m_spin) m_spin->setVisible(show == 1);
     return S_OK;

@@ -6,6 +6,7 @@
 #include "viewkit/SvcTreeListCtrl.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -15,6 +16,19 @@ int CoSvcTreeCtrl::ColumnWidth(int column) const {
     if (!m_tree || column < 0 || column >= static_cast<int>(m_tree->Model().Headings().size())) return 0;
     return m_tree->header()->sectionSize(column);
 }
+
+namespace {
+// The width a column's heading needs to show whole: its text, the header's
+// margins at both sides and the sort arrow, which any column may come to
+// carry.
+int HeadingWidth(QHeaderView* header, const std::string& heading) {
+    QStyle* style = header->style();
+    int need = header->fontMetrics().horizontalAdvance(plat::ToQString(heading)) +
+               2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    if (header->isSortIndicatorShown()) need += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    return need;
+}
+}  // namespace
 
 void CoSvcTreeCtrl::SetColumnWidth(int column, int width) {
     if (m_tree && width >= 0) m_tree->header()->resizeSection(column, width);
@@ -50,7 +64,7 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, cons
         int text = fm.horizontalAdvance(plat::ToQString(headings[i]));
         int w = static_cast<int>(factor >= 0 ? text * factor : -factor);
         if (!last) w = std::min(w, 300);
-        SetColumnWidth(static_cast<int>(i), w);
+        SetColumnWidth(static_cast<int>(i), std::max(w, HeadingWidth(m_tree->header(), headings[i])));
     }
     m_readingPersistence = FALSE;
     _ReadPersistence();
@@ -63,7 +77,8 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings) {
     QFontMetrics fm = m_tree->fontMetrics();
     for (size_t i = 0; i + 1 < headings.size(); ++i) {
         int text = fm.horizontalAdvance(plat::ToQString(headings[i]));
-        SetColumnWidth(static_cast<int>(i), std::min((i == 0 ? 3 : 2) * text, 200));
+        SetColumnWidth(static_cast<int>(i),
+                       std::max(std::min((i == 0 ? 3 : 2) * text, 200), HeadingWidth(m_tree->header(), headings[i])));
     }
     m_readingPersistence = FALSE;
     return S_OK;

@@ -218,13 +218,18 @@ HRESULT SvcSoftControl::SetFocus() {
 
 HRESULT SvcSoftControl::SetCheck(BOOL) { return m_attached ? E_NOTIMPL : E_FAIL; }
 
+void ShowWithItsLabel(QWidget* control, bool show) {
+    if (!control) return;
+    control->setVisible(show);
+    // The text that names the control goes and comes with it.
+    if (QWidget* parent = control->parentWidget())
+        for (QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->buddy() == control) l->setVisible(show);
+}
+
 HRESULT SvcSoftControl::ShowWindow(BOOL show) {
     if (!m_attached || !m_wnd) return E_FAIL;
-    m_wnd->setVisible(show == 1);
-    // The text that names the control goes and comes with it.
-    if (QWidget* parent = m_wnd->parentWidget())
-        for (QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            if (l->buddy() == m_wnd) l->setVisible(show == 1);
+    ShowWithItsLabel(m_wnd, show == 1);
     return S_OK;
 }
 

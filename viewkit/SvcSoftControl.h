@@ -26,6 +26,10 @@
 #include <memory>
 #include <vector>
 
+// Shows or hides a control's widget with the text that names it (the label
+// whose buddy it is).
+void ShowWithItsLabel(QWidget* control, bool show);
+
 class SvcSoftControl : public QObject {
     Q_OBJECT
 public:

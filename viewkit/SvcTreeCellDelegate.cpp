@@ -3,6 +3,8 @@
 #include "viewkit/SvcTreeListCtrl.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QPolygon>
 
 SvcTreeCellDelegate::SvcTreeCellDelegate(SvcTreeListCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
@@ -19,6 +21,16 @@ QString SvcTreeCellDelegate::FitText(const QString& text, int width, const QFont
         t += QStringLiteral("...");
     }
     return t;
+}
+
+QSize SvcTreeCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    int need = QFontMetrics(opt.font).horizontalAdvance(opt.text) + 8 + 1;
+    if (!opt.icon.isNull()) need += opt.decorationSize.width() + 4;
+    size.setWidth(std::max(size.width(), need));
+    return size;
 }
 
 void SvcTreeCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -15,6 +15,9 @@ class SvcTreeCellDelegate : public QStyledItemDelegate {
 public:
     explicit SvcTreeCellDelegate(SvcTreeListCtrl& list);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Room for the whole text as paint lays it out: the icon, its gap and the
+    // text's margins.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The text as drawn in a cell of that width: while wider than width - 8
     // it loses its last character; when it lost any, one more goes and "..."

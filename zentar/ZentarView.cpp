@@ -18,8 +18,10 @@
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/IViewkit.h"
+#include "viewkit/SvcTreeListCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -120,6 +122,12 @@ void ZentarView::_BuildPanes() {
     // The project tree keeps the order of the project's parts.
     m_pTree->SetHeaderSorts(false);
     m_pTree->GetViewkitInterface()->AttachWindow(treeSlot);
+    // Its names show whole: the column is as wide as the widest, and the pane
+    // scrolls when it is narrower.
+    if (QTreeView* list = m_pTree->List()) {
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
 
     m_pPages = std::make_unique<CSoftView>();
     m_pPages->Create(PagePane(), QRect(0, 0, std::max(PagePane()->width(), 1), std::max(PagePane()->height(), 1)));

@@ -62,6 +62,11 @@ QWidget* MakeEdit(const DialogItem& item, const QString& text, QWidget* parent) 
     }
     auto* e = new QLineEdit(text, parent);
     e->setReadOnly(item.style & ES_READONLY);
+    if (e->isReadOnly()) {
+        QPalette p = e->palette();
+        LookReadOnly(p);
+        e->setPalette(p);
+    }
     if (item.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
     if (item.style & ES_RIGHT) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     else if (item.style & ES_CENTER) e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -203,6 +208,11 @@ QRect DialogUnitsToPixels(const QRect& dlu, const QSize& base) {
     return QRect(mx(dlu.x()), my(dlu.y()), mx(dlu.width()), my(dlu.height()));
 }
 
+void LookReadOnly(QPalette& palette) {
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+}
+
 QWidget* CreateItemWidget(const DialogItem& item, QWidget* parent) {
     QString text = ToQString(item.text);
     QWidget* w = item.classAtom ? MakeByAtom(item, text, parent) : MakeByName(item, parent);
@@ -232,8 +242,8 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
     // Radio buttons answer to each other from an item marked WS_GROUP up to
     // the next one, not across the whole window.
     QButtonGroup* radios = nullptr;
-    // A text without an id names the control that follows it on its row:
-    // it becomes that control's buddy, and shows and hides with it.
+    // A text names the control that follows it on its row: it becomes that
+    // control's buddy, and shows and hides with it.
     QLabel* naming = nullptr;
     QRect namingRect;
     for (const DialogItem& item : t.items) {
@@ -254,7 +264,7 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
             namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() && namingRect.left() < r.left())
             naming->setBuddy(w);
         naming = nullptr;
-        if (auto* l = qobject_cast<QLabel*>(w); l && (item.id == 0xFFFF || item.id == 0xFFFFFFFF)) {
+        if (auto* l = qobject_cast<QLabel*>(w)) {
             naming = l;
             namingRect = r;
         }

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -31,6 +32,9 @@ QWidget* CreatePageFromTemplate(const DialogTemplate& t, QWidget* parent = nullp
 QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container);
 // One widget for one item, not yet placed.
 QWidget* CreateItemWidget(const DialogItem& item, QWidget* parent);
+// A field that takes no typing looks so: its ground is the window's, not
+// the white of a field one types in.
+void LookReadOnly(QPalette& palette);
 
 // The item widget with this id under root (root itself included), or null.
 QWidget* FindControl(QWidget* root, int id);

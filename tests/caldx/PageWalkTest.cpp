@@ -7,8 +7,12 @@
 // reason), nothing of the project is written by showing it and no message
 // box comes; every control a user edits has a label, no two of the labels
 // shown (the template's and those the page writes) the same, every control
-// lies inside the view and no text is cut off. With CALDX_PAGE_SHOTS set to a
-// folder, each page is kept there as a picture.
+// lies inside the view and no text is cut off: no label, caption, column
+// heading or tab, nor a name in the project's tree. No label shows without
+// its control, no parameter shows in two controls of one page, and a live
+// reading of the device shows in a field that takes no typing and looks so.
+// With CALDX_PAGE_SHOTS set to a folder, each page is kept there as a
+// picture.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -24,6 +28,7 @@
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/platform/qt_app.h"
+#include "tests/registry/LiveValues.h"
 #include "tests/sim/SimDevice.h"
 #include "trace/Utils.h"
 #include "viewkit/CSoftView.h"
@@ -41,11 +46,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTabBar>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -158,6 +167,62 @@ std::string CutOff(QWidget* w) {
     return {};
 }
 
+// Why a column heading or a tab does not show its text whole; empty when
+// every one does.
+std::string HeadingsCut(QWidget* page) {
+    std::string out;
+    for (QHeaderView* h : page->findChildren<QHeaderView*>()) {
+        if (!h->isVisibleTo(page) || !h->model() || h->orientation() != Qt::Horizontal) continue;
+        const QFontMetrics fm = h->fontMetrics();
+        const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i)) continue;
+            const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            int need = fm.horizontalAdvance(text) + margin;
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i)
+                need += h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
+            if (need > h->sectionSize(i) + 1)
+                out += " the column heading \"" + text.toStdString() + "\" (" + std::to_string(h->sectionSize(i)) +
+                       " of " + std::to_string(need) + " pixels);";
+        }
+    }
+    for (QTabBar* bar : page->findChildren<QTabBar*>()) {
+        if (!bar->isVisibleTo(page)) continue;
+        const QFontMetrics fm = bar->fontMetrics();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i) || bar->tabText(i).isEmpty()) continue;
+            const int need = fm.horizontalAdvance(QString(bar->tabText(i)).remove('&'));
+            if (need > bar->tabRect(i).width())
+                out += " the tab \"" + bar->tabText(i).toStdString() + "\";";
+        }
+    }
+    return out;
+}
+
+// The names of the project's tree that do not show whole in their column.
+std::string TreeNamesCut(QTreeView* tree) {
+    std::string out;
+    if (!tree || !tree->model()) return out;
+    const QFontMetrics fm = tree->fontMetrics();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+            const QModelIndex index = tree->model()->index(r, 0, parent);
+            const QRect cell = tree->visualRect(index);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!text.isEmpty() && !cell.isEmpty()) {
+                // the icon and the cell's margins take their room beside the text
+                const int beside = tree->sizeHintForIndex(index).width() - fm.horizontalAdvance(text);
+                if (fm.horizontalAdvance(text) + std::max(beside, 0) > cell.width() + 1)
+                    out += " \"" + text.toStdString() + "\" (" + std::to_string(cell.width()) + " pixels)";
+            }
+            if (tree->isExpanded(index)) walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return out;
+}
+
 bool IsValueWidget(QWidget* w) {
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
            (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
@@ -206,6 +271,15 @@ protected:
         if (id != static_cast<int>(CSoftView::kBlankPage) && !TemplateList().count(id))
             ADD_FAILURE() << at << ": a template the list does not name";
         QWidget* page = view->GetWindow();
+        // A page shown on a screen gets the size it was given when it shows;
+        // off screen, a tab's page given its size while hidden keeps that
+        // resize pending: it gets it here, as on a screen.
+        if (page->testAttribute(Qt::WA_PendingResizeEvent)) {
+            page->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(page->size(), page->size());
+            QApplication::sendEvent(page, &resized);
+            QApplication::processEvents();
+        }
         // What scrolling reaches: the page less its scroll bars, plus their range.
         QSize client = page->size();
         int hRange = 0, vRange = 0;
@@ -284,6 +358,8 @@ protected:
             if (auto [it, fresh] = labelOf.emplace(text, ctrl); !fresh)
                 ADD_FAILURE() << what << ": its label \"" << text << "\" names control " << it->second << " too";
         }
+        if (const std::string cut = HeadingsCut(page); !cut.empty()) ADD_FAILURE() << at << ": cut off:" << cut;
+        CheckBindings(page, at, doc);
         if (const char* dir = std::getenv("CALDX_PAGE_SHOTS")) {
             QDir().mkpath(dir);
             std::string name = at;
@@ -300,6 +376,8 @@ protected:
             if (!tab) continue;
             for (size_t p = 0; p < tab->PageCount(); ++p) {
                 tab->SelectLogicalPage(static_cast<WORD>(tab->TabOrder().size() > p ? tab->TabOrder()[p] : p));
+                // the page sizes its controls to the tab's page once the events of the choice are through
+                QCoreApplication::sendPostedEvents();
                 QApplication::processEvents();
                 Check(tab->PageView(p), where + " / tab " + std::to_string(p), doc, marks, boxes, depth + 1);
             }
@@ -341,6 +419,73 @@ protected:
                               << said << "\"";
     }
 
+    // What the controls of one shown page or tab show: no label without its
+    // control, one control for each parameter, live readings that take no
+    // typing and look so.
+    void CheckBindings(QWidget* page, const std::string& at, ZentarBaseDoc& doc) {
+        CUApp* uapp = doc.GetUApp();
+        BaseViewManager* bvm = uapp ? uapp->GetBvmCurrent() : nullptr;
+        IRegistry* reg = doc.GetRegistry();
+        if (!bvm || !reg) return;
+        std::vector<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(page)) shown.push_back(w);
+        // A label names a control on its row to its right.
+        for (QWidget* w : shown) {
+            auto* l = qobject_cast<QLabel*>(w);
+            if (!l || l->text().trimmed().isEmpty()) continue;
+            const int id = w->property("ctrlId").toInt();
+            const SvcDbItemStruct* record = id > 0 && id < 0xFFFF ? bvm->GetControlInfo(id) : nullptr;
+            // a text without an id names the control on its row (a note
+            // runs across the page and wraps); a title names its parameter's
+            const bool naming = id <= 0 || id >= 0xFFFF
+                                    ? l->buddy() != nullptr || (!l->wordWrap() && l->geometry().right() < page->width() / 2)
+                                    : record && record->attribute == ATTR_Title;
+            if (!naming) continue;
+            const int row = l->geometry().center().y();
+            bool named = false;
+            for (QWidget* c : shown)
+                if (c != w && !qobject_cast<QLabel*>(c) && c->x() > l->x() && row >= c->y() - 2 && row <= c->geometry().bottom() + 2)
+                    named = true;
+            if (!named) ADD_FAILURE() << at << ": the label \"" << l->text().toStdString() << "\" without its control";
+        }
+        // The parameter each shown control is bound to through the table.
+        std::map<std::vector<RegistryIdType>, int> shownFor;
+        for (QWidget* w : shown) {
+            const int id = w->property("ctrlId").toInt();
+            if (id <= 0 || id >= 0xFFFF || qobject_cast<QLabel*>(w)) continue;
+            const SvcDbItemStruct* record = bvm->GetControlInfo(id);
+            if (!record || record->attribute != ATTR_cvxValue) continue;
+            RegistryIdType address[5] = {};
+            reg->ConvertInstance(record->address, address, bvm->GetInstance());
+            if (!address[0]) continue;
+            std::vector<RegistryIdType> key(address, address + 5);
+            if (auto [it, fresh] = shownFor.emplace(key, id); !fresh)
+                ADD_FAILURE() << at << " control " << id << ": shows the parameter control " << it->second
+                              << " shows";
+            size_t n = 0;
+            while (n < 5 && address[n]) ++n;
+            CoRegistry& co = doc.GetCoRegistry();
+            const std::string object = n >= 2 ? livevalues::NameOf(co, address[n - 2]) : std::string();
+            const std::string name = livevalues::NameOf(co, address[n - 1]);
+            const char* kind = livevalues::ClassOf(object, name);
+            if (!kind || std::string(kind) != "a live reading" || Excepted().count(object + "." + name)) continue;
+            const std::string what = at + " control " + std::to_string(id) + " (" + object + "." + name + ")";
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                if (!e->isEnabled()) continue;
+                if (!e->isReadOnly()) ADD_FAILURE() << what << ": a live reading in a field that takes typing";
+                else if (e->palette().color(QPalette::Base) == page->palette().color(QPalette::Base))
+                    ADD_FAILURE() << what << ": a live reading in a field that looks as if it took typing";
+            } else if ((qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w)) && w->isEnabled()) {
+                ADD_FAILURE() << what << ": a live reading in a control that takes a choice";
+            }
+        }
+    }
+    static const std::set<std::string>& Excepted() {
+        static const std::set<std::string> excepted = livevalues::Exceptions();
+        return excepted;
+    }
+
     // Every node of the project's tree chosen in turn.
     void Walk(ZentarBaseDoc& doc, const std::string& kind, plat::ScopedMessageBoxAnswer& boxes) {
         auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
@@ -363,6 +508,9 @@ protected:
             CheckItsOwnPage(*view, *uapp, node, where);
             Check(view->GetSoftView(), where, doc, marks, boxes);
         }
+        // Every node chosen, the tree shows its branches open.
+        if (const std::string cut = TreeNamesCut(view->GetTreeCtrl()->List()); !cut.empty())
+            ADD_FAILURE() << kind << ": names cut off in the project's tree:" << cut;
     }
 
     // Online to the simulated device: a registry kind to the drive, which
