@@ -181,7 +181,8 @@ class Registry:
         (registry/data/transfer_rule.txt), unless a setting line excepts it."""
         if not hasattr(self, "_readings"):
             self._readings, self._settings = [], set()
-            for _, c in rows(self.regdir / "transfer_rule.txt"):
+            rule = self.regdir / "transfer_rule.txt"
+            for _, c in rows(rule) if rule.exists() else ():
                 # a class of readings, or one parameter the device keeps or reads live
                 if c[0] == "reading" or (c[0] == "live" and len(c) > 2 and
                                          c[2].startswith(("live reading", "kept by the device"))):

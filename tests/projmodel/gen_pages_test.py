@@ -41,6 +41,8 @@ REGISTRY = {
     "registry_ids_calc.txt": "0x2F00\tcvxIdxDist\tcvxIdxDist\tchosen\n",
     "main_variants_calc.txt": "20001\t0x80FF\t0x2F00\t2\t0\t32000\t0x1FFF\tchosen\tIndexInstance.cvxIdxDist\n",
     "main_attributes_calc.txt": "20001\tTitle\t\"Index Distance\"\tchosen\n",
+    # the classes of live readings: one parameter the device reads live
+    "transfer_rule.txt": "live\tMotorAxis.Accel\tlive reading\n",
 }
 
 GOOD = (
@@ -79,6 +81,8 @@ GOOD = (
     # a template the pages name without stating its controls
     "template\t0\t4005\tvmA\t\"Online\"\ttab:4001\tall\tall\n"
     "excused\t0\t4005\t\"the page's Online tab: nothing says what it shows\"\n"
+    # rows in a given order: the acceleration, then the brake, then the others by id
+    "order\t0\t4001\t40044,40005\n"
 )
 
 
@@ -149,6 +153,15 @@ with tempfile.TemporaryDirectory() as tmp:
     check(speed and units and units.group(2) == speed.group(2) and int(units.group(1)) > int(speed.group(1))
           and 'LTEXT "Speed", -1' in rc_text, "a fixed units text stands right of its value, the name left of it")
     check(rc_text.count('", -1,') == 8, f"computed units give no fixed text: {rc_text.count(chr(34) + ', -1,')} labels")
+    accel = re.search(r"EDITTEXT 40044, \d+, (\d+), .*", rc_text)
+    check(accel and "ES_READONLY" in accel.group(0) and "ES_READONLY" not in re.search(r"EDITTEXT 40040, .*", rc_text).group(0),
+          f"a live reading is a field that takes no typing, a setting one that does: {accel}")
+    brake = re.search(r'CONTROL "BrakeEnable", 40005, "Button", [^,]*, \d+, (\d+),', rc_text)
+    at_vel = re.search(r"EDITTEXT 40010, \d+, (\d+),", rc_text)
+    check(accel and brake and at_vel and int(accel.group(1)) < int(brake.group(1)) < int(at_vel.group(1)),
+          "the rows an order names come first, in its order, the others after them by id")
+    check(rc_text.index('LTEXT "Speed", -1') < rc_text.index("EDITTEXT 40040"),
+          "a label comes before the control it names")
     hidden = re.search(r"EDITTEXT 44120, .*", rc_text)
     check(hidden and hidden.group(0).endswith("| NOT WS_VISIBLE") and rc_text.index("EDITTEXT 44120") >
           rc_text.index('PUSHBUTTON "Go"'), f"a hidden control starts hidden after the shown ones: {hidden}")
@@ -210,6 +223,8 @@ with tempfile.TemporaryDirectory() as tmp:
         "hidden control not on its template": ("hidden\t0\t4001\t44999\n", "a.txt:6"),
         "hidden control on a row": ("hidden\t0\t4001\t44001\nrow\t0\t4001\t44001\n", "a.txt:6"),
         "row of no control": ("row\t0\t4001\t-,-\n", "a.txt:6"),
+        "order of a control not on its template": ("order\t0\t4001\t44999\n", "a.txt:6"),
+        "template ordered twice": ("order\t0\t4001\t44001\norder\t0\t4001\t44001\n", "a.txt:7"),
         "control labelled twice": ("label\t0\t4001\t44001\t\"x\"\nlabel\t0\t4001\t44001\t\"y\"\n", "a.txt:7"),
     }
     # the first lines of the good data, the Online tab given a control so that it needs no excuse
