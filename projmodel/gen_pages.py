@@ -702,7 +702,7 @@ def layout(pages, table, tid):
         for column, kind, cid, text in out:
             if column == "wide" and kind in ("check", "radio", "radiofirst"):
                 cols.title_w = max(cols.title_w, text_width(text) + CHECK_BOX_W - VALUE_W - GAP)
-            elif column == "wide":
+            elif column == "wide" and kind != "note":  # a note wraps over its lines
                 cols.title_w = max(cols.title_w, text_width(text) - VALUE_W - GAP)
     cols = Columns(cols.title_w, units_need, min_width)
     if not planned:
