@@ -68,7 +68,7 @@ const char* ModuleOf(int table) { return table == 0 ? "Kor3RZ" : "QdRZ"; }
 // and for custom controls the item text that names the soft control.
 std::pair<std::string, std::string> Expected(const std::string& kind) {
     static const std::map<std::string, std::pair<std::string, std::string>> k = {
-        {"edit", {"#129", ""}},        {"password", {"#129", ""}},    {"combo", {"#133", ""}},       {"check", {"#128", ""}},
+        {"edit", {"#129", ""}},        {"reading", {"#129", ""}},     {"password", {"#129", ""}},    {"combo", {"#133", ""}},       {"check", {"#128", ""}},
         {"radio", {"#128", ""}},       {"radiofirst", {"#128", ""}},  {"static", {"#130", ""}},      {"label", {"#130", ""}},
         {"note", {"#130", ""}},
         {"group", {"#128", ""}},       {"button", {"#128", ""}},      {"list", {"#131", ""}},
