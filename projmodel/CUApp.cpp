@@ -10,6 +10,7 @@
 #include "corelib/KorBaseCalculationObject.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/ImageStrip.h"
+#include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/winmsg.h"
 #include "projmodel/BaseViewManager.h"
@@ -281,8 +282,12 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
     m_bChangePending = 0;
 
     int valid = 1;
-    std::string message = "MUST_CHANGE_ME\n!!!Cannot change view!!!";
-    if (m_pCurrent) m_pCurrent->AmIValid(valid, 1, message, 0);
+    const std::string preset = "MUST_CHANGE_ME\n!!!Cannot change view!!!";
+    std::string message = preset;
+    // Only what the page being left shows is checked: a program with errors
+    // below it never keeps the user from the page where it is mended.
+    if (m_pCurrent)
+        m_pCurrent->AmIValid(valid, UAppNodeBase::kValidSave | UAppNodeBase::kValidLeavingPage, message, 0);
     if (!valid) {
         tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - AmIValid failed %s", message.substr(0, 200).c_str());
         AppErrorBox(("Unable to change view - " + message).c_str(), 0);
@@ -313,6 +318,12 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
     if (focused && focused->isVisible() && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
     tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s - Done", caption.c_str());
     if (poller) poller->SuspendOnline(0);
+    // What the page left still holds wrong (a program's lines with errors,
+    // kept as typed) is told once the new page shows.
+    if (!m_bLeavingForDelete && message.size() > preset.size() && message.compare(0, preset.size(), preset) == 0)
+        plat::MessageBox(message.substr(preset.size()) +
+                             "\nThe text is kept as typed; it is not downloaded until the errors are mended.",
+                         "Program Errors", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CUApp::_SelUpdate(ULONG item) {

@@ -178,6 +178,11 @@ public:
     // fallback's page is shown first, and a pending change to it is
     // dropped. 0 when the shown page refused to be left (the node must stay).
     int LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback);
+    // Right before a node is deleted: the container forgets it and every
+    // node below it as the current node, page or pending change (a page
+    // refreshed meanwhile may have asked for the node again), so that
+    // nothing, the toolbar's update above all, reaches it afterwards.
+    void ForgetSubtree(const UAppNodeBase* node);
     void SetModuleName(const std::string& name);
     const std::string& GetModuleName() const { return m_strModuleName; }
     void SetModeSecure(int secure);
@@ -347,6 +352,7 @@ private:
     int m_bMotionStopped = 0;
     int m_bChangePending = 0;
     UAppNodeBase* m_pPendingNode = nullptr;
+    bool m_bLeavingForDelete = false;  // LeaveSubtree: the page left is deleted next
     int m_bRegistryDisabled = 0;
     int m_bInitialized = 0;
     std::string m_strModuleName;

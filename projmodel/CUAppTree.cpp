@@ -131,13 +131,35 @@ int CUApp::LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback) {
             if (p == node) return true;
         return false;
     };
-    if (within(m_pCurrent)) _ChangeView(fallback);
+    if (within(m_pCurrent)) {
+        // What the page being deleted still holds wrong goes with it.
+        m_bLeavingForDelete = true;
+        _ChangeView(fallback);
+        m_bLeavingForDelete = false;
+    }
     if (within(m_pCurrent)) return 0;
     if (m_bChangePending && within(m_pPendingNode)) {
         m_pPendingNode = nullptr;
         m_bChangePending = 0;
     }
     return 1;
+}
+
+void CUApp::ForgetSubtree(const UAppNodeBase* node) {
+    if (!node) return;
+    auto within = [node](const UAppNodeBase* n) {
+        for (const TqlNode<>* p = n; p; p = p->GetParent())
+            if (p == node) return true;
+        return false;
+    };
+    if (within(m_pCurrent)) {
+        m_pCurrent = nullptr;
+        m_pBvmCurrent = nullptr;
+    }
+    if (within(m_pPendingNode)) {
+        m_pPendingNode = nullptr;
+        m_bChangePending = 0;
+    }
 }
 
 void CUApp::SetModuleName(const std::string& name) {

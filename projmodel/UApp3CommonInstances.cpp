@@ -203,6 +203,7 @@ bool UApp3CommonInstances::RemoveInstanceNode(UAppCommonInstance* node, Registry
     // event of a list emptying itself may name the row it had.
     node->Detach();
     AfterChange();
+    if (m_pUApp) m_pUApp->ForgetSubtree(node);
     delete node;
     return true;
 }
@@ -271,7 +272,10 @@ void UApp3CommonInstances::CreateUappFromRegistry(int& ok, std::string& messages
     while (TqlNode<>* child = GetChild()) old.push_back(child->Detach());
     if (!old.empty()) {
         AfterChange();
-        for (TqlNode<>* child : old) delete child;
+        for (TqlNode<>* child : old) {
+            if (m_pUApp) m_pUApp->ForgetSubtree(dynamic_cast<UAppNodeBase*>(child));
+            delete child;
+        }
     }
     IRegistry* registry = _GetRegistryInterface();
     if (registry) {

@@ -137,6 +137,11 @@ public:
                                       int stayOnLine, const char* text = nullptr);
     static void AddParameter(std::vector<tagPrintColumn>& rows, std::initializer_list<RegistryIdType> ids,
                              short titleStop, short valueStop);
+    // The validity walk. Flags: kValidSave (saving, leaving a page, adding
+    // a program), kValidDownload (before a download) and kValidLeavingPage
+    // (with kValidSave: the current page is being left; only what that page
+    // shows is checked, so what lies below it never holds the user there).
+    enum : int { kValidSave = 1, kValidDownload = 2, kValidLeavingPage = 4 };
     virtual void AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure);
     virtual void LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure);
     virtual void SendToRegistry(int& ok, std::string& messages, int continueOnFailure);

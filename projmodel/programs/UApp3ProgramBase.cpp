@@ -350,7 +350,19 @@ int UApp3ProgramBase::OnUpdateCommand(CCmdUI* ui, int) {
 void UApp3ProgramBase::AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure) {
     PruneUnusedTasks(flags);
     m_bParserDisabled = 0;
-    int situation = (flags & 1) ? 2 : (flags & 2) ? 1 : 0;
+    if (flags & kValidLeavingPage) {
+        // The page is left (or a program added while it shows): the text
+        // typed is parsed and kept as it is, errors and all; they are told
+        // line by line, and the program stays free to be reopened and
+        // mended. A program whose page is not shown is not in the way.
+        if (IsPageOpenWithEditor()) {
+            ParseProgram(0, 0, 1);
+            messages += ErrorLinesMessage();
+        }
+        if (ok || continueOnFailure) UAppNodeBase::AmIValid(ok, flags, messages, continueOnFailure);
+        return;
+    }
+    int situation = (flags & kValidSave) ? 2 : (flags & kValidDownload) ? 1 : 0;
     if (IsPageOpenWithEditor()) situation += 10;
     if (situation == 1 || situation == 2 || situation == 11) {
         if (situation == 11 && !TextFromEditor()) {
@@ -378,6 +390,26 @@ int UApp3ProgramBase::GetLineErrorFlag(int line, int& flag) const {
     if (!r) return 0;
     flag = r->redDot;
     return 1;
+}
+
+std::string UApp3ProgramBase::ErrorLinesMessage() {
+    std::string lines;
+    size_t listed = 0, more = 0;
+    for (const PrgInstrMsg& r : m_lines.Records()) {
+        if (!r.redDot) continue;
+        if (listed == kErrorLinesListed) {
+            ++more;
+            continue;
+        }
+        ++listed;
+        lines += "Line " + std::to_string(r.line) + ": " + (r.message.empty() ? "error" : r.message) + "\n";
+    }
+    if (lines.empty()) return {};
+    if (more) lines += "... and " + std::to_string(more) + " more lines with errors.\n";
+    // "<name> has marked Errors.\n" introduces the lines.
+    std::string head = ValidityErrorMessage();
+    if (head.size() >= 2 && head.compare(head.size() - 2, 2, ".\n") == 0) head.replace(head.size() - 2, 2, ":\n");
+    return head + lines;
 }
 
 int UApp3ProgramBase::GetLineErrorText(int line, std::string& text) const {

@@ -222,6 +222,11 @@ protected:
     virtual std::string StoreErrorMessage() { return TrimmedName() + " has marked Errors.\n"; }
     // The name without the blanks that pad it in the registry.
     std::string TrimmedName() const;
+    // The node's name and each line marked with an error, with its message
+    // ("Line 3: ..."), the first kErrorLinesListed of them; empty without
+    // errors.
+    std::string ErrorLinesMessage();
+    static constexpr size_t kErrorLinesListed = 10;
     // The row of a cyclic or real-time program once its number is set: the
     // first instance shows the given resource string as its caption.
     int InitializeInstanceRow(UINT captionOfFirst, int image, int helpId);

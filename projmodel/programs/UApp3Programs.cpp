@@ -69,13 +69,12 @@ int UApp3Programs::OnCommand(UINT id, LONG code) {
 }
 
 BOOL UApp3Programs::AddProgram() {
+    // The programs are checked (each compiles, unused tasks go) before one
+    // is added; a program with errors is kept as typed to be mended and does
+    // not stop another from being added (the download refuses it).
     int valid = 1;
-    std::string messages = "Can Not Add Program, until current is valid.\n";
-    UAppNodeBase::AmIValid(valid, 1, messages, 0);
-    if (!valid) {
-        plat::MessageBox(messages, {}, MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+    std::string messages;
+    UAppNodeBase::AmIValid(valid, kValidSave, messages, 0);
     UApp3Program* node = UApp3Program::Create(m_pUApp, m_pSoftView, m_hResources);
     if (!node) return FALSE;
     // A refused node is deleted by AddNewInstance.

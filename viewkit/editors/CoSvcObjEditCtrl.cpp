@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -127,6 +128,10 @@ public:
         if (!m.IsAttached()) return E_FAIL;
         m.m_lexer->SetKeywords(words);
         return S_OK;
+    }
+    HRESULT InsertText(const std::string& text) override {
+        if (!m.IsAttached()) return E_FAIL;
+        return m.InsertAtCaret(text) ? S_OK : E_FAIL;
     }
     HRESULT ClosePopUp() override {
         if (!m.IsAttached()) return E_FAIL;
@@ -518,6 +523,15 @@ void CoSvcObjEditCtrl::UpdateLineMarks() {
 bool CoSvcObjEditCtrl::eventFilter(QObject* watched, QEvent* event) {
     // The marks the publisher gives per line are asked as the lines are drawn.
     if (watched == viewport() && event->type() == QEvent::Paint) UpdateLineMarks();
+    // A line the parser marked tells its error in words where the mouse
+    // rests on it (its red dot or its text).
+    if (watched == viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::string text = LineErrorText(_LineNumberAtCaret(help->pos()));
+        if (text.empty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
+        return true;
+    }
     // The editing surface sets its own cursors as the mouse moves: in the
     // help-edit mode the red dot stays.
     if (watched == viewport() && event->type() == QEvent::CursorChange && m_redDotShown && m_redDotCursor &&
@@ -819,6 +833,17 @@ void CoSvcObjEditCtrl::dropEvent(QDropEvent* event) {
     OnDrop(plat::FromQString(event->mimeData()->text()), viewport()->mapFrom(this, event->position().toPoint()));
 }
 
+BOOL CoSvcObjEditCtrl::InsertAtCaret(const std::string& text) {
+    if (!m_floatingEdit) {
+        if (!GuardEdit()) return FALSE;
+        QsciScintilla::setReadOnly(false);
+    }
+    DoDropPaste(text);
+    NoticeModified();
+    if (!m_floatingEdit) RefreshAll(FALSE);
+    return TRUE;
+}
+
 BOOL CoSvcObjEditCtrl::OnDrop(const std::string& text, const QPoint& clientPoint) {
     if (!m_floatingEdit) {
         if (!GuardEdit()) return FALSE;
@@ -832,6 +857,14 @@ BOOL CoSvcObjEditCtrl::OnDrop(const std::string& text, const QPoint& clientPoint
 }
 
 // ---- pop-ups, help-edit mode and help ----
+
+std::string CoSvcObjEditCtrl::LineErrorText(int line) const {
+    BOOL error = 0;
+    if (line < 1 || !m_publisher || m_publisher->GetLineError(line, &error) != S_OK || !error) return {};
+    std::string message;
+    if (m_publisher->GetLineErrorText(line, message) != S_OK || message.empty()) message = "error";
+    return "Line " + std::to_string(line) + ": " + message;
+}
 
 int CoSvcObjEditCtrl::_LineNumberAtCaret(const QPoint& p) const {
     const int height = std::max(1, textHeight(0));

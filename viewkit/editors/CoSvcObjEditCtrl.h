@@ -112,6 +112,9 @@ public:
     BOOL PopUpMessage(const QPoint& clientPoint, BOOL show);
     void ClosePopUp();
     CpopupWnd* PopUp() const;
+    // "Line N: <message>" of a line the parser marked with an error (the
+    // tooltip over it); empty for a line without one.
+    std::string LineErrorText(int line) const;
     // The help-edit mode's cursor: set while the frame's mode is on, else the one it replaced.
     void SetRedDotCursor();
     void SetRedDotCursor(const QCursor& cursor);
@@ -141,6 +144,8 @@ public:
     // A text dropped at a client point of the view: the guard, the caret to
     // the row under the point, then DoDropPaste.
     BOOL OnDrop(const std::string& text, const QPoint& clientPoint);
+    // Inserts text at the caret as a drop does (a picker's clicked word).
+    BOOL InsertAtCaret(const std::string& text);
     // A text dropped or dragged into the editor (after the guard).
     void DoDropPaste(std::string text);
     // Typed input as the window gets it: one character (above 31, or Tab, LF, CR).

@@ -40,6 +40,12 @@ public:
         (void)words;
         return E_NOTIMPL;
     }
+    // Inserts text at the caret as a drop there would (a picker's clicked
+    // word).
+    virtual HRESULT InsertText(const std::string& text) {
+        (void)text;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IProgSubscriber() = default;

@@ -296,13 +296,17 @@ TEST_F(ProgramNodes, TheValidityWalkCompilesAndNamesTheFailingProgram) {
         EXPECT_EQ(ok, c.ok) << c.flags;
         EXPECT_EQ(messages, c.ok ? "" : "Cutting has marked Errors.\n") << c.flags;
     }
-    // Adding waits until every program compiles; the refused program is not
-    // left anywhere.
+    // A program with errors does not stop another from being added: it is
+    // kept as typed to be mended, and the download check still refuses it.
     const size_t shown = boxes.Shown().size();
-    EXPECT_FALSE(programs->AddProgram());
-    ASSERT_EQ(boxes.Shown().size(), shown + 1);
-    EXPECT_EQ(boxes.Shown().back().text, "Can Not Add Program, until current is valid.\nCutting has marked Errors.\n");
-    EXPECT_EQ(programs->Instances().size(), 2u);
+    EXPECT_TRUE(programs->AddProgram());
+    EXPECT_EQ(boxes.Shown().size(), shown);
+    EXPECT_EQ(programs->Instances().size(), 3u);
+    int ok = 1;
+    std::string messages;
+    programs->AmIValid(ok, UAppNodeBase::kValidDownload, messages, 1);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(messages, "Cutting has marked Errors.\n");
 }
 
 TEST_F(ProgramNodes, AnUnreadableEditorTextMakesTheDownloadCheckFail) {

@@ -24,6 +24,7 @@
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
 #include <QAbstractButton>
@@ -189,6 +190,64 @@ TEST_F(ProgramPages, LeavingThePageWithAnErrorMarksItsLineAndStillLeaves) {
     // The page shows again with the text as it was left.
     ASSERT_TRUE(Show(first));
     EXPECT_EQ(EditorWidget()->text().toStdString(), "Wait For Time 5\r\nNoSuchWord here\r\n");
+}
+
+// A syntax error typed on the page ("End If" where the language wants
+// "Endif"): leaving the page tells each wrong line in words, the line's
+// tooltip tells it too, and no page keeps the user from the program to mend
+// it, neither the collection above it nor another program. Deleting it says
+// nothing of its errors.
+TEST_F(ProgramPages, AProgramWithErrorsIsToldWhenLeftAndCanAlwaysBeReopened) {
+    UApp3Program* first = Program(0);
+    ASSERT_TRUE(Show(first));
+    const std::string typed = "Wait For Time 5\r\nIf 1 Then\r\nEnd If\r\n";
+    EditorWidget()->setText(QString::fromStdString(typed));
+    Texts();
+    ASSERT_TRUE(Show(programs));
+    const std::vector<std::string> told = Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Home has marked Errors:\nLine ", 0), 0u) << told[0];
+    EXPECT_EQ(boxes.Shown().back().caption, "Program Errors");
+    std::string first_error;
+    int line = 0;
+    for (int n = 1; n <= 4 && first_error.empty(); ++n) {
+        int flag = 0;
+        if (first->GetLineErrorFlag(n, flag) && flag) {
+            line = n;
+            first->GetLineErrorText(n, first_error);
+        }
+    }
+    ASSERT_NE(line, 0);
+    EXPECT_NE(told[0].find("Line " + std::to_string(line) + ": " + first_error), std::string::npos) << told[0];
+    EXPECT_EQ(Item(*first, UApp3ProgramBase::kItemCabinet), typed) << "kept as typed";
+
+    // From the collection, to another program, back and to the program with
+    // errors: never "Unable to change view".
+    for (UAppNodeBase* to : {static_cast<UAppNodeBase*>(Program(1)), static_cast<UAppNodeBase*>(programs),
+                             static_cast<UAppNodeBase*>(first)}) {
+        EXPECT_TRUE(Show(to));
+        for (const std::string& t : Texts()) EXPECT_EQ(t.find("Unable to change view"), std::string::npos) << t;
+    }
+    EXPECT_EQ(EditorWidget()->text().toStdString(), typed);
+    auto* editor = dynamic_cast<CoSvcObjEditCtrl*>(EditorWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->RefreshAll(TRUE);
+    EXPECT_EQ(editor->LineErrorText(line), "Line " + std::to_string(line) + ": " + first_error);
+    EXPECT_EQ(editor->LineErrorText(1), "");
+
+    // A new program is added beside it; Delete Program of the shown program
+    // with errors leaves its page without a word of them.
+    ASSERT_TRUE(Show(programs));
+    Texts();
+    EXPECT_TRUE(programs->AddProgram());
+    EXPECT_EQ(programs->Instances().size(), 4u);
+    ASSERT_TRUE(Show(first));
+    Texts();
+    programs->SetCurrentInstance(first);
+    EXPECT_EQ(programs->DeleteCurrentInstance(), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(programs->Instances().size(), 3u);
+    EXPECT_NE(uapp.GetUappCurrent(), static_cast<UAppNodeBase*>(first));
 }
 
 // The program combo lists the programs and a create entry after the
