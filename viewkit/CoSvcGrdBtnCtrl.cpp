@@ -3,6 +3,8 @@
 #include "platform/gui/qtext.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPointer>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -36,6 +38,10 @@ public:
     HRESULT SetCell(WORD r, WORD c, const std::string& t, const std::string& d, COLORREF tc, COLORREF f,
                     COLORREF st, COLORREF sf, COLORREF pt, COLORREF pf) override {
         return m.SetCell(r, c, t, d, tc, f, st, sf, pt, pf);
+    }
+    HRESULT SetClickHandler(std::function<void(const std::string&)> handler) override {
+        m.m_onClick = std::move(handler);
+        return S_OK;
     }
 
 private:
@@ -365,7 +371,17 @@ void CoSvcGrdBtnCtrl::OnLButtonDown(const QPoint& at) {
     const std::string& text = m_current->dragText.empty() ? m_current->text : m_current->dragText;
     auto data = std::make_unique<QMimeData>();
     data->setText(plat::ToQString(text));
+    const Cell* pressed = m_current;
+    const std::string clicked = text;
+    QPointer<QWidget> widget = Widget();
     m_startDrag(Widget(), std::move(data));
+    // Let go on the cell it was pressed on, the drag dropped nowhere else:
+    // a click, which the grid's owner may take as the text chosen.
+    if (!widget || !m_onClick || m_current != pressed) return;
+    const QPoint released = widget->mapFromGlobal(QCursor::pos());
+    const auto rect = m_rects.find(Key(static_cast<WORD>(pressed->row), static_cast<WORD>(pressed->column)));
+    if (rect != m_rects.end() && rect->second.contains(released) && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        m_onClick(clicked);
 }
 
 void CoSvcGrdBtnCtrl::OnKeyUp(int key) {

@@ -108,6 +108,7 @@ private:
 
     std::unique_ptr<XGridCls> m_xGrid;
     DragStarter m_startDrag;
+    std::function<void(const std::string&)> m_onClick;
     std::vector<std::string> m_labels;
     std::map<DWORD, std::unique_ptr<Cell>> m_cells;
     std::map<DWORD, QRect> m_rects;

@@ -5,6 +5,7 @@
 #include "viewkit/ViewkitIds.h"
 #include "viewkit/ViewkitTypes.h"
 
+#include <functional>
 #include <string>
 
 class IGridButton : public IUnknown {
@@ -24,6 +25,12 @@ public:
     virtual HRESULT SetCell(WORD row, WORD column, const std::string& text, const std::string& dragText,
                             COLORREF textColor, COLORREF face, COLORREF selectedText, COLORREF selectedFace,
                             COLORREF pressedText, COLORREF pressedFace) = 0;
+    // Called with a cell's drag text when the cell is clicked (pressed and
+    // let go on it without a drop elsewhere).
+    virtual HRESULT SetClickHandler(std::function<void(const std::string& text)> handler) {
+        (void)handler;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IGridButton() = default;

@@ -9,10 +9,13 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "projmodel/programs/PrgWndCtrl.h"
+#include "projmodel/programs/UApp3ProgramBase.h"
+#include "viewkit/editors/IProgSubscriber.h"
 #include "viewkit/IGridButton.h"
 #include "viewkit/IViewkit.h"
 
 #include <QMoveEvent>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <QResizeEvent>
@@ -57,10 +60,23 @@ PrgPopUp::PrgPopUp(UINT dialogId, UINT controlId, const char* section, const QRe
     : tqlSoftViewDialog(dialogId, parent), m_controlId(controlId), m_section(section) {
     QRect r;
     GetPositionInINI(m_section, defaultRect, r);
+    if (r == defaultRect) r = DefaultPlace(defaultRect, parent);
     m_left = r.left();
     m_top = r.top();
     m_right = r.left() + r.width();
     m_bottom = r.top() + r.height();
+}
+
+QRect PrgPopUp::DefaultPlace(const QRect& defaultRect, QWidget* parent) {
+    // A picker with no place of its own opens inside the main window, the
+    // pickers side by side in their order, the group against the window's
+    // right edge (beside the program text), below its menus and toolbar.
+    QWidget* main = parent ? parent->window() : nullptr;
+    if (!main) return defaultRect;
+    const QRect frame = main->geometry();
+    constexpr int kGroupRight = 760;  // right of the rightmost picker's default, and a margin
+    return defaultRect.translated(std::max(frame.left(), frame.left() + frame.width() - kGroupRight),
+                                  frame.top() + kBelowMenus);
 }
 
 BOOL PrgPopUp::CreateMe(HWND owner, HINSTANCE resource) {
@@ -141,6 +157,12 @@ int PrgPopUpGrid::SubRoutineFirstChangeMapping(IViewkit* control) {
     if (!control || FAILED(control->QueryInterface(IID_IGridButton, &found)) || !found) return FALSE;
     m_pGrid = static_cast<IGridButton*>(found);
     FillGrid(*m_pGrid);
+    // A click on a cell writes its text at the program's caret, as a drop
+    // there would.
+    m_pGrid->SetClickHandler([this](const std::string& text) {
+        auto* program = dynamic_cast<UApp3ProgramBase*>(GetOwnerNode());
+        if (IProgSubscriber* editor = program ? program->GetEditor() : nullptr) editor->InsertText(text);
+    });
     return TRUE;
 }
 

@@ -47,6 +47,11 @@ protected:
 
 private:
     void SavePosition();
+    // Where a picker that has no remembered place opens: its default
+    // rectangle moved into the main window (parent's window), beside the
+    // program text.
+    static QRect DefaultPlace(const QRect& defaultRect, QWidget* parent);
+    static constexpr int kBelowMenus = 100;
 
     std::string m_caption;
     UINT m_controlId;
