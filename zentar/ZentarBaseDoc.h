@@ -13,6 +13,7 @@
 #include "platform/wintypes.h"
 #include "registry/CoRegistry.h"
 #include "zentar/BatchTestTiming.h"
+#include "zentar/StreamOpenRecord.h"
 
 #include <functional>
 #include <memory>
@@ -149,6 +150,9 @@ public:
     virtual int SetDriveOperatingMode(StatusWnd* progress, UINT mode);  // 86
     virtual void SecureDownload(std::string text);                      // 87
     virtual std::string GetModuleName();                                // 88
+    // What the project tree's root reads while the project has no axis
+    // name: the family's name (the module name unless a family says other).
+    virtual std::string GetFamilyName() { return GetModuleName(); }
     virtual RegTypeEnum GetRegistryType(WORD subgroup, WORD optionId);  // 89
     virtual std::string _GetEthernetAddresFromRegistry();               // 90
     virtual std::string _GetEthernetAddresFromDrive();                  // 91
@@ -469,6 +473,15 @@ protected:
     // The path of an upload to the devices at addresses: the one handed over
     // (SetUploadPath), else the settings' hand-over keys, cleared once read.
     void _TakeUploadPath(const CDWordArray& addresses);
+    // The device path as it is before a transfer takes the one handed over,
+    // put back when the user stops the transfer before anything was sent.
+    struct KeptPath {
+        int state = 0, scanDeviceType = 0, comPort = -1;
+        std::string ipPath;
+        std::optional<StreamOpenRecord> open;
+    };
+    KeptPath _KeepPath() const;
+    void _RestorePath(const KeptPath& kept);
     // The identity of the first device of addresses that answers (of the
     // one addressed, where an address is not 0); false when none does.
     bool _IdentityOf(const CDWordArray& addresses, DevInfo& info);

@@ -106,6 +106,24 @@ void ZentarBaseDoc::OnUpload() {
     if (progress) progress->DestroyWindow();
 }
 
+ZentarBaseDoc::KeptPath ZentarBaseDoc::_KeepPath() const {
+    KeptPath kept;
+    kept.state = m_pathState;
+    kept.scanDeviceType = m_scanDeviceType;
+    kept.comPort = m_comPort;
+    kept.ipPath = m_ipPath;
+    if (m_pStream) kept.open = m_pStream->m_open;
+    return kept;
+}
+
+void ZentarBaseDoc::_RestorePath(const KeptPath& kept) {
+    m_pathState = kept.state;
+    m_scanDeviceType = kept.scanDeviceType;
+    m_comPort = kept.comPort;
+    m_ipPath = kept.ipPath;
+    if (m_pStream && kept.open) m_pStream->m_open = *kept.open;
+}
+
 void ZentarBaseDoc::_TakeUploadPath(const CDWordArray& addresses) {
     // The path comes in memory from the caller and is used once. A caller
     // that has no document yet (Upload All creates it) still hands it over
@@ -157,10 +175,15 @@ void ZentarBaseDoc::_AfterDeviceValues(bool views, bool same) {
 
 BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BOOL restoreViews) {
     if (!m_pRegistry || addresses.empty()) return FALSE;
+    const KeptPath kept = _KeepPath();
     _TakeUploadPath(addresses);
     BOOL result = FALSE;
     TransferTrace("%s - enter", kUploadTrace);
-    if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
+    // Answered No, nothing happens: the project keeps the path it had.
+    if (IsModified() && YesNoBox(14188) != IDYES) {
+        _RestorePath(kept);
+        return FALSE;
+    }
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
     std::unique_ptr<PollingSuspension> polling;

@@ -10,6 +10,7 @@
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/resmodule.h"
+#include "platform/trim.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "trace/MessageBoxes.h"
@@ -60,8 +61,7 @@ std::string AxisName(IRegistry* registry) {
     if (registry->GetAttribute(address, ATTR_cvxValue, value) != S_OK) return {};
     // The registry keeps the name as fixed-width text: trailing blanks are padding.
     std::string name = value.GetText();
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
+    return plat::TrimRight(name, plat::kPadding);
 }
 
 }  // namespace
@@ -132,13 +132,8 @@ void ZentarView::_BuildPanes() {
     m_pPages = std::make_unique<CSoftView>();
     m_pPages->Create(PagePane(), QRect(0, 0, std::max(PagePane()->width(), 1), std::max(PagePane()->height(), 1)));
     uapp->SetICmp(GetICmp());
-    // The tree's root carries the axis name from the moment it is shown; a
-    // register-mapped drive without one shows its family's name.
-    std::string rootName = AxisName(registry);
-    int category = 0;
-    if (rootName.empty() && registry->GetRegistryCategory(category) == S_OK && category >= 3 && category <= 5)
-        if (ZentarBaseDoc* doc = GetDocument()) rootName = doc->GetModuleName();
-    uapp->SetModuleName(rootName);
+    // The tree's root carries the axis name from the moment it is shown.
+    uapp->SetModuleName(RootName(registry));
     if (uapp->Initialize(registry, m_pTree.get(), m_pPages.get(), m_resources.get()) == 1) {
         m_pUApp = uapp;
         // The status line starts with what the frame's pane shows and gives
@@ -154,6 +149,15 @@ void ZentarView::_BuildPanes() {
     }
 }
 
+std::string ZentarView::RootName(IRegistry* registry) {
+    // A register-mapped drive without an axis name shows its family's name.
+    std::string name = AxisName(registry);
+    int category = 0;
+    if (name.empty() && registry->GetRegistryCategory(category) == S_OK && category >= 3 && category <= 5)
+        if (ZentarBaseDoc* doc = GetDocument()) name = doc->GetFamilyName();
+    return name;
+}
+
 void ZentarView::_RebuildFromRegistry() {
     CUApp* uapp = m_pUApp ? GetUApp() : nullptr;
     UAppNodeBase* root = uapp ? uapp->GetUappRoot() : nullptr;
@@ -164,6 +168,9 @@ void ZentarView::_RebuildFromRegistry() {
     std::string errors;
     uapp->CreateUappFromRegistry(ok, errors, 1);
     if (!ok) tqlTraceDlg::PostMsg("[ZentarView] - rebuilding from the registry: %s", errors.substr(0, 200).c_str());
+    // An upload brings the drive's axis name: the root reads it.
+    if (IRegistry* registry = GetRegistry())
+        if (const std::string name = RootName(registry); !name.empty()) uapp->SetModuleName(name);
 }
 
 void ZentarView::OnUpdate(CView* sender, LPARAM hint) {

@@ -88,6 +88,8 @@ private:
     // root is left for the root's page first; when it refuses to be left,
     // nothing is rebuilt.
     void _RebuildFromRegistry();
+    // The caption of the tree's root for the project's registry.
+    std::string RootName(IRegistry* registry);
 
     // The page controls live with the view; the document owns the container.
     std::shared_ptr<plat::ResModule> m_resources;

@@ -21,6 +21,7 @@
 #include "zentar/family/Kor4Doc.h"
 #include "zentar/family/CmpFamilyDoc.h"
 #include "zentar/family/VyxProgDoc.h"
+#include "corelib/CCmdUI.h"
 #include "zentar/family/Xol4Doc.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,29 @@ struct HeaderCase {
     bool opens;
     const char* boxText;  // a box that must be shown (null: none)
 };
+
+// A new project of every kind has never been connected: it offers no
+// Reconnect (there is no path to reconnect to) and leaves the main program's
+// Upload All alone; Upload Drive is offered.
+TEST_F(FamilyDocTest, ANewProjectOffersNoReconnectNorUploadAllBeforeAnyConnection) {
+    struct Case {
+        UINT command;
+        bool enabled;
+    };
+    const Case cases[] = {{ZentarBaseDoc::ID_RECONNECT, false},
+                          {ZentarBaseDoc::ID_GLOBAL_DEVICE_UPLOAD, false},
+                          {ZentarBaseDoc::ID_DEVICE_UPLOADDRIVE, true}};
+    for (UINT kind : kFamilyKinds) {
+        Made made(kind);
+        ASSERT_TRUE(made->OnNewDocument()) << kind;
+        for (const Case& c : cases) {
+            CCmdUI ui(c.command);
+            ui.m_bEnabled = !c.enabled;
+            made->OnCmdMsg(c.command, &ui);
+            EXPECT_EQ(static_cast<bool>(ui.m_bEnabled), c.enabled) << kind << " command " << c.command;
+        }
+    }
+}
 
 TEST_F(FamilyDocTest, ArchiveRefusesWhatItCannotReadAndAcceptsOlderProjects) {
     const HeaderCase cases[] = {

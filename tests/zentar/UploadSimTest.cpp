@@ -142,12 +142,17 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
 TEST_P(UploadSim, AModifiedProjectIsOnlyOverwrittenOnYes) {
     SimFamilyDoc& doc = NewDoc();
     doc.SetModifiedFlag(TRUE);
+    const int state = doc.GetPathState();
+    const std::string path = doc.GetStream()->m_open.path;
     answer = IDNO;
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
     EXPECT_FALSE(UploadInto(doc));
     EXPECT_TRUE(Shown("will be lost")) << AllBoxes();
     EXPECT_EQ(sim.CountFrames("01"), 0);
     EXPECT_FALSE(doc.IsConnected());
+    // Answered No, the project keeps the path it had.
+    EXPECT_EQ(doc.GetPathState(), state);
+    EXPECT_EQ(doc.GetStream()->m_open.path, path);
 }
 
 // The interface revision of the application a device holds, from the

@@ -335,12 +335,12 @@ BOOL CmpFamilyDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
             }
             return TRUE;
         case ID_DEVICE_UPLOADDRIVE:
-        case ID_GLOBAL_DEVICE_UPLOAD:
             if (ui) ui->Enable(TRUE);
             else OnUpload();
             return TRUE;
         case ID_RECONNECT:
-            if (ui) ui->Enable(!IsConnected());
+            // Only a project that knows its drive's path can reconnect.
+            if (ui) ui->Enable(!IsConnected() && m_pathState != EIP_PATH_UNKNOWN);
             else ReconnectAction();
             return TRUE;
         case ID_DEVICE_REBOOT:

@@ -419,6 +419,8 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s %s", cls.c_str(), text.c_str());
     };
     if (!m_pRegistry || addresses.empty()) return FALSE;
+    const KeptPath keptPath = _KeepPath();
+    const int keptDeviceType = m_pathDeviceType;
     if (m_uploadPath) {
         // The device Upload All found, handed over in memory.
         const DevicePath handed = *m_uploadPath;
@@ -458,7 +460,12 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         }
     }
     trace("- enter");
-    if ((IsModified() || (m_pUApp && m_pUApp->IsModified())) && YesNoBox(14188) != IDYES) return FALSE;
+    if ((IsModified() || (m_pUApp && m_pUApp->IsModified())) && YesNoBox(14188) != IDYES) {
+        // Answered No, nothing happens: the project keeps the path it had.
+        _RestorePath(keptPath);
+        m_pathDeviceType = keptDeviceType;
+        return FALSE;
+    }
 
     TransferScope scope(*this);
     if (!scope.Acquired()) return FALSE;

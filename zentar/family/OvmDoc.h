@@ -17,6 +17,8 @@ public:
     WORD GetOption1ID() override { return 1; }
     WORD GetMatchingOption1ID(WORD id) override { return id == 1 ? id : 0; }
     std::string GetFileNameFormat() override { return "Ovm_AXIS_%i.ex"; }
+    // Its messages name the Kor-2 module as the family's do; its tree names the drive.
+    std::string GetFamilyName() override { return "Ovm"; }
     BOOL IsTemplateDn() override;
 
 protected:

@@ -465,10 +465,15 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
     const std::string P = _Prefix("Upload");
     if (!m_pRegistry || addresses.empty()) return FALSE;
     // U1: the path, handed over by the caller.
+    const KeptPath kept = _KeepPath();
     _TakeUploadPath(addresses);
 
-    // U2: unsaved changes are lost only with the user's consent.
-    if (IsModified() && YesNoBox(14188) != IDYES) return FALSE;
+    // U2: unsaved changes are lost only with the user's consent; answered
+    // No, the project keeps the path it had.
+    if (IsModified() && YesNoBox(14188) != IDYES) {
+        _RestorePath(kept);
+        return FALSE;
+    }
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
     BOOL result = FALSE;
