@@ -1,5 +1,6 @@
 #include "platform/gui/StatusWnd.h"
 
+#include "platform/gui/msgbox.h"
 #include "platform/gui/qtext.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ StatusWnd::StatusWnd(const std::string& text, QWidget* parent, int range, BOOL, 
     m_dlg = new QDialog(parent);
     m_dlg->setAttribute(Qt::WA_DeleteOnClose, false);
     m_dlg->setModal(false);
+    // Titled as the program's boxes are (the window manager would show the
+    // executable's name).
+    m_dlg->setWindowTitle(plat::ToQString(plat::ApplicationTitle()));
     auto* layout = new QVBoxLayout(m_dlg);
     m_label = new QLabel(plat::ToQString(text), m_dlg);
     m_bar = new QProgressBar(m_dlg);
