@@ -194,6 +194,28 @@ class Desk:
             _xdo("mousemove", "--sync", x0 + (x1 - x0) * i // 10, y0 + (y1 - y0) * i // 10)
         _xdo("mouseup", 1)
 
+    def mapped_windows(self):
+        """The X server's mapped top-level windows (pop-up menus among them,
+        which the accessibility tree may not show)."""
+        out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+        ids = set()
+        for line in out.splitlines():
+            m = re.match(r"\s+(0x[0-9a-f]+) ", line)
+            if m:
+                info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True).stdout
+                if "IsViewable" in info:
+                    ids.add(m.group(1))
+        return ids
+
+    def drag_to(self, start, end):
+        """Presses at start, moves in steps to end and lets go there."""
+        (x0, y0), (x1, y1) = start, end
+        _xdo("mousemove", "--sync", x0, y0)
+        _xdo("mousedown", 1)
+        for i in range(1, 11):
+            _xdo("mousemove", "--sync", x0 + (x1 - x0) * i // 10, y0 + (y1 - y0) * i // 10)
+        _xdo("mouseup", 1)
+
     def key(self, *keys):
         for k in keys:
             _xdo("key", "--clearmodifiers", k)

@@ -177,9 +177,15 @@ class Person:
         return self.d.wait(f"project window {title_part!r}", lambda: next(
             (f for f in self.d.find_all("frame", within=self.main) if title_part in f.name), None))
 
+    def project_tree(self, project):
+        """The project tree: the leftmost tree of the project's window (a
+        page may show trees of its own)."""
+        return self.d.wait("the project tree", lambda: min(
+            self.d.find_all("tree", within=project), default=None,
+            key=lambda t: t.queryComponent().getExtents(0).x))
+
     def tree_node(self, project, name):
-        tree = self.d.find("tree", within=project)
-        return self.d.find("table cell", name, within=tree)
+        return self.d.find("table cell", name, within=self.project_tree(project))
 
     def open_node(self, project, *path):
         """Clicks down the project tree: opens each branch by double click
@@ -188,8 +194,12 @@ class Person:
         for i, name in enumerate(path):
             cell = self.tree_node(project, name)
             if i + 1 < len(path):
-                if not self.d.find_all("table cell", path[i + 1], within=project):
-                    d.click(cell, double=True)
+                tree = self.project_tree(project)
+                if not self.d.find_all("table cell", path[i + 1], within=tree):
+                    # The branch's arrow, left of its icon.
+                    e = cell.queryComponent().getExtents(0)
+                    d.click_at(e.x - 11, e.y + e.height // 2)
+                    d.wait(f"{name!r} to open", lambda n=path[i + 1]: self.d.find_all("table cell", n, within=tree))
             else:
                 d.click(cell)
         d.shot("page " + " > ".join(path))
@@ -278,6 +288,15 @@ class Person:
         self.button(dlg, "OK")
         d.gone(dlg.name)
 
+    def online(self, project):
+        """The project's status pane reads "Connected"."""
+        self.d.wait("the project to go online", lambda: self.d.find_all("label", "Connected", within=project))
+        self.d.shot("online")
+
+    def offline(self, project):
+        self.d.wait("the project to go offline", lambda: not self.d.find_all("label", "Connected", within=project))
+        self.d.shot("offline")
+
     def status(self, project, text):
         self.d.find("label", text, within=project)
         self.d.shot("status " + text)
@@ -347,7 +366,18 @@ README_VALUES = [
 
 @road("readme")
 def readme_road(program):
-    """The README's road, step by step as written."""
+    """The README's road, step by step as written, as far as Open."""
+    walk_readme(program, online=False)
+
+
+@road("readme-online")
+def readme_online_road(program):
+    """The whole README's road: on from Open through Download, Reconnect,
+    Upload Drive, Upload All, Save with the proposed name and Exit."""
+    walk_readme(program, online=True)
+
+
+def walk_readme(program, online):
     d = program.start()
     me = Person(program)
     # File > New: Kor-3 > Kor-3 Setup.
@@ -382,7 +412,301 @@ def readme_road(program):
     for path_, label, value in README_VALUES:
         me.open_node(proj, *path_)
         me.expect_reads(proj, label, value)
-    d.shot("end")
+    if not online:
+        d.shot("end")
+        return
+    # Download (toolbar) through the scanner: the project goes online.
+    me.tool("Download")
+    me.scan_and_pick(re.compile(r"^Download"))
+    me.online(proj)
+    me.no_box("downloaded")
+    # Device > Disconnect, then Device > Reconnect takes it online again.
+    me.menu("Device", "Disconnect")
+    me.offline(proj)
+    me.menu("Device", "Reconnect")
+    me.online(proj)
+    me.no_box("reconnected")
+    me.menu("Device", "Disconnect")
+    me.offline(proj)
+    # Device > Upload Drive into a new project brings the drive's values.
+    fresh = new_project(me, "Kor-3", "Kor-3 Setup", exclude=proj)
+    me.menu("Device", "Upload Drive")
+    me.scan_and_pick(re.compile(r"^Upload"))
+    me.online(fresh)
+    me.no_box("uploaded into a new project")
+    for path_, label, value in README_VALUES:
+        me.open_node(fresh, *path_)
+        me.expect_reads(fresh, label, value)
+    # The tree's root reads the drive's axis name.
+    me.tree_node(fresh, "conveyor")
+    me.menu("Device", "Disconnect")
+    me.offline(fresh)
+    # Upload All (toolbar) uploads the chosen drive into a new project.
+    before = {f.name for f in d.find_all("frame", within=me.main)}
+    me.tool("Upload All")
+    me.scan_and_pick(re.compile(r"^Upload Drive Configuration"))
+    uploaded = d.wait("the uploaded project's window", lambda: next(
+        (f for f in d.find_all("frame", within=me.main) if f.name not in before and "conveyor" in f.name), None))
+    me.no_box("uploaded all")
+    for path_, label, value in README_VALUES:
+        me.open_node(uploaded, *path_)
+        me.expect_reads(uploaded, label, value)
+    # Save with the proposed name: the drive's name without its padding.
+    me.tool("Save")
+    dlg = d.wait("the file dialog", lambda: next((w for w in me.boxes() if re.search(r"Save", w.name)), None))
+    proposed = d.text_of(d.find("text", "File name:", within=dlg))
+    d.shot("proposed name " + proposed)
+    if proposed.strip() != proposed or not proposed.startswith("conveyor"):
+        raise RoadFailure(f"Save proposes {proposed!r}")
+    me.button(dlg, "Save")
+    d.gone(dlg.name)
+    me.no_box("saved with the proposed name")
+    saved = [f for f in os.listdir(program.projects) + os.listdir(program.home) if f.startswith("conveyor")]
+    if not saved:
+        raise RoadFailure(f"Save wrote no conveyor project; the folders hold {os.listdir(program.projects)}")
+    # Exit: the projects never saved are let go.
+    exit_without_saving(me, more=True)
+    program.ended()
+
+
+# ---- the programs road ---------------------------------------------------
+
+class Editor:
+    """The program editor of a program's page, as a person sees and types
+    into it."""
+
+    def __init__(self, me, project):
+        self.me, self.d, self.project = me, me.d, project
+
+    def widget(self):
+        d = self.d
+        return d.wait("the program editor", lambda: max(
+            (t for t in d.find_all("text", within=self.project)
+             if t.queryComponent().getExtents(0).height > 100),
+            key=lambda t: t.queryComponent().getExtents(0).height, default=None))
+
+    def text(self):
+        return self.d.text_of(self.widget()).replace("\r\n", "\n")
+
+    def end(self):
+        """The caret at the end of the text, on a line of its own."""
+        d = self.d
+        d.click(self.widget())
+        d.key("ctrl+End")
+
+    def type_lines(self, *lines):
+        self.end()
+        for line in lines:
+            self.d.key("Return")
+            self.d.type(line)
+        self.d.shot("typed " + " / ".join(lines))
+
+    def expect(self, what, cond):
+        self.d.wait(f"the program text to {what} (it reads {self.text()!r})", lambda: cond(self.text()))
+
+    def tool(self, name):
+        d = self.d
+        b = d.wait(f"the editor's tool {name!r}", lambda: next(
+            (b for b in d.find_all(None, name, within=self.project)
+             if b.getRoleName() in ("push button", "toggle button")), None))
+        d.click(b)
+
+
+def picker_cell_point(win, rows, columns, row, column):
+    """The centre of a cell of a picker's button grid (the grid fills the
+    window and has no accessible cells)."""
+    e = win.queryComponent().getExtents(0)
+    return (e.x + e.width * (2 * column + 1) // (2 * columns),
+            e.y + e.height * (2 * row + 1) // (2 * rows))
+
+
+@road("programs")
+def programs_road(program):
+    """Programs typed with the I/O picker (by click and by drag), one with a
+    syntax error mended after its page was left, New Program from the tree's
+    pop-up and from the toolbar, Delete Program, then Download and Upload."""
+    d = program.start()
+    me = Person(program)
+    proj = new_project(me, "Kor-3", "Kor-3 Setup")
+    me.no_box("new Kor-3 project")
+    me.open_node(proj, "Programs", "Motion Programs")
+    # New from the tree's pop-up menu, by its underlined letter (the pop-up
+    # is seen as a window the X server maps).
+    before = d.mapped_windows()
+    d.click(me.tree_node(proj, "Motion Programs"), button=3)
+    d.wait("the tree's pop-up menu", lambda: d.mapped_windows() - before)
+    d.shot("tree pop-up")
+    d.key("n")
+    first = me.tree_node(proj, "Program #0")
+    me.no_box("new program from the pop-up")
+    d.click(first)
+    d.shot("page Program #0")
+    # The program named on its page: the tree names it too.
+    me.type_into(proj, "Name", "CountIn")
+    me.tree_node(proj, "CountIn")
+    me.no_box("program named")
+    ed = Editor(me, proj)
+    ed.type_lines("Wait For Time 5")
+    # The I/O picker opens inside the main window, beside the program.
+    ed.tool("I/O")
+    picker = d.window(re.compile(r"^Select .*Inputs/Outputs"))
+    pe, mw = picker.queryComponent().getExtents(0), me.main.queryComponent().getExtents(0)
+    d.shot("I/O picker")
+    if not (mw.x < pe.x and mw.y < pe.y and pe.x + pe.width <= mw.x + mw.width + 1):
+        raise RoadFailure(f"the I/O picker opened at {pe.x},{pe.y}, outside the main window at {mw.x},{mw.y}")
+    # A click on ModuleOutput.1 (row 0, column 1 of the Kor-3 picker's 14
+    # rows) and on "= On" writes them at the caret.
+    ed.type_lines("")
+    d.click_at(*picker_cell_point(picker, 14, 2, 0, 1))
+    d.click_at(*picker_cell_point(picker, 14, 2, 12, 1))
+    d.shot("picked by click")
+    ed.expect("hold the clicked output", lambda t: "ModuleOutput.1 = On" in t)
+    # A drag of DriveOutput.1 (row 8, column 1) onto a new last line.
+    ed.type_lines("")
+    we = ed.widget().queryComponent().getExtents(0)
+    x0, y0 = picker_cell_point(picker, 14, 2, 8, 1)
+    d.drag_to((x0, y0), (we.x + we.width // 3, we.y + we.height - 20))
+    d.shot("picked by drag")
+    ed.expect("hold the dragged output", lambda t: "DriveOutput.1" in t)
+    # The picker's window is closed as a person closes it.
+    d.click(picker)
+    d.key("alt+F4")
+    d.gone(picker.name)
+    # A syntax error: "End If" where the language wants "Endif".
+    ed.type_lines("If ModuleInput.1 = On Then", "Wait For Time 1", "End If")
+    # Leaving the page tells the error in words, naming the line.
+    d.click(me.tree_node(proj, "Motion Programs"))
+    box = d.wait("the box that tells the program's errors", lambda: next(
+        (w for w in me.boxes() if "CountIn has marked Errors" in " ".join(texts(w))), None))
+    told = " | ".join(texts(box))
+    d.shot("errors told")
+    if not re.search(r"Line \d+: ", told):
+        raise RoadFailure(f"the errors are not told line by line: {told}")
+    me.button(box, "OK")
+    d.gone(box.name)
+    # The program opens again to be mended.
+    d.click(me.tree_node(proj, "CountIn"))
+    me.no_box("the program with errors reopened")
+    ed = Editor(me, proj)
+    ed.expect("keep what was typed", lambda t: "End If" in t)
+    ed.end()
+    d.key("shift+Home")
+    d.type("Endif")
+    d.shot("mended")
+    ed.expect("read Endif", lambda t: t.rstrip().endswith("Endif"))
+    d.click(me.tree_node(proj, "Motion Programs"))
+    me.no_box("the mended program left")
+    # New Program from the toolbar, then Delete Program of it.
+    me.tool("New Program")
+    second = me.tree_node(proj, "Program #1")
+    me.no_box("new program from the toolbar")
+    d.click(second)
+    me.tool("Delete Program")
+    d.wait("Program #1 to leave the tree", lambda: not d.find_all("table cell", "Program #1", within=proj))
+    me.no_box("program deleted")
+    # Download, then Upload Drive: the deleted program stays deleted, and the
+    # program typed comes back as typed.
+    me.open_node(proj, "Setup")
+    me.type_into(proj, "Modbus Id", "1")
+    me.tool("Download")
+    me.scan_and_pick(re.compile(r"^Download"))
+    me.online(proj)
+    me.no_box("downloaded")
+    if d.find_all("table cell", "Program #1", within=proj):
+        raise RoadFailure("the deleted program came back with the download")
+    me.menu("Device", "Disconnect")
+    me.offline(proj)
+    me.menu("Device", "Upload Drive")
+    for box in me.boxes():
+        if any("will be lost" in t for t in texts(box)):
+            me.button(box, "Yes")
+    me.online(proj)
+    me.no_box("uploaded")
+    me.open_node(proj, "Programs", "Motion Programs")
+    if d.find_all("table cell", "Program #1", within=proj):
+        raise RoadFailure("the deleted program came back with the upload")
+    d.click(me.tree_node(proj, "CountIn"))
+    ed = Editor(me, proj)
+    ed.expect("come back as typed", lambda t: "ModuleOutput.1 = On" in t and "DriveOutput.1" in t
+              and t.rstrip().endswith("Endif"))
+    me.menu("Device", "Disconnect")
+    me.offline(proj)
+    exit_without_saving(me)
+    program.ended()
+
+
+# ---- the other kinds ------------------------------------------------------
+
+# family and kind in File > New, what the tree's root reads.
+KINDS = [
+    ("Kor-4", "Kor-4 Setup", "Axis"),
+    ("Xol-Vireo", "Ostrel Rk Setup", None),
+    ("Vyxel Vyx", "Vyx-P Setup", None),
+    ("Ovm", "Ovm Setup", "Ovm"),
+]
+# Buttons no project offers before it was ever connected.
+NOT_BEFORE_CONNECTION = ("Reconnect", "Upload All")
+
+
+def tree_rows(me, project):
+    return [c for c in me.d.find_all("table cell", within=me.project_tree(project))]
+
+
+def selected_row(me, project):
+    return next((c.name for c in tree_rows(me, project)
+                 if c.getState().contains(pyatspi.STATE_SELECTED)), None)
+
+
+def walk_tree_by_keyboard(me, project):
+    """Down from the root through every row shown, then End and Home: each
+    key moves the selection (the page shown on the way must not take the
+    keyboard)."""
+    d = me.d
+    rows = [c.name for c in tree_rows(me, project)]
+    d.click(me.tree_node(project, rows[0]))
+    d.wait(f"{rows[0]!r} selected", lambda: selected_row(me, project) == rows[0])
+    for want in rows[1:]:
+        d.key("Down")
+        d.wait(f"Down to select {want!r} (selected: {selected_row(me, project)!r})",
+               lambda w=want: selected_row(me, project) == w)
+    d.shot("walked down the tree")
+    d.key("Home")
+    d.wait(f"Home to select {rows[0]!r}", lambda: selected_row(me, project) == rows[0])
+    d.key("End")
+    d.wait(f"End to select {rows[-1]!r}", lambda: selected_row(me, project) == rows[-1])
+    d.shot("Home and End")
+
+
+@road("kinds")
+def kinds_road(program):
+    """A new project of Kor-4, the option module, Vyx-P and a register-mapped
+    kind: the tree's root, the buttons offered before any connection, the
+    keyboard walk down the tree and every toolbar button."""
+    d = program.start()
+    me = Person(program)
+    for family, kind, root in KINDS:
+        proj = new_project(me, family, kind)
+        me.no_box(f"new {kind} project")
+        rows = [c.name for c in tree_rows(me, proj)]
+        if root is not None and rows[0] != root:
+            raise RoadFailure(f"the {kind} project's tree root reads {rows[0]!r}, not {root!r}")
+        bar = me.bar("tool bar")
+        for name in NOT_BEFORE_CONNECTION:
+            b = next((b for b in bar if b is not None and b.name == name), None)
+            if b is not None and b.getState().contains(pyatspi.STATE_ENABLED) \
+                    and b.getState().contains(pyatspi.STATE_SHOWING):
+                raise RoadFailure(f"the new {kind} project offers {name} before any connection")
+        walk_tree_by_keyboard(me, proj)
+        walk_toolbar(me, kind)
+        me.menu("File", "Close")
+        for box in me.boxes():
+            if any(t.startswith("Save changes to") for t in texts(box)):
+                me.button(box, "No")
+        d.wait(f"the {kind} project to close", lambda: not any(
+            f.name == proj.name for f in d.find_all("frame", within=me.main)))
+        me.no_box(f"{kind} closed")
+    me.menu("File", "Exit")
+    program.ended()
 
 
 # Commands the menu road leaves to other roads: they end the program or the
@@ -464,6 +788,81 @@ def walk_menus(me, where):
                 raise RoadFailure(f"{step}: unexpected box {title}")
 
 
+def xdotool_keys(binding):
+    """An accelerator as the accessibility tree gives it ("Ctrl+S",
+    "<Control>s") in xdotool's words ("ctrl+s")."""
+    b = binding.split(";")[-1].strip()
+    b = re.sub(r"<Control>|<Ctrl>|<Primary>", "ctrl+", b)
+    b = re.sub(r"<Alt>", "alt+", b)
+    b = re.sub(r"<Shift>", "shift+", b)
+    parts = [p for p in re.split(r"\+", b) if p]
+    names = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Del": "Delete", "Ins": "Insert"}
+    return "+".join(names.get(p, p if len(p) > 1 else p.lower()) for p in parts)
+
+
+def menu_accelerators(me):
+    """Every menu command that carries an accelerator: (menu path, keys)."""
+    bar = me.bar("menu bar")
+    out = []
+
+    def kids(a, role):
+        return [c for c in a if c is not None and c.getRoleName() == role]
+
+    def items(menu, path):
+        for it in kids(menu, "menu item"):
+            sub = kids(it, "popup menu")
+            if sub:
+                items(sub[0], path + (it.name,))
+                continue
+            try:
+                binding = it.queryAction().getKeyBinding(0)
+            except Exception:
+                binding = ""
+            if binding and it.getState().contains(pyatspi.STATE_ENABLED):
+                out.append((path + (it.name,), xdotool_keys(binding)))
+    for top in kids(bar, "menu item"):
+        pop = kids(top, "popup menu")
+        if pop:
+            items(pop[0], (top.name,))
+    return out
+
+
+def walk_accelerators(me, where):
+    """Presses every menu accelerator with no menu open; the window its
+    command opens is the one the menu road expects."""
+    found = menu_accelerators(me)
+    me.p.log(f"{where}: accelerators {found}")
+    if not found:
+        raise RoadFailure(f"{where}: the menus show no accelerators")
+    for path, keys in found:
+        if path[-1] in NOT_WALKED - {"New", "Open..."} or path[-1] in ("Exit", "Close"):
+            continue
+        for w in me.boxes():
+            raise RoadFailure(f"before {keys}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
+        me.d.key(keys)
+        step = f"{where}: {keys} ({' > '.join(path)})"
+        want = EXPECTED_BOXES.get(path[-1]) or TOOL_BOXES.get(path[-1].rstrip("."))
+        opened = me.close_boxes(step, want)
+        if want is not None and not opened:
+            raise RoadFailure(f"{step} opened nothing")
+        for title in opened:
+            if want is None or not re.search(want, title):
+                raise RoadFailure(f"{step}: unexpected box {title}")
+
+
+@road("accelerators")
+def accelerator_road(program):
+    """Every accelerator of the menus, with no project open and with a new
+    Kor-3 project."""
+    program.start()
+    me = Person(program)
+    walk_accelerators(me, "no project")
+    new_project(me, "Kor-3", "Kor-3 Setup")
+    walk_accelerators(me, "Kor-3 offline")
+    exit_without_saving(me)
+    program.ended()
+
+
 # The window each toolbar button opens.
 TOOL_BOXES = {
     "New": r"^'New'",
@@ -533,18 +932,39 @@ def menu_road(program):
     program.ended()
 
 
-def exit_without_saving(me):
-    """File > Exit; the project walked but never saved is let go ("No")."""
+def exit_without_saving(me, more=False):
+    """File > Exit; the project walked but never saved is let go ("No"),
+    with more every project the program asks about."""
     d = me.d
+
+    def question():
+        return next((w for w in me.boxes() if any(t.startswith("Save changes to") for t in texts(w))), None)
     me.menu("File", "Exit")
-    box = d.wait("the question to save", lambda: next(
-        (w for w in me.boxes() if any(t.startswith("Save changes to") for t in texts(w))), None))
-    d.shot("exit: save changes?")
-    me.button(box, "No")
+    box = d.wait("the question to save", question)
+    while box is not None:
+        d.shot("exit: save changes?")
+        me.button(box, "No")
+        if not more:
+            return
+        gone = box
+        box = None
+        end = time.monotonic() + desk.WAIT
+        while time.monotonic() < end and me.p.proc.poll() is None:
+            try:
+                box = question()
+            except Exception:
+                box = None
+            if box is not None and box != gone:
+                break
+            box = None
+            time.sleep(0.2)
 
 
-def new_project(me, family, kind):
+def new_project(me, family, kind, exclude=None):
+    """File > New, the kind chosen in its tree; answers the new project's
+    window (not exclude, a window of the same family already open)."""
     d = me.d
+    before = {f.name for f in d.find_all("frame", within=me.main)}
     me.menu("File", "New")
     new = me.box("New")
     d.click(d.find("table cell", family, within=new))
@@ -552,12 +972,12 @@ def new_project(me, family, kind):
     d.click(d.find("table cell", kind, within=new))
     me.button(new, "OK")
     d.gone("New")
-    return me.project(family)
+    return d.wait(f"the new {kind} project", lambda: next(
+        (f for f in d.find_all("frame", within=me.main) if f.name not in before), None))
 
 
-# The roads the test command walks. "toolbar:memcheck" is not among them yet:
-# after Delete Index and Delete Program the toolbar's update reads the
-# deleted node.
+# The roads the test command walks. The others are walked by name: they
+# still stop at faults of the program (see README.md).
 DEFAULT = ["menus:memcheck", "readme", "menus", "toolbar"]
 
 
