@@ -343,7 +343,14 @@ TEST_P(SimTransport, RegistryFailuresAreBounded) {
         ASSERT_TRUE(t.ResetStreamIds());
         sim.Cmd(R"({"cmd":"clear_log"})");
         sim.Cmd(R"({"cmd":"fault","kind":"more_forever","fn":90,"count":-1})");
+        // Only the bound on continuations may end it: on a loaded machine one
+        // of a thousand replies can come later than the link's time-out,
+        // which ends the message early for another reason.
+        const DWORD normal = t.GetTimeout();
+        t.SetTimeout(60000);
         EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+        t.SetTimeout(normal);
+        EXPECT_EQ(t.GetLastReportError(), "Registry Stream reply never ended");
         EXPECT_EQ(sim.CountFrames("015a"), cKor3Transport::kMaxContinuations + 1);
         sim.Cmd(R"({"cmd":"clear_faults"})");
     }
