@@ -292,17 +292,31 @@ protected:
     }
 };
 
-TEST_F(UnitsAssistant, TheModuleWarnsWhileTheUserUnitsLimitTheMotor) {
-    Open(REG_KOR3, 28);
-    ASSERT_NO_FATAL_FAILURE(SpeedWarningFollows("DriveOutputEncoder.Scaling"));
-    EXPECT_EQ(Value("DistUnits.Decimal"), 0) << "the module's decimal places are the user's";
-}
+// Every kind the module-family project holds: the speed warning follows
+// the user units; the option module also picks the decimal places of its
+// distance, velocity and master distance while their automatic decimals
+// are on, and the other kinds leave them to the user.
+struct UnitsKind {
+    const char* name;
+    RegTypeEnum type;
+    int rev;
+    const char* encoderCounts;  // where the assistant finds the motor encoder's counts
+    bool automaticDecimals;
+};
 
-TEST_F(UnitsAssistant, TheOptionModulesDecimalPlacesFollowItsUnits) {
-    Open(REG_XOL4, 30);
-    ASSERT_NO_FATAL_FAILURE(SpeedWarningFollows("MotorAxis.cvxMotorEncoderCounts"));
-    // Automatic decimals: 100 units per revolution of 4000 counts are 0.025
-    // units per count, shown at two decimal places: 100.00.
+class UnitsAssistantOf : public UnitsAssistant, public testing::WithParamInterface<UnitsKind> {};
+
+TEST_P(UnitsAssistantOf, DecimalPlacesAndSpeedWarningFollowTheUnits) {
+    const UnitsKind& kind = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(kind.type, kind.rev));
+    ASSERT_NO_FATAL_FAILURE(SpeedWarningFollows(kind.encoderCounts));
+    if (!kind.automaticDecimals) {
+        EXPECT_EQ(Value("DistUnits.Decimal"), 0) << "the decimal places are the user's";
+        EXPECT_EQ(Value("VelocityUnits.Decimal"), 0) << "the decimal places are the user's";
+        return;
+    }
+    // Automatic decimals: 100 units per revolution of 4000 counts are
+    // 0.025 units per count, shown at two decimal places: 100.00.
     Set("DistUnits.AutoDecimalEnable", 1);
     EXPECT_TRUE(vkt::PumpUntil([&] { return Value("DistUnits.Decimal") == 2; })) << Value("DistUnits.Decimal");
     EXPECT_EQ(Value("DistUnits.CharacteristicDistance"), 10000);
@@ -314,7 +328,39 @@ TEST_F(UnitsAssistant, TheOptionModulesDecimalPlacesFollowItsUnits) {
     Set("DistUnits.CharacteristicDistance", 1);
     EXPECT_TRUE(vkt::PumpUntil([&] { return Value("DistUnits.Decimal") == 4; })) << Value("DistUnits.Decimal");
     EXPECT_EQ(Value("DistUnits.CharacteristicDistance"), 10000);
+
+    // The velocity: 1.0000 unit per revolution of 4000 counts is a
+    // count each 0.00025 units; per second one decimal place shows it,
+    // per minute three.
+    Set("VelocityUnits.TimeScale", 1);
+    Set("VelocityUnits.AutoDecimalEnable", 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("VelocityUnits.Decimal") == 1; })) << Value("VelocityUnits.Decimal");
+    Set("VelocityUnits.TimeScale", 2);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("VelocityUnits.Decimal") == 3; })) << Value("VelocityUnits.Decimal");
+    Set("VelocityUnits.AutoDecimalEnable", 0);
+    Set("VelocityUnits.TimeScale", 1);
+    EXPECT_EQ(Value("VelocityUnits.Decimal"), 3) << "switched off, the decimal places stay the user's";
+
+    // The master distance: 100 units per master revolution of 4000
+    // counts, at two decimal places once its automatic decimals are on.
+    Set("MasterDistUnits.AutoDecimalEnable", 0);
+    Set("MasterAxis.cvxMasterEncoderCounts", 4000);
+    Set("MasterDistUnits.MasterRevs", 1);
+    Set("MasterDistUnits.Decimal", 0);
+    Set("MasterDistUnits.CharacteristicDistance", 100);
+    EXPECT_EQ(Value("MasterDistUnits.Decimal"), 0);
+    Set("MasterDistUnits.AutoDecimalEnable", 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return Value("MasterDistUnits.Decimal") == 2; }))
+        << Value("MasterDistUnits.Decimal");
+    EXPECT_EQ(Value("MasterDistUnits.CharacteristicDistance"), 10000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnitsAssistantOf,
+                         testing::Values(UnitsKind{"Kor3", REG_KOR3, 28, "DriveOutputEncoder.Scaling", false},
+                                         UnitsKind{"Kor4", REG_KOR4, 30, "DriveOutputEncoder.Scaling", false},
+                                         UnitsKind{"VyxP", REG_VYXP, 30, "DriveOutputEncoder.Scaling", false},
+                                         UnitsKind{"OptionModule", REG_XOL4, 30, "MotorAxis.cvxMotorEncoderCounts", true}),
+                         [](const testing::TestParamInfo<UnitsKind>& info) { return std::string(info.param.name); });
 
 // The default current-loop gain is written when the user switches gains by
 // hand on, and only when it differs; showing the page writes nothing.
