@@ -24,7 +24,10 @@ struct Transfer {
 
 // The transfers every document offers; addresses: the device's. Before
 // the reconnection the document goes offline, and sameApplication gives the
-// device the stamp of the application the document holds.
+// device the stamp of the application the document holds. Upload All reads
+// the device into its document without restoring the views; the reboot is
+// the device's restart with the upload after it, as the reboot command and
+// the firmware upgrade's end run it.
 inline std::vector<Transfer> Transfers(const CDWordArray& addresses,
                                        std::function<void(ZentarBaseDoc&)> sameApplication) {
     return {
@@ -34,6 +37,12 @@ inline std::vector<Transfer> Transfers(const CDWordArray& addresses,
              StatusWnd window("Upload", nullptr, 0);
              EXPECT_TRUE(d.Upload(window, addresses, TRUE));
          }},
+        {"Upload All",
+         [addresses](ZentarBaseDoc& d) {
+             StatusWnd window("Upload All", nullptr, 0);
+             EXPECT_TRUE(d.Upload(window, addresses, FALSE));
+         }},
+        {"Reboot", [](ZentarBaseDoc& d) { d.OnDeviceReboot(); }},
         {"Reconnect",
          [sameApplication](ZentarBaseDoc& d) {
              d.DisconnectFromDevice(FALSE);
