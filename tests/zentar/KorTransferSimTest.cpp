@@ -20,6 +20,8 @@
 #include "zentar/family/Kor3Doc.h"
 #include "zentar/family/Kor4Doc.h"
 
+#include "projmodel/motion/MotionKit.h"
+#include "tests/registry/LiveValues.h"
 #include "tests/zentar/PollingHold.h"
 
 #include <gtest/gtest.h>
@@ -166,11 +168,14 @@ public:
         Device(static_cast<KorModuleDoc&>(doc), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
     }
     void Identity(WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
+        Identity(sim, subgroup, product, module, base, option);
+    }
+    static void Identity(SimDevice& device, WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
         char json[300];
         std::snprintf(json, sizeof json,
                       R"({"cmd":"set_identity","registers":[2837,1,%u,%u,%u,0,0,16689,8224,16946,8224,%u,%u,0]})",
                       subgroup, product, module, base, option);
-        ASSERT_TRUE(sim.Cmd(json)) << json;
+        ASSERT_TRUE(device.Cmd(json)) << json;
     }
     std::string EditedShown() const { return WithoutLineVoltageCheck(Shown()); }
     std::string Shown() const {
@@ -333,6 +338,110 @@ TEST_P(KorTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
             return WithoutLineVoltageCheck(text);
         });
         doc->DisconnectFromDevice(FALSE);
+    }
+}
+
+// The drive's motion as the program reads it: the motor's and the master's
+// velocity and whether the drive commands motion.
+std::string Motion(KorModuleDoc& doc) {
+    std::string all;
+    for (const char* name : {"MotorAxis.VelFeedback", "MotorAxis.CommandingMotion", "MasterAxis.VelFeedback"}) {
+        const std::vector<RegistryIdType> path = PathOf(doc.GetCoRegistry(), name);
+        RegistryIdType at[MAX_REGISTRY_DEPTH] = {};
+        std::copy(path.begin(), path.end(), at);
+        TqlVariant v;
+        const HRESULT r = doc.GetRegistry()->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0);
+        all += std::string(all.empty() ? "" : " ") + name + "=" + (r == S_OK ? std::to_string(static_cast<long>(v)) : "?");
+    }
+    return all;
+}
+
+// The commands among the atomic writes a device took, by name, but for the
+// restart that ends a download, which the download itself commands.
+std::string CommandsWritten(SimDevice& device, CoRegistry& reg) {
+    const std::string answer = device.Command(R"({"cmd":"regdev_writes"})");
+    EXPECT_NE(answer.find("\"ok\": true"), std::string::npos) << answer;
+    std::string commands;
+    for (size_t p = answer.find("[\""); p != std::string::npos; p = answer.find("[\"", p + 1)) {
+        const size_t from = p + 2, to = answer.find('"', from);
+        const std::string path = answer.substr(from, to - from);
+        const size_t dot = path.find('.'), last = path.rfind('.');
+        if (dot == std::string::npos) continue;
+        const auto id = [&](size_t a, size_t b) {
+            return static_cast<RegistryIdType>(std::stoul(path.substr(a, b - a), nullptr, 16));
+        };
+        const std::string object = livevalues::NameOf(reg, id(0, dot));
+        const std::string name = livevalues::NameOf(reg, id(last + 1, path.size()));
+        if (name == "WarmStart" && (object == "SysProgram" || object == "NVM")) continue;
+        if (const char* what = livevalues::ClassOf(object, name); what && std::string(what) == "a command")
+            commands += object + "." + name + " (" + path + ")\n";
+    }
+    return commands;
+}
+
+// A project uploaded from a drive that gears and jogs, the motion started by
+// the program's own commands, carries none of it: its download into a
+// second drive sends that drive no command, and nothing moves there.
+TEST_P(KorTransferSim, AnUploadFromAMovingDriveStartsNothingOnTheNextDrive) {
+    SimDevice second;
+    ASSERT_TRUE(second.Ok());
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        boxes.reset();
+        boxes = std::make_unique<plat::ScopedMessageBoxAnswer>(IDOK);
+        // Both drives are Kor-3 drives with their axes, of the project's revisions.
+        for (SimDevice* device : {&sim, &second}) {
+            ASSERT_TRUE(device->Cmd(R"({"cmd":"kor3"})"));
+            ASSERT_TRUE(device->Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        }
+        std::unique_ptr<KorModuleDoc> made = Prepared(kind, false);
+        // The drive's first jog, which the user added to the project.
+        RegistryIdType jogs[MAX_REGISTRY_DEPTH] = {0x501D, 0, 0, 0, 0};
+        ASSERT_EQ(made->GetCoRegistry().CreateSpecificInstance(jogs, 0xACFF, 0), S_OK);
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        made->GetRegistry()->GetInterfaceRev(rev, base);
+        unsigned short driveType = 0;
+        ASSERT_EQ(made->GetCoRegistry().GetDriveType(driveType), S_OK);
+        Identity(second, made->GetProductSubGroupFromRegistry(), driveType, kind.module, base, rev);
+        made->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(made->Download()) << Shown();
+        ASSERT_TRUE(made->IsConnected());
+
+        // The gearing page's and the jog page's commands: the virtual master
+        // runs, the axis gears to it, and a jog is held.
+        IRegistry* reg = made->GetRegistry();
+        for (const std::vector<RegistryIdType>& at :
+             {std::vector<RegistryIdType>{0x50BD, 0x200D}, {0x5039, 0x21CE}, {0x501D, 0xAC00, 0x200D}}) {
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+            std::copy(at.begin(), at.end(), address);
+            std::string why;
+            EXPECT_TRUE(motion::WriteCommand(reg, address, 1, &why)) << SimPathIds(at) << ": " << why;
+        }
+        const std::string moving = Motion(*made);
+        EXPECT_NE(moving.find("MotorAxis.CommandingMotion=1"), std::string::npos) << moving;
+        EXPECT_EQ(moving.find("MotorAxis.VelFeedback=0 "), std::string::npos) << moving;
+        made->DisconnectFromDevice(FALSE);
+
+        // The project comes back from the moving drive.
+        std::unique_ptr<KorModuleDoc> copy = New(kind);
+        UploadPath();
+        StatusWnd window("Upload", nullptr, 0);
+        ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
+        const std::string still = Motion(*copy);
+        EXPECT_NE(still.find("MotorAxis.CommandingMotion=1"), std::string::npos) << "uploaded from a moving drive: " << still;
+        copy->DisconnectFromDevice(FALSE);
+
+        // ... and goes to the second drive, which is at rest.
+        dltest::PointAtSimulatedDevice(ini, second.TcpPort(), second.RtuPath(), 3000);
+        second.Command(R"({"cmd":"regdev_writes"})");
+        copy->GetRegistry()->SetTargetModified(1);
+        ASSERT_TRUE(copy->Download()) << Shown();
+        ASSERT_TRUE(copy->IsConnected());
+        EXPECT_EQ(CommandsWritten(second, copy->GetCoRegistry()), "");
+        EXPECT_EQ(Motion(*copy), "MotorAxis.VelFeedback=0 MotorAxis.CommandingMotion=0 MasterAxis.VelFeedback=0");
+        copy->DisconnectFromDevice(FALSE);
+        dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
     }
 }
 
