@@ -296,7 +296,7 @@ TEST_P(VyxTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
     // The Ethernet address an upload reads back, which the project has too.
     Device(made->GetCoRegistry(), "Ethernet.EthernetConfiguration.IpAddress", 0x7F000001);
     ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
-    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}, [this](ZentarBaseDoc& d) { Stamp(d); }), [this] {
+    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}), [this] {
         const std::string text = Shown();
         AnswerBoxes();
         return text;

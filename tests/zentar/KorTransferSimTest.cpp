@@ -161,12 +161,6 @@ public:
         }
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + ids + R"(],"value":")" + hex + "\"}"));
     }
-    // The device runs the application the document holds: its stamp.
-    void Stamp(ZentarBaseDoc& doc) {
-        TqlVariant sequence;
-        ASSERT_EQ(doc.GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-        Device(static_cast<KorModuleDoc&>(doc), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
-    }
     void Identity(WORD subgroup, WORD product, WORD module, WORD base, WORD option) {
         Identity(sim, subgroup, product, module, base, option);
     }
@@ -331,7 +325,7 @@ TEST_P(KorTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
         ASSERT_TRUE(doc->IsConnected());
         UploadPath();
         size_t seen = boxes->Shown().size();
-        pollinghold::EachKeepsTheHold(*doc, pollinghold::Transfers(CDWordArray{1}, [&](ZentarBaseDoc& d) { Stamp(d); }), [&] {
+        pollinghold::EachKeepsTheHold(*doc, pollinghold::Transfers(CDWordArray{1}), [&] {
             std::string text;
             for (size_t i = seen; i < boxes->Shown().size(); ++i) text += boxes->Shown()[i].text + "\n";
             seen = boxes->Shown().size();

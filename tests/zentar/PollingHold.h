@@ -23,13 +23,12 @@ struct Transfer {
 };
 
 // The transfers every document offers; addresses: the device's. Before
-// the reconnection the document goes offline, and sameApplication gives the
-// device the stamp of the application the document holds. Upload All reads
+// the reconnection the document goes offline; the device holds the stamp of
+// the application the document holds, which the download gave it. Upload All reads
 // the device into its document without restoring the views; the reboot is
 // the device's restart with the upload after it, as the reboot command and
 // the firmware upgrade's end run it.
-inline std::vector<Transfer> Transfers(const CDWordArray& addresses,
-                                       std::function<void(ZentarBaseDoc&)> sameApplication) {
+inline std::vector<Transfer> Transfers(const CDWordArray& addresses) {
     return {
         {"Download", [](ZentarBaseDoc& d) { d.OnDownload(); }},
         {"Upload",
@@ -44,9 +43,8 @@ inline std::vector<Transfer> Transfers(const CDWordArray& addresses,
          }},
         {"Reboot", [](ZentarBaseDoc& d) { d.OnDeviceReboot(); }},
         {"Reconnect",
-         [sameApplication](ZentarBaseDoc& d) {
+         [](ZentarBaseDoc& d) {
              d.DisconnectFromDevice(FALSE);
-             sameApplication(d);
              d.ReconnectAction();
          }},
     };

@@ -162,23 +162,15 @@ public:
     }
 
     // Downloads the project, then goes online again with the device running
-    // the project's application: the document is left connected.
+    // the project's application (the download gave it the project's stamp):
+    // the document is left connected.
     void DownloadThenGoOnline(CmpFamilyDoc& doc) {
         doc.OnDownload();
         ASSERT_EQ(Shown(), "");
         doc.DisconnectFromDevice(FALSE);
-        TqlVariant sequence;
-        ASSERT_EQ(doc.GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-        Device(doc.GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
         doc.ReconnectAction();
         EXPECT_EQ(Shown(), "");
         EXPECT_TRUE(doc.IsConnected());
-    }
-    // The device runs the application the document holds: its stamp.
-    void Stamp(ZentarBaseDoc& doc) {
-        TqlVariant sequence;
-        ASSERT_EQ(doc.GetCoRegistry().GetAttribute("ProductRevInfo.SequenceID", ATTR_cvxValue, sequence), S_OK);
-        Device(doc.GetCoRegistry(), "ProductRevInfo.SequenceID", static_cast<int>(static_cast<long>(sequence)));
     }
     // Uploads the device's project into copy (a new document) over the
     // path that from's transfer found.

@@ -364,7 +364,7 @@ TEST_P(Xol4TransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
     XolMade made;
     Prepare(made);
     ASSERT_NO_FATAL_FAILURE(DownloadThenGoOnline(*made.doc));
-    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}, [this](ZentarBaseDoc& d) { Stamp(d); }), [this] {
+    pollinghold::EachKeepsTheHold(*made.doc, pollinghold::Transfers(CDWordArray{1}), [this] {
         const std::string text = Shown();
         AnswerBoxes();
         return text;
