@@ -34,7 +34,7 @@ fi
 
 # Read in about two minutes.
 words=$(wc -w < "$readme")
-[ "$words" -le 650 ] || problem "has $words words; keep it to about 500"
+[ "$words" -le 560 ] || problem "has $words words; keep it to about 500"
 
 [ $fail = 0 ] && echo "README: ${#commands[@]} commands checked, $words words"
 exit $fail
