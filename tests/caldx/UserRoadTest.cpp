@@ -63,7 +63,6 @@ const Values& Typed() {
     static const Values typed{
         {"Modbus Id", "1"},
         {"Line Voltage", "400"},
-        {"Dual Loop Motor Enc Revs", "4"},
         {"Name", "Road"},
     };
     return typed;

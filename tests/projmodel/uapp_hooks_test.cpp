@@ -119,6 +119,9 @@ TEST_F(Hooks, PollingSuspensionAlwaysReturnsToWhereItWas) {
     // A snapshot step that fails on the device ends the transfer: polling
     // is resumed before the failure goes on to the document.
     SetIni("PreferencesCaldrOperation", "DownloadOptions", "2");
+    // A device kind that keeps the table of non-volatile values, which it
+    // fails to read.
+    reg.Add(Addr({ZentarNvm::kObject, ZentarNvm::kTableSize})).attrs[ATTR_cvxValue] = 0;
     uapp.SimulateOnline(1);
     EXPECT_THROW(uapp.PreDownload(), CDisconnectException3);
     EXPECT_EQ(reg.suspended, 0);
