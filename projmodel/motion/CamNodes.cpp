@@ -259,12 +259,12 @@ void UApp3Camming::LoadFromRegistry(int& ok, std::string& messages, int continue
 
 void UApp3Camming::AmIValid(int& ok, int flags, std::string& messages, int continueOnFailure) {
     // Validation writes nothing. A table without a type cannot be sent or
-    // followed by another as it is; a page change (flags 1, also the save)
+    // followed by another as it is; a page change (kValidSave, also the save)
     // lets the user go on, to the table to give it one.
     RegistryIdType a[5] = {};
     CByteArray blob;
-    if (flags != 1 && Address(mid::kCamTableArray, a) && fieldbus::ReadTableBytes(_GetRegistryInterface(), a, blob) &&
-        blob.size() < 2) {
+    if (!(flags & kValidSave) && Address(mid::kCamTableArray, a) &&
+        fieldbus::ReadTableBytes(_GetRegistryInterface(), a, blob) && blob.size() < 2) {
         char text[200];
         std::snprintf(text, sizeof text, "Cam Table %d (%s) holds no table: show its page to give it one.\n",
                       m_nInstanceNumber, plat::TrimRight(GetName()).c_str());
