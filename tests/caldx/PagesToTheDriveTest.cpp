@@ -43,9 +43,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -373,77 +374,109 @@ const XmlKind kXmlKinds[] = {
     {"VyxI", "Vyx-I Setup", 3319, ".vyx"},
 };
 
-class PagesToTheXmlFile : public ::testing::TestWithParam<XmlKind> {};
+// File > Save As, Close and Open through the menus: the reopened project
+// holds what was saved, apart from what the file does not keep, which the
+// pages let a user change. `done` tells what the user did, for a failure.
+void SaveAsCloseOpenAndCompare(MainFrame* frame, QdMultiDocTemplate* tmpl, const std::string& path,
+                               const std::vector<wholetransfer::Kept>& saved, const std::string& done) {
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tmpl->GetDocuments().empty();
+    }));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(wholetransfer::DifferencesBut(
+                  saved, reopened->GetCoRegistry(),
+                  {{"FaultLog.ClearLog", "a command, given live"},
+                   {"Fault.ClearModuleCounts", "a command, given live"},
+                   {"AnalogPosition.TeachMinBitmap", "a teach command, given live"},
+                   {"AnalogPosition.TeachMaxBitmap", "a teach command, given live"},
+                   {"AxisStatus.", "live readings of the drive"},
+                   {"PositionGroup.PosnFeedback", "a live reading of the drive"},
+                   {"VelocityGroup.VelFeedback", "a live reading of the drive"},
+                   {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
+              "")
+        << done;
+}
+
+// A register-mapped kind's project as a user makes it: the program started
+// in a home folder of its own (the older drives shown, no catalogue motors),
+// File > New of the kind, and File > Save As answered with the kind's XML
+// file there; the user's answers to the boxes are given and collected.
+class XmlKindProject : public ::testing::TestWithParam<XmlKind> {
+protected:
+    void SetUp() override {
+        App();
+        home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+        previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
+        CZentarFileSave::SetAnswerer([this](CZentarFileSave& dlg) {
+            dlg.Answer(path, FALSE);
+            return true;
+        });
+    }
+    void TearDown() override {
+        if (app) {
+            app->CloseAllDocuments(TRUE);
+            app->ExitInstance();
+            delete frame;
+            app.reset();
+        }
+        CZentarFileSave::SetAnswerer({});
+        plat::SetMessageBoxAnswerer(previous);
+    }
+    // The program started and the kind's new project made (made), its file
+    // to be "<file>-<kind><extension>".
+    void NewProject(const char* instance, const char* file) {
+        const XmlKind& k = GetParam();
+        path = home.File(std::string(file) + "-" + k.name + k.ext);
+        std::filesystem::remove(path);
+        app = std::make_unique<AServerApp>(OpeningChosen(instance, path));
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = app->Frame();
+        frame->resize(1100, 800);
+        tmpl = FindTemplate(*app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        made = NewProjectThroughMenu(*app, tmpl, QString::fromLatin1(k.newName));
+        ASSERT_NE(made, nullptr);
+    }
+
+    TempHome home;
+    std::vector<std::string> boxes;
+    plat::MessageBoxAnswerer previous;
+    std::string path;
+    std::unique_ptr<AServerApp> app;
+    MainFrame* frame = nullptr;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+};
+
+class PagesToTheXmlFile : public XmlKindProject {};
 
 TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsCloseAndOpen) {
-    const XmlKind& k = GetParam();
-    App();
-    TempHome home;
-    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-    std::vector<std::string> boxes;
-    const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
-    const std::string path = home.File(std::string("pages-") + k.name + k.ext);
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    {
-        AServerApp app(OpeningChosen("CaldxPagesXml-", path));
-        ASSERT_TRUE(app.InitInstance({}));
-        MainFrame* frame = app.Frame();
-        frame->resize(1100, 800);
-        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
-        ASSERT_NE(tmpl, nullptr);
-        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
-        ASSERT_NE(made, nullptr);
-        // A value typed on the Setup page is kept: the project asks to be
-        // saved.
-        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
-        std::string typed;
-        ASSERT_TRUE(EditAValueOf(view, made->GetCoRegistry(), "Setup.", typed));
-        EXPECT_TRUE(made->IsProjectModified()) << typed;
-        const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
-        std::string list;
-        for (const std::string& e : edited) list += e + "\n";
-        EXPECT_GT(edited.size(), 5u) << "edited:\n" << list;
-        const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
+    ASSERT_NO_FATAL_FAILURE(NewProject("CaldxPagesXml-", "pages"));
+    // A value typed on the Setup page is kept: the project asks to be
+    // saved.
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    std::string typed;
+    ASSERT_TRUE(EditAValueOf(view, made->GetCoRegistry(), "Setup.", typed));
+    EXPECT_TRUE(made->IsProjectModified()) << typed;
+    const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
+    std::string list;
+    for (const std::string& e : edited) list += e + "\n";
+    EXPECT_GT(edited.size(), 5u) << "edited:\n" << list;
+    const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
 
-        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
-        ASSERT_TRUE(std::filesystem::exists(path));
-        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
-        ASSERT_TRUE(ProcessUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return tmpl->GetDocuments().empty();
-        }));
-        ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-        ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
-        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
-        ASSERT_NE(reopened, nullptr);
-        // What the file does not keep, which the pages let a user change.
-        EXPECT_EQ(wholetransfer::DifferencesBut(
-                      saved, reopened->GetCoRegistry(),
-                      {{"FaultLog.ClearLog", "a command, given live"},
-                       {"Fault.ClearModuleCounts", "a command, given live"},
-                       {"AnalogPosition.TeachMinBitmap", "a teach command, given live"},
-                       {"AnalogPosition.TeachMaxBitmap", "a teach command, given live"},
-                       {"AxisStatus.", "live readings of the drive"},
-                       {"PositionGroup.PosnFeedback", "a live reading of the drive"},
-                       {"VelocityGroup.VelFeedback", "a live reading of the drive"},
-                       {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
-                       {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
-                  "")
-            << "edited:\n" << list;
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        delete frame;
-    }
-    CZentarFileSave::SetAnswerer({});
-    plat::SetMessageBoxAnswerer(previous);
+    ASSERT_NO_FATAL_FAILURE(SaveAsCloseOpenAndCompare(frame, tmpl, path, saved, "edited:\n" + list));
 }
 
 // Every typed field of every page of a register-mapped kind, each given a
@@ -452,83 +485,32 @@ TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsClo
 // Ovm with Kor-2 and Vyx-I kinds are not walked yet: two fields of their Home
 // page (47372, 47388) and the index page's field 46071 are not taken by the
 // project.
-class EveryFieldToTheXmlFile : public ::testing::TestWithParam<XmlKind> {};
+class EveryFieldToTheXmlFile : public XmlKindProject {};
 
 TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedAndIsKept) {
-    const XmlKind& k = GetParam();
-    App();
-    TempHome home;
-    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-    std::vector<std::string> boxes;
-    const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
-    const std::string path = home.File(std::string("fields-") + k.name + k.ext);
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    {
-        AServerApp app(OpeningChosen("CaldxFieldsXml-", path));
-        ASSERT_TRUE(app.InitInstance({}));
-        MainFrame* frame = app.Frame();
-        frame->resize(1100, 800);
-        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
-        ASSERT_NE(tmpl, nullptr);
-        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
-        ASSERT_NE(made, nullptr);
-        std::vector<std::string> notTaken;
-        const std::vector<std::string> typed = pageedits::TypeIntoEveryField(*made, notTaken);
-        // The typed fields a project does not take, and why: "page: field
-        // id", or the page alone for all its fields.
-        const std::pair<const char*, const char*> notKept[] = {
-            {"Graph", "the chart's capture settings, sent by its Run button while online"},
-            {"Faults: field 47261", "a command, given live"},
-            {"Faults: field 47295", "a command, given live"},
-            {"Analog Outputs", "the output channels' scaling is not kept (the developer notes name it)"},
-        };
-        std::string list, refused;
-        for (const std::string& e : typed) list += e + "\n";
-        for (const std::string& e : notTaken) {
-            bool known = false;
-            for (const auto& [what, why] : notKept)
-                known = known || e == what || e.rfind(std::string(what) + ": ", 0) == 0;
-            if (!known) refused += e + "\n";
-        }
-        EXPECT_GT(typed.size(), 10u) << "typed:\n" << list;
-        EXPECT_EQ(refused, "") << "typed:\n" << list;
-        const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
-        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
-        ASSERT_TRUE(std::filesystem::exists(path));
-        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
-        ASSERT_TRUE(ProcessUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return tmpl->GetDocuments().empty();
-        }));
-        ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-        ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
-        auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
-        ASSERT_NE(reopened, nullptr);
-        EXPECT_EQ(wholetransfer::DifferencesBut(
-                      saved, reopened->GetCoRegistry(),
-                      {{"FaultLog.ClearLog", "a command, given live"},
-                       {"Fault.ClearModuleCounts", "a command, given live"},
-                       {"AnalogPosition.TeachMinBitmap", "a teach command, given live"},
-                       {"AnalogPosition.TeachMaxBitmap", "a teach command, given live"},
-                       {"AxisStatus.", "live readings of the drive"},
-                       {"PositionGroup.PosnFeedback", "a live reading of the drive"},
-                       {"VelocityGroup.VelFeedback", "a live reading of the drive"},
-                       {"Motor.CustomMotorFlag", "checked against the motor files when a project opens"},
-                       {"Graph.", "the chart page's capture settings, sent by its Run button while online"}}),
-                  "")
-            << "typed:\n" << list;
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        delete frame;
+    ASSERT_NO_FATAL_FAILURE(NewProject("CaldxFieldsXml-", "fields"));
+    std::vector<std::string> notTaken;
+    const std::vector<std::string> typed = pageedits::TypeIntoEveryField(*made, notTaken);
+    // The typed fields a project does not take, and why: "page: field
+    // id", or the page alone for all its fields.
+    const std::pair<const char*, const char*> notKept[] = {
+        {"Graph", "the chart's capture settings, sent by its Run button while online"},
+        {"Faults: field 47261", "a command, given live"},
+        {"Faults: field 47295", "a command, given live"},
+        {"Analog Outputs", "the output channels' scaling is not kept (the developer notes name it)"},
+    };
+    std::string list, refused;
+    for (const std::string& e : typed) list += e + "\n";
+    for (const std::string& e : notTaken) {
+        bool known = false;
+        for (const auto& [what, why] : notKept)
+            known = known || e == what || e.rfind(std::string(what) + ": ", 0) == 0;
+        if (!known) refused += e + "\n";
     }
-    CZentarFileSave::SetAnswerer({});
-    plat::SetMessageBoxAnswerer(previous);
+    EXPECT_GT(typed.size(), 10u) << "typed:\n" << list;
+    EXPECT_EQ(refused, "") << "typed:\n" << list;
+    const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
+    ASSERT_NO_FATAL_FAILURE(SaveAsCloseOpenAndCompare(frame, tmpl, path, saved, "typed:\n" + list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),

@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +85,8 @@ protected:
         });
     }
     void TearDown() override {
+        m_app.reset();
+        m_drive.reset();
         CZentarFileSave::SetAnswerer({});
         plat::SetMessageBoxAnswerer(m_previous);
     }
@@ -174,6 +177,59 @@ protected:
         for (const auto& b : boxes) s += "[" + b + "]\n";
         return s;
     }
+    // The drive scripts/run --sim started, reached through its control port
+    // (m_drive).
+    void ReachTheDrive() {
+        ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+        ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+        m_drive = std::make_unique<SimDevice>(
+            SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")), std::atoi(std::getenv("CALDX_TCP_PORT"))});
+        ASSERT_TRUE(m_drive->Ok());
+    }
+    // The program started as a user starts it (m_app, frame), under an
+    // instance name of the test's own.
+    void Start(const char* instance) {
+        AServerApp::Environment env;
+        env.instanceName = instance + std::to_string(getpid());
+        m_app = std::make_unique<AServerApp>(env);
+        ASSERT_TRUE(m_app->InitInstance({}));
+        frame = m_app->Frame();
+    }
+    // The drive's Modbus Id typed on the project's Setup page.
+    void TypeTheDrivesModbusId(ZentarView* view) {
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
+        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+        ASSERT_NE(id, nullptr);
+        hands::Type(id, QStringLiteral("1"));
+    }
+    // The toolbar's Download, the drive picked in the scanner at the address:
+    // the project is online and its status bar says so.
+    void DownloadThroughTheScanner(ZentarBaseDoc* made, const char* address = "127.0.0.1") {
+        hands::ScannerVisit download;
+        hands::InScannerPick(&download, kLocalhost, address, "1");
+        ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
+        ASSERT_TRUE(download.listed);
+        ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+        ZentarView* view = ViewOf(made);
+        ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    }
+    // What the drive holds at a path (its ids as SimPathIds gives them), -1
+    // where it holds nothing there; and how often the path was read.
+    static int64_t DriveValue(SimDevice& drive, const std::string& at) {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
+        const size_t from = answer.find("\"value\": \"");
+        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+        if (to == std::string::npos) return -1;
+        const std::string hex = answer.substr(from + 10, to - from - 10);
+        int64_t v = std::stoll(hex, nullptr, 16);
+        if (hex.size() == 8 && v >= 0x80000000LL) v -= 0x100000000LL;
+        return v;
+    }
+    static int DriveReads(SimDevice& drive, const std::string& at) {
+        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    }
 
     TempHome home;
     MainFrame* frame = nullptr;
@@ -181,22 +237,18 @@ protected:
     std::vector<std::string> boxes;
     int nvmAnswer = IDNO;
     plat::MessageBoxAnswerer m_previous;
+    std::unique_ptr<SimDevice> m_drive;
+    std::unique_ptr<AServerApp> m_app;
 };
 
 TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
     // The device scripts/run started: the test makes it change a value and
     // go off the line and back, as a drive does.
-    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
-                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
-    ASSERT_TRUE(drive.Ok());
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    SimDevice& drive = *m_drive;
     path = home.File("road.kor3");
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserRoad-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserRoad-"));
+    AServerApp& app = *m_app;
 
     // Step 2: File > New, Kor-3 > Kor-3 Setup; values typed on its Setup page.
     ZentarBaseDoc* made = NewKor3();
@@ -272,10 +324,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ZentarBaseDoc* copy = NewKor3();
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
-    ASSERT_NO_FATAL_FAILURE(Open(ViewOf(copy), "Setup"));
-    QLineEdit* id = hands::Field(ViewOf(copy), QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(ViewOf(copy)));
     boxes.clear();
     hands::ScannerVisit upload;
     hands::InScannerPick(&upload, kLocalhost, "127.0.0.1", "1");
@@ -328,24 +377,13 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
 TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
     ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
     path = home.File("graph.kor3");
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserGraph-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserGraph-"));
 
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
-    hands::ScannerVisit download;
-    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
@@ -361,16 +399,10 @@ TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
 // has answered the program's third read of it (the reply to the second is
 // decoded, and the page told, before the third goes out).
 TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
-    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
-                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
-    ASSERT_TRUE(drive.Ok());
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserStatus-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    SimDevice& drive = *m_drive;
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserStatus-"));
+    AServerApp& app = *m_app;
     const std::string ini = GetINIFileName();
 
     struct Line {
@@ -386,25 +418,12 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
         ZentarBaseDoc* made = NewKor3();
         ASSERT_NE(made, nullptr);
         ZentarView* view = ViewOf(made);
-        ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-        ASSERT_NE(id, nullptr);
-        hands::Type(id, QStringLiteral("1"));
+        ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
         const std::string busPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.BusVoltage"));
         const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
-        auto readsOf = [&](const std::string& at) {
-            const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
-            const size_t n = answer.find("\"reads\": ");
-            return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
-        };
+        auto readsOf = [&](const std::string& at) { return DriveReads(drive, at); };
         auto reads = [&] { return readsOf(busPath); };
-        auto held = [&] {
-            const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + busPath + "]}");
-            const size_t from = answer.find("\"value\": \"");
-            const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-            return to == std::string::npos ? -1
-                                           : static_cast<int>(std::stol(answer.substr(from + 10, to - from - 10), nullptr, 16));
-        };
+        auto held = [&] { return static_cast<int>(DriveValue(drive, busPath)); };
         QLineEdit* bus = nullptr;
         // The field shows volts once the drive has answered three reads since from.
         auto follows = [&](int volts, int from) {
@@ -415,12 +434,7 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
             return bus->text() == shown;
         };
 
-        hands::ScannerVisit download;
-        hands::InScannerPick(&download, kLocalhost, line.address, "1");
-        ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
-        ASSERT_TRUE(download.listed);
-        ASSERT_TRUE(made->IsConnected()) << AllBoxes();
-        ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+        ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made, line.address));
 
         // What the drive holds when the page opens.
         const int before = held();
@@ -476,17 +490,10 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
 // what it read (the Setup values typed in the first), stays online and says
 // nothing went wrong, since nothing did.
 TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
-    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
-                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
-    ASSERT_TRUE(drive.Ok());
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
     path = home.File("nvm.kor3");
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserNvm-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserNvm-"));
+    AServerApp& app = *m_app;
 
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
@@ -505,10 +512,7 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
 
     ZentarBaseDoc* copy = NewKor3();
     ASSERT_NE(copy, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Open(ViewOf(copy), "Setup"));
-    QLineEdit* id = hands::Field(ViewOf(copy), QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(ViewOf(copy)));
     boxes.clear();
     nvmAnswer = IDYES;
     hands::ScannerVisit upload;
@@ -532,48 +536,21 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
 // tell the user. The status bar's position goes on being read while the
 // button is held and after.
 TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
-    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")),
-                                       std::atoi(std::getenv("CALDX_TCP_PORT"))});
-    ASSERT_TRUE(drive.Ok());
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    SimDevice& drive = *m_drive;
     path = home.File("master.kor3");
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserMaster-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserMaster-"));
+    AServerApp& app = *m_app;
 
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
-    hands::ScannerVisit download;
-    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 
-    auto heldAt = [&](const char* name) {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" +
-                                                 SimPathIds(PathOf(made->GetCoRegistry(), name)) + "]}");
-        const size_t from = answer.find("\"value\": \"");
-        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-        if (to == std::string::npos) return int64_t{-1};
-        const std::string hex = answer.substr(from + 10, to - from - 10);
-        int64_t v = std::stoll(hex, nullptr, 16);
-        if (hex.size() == 8 && v >= 0x80000000LL) v -= 0x100000000LL;
-        return v;
-    };
+    auto heldAt = [&](const char* name) { return DriveValue(drive, SimPathIds(PathOf(made->GetCoRegistry(), name))); };
     const std::string feedbackPath = SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback"));
-    auto feedbackReads = [&] {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + feedbackPath + "]}");
-        const size_t n = answer.find("\"reads\": ");
-        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
-    };
+    auto feedbackReads = [&] { return DriveReads(drive, feedbackPath); };
 
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(Open(view, "Virtual Master"));
@@ -611,19 +588,13 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
 TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
     ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
     path = home.File("run.kor3");
-    AServerApp::Environment env;
-    env.instanceName = "CaldxUserRun-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserRun-"));
+    AServerApp& app = *m_app;
 
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
     auto* programs =
         dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
     ASSERT_NE(programs, nullptr);
@@ -631,11 +602,7 @@ TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
     ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
 
-    hands::ScannerVisit download;
-    hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
     // The download builds the project's tree anew: the program's node is looked up again.
     programs = dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
     ASSERT_NE(programs, nullptr);
