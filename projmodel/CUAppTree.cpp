@@ -32,6 +32,14 @@ bool OneOf(RegTypeEnum t, std::initializer_list<int> types) {
 
 constexpr DWORD kTreeAttrExpanded = UAppNodeBase::kAttrExpanded;
 constexpr DWORD kAttrRedraw = UAppNodeBase::kAttrRedraw;
+
+// Whether n is node or lies under it in the tree.
+bool IsInSubtree(const UAppNodeBase* n, const UAppNodeBase* node) {
+    for (const TqlNode<>* p = n; p; p = p->GetParent())
+        if (p == node) return true;
+    return false;
+}
+
 }  // namespace
 
 ITreeList* CUApp::TreeList() const {
@@ -126,19 +134,14 @@ int CUApp::RequestNodePage(UAppNodeBase* node) {
 
 int CUApp::LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback) {
     if (!node) return 1;
-    auto within = [node](const UAppNodeBase* n) {
-        for (const TqlNode<>* p = n; p; p = p->GetParent())
-            if (p == node) return true;
-        return false;
-    };
-    if (within(m_pCurrent)) {
+    if (IsInSubtree(m_pCurrent, node)) {
         // What the page being deleted still holds wrong goes with it.
         m_bLeavingForDelete = true;
         _ChangeView(fallback);
         m_bLeavingForDelete = false;
     }
-    if (within(m_pCurrent)) return 0;
-    if (m_bChangePending && within(m_pPendingNode)) {
+    if (IsInSubtree(m_pCurrent, node)) return 0;
+    if (m_bChangePending && IsInSubtree(m_pPendingNode, node)) {
         m_pPendingNode = nullptr;
         m_bChangePending = 0;
     }
@@ -147,16 +150,11 @@ int CUApp::LeaveSubtree(UAppNodeBase* node, UAppNodeBase* fallback) {
 
 void CUApp::ForgetSubtree(const UAppNodeBase* node) {
     if (!node) return;
-    auto within = [node](const UAppNodeBase* n) {
-        for (const TqlNode<>* p = n; p; p = p->GetParent())
-            if (p == node) return true;
-        return false;
-    };
-    if (within(m_pCurrent)) {
+    if (IsInSubtree(m_pCurrent, node)) {
         m_pCurrent = nullptr;
         m_pBvmCurrent = nullptr;
     }
-    if (within(m_pPendingNode)) {
+    if (IsInSubtree(m_pPendingNode, node)) {
         m_pPendingNode = nullptr;
         m_bChangePending = 0;
     }
