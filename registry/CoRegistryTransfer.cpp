@@ -903,6 +903,7 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
                   {kRealTimeProgram, realTime, "[CoRegistry::Upload] ERROR 10 failed to create Servo program instances"},
                   {kCyclicProgram, cyclic, "[CoRegistry::Upload] ERROR 11 failed to create Cyclic program instances"}};
     std::vector<std::shared_ptr<plat::Event>> events;
+    std::vector<HeldNode> asked;  // the programs' reads, checked once all are answered
     auto hold = std::make_unique<HoldRequests>(*this);
     for (const Table& t : tables) {
         if (t.size <= 0) continue;
@@ -919,7 +920,10 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
                 Guard guard = Lock();
                 r->SetValueStorage(0);
             }
-            if (SUCCEEDED(_PutCmdDirect(*r, RID_Read, 0))) events.push_back(r->GetCmdEventHandle());
+            if (FAILED(_PutCmdDirect(*r, RID_Read, 0)))
+                return stop("[CoRegistry::Upload] ERROR 14 failed to ask for a program of the module");
+            events.push_back(r->GetCmdEventHandle());
+            if (r != node) asked.emplace_back(*r);
         }
     }
     hold.reset();
@@ -934,6 +938,17 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     });
     if (waited == E_ABORT) return E_ABORT;
     if (FAILED(waited)) return stop("[CoRegistry::Upload] ERROR 20 comm Shut down");
+    // A program the module refused is not in the project: the upload fails
+    // rather than decode what is left as the whole project.
+    for (const HeldNode& held : asked) {
+        Guard guard = Lock();
+        RegNode* r = held.Get();
+        if (!r || !r->LastCmdFailed()) continue;
+        std::string name;
+        r->GetFullName(name);
+        tqlTraceDlg::PostMsg("[CoRegistry::Upload] ERROR 15 the module refused the read of %s", name.c_str());
+        return E_FAIL;
+    }
     if (FAILED(WaitForIdle(progress, "_UploadKor3", false)))
         tqlTraceDlg::PostMsg("[CoRegistry::_UploadKor3] Error Input/Output threads errored");
     Show(progress, "Decoding data...");

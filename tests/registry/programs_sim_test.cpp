@@ -384,6 +384,34 @@ TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
     }
 }
 
+// A program the device refuses to give fails the upload: the project is not
+// taken as uploaded with that program missing. Each case refuses one
+// program table's first instance.
+TEST_P(ProgramsSim, AnUploadWhoseProgramTheDeviceRefusesFails) {
+    CoRegistry& source = Connect();
+    DeviceIdle(source);
+    ASSERT_EQ(source._CreateProgramInstances(RID_Program, 1), S_OK);
+    SetBlob(source, {RID_Program, 0x8400, RID_cvxCabinet}, Bytes("Wait For Time 1\r\n"));
+    SetBlob(source, {RID_Program, 0x8400, RID_Code}, {0x00, 0x0A, 0, 0, 0, 1, 0, 0});
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    StatusWnd progress("Download", nullptr, 10);
+    ASSERT_EQ(source.Download(&progress), S_OK);
+    conns.back().Close();  // one line, one master at a time
+    const struct {
+        const char* table;
+        RegistryIdType object;
+    } cases[] = {{"a system program", RID_SysProgram}, {"a user program", static_cast<RegistryIdType>(RID_Program)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        CoRegistry& copy = Connect();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(c.object) + R"(,33792],"code":28928,"count":1})"));
+        StatusWnd upload("Upload", nullptr, 10);
+        EXPECT_TRUE(FAILED(copy.Upload(&upload)));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(c.object) + R"(,33792],"code":28928,"count":0})"));
+        conns.back().Close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ProgramsSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 
 }  // namespace
