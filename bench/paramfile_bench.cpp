@@ -2,13 +2,11 @@
 // parameter in it, beside what libxml2 alone takes to parse and serialise
 // the same file. Not a test: it prints times, their ratio and whether the
 // goal (at most twice libxml2's time) was met, and exits 2 when it was not.
-// libxml2 is timed in a fresh process of its own (this program run again):
-// in this process, after the registry has grown its heap, libxml2 runs much
-// slower than it does alone, which would flatter the ratio.
+// libxml2 is timed in a fresh process of its own (paramfile_anchor, beside
+// this program), which loads no library of ours: in this process, or in one
+// that loaded ours, libxml2 runs much slower than it does alone.
 #include "bench/BenchSmoke.h"
 #include <vector>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <chrono>
 #include <cstdio>
@@ -46,15 +44,6 @@ void MarkAll(DescNode* node, int& k) {
         }
     }
     for (const auto& c : node->Children()) MarkAll(c.get(), k);
-}
-
-// libxml2 alone, reading the file as the registry does: the registry's XML
-// layer refuses every outside entity, the document's own path included, so
-// the file is read here and parsed from memory.
-xmlDocPtr ParseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, XML_PARSE_NONET);
 }
 
 constexpr double kGoalRatio = 2.0;
@@ -97,31 +86,10 @@ void Write(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The anchor, run in this program's fresh process: "parse PATH N" or
-// "parse-save PATH COPY N"; prints the best time of N rounds in ms.
-int Anchor(int argc, char** argv) {
-    const std::string what = argv[2];
-    if (what == "parse" && argc == 5) {
-        const double best = Best(std::atoi(argv[4]), [&] { xmlFreeDoc(ParseFile(argv[3])); });
-        std::printf("%.6f\n", best);
-        return 0;
-    }
-    if (what == "parse-save" && argc == 6) {
-        const double best = Best(std::atoi(argv[5]), [&] {
-            xmlDocPtr doc = ParseFile(argv[3]);
-            xmlSaveFile(argv[4], doc);
-            xmlFreeDoc(doc);
-        });
-        std::printf("%.6f\n", best);
-        return 0;
-    }
-    return 1;
-}
-
 // The anchor's best time from a fresh process; a negative time when it failed.
 double FreshAnchor(const std::string& args) {
     static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + self + "' --anchor " + args;
+    const std::string command = "'" + self.substr(0, self.rfind('/') + 1) + "paramfile_anchor' " + args;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return -1;
     double ms = -1;
@@ -131,8 +99,7 @@ double FreshAnchor(const std::string& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) == "--anchor") return Anchor(argc, argv);
+int main() {
     plat::SetMessageBoxAnswerer([](const plat::MessageBoxRequest& r) { return plat::DefaultAnswer(r.type); });
     const RevEnum rev = static_cast<RevEnum>(CoRegistry::kHighestInterfaceRev);
     int most = 0;
@@ -147,12 +114,6 @@ int main(int argc, char** argv) {
 
     const double save = Best(rounds, [&] { reg._EncodeFile(path.c_str()); });
     const std::string copy = path + ".libxml2";
-    if (xmlDocPtr doc = ParseFile(path)) {
-        xmlFreeDoc(doc);
-    } else {
-        std::printf("libxml2 cannot parse %s\n", path.c_str());
-        return 1;
-    }
     const double both = FreshAnchor("parse-save " + path + " " + copy + " " + std::to_string(rounds));
     if (both <= 0) {
         std::printf("the libxml2 anchor did not run\n");

@@ -305,14 +305,18 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     const bool named = ReadName(parm, name);
     text = parm.GetText();
     // A secret's text goes into no log and no message.
-    const std::string shown = GuardedValues::IsGuardedName(name.c_str()) ? GuardedValues::kMask : text;
+    // (Asked only when a line is logged or refused: the check costs more
+    // than the store of a value.)
+    auto shown = [&]() -> std::string {
+        return GuardedValues::IsGuardedName(name.c_str()) ? std::string(GuardedValues::kMask) : text;
+    };
     const bool tracing = IsTracing();
     auto log = [&](const std::string& line) {
         m_traceLog.Add(line);
         m_traceLog.EndLine();
     };
-    if (tracing) log("\n<Parm name=\"" + name + "\">" + shown + "</Parm>");
-    if (!named) error = Printf("Parm without a name: [%s]", shown);
+    if (tracing) log("\n<Parm name=\"" + name + "\">" + shown() + "</Parm>");
+    if (!named) error = Printf("Parm without a name: [%s]", shown());
     int handle = 0;
     if (error.empty() && FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
         error = Printf("Can not find variable [%s]", name);
@@ -336,7 +340,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
         const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : SetAttribute(address, ATTR_cvxValue, v);
-        if (FAILED(hr)) error = Printf(failure, name, shown);
+        if (FAILED(hr)) error = Printf(failure, name, shown());
     };
     if (error.empty()) {
         switch (type) {
@@ -347,7 +351,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
             double number = 0;
             const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables, handle, text, number);
             if (read == VariableText::NumberRead::NotANumber)
-                error = Printf("Numeric value not valid for line: [%s=%s]", name, shown);
+                error = Printf("Numeric value not valid for line: [%s=%s]", name, shown());
             else if (read == VariableText::NumberRead::NoDecimals)
                 error = Printf("failed to get ATTR_LSBDigits for variable in line: [%s]", name);
             else
@@ -359,7 +363,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
         case DTA_BOOL:
             if (VariableText::IsDigits(text)) {
                 const long n = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
-                if (text.size() > 9 || (n != 0 && n != 1)) error = Printf("Numeric Boolean not zero or one for line: [%s=%s]", name, shown);
+                if (text.size() > 9 || (n != 0 && n != 1)) error = Printf("Numeric Boolean not zero or one for line: [%s=%s]", name, shown());
                 else store(TqlVariant(static_cast<int>(n)), "Numeric Boolean not valid for line: [%s=%s]");
             } else {
                 const HRESULT b = variables->GetBoolean(text.c_str(), static_cast<int>(text.size()));
@@ -386,16 +390,16 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
             } else {
                 int selection = 0, number = 0;
                 if (FAILED(variables->GetSelection(text.c_str(), static_cast<int>(text.size()), selection))) {
-                    error = Printf("Selection not valid for any line: [%s=%s]", name, shown);
+                    error = Printf("Selection not valid for any line: [%s=%s]", name, shown());
                 } else if (SUCCEEDED(variables->GetSelectionValue(handle, selection, number))) {
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (_TryToFixEnum(name, selection, number)) {
-                    if (tracing) log(Printf("   Converted: [%s=%s]", name, shown));
+                    if (tracing) log(Printf("   Converted: [%s=%s]", name, shown()));
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (strict) {
-                    error = Printf("Selection does not match the variable for line: [%s=%s]", name, shown);
+                    error = Printf("Selection does not match the variable for line: [%s=%s]", name, shown());
                 } else if (tracing) {
-                    log("   " + Printf("Selection does not match the variable for line: [%s=%s]", name, shown));
+                    log("   " + Printf("Selection does not match the variable for line: [%s=%s]", name, shown()));
                 }
             }
             break;

@@ -8,7 +8,7 @@ int NodeHandleTable::HandleOf(DescNode* node) {
     auto it = m_bySerial.find(node->GetSerial());
     if (it != m_bySerial.end()) return it->second;
     int handle = ++m_lastHandle;
-    m_byHandle.push_back({node, node->GetSerial()});
+    m_byHandle.push_back({node, node->GetSerial(), kUnchecked, false});
     m_bySerial[node->GetSerial()] = handle;
     return handle;
 }
@@ -18,11 +18,10 @@ DescNode* NodeHandleTable::NodeOf(int handle) const {
     if (handle <= 0 || static_cast<size_t>(handle) > m_byHandle.size()) return nullptr;
     // Read before the check: a node that dies after it changes the count.
     const uint64_t deaths = DescNode::Deaths();
-    if (handle == m_checkedHandle && deaths == m_checkedDeaths) return m_checkedNode;
-    const Entry& e = m_byHandle[static_cast<size_t>(handle) - 1];
+    Entry& e = m_byHandle[static_cast<size_t>(handle) - 1];
+    if (e.checkedDeaths == deaths) return e.alive ? const_cast<DescNode*>(e.node) : nullptr;
     DescNode* node = DescNode::FromLiveHandle(e.node, e.serial);
-    m_checkedHandle = handle;
-    m_checkedDeaths = deaths;
-    m_checkedNode = node;
+    e.checkedDeaths = deaths;
+    e.alive = node != nullptr;
     return node;
 }

@@ -18,17 +18,18 @@ public:
     DescNode* NodeOf(int handle) const;
 
 private:
+    // Each entry keeps the deaths count at which its node was last found
+    // alive (or dead): while no node has died since, the answer stands, so
+    // the look-up needs no search of every live node.
+    static constexpr uint64_t kUnchecked = ~uint64_t{0};
     struct Entry {
         const DescNode* node;
         uint64_t serial;
+        uint64_t checkedDeaths = kUnchecked;
+        bool alive = false;
     };
     mutable std::mutex m_lock;
-    std::vector<Entry> m_byHandle;  // handle n at n - 1: handles are made in order
+    mutable std::vector<Entry> m_byHandle;  // handle n at n - 1: handles are made in order
     std::unordered_map<uint64_t, int> m_bySerial;
     int m_lastHandle = 0;
-    // The last handle checked, its answer and the deaths count then: one
-    // parameter asks for its handle's node several times in a row.
-    mutable int m_checkedHandle = 0;
-    mutable uint64_t m_checkedDeaths = 0;
-    mutable DescNode* m_checkedNode = nullptr;
 };
