@@ -538,7 +538,9 @@ void CoSvcCamCtrl::__UpdateAll(BOOL writeBlob) {
     if (!m_setUp) return;
     _CorrectInterpolation();
     if (writeBlob) _UpdateRegistryCamTableArray();
-    _Chart_Options();
+    // The chart options (read from the settings file) cannot change while a
+    // point is dragged: the redraws of a drag leave them as they stand.
+    if (!m_dragging) _Chart_Options();
     _Chart_PlotData();
     _UpdateHotspots();
     _Grid_Update();

@@ -316,9 +316,6 @@ void CoSvcCamCtrl::_Chart_SetRightYAxis(SvcChart* chart, double minimum, double 
 
 void CoSvcCamCtrl::_Chart_PlotData() {
     if (!m_mainChart) return;
-    const bool plotVel = camini::Flag("Cam", "PlotVel", 1) != 0;
-    const bool plotAccel = camini::Flag("Cam", "PlotAccel", 1) != 0;
-    const bool plotJerk = camini::Flag("Cam", "PlotJerk", 1) != 0;
     if (m_table.GetType() == CamTable::kSpline && !_CheckForErrors(FALSE)) m_table.ComputeMasterOnly();
     else m_table.ComputeProfile();
     const int n = std::min(_Chart_GetMaxPlotPoint(), m_table.SampleCount());
@@ -354,15 +351,27 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     const double first = m_table.FirstMaster(), span = m_table.TotalMasterSpan();
     // A table without master length has no angle: its polar plot stays at 0 degrees.
     const double factor = span != 0 ? 360.0 / span : 0;
-    for (int j = 0; j < n; ++j) {
+    // Every sample, each subset in one run (a drag redraws all of them on
+    // every move).
+    auto run = [&](SvcChart* chart, int subset, const std::vector<double>& y, double scale) {
+        chart->SetDataRun(subset, n, [&](int j) {
+            const auto k = static_cast<size_t>(j);
+            return std::pair<double, double>(x[k], y[k] * scale);
+        });
+    };
+    run(m_mainChart, 0, pos, 1);
+    run(m_mainChart, 1, vel, m_velocityScale);
+    run(m_mainChart, 2, acc, m_accelerationScale);
+    run(m_mainChart, 3, jerk, m_accelerationScale);
+    m_secondChart->SetDataRun(0, n, [&](int j) {
         const auto k = static_cast<size_t>(j);
-        m_mainChart->SetData(0, j, x[k], pos[k]);
-        m_mainChart->SetData(1, j, x[k], vel[k] * m_velocityScale);
-        m_mainChart->SetData(2, j, x[k], acc[k] * m_accelerationScale);
-        m_mainChart->SetData(3, j, x[k], jerk[k] * m_accelerationScale);
-        m_secondChart->SetData(0, j, (x[k] - first) * factor, pos[k]);
-    }
+        return std::pair<double, double>((x[k] - first) * factor, pos[k]);
+    });
+    // While a point is dragged the axes keep their ranges.
     if (m_dragging) return;
+    const bool plotVel = camini::Flag("Cam", "PlotVel", 1) != 0;
+    const bool plotAccel = camini::Flag("Cam", "PlotAccel", 1) != 0;
+    const bool plotJerk = camini::Flag("Cam", "PlotJerk", 1) != 0;
     _Chart_SetYAxis(m_mainChart, m_minPos, m_maxPos);
     const double polarMax = std::max(m_maxPos, -m_minPos);
     _Chart_SetYAxis(m_secondChart, 0, polarMax);

@@ -57,6 +57,17 @@ public:
     int PointsPerSubset() const { return m_points; }
     // Single precision, as the chart keeps its data.
     void SetData(int subset, int point, double x, double y);
+    // The first n points of a subset at once, point j from at(j) as a
+    // std::pair of x and y, each stored as SetData stores it.
+    template <class At>
+    void SetDataRun(int subset, int n, At at) {
+        if (subset < 0 || subset >= Subsets()) return;
+        QPointF* out = m_data[static_cast<size_t>(subset)].data();
+        for (int j = 0, end = std::min(n, m_points); j < end; ++j) {
+            const auto [x, y] = at(j);
+            out[j] = QPointF(static_cast<float>(x), static_cast<float>(y));
+        }
+    }
     const std::vector<QPointF>& Data(int subset) const { return m_data[static_cast<size_t>(subset)]; }
 
     void SetMainTitle(const std::string& text) { m_mainTitle = text; }
