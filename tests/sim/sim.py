@@ -25,6 +25,9 @@ device ends as above, on its own standard input.
 download sends and gives them back to an upload). --kor3 makes it the Kor-3
 drive that a new Kor-3 project is made for (its identity and revisions), with
 nothing moving and no program running, so that such a project downloads.
+--option-module makes it the drive of the register-mapped range that carries
+the motion option module a new option-module project is made for
+(drivesim/optmodule.py).
 """
 import argparse
 import asyncio
@@ -41,6 +44,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from drivesim.control import ControlServer  # noqa: E402
 from drivesim.device import Device  # noqa: E402
+from drivesim.optmodule import as_option_module  # noqa: E402
 from drivesim.servers import RtuServer, TcpServer  # noqa: E402
 
 
@@ -51,6 +55,8 @@ async def main(args):
     device.registry_mode = args.registry_mode
     if args.kor3:
         device.as_new_kor3()
+    elif args.option_module:
+        as_option_module(device)
     tcp = TcpServer(device)
     tcp_port = await tcp.start(host=args.host)
     control_port = await ControlServer(device, tcp, stop).start()
@@ -86,6 +92,9 @@ def parser():
     p.add_argument("--registry-mode", default="echo", choices=["echo", "empty", "datagram"])
     p.add_argument("--kor3", action="store_true",
                    help="identify as the Kor-3 drive a new Kor-3 project is made for, at rest")
+    p.add_argument("--option-module", action="store_true",
+                   help="be the drive carrying the motion option module that a new option-module project is made "
+                        "for, at rest")
     p.add_argument("--zygote", type=int, metavar="FD",
                    help="fork devices on request from the Unix socket FD")
     return p

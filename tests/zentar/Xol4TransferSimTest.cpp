@@ -372,7 +372,51 @@ TEST_P(Xol4TransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
     made->DisconnectFromDevice(FALSE);
 }
 
+// The simulated drive playing the option module by itself, as `scripts/run
+// --sim=option-module` starts it: nothing is set on the drive by hand. A new
+// project with edited values downloads, and an upload into another new
+// project gives back every value that travels.
+class Xol4PlayedSim : public Xol4TransferSim {
+public:
+    // The project's side only: its address, its Ethernet address (the
+    // drive's Ethernet module has 127.0.0.1) and quick reboot waits.
+    void PrepareProject(XolMade& made) {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+        ASSERT_TRUE(made->OnNewDocument());
+        ASSERT_TRUE(made->_SetAddress(1));
+        TqlVariant address(static_cast<unsigned long>(0x7F000001));
+        ASSERT_EQ(made->GetCoRegistry().SetAttribute("SlotTmplEthernet.IpAddress", ATTR_cvxValue, address), S_OK);
+        made->SetRebootWaitSeconds(10);
+        made->SetRebootDelayMs(100);
+        Xol4RebootDlg::Timing fast;
+        fast.modeChangeLimit = 4;
+        fast.msDivisor = 20;
+        made->SetRebootTiming(fast);
+    }
+};
+
+TEST_P(Xol4PlayedSim, AnEditedProjectDownloadsAndUploadsIntoANewProject) {
+    XolMade made;
+    PrepareProject(made);
+    ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(RID_Program, 1), S_OK);
+    XolMade copy;
+    // The drive's operating mode, address and type stay the drive's.
+    ASSERT_NO_FATAL_FAILURE(EditedProjectUploadedInto(
+        *made.doc, *copy.doc, {"RkDrive.DriveMode", "Modbus.ModbusId", "MotorAxis.DriveType", "MotorAxis.LineVoltage"}));
+    EXPECT_EQ(Value(*copy.doc, "Program.TableSize"), 1);
+    EXPECT_EQ(wholetransfer::DifferencesBut(
+                  made->GetCoRegistry(), copy->GetCoRegistry(),
+                  {{"MotorAxis.DriveType", "an upload takes the drive's type from the identity the drive reports"},
+                   {"SlotTmplEthernet.IpAddress",
+                    "a template slots are made from, which does not travel; the test gives the project its "
+                    "Ethernet address there"}}),
+              "");
+    // The drive's own currents, read after each transfer: its 2.10 A rating.
+    EXPECT_EQ(Value(*copy.doc, "MotorAxis.cvxDriveContinuousCurrent"), 210);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Xol4TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, Xol4PlayedSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Xol4FaultSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Xol4WholeSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 

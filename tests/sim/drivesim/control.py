@@ -48,13 +48,16 @@ Commands (field "cmd"):
   regflash_set, regflash_get   the flash side of registry mode "flash" (regflash.py)
   kor3       the device becomes the Kor-3 drive of --kor3 (registry mode "datagram", its
              identity, its own items and its moving axis: drivesim/axis.py)
+  option_module  the device becomes the drive with the motion option module of --option-module
+             (no identity block, its drive parameters, the module's registry items, its moving
+             axis: drivesim/optmodule.py)
   drop       close every TCP connection now
   quit
 """
 import asyncio
 import json
 
-from . import flashloader
+from . import flashloader, optmodule
 
 
 class ControlServer:
@@ -162,6 +165,10 @@ class ControlServer:
                 # What --kor3 makes of a device started without it.
                 d.registry_mode = "datagram"
                 d.as_new_kor3()
+                return {"ok": True}
+            if cmd == "option_module":
+                # What --option-module makes of a device started without it.
+                optmodule.as_option_module(d)
                 return {"ok": True}
             if cmd == "bus":
                 d.bus.configure(c.get("devices", {}), c.get("alone", False))

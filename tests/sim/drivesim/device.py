@@ -22,7 +22,7 @@ the host fetches the next block with a header-only packet.
 import threading
 import time
 
-from . import bootloader, bus, options, regdev, regflash, regmap
+from . import bootloader, bus, optmodule, options, regdev, regflash, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -191,6 +191,7 @@ class Device:
     def settle(self):
         """Takes the parameters whose time after a warm start has come."""
         with self.lock:
+            optmodule.settle(self)
             t = self.regdev.last_warm_start
             if t is None or not self.after_warm_start:
                 return

@@ -1,0 +1,85 @@
+"""The drive of the register-mapped range carrying the motion option module.
+
+`as_option_module(device)` (sim.py --option-module, control command
+`option_module`) makes the device such a drive, as a new option-module
+project expects it:
+
+- the drive answers no identity block (input register 9980 gives
+  exception 2): a scanner knows it by its drive parameters, holding
+  register menu x 100 + parameter - 1: its ratings 11.32 = 210 (2.10 A) and
+  11.33 = 400 V (the drive-model table's model 1401), its drive type 99.15
+  (0x98: a drive of the range that Ethernet may use), its firmware 11.29,
+  its address 11.23 and the codes of the modules in its slots, 15.1 to
+  17.1 (slot 1 empty, the Ethernet module in slot 2, the motion module in
+  slot 3, whose firmware is 17.2 and application interface revision
+  17.51);
+- the drive is disabled (8.09 = 0) and runs in servo mode (11.31 = 3);
+- the motion module's registry messages travel as CMP class-1 command
+  0x50 to slot 3 and are answered in registry mode "datagram": the store
+  holds the module's revisions (ProductRevInfo.FWMaxRegRev and
+  UserAppRegRev, both the interface revision), its upload guard (0), the
+  warm-start command, the program-flash erase, the motion and program
+  states and AbsolutePosnValid, which the host reads to see that the module
+  is back after a restart, and, as the Kor-3 drive does (axis.py), its
+  serial numbers, faults, jogs, homes, indexes and moving axis;
+- after a warm start the drive takes the operating mode the module holds
+  in RkDrive.DriveMode (closed loop 2 or servo 3), MODE_CHANGE_S seconds
+  later, as the drive changes its mode while it restarts.
+"""
+import time
+
+INTERFACE_REV = 36  # the interface revision of the module's application
+MOTION_MODULE, ETHERNET_MODULE = 303, 410
+MODE_CHANGE_S = 1.0
+
+PRODUCT = 0x5022
+FW_MAX_REG_REV, USER_APP_REG_REV, PREVENT_UPLOAD = 0x253F, 0x2274, 0x2192
+DRIVE_MODE = (0x5045, 0x22A3)
+
+
+def reg(menu, param):
+    return menu * 100 + param - 1
+
+
+def as_option_module(device):
+    with device.lock:
+        device.registry_mode = "datagram"
+        device.identity = []  # no identity block: exception 2 at 9980
+        for (menu, param), value in {
+            (11, 32): 210, (11, 33): 400, (99, 15): 0x98, (11, 29): 106, (11, 23): device.unit,
+            (11, 31): 3, (8, 9): 0,
+            (15, 1): 0, (16, 1): ETHERNET_MODULE, (17, 1): MOTION_MODULE,
+            (17, 2): 103, (17, 51): INTERFACE_REV,
+        }.items():
+            device.holding[reg(menu, param)] = value
+        r = device.regdev
+        for path, size, value in (
+                ((PRODUCT, FW_MAX_REG_REV), 2, INTERFACE_REV), ((PRODUCT, USER_APP_REG_REV), 2, INTERFACE_REV),
+                ((PRODUCT, PREVENT_UPLOAD), 4, 0),
+                ((0x5012, 0x200B), 4, 0), ((0x5012, 0x2025), 4, 0),  # warm start, program-flash erase
+                ((0x5006, 0x206A), 4, 0), ((0x500A, 0x206B), 2, 0),  # motion and program states
+                ((0x5006, 0x2060), 2, 0),  # AbsolutePosnValid: no absolute position yet
+                (DRIVE_MODE, 4, 3)):
+            r.set_value(path, value.to_bytes(size, "big"))
+        for path, size in device.KOR3_STATUS:
+            if r.get_value(path) is None:
+                r.set_value(path, bytes(size))
+        r.install_axis()
+        device.option_module = {"warm_start": r.last_warm_start}
+
+
+def settle(device):
+    """The drive takes the module's operating mode some time after a warm start."""
+    state = getattr(device, "option_module", None)
+    if not state:
+        return
+    started = device.regdev.last_warm_start
+    if started is None or started == state["warm_start"] or time.monotonic() < started + MODE_CHANGE_S:
+        return
+    state["warm_start"] = started
+    held = device.regdev.get_value(list(DRIVE_MODE))
+    mode = int.from_bytes(held, "big") if held else 0
+    if mode in (2, 3):
+        device.holding[reg(11, 31)] = mode
+
+
