@@ -272,9 +272,14 @@ int CUAppKor3::OnUpdateCommand(CCmdUI* ui) {
                 a[1] = x;
                 b[1] = y;
             };
-            if (t >= 1 && t <= 9 && t != 7) set(20505, 8297, 8425);
-            else if (t == 7 || t == 21 || t == 22) set(20584, 8754, 8753);
-            else if (t == 16 || t == 17 || t == 20) set(20505, 9163, 9165);
+            // The two fault bitmaps of each kind, as the registry data
+            // give them (derived: the same items the fault and error
+            // calculations read): Fault.DriveFaultsBitmap and
+            // KorFaultsBitmap, Xol4Error.RkDriveErrorsBitmap and
+            // Xol4ErrorsBitmap, Fault.FaultBitmap1 and FaultBitmap2.
+            if (t >= 1 && t <= 9 && t != 7) set(0x5019, 0x2069, 0x2524);
+            else if (t == 7 || t == 21 || t == 22) set(0x5068, 0x254F, 0x2550);
+            else if (t == 16 || t == 17 || t == 20) set(0x5019, 0x2522, 0x2523);
             if (a[0]) {
                 TqlVariant va, vb;
                 const int x = registry->GetAttribute(a, ATTR_cvxValue, va) == S_OK ? static_cast<int>(va) : 0;

@@ -7,7 +7,9 @@
 #include "platform/winmsg.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/calcOnlineKor3.h"
+#include "registry/RegNode.h"
 #include "tests/corelib/FakeRegistry.h"
+#include "tests/registry/RegistryFixture.h"
 #include "tests/netbus/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +259,39 @@ TEST_F(Kor3Commands, SecureModeRefusesTheFamilysCommands) {
         EXPECT_TRUE(Update(id).m_bEnabled) << id;
     EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdFeedhold), 1);
     EXPECT_EQ(uapp.GetFeedholdStatus(), 1);
+}
+
+// Online, View Faults is enabled while either fault bitmap of the project's
+// kind holds a fault: the items, as the registry gives them, that the kind's
+// fault or error calculation reads and the Faults page shows.
+TEST_F(Kor3Commands, ViewFaultsFollowsTheFaultBitmapsOfEachKind) {
+    uapp.SimulateOnline(1);
+    struct Case {
+        RegTypeEnum type;
+        const char* bitmaps[2];
+    };
+    const Case cases[] = {
+        {REG_KOR3, {"Fault.DriveFaultsBitmap", "Fault.KorFaultsBitmap"}},
+        {REG_KOR4, {"Fault.DriveFaultsBitmap", "Fault.KorFaultsBitmap"}},
+        {REG_XOL4, {"Xol4Error.RkDriveErrorsBitmap", "Xol4Error.Xol4ErrorsBitmap"}},
+        {REG_VYXP, {"Fault.FaultBitmap1", "Fault.FaultBitmap2"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CoRegistry> project = MakeRegistry(c.type, 36);
+        reg.registryType = c.type;
+        for (const char* name : c.bitmaps) {
+            SCOPED_TRACE(name);
+            RegNode* node = project->GetRegNode(name, -1);
+            ASSERT_NE(node, nullptr);
+            ASSERT_NE(node->GetParent(), nullptr);
+            FakeNode& bitmap = reg.Add(Addr({node->GetParent()->GetId(), node->GetId()}));
+            bitmap.attrs[ATTR_cvxValue] = 0;
+            EXPECT_FALSE(Update(CUAppKor3::kCmdViewFaults).m_bEnabled);
+            bitmap.attrs[ATTR_cvxValue] = 4;
+            EXPECT_TRUE(Update(CUAppKor3::kCmdViewFaults).m_bEnabled);
+            bitmap.attrs[ATTR_cvxValue] = 0;
+        }
+    }
 }
 
 // The report opens the fault dialog (a fault family) or the error dialog

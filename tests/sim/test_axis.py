@@ -3,6 +3,7 @@ a host sends: commands move the axis over time and stops stop it."""
 import unittest
 
 from drivesim import axis as ax
+from drivesim import optmodule
 from drivesim.control import ControlServer
 from drivesim.device import Device
 from drivesim.regdev import words
@@ -159,6 +160,35 @@ class AxisTest(unittest.TestCase):
         self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
         self.later(0.1)
         self.assertEqual(self.position(), 2000)
+
+    def test_each_kind_reports_a_fault_in_its_own_bitmap_and_logs_it(self):
+        # kind, how the device becomes it, the bitmap, its reset, the log entry's type item
+        def vyxp(device):
+            device.identity = [0x0B15, 1, 5, 3, 6, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
+
+        for kind, become, bitmap, reset, logged in [
+            ("Kor", lambda d: None, (ax.FAULT, ax.DRIVE_FAULTS), (ax.FAULT, ax.FAULT_RESET),
+             [(0x5014, 0xA400, 0x2090), (0x5091, 0x9600, 0x2090)]),
+            ("Vyx-P", vyxp, (ax.FAULT, 0x2522), (ax.FAULT, ax.FAULT_RESET), [(0x5014, 0xA400, 0x2090)]),
+            ("option module", optmodule.as_option_module, (0x5068, 0x254F), (0x5068, ax.FAULT_RESET),
+             [(0x506A, 0x8D00, 0x223B)]),
+        ]:
+            with self.subTest(kind):
+                self.setUp()
+                become(self.device)
+                control = ControlServer(self.device, None, None)
+                for bits in (4, 2):  # two faults: the newer is logged first
+                    self.assertEqual(control.command({"cmd": "drive_fault", "bits": bits}), {"ok": True})
+                self.assertEqual(self.read(bitmap), 6)
+                for path in logged:
+                    self.assertEqual(self.read(path), 1, "the newest entry")
+                    self.assertEqual(self.read((path[0], path[1] + 1, path[2])), 2, "the older one place down")
+                self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+                self.later(0.1)
+                self.assertEqual(self.position(), 0, "a drive in fault runs nothing")
+                self.write(reset, 1, 2)
+                self.assertEqual(self.read(bitmap), 0)
+                self.assertEqual(self.read(logged[0]), 1, "a reset keeps the log")
 
     def test_a_downloaded_program_can_be_run_and_the_stamp_written_is_kept(self):
         program = (ax.PROGRAM, 0x8403)

@@ -415,6 +415,29 @@ TEST_P(Xol4PlayedSim, AnEditedProjectDownloadsAndUploadsIntoANewProject) {
     EXPECT_EQ(Value(*copy.doc, "MotorAxis.cvxDriveContinuousCurrent"), 210);
 }
 
+// A drive fault raised on the drive while the project is online: polling
+// brings the host drive's error in and the error text names it (with the
+// drive's trip code).
+TEST_P(Xol4PlayedSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
+    XolMade made;
+    PrepareProject(made);
+    ASSERT_TRUE(made->GetUApp());
+    made->GetUApp()->Initialize(made->GetRegistry(), nullptr, nullptr, nullptr);
+    made->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    ASSERT_TRUE(made->IsConnected());
+    auto reference = [&made] {
+        TqlVariant v;
+        return made->GetCoRegistry().GetAttribute("Xol4Error.cvxReference", ATTR_cvxValue, v) == S_OK ? v.GetText()
+                                                                                                       : std::string();
+    };
+    EXPECT_EQ(reference().find("Trip Code"), std::string::npos) << reference();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
+    EXPECT_TRUE(ProcessUntil([&] { return reference().find("Trip Code") != std::string::npos; }, 30000)) << reference();
+    EXPECT_NE(Value(*made.doc, "Xol4Error.RkDriveErrorsBitmap"), 0);
+    made->DisconnectFromDevice(FALSE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Xol4TransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Xol4PlayedSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Xol4FaultSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);

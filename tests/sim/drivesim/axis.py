@@ -21,7 +21,8 @@ that touches the store:
 - a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
   flag that runs it) ends the motion at once;
 - a drive fault (`raise_fault`) ends every motion, clears the drive's
-  enable status and sets the fault bit until Fault.Reset is written.
+  enable status and sets the fault bit in the bitmap the drive's kind reports
+  (FAULT_ITEMS) until its reset is written; the drive logs it.
 
 Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts;
 MasterAxis.PosnFeedback), velocities counts per second (VelFeedback,
@@ -54,6 +55,14 @@ JOGS, HOMES, INDEXES = 8, 8, 16
 NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
 PROGRAM_RUN_S = 1.0
 FAULT_BIT = 0x1  # the drive fault a test raises (over current)
+# Where each kind of drive reports its active faults, and the command that
+# resets them: the Kor drives in Fault.DriveFaultsBitmap, the Vyx-P drive in
+# Fault.FaultBitmap1, the option module in Xol4Error.RkDriveErrorsBitmap
+# (the host drive's trip).
+XOL4_ERROR = 0x5068
+FAULT_ITEMS = {"kor": ((FAULT, DRIVE_FAULTS), (FAULT, FAULT_RESET)),
+               "vyxp": ((FAULT, 0x2522), (FAULT, FAULT_RESET)),
+               "option": ((XOL4_ERROR, 0x254F), (XOL4_ERROR, FAULT_RESET))}
 
 
 def _jog(n):
@@ -228,11 +237,13 @@ class Axis:
         self.advance(store)
         v = int.from_bytes(value, "big", signed=True) if value else 0
         obj, rid = path[0], path[-1]
-        if obj == FAULT and rid == FAULT_RESET and v:
-            _put(store, (FAULT, DRIVE_FAULTS), 0)
+        if len(path) == 2 and obj in (FAULT, XOL4_ERROR) and rid == FAULT_RESET and v:
+            for bitmap, reset in FAULT_ITEMS.values():
+                if reset == path and bitmap in store:
+                    _put(store, bitmap, 0)
             _put(store, path, 0)
             return
-        if self._value(store, (FAULT, DRIVE_FAULTS)) and v:
+        if v and any(self._value(store, bitmap) for bitmap, _ in FAULT_ITEMS.values()):
             return  # a drive in fault runs nothing
         if obj == MOTOR and rid == STOP and v:
             # The axis' stop ends its motion and the programs that command it.
@@ -279,11 +290,14 @@ class Axis:
             self.program_until = self.clock() + PROGRAM_RUN_S
         self._publish(store)
 
-    def raise_fault(self, store, bits=FAULT_BIT):
+    def raise_fault(self, store, bits=FAULT_BIT, kind="kor"):
         """A drive fault: the motion ends and the drive is disabled."""
         self.advance(store)
         self.stop(store)
         self.master_mode = 0
-        _put(store, (FAULT, DRIVE_FAULTS), self._value(store, (FAULT, DRIVE_FAULTS)) | bits)
+        bitmap, reset = FAULT_ITEMS[kind]
+        _put(store, bitmap, self._value(store, bitmap) | bits)
+        if reset not in store:
+            _put(store, reset, 0, 2)
         _put(store, (MOTOR, ENABLE_STATUS), 0, 2)
         self._publish(store)

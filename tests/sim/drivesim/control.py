@@ -26,8 +26,11 @@ Commands (field "cmd"):
                                          (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_reads   path                  -> {"ok": true, "reads": n}  reads of path answered with a value
-  drive_fault    [bits]                the Kor-3 drive (--kor3) takes a drive fault: its motion
-                                         ends, it is disabled, Fault.DriveFaultsBitmap gets the bits
+  drive_fault    [bits]                the drive takes a drive fault: its motion ends, it is
+                                         disabled, the fault bitmap of its kind gets the bits (the
+                                         Kor drives' Fault.DriveFaultsBitmap, the Vyx-P drive's
+                                         Fault.FaultBitmap1, the option module's
+                                         Xol4Error.RkDriveErrorsBitmap) and its log an entry
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
@@ -159,7 +162,10 @@ class ControlServer:
                     return {"ok": False, "error": "unknown key"}
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
-            if cmd.startswith("regdev_") or cmd == "drive_fault":
+            if cmd == "drive_fault":
+                d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind())
+                return {"ok": True}
+            if cmd.startswith("regdev_"):
                 return self._regdev(d.regdev, cmd, c)
             if cmd == "kor3":
                 # What --kor3 makes of a device started without it.
@@ -192,9 +198,6 @@ class ControlServer:
     def _regdev(r, cmd, c):
         if cmd == "regdev_set":
             r.set_value(c["path"], bytes.fromhex(c["value"]), c.get("counted", False), c.get("keep", False))
-            return {"ok": True}
-        if cmd == "drive_fault":
-            r.raise_fault(int(c.get("bits", 1)))
             return {"ok": True}
         if cmd == "regdev_get":
             v = r.get_value(c["path"])

@@ -112,6 +112,15 @@ class Device:
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
 
+    def fault_kind(self):
+        """Where the drive reports its faults, by what it says it is: the
+        option module's drive has no identity block, the Vyx-P drive's
+        option 1 id is 6, every other drive reports as the Kor drives do."""
+        with self.lock:
+            if not self.identity:
+                return "option"
+            return "vyxp" if len(self.identity) > 4 and self.identity[4] == 6 else "kor"
+
     def _defaults(self):
         for (m, p), v in {
             (11, 16): 0, (11, 23): 1, (11, 29): 106, (6, 50): 0, (15, 1): 0, (16, 1): 410,

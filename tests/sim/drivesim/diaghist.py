@@ -37,7 +37,9 @@ CLEAR_NON_CRITICAL = (FAULT, 0x23CE)
 CLEAR_LOG = (FAULT_LOG, 0x22F2)
 ERROR_RESET = (ERROR, 0x2078)
 CURRENT_FAULT = (FAULT, 0x209B)
-FAULT_BITMAPS = ((FAULT, 0x2069), (FAULT, 0x2524))  # DriveFaultsBitmap, KorFaultsBitmap
+# DriveFaultsBitmap, KorFaultsBitmap (Kor drives), FaultBitmap1 and 2 (Vyx-P)
+FAULT_BITMAPS = ((FAULT, 0x2069), (FAULT, 0x2524), (FAULT, 0x2522), (FAULT, 0x2523))
+ERROR_BITMAPS = ((ERROR, 0x254F), (ERROR, 0x2550))  # RkDriveErrorsBitmap, Xol4ErrorsBitmap
 COMMANDS = (RESET, CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL, CLEAR_LOG, ERROR_RESET)
 
 
@@ -87,10 +89,10 @@ def on_write(store, path, value):
         return
     if path in (RESET, ERROR_RESET):
         store[CURRENT_FAULT] = [w16(0), False]
-        if path == RESET:  # the drive's active faults clear
-            for bitmap in FAULT_BITMAPS:
-                if bitmap in store:
-                    store[bitmap] = [bytes(len(store[bitmap][0])), False]
+        # The drive's active faults (the option module's errors) clear.
+        for bitmap in FAULT_BITMAPS if path == RESET else ERROR_BITMAPS:
+            if bitmap in store:
+                store[bitmap] = [bytes(len(store[bitmap][0])), False]
     elif path in (CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL):
         for p in list(store):
             if len(p) == 3 and p[0] == FAULT and p[2] == COUNTS:
@@ -98,6 +100,29 @@ def on_write(store, path, value):
     elif path == CLEAR_LOG:
         for p in [p for p in store if p[0] == FAULT_LOG and len(p) >= 2 and p[1] >> 8 == FAULT_LOG_INST >> 8]:
             del store[p]
+
+
+def log_fault(store, bits, kind, seconds):
+    """A fault the drive takes goes first into its log, the older entries
+    one place down: the module fault log (FaultLog) of a Kor or Vyx-P drive
+    with its drive fault log (DriveFaultLog) of a Kor drive, or the option
+    module's error log (ErrorLog). The entry's type is the lowest bit's number."""
+    number = (bits & -bits).bit_length() - 1 if bits else 0
+    if kind == "option":
+        logs = ((ERROR_LOG, ERROR_LOG_INST, {0x223B: w32(number)}),)
+    else:
+        entry = {0x2090: w32(number), 0x20C6: w32(0), 0x2092: w16(1), 0x2093: w32(int(seconds)), 0x22F1: w32(1)}
+        logs = ((FAULT_LOG, FAULT_LOG_INST, entry),)
+        if kind == "kor":
+            logs += ((DRIVE_LOG, DRIVE_LOG_INST, {0x2090: w32(number), 0x2092: w16(1), 0x2093: w32(int(seconds))}),)
+    for obj, first, entry in logs:
+        held = sorted((p for p in store if len(p) >= 2 and p[0] == obj and p[1] >> 8 == first >> 8),
+                      key=lambda p: (-p[1], len(p)))
+        for p in held:  # one place down, the last first
+            store[(obj, p[1] + 1) + p[2:]] = store.pop(p)
+        store[(obj, first)] = [w16(0), False]
+        for rid, value in entry.items():
+            store[(obj, first, rid)] = [value, False]
 
 
 # The drive's auto-tune: a non-zero write of the mode (1-3) to the tune

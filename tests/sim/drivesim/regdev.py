@@ -148,10 +148,19 @@ class RegistryDevice:
             self.axis = axis_model.Axis(clock) if clock else axis_model.Axis()
             self.axis.install(self.store)
 
-    def raise_fault(self, bits=axis_model.FAULT_BIT):
+    def raise_fault(self, bits=axis_model.FAULT_BIT, kind="kor"):
+        """A drive fault: the bits in the fault bitmap of the drive's kind
+        (axis.FAULT_ITEMS), the motion ended, and an entry in the drive's log."""
         with self.lock:
             if self.axis:
-                self.axis.raise_fault(self.store, bits)
+                self.axis.raise_fault(self.store, bits, kind)
+            else:
+                bitmap, reset = axis_model.FAULT_ITEMS[kind]
+                held = self.store.get(bitmap)
+                old = int.from_bytes(held[0], "big") if held else 0
+                self.store[bitmap] = [(old | bits).to_bytes(4, "big"), False]
+                self.store.setdefault(reset, [words(0), False])
+            diaghist.log_fault(self.store, bits, kind, time.monotonic() - self.started)
 
     def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
         """Gives the device the Graph object's items and its data capture."""
