@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 const char* CamTable::ShortName(int kind) {
@@ -123,6 +124,7 @@ void CamTable::Allocate() {
     const size_t n = static_cast<size_t>(Count() + 2) * static_cast<size_t>(m_pointsPerSegment);
     if (m_master.size() != n) {
         for (auto* a : {&m_master, &m_velocity, &m_acceleration, &m_jerk, &m_position}) a->assign(n, 0.0);
+        m_samplesComputed = false;
     }
     m_endVelocity.assign(static_cast<size_t>(Count()) + 1, 0.0);
     const int segments = Count() - m_firstSegment;
@@ -326,8 +328,30 @@ double CamTable::JerkAt(int steps, int k, int i) const {
     return m_coefficients.empty() ? 0 : 6 * m_coefficients[static_cast<size_t>(i)][0];
 }
 
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameTerms(const ramp::Segment& a, const ramp::Segment& b) {
+    return a.n == b.n && SameBits(a.h, b.h) && SameBits(a.d, b.d) && SameBits(a.ys, b.ys) && SameBits(a.vs, b.vs) &&
+           SameBits(a.ve, b.ve);
+}
+
+}  // namespace
+
 void CamTable::ComputeProfile() {
     Allocate();
+    // The last computation's terms and coefficients, to find the segments
+    // whose samples it already holds.
+    const bool reuse = m_samplesComputed && m_computedPointsPerSegment == m_pointsPerSegment &&
+                       m_computedFirstSegment == m_firstSegment;
+    m_computedCoefficients.swap(m_coefficients);
+    m_computedTerms.swap(m_terms);
+    if (!reuse) {
+        m_computedCoefficients.clear();
+        m_computedTerms.clear();
+    }
+    m_samplesComputed = false;
     ComputeSplineCoefficients();
     ComputeMasterSamples();
     ComputeEndVelocities();
@@ -335,13 +359,24 @@ void CamTable::ComputeProfile() {
     const int p = m_pointsPerSegment, steps = p - 1;
     // One pass over the samples: each segment's terms are taken once, and
     // every value is what VelocityAt, PositionAt, AccelerationAt and JerkAt
-    // give for it (a drag recomputes the whole profile on every move).
+    // give for it. A segment's samples depend on its terms and coefficients
+    // alone: one computed from the same ones is left as it is.
+    const bool none = m_coefficients.empty();
+    const bool noneBefore = m_computedCoefficients.empty();
     size_t j = 0;
     for (int i = m_firstSegment; i < Count(); ++i) {
-        const SegmentTerms& s = m_terms[static_cast<size_t>(i)];
+        const auto at = static_cast<size_t>(i);
+        const SegmentTerms& s = m_terms[at];
         const bool cubic = s.n == kCubic;
-        const bool none = m_coefficients.empty();
-        const std::array<double, 3> c = cubic && !none ? m_coefficients[static_cast<size_t>(i)] : std::array<double, 3>{};
+        const std::array<double, 3> c = cubic && !none ? m_coefficients[at] : std::array<double, 3>{};
+        if (at < m_computedTerms.size() && SameTerms(s, m_computedTerms[at]) &&
+            (!cubic || (none && noneBefore) ||
+             (!none && !noneBefore && at < m_computedCoefficients.size() &&
+              SameBits(c[0], m_computedCoefficients[at][0]) && SameBits(c[1], m_computedCoefficients[at][1]) &&
+              SameBits(c[2], m_computedCoefficients[at][2])))) {
+            j += static_cast<size_t>(p);
+            continue;
+        }
         for (int k = 0; k < p; ++k, ++j) {
             const double t = static_cast<double>(k) / steps, u = s.h * t;
             if (!cubic) {
@@ -362,6 +397,9 @@ void CamTable::ComputeProfile() {
             }
         }
     }
+    m_samplesComputed = true;
+    m_computedPointsPerSegment = p;
+    m_computedFirstSegment = m_firstSegment;
     m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
     m_calcEndVelocity = m_samples >= 2 ? m_velocity[static_cast<size_t>(m_samples - 1)] : 0;
     if (m_firstSegment == 1 && Count() > 0) {
@@ -377,6 +415,7 @@ void CamTable::ComputeProfile() {
 
 void CamTable::ComputeMasterOnly() {
     Allocate();
+    m_samplesComputed = false;
     m_terms.clear();
     ComputeMasterSamples();
     for (auto* a : {&m_velocity, &m_acceleration, &m_jerk, &m_position}) std::fill(a->begin(), a->end(), 0.0);

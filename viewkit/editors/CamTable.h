@@ -129,4 +129,12 @@ private:
     std::vector<double> m_master, m_endVelocity, m_velocity, m_acceleration, m_jerk, m_position;
     std::vector<std::array<double, 3>> m_coefficients;
     std::vector<SegmentTerms> m_terms;
+    // What the samples of the last full computation were computed from: a
+    // segment whose terms and coefficients are the same to the bit keeps its
+    // samples (a dragged point changes few segments of thousands).
+    bool m_samplesComputed = false;
+    int m_computedPointsPerSegment = 0;
+    int m_computedFirstSegment = 0;
+    std::vector<std::array<double, 3>> m_computedCoefficients;
+    std::vector<SegmentTerms> m_computedTerms;
 };

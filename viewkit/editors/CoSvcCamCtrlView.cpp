@@ -329,6 +329,29 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     const auto& vel = m_table.VelocitySamples();
     const auto& acc = m_table.AccelerationSamples();
     const auto& jerk = m_table.JerkSamples();
+    const double first = m_table.FirstMaster(), span = m_table.TotalMasterSpan();
+    // A table without master length has no angle: its polar plot stays at 0 degrees.
+    const double factor = span != 0 ? 360.0 / span : 0;
+    // Every sample, each subset in one run (a drag redraws all of them on
+    // every move).
+    auto run = [&](SvcChart* chart, int subset, const std::vector<double>& y, double scale) {
+        chart->SetDataRun(subset, n, [&](int j) {
+            const auto k = static_cast<size_t>(j);
+            return std::pair<double, double>(x[k], y[k] * scale);
+        });
+    };
+    run(m_mainChart, 0, pos, 1);
+    run(m_mainChart, 1, vel, m_velocityScale);
+    run(m_mainChart, 2, acc, m_accelerationScale);
+    run(m_mainChart, 3, jerk, m_accelerationScale);
+    // A drag shows the main chart; the polar plot takes the drag's end.
+    if (!m_dragging || m_charts->currentWidget() == m_secondChart)
+        m_secondChart->SetDataRun(0, n, [&](int j) {
+            const auto k = static_cast<size_t>(j);
+            return std::pair<double, double>((x[k] - first) * factor, pos[k]);
+        });
+    // While a point is dragged the axes keep their ranges.
+    if (m_dragging) return;
     // The extremes are kept in locals while the samples are read (in the
     // members each step would be a store and a load).
     auto range = [n](const std::vector<double>& a, double& lowest, double& highest, bool skipNoValue) {
@@ -348,27 +371,6 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     range(vel, m_minVel, m_maxVel, true);
     range(acc, m_minAcc, m_maxAcc, true);
     range(jerk, m_minJerk, m_maxJerk, true);
-    const double first = m_table.FirstMaster(), span = m_table.TotalMasterSpan();
-    // A table without master length has no angle: its polar plot stays at 0 degrees.
-    const double factor = span != 0 ? 360.0 / span : 0;
-    // Every sample, each subset in one run (a drag redraws all of them on
-    // every move).
-    auto run = [&](SvcChart* chart, int subset, const std::vector<double>& y, double scale) {
-        chart->SetDataRun(subset, n, [&](int j) {
-            const auto k = static_cast<size_t>(j);
-            return std::pair<double, double>(x[k], y[k] * scale);
-        });
-    };
-    run(m_mainChart, 0, pos, 1);
-    run(m_mainChart, 1, vel, m_velocityScale);
-    run(m_mainChart, 2, acc, m_accelerationScale);
-    run(m_mainChart, 3, jerk, m_accelerationScale);
-    m_secondChart->SetDataRun(0, n, [&](int j) {
-        const auto k = static_cast<size_t>(j);
-        return std::pair<double, double>((x[k] - first) * factor, pos[k]);
-    });
-    // While a point is dragged the axes keep their ranges.
-    if (m_dragging) return;
     const bool plotVel = camini::Flag("Cam", "PlotVel", 1) != 0;
     const bool plotAccel = camini::Flag("Cam", "PlotAccel", 1) != 0;
     const bool plotJerk = camini::Flag("Cam", "PlotJerk", 1) != 0;

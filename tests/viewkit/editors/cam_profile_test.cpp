@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -232,6 +234,79 @@ TEST(CamProfile, EverySampleIsItsSegmentsValueAtItsFraction) {
         }
         EXPECT_EQ(static_cast<int>(j), t.SampleCount());
     }
+}
+
+// A table computed again after an edit holds what a table computed once
+// from the same points holds, to the bit: the segments an edit leaves alone
+// keep their samples, every other one is computed anew.
+TEST(CamProfile, ComputedAgainAfterAnEditIsAsComputedAfresh) {
+    const std::vector<Point> mixed{{0, 0, 0}, {2, 1, 5}, {3, 3, 1}, {4, 2, 5}, {4, 2, 2}, {6, 5, 3}, {7, 4, 5},
+                                   {9, 6, 4}, {10, 6, 0}, {12, 2, 5}, {13, 3, 5}};
+    std::vector<Point> spline;
+    for (int i = 0; i < 120; ++i) spline.push_back({i * 1.5, 40 * std::sin(i / 9.0), i == 0 ? 0 : 5.0});
+    struct Edit {
+        const char* name;
+        int kind;
+        const std::vector<Point>* points;
+        std::function<void(CamTable&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"a spline point dragged", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90.37, 12.5, 5); }},
+        {"a spline point dragged back", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90, 40 * std::sin(60 / 9.0), 5); }},
+        {"the first spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(0, -0.5, 1, 0); }},
+        {"the last spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(119, 180, -3, 5); }},
+        {"a spline point made straight", 3, &spline, [](CamTable& t) { t.SetInterpolation(30, 0); }},
+        {"a spline point inserted", 3, &spline, [](CamTable& t) { t.InsertPointAfter(40, 60.75, 2, 5); }},
+        {"a spline point removed", 3, &spline, [](CamTable& t) { t.RemovePoint(41); }},
+        {"the end velocity changed", 3, &spline, [](CamTable& t) { t.SetFinalVelocity(2.5); }},
+        {"fewer samples per segment", 3, &spline, [](CamTable& t) { t.SetPointsPerSegment(5); }},
+        {"a mixed point moved", 3, &mixed, [](CamTable& t) { t.SetPoint(5, 5.5, 4.5, 3); }},
+        {"an incremental segment changed", 2, &mixed, [](CamTable& t) { t.SetFollower(3, 7); }},
+        {"an absolute point's shape changed", 1, &mixed, [](CamTable& t) { t.SetInterpolation(6, 4); }},
+        {"the kind changed", 3, &mixed, [](CamTable& t) { t.SetType(1); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        CamTable edited = Table(e.kind, *e.points, 0.5, -0.25, 9);
+        edited.ComputeProfile();
+        e.apply(edited);
+        edited.ComputeProfile();
+        CamTable fresh;
+        fresh.SetType(edited.GetType());
+        for (const tagSegment& q : edited.Points()) fresh.AppendPoint(q.master, q.follower, q.interpolation);
+        fresh.SetInitialVelocity(edited.InitialVelocity());
+        fresh.SetFinalVelocity(edited.FinalVelocity());
+        fresh.SetPointsPerSegment(edited.PointsPerSegment());
+        fresh.ComputeProfile();
+        ASSERT_EQ(edited.SampleCount(), fresh.SampleCount());
+        auto same = [&](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+            for (int j = 0; j < fresh.SampleCount(); ++j)
+                ASSERT_EQ(std::memcmp(&a[static_cast<size_t>(j)], &b[static_cast<size_t>(j)], sizeof(double)), 0)
+                    << what << " sample " << j << ": " << a[static_cast<size_t>(j)] << " against "
+                    << b[static_cast<size_t>(j)];
+        };
+        same(edited.MasterSamples(), fresh.MasterSamples(), "master");
+        same(edited.PositionSamples(), fresh.PositionSamples(), "position");
+        same(edited.VelocitySamples(), fresh.VelocitySamples(), "velocity");
+        same(edited.AccelerationSamples(), fresh.AccelerationSamples(), "acceleration");
+        same(edited.JerkSamples(), fresh.JerkSamples(), "jerk");
+        for (int i = 0; i < fresh.Count(); ++i) {
+            EXPECT_EQ(edited.Points()[static_cast<size_t>(i)].endMaster, fresh.Points()[static_cast<size_t>(i)].endMaster);
+            EXPECT_EQ(edited.Points()[static_cast<size_t>(i)].endFollower, fresh.Points()[static_cast<size_t>(i)].endFollower);
+        }
+        EXPECT_EQ(edited.ComputedStartVelocity(), fresh.ComputedStartVelocity());
+        EXPECT_EQ(edited.ComputedEndVelocity(), fresh.ComputedEndVelocity());
+    }
+}
+
+// Samples zeroed by a master-only computation are computed again in full.
+TEST(CamProfile, FullComputationAfterMasterOnly) {
+    CamTable t = Table(3, {{0, 0, 0}, {2, 4, 5}, {3, 1, 5}, {5, 2, 5}});
+    t.ComputeProfile();
+    const std::vector<double> position = t.PositionSamples();
+    t.ComputeMasterOnly();
+    t.ComputeProfile();
+    EXPECT_EQ(t.PositionSamples(), position);
 }
 
 }  // namespace
