@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 
 #include <algorithm>
@@ -55,6 +58,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     plat::ScopedMessageBoxAnswer boxes;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Rounds(20);
+    {
+        // A capture is plotted from a page of the main window, which is up
+        // and painted by then: a window with a menu and text is shown first,
+        // so that the first plot does not pay for the process's first text
+        // (the font database is read then).
+        QMainWindow window;
+        window.menuBar()->addMenu("&File")->addAction("E&xit");
+        window.setCentralWidget(new QLabel("Capture", &window));
+        window.resize(640, 480);
+        window.show();
+        QApplication::processEvents();
+        QImage image(window.size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        window.render(&painter);
+    }
     UApp3GraphBase node(nullptr, nullptr, nullptr);
     BenchPage page(&node);
     std::vector<double> times;
