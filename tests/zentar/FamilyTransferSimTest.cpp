@@ -304,6 +304,32 @@ TEST_P(VyxTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
     made->DisconnectFromDevice(FALSE);
 }
 
+// A drive fault raised on the drive while the project is online: polling
+// brings the drive's fault bitmap in and the current fault's text names it.
+TEST_P(VyxTransferSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
+    VyxMade made;
+    Prepare(made);
+    ASSERT_TRUE(made->GetUApp());
+    made->GetUApp()->Initialize(made->GetRegistry(), nullptr, nullptr, nullptr);
+    made->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    ASSERT_TRUE(made->IsConnected());
+    auto reference = [&made] {
+        TqlVariant v;
+        const std::string text =
+            made->GetCoRegistry().GetAttribute("Fault.cvxReference", ATTR_cvxValue, v) == S_OK ? v.GetText() : "";
+        const size_t first = text.find_first_not_of(" \r\n");
+        return first == std::string::npos ? std::string() : text.substr(first);
+    };
+    EXPECT_EQ(reference(), "");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
+    EXPECT_TRUE(ProcessUntil([&] { return !reference().empty(); }, 30000));
+    TqlVariant bitmap;
+    ASSERT_EQ(made->GetCoRegistry().GetAttribute("Fault.FaultBitmap1", ATTR_cvxValue, bitmap), S_OK);
+    EXPECT_EQ(static_cast<long>(bitmap), 1);
+    made->DisconnectFromDevice(FALSE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, VyxTransferSim, testing::Values(Link::Tcp, Link::Rtu), LinkName);
 
 }  // namespace
