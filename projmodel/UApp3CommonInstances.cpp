@@ -204,6 +204,9 @@ bool UApp3CommonInstances::RemoveInstanceNode(UAppCommonInstance* node, Registry
     node->Detach();
     AfterChange();
     if (m_pUApp) m_pUApp->ForgetSubtree(node);
+    // A list that lets the node go reports a click on its row as the focus
+    // leaves it: the node is made current again and must not stay so.
+    if (m_pCurrentInstance == node) SetCurrentInstance(nullptr);
     delete node;
     return true;
 }
