@@ -330,6 +330,10 @@ void SvcTreeListCtrl::HandEditToOwner() {
 int SvcTreeListCtrl::_EndEdit() {
     // Asked while the owner takes an edit: the posted end closes the editor.
     if (m_handingOver) return 1;
+    // The keyboard comes back to the list from the editor it ends; a list
+    // emptied or reloaded with no editor open leaves it where it is (the
+    // project tree the user walks).
+    const bool editing = m_editor != nullptr;
     if (m_editor) {
         if (m_editItem) {
             m_editItem->RefreshText(m_editCol);
@@ -352,7 +356,7 @@ int SvcTreeListCtrl::_EndEdit() {
     m_editItem = nullptr;
     m_editCol = -1;
     m_editKind = 0;
-    setFocus();
+    if (editing) setFocus();
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QContextMenuEvent>
@@ -418,6 +419,24 @@ TEST_F(TreeTest, PostedUpdatesFollowTheNodeWhileItIsLoaded) {
     ASSERT_EQ(tp.list->RemoveAllData(), S_OK);
     vkt::Pump();
     EXPECT_EQ(List().Model().ItemCount(), 0u);
+}
+
+TEST_F(TreeTest, ReloadingWithNoEditorOpenLeavesTheKeyboardWhereItIs) {
+    // The project tree beside the page keeps the keyboard while the page's
+    // lists fill and empty.
+    QLineEdit beside(&tp.page.frame);
+    beside.move(0, tp.page.frame.height() - 30);
+    beside.show();
+    QApplication::setActiveWindow(&tp.page.frame);
+    beside.setFocus();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return beside.hasFocus(); }));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(tp.list->LoadTree(*b), S_OK);
+        ASSERT_EQ(tp.list->RemoveAllData(), S_OK);
+        vkt::Pump();
+        EXPECT_TRUE(beside.hasFocus()) << "round " << round;
+    }
+    EXPECT_TRUE(sink.events.empty()) << sink.events.front();
 }
 
 TEST_F(TreeTest, HorizontalScrollingLandsWhereAsked) {
