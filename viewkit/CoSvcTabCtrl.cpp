@@ -4,7 +4,120 @@
 #include "platform/winstyles.h"
 #include "viewkit/CSoftView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
 #include <QTabBar>
+#include <QToolButton>
+
+#include <vector>
+
+namespace {
+
+// The pages of a tab control are windows inside its bar, which Qt's own
+// accessible tab bar does not list: the bar of a tab control is told to
+// assistive tools with its tabs and then its pages, so that a screen reader
+// (or anything that walks the accessibility tree) reaches the page's fields.
+constexpr const char* kSoftTabsProperty = "caldxSoftTabs";
+
+class TabItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabItemAccessible(QTabBar* bar, int index) : m_bar(bar), m_index(index) {}
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_bar.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name) return {};
+        return QString(m_bar->tabText(m_index)).remove(QLatin1Char('&'));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.selectable = true;
+        s.selected = m_bar->currentIndex() == m_index;
+        s.disabled = !m_bar->isTabEnabled(m_index);
+        s.invisible = !m_bar->isVisible() || !m_bar->isTabVisible(m_index);
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (isValid() && name == pressAction()) m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QTabBar> m_bar;
+    int m_index;
+};
+
+class SoftTabsAccessible final : public QAccessibleWidget {
+public:
+    explicit SoftTabsAccessible(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~SoftTabsAccessible() override {
+        for (QAccessible::Id id : m_tabs) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return Bar()->count() + static_cast<int>(Pages().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const int tabs = Bar()->count();
+        if (index < 0) return nullptr;
+        if (index < tabs) {
+            while (static_cast<int>(m_tabs.size()) <= index)
+                m_tabs.push_back(QAccessible::registerAccessibleInterface(
+                    new TabItemAccessible(Bar(), static_cast<int>(m_tabs.size()))));
+            return QAccessible::accessibleInterface(m_tabs[static_cast<size_t>(index)]);
+        }
+        const std::vector<QWidget*> pages = Pages();
+        const size_t page = static_cast<size_t>(index - tabs);
+        return page < pages.size() ? QAccessible::queryAccessibleInterface(pages[page]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < Bar()->count(); ++i)
+            if (QAccessible::accessibleInterface(m_tabs[i]) == child) return static_cast<int>(i);
+        const std::vector<QWidget*> pages = Pages();
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i] == child->object()) return Bar()->count() + static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+    // The page windows: the bar's own children but its scroll arrows.
+    std::vector<QWidget*> Pages() const {
+        std::vector<QWidget*> out;
+        for (QWidget* w : Bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && !qobject_cast<QToolButton*>(w)) out.push_back(w);
+        return out;
+    }
+    mutable std::vector<QAccessible::Id> m_tabs;
+};
+
+QAccessibleInterface* SoftTabsFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QTabBar") || !object || !object->property(kSoftTabsProperty).toBool())
+        return nullptr;
+    return new SoftTabsAccessible(static_cast<QTabBar*>(object));
+}
+
+}  // namespace
 
 class CoSvcTabCtrl::XTabCls final : public ITab {
 public:
@@ -48,6 +161,9 @@ bool CoSvcTabCtrl::AcceptsWidget(QWidget* w) const { return qobject_cast<QTabBar
 QTabBar* CoSvcTabCtrl::Bar() const { return qobject_cast<QTabBar*>(GetWindow()); }
 
 void CoSvcTabCtrl::OnAttached() {
+    static const bool installed = (QAccessible::installFactory(&SoftTabsFactory), true);
+    (void)installed;
+    Bar()->setProperty(kSoftTabsProperty, true);
     Bar()->setDrawBase(true);
     Bar()->setExpanding(false);
     connect(Bar(), &QTabBar::currentChanged, this, &CoSvcTabCtrl::OnTabChanged);

@@ -3,6 +3,7 @@
 #include "SoftPage.h"
 #include "viewkit/CoSvcTabCtrl.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -127,6 +128,53 @@ TEST_F(TabFixture, HiddenPagesLoseTheirTabAndComeBackInOrder) {
     ASSERT_EQ(itab->EnableLogicalPage(2, FALSE), S_OK);
     EXPECT_FALSE(tabs->PageView(2)->GetWindow()->isEnabled());
     EXPECT_TRUE(Bar()->isTabEnabled(0));
+}
+
+// What assistive tools see: the tabs by name, then the pages, whose fields
+// are reached by walking down from the control.
+TEST_F(TabFixture, TheAccessibilityTreeListsTheTabsAndReachesTheFieldsOfThePages) {
+    LoadThree();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Bar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    // The windows the pages were first made in go once the events run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(bar->childCount(), 6);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* tab = bar->child(i);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name).toStdString(), Captions()[static_cast<size_t>(i)]);
+        EXPECT_EQ(tab->state().selected, i == 0);
+        EXPECT_EQ(tab->parent(), bar);
+        EXPECT_EQ(bar->indexOfChild(tab), i);
+    }
+    // A press on the second tab shows its page, as a click does.
+    ASSERT_TRUE(bar->child(1)->actionInterface());
+    bar->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs->CurrentPage(), 1);
+    EXPECT_TRUE(bar->child(1)->state().selected);
+    for (size_t page = 0; page < 3; ++page) {
+        QAccessibleInterface* p = bar->child(3 + static_cast<int>(page));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->object(), tabs->PageView(page)->GetWindow());
+        EXPECT_EQ(bar->indexOfChild(p), 3 + static_cast<int>(page));
+    }
+    // Every edit field of the pages is found under the control.
+    std::vector<QAccessibleInterface*> stack{bar};
+    int edits = 0;
+    while (!stack.empty()) {
+        QAccessibleInterface* a = stack.back();
+        stack.pop_back();
+        if (qobject_cast<QLineEdit*>(a->object())) ++edits;
+        for (int i = 0; i < a->childCount(); ++i)
+            if (QAccessibleInterface* c = a->child(i)) stack.push_back(c);
+    }
+    int fields = 0;
+    for (size_t page = 0; page < 3; ++page)
+        fields += static_cast<int>(tabs->PageView(page)->GetWindow()->findChildren<QLineEdit*>().size());
+    EXPECT_GT(fields, 0);
+    EXPECT_EQ(edits, fields);
 }
 
 TEST_F(TabFixture, PageNumbersBeyondTheLoadedOnesAreRefused) {
