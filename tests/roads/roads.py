@@ -23,6 +23,16 @@ import desk  # noqa: E402
 from desk import Desk, RoadFailure, matches, texts  # noqa: E402
 
 MAIN = "Coldmere - Caldris Pro"
+# The question an upload into a project asks first.
+WILL_BE_LOST = r"^Any data you have entered in the tabs will be lost if you upload"
+# The question each upload asks.
+UPLOAD_NVM = r"^Do you want to upload the NVM values\?"
+# The question a new project asks when a drive is picked for it.
+NO_ADDRESS_YET = r"^This project has no Modbus address for its drive yet"
+# A window that shows a long command's progress and closes by itself: one
+# line of text that ends in "..." ("Updating display...", "Please wait while
+# the drive reboots (timeout in 89 secs)...") and at most a Cancel button.
+PROGRESS = re.compile(r"^[^|]*: [^|]*\.\.\.(?: \| Cancel)?$")
 ROADS = {}
 
 
@@ -132,6 +142,55 @@ class Person:
         """Windows of the program beside the main window: dialogs and message
         boxes."""
         return [w for w in self.d.windows() if w.name != MAIN]
+
+    def settle(self, step, answers=None, timeout=None):
+        """Waits for the windows that show a command's progress (a download,
+        the drive's reboot) to close by themselves, as a person waits, and
+        answers the questions the command is expected to ask (answers: the
+        question's text and the button pressed); any other window fails the
+        step, naming its text."""
+        d = self.d
+        answers = answers or {}
+        seen, seen_for = [], 0
+        end = time.monotonic() + (timeout or desk.WAIT * 3)
+        while True:
+            d.check_running()
+            try:
+                boxes = [(w.name, texts(w)) for w in self.boxes()]
+            except Exception:
+                boxes = None
+            if boxes == []:
+                return
+            for w in self.boxes() if boxes else []:
+                said = " | ".join(texts(w))
+                answer = next((b for q, b in answers.items() if re.search(q, said)), None)
+                if answer is not None:
+                    d.shot(f"{step}: {said}")
+                    self.p.log(f"{step}: answered {answer!r} to {w.name!r}: {said}")
+                    self.button(w, answer)
+                    d.wait("the question to close", lambda: w not in self.boxes())
+                    break
+            else:
+                answer = None
+            if answer is not None:
+                continue
+            # A window is judged once it has shown the same text for a
+            # moment: a progress window is seen before its text is set and
+            # while it closes.
+            odd = [(name, said) for name, said in boxes or []
+                   if not PROGRESS.search(f"{name}: {' | '.join(said)}")]
+            if odd and odd == seen:
+                seen_for += 1
+                if seen_for >= 5:
+                    d.shot(step)
+                    name, said = odd[0]
+                    raise RoadFailure(f"{step}: unexpected box {name!r}: {' | '.join(said)}")
+            else:
+                seen, seen_for = odd, 0
+            if time.monotonic() > end:
+                d.shot(step)
+                raise RoadFailure(f"{step}: the progress did not end: {boxes}")
+            time.sleep(0.2)
 
     def no_box(self, step):
         """A step ends with no window but the main one: anything else is a box
@@ -273,8 +332,13 @@ class Person:
         dlg = d.wait(f"the scanner {title!r}", lambda: next(
             (w for w in self.boxes() if matches(title, w.name)), None))
         d.shot("scanner")
-        if d.find_all("push button", "Stop Scan", within=dlg):
-            self.button(dlg, "Stop Scan")
+        stop = d.find_all("push button", "Stop Scan", within=dlg)
+        if stop:
+            # The scan may end by itself meanwhile.
+            try:
+                d.click(stop[0])
+            except Exception:
+                pass
         d.find("push button", "Start Scan", within=dlg)
         parts = address.split(".")
         self.set_fields(self.row_fields(dlg, "IP Address Scan Range", "Start"), parts)
@@ -288,9 +352,15 @@ class Person:
         self.button(dlg, "OK")
         d.gone(dlg.name)
 
-    def online(self, project):
-        """The project's status pane reads "Connected"."""
-        self.d.wait("the project to go online", lambda: self.d.find_all("label", "Connected", within=project))
+    def online(self, project, answers=None):
+        """The project's status pane reads "Connected" once the command's
+        progress windows have closed and its questions are answered."""
+        connected = lambda: self.d.find_all("label", "Connected", within=project)  # noqa: E731
+        self.d.wait("the project to go online or ask", lambda: connected() or self.boxes())
+        self.settle("going online", answers)
+        self.d.wait("the project to go online", connected)
+        self.settle("going online", answers)
+        self.d.wait("the project to stay online", lambda: self.d.find_all("label", "Connected", within=project))
         self.d.shot("online")
 
     def offline(self, project):
@@ -424,7 +494,7 @@ def walk_readme(program, online):
     me.menu("Device", "Disconnect")
     me.offline(proj)
     me.menu("Device", "Reconnect")
-    me.online(proj)
+    me.online(proj, {UPLOAD_NVM: "No"})
     me.no_box("reconnected")
     me.menu("Device", "Disconnect")
     me.offline(proj)
@@ -432,7 +502,7 @@ def walk_readme(program, online):
     fresh = new_project(me, "Kor-3", "Kor-3 Setup", exclude=proj)
     me.menu("Device", "Upload Drive")
     me.scan_and_pick(re.compile(r"^Upload"))
-    me.online(fresh)
+    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"})
     me.no_box("uploaded into a new project")
     for path_, label, value in README_VALUES:
         me.open_node(fresh, *path_)
@@ -441,12 +511,17 @@ def walk_readme(program, online):
     me.tree_node(fresh, "conveyor")
     me.menu("Device", "Disconnect")
     me.offline(fresh)
+    # Upload All is offered with no project open: the uploaded project, never
+    # saved, is let go; the project saved and downloaded closes without a
+    # question (no edit was made since it was saved).
+    close_project(me, fresh, answer="No")
+    close_project(me, proj)
     # Upload All (toolbar) uploads the chosen drive into a new project.
-    before = {f.name for f in d.find_all("frame", within=me.main)}
     me.tool("Upload All")
     me.scan_and_pick(re.compile(r"^Upload Drive Configuration"))
+    me.settle("uploading all", {UPLOAD_NVM: "Yes"})
     uploaded = d.wait("the uploaded project's window", lambda: next(
-        (f for f in d.find_all("frame", within=me.main) if f.name not in before and "conveyor" in f.name), None))
+        (f for f in d.find_all("frame", within=me.main) if "conveyor" in f.name), None))
     me.no_box("uploaded all")
     for path_, label, value in README_VALUES:
         me.open_node(uploaded, *path_)
@@ -464,9 +539,28 @@ def walk_readme(program, online):
     saved = [f for f in os.listdir(program.projects) + os.listdir(program.home) if f.startswith("conveyor")]
     if not saved:
         raise RoadFailure(f"Save wrote no conveyor project; the folders hold {os.listdir(program.projects)}")
-    # Exit: the projects never saved are let go.
-    exit_without_saving(me, more=True)
+    # Exit: the project just saved asks nothing.
+    me.menu("File", "Exit")
+    d.wait("the program to end or ask", lambda: program.proc.poll() is not None or me.boxes())
+    if program.proc.poll() is None:
+        me.no_box("exit")
     program.ended()
+
+
+def close_project(me, project, answer=None):
+    """File > Close of the project (its window clicked first); with an
+    answer, the question to save it is expected and answered so."""
+    d = me.d
+    name = project.name
+    d.click(d.find("label", re.compile(r"^(Dis)?[Cc]onnected$"), within=project))
+    me.menu("File", "Close")
+    if answer:
+        box = d.wait("the question to save", lambda: next(
+            (w for w in me.boxes() if any(t.startswith("Save changes to") for t in texts(w))), None))
+        d.shot("close: save changes?")
+        me.button(box, answer)
+    d.wait(f"{name!r} to close", lambda: not any(f.name == name for f in d.find_all("frame", within=me.main)))
+    me.no_box(f"closed {name}")
 
 
 # ---- the programs road ---------------------------------------------------
@@ -818,6 +912,11 @@ def menu_accelerators(me):
                 binding = it.queryAction().getKeyBinding(0)
             except Exception:
                 binding = ""
+            # An item without an accelerator gives its underlined letter
+            # ("Alt+R" for "P&rint Setup..."), which works only in its open
+            # menu: that is walked by keyboard below, not pressed here.
+            if re.fullmatch(r"(?:<Alt>|Alt\+)\S", binding.split(";")[-1].strip()):
+                continue
             if binding and it.getState().contains(pyatspi.STATE_ENABLED):
                 out.append((path + (it.name,), xdotool_keys(binding)))
     for top in kids(bar, "menu item"):
@@ -850,15 +949,79 @@ def walk_accelerators(me, where):
                 raise RoadFailure(f"{step}: unexpected box {title}")
 
 
+def menu_mnemonics(me):
+    """Every enabled menu command reached by underlined letters alone: (menu
+    path, keys) with the menu's Alt+letter and the command's letter; a letter
+    two commands of one menu share only moves between them and is left out."""
+    bar = me.bar("menu bar")
+    out = []
+
+    def kids(a, role):
+        return [c for c in a if c is not None and c.getRoleName() == role]
+
+    def letter(a):
+        try:
+            b = a.queryAction().getKeyBinding(0).split(";")[-1].strip()
+        except Exception:
+            return None
+        m = re.fullmatch(r"(?:<Alt>|Alt\+)(\S)", b)
+        return m.group(1).lower() if m else None
+    for top in kids(bar, "menu item"):
+        pop = kids(top, "popup menu")
+        t = letter(top)
+        if not pop or not t:
+            continue
+        items = [it for it in kids(pop[0], "menu item") if not kids(it, "popup menu")]
+        letters = [letter(it) for it in items]
+        for it, k in zip(items, letters):
+            if k and letters.count(k) == 1 and it.getState().contains(pyatspi.STATE_ENABLED):
+                out.append(((top.name, it.name), f"alt+{t}", k))
+    return out
+
+
+def walk_menus_by_keyboard(me, where):
+    """Chooses every menu command that has an underlined letter by keyboard:
+    Alt and the menu's letter, then the command's letter."""
+    found = menu_mnemonics(me)
+    me.p.log(f"{where}: underlined letters {found}")
+    if not found:
+        raise RoadFailure(f"{where}: the menus show no underlined letters")
+    for path, menu_key, key in found:
+        if path[-1] in NOT_WALKED:
+            continue
+        for w in me.boxes():
+            raise RoadFailure(f"before {menu_key} {key}: unexpected box {w.name!r}: {' | '.join(texts(w))}")
+        me.d.key(menu_key)
+        item = me.d.wait(f"the {path[0]} menu to open", lambda: next(
+            (m for m in me.d.find_all("menu item", path[-1], within=me.bar("menu bar"))
+             if m.queryComponent().getExtents(0).width > 0), None))
+        step = f"{where}: {menu_key} {key} ({' > '.join(path)})"
+        # The menu brings its commands up to date as it opens.
+        if not item.getState().contains(pyatspi.STATE_ENABLED):
+            me.d.shot(step + " disabled")
+            me.p.log(f"{step} shows disabled")
+            me.d.key("Escape", "Escape")
+            me.d.wait("the menu to close", lambda: not item.getState().contains(pyatspi.STATE_SHOWING))
+            continue
+        me.d.key(key)
+        want = EXPECTED_BOXES.get(path[-1])
+        opened = me.close_boxes(step, want)
+        for title in opened:
+            if want is None or not re.search(want, title):
+                raise RoadFailure(f"{step}: unexpected box {title}")
+
+
 @road("accelerators")
 def accelerator_road(program):
-    """Every accelerator of the menus, with no project open and with a new
-    Kor-3 project."""
+    """Every accelerator of the menus and every menu command by its
+    underlined letters, with no project open and with a new Kor-3 project."""
     program.start()
     me = Person(program)
     walk_accelerators(me, "no project")
+    walk_menus_by_keyboard(me, "no project")
     new_project(me, "Kor-3", "Kor-3 Setup")
     walk_accelerators(me, "Kor-3 offline")
+    walk_menus_by_keyboard(me, "Kor-3 offline")
     exit_without_saving(me)
     program.ended()
 
@@ -978,7 +1141,7 @@ def new_project(me, family, kind, exclude=None):
 
 # The roads the test command walks. The others are walked by name: they
 # still stop at faults of the program (see README.md).
-DEFAULT = ["menus:memcheck", "readme", "menus", "toolbar"]
+DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "menus", "readme", "toolbar"]
 
 
 def main():
