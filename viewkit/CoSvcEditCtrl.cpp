@@ -294,6 +294,11 @@ BOOL CoSvcEditCtrl::UpdateRegistry() {
     return stored;
 }
 
+int CoSvcEditCtrl::PollsBoundValue() const {
+    const QLineEdit* e = Edit();
+    return e && e->isReadOnly() ? 1 : 0;
+}
+
 HRESULT CoSvcEditCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
     return BindReference(publisher, attribute, true, true);
 }

@@ -55,6 +55,8 @@ protected:
     void OnAttached() override;
     void OnDetaching() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
+    // A field that takes no typing shows a live reading of the device: it is polled while shown.
+    int PollsBoundValue() const override;
 
 private:
     QLineEdit* Edit() const;

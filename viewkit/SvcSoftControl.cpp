@@ -443,7 +443,8 @@ HRESULT SvcSoftControl::BindReference(IDataPublisher* publisher, UINT attribute,
     }
     Update();
     if (attribute != 0) {
-        if (FAILED(SubscribeTo(attribute)) || FAILED(SubscribeTo(ATTR_LSBDigits))) {
+        const int poll = attribute == ATTR_cvxValue ? PollsBoundValue() : 0;
+        if (FAILED(SubscribeTo(attribute, poll)) || FAILED(SubscribeTo(ATTR_LSBDigits))) {
             FailSource();
             return E_FAIL;
         }

@@ -153,6 +153,10 @@ protected:
     // decimals (either refused: source failed, disabled, E_FAIL), then the
     // warning level when wanted.
     HRESULT BindReference(IDataPublisher* publisher, UINT attribute, bool askNotification, bool subscribeWarning);
+    // Whether the bound value is a live reading of the device that the
+    // registry polls while the control shows it (1) or not (0): a control
+    // that shows a reading and takes no input says so.
+    virtual int PollsBoundValue() const { return 0; }
     // Sets source failed and disables the window.
     void FailSource();
     void DisableWindow() { if (m_wnd) m_wnd->setEnabled(false); }

@@ -59,6 +59,25 @@ class AxisTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.read(path, size), expected)
 
+    def test_the_drive_reports_its_other_readings_and_the_motions_it_runs(self):
+        for path, size, expected in ax.READINGS:
+            with self.subTest(path=path):
+                self.assertEqual(self.read(path, size), expected)
+        # The virtual master's command and the torque mode's are under way
+        # while they run, and the position lags while the axis moves.
+        self.write((ax.VIRTUAL_MASTER, ax.SERIAL_PLUS), 1)
+        self.write((ax.TORQUE, ax.ACTIVATE), 1, 2)
+        self.later(0.5)
+        self.assertEqual(self.read((ax.VIRTUAL_MASTER, ax.COMMAND_IN_PROGRESS)), 1)
+        self.assertEqual(self.read((ax.TORQUE, ax.COMMAND_IN_PROGRESS)), 1)
+        self.assertEqual(self.read((ax.VIRTUAL_MASTER, ax.POSN_COMMAND)), 2000)
+        self.assertEqual(self.read((ax.MOTOR, ax.FOLLOWING_ERROR)), 20)
+        self.write((ax.VIRTUAL_MASTER, ax.SERIAL_STOP), 1, 2)
+        self.write((ax.MOTOR, ax.STOP), 1, 2)
+        self.assertEqual(self.read((ax.VIRTUAL_MASTER, ax.COMMAND_IN_PROGRESS)), 0)
+        self.assertEqual(self.read((ax.TORQUE, ax.COMMAND_IN_PROGRESS)), 0)
+        self.assertEqual(self.read((ax.MOTOR, ax.FOLLOWING_ERROR)), 0)
+
     def test_the_nvm_table_names_values_the_drive_holds(self):
         reply = self.r.answer(words(ax.SERIAL_EE, ax.MAPPING_TABLE, 4))
         table = reply[6:]

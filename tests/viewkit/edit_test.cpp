@@ -185,6 +185,26 @@ TEST_F(EditFixture, ReturnStoresAndTellsThePage) {
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 77);
 }
 
+// A box that takes no typing shows a live reading of the device: its value
+// is polled while it is bound, and no longer once it lets the value go; a
+// box the user types in is not polled.
+TEST_F(EditFixture, AReadingTheUserCannotTypeIsPolledWhileBound) {
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "typed in");
+        edit->setReadOnly(readOnly);
+        vkt::FakePublisher& p = page.Pub(2, TqlVariant(325L), 0);
+        ASSERT_EQ(ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue), S_OK);
+        EXPECT_TRUE(p.Subscribed(ctrl.GetSafeHwnd(), ATTR_cvxValue));
+        EXPECT_EQ(p.polls[ATTR_cvxValue], readOnly ? 1 : 0);
+        EXPECT_EQ(p.polls[ATTR_LSBDigits], 0);
+        p.Change(ATTR_cvxValue, TqlVariant(300L));
+        vkt::Pump();
+        EXPECT_EQ(edit->text().toStdString(), "300");
+        ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
+        EXPECT_FALSE(p.Subscribed(ctrl.GetSafeHwnd(), ATTR_cvxValue));
+    }
+}
+
 TEST_F(EditFixture, TextsAndBlobs) {
     vkt::FakePublisher& text = page.Pub(8, TqlVariant("abc"));
     text.attrs[ATTR_Max] = TqlVariant(12L);

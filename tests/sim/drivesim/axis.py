@@ -4,8 +4,10 @@
 what a download sends it: its serial numbers, its peak current, the
 non-volatile table's size, its fixed set of jogs (JOGS instances), homes
 (HOMES) and indexes (INDEXES), the virtual master, gearing and torque mode
-with their command items, and the motion status items, with the values a
-drive at rest on a bench gives (bus voltage, heat-sink temperature).
+with their command items, the motion status items and the drive's other
+readings (READINGS: temperatures, power-up counts, the analog input, the
+motion objects' state flags), with the values a drive at rest on a bench
+gives (bus voltage, heat-sink temperature).
 
 The axis moves by a simple model, advanced to the present at every request
 that touches the store:
@@ -26,7 +28,9 @@ that touches the store:
 
 Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts;
 MasterAxis.PosnFeedback), velocities counts per second (VelFeedback,
-VelCommand); CommandingMotion and AtVel follow the motion. A value a test
+VelCommand); CommandingMotion and AtVel follow the motion, the following
+error lags by LAG_S of the velocity, the virtual master's PosnCommand and
+the virtual master's and torque mode's CommandInProgress follow theirs. A value a test
 sets on one of these items through the control port is taken as the axis'
 new state. Programs: each user program instance a download creates gets
 its run items (RunAnytimeEnable, Initiate); a non-zero Initiate runs the
@@ -48,12 +52,36 @@ DRIVE_FAULTS, FAULT_RESET = 0x2069, 0x2078
 RUN_ANYTIME, ANY_ACTIVE, TABLE_SIZE = 0x2212, 0x206B, 0x2015
 DRIVE_SERIAL, MODULE_SERIAL, SEQUENCE_ID, PEAK_CURRENT = 0x2149, 0x214A, 0x22E2, 0x22FC
 
+ANALOG_INPUT, ETHERNET_STATUS = 0x5035, 0x506F
+COMMAND_COMPLETE, COMMAND_IN_PROGRESS, POSN_CMD_IN_COUNTS = 0x2556, 0x2557, 0x2410
+
+# What the drive reports besides its axis' motion, which no download
+# writes: (path, size, value) with the values of a drive on a bench.
+READINGS = (
+    ((MOTOR, 0x2118), 4, 28),  # DriveAmbientTemp
+    ((MOTOR, 0x20C8), 4, 0),  # DriveInputSignal
+    ((MOTOR, 0x2092), 2, 17),  # PowerUpCount
+    ((MOTOR, 0x2093), 4, 5400),  # PowerUpTime
+    ((MOTOR, 0x210C), 4, 864000),  # TotalPowerUpTime
+    ((MOTOR, 0x20F7), 4, 0),  # ShuntAveragePower
+    ((ANALOG_INPUT, 0x21B5), 4, 0), ((ANALOG_INPUT, 0x21C4), 4, 0),  # RawValue, ValueIn
+    ((PRODUCT, 0x242F), 4, 0x0103),  # FPGArevision
+    ((GEAR, 0x2555), 4, 0), ((GEAR, AT_VEL), 4, 0), ((GEAR, COMMAND_COMPLETE), 4, 0),
+    ((GEAR, COMMAND_IN_PROGRESS), 4, 0), ((GEAR, 0x2558), 4, 0), ((GEAR, 0x2559), 4, 0),
+    ((VIRTUAL_MASTER, COMMAND_COMPLETE), 4, 0), ((VIRTUAL_MASTER, COMMAND_IN_PROGRESS), 4, 0),
+    ((VIRTUAL_MASTER, 0x241B), 2, 0), ((VIRTUAL_MASTER, POSN_COMMAND), 4, 0),  # MarkerCount, PosnCommand
+    ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), 4, 0),
+    ((TORQUE, COMMAND_COMPLETE), 4, 0), ((TORQUE, COMMAND_IN_PROGRESS), 4, 0),
+    ((ETHERNET_STATUS, 0x5165, 0x251B), 2, 1), ((ETHERNET_STATUS, 0x5165, 0x251C), 2, 1),  # module, network
+)
+
 MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
 # The values the drive keeps in non-volatile memory: jog 0's and home 0's
 # speeds and the virtual master's.
 NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
 PROGRAM_RUN_S = 1.0
+LAG_S = 0.001  # the following error: the position lags the command by a millisecond of motion
 FAULT_BIT = 0x1  # the drive fault a test raises (over current)
 # Where each kind of drive reports its active faults, and the command that
 # resets them: the Kor drives in Fault.DriveFaultsBitmap, the Vyx-P drive in
@@ -129,6 +157,7 @@ class Axis:
                 ((MASTER, VEL_FEEDBACK), 4, 0),
                 ((PROGRAM, ANY_ACTIVE), 2, 0)):
             store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
+        self._install_readings(store)
         # The non-volatile table: the registry address of each value it keeps, five ids each.
         store[(SERIAL_EE, MAPPING_TABLE)] = [b"".join(
             b"".join(i.to_bytes(2, "big") for i in path + (0,) * (5 - len(path))) for path in NVM_TABLE), False]
@@ -147,6 +176,11 @@ class Axis:
                 _put(store, (INDEX, _index(n), rid), value, size)
         self.at = self.clock()
         self._publish(store)
+
+    @staticmethod
+    def _install_readings(store):
+        for path, size, value in READINGS:
+            _put(store, path, value, size)
 
     def on_create(self, store, path):
         """A user program instance the download created gets its run items."""
@@ -222,12 +256,17 @@ class Axis:
         moving = self.mode is not None
         for path, value in (((MOTOR, POSN_FEEDBACK), round(self.pos)), ((MOTOR, POSN_COMMAND), round(self.pos)),
                             ((MOTOR, POSN_COUNTS), round(self.pos)), ((MOTOR, VEL_FEEDBACK), round(self.vel)),
-                            ((MOTOR, VEL_COMMAND), round(self.vel)), ((MOTOR, FOLLOWING_ERROR), 0),
+                            ((MOTOR, VEL_COMMAND), round(self.vel)),
+                            ((MOTOR, FOLLOWING_ERROR), round(self.vel * LAG_S)),
                             ((MOTOR, COMMANDING_MOTION), 1 if moving else 0),
                             ((MOTOR, AT_VEL), 1 if moving and self.vel != 0 else 0),
                             ((MASTER, POSN_FEEDBACK), round(self.master_pos)),
                             ((MASTER, VEL_FEEDBACK), round(self.master_vel)),
-                            ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0)):
+                            ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0),
+                            ((VIRTUAL_MASTER, POSN_COMMAND), round(self.master_pos)),
+                            ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), round(self.master_pos)),
+                            ((VIRTUAL_MASTER, COMMAND_IN_PROGRESS), 1 if self.master_mode else 0),
+                            ((TORQUE, COMMAND_IN_PROGRESS), 1 if self.mode == ("torque",) else 0)):
             if path in store or path[1] in (POSN_FEEDBACK, VEL_FEEDBACK):
                 _put(store, path, value)
                 self.written[path] = store[path][0]
