@@ -164,6 +164,12 @@ void CoSvcTabCtrl::OnAttached() {
     static const bool installed = (QAccessible::installFactory(&SoftTabsFactory), true);
     (void)installed;
     Bar()->setProperty(kSoftTabsProperty, true);
+    // The bar was told to assistive tools as it was made, before it became
+    // this control's: that account goes, and the next one lists the pages.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(Bar());
+            told && !dynamic_cast<SoftTabsAccessible*>(told))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     Bar()->setDrawBase(true);
     Bar()->setExpanding(false);
     connect(Bar(), &QTabBar::currentChanged, this, &CoSvcTabCtrl::OnTabChanged);
