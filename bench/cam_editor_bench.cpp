@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     Mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    // The press selects the point's row in the grid; the event loop paints
+    // that before the next mouse move comes, so it is painted here too.
+    QApplication::processEvents();
+    page.repaint();
     std::vector<double> times;
     for (int k = 1; k <= moves; ++k) {
         const QPoint at = from + (to - from) * k / moves;
