@@ -467,6 +467,13 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
     ASSERT_EQ(doc->GetRegistry()->WriteDirect(torque, on, 1), S_OK);
     EXPECT_TRUE(same({}, true)) << "the status bar shows \"" << pane << "\", the Status page "
                                 << position->text().toStdString() << " and " << velocity->text().toStdString();
+    // The master axis' speed is its distance units per second, not the
+    // ratio of motor to master distance that master velocities are.
+    TqlVariant masterUnits, masterSpeedUnits;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("MasterDistUnits.Name", ATTR_cvxValue, masterUnits), S_OK);
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("MasterAxis.VelFeedback", ATTR_UnitString, masterSpeedUnits), S_OK);
+    EXPECT_EQ(QString::fromStdString(masterSpeedUnits.GetText()).trimmed().toStdString(),
+              QString::fromStdString(masterUnits.GetText()).trimmed().toStdString() + "/s");
     RegistryIdType stop[5] = {};
     {
         const std::vector<RegistryIdType> at = PathOf(doc->GetCoRegistry(), "MotorAxis.Stop");
