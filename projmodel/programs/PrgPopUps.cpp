@@ -14,7 +14,9 @@
 #include "viewkit/IGridButton.h"
 #include "viewkit/IViewkit.h"
 
+#include <QApplication>
 #include <QMoveEvent>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -85,6 +87,12 @@ BOOL PrgPopUp::CreateMe(HWND owner, HINSTANCE resource) {
     setWindowTitle(QString::fromStdString(m_caption));
     OnInitDialog();
     setGeometry(m_left, m_top, m_right - m_left, m_bottom - m_top);
+    // The picker stays above the window it was opened from while the user
+    // clicks into the program beside it (the window does not own it).
+    if (QWidget* from = QApplication::activeWindow(); from && from != this && !parentWidget()) {
+        winId();
+        if (QWindow* mine = windowHandle()) mine->setTransientParent(from->windowHandle());
+    }
     show();
     raise();
     BeforeLoadingPage();

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -201,6 +202,18 @@ protected:
     }
 
 };
+
+TEST_F(ProgramPickers, APickerStaysAboveTheWindowItWasOpenedFrom) {
+    QWidget from;
+    from.show();
+    QApplication::setActiveWindow(&from);
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker), 1);
+    PrgPopUpGrid* picker = Picker(PrgWndCtrl::kKindIO);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->windowHandle(), nullptr);
+    EXPECT_EQ(picker->windowHandle()->transientParent(), from.windowHandle());
+    EXPECT_EQ(picker->parentWidget(), nullptr);  // the window does not own it
+}
 
 TEST_F(ProgramPickers, TheIoPickerOffersTheModulesPointsAndOnOff) {
     ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdIoPicker), 1);
