@@ -31,8 +31,9 @@ UPLOAD_NVM = r"^Do you want to upload the NVM values\?"
 NO_ADDRESS_YET = r"^This project has no Modbus address for its drive yet"
 # A window that shows a long command's progress and closes by itself: one
 # line of text that ends in "..." ("Updating display...", "Please wait while
-# the drive reboots (timeout in 89 secs)...") and at most a Cancel button.
-PROGRESS = re.compile(r"^[^|]*: [^|]*\.\.\.(?: \| Cancel)?$")
+# the drive reboots (timeout in 89 secs)...") or tells the end ("Registry
+# upload complete.") and at most a Cancel button.
+PROGRESS = re.compile(r"^[^|]*: [^|]*(?:\.\.\.| complete\.)(?: \| Cancel)?$")
 ROADS = {}
 
 
@@ -662,6 +663,10 @@ def programs_road(program):
     d.drag_to((x0, y0), (we.x + we.width // 3, we.y + we.height - 20))
     d.shot("picked by drag")
     ed.expect("hold the dragged output", lambda t: "DriveOutput.1" in t)
+    # The line is finished by hand: a point alone is no statement.
+    ed.end()
+    d.type(" = Off")
+    ed.expect("hold the finished line", lambda t: "DriveOutput.1 = Off" in t)
     # The picker's window is closed as a person closes it.
     d.click(picker)
     d.key("alt+F4")
@@ -684,10 +689,13 @@ def programs_road(program):
     ed = Editor(me, proj)
     ed.expect("keep what was typed", lambda t: "End If" in t)
     ed.end()
+    # The text may come back with a line end after its last line.
+    if ed.text().endswith("\n"):
+        d.key("BackSpace")
     d.key("shift+Home")
     d.type("Endif")
     d.shot("mended")
-    ed.expect("read Endif", lambda t: t.rstrip().endswith("Endif"))
+    ed.expect("read Endif", lambda t: t.rstrip().endswith("Endif") and "End If" not in t)
     d.click(me.tree_node(proj, "Motion Programs"))
     me.no_box("the mended program left")
     # New Program from the toolbar, then Delete Program of it.
@@ -711,10 +719,7 @@ def programs_road(program):
     me.menu("Device", "Disconnect")
     me.offline(proj)
     me.menu("Device", "Upload Drive")
-    for box in me.boxes():
-        if any("will be lost" in t for t in texts(box)):
-            me.button(box, "Yes")
-    me.online(proj)
+    me.online(proj, {WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"})
     me.no_box("uploaded")
     me.open_node(proj, "Programs", "Motion Programs")
     if d.find_all("table cell", "Program #1", within=proj):
@@ -1141,7 +1146,7 @@ def new_project(me, family, kind, exclude=None):
 
 # The roads the test command walks. The others are walked by name: they
 # still stop at faults of the program (see README.md).
-DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "menus", "readme", "toolbar"]
+DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "readme", "toolbar"]
 
 
 def main():
