@@ -499,11 +499,24 @@ class Pages:
         atomic = attrs.get("AtomicDataType", "")
         if atomic == "7" or attrs.get("UnitsSelection") == "0x510B" and atomic in ("", "7"):
             return "check"
-        if atomic == "10":
+        if atomic == "10" or self.offers_list(table, attrs):
             return "combo"
         if self.reg.is_reading(recs[0][2]):
             return "reading"
         return "edit"
+
+    def offers_list(self, table, attrs):
+        """Whether a whole number's units item is a list of named values
+        (a selection list with its entries below it): its control is then a
+        drop-down list of those names rather than a number field."""
+        selection = attrs.get("UnitsSelection")
+        if not selection or attrs.get("AtomicDataType", "") in ("7", "8"):
+            return False
+        db = TABLE_DB[table]
+        units = num(selection, "UnitsSelection")
+        if self.reg.attrs[db].get((UNITS_ROOT, units), {}).get("SupportClass") != "1":
+            return False
+        return any(parent == units for parent, _ in self.reg.attrs[db])
 
     def units_of(self, table, cid):
         """The fixed units text that the description data gives a control's

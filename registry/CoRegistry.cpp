@@ -55,6 +55,25 @@ HRESULT CoRegistry::_QueryInterface(const GUID& iid, void*& out) {
 
 // ---- lifecycle ----
 
+namespace {
+// Derived: an indexer drive of the register-mapped families holds sixteen
+// indexes, which its project shows as Index 0 to 15 and whose pages edit
+// them; the description data make no instance, so the registry holds all
+// sixteen from the start.
+void CreateIndexerIndexes(CoRegistry& registry, RegTypeEnum type) {
+    constexpr RegistryIdType kIndex = 0x5007;
+    constexpr int kIndexes = 16;
+    if (type != REG_KORWYI && type != REG_KORWYIDN && type != REG_VYXI && type != REG_VYXIDN && type != REG_KOR2OVD)
+        return;
+    const RegistryIdType address[MAX_REGISTRY_DEPTH] = {kIndex, 0, 0, 0, 0};
+    RegNode* indexes = registry.GetRegNode(address);
+    if (!indexes) return;
+    for (int n = 0; n < kIndexes; ++n)
+        indexes->CreateSpecificInstance(MakeInstanceId(RID_IndexInstance, static_cast<unsigned>(n)), nullptr);
+    registry.UpdateTableSize(indexes);
+}
+}  // namespace
+
 HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
     if (FAILED(_RefuseWhileWaiting("Create"))) return E_REG_BUSY;
     Guard guard = Lock();
@@ -73,6 +92,7 @@ HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
     }
     HRESULT hr = BuildTrees(type, interfaceRev);
     if (FAILED(hr)) return hr;
+    CreateIndexerIndexes(*this, type);
     // The description data holds the option slots as some module left them:
     // each is rebuilt for the module type the registry keeps for it.
     if (m_nCategory == REGCAT_XOL4)

@@ -380,7 +380,9 @@ DWORD CSoftView::OnHelpHitTest(const QPoint& clientPoint) {
     QPoint screen = m_wnd ? m_wnd->mapToGlobal(clientPoint) : clientPoint;
     for (IViewkit* vk : m_interfaces) {
         DWORD id = 0;
-        if (SUCCEEDED(vk->HelpHitTest(&id, screen.x(), screen.y()))) {
+        // A control without a topic of its own (help id 0) leaves the
+        // question to the page, whose topic is then shown.
+        if (SUCCEEDED(vk->HelpHitTest(&id, screen.x(), screen.y())) && id != 0) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_HELP_IDS, "[CSoftView::OnHelpHitTest] Calculated HelpID= 0x%08x", id);
             return id;
         }

@@ -217,8 +217,9 @@ int vmQdIndex::GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVarian
         return 1;
     }
     if (const Setting* s = SettingOf(controlId)) {
-        _Item(s->parameter, attribute, value);
-        return 1;
+        // An attribute the item does not have is not answered, so that a
+        // field bounds its value by its type rather than by an empty range.
+        return _Item(s->parameter, attribute, value) == S_OK ? 1 : 0;
     }
     switch (controlId) {
     case kIndexCaption:

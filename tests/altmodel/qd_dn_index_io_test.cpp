@@ -162,7 +162,7 @@ TEST_F(QdWiredPages, TheDeviceNetAssemblyTypesChooseTheirTrees) {
     EXPECT_EQ(page->ChangeOnlineStatus(1), 0);
 }
 
-constexpr RegistryIdType kType = 8194, kControlRegister = 9034;
+constexpr RegistryIdType kType = 8194, kControlRegister = 9034, kRepeatCount = 9126;
 
 // The bit groups of the control register: each radio reads its group and
 // writes only it, clearing the bits above bit 10; the repeat count, the
@@ -183,6 +183,14 @@ TEST_F(QdWiredPages, TheIndexPageEditsTheControlRegisterByGroups) {
     EXPECT_FALSE(Enabled(page, 46071));
     ASSERT_EQ(page->SetAttribute(46069, ATTR_cvxValue, any), 1);
     EXPECT_TRUE(Enabled(page, 46071));
+    // The user specified repeat count is the shown index's own setting.
+    TqlVariant repeats(7);
+    ASSERT_EQ(page->SetAttribute(46071, ATTR_cvxValue, repeats), 1);
+    EXPECT_EQ(IndexValue(1, kRepeatCount), 7);
+    EXPECT_NE(IndexValue(0, kRepeatCount), 7);
+    TqlVariant shown;
+    ASSERT_EQ(page->GetAttribute(46071, ATTR_cvxValue, shown), 1);
+    EXPECT_EQ(static_cast<int>(shown), 7);
 
     // The end action that stops locks the chain-into controls.
     EXPECT_EQ(Checked(page, 46105), 1);

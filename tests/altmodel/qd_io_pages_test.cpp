@@ -43,9 +43,6 @@ protected:
         // The drive's two analog output channels (the description data count none).
         const RegistryIdType outputs[5] = {kOutput, 0, 0, 0, 0};
         for (short n : {1, 2}) reg->CreateSpecificInstance(outputs, 0xA0FF, n);
-        // Four indexes of the project (the description data make none).
-        const RegistryIdType indexes[5] = {20487, 0, 0, 0, 0};
-        for (short n : {0, 1, 2, 3}) reg->CreateSpecificInstance(indexes, 0x80FF, n);
         if (uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, module.get()) != 1) return nullptr;
         UAppNodeBase* node = qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(caption));
         return dynamic_cast<Page*>(qdtest::ShowNode(pv, uapp, node));
@@ -241,9 +238,9 @@ TEST_F(QdIoPages, TheIndexGroupListsSixteenRowsWithTheirEditors) {
     std::vector<std::string> expected;
     for (int n = 0; n < 16; ++n) expected.push_back(std::to_string(n));
     EXPECT_EQ(numbers, expected);
-    // The four indexes the project holds are bound (each item the registry
-    // holds: seven of the eight), the other rows empty.
-    EXPECT_EQ(bound, (std::vector<int>{7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // The drive's sixteen indexes, which the registry of an indexer holds
+    // from the start, are bound: each of the eight items.
+    EXPECT_EQ(bound, std::vector<int>(16, 8));
     Shot(&pv.frame, "qd_page_index_group");
 
     IKor3Variables* proxy = page->GetVariables();

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QtTest/QTest>
 #include <QDir>
 #include <QLabel>
 
@@ -451,6 +453,46 @@ TEST_F(QdPages, HomePageTiesItsSettingsTogether) {
     EXPECT_EQ(static_cast<unsigned long>(help), 373793ul);
     ASSERT_EQ(page->GetAttribute(vmQdHome::kSpecifiedOffset, ATTR_HelpString, help), 1);
     EXPECT_EQ(help.GetText(), "Select the type of offset to perform when the home reference activates");
+}
+
+// The home type and the home reference are lists of their names, as a user
+// chooses them: choosing One Side Home by the arrow key stores its value,
+// sets the reference to Sensor and locks the reference's list.
+TEST_F(QdPages, HomeTypeAndReferenceAreChosenByName) {
+    ASSERT_EQ(Write(kHomeType, 0), S_OK);
+    ASSERT_EQ(Write(kHomeReference, 1), S_OK);
+    auto* page = dynamic_cast<vmQdHome*>(OpenNode(UAppNodeBase::idHome));
+    ASSERT_NE(page, nullptr);
+    auto list = [&](int id) -> QComboBox* {
+        for (QComboBox* c : pv.frame.findChildren<QComboBox*>())
+            if (c->property("ctrlId").toInt() == id && c->isVisibleTo(&pv.frame)) return c;
+        return nullptr;
+    };
+    const struct {
+        int id;
+        QStringList names;
+        QString shown;
+    } lists[] = {
+        {47372, {"Standard Home", "One Side Home"}, "Standard Home"},
+        {47388, {"Sensor", "Marker", "Sensor and Marker"}, "Marker"},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.id);
+        QComboBox* box = list(l.id);
+        ASSERT_NE(box, nullptr) << "no drop-down list";
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+        EXPECT_EQ(names, l.names);
+        EXPECT_EQ(box->currentText(), l.shown);
+    }
+    QComboBox* type = list(47372);
+    ASSERT_NE(type, nullptr);
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kHomeType) == 1; }));
+    EXPECT_EQ(Value(kHomeReference), 0);
+    EXPECT_FALSE(Enabled(page, 47388));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return list(47388) && list(47388)->currentText() == "Sensor"; }));
 }
 
 }  // namespace

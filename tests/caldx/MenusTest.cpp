@@ -44,6 +44,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "platform/resmodule.h"
+#include <QLabel>
 #include "platform/gui/ImageStrip.h"
 
 #include <QAbstractButton>
@@ -762,6 +763,57 @@ TEST_F(MenusTest, HelpFromADialogAndFromAPageControlSaysNoHelpFileIsInstalled) {
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
     EXPECT_FALSE(frame->IsHelpMode());
     EXPECT_EQ(noHelpShown(), 2) << all();
+}
+
+// Shift+F1 on every page of every kind, as a user asks for a control's help:
+// a click on the page's first field, list or label that has an id ends the
+// help mode and says once that no help file is installed.
+TEST_F(MenusTest, ContextHelpOnEveryPageOfEveryKindSaysNoHelpFileIsInstalledOnce) {
+    const std::string none = "No help file is installed";
+    auto noHelpShown = [&] {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.rfind(none, 0) == 0; });
+    };
+    for (UINT kind : {3290u, 3303u, 3319u, 3321u, 3323u}) {
+        SCOPED_TRACE(kind);
+        ZentarBaseDoc* doc = NewProject(kind);
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        CUApp* uapp = doc->GetUApp();
+        ASSERT_TRUE(view && uapp);
+        int asked = 0;
+        for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
+            if (!node->GetViewManager()) continue;
+            CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+            auto* item = tree->ItemOf(node);
+            if (!item) continue;
+            tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+            tree->OnListEvent(CoSvcTreeCtrl::kClick);
+            if (!ProcessUntil([&] { return pageedits::Shows(uapp, node); }, 10000)) continue;
+            QWidget* page = view->GetSoftView()->GetWindow();
+            if (!page) continue;
+            QWidget* control = nullptr;
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                const bool kind = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w);
+                const int id = plat::ControlId(w);
+                if (kind && w->isVisible() && id > 0 && id != 0xFFFF) {
+                    control = w;
+                    break;
+                }
+            }
+            if (!control) continue;
+            SCOPED_TRACE(node->GetCaption());
+            const auto before = noHelpShown();
+            frame->OnMyContextHelp();
+            ASSERT_TRUE(frame->IsHelpMode());
+            QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+            EXPECT_FALSE(frame->IsHelpMode());
+            EXPECT_EQ(noHelpShown(), before + 1) << "control " << plat::ControlId(control);
+            ++asked;
+        }
+        EXPECT_GT(asked, 5);
+        doc->OnCloseDocument();
+        ASSERT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == 2800u; }));
+    }
 }
 
 // A new Kor-3 project's navigation tree holds the graph node; choosing it

@@ -516,7 +516,12 @@ inline std::vector<std::string> TypeIntoEveryField(ZentarBaseDoc& doc, std::vect
                     if (field) TypeOver(field, t);
                 });
             const std::string what = node->GetCaption() + ": field " + std::to_string(id);
-            (UntilChanged(reg, tries) ? typed : notTaken).push_back(what);
+            const std::string before = field->text().toStdString();
+            const bool took = UntilChanged(reg, tries);
+            // A value the project does not take is typed back, so that what
+            // the project computes from it is as it was.
+            if (!took && field) TypeOver(field, before);
+            (took ? typed : notTaken).push_back(what);
             if (!Shows(uapp, node)) break;  // a change that took the page away
         }
     }

@@ -479,12 +479,9 @@ TEST_P(PagesToTheXmlFile, AProjectSetUpOnItsPagesKeepsEveryValueThroughSaveAsClo
     ASSERT_NO_FATAL_FAILURE(SaveAsCloseOpenAndCompare(frame, tmpl, path, saved, "edited:\n" + list));
 }
 
-// Every typed field of every page of a register-mapped kind, each given a
-// value as a user types one: each marks the project changed, and File > Save
-// As, Close and Open bring every value back as it was typed. The Wyi, WyiDn,
-// Ovm with Kor-2 and Vyx-I kinds are not walked yet: two fields of their Home
-// page (47372, 47388) and the index page's field 46071 are not taken by the
-// project.
+// Every typed field of every page of every register-mapped kind, each given
+// a value as a user types one: each marks the project changed, and File >
+// Save As, Close and Open bring every value back as it was typed.
 class EveryFieldToTheXmlFile : public XmlKindProject {};
 
 TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedAndIsKept) {
@@ -498,13 +495,22 @@ TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedA
         {"Faults: field 47261", "a command, given live"},
         {"Faults: field 47295", "a command, given live"},
         {"Analog Outputs", "the output channels' scaling is not kept (the developer notes name it)"},
+        {"Index *: field 47457", "the start position that the index's calculations start from, a value they compute with"},
+    };
+    // Whether the walk's "page: field id" is one of what: its "*" stands
+    // for any text.
+    const auto matches = [](const std::string& e, const std::string& what) {
+        const size_t star = what.find('*');
+        if (star == std::string::npos) return e == what || e.rfind(what + ": ", 0) == 0;
+        const std::string head = what.substr(0, star), tail = what.substr(star + 1);
+        return e.size() >= head.size() + tail.size() && e.rfind(head, 0) == 0 &&
+               e.compare(e.size() - tail.size(), tail.size(), tail) == 0;
     };
     std::string list, refused;
     for (const std::string& e : typed) list += e + "\n";
     for (const std::string& e : notTaken) {
         bool known = false;
-        for (const auto& [what, why] : notKept)
-            known = known || e == what || e.rfind(std::string(what) + ": ", 0) == 0;
+        for (const auto& [what, why] : notKept) known = known || matches(e, what);
         if (!known) refused += e + "\n";
     }
     EXPECT_GT(typed.size(), 10u) << "typed:\n" << list;
@@ -516,8 +522,7 @@ TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedA
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
                          [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
 
-const XmlKind kEveryFieldKinds[] = {kXmlKinds[0], kXmlKinds[3], kXmlKinds[5]};  // Wyb, Ovm, Vyx-B
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryFieldToTheXmlFile, ::testing::ValuesIn(kEveryFieldKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryFieldToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
                          [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
 
 // The value of the parameter by its full name, as the registry shows it;

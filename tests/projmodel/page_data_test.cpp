@@ -224,6 +224,31 @@ TEST(PageData, EveryRecordIsOnATemplateOrAPhantomSource) {
         }
 }
 
+// A setting whose values are named, or that is on or off, is chosen from its
+// names or ticked: it is never a number field that takes any number.
+TEST(PageData, ChoicesAreListsOrCheckBoxes) {
+    const struct {
+        int table;
+        UINT id;
+        const char* kind;
+        const char* what;
+    } cases[] = {
+        {0, 41830, "check", "Enable Packed Bits"},
+        {1, 47372, "combo", "Home Type: Standard Home, One Side Home"},
+        {1, 47388, "combo", "Home Reference: Sensor, Marker, Sensor and Marker"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        int placed = 0;
+        for (const Control& c : Data().controls)
+            if (c.table == k.table && c.id == k.id) {
+                ++placed;
+                EXPECT_EQ(c.kind, k.kind) << "on template " << c.tpl;
+            }
+        EXPECT_GT(placed, 0) << "on no template";
+    }
+}
+
 // One id is one kind of control everywhere. Its role is one on every page of
 // one class; pages of different classes may bind a control of the table
 // themselves where another page leaves it to the table, but a control named
