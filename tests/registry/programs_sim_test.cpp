@@ -197,12 +197,15 @@ TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
 // One read whose reply spans many stream blocks, each answered well within
 // the direct-command time-out, is waited for although the whole read takes
 // longer than that time-out: the device answered on the line all along.
+// Each block comes a thirtieth of the time-out after the one before, so that
+// a test process the machine leaves waiting a while still sees the line move;
+// the reply spans about twice the time-out.
 TEST_P(ProgramsSim, AnUploadWaitsForAReplyThatSpansManySlowBlocks) {
     CoRegistry& source = Connect();
     DeviceIdle(source);
     ASSERT_EQ(source._CreateProgramInstances(RID_Program, 1), S_OK);
     std::string lines;
-    for (int i = 1; i <= 100; ++i) lines += "Wait For Time " + std::to_string(i * 7919 % 10007) + "\r\n";
+    for (int i = 1; i <= 300; ++i) lines += "Wait For Time " + std::to_string(i * 7919 % 10007) + "\r\n";
     const CByteArray text = Bytes(lines);
     SetBlob(source, {RID_Program, 0x8400, RID_cvxCabinet}, text);
     SetBlob(source, {RID_Program, 0x8400, RID_Code}, {0x00, 0x0A, 0, 0, 0, 1, 0, 0});
@@ -212,11 +215,10 @@ TEST_P(ProgramsSim, AnUploadWaitsForAReplyThatSpansManySlowBlocks) {
     conns.back().Close();  // one line, one master at a time
 
     CoRegistry& copy = Connect();
-    constexpr int kWatchMs = 1000;
+    constexpr int kWatchMs = 3000, kBlockMs = 100;
     ini.Set("Commhub", "DirectReadTimeout", std::to_string(kWatchMs));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"answer_chunk","value":64})"));
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"count":-1,"ms":)" + std::to_string(kWatchMs / 10) +
-                        "}"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"count":-1,"ms":)" + std::to_string(kBlockMs) + "}"));
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.Upload(&upload), S_OK);
     for (const auto& r : boxes.Shown()) EXPECT_EQ(r.text.find("ailed"), std::string::npos) << r.text;
