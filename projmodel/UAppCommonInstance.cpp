@@ -2,6 +2,7 @@
 
 #include "corelib/IRegistry.h"
 #include "projmodel/UApp3CommonInstances.h"
+#include "platform/trim.h"
 
 #include <cstdio>
 
@@ -80,7 +81,8 @@ void UAppCommonInstance::InstanceLoadFromRegistry(int& ok, std::string& messages
         ok = 0;
         return;
     }
-    SetName(name.GetText());
+    // A name read back from a drive comes padded to its field's width.
+    SetName(std::string(plat::TrimRight(name.GetText(), plat::kPadding)));
     SetKeyDataText(GetKeyDataText());
 }
 

@@ -226,6 +226,15 @@ TEST_F(Instances, RebuildingProbesOnlyTheNumbersTheRegistryCanHold) {
     EXPECT_EQ(Texts().back(), "Internal Error: Registry Interface call failed, result = 80004005\n");
 }
 
+TEST_F(Instances, NamesReadBackFromADriveLoseTheirPadding) {
+    reg.Hold(kIndexes, kIndexTemplate, {0, 1, 2});
+    reg.Name(kIndexes, kIndexTemplate, 0, "CountIn     ");
+    reg.Name(kIndexes, kIndexTemplate, 1, "Fast  ");
+    reg.Name(kIndexes, kIndexTemplate, 2, "  Slow");
+    Rebuild();
+    EXPECT_EQ(Children(), (std::vector<std::pair<int, std::string>>{{0, "CountIn"}, {1, "Fast"}, {2, "  Slow"}}));
+}
+
 TEST_F(Instances, InfoTextsListsAndLookups) {
     reg.Hold(kIndexes, kIndexTemplate, {0, 4});
     reg.Name(kIndexes, kIndexTemplate, 4, "Fast");
