@@ -1146,7 +1146,7 @@ def new_project(me, family, kind, exclude=None):
 
 # The roads the test command walks. The others are walked by name: they
 # still stop at faults of the program (see README.md).
-DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "readme", "toolbar"]
+DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "programs", "readme", "toolbar"]
 
 
 def main():
