@@ -1,5 +1,6 @@
 #include "appframe/FrameHooks.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
 
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 bool FrameHooks::AskBatchScript(QWidget* parent, const std::string& title, std::string& path) {
+    plat::EnteringEventLoop("a dialog");
     const QString file = QFileDialog::getOpenFileName(parent, QString::fromLatin1(title.c_str()), QStringLiteral("*.tst"),
                                                       QStringLiteral("*.tst"), nullptr, QFileDialog::ReadOnly);
     if (file.isEmpty()) return false;
@@ -33,5 +35,6 @@ void FrameHooks::HtmlHelp(QWidget*, const std::string& path, UINT command, DWORD
 bool FrameHooks::AskPrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dlg(&printer, parent);
     dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    plat::EnteringEventLoop("a dialog");
     return dlg.exec() == QDialog::Accepted;
 }

@@ -4,6 +4,7 @@
 #include "caldx/CPDFViewer.h"
 #include "caldx/CPreferencesSheet.h"
 
+#include "platform/eventloop.h"
 #include "appframe/MainFrame.h"
 #include "commhub/CommChannel.h"
 #include "fwupgrade/FlashUpgradeDlg.h"
@@ -157,6 +158,7 @@ bool AServerApp::_AskOpenFile(const std::vector<std::string>& filters, std::stri
     if (start.isEmpty())
         if (const CRecentFileList* recent = GetRecentFileList(); recent && !recent->Files().empty())
             start = QFileInfo(QString::fromLocal8Bit(recent->Files().front().c_str())).absolutePath();
+    plat::EnteringEventLoop("a dialog");
     const QString file =
         QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), start, list.join(QStringLiteral(";;")));
     path = file.toLocal8Bit().toStdString();
@@ -205,6 +207,7 @@ void AServerApp::OnFilePrintSetup() {
     // Nothing is printed here: the dialog only takes the choice.
     if (auto* buttons = dlg.findChild<QDialogButtonBox*>())
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    plat::EnteringEventLoop("a dialog");
     dlg.exec();
 }
 

@@ -1,10 +1,15 @@
 #include "corelib/LockedBoxes.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
+#include "trace/tqlTraceDlg.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -34,6 +39,32 @@ void ShowWaiting() {
         }
     }
 }
+
+std::atomic<int> g_loopsUnderLock{0};
+
+// A nested event loop entered while this thread holds a BoxDeferringMutex:
+// traced, counted, and in a debug build fatal, so that a test that reaches
+// it fails at the place that does it.
+void CheckNoLockHeld(const char* what) {
+    if (t_held == 0) return;
+    g_loopsUnderLock.fetch_add(1);
+    tqlTraceDlg::PostMsg("[LockedBoxes] %s runs while the registry lock is held", what);
+#ifndef NDEBUG
+    std::fprintf(stderr, "%s runs while the registry lock is held\n", what);
+    std::abort();
+#endif
+}
+
+// A box that only tells, asked for while this thread holds a
+// BoxDeferringMutex, waits for the thread's last unlock.
+bool KeepWhileHeld(const plat::MessageBoxRequest& request) {
+    if (t_held == 0) return false;
+    t_waiting.push_back(request);
+    return true;
+}
+
+[[maybe_unused]] const bool g_checkInstalled =
+    (plat::SetEventLoopCheck(CheckNoLockHeld), plat::SetMessageBoxDeferral(KeepWhileHeld), true);
 
 }  // namespace
 
@@ -69,5 +100,7 @@ void ShowBox(const std::string& text, UINT type) {
 }
 
 int HeldByThisThread() { return t_held; }
+
+int EventLoopsUnderLock() { return g_loopsUnderLock.load(); }
 
 }  // namespace lockedboxes

@@ -1,5 +1,6 @@
 #include "drivelink/DriveScanFindDlg.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/resmodule.h"
 #include "trace/Utils.h"
@@ -52,6 +53,7 @@ int DriveScanFindDlg::Initialize() {
 int DriveScanFindDlg::DoModal() {
     if (!m_dlg) return IDCANCEL;
     OnInitDialog();
+    plat::EnteringEventLoop("a dialog");
     return m_dlg->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -1,5 +1,6 @@
 #include "drivelink/UploadAllDlg.h"
 
+#include "platform/eventloop.h"
 #include "drivelink/DriveScanFindDlg.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/resmodule.h"
@@ -80,6 +81,7 @@ int UploadAllDlg::Initialize() {
 int UploadAllDlg::DoModal() {
     if (!m_dlg) return IDCANCEL;
     OnInitDialog();
+    plat::EnteringEventLoop("a dialog");
     return m_dlg->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

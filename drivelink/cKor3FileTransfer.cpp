@@ -2,6 +2,7 @@
 #include "drivelink/CTransferProgress2.h"
 #include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
+#include "platform/eventloop.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
@@ -173,6 +174,7 @@ HRESULT cKor3Transport::FileSend(UINT, const std::string& pcFile, const std::str
     m_bWorkerStarted = true;
     StartTransferProgressDialog(1, static_cast<DWORD>(overallTotal), 0);
     if (m_pProgressDlg) m_pProgressDlg->BeginImage();
+    plat::EnteringEventLoop("a file transfer's wait");
 
     // The window's timers advance its state, so this thread keeps delivering
     // its events while it waits. The wait is bounded: a transfer whose count

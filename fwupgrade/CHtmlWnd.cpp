@@ -1,5 +1,6 @@
 #include "fwupgrade/CHtmlWnd.h"
 
+#include "platform/eventloop.h"
 #include "fwupgrade/CHTMLCtrl.h"
 #include "platform/gui/qtext.h"
 
@@ -41,6 +42,7 @@ void CHtmlWnd::Print(QPrinter& printer) const {
 bool CHtmlWnd::PrintWithDialog(QWidget* parent) const {
     QPrinter printer;
     QPrintDialog dialog(&printer, parent);
+    plat::EnteringEventLoop("a dialog");
     if (dialog.exec() != QDialog::Accepted) return false;
     Print(printer);
     return true;

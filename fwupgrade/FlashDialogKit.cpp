@@ -1,4 +1,5 @@
 #include "fwupgrade/FlashDialogKit.h"
+#include "platform/eventloop.h"
 
 #include "fwimage/Fwimage.h"
 #include "trace/TraceFilter.h"
@@ -62,6 +63,7 @@ std::string ChooseFlashImageFile(QWidget* window) {
     GetPrivateProfileString("FLASH", "path", ".", folder, sizeof folder, ini.c_str());
     GetPrivateProfileString("FLASH", "file", "flash.fsh", file, sizeof file, ini.c_str());
     if (window) window->setEnabled(false);
+    plat::EnteringEventLoop("a dialog");
     const QString chosen = QFileDialog::getOpenFileName(window, "Select the Input File",
                                                         plat::ToQString(std::string(folder) + "/" + file),
                                                         "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");

@@ -1,5 +1,7 @@
 #include "trace/EventWait.h"
 
+#include "platform/eventloop.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -7,6 +9,7 @@
 #include <algorithm>
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int ms, int pollMs) {
+    plat::EnteringEventLoop("a wait that pumps events");
     QElapsedTimer waited;
     waited.start();
     for (;;) {

@@ -2,6 +2,7 @@
 #include "trace/ProfileNumber.h"
 
 #include "platform/clocale.h"
+#include "platform/eventloop.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "trace/tqlTraceDlg.h"
@@ -267,6 +268,7 @@ QWidget* GetSafeOwner(QWidget* wnd) {
 // steady stream of posted messages (traces of a busy line) must not keep
 // the window from repainting while a device command waits.
 void ProcessIdle() {
+    if (IsGuiThread()) plat::EnteringEventLoop("events pumped while waiting");
     plat::PumpOneMessage();
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
 }
@@ -277,6 +279,7 @@ bool IsGuiThread() {
 }
 
 bool PumpAndWait(plat::Event* event, DWORD ms, const std::function<void()>& pump) {
+    plat::EnteringEventLoop("a wait for the device");
     if (pump) pump();
     else ProcessIdle();
     if (event) return event->Wait(ms) == WAIT_OBJECT_0;

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcGrdBtnCtrl.h"
+#include "platform/eventloop.h"
 
 #include "platform/gui/qtext.h"
 
@@ -52,6 +53,7 @@ namespace {
 void RunDrag(QWidget* source, std::unique_ptr<QMimeData> data) {
     auto* drag = new QDrag(source);  // the toolkit deletes it when the drag ends
     drag->setMimeData(data.release());
+    plat::EnteringEventLoop("a drag");
     drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Dragging rows out of the tree list and dropping onto it, help ids,
 // the context menu and cell texts changed by the owner.
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "platform/eventloop.h"
 
 #include "corelib/TqlOnCmdItem.h"
 #include "platform/gui/msgbox.h"
@@ -61,6 +62,7 @@ void CoSvcTreeCtrl::StartDrag(SvcTreeItem* item, bool fromKeyboard) {
         } else if (m_tree) {
             auto* drag = new QDrag(m_tree);  // owned by the list window
             drag->setMimeData(data.release());
+            plat::EnteringEventLoop("a drag");
             drag->exec(Qt::CopyAction | Qt::MoveAction);
         }
     }
@@ -153,6 +155,7 @@ void CoSvcTreeCtrl::ShowContextMenu(QPoint screenPoint) {
             action->setEnabled(SvcSoftControl::CommandAvailable(id));
         }
     }
+    plat::EnteringEventLoop("a menu");
     QAction* chosen = menu->exec(screenPoint);
     if (!menu) return;  // gone with its page: nothing of this control is used any more
     const uint command = chosen ? chosen->data().toUInt() : 0;

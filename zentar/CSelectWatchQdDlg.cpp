@@ -1,4 +1,5 @@
 #include "zentar/CSelectWatchQdDlg.h"
+#include "platform/eventloop.h"
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
@@ -436,6 +437,7 @@ void CSelectWatchQdDlg::OnRestore() {
 
 void CSelectWatchQdDlg::OnBrowse() {
     if (m_busy) return;
+    plat::EnteringEventLoop("a dialog");
     const QString chosen = QFileDialog::getOpenFileName(
         m_dlg, {}, QString::fromStdString(FullPath(m_file->text().toStdString(), m_programFolder)),
         "Watch Window (*.wch);;All Files (*)");

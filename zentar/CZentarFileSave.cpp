@@ -1,5 +1,7 @@
 #include "zentar/CZentarFileSave.h"
 
+#include "platform/eventloop.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -56,6 +58,7 @@ BOOL CZentarFileSave::DoModal(QWidget* parent) {
         secure->setObjectName(QStringLiteral("1001"));
         if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(secure, grid->rowCount(), 0, 1, -1);
     }
+    plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
     m_path = dlg.selectedFiles().first().toLocal8Bit().toStdString();
     m_secure = secure && secure->isChecked() ? TRUE : FALSE;

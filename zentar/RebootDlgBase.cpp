@@ -1,5 +1,6 @@
 #include "zentar/RebootDlgBase.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "registry/IStreamIO.h"
@@ -52,6 +53,7 @@ int RebootDlgBase::DoModal() {
     m_ended = false;
     if (!OnInitDialog()) return m_result;
     // Closed by Escape or the frame, the dialog ends as Cancel.
+    plat::EnteringEventLoop("a dialog");
     m_dlg->exec();
     for (QTimer* t : {m_countdown, m_delay, m_ping}) t->stop();
     return m_result;

@@ -1,5 +1,6 @@
 #include "zentar/ZentarAddressDlg.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "trace/MessageBoxes.h"
@@ -83,6 +84,7 @@ BOOL ZentarAddressDlg::Apply(WORD address) {
 }
 
 int ZentarAddressDlg::DoModal() {
+    plat::EnteringEventLoop("a dialog");
     if (m_dlg->exec() != QDialog::Accepted) return IDCANCEL;
     const WORD address = m_accepted;
     if (address == m_current) {

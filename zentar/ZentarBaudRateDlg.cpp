@@ -1,5 +1,6 @@
 #include "zentar/ZentarBaudRateDlg.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "corelib/IUnitsObject.h"
 #include "platform/gui/msgbox.h"
@@ -83,6 +84,7 @@ BOOL ZentarBaudRateDlg::Apply(int index) {
 }
 
 int ZentarBaudRateDlg::DoModal() {
+    plat::EnteringEventLoop("a dialog");
     if (m_dlg->exec() != QDialog::Accepted) return IDCANCEL;
     const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,5 +1,7 @@
 #include "zentar/ZentarImportFileDlg.h"
 
+#include "platform/eventloop.h"
+
 #include <QFileDialog>
 
 #include <mutex>
@@ -60,6 +62,7 @@ BOOL ZentarImportFileDlg::DoModal(QWidget* parent) {
     std::string suffix = m_defaultExt;
     if (!suffix.empty() && suffix[0] == '.') suffix.erase(0, 1);
     dlg.setDefaultSuffix(QString::fromLatin1(suffix.c_str()));
+    plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
     m_path = dlg.selectedFiles().first().toLocal8Bit().toStdString();
     return TRUE;

@@ -1,5 +1,6 @@
 #include "platform/gui/CNetCfgDlg.h"
 
+#include "platform/eventloop.h"
 #include "platform/netadapters.h"
 
 #include <QDialogButtonBox>
@@ -46,5 +47,6 @@ void CNetCfgDlg::Refresh() {
 
 void CNetCfgDlg::DisplayDlg(QWidget* parent) {
     CNetCfgDlg dlg(parent);
+    plat::EnteringEventLoop("a dialog");
     dlg.exec();
 }

@@ -1,5 +1,6 @@
 #include "platform/gui/CPropertySheet.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/CPropertyPage.h"
 
 #include <QDialog>
@@ -81,6 +82,7 @@ BOOL CPropertySheet::Create() {
 }
 
 int CPropertySheet::DoModal() {
+    plat::EnteringEventLoop("a dialog");
     if (!Create()) return -1;
     if (!m_ended) m_dlg->exec();
     return m_result;

@@ -1,5 +1,6 @@
 #include "platform/gui/CustomDlg.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/qtext.h"
 
@@ -66,6 +67,7 @@ void CustomDlg::_Show() {
 }
 
 int CustomDlg::DoModal() {
+    plat::EnteringEventLoop("a dialog");
     m_result = IDCANCEL;
     if (plat::HasMessageBoxAnswerer()) {
         m_result = _Ask();

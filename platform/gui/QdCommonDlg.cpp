@@ -1,5 +1,6 @@
 #include "platform/gui/QdCommonDlg.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/dlgcommon.h"
 #include "platform/resmodule.h"
@@ -95,6 +96,7 @@ void QdCommonDlg::HookButton(int id, std::function<void()> action) {
 }
 
 int QdCommonDlg::DoModal() {
+    plat::EnteringEventLoop("a dialog");
     if (!m_dlg) return -1;
     m_result = IDCANCEL;
     m_ending = false;

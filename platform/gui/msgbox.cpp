@@ -1,11 +1,13 @@
 #include "platform/gui/msgbox.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/qtext.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -65,7 +67,30 @@ std::string ApplicationTitle() {
 
 int DefaultAnswer(UINT type) { return Buttons(type).front().answer; }
 
+namespace {
+int Show(const MessageBoxRequest& request, QWidget* owner);
+}
+
+namespace {
+std::atomic<MessageBoxDeferral> g_deferral{nullptr};
+}
+
+MessageBoxDeferral SetMessageBoxDeferral(MessageBoxDeferral deferral) { return g_deferral.exchange(deferral); }
+
 int MessageBox(const MessageBoxRequest& request, QWidget* owner) {
+    // A box that only tells (one button, nothing to choose) may wait until
+    // the calling thread has let go of its locks: it is kept and shown then.
+    const bool onlyTells = Buttons(request.type).size() == 1 && request.options.empty() && !request.option &&
+                           !request.edit;
+    if (onlyTells)
+        if (MessageBoxDeferral defer = g_deferral.load(); defer && defer(request)) return IDOK;
+    EnteringEventLoop("a message box");
+    return Show(request, owner);
+}
+
+namespace {
+
+int Show(const MessageBoxRequest& request, QWidget* owner) {
     MessageBoxRequest r = request;
     if (r.caption.empty()) r.caption = ApplicationTitle();
     MessageBoxAnswerer answerer;
@@ -111,6 +136,8 @@ int MessageBox(const MessageBoxRequest& request, QWidget* owner) {
     return buttons.front().answer;
 }
 
+}  // namespace
+
 int MessageBox(const std::string& text, const std::string& caption, UINT type, UINT helpId, QWidget* owner) {
     return MessageBox(MessageBoxRequest{text, caption, type, helpId}, owner);
 }
@@ -118,7 +145,8 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type, U
 void PostMessageBox(const MessageBoxRequest& request) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        MessageBox(request);
+        // Answered at once: no event loop runs, whatever the caller holds.
+        Show(request, nullptr);
         return;
     }
     QMetaObject::invokeMethod(

@@ -50,6 +50,14 @@ int MessageBox(const MessageBoxRequest& request, QWidget* owner = nullptr);
 int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK, UINT helpId = 0,
                QWidget* owner = nullptr);
 
+// A box that only tells (a single button, nothing to choose) is first
+// offered to the deferral, if one is installed: when it keeps the box (it
+// returns true), MessageBox answers IDOK at once and the deferral shows the
+// box later, once the calling thread holds nothing that no box may be shown
+// under. Installs the deferral (null removes it); returns the previous one.
+using MessageBoxDeferral = bool (*)(const MessageBoxRequest& request);
+MessageBoxDeferral SetMessageBoxDeferral(MessageBoxDeferral deferral);
+
 // Shows an information box (MB_OK) without waiting for it: the box is shown
 // on the GUI thread once the caller's event has been handled, so a thread
 // that holds a lock the GUI thread may need never waits on the GUI. Without

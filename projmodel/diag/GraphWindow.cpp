@@ -1,5 +1,6 @@
 #include "projmodel/diag/GraphWindow.h"
 
+#include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
 #include "trace/MessageBoxes.h"
 #include "trace/Utils.h"
@@ -127,6 +128,7 @@ bool GraphWindow::PrintChart() {
     } else {
         QPrintDialog dialog(&printer, this);
         dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        plat::EnteringEventLoop("a dialog");
         if (dialog.exec() != QDialog::Accepted) return false;
     }
     QPainter painter;

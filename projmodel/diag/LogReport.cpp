@@ -1,5 +1,6 @@
 #include "projmodel/diag/LogReport.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
@@ -400,6 +401,7 @@ int SaveReport(const std::function<std::string()>& build) {
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         dlg.setDefaultSuffix(QStringLiteral("csv"));
+        plat::EnteringEventLoop("a dialog");
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 1;
         path = dlg.selectedFiles().first().toLocal8Bit().toStdString();
     }

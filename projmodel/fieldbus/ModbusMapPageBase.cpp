@@ -1,5 +1,6 @@
 #include "projmodel/fieldbus/ModbusMapPageBase.h"
 
+#include "platform/eventloop.h"
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
@@ -212,6 +213,7 @@ std::string ModbusMapPageBase::ChooseCsvFile(const FileChooser& seam, bool save)
     // A name without an extension gets ".csv" before the dialog asks about
     // replacing an existing file, so the question is about the file written.
     if (save) dialog.setDefaultSuffix(QStringLiteral("csv"));
+    plat::EnteringEventLoop("a dialog");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toLocal8Bit().toStdString();
 }

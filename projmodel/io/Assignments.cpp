@@ -1,4 +1,5 @@
 #include "projmodel/io/Assignments.h"
+#include "platform/eventloop.h"
 
 #include "appframe/PrintJob.h"
 #include "platform/gui/msgbox.h"
@@ -74,6 +75,7 @@ UINT DefaultMenu(const std::vector<std::pair<UINT, std::string>>& entries) {
         if (id == 0) menu->addSeparator();
         else menu->addAction(QString::fromStdString(text))->setData(id);
     }
+    plat::EnteringEventLoop("a menu");
     QAction* chosen = menu->exec(QCursor::pos());
     const UINT command = chosen ? chosen->data().toUInt() : 0;
     delete menu.data();

@@ -1,6 +1,7 @@
 #include "projmodel/motion/CamPage.h"
 #include "platform/trim.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "corelib/TqlVariantNumber.h"
 #include "platform/gui/msgbox.h"
@@ -136,6 +137,7 @@ std::string ChooseFile(bool save, const std::string& initial) {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // The editor asks before it replaces a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    plat::EnteringEventLoop("a dialog");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toLocal8Bit().toStdString();
 }

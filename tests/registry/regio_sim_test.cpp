@@ -369,11 +369,19 @@ TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
 }
 
 // A box the registry asks for while it holds its lock (a program too big to
-// pack, the warnings of an XML merge, a box a subscriber asks for inside a
-// notification) is shown once the lock is let go: while the box is up,
-// the registry thread answers a read another thread asked for.
+// pack, the warnings of an XML merge, the motor selection's error, a box a
+// subscriber asks for inside a notification) is shown once the lock is let
+// go: while the box is up, the registry thread polls the device, bringing a
+// value the device moved to its subscriber, and answers a read another
+// thread asked for.
 TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
     const Addr decimal{kUnits, kDecimal};
+    RegNode* polled = reg->GetRegNode(decimal);
+    ASSERT_NE(polled, nullptr);
+    SignallingSubscriber watching;
+    ASSERT_EQ(polled->Subscribe(&watching, ATTR_cvxValue, 1, 3), S_OK);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_TRUE(reg->IsPoll());
     const std::string dir = ::testing::TempDir();
     const std::string older = dir + "regio_box_older_" + std::to_string(getpid()) + ".xml";
     const std::string broken = dir + "regio_box_broken_" + std::to_string(getpid()) + ".xml";
@@ -432,17 +440,29 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
              length->_UnSubscribe(&boxing, ATTR_cvxValue);
          },
          "inside a notification"},
+        {"a motor selection without a motor to select",
+         [&] { EXPECT_EQ(reg->_SetXol4DefaultCustomMotorName(), E_FAIL); },
+         "requires at least one valid motor definition"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> shown;
         int held = -1, answered = -1;
+        int64_t seen = -1;
         int device = 20;
         auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
             shown.push_back(r.text);
             held = lockedboxes::HeldByThisThread();
-            // The device's value moves on while the box is up; a read asked
-            // for by another thread must bring it back before the box goes.
+            // The device's value moves on while the box is up: the next poll
+            // brings it to the subscriber before the box goes.
+            Store({kUnits, kDecimal}, "00" + std::to_string(++device));
+            const int64_t moved = std::stoi(std::to_string(device), nullptr, 16);
+            watching.changed.Reset();
+            for (seen = IntOf(*reg, decimal); seen != moved; seen = IntOf(*reg, decimal)) {
+                if (watching.changed.Wait(30000) != WAIT_OBJECT_0) break;
+                watching.changed.Reset();
+            }
+            // A read asked for by another thread is answered too.
             Store({kUnits, kDecimal}, "00" + std::to_string(++device));
             auto read = std::async(std::launch::async, [&] {
                 TqlVariant v;
@@ -458,10 +478,13 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.box), std::string::npos) << shown[0];
         EXPECT_EQ(held, 0) << "the box came up while the registry's lock was held";
+        EXPECT_EQ(seen, std::stoi(std::to_string(device - 1), nullptr, 16))
+            << "the registry thread did not poll while the box was up";
         // The device held "00<device>", hexadecimal.
         EXPECT_EQ(answered, std::stoi(std::to_string(device), nullptr, 16))
             << "the registry thread did not answer while the box was up";
     }
+    polled->_UnSubscribe(&watching, ATTR_cvxValue);
     std::remove(older.c_str());
     std::remove(broken.c_str());
 }

@@ -1,6 +1,7 @@
 // The program editor's context menu, its option switches and the import and
 // export of the program text as a plain text file.
 #include "corelib/TqlWinRegistry.h"
+#include "platform/eventloop.h"
 #include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/qtext.h"
@@ -130,6 +131,7 @@ BOOL CoSvcObjEditCtrl::OnCommand(UINT id) {
         case 19314: OnEditRedo(); return TRUE;
         case ID_PROG_FIND: {
             bool ok = false;
+            plat::EnteringEventLoop("a dialog");
             const QString what = QInputDialog::getText(this, tr("Find"), tr("Find what:"), QLineEdit::Normal,
                                                        selectedText(), &ok);
             if (ok && !what.isEmpty()) {
@@ -140,9 +142,11 @@ BOOL CoSvcObjEditCtrl::OnCommand(UINT id) {
         }
         case ID_PROG_REPLACE: {
             bool ok = false;
+            plat::EnteringEventLoop("a dialog");
             const QString what = QInputDialog::getText(this, tr("Replace"), tr("Find what:"), QLineEdit::Normal,
                                                        selectedText(), &ok);
             if (!ok || what.isEmpty()) return TRUE;
+            plat::EnteringEventLoop("a dialog");
             const QString with = QInputDialog::getText(this, tr("Replace"), tr("Replace with:"), QLineEdit::Normal,
                                                        QString(), &ok);
             if (ok) ReplaceAll(what, with);
@@ -252,6 +256,7 @@ bool CoSvcObjEditCtrl::AskTextFile(bool save, std::string& path) {
     path = m_textFilePath;
     if (m_askFile) return m_askFile(this, save, path);
     const QString start = plat::ToQString(path);
+    plat::EnteringEventLoop("a dialog");
     const QString chosen =
         save ? QFileDialog::getSaveFileName(this, QString(), start) : QFileDialog::getOpenFileName(this, QString(), start);
     if (chosen.isEmpty()) return false;

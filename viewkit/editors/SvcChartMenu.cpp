@@ -1,4 +1,5 @@
 #include "viewkit/editors/SvcChartMenu.h"
+#include "platform/eventloop.h"
 
 #include "corelib/TqlOnCmdItem.h"
 #include "platform/winmsg.h"
@@ -31,6 +32,7 @@ void SvcShowChartMenu(const TqlOnCmdItem* items, QWidget* owner, const QPoint& s
         a->setChecked(style & 0x8);
     }
     if (menu.isEmpty()) return;
+    plat::EnteringEventLoop("a menu");
     if (QAction* chosen = menu.exec(screenPos)) {
         if (HWND main = SvcSoftControl::MainWindow())
             ::PostMessage(main, kWmCommand, chosen->data().toUInt(), 0);

@@ -2,6 +2,7 @@
 // drops of parameters, menu parameters and its own nodes, the moves by the
 // rules table, the placement search and the hover expansion.
 #include "viewkit/editors/SvcPbTreeHelper.h"
+#include "platform/eventloop.h"
 
 #include "platform/profile.h"
 #include "trace/Utils.h"
@@ -63,6 +64,7 @@ void SvcPbTreeHelper::mousePressEvent(QMouseEvent* event) {
         } else {
             auto* drag = new QDrag(this);
             drag->setMimeData(data.release());
+            plat::EnteringEventLoop("a drag");
             drag->exec(Qt::CopyAction | Qt::MoveAction);
         }
         if (m_owner) m_owner->LeftClickNotify(item);

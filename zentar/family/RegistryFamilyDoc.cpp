@@ -1,5 +1,6 @@
 #include "zentar/family/RegistryFamilyDoc.h"
 
+#include "platform/eventloop.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/msgbox.h"
@@ -79,6 +80,7 @@ std::string ChooseFile(const std::string& filter, const std::string& defaultExt)
     QFileDialog dlg(nullptr, "Import", QString(), plat::ToQString(qtFilter));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(plat::ToQString(defaultExt.size() > 1 && defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt));
+    plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return plat::FromQString(dlg.selectedFiles().front());
 }

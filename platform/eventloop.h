@@ -1,0 +1,22 @@
+// Nested event loops and the locks held across them.
+//
+// A message box, a modal dialog or a wait that pumps events runs the event
+// loop for as long as it lasts. A thread that holds a lock meanwhile keeps
+// every other thread that needs the lock waiting on the user: the
+// registry's thread stops polling and sending. Each place that runs such a
+// loop announces it here first; the owner of a lock that must never be held
+// across one (the registry) installs a check that finds it held.
+#pragma once
+
+namespace plat {
+
+using EventLoopCheck = void (*)(const char* what);
+
+// Installs the check (null removes it); returns the previous one.
+EventLoopCheck SetEventLoopCheck(EventLoopCheck check);
+
+// Called by the calling thread just before it runs a nested event loop or
+// waits pumping events; what names it ("a message box", ...).
+void EnteringEventLoop(const char* what);
+
+}  // namespace plat
