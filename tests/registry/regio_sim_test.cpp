@@ -378,10 +378,17 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
     const Addr decimal{kUnits, kDecimal};
     RegNode* polled = reg->GetRegNode(decimal);
     ASSERT_NE(polled, nullptr);
+    // The device holds the value before the first poll asks for it: a poll
+    // that the device refuses takes the value out of polling.
+    Store({kUnits, kDecimal}, "0019");
     SignallingSubscriber watching;
     ASSERT_EQ(polled->Subscribe(&watching, ATTR_cvxValue, 1, 3), S_OK);
     reg->SuspendPolling(0, "Release polling");
     ASSERT_TRUE(reg->IsPoll());
+    while (IntOf(*reg, decimal) != 0x19) {
+        ASSERT_EQ(watching.changed.Wait(30000), WAIT_OBJECT_0) << "the first poll never came";
+        watching.changed.Reset();
+    }
     const std::string dir = ::testing::TempDir();
     const std::string older = dir + "regio_box_older_" + std::to_string(getpid()) + ".xml";
     const std::string broken = dir + "regio_box_broken_" + std::to_string(getpid()) + ".xml";
