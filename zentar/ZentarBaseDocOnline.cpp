@@ -86,6 +86,11 @@ void ZentarBaseDoc::ReconnectAction() {
     TransferTrace("%s - enter", kReconnectTrace);
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return;
+    // What going online again derives anew (the calculations run at its end)
+    // is no edit of the user's: a project with nothing to save or send
+    // before still has nothing after.
+    const bool targetModified = m_pRegistry->IsTargetModified() != S_FALSE;
+    const bool projectChanged = m_registry.IsProjectChanged();
     std::unique_ptr<PollingSuspension> polling;
     _RunProtected(kReconnectTrace, [&] {
         const RegTypeEnum keep = m_regType;
@@ -200,6 +205,8 @@ void ZentarBaseDoc::ReconnectAction() {
     });
     UpdateAllViews(nullptr, kHintRegistryChanged);
     m_pRegistry->InvokeAllCalcs();
+    if (!targetModified) m_pRegistry->SetTargetModified(0);
+    if (!projectChanged) m_registry.ClearProjectChanged();
     polling.reset();
     TransferTrace("%s - exit", kReconnectTrace);
 }

@@ -370,6 +370,33 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
 }  // namespace
 
 
+// Online to the drive scripts/run started: a saved project downloaded,
+// disconnected and taken online again with the toolbar's Reconnect (the
+// drive's non-volatile values not asked for) holds nothing the user did not
+// save, so File > Close asks no question.
+TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
+    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
+    path = home.File("reconnect.kor3");
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserReconnect-"));
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(ViewOf(made)));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    EXPECT_FALSE(made->IsProjectModified());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    EXPECT_FALSE(made->IsProjectModified()) << "after the download";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_FALSE(made->IsProjectModified()) << "after Disconnect";
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(ViewOf(made)) == "Connected"; }, 20000));
+    EXPECT_FALSE(made->IsProjectModified()) << "after Reconnect";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_FALSE(made->IsProjectModified()) << "after the second Disconnect";
+}
+
 // Online to the drive scripts/run started, which holds what a drive holds:
 // a new project downloaded through the scanner opens its Graph page online
 // without an error (the page reads the drive's peak current), and stays
