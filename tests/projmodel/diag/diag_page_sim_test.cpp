@@ -327,12 +327,15 @@ TEST_F(StatusPageSim, ChartWhileOnline) {
 // The Online tab shows the axis's live values: each one the drive changes
 // shows its new value on the tab.
 TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
-    // The value control of each live value, and the parameter it shows.
+    // The value control of each live value, and the parameter it shows. (The
+    // motor's velocities show in the user's velocity units, which this bare
+    // registry does not set up: a project's pages show them follow the drive
+    // in the live-pages test.)
     const struct {
         UINT control;
         RegistryIdType object, param;
     } values[] = {{40294, 0x5006, 0x2103}, {40297, 0x5006, 0x204E}, {40208, 0x5006, 0x201E}, {40184, 0x5006, 0x2104},
-                  {40484, 0x5006, 0x2105}, {40487, 0x5006, 0x204F}, {40439, 0x5006, 0x2106}, {40442, 0x5006, 0x2116},
+                  {40439, 0x5006, 0x2106}, {40442, 0x5006, 0x2116},
                   {40205, 0x5006, 0x2532}, {40399, 0x5006, 0x2108}, {40116, 0x5006, 0x21D2}, {40220, 0x5006, 0x2533},
                   {40259, 0x5006, 0x2534}, {40318, 0x5006, 0x21E6}, {40321, 0x5006, 0x21E5}, {41581, 0x501B, 0x204E},
                   {41552, 0x501B, 0x2104}, {41616, 0x501B, 0x204F}, {41566, 0x501B, 0x252A}, {41569, 0x501B, 0x252B}};
@@ -363,14 +366,21 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
         auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(id)));
         return edit ? edit->text().toStdString() : std::string("(no field)");
     };
+    // A zero as the field shows it, with the decimal places of its units.
+    auto shownZero = [&](UINT id) {
+        const std::string shown = text(id);
+        return !shown.empty() && shown.find_first_not_of("0.") == std::string::npos;
+    };
     for (const auto& v : values) {
         SCOPED_TRACE(v.control);
         ASSERT_NE(page->GetControl(v.control), nullptr) << "the value is on the Online tab";
-        ASSERT_TRUE(Until([&] { return text(v.control) == "0"; }, 10000)) << text(v.control);
-        // A value of the item's size that reads as another number whatever its type.
+        ASSERT_TRUE(Until([&] { return shownZero(v.control); }, 10000)) << text(v.control);
+        // A value of the item's size that reads as another number whatever its
+        // type, large enough to show in user units (a million as a float or a
+        // double).
         const size_t size = sizeOf(v.object, v.param);
-        ASSERT_TRUE(set(v.object, v.param, size == 2 ? "0107" : size == 4 ? "41200000" : "4024000000000000"));
-        EXPECT_TRUE(Until([&] { return text(v.control) != "0"; }, 10000)) << text(v.control);
+        ASSERT_TRUE(set(v.object, v.param, size == 2 ? "0107" : size == 4 ? "49742400" : "412E848000000000"));
+        EXPECT_TRUE(Until([&] { return !text(v.control).empty() && !shownZero(v.control); }, 10000)) << text(v.control);
     }
     Shot("diag_status_online_tab.png");
     // Offline the page lets the values go.

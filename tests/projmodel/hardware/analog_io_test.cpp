@@ -157,6 +157,8 @@ TEST_F(AnalogPages, DefaultScalingOfTheMotionSources) {
                               Channel(V::kObject, V::kInstance, 1, V::kMaxOutputValue, ATTR_LSBDigits),
                               Channel(V::kObject, V::kInstance, 1, V::kMinUserValue, ATTR_LSBDigits),
                               Channel(V::kObject, V::kInstance, 1, V::kMinOutputValue, ATTR_LSBDigits)};
+    // The decimal places a value takes once the source is chosen are that source's.
+    auto decimalsOf = [&](RegistryIdType item) { return Channel(V::kObject, V::kInstance, 1, item, ATTR_LSBDigits); };
     auto scaled = [](double x, long n) { return static_cast<long>(std::trunc(x * std::pow(10.0, n))); };
     {
         plat::ScopedMessageBoxAnswer no(IDNO);
@@ -169,9 +171,9 @@ TEST_F(AnalogPages, DefaultScalingOfTheMotionSources) {
         plat::ScopedMessageBoxAnswer yes(IDYES);
         EXPECT_EQ(page->CheckDefaultScaling(1), 1);
         ASSERT_EQ(yes.Shown().size(), 1u);
-        EXPECT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMaxUserValue), scaled(6000, decimals[0]));
-        EXPECT_EQ(static_cast<int16_t>(Channel(V::kObject, V::kInstance, 1, V::kMaxOutputValue)), scaled(100, decimals[1]));
-        EXPECT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMinUserValue), scaled(-6000, decimals[2]));
+        EXPECT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMaxUserValue), scaled(6000, decimalsOf(V::kMaxUserValue)));
+        EXPECT_EQ(static_cast<int16_t>(Channel(V::kObject, V::kInstance, 1, V::kMaxOutputValue)), scaled(100, decimalsOf(V::kMaxOutputValue)));
+        EXPECT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMinUserValue), scaled(-6000, decimalsOf(V::kMinUserValue)));
         EXPECT_EQ(Channel(V::kObject, V::kInstance, 1, V::kMinOutputValue), 0);
         // At the defaults nothing is asked.
         EXPECT_EQ(page->CheckDefaultScaling(1), 1);
