@@ -70,6 +70,21 @@ inline void ProgramAtTheSerialDrive(SimDevice& sim, const std::string& homeFolde
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
 }
 
+// The program pointed at the simulated drive over Modbus TCP, with motor
+// files that list no motor in the home folder, every kind offered by File >
+// New (the older drives' too) and the advanced views (the Advanced page
+// among them) shown.
+template <class Home>
+inline void ProgramAtTheTcpDriveWithEveryKind(SimDevice& sim, Home& home, const std::string& ini) {
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    ASSERT_TRUE(sim.Ok());
+    WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
+    WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
+    for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
+    WritePrivateProfileString("PreferencesCaldrOperation", "ShowAdvancedViews", "1", ini.c_str());
+}
+
 // A user's answers to the program's boxes while projects travel: the notes
 // of an installation without motor files are acknowledged, every other box
 // is kept in boxes; the drive's non-volatile values stay where they are, a

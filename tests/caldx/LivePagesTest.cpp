@@ -91,14 +91,8 @@ class LivePages : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        ASSERT_TRUE(sim.Ok());
         GetINIFileName(ini);
-        WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
-        WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
-        for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
-        WritePrivateProfileString("PreferencesCaldrOperation", "ShowAdvancedViews", "1", ini.c_str());
+        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheTcpDriveWithEveryKind(sim, home, ini));
     }
 
     // A project of the kind made through File > New; null when none was made.

@@ -232,16 +232,8 @@ class PageWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        ASSERT_TRUE(sim.Ok());
         GetINIFileName(ini);
-        WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
-        WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
-        // Every kind offered, the older drives' too.
-        for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
-        // The advanced views (the Advanced page among them) shown too.
-        WritePrivateProfileString("PreferencesCaldrOperation", "ShowAdvancedViews", "1", ini.c_str());
+        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheTcpDriveWithEveryKind(sim, home, ini));
     }
 
     // Chooses the node in the project's tree as a user clicks it; false when
