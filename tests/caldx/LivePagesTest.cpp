@@ -107,6 +107,17 @@ protected:
         return nullptr;
     }
 
+    // Takes the project offline, closes it and ends the program.
+    static void OfflineAndQuit(AServerApp& app, ZentarBaseDoc* doc) {
+        doc->GetRegistry()->SetOnlineStatus(0);
+        doc->GetStream()->CloseStream();
+        doc->OnCloseDocument();
+        QApplication::processEvents();
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete app.Frame();
+    }
+
     // Chooses the node in the project's tree as a user clicks it; false when
     // its page did not come.
     bool Choose(ZentarView& view, CUApp& uapp, UAppNodeBase* node) {
@@ -359,13 +370,7 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             if (!readAnyway.count(f.path))
                 EXPECT_LE(Reads(f.path), left[f.path] + 1) << f.name << " is still read with the page left";
     }
-    doc->GetRegistry()->SetOnlineStatus(0);
-    doc->GetStream()->CloseStream();
-    doc->OnCloseDocument();
-    QApplication::processEvents();
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    OfflineAndQuit(app, doc);
 }
 
 // The control of the shown page bound to the parameter name; null when none.
@@ -475,13 +480,7 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
     }
     TqlVariant yes(1);
     doc->GetRegistry()->WriteDirect(stop, yes, 1);
-    doc->GetRegistry()->SetOnlineStatus(0);
-    doc->GetStream()->CloseStream();
-    doc->OnCloseDocument();
-    QApplication::processEvents();
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete app.Frame();
+    OfflineAndQuit(app, doc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
