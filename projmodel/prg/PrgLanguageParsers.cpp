@@ -49,3 +49,16 @@ std::vector<std::string> PrgLanguageKeywords(bool system) {
     }
     return {words.begin(), words.end()};
 }
+
+std::vector<std::string> PrgLanguageWholeStatements() {
+    // The statements the grammar closes with the line's end right after
+    // their keyword. Do and Loop are not among them: "Do While" and
+    // "Loop While" go on.
+    static const char* const kWhole[] = {"END", "ELSE", "ENDIF", "ENDSWITCH", "BREAK"};
+    const std::vector<std::string> keywords = PrgLanguageKeywords(false);
+    const std::set<std::string> known(keywords.begin(), keywords.end());
+    std::vector<std::string> out;
+    for (const char* w : kWhole)
+        if (known.count(w)) out.emplace_back(w);
+    return out;
+}

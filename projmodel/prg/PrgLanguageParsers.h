@@ -24,3 +24,9 @@ PrgParserSet PrgLanguageParsers();
 // programs) or of the system program language, in upper case, as the
 // editor colours them.
 std::vector<std::string> PrgLanguageKeywords(bool system);
+
+// Those of PrgLanguageKeywords(false) that the motion language takes only as
+// a whole statement (End, Else, Endif, EndSwitch, Break): nothing but the
+// line's end may follow them, so a word after one ("End If") is no keyword
+// of the language and the editor leaves the line uncoloured from there.
+std::vector<std::string> PrgLanguageWholeStatements();

@@ -183,7 +183,7 @@ int ProgramPageBase::BindEditControl(UINT controlId, IViewkit* control) {
         }
         node->SetEditor(m_pEditor);
         // Motion, real-time and cyclic programs are all of the motion language.
-        m_pEditor->SetLanguageWords(PrgLanguageKeywords(false));
+        m_pEditor->SetLanguageWords(PrgLanguageKeywords(false), PrgLanguageWholeStatements());
         PutTextToEditor(TRUE);
         m_pEditor->SetRowCol(m_nSavedRow, m_nSavedColumn);
         int toolBar = 0;

@@ -124,9 +124,10 @@ public:
         m.ApplyColours();
         return S_OK;
     }
-    HRESULT SetLanguageWords(const std::vector<std::string>& words) override {
+    HRESULT SetLanguageWords(const std::vector<std::string>& words,
+                             const std::vector<std::string>& wholeStatements = {}) override {
         if (!m.IsAttached()) return E_FAIL;
-        m.m_lexer->SetKeywords(words);
+        m.m_lexer->SetKeywords(words, wholeStatements);
         return S_OK;
     }
     HRESULT InsertText(const std::string& text) override {

@@ -35,9 +35,13 @@ public:
     virtual HRESULT ReloadSettings() = 0;
     virtual HRESULT ClosePopUp() = 0;
     virtual HRESULT SetToolBarResourceId(UINT id) = 0;
-    // The keywords of the program's language, which the editor colours.
-    virtual HRESULT SetLanguageWords(const std::vector<std::string>& words) {
+    // The keywords of the program's language, which the editor colours;
+    // wholeStatements, those of them that make a statement alone (only the
+    // line's end may follow them).
+    virtual HRESULT SetLanguageWords(const std::vector<std::string>& words,
+                                     const std::vector<std::string>& wholeStatements = {}) {
         (void)words;
+        (void)wholeStatements;
         return E_NOTIMPL;
     }
     // Inserts text at the caret as a drop there would (a picker's clicked

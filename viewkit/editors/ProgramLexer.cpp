@@ -119,12 +119,16 @@ bool ProgramLexer::SetColours(const Colours& colours) {
     return true;
 }
 
-void ProgramLexer::SetKeywords(const std::vector<std::string>& words) {
-    m_keywords.clear();
-    for (std::string w : words) {
-        std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (!w.empty()) m_keywords.insert(w);
-    }
+void ProgramLexer::SetKeywords(const std::vector<std::string>& words, const std::vector<std::string>& wholeStatements) {
+    auto fill = [](std::unordered_set<std::string>& set, const std::vector<std::string>& from) {
+        set.clear();
+        for (std::string w : from) {
+            std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            if (!w.empty()) set.insert(w);
+        }
+    };
+    fill(m_keywords, words);
+    fill(m_wholeStatements, wholeStatements);
     if (editor()) editor()->recolor();
 }
 
@@ -173,6 +177,9 @@ void ProgramLexer::styleText(int start, int end) {
                    (e->SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(firstLine - 1)) & kOpenBlock);
     long line = firstLine;
     bool lineStart = true;  // only blanks so far on this line
+    // A whole statement's keyword was followed by more on this line: from
+    // there the line holds no keyword of the language.
+    bool pastWholeStatement = false;
     const Colours& c = m_colours;
     auto mark = [&styles](qsizetype from, qsizetype to, Style s) {
         std::fill(styles.begin() + from, styles.begin() + to, static_cast<char>(s));
@@ -184,7 +191,7 @@ void ProgramLexer::styleText(int start, int end) {
         if (ch == '\n') {
             e->SendScintilla(QsciScintilla::SCI_SETLINESTATE, static_cast<unsigned long>(line), inBlock ? kOpenBlock : 0);
             if (inBlock) styles[i] = kComment;
-            ++line, ++i, lineStart = true;
+            ++line, ++i, lineStart = true, pastWholeStatement = false;
             continue;
         }
         if (inBlock) {
@@ -226,13 +233,19 @@ void ProgramLexer::styleText(int start, int end) {
                 mark(i, j + 1, kLabel);
                 i = j + 1;
             } else {
-                if (!m_keywords.empty() && (i == 0 || text[i - 1] != '.') &&
-                    m_keywords.count([&] {
-                        std::string w(text.constData() + i, static_cast<size_t>(j - i));
-                        for (char& x : w) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
-                        return w;
-                    }()))
-                    mark(i, j, kKeyword);
+                std::string w(text.constData() + i, static_cast<size_t>(j - i));
+                for (char& x : w) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
+                if (!pastWholeStatement && (i == 0 || text[i - 1] != '.') && m_keywords.count(w)) {
+                    bool keyword = true;
+                    if (m_wholeStatements.count(w)) {
+                        qsizetype k = j;
+                        while (k < n && (text[k] == ' ' || text[k] == '\t')) ++k;
+                        keyword = k == n || text[k] == '\r' || text[k] == '\n' || StartsWith(text, k, c.lineComment) ||
+                                  StartsWith(text, k, c.blockStart);
+                        pastWholeStatement = !keyword;
+                    }
+                    if (keyword) mark(i, j, kKeyword);
+                }
                 i = j;
             }
             lineStart = false;

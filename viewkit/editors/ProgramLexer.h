@@ -49,8 +49,11 @@ public:
     // Applies a colour set; false when it is the one applied already.
     bool SetColours(const Colours& colours);
     const Colours& GetColours() const { return m_colours; }
-    // The keywords of the program's language (compared without case).
-    void SetKeywords(const std::vector<std::string>& words);
+    // The keywords of the program's language (compared without case). A
+    // keyword of wholeStatements is a statement alone: it is coloured only
+    // when nothing but blanks or a comment follows it on its line, and when
+    // something does, no word after it on that line is coloured either.
+    void SetKeywords(const std::vector<std::string>& words, const std::vector<std::string>& wholeStatements = {});
     bool IsKeyword(const std::string& word) const;
     // The font of every style: fixed width, at the point size given.
     void SetBaseFont(qreal pointSize);
@@ -59,5 +62,6 @@ private:
     void ApplyStyles();
     Colours m_colours;
     std::unordered_set<std::string> m_keywords;  // upper case
+    std::unordered_set<std::string> m_wholeStatements;  // upper case
     QFont m_font;
 };

@@ -633,6 +633,42 @@ TEST(ProgEditColours, TheStoredColourSetColoursEachKindOfWord) {
     TqlWinRegistry().ResetSyntaxColoringRegistryValues();
 }
 
+// A keyword that is a statement alone is coloured only where it stands alone
+// on its line; a misspelt block end ("End If" for "Endif", "Else If") shows
+// no keyword colour at all, so the colour never vouches for a wrong line.
+TEST(ProgEditColours, OnlyTheLanguagesKeywordsAreColoured) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    ASSERT_EQ(p.sub->SetLanguageWords({"IF", "THEN", "ELSE", "ENDIF", "END"}, {"END", "ELSE", "ENDIF"}), S_OK);
+    struct Case {
+        const char* line;
+        const char* word;  // the first occurrence in the line
+        int style;
+    } cases[] = {
+        {"End If", "End", ProgramLexer::kDefault},        {"End If", "If", ProgramLexer::kDefault},
+        {"  end   if 'x", "if", ProgramLexer::kDefault},  {"Endif", "Endif", ProgramLexer::kKeyword},
+        {"Endif  'done", "Endif", ProgramLexer::kKeyword}, {"End", "End", ProgramLexer::kKeyword},
+        {"End /* stop */", "End", ProgramLexer::kKeyword}, {"Else If", "Else", ProgramLexer::kDefault},
+        {"Else If", "If", ProgramLexer::kDefault},        {"Else", "Else", ProgramLexer::kKeyword},
+        {"If x Then", "If", ProgramLexer::kKeyword},      {"If x Then", "Then", ProgramLexer::kKeyword},
+        {"x = End If", "x", ProgramLexer::kDefault},
+    };
+    for (const Case& c : cases) {
+        // The line between others: the next line is coloured afresh.
+        p.Text(std::string(c.line) + "\r\nIf y Then\r\n");
+        p.editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        const std::string text = p.Text();
+        auto styleAt = [&](size_t at) {
+            return static_cast<int>(ProgramLexer::KindOf(static_cast<int>(
+                p.editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)))));
+        };
+        const size_t at = text.find(c.word);
+        ASSERT_NE(at, std::string::npos) << c.line;
+        EXPECT_EQ(styleAt(at), c.style) << c.line << ": " << c.word;
+        EXPECT_EQ(styleAt(text.find("If y")), ProgramLexer::kKeyword) << c.line << ": the next line";
+    }
+}
+
 // The re-check after Enter indents the line just typed: the caret stays on
 // the new line, so what is typed next follows in order.
 TEST(ProgEditPage, TypingGoesOnBehindALineTheRecheckIndents) {
