@@ -4,6 +4,7 @@ import unittest
 
 from drivesim import axis as ax
 from drivesim import optmodule
+from drivesim import regdev
 from drivesim.control import ControlServer
 from drivesim.device import Device
 from drivesim.regdev import words
@@ -58,6 +59,24 @@ class AxisTest(unittest.TestCase):
         ]:
             with self.subTest(name):
                 self.assertEqual(self.read(path, size), expected)
+
+    def test_each_kor_drive_names_its_module_and_holds_its_peak_current_and_capture(self):
+        # kind, how the device becomes it, the module code its identity names
+        for kind, become, module in [("Kor-3", Device.as_new_kor3, 5), ("Kor-4", Device.as_new_kor4, 6)]:
+            with self.subTest(kind):
+                self.setUp()
+                become(self.device)
+                self.assertEqual(self.device.identity[4], module)
+                self.assertEqual(self.device.fault_kind(), "kor")
+                self.assertEqual(self.read((ax.KORDRIVE, ax.PEAK_CURRENT)), 9)
+                # Run: the capture's settings are taken, the trigger armed,
+                # and the buffer fills.
+                self.write((regdev.GRAPH, regdev.CHANNELS[0]), 3)
+                self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
+                self.assertEqual(self.device.regdev.graph_state()["armed"], 1)
+                self.assertEqual(self.device.regdev.graph_state()["sources"][0], 3)
+                states = [self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)) for _ in range(3)]
+                self.assertEqual(states[-1], 3, "filled and triggered: %s" % states)
 
     def test_the_drive_reports_its_other_readings_and_the_motions_it_runs(self):
         for path, size, expected in ax.READINGS:
@@ -187,6 +206,8 @@ class AxisTest(unittest.TestCase):
 
         for kind, become, bitmap, reset, logged in [
             ("Kor", lambda d: None, (ax.FAULT, ax.DRIVE_FAULTS), (ax.FAULT, ax.FAULT_RESET),
+             [(0x5014, 0xA400, 0x2090), (0x5091, 0x9600, 0x2090)]),
+            ("Kor-4", lambda d: d.as_new_kor4(), (ax.FAULT, ax.DRIVE_FAULTS), (ax.FAULT, ax.FAULT_RESET),
              [(0x5014, 0xA400, 0x2090), (0x5091, 0x9600, 0x2090)]),
             ("Vyx-P", vyxp, (ax.FAULT, 0x2522), (ax.FAULT, ax.FAULT_RESET), [(0x5014, 0xA400, 0x2090)]),
             ("option module", optmodule.as_option_module, (0x5068, 0x254F), (0x5068, ax.FAULT_RESET),

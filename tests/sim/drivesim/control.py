@@ -51,6 +51,7 @@ Commands (field "cmd"):
   regflash_set, regflash_get   the flash side of registry mode "flash" (regflash.py)
   kor3       the device becomes the Kor-3 drive of --kor3 (registry mode "datagram", its
              identity, its own items and its moving axis: drivesim/axis.py)
+  kor4       the same with the Kor-4 module (--kor4)
   option_module  the device becomes the drive with the motion option module of --option-module
              (no identity block, its drive parameters, the module's registry items, its moving
              axis: drivesim/optmodule.py)
@@ -167,10 +168,10 @@ class ControlServer:
                 return {"ok": True}
             if cmd.startswith("regdev_"):
                 return self._regdev(d.regdev, cmd, c)
-            if cmd == "kor3":
-                # What --kor3 makes of a device started without it.
+            if cmd in ("kor3", "kor4"):
+                # What --kor3 or --kor4 makes of a device started without it.
                 d.registry_mode = "datagram"
-                d.as_new_kor3()
+                d.as_new_kor3() if cmd == "kor3" else d.as_new_kor4()
                 return {"ok": True}
             if cmd == "option_module":
                 # What --option-module makes of a device started without it.

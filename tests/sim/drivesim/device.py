@@ -104,22 +104,33 @@ class Device:
         """The drive a new Kor-3 project is made for: a Kor-3 module (code 5)
         in drive type 1 of subgroup 1, base interface revision 34, revision
         36; at rest (axis and program states, warm-start command and the
-        motion state word all 0), with its own items and its axis model
-        (axis.py): it moves when commanded."""
+        motion state word all 0), with its own items, its axis model
+        (axis.py): it moves when commanded, and its data capture (the Graph
+        object, regdev.py)."""
         self.identity = [0x0B15, 1, 1, 1, 5, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
         for path, size in (((0x5006, 0x206A), 4), ((0x500A, 0x206B), 2), ((0x5012, 0x2025), 4),
                            ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS:
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
+        self.regdev.install_graph()
+
+    def as_new_kor4(self):
+        """The drive a new Kor-4 project is made for: the Kor-3 drive of
+        `as_new_kor3` carrying the Kor-4 module (code 6) instead, with the
+        same revisions, items and axis."""
+        self.as_new_kor3()
+        self.identity[4] = 6
 
     def fault_kind(self):
         """Where the drive reports its faults, by what it says it is: the
-        option module's drive has no identity block, the Vyx-P drive's
-        option 1 id is 6, every other drive reports as the Kor drives do."""
+        option module's drive has no identity block, the Vyx-P drive is of
+        subgroup 5 with option 1 id 6 (a Kor-4 module, of subgroup 1, has
+        that id too), every other drive reports as the Kor drives do."""
         with self.lock:
             if not self.identity:
                 return "option"
-            return "vyxp" if len(self.identity) > 4 and self.identity[4] == 6 else "kor"
+            vyx = len(self.identity) > 4 and self.identity[2] == 5 and self.identity[4] == 6
+            return "vyxp" if vyx else "kor"
 
     def _defaults(self):
         for (m, p), v in {
