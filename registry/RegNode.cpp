@@ -110,6 +110,18 @@ bool RegNode::HasDeviceOnlyAccess() {
 
 bool RegNode::IsLiveOnly() { return AttributeIsTrue(ATTR_KorParameter) && HasDeviceOnlyAccess(); }
 
+// A module family's project keeps the values created with it, a
+// register-mapped project's XML file those of its three steps.
+bool RegNode::IsKeptByProject() {
+    CoRegistry* owner = GetOwner();
+    const int category = owner ? owner->GetRegistryCategory() : 0;
+    if (category == REGCAT_WYX || category == REGCAT_VYX || category == REGCAT_OVM) {
+        const int step = GetEncodePriority();
+        return step >= 1 && step <= 3;
+    }
+    return (GetFunctionFlags() & FUNCTION_CREATE) != 0;
+}
+
 BOOL RegNode::GetAttribute(AttributeIdEnum id, TqlVariant& value) {
     auto guard = LockOf(this);
     value.Clear();
@@ -239,13 +251,8 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     // created with it, a register-mapped project's XML file those of its
     // three steps.
     if (SUCCEEDED(result) && changed && id == ATTR_cvxValue && !fromDevice && owner && owner->IsCreated() &&
-        owner->GetSuspendCount() == 0) {
-        const int category = owner->GetRegistryCategory();
-        const bool registerMapped = category == REGCAT_WYX || category == REGCAT_VYX || category == REGCAT_OVM;
-        const int step = registerMapped ? GetEncodePriority() : 0;
-        if (registerMapped ? step >= 1 && step <= 3 : (GetFunctionFlags() & FUNCTION_CREATE) != 0)
-            owner->MarkProjectChanged();
-    }
+        owner->GetSuspendCount() == 0 && IsKeptByProject())
+        owner->MarkProjectChanged();
     if (SUCCEEDED(result) && changed && (GetFunctionFlags() & FUNCTION_CREATE) &&
         !AttributeIsTrue(ATTR_DoNotUpdateSequenceID) && !fromDevice && owner && (!windowForm || originator.window))
         owner->SetTargetModified();
@@ -285,6 +292,11 @@ void RegNode::ReleaseUnitsObject() {
 HRESULT RegNode::AddSubscription(Subscription who, AttributeIdEnum attribute, int poll, ULONG cookie) {
     auto guard = LockOf(this);
     try {
+        // A poll stores the device's value as the node's value: a value the
+        // project keeps (a setting it downloads and saves) is never polled
+        // into, or going online would put the drive's setting in its place
+        // unmarked. Readings and the device's identity are polled.
+        if (poll == 1 && (attribute == ATTR_cvxValue || attribute == ATTR_NULL) && IsKeptByProject()) poll = 0;
         auto rec = std::make_shared<SubscriberInfo>();
         rec->m_pSubscriber = who.subscriber;
         rec->m_hWnd = who.window;

@@ -179,6 +179,11 @@ public:
     IDataPublisher* GetIDataPublisher();
     IDataSubscriber* GetIDataSubscriber() { return &m_xDataSubscriber; }
 
+    // Whether the value is part of the project: downloaded with it and kept
+    // in its file (the module family's created values, a register-mapped
+    // project's parameters of its three steps).
+    bool IsKeptByProject();
+
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }
     std::unique_lock<BoxDeferringMutex> ReadGuard() override;

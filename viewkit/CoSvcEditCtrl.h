@@ -55,7 +55,9 @@ protected:
     void OnAttached() override;
     void OnDetaching() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
-    // A field that takes no typing shows a live reading of the device: it is polled while shown.
+    // A field that takes no typing shows a live reading of the device: it asks
+    // for it to be polled while shown (the registry polls only what the project
+    // does not keep).
     int PollsBoundValue() const override;
 
 private:

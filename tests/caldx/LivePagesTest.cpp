@@ -65,6 +65,7 @@ struct LiveField {
     std::vector<RegistryIdType> path;
     std::string name;  // Object.Item, for messages
     RegNode* node = nullptr;
+    bool kept = false;  // a setting the project keeps, shown and not typed
 };
 
 // What a field shows.
@@ -159,11 +160,13 @@ protected:
             for (RegistryIdType a : address)
                 if (a) f.path.push_back(a);
             f.node = node;
+            f.kept = node->IsKeptByProject();
             const size_t n = f.path.size();
             f.name = (n >= 2 ? livevalues::NameOf(doc.GetCoRegistry(), f.path[n - 2]) + "." : std::string()) +
                      livevalues::NameOf(doc.GetCoRegistry(), f.path[n - 1]);
             // The drive's identity is fixed while it runs.
-            if (n >= 2 && livevalues::NameOf(doc.GetCoRegistry(), f.path[n - 2]) == "ProductRevInfo") continue;
+            if (!f.kept && n >= 2 && livevalues::NameOf(doc.GetCoRegistry(), f.path[n - 2]) == "ProductRevInfo")
+                continue;
             bool seen = false;
             for (const LiveField& o : out) seen = seen || o.path == f.path;
             if (!seen) out.push_back(f);
@@ -300,6 +303,30 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
         // The fields as the page shows them now (a tab's page too).
         live.clear();
         CollectLive(view->GetSoftView(), *doc, live);
+        // A setting the project keeps that the page shows where it takes no
+        // typing stays the project's while online, though the drive holds
+        // another.
+        std::vector<LiveField> kept;
+        for (auto it = live.begin(); it != live.end();) {
+            if (!it->kept) {
+                ++it;
+                continue;
+            }
+            kept.push_back(*it);
+            it = live.erase(it);
+        }
+        std::map<int, std::string> project;  // control -> the project's value, as text
+        std::map<int, QString> keptShown;
+        for (const LiveField& f : kept) {
+            TqlVariant v;
+            f.node->GetAttribute(ATTR_cvxValueString, v);
+            project[f.ctrl] = v.GetText();
+            keptShown[f.ctrl] = Shown(f.widget);
+            const std::string drive = Value(f.path);
+            if (!drive.empty() && !Other(drive).empty() && RegistryHolds(*doc, f, drive))
+                ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(f.path) + R"(],"value":")" +
+                                    Other(drive) + "\"}"));
+        }
         // What the page shows once the drive has answered three reads of each.
         auto answered = [&](std::map<std::vector<RegistryIdType>, int>& from) {
             for (auto& [path, n] : from) n = Reads(path);
@@ -359,6 +386,15 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             Command(*doc, "VirtualMaster.SerialStop", 1);
             Command(*doc, "VirtualMaster.SerialStop", 0);
             Command(*doc, "MotorAxis.Stop", 1);
+        }
+        if (!kept.empty()) ASSERT_TRUE(cycles(3));
+        for (const LiveField& f : kept) {
+            TqlVariant v;
+            f.node->GetAttribute(ATTR_cvxValueString, v);
+            EXPECT_EQ(v.GetText(), project[f.ctrl]) << f.name << " (control " << f.ctrl
+                                                    << "), a setting of the project, took the drive's value";
+            EXPECT_EQ(Shown(f.widget).toStdString(), keptShown[f.ctrl].toStdString()) << f.name;
+            EXPECT_EQ(f.node->IsPolled(), S_FALSE) << f.name << ", a setting of the project, is polled";
         }
         // Left, its readings are no longer read unless another shows them.
         ASSERT_TRUE(Choose(*view, *uapp, root));

@@ -28,6 +28,8 @@ namespace {
 
 
 constexpr RegistryIdType kUnits = 0x5001, kLength = 0x2017, kDecimal = 0x2018;
+// A reading of the drive: the motor axis' position feedback.
+constexpr RegistryIdType kAxis = 0x5006, kPosnFeedback = 0x204E;
 
 class SignallingSubscriber : public RecordingSubscriber {
 public:
@@ -223,16 +225,67 @@ TEST_P(RegIoSim, AReplyCompletesOnlyTheCommandItAnswers) {
 }
 
 TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {
-    Store({kUnits, kDecimal}, "0005");
-    RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
+    Store({kAxis, kPosnFeedback}, "00000005");
+    RegNode* node = reg->GetRegNode(Addr{kAxis, kPosnFeedback});
     SignallingSubscriber sub;
     ASSERT_EQ(node->Subscribe(&sub, ATTR_cvxValue, 1, 3), S_OK);
     reg->SuspendPolling(0, "Release polling");
     ASSERT_TRUE(reg->IsPoll());
     ASSERT_EQ(sub.changed.Wait(10000), WAIT_OBJECT_0);
-    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 5);
+    EXPECT_EQ(IntOf(*reg, Addr{kAxis, kPosnFeedback}), 5);
     EXPECT_FALSE(sub.Changes().empty());
     node->_UnSubscribe(&sub, ATTR_cvxValue);
+}
+
+// A field that shows a value and takes no typing asks for it to be polled:
+// a reading follows the drive, while a setting the project keeps (what it
+// downloads and saves) is not read, keeps the project's value though the
+// drive holds another, and the project stays unchanged.
+TEST_P(RegIoSim, APollReadsWhatTheDriveReportsAndLeavesTheProjectsSettings) {
+    const Addr reading{kAxis, kPosnFeedback}, setting{kUnits, kDecimal};
+    RegNode* readingNode = reg->GetRegNode(reading);
+    RegNode* settingNode = reg->GetRegNode(setting);
+    ASSERT_NE(readingNode, nullptr);
+    ASSERT_NE(settingNode, nullptr);
+    ASSERT_FALSE(readingNode->IsKeptByProject());
+    ASSERT_TRUE(settingNode->IsKeptByProject());
+    const int64_t project = IntOf(*reg, setting);
+    Store({kUnits, kDecimal}, project == 3 ? "0005" : "0003");
+    Store({kAxis, kPosnFeedback}, "00001234");
+    reg->ClearProjectChanged();
+    SignallingSubscriber readingField, settingField;
+    // The fields let go of their values however the test ends.
+    struct Shown {
+        RegNode* node;
+        SignallingSubscriber* field;
+        ~Shown() { node->_UnSubscribe(field, ATTR_cvxValue); }
+    };
+    ASSERT_EQ(readingNode->Subscribe(&readingField, ATTR_cvxValue, 1, 3), S_OK);
+    Shown readingShown{readingNode, &readingField};
+    ASSERT_EQ(settingNode->Subscribe(&settingField, ATTR_cvxValue, 1, 4), S_OK);
+    Shown settingShown{settingNode, &settingField};
+    EXPECT_EQ(readingNode->IsPolled(), S_OK);
+    EXPECT_EQ(settingNode->IsPolled(), S_FALSE);
+    reg->SuspendPolling(0, "Release polling");
+    ASSERT_TRUE(reg->IsPoll());
+    // Three poll cycles: the drive answers the reading's third read.
+    auto reads = [&](std::initializer_list<unsigned> path) {
+        std::string ids;
+        for (unsigned id : path) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        const std::string answer = sim.Command(R"({"cmd":"regdev_reads","path":[)" + ids + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    };
+    ASSERT_EQ(readingField.changed.Wait(30000), WAIT_OBJECT_0) << "the reading is not polled";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reads({kAxis, kPosnFeedback}) < 3 && std::chrono::steady_clock::now() < deadline)
+        readingField.changed.Wait(100);
+    ASSERT_GE(reads({kAxis, kPosnFeedback}), 3) << "the reading is not polled";
+    EXPECT_EQ(IntOf(*reg, reading), 0x1234);
+    EXPECT_EQ(IntOf(*reg, setting), project);
+    EXPECT_EQ(reads({kUnits, kDecimal}), 0);
+    EXPECT_TRUE(settingField.Changes().empty());
+    EXPECT_FALSE(reg->IsProjectChanged());
 }
 
 // The device slots of IRegistry, in the order a document uses them: each
@@ -375,12 +428,12 @@ TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
 // value the device moved to its subscriber, and answers a read another
 // thread asked for.
 TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
-    const Addr decimal{kUnits, kDecimal};
+    const Addr decimal{kAxis, kPosnFeedback};
     RegNode* polled = reg->GetRegNode(decimal);
     ASSERT_NE(polled, nullptr);
     // The device holds the value before the first poll asks for it: a poll
     // that the device refuses takes the value out of polling.
-    Store({kUnits, kDecimal}, "0019");
+    Store({kAxis, kPosnFeedback}, "00000019");
     SignallingSubscriber watching;
     ASSERT_EQ(polled->Subscribe(&watching, ATTR_cvxValue, 1, 3), S_OK);
     reg->SuspendPolling(0, "Release polling");
@@ -462,7 +515,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
             held = lockedboxes::HeldByThisThread();
             // The device's value moves on while the box is up: the next poll
             // brings it to the subscriber before the box goes.
-            Store({kUnits, kDecimal}, "00" + std::to_string(++device));
+            Store({kAxis, kPosnFeedback}, "000000" + std::to_string(++device));
             const int64_t moved = std::stoi(std::to_string(device), nullptr, 16);
             watching.changed.Reset();
             for (seen = IntOf(*reg, decimal); seen != moved; seen = IntOf(*reg, decimal)) {
@@ -470,7 +523,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
                 watching.changed.Reset();
             }
             // A read asked for by another thread is answered too.
-            Store({kUnits, kDecimal}, "00" + std::to_string(++device));
+            Store({kAxis, kPosnFeedback}, "000000" + std::to_string(++device));
             auto read = std::async(std::launch::async, [&] {
                 TqlVariant v;
                 return reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0) == S_OK ? static_cast<int>(v)
@@ -487,7 +540,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
         EXPECT_EQ(held, 0) << "the box came up while the registry's lock was held";
         EXPECT_EQ(seen, std::stoi(std::to_string(device - 1), nullptr, 16))
             << "the registry thread did not poll while the box was up";
-        // The device held "00<device>", hexadecimal.
+        // The device held "000000<device>", hexadecimal.
         EXPECT_EQ(answered, std::stoi(std::to_string(device), nullptr, 16))
             << "the registry thread did not answer while the box was up";
     }

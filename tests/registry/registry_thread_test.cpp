@@ -78,7 +78,8 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     reg->SetStreamIO(&io);
     RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
     RecordingSubscriber sub;
-    node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    // Polled for its device value, as a log list polls its entries.
+    node->Subscribe(&sub, ATTR_korValue, 1, 1);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     reg->SuspendPolling(0, "Release polling");
     ASSERT_EQ(io.flushed.Wait(5000), WAIT_OBJECT_0);
@@ -93,7 +94,7 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     ASSERT_EQ(io.flushed.Wait(kPollTimeoutMs + 5000), WAIT_OBJECT_0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPollTimeoutMs / 2));
     EXPECT_EQ(io.Sent().size(), 2u);
-    node->_UnSubscribe(&sub, ATTR_cvxValue);
+    node->_UnSubscribe(&sub, ATTR_korValue);
 }
 
 // A node whose poll read is out when its instance is deleted never gets a
@@ -111,7 +112,7 @@ TEST_F(RegistryThread, AnInstanceDeletedWhileItsPollReadIsOutLeavesTheCycle) {
     RegNode* distance = reg->GetRegNode(Addr{kIndex, instance, kIndexDistance});
     ASSERT_NE(distance, nullptr);
     RecordingSubscriber sub;
-    distance->Subscribe(&sub, ATTR_cvxValue, 1, 1);
+    distance->Subscribe(&sub, ATTR_korValue, 1, 1);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     reg->SuspendPolling(0, "Release polling");
     ASSERT_EQ(io.flushed.Wait(20000), WAIT_OBJECT_0);
@@ -120,7 +121,7 @@ TEST_F(RegistryThread, AnInstanceDeletedWhileItsPollReadIsOutLeavesTheCycle) {
     ASSERT_NE(std::search(first.begin(), first.end(), read.begin(), read.end()), first.end());
     const unsigned out = reg->GetPollCount();
     ASSERT_GE(out, 1u);
-    distance->_UnSubscribe(&sub, ATTR_cvxValue);
+    distance->_UnSubscribe(&sub, ATTR_korValue);
     ASSERT_EQ(reg->DeleteInstance(Addr{kIndex, instance}), S_OK);
     EXPECT_EQ(reg->GetPollCount(), out - 1);
 }
