@@ -168,6 +168,12 @@ int CalcLogUpdateBase::Invoke() {
     return 1;
 }
 
+void CalcLogUpdateBase::Acquire() {
+    if (_EnterInvoke()) return;
+    if (!m_nAquired) _AquirePublishers(m_table);
+    _ExitInvoke();
+}
+
 // The owner only flags the change (it never waits): it runs under the lock
 // that SetOwner takes, so a page letting go waits for a call under way.
 void CalcLogUpdateBase::_CallOwner() {

@@ -63,6 +63,9 @@ public:
     }
     int Invoke() override;
     HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
+    // Subscribes to the newest entry when it did not exist before, without
+    // telling the owner.
+    void Acquire();
 
 protected:
     CalcLogUpdateBase(const char* className, const CalcPublisherItem* table);

@@ -234,6 +234,10 @@ int vmLogPage::LayOutOwnDialog(RECT& area) {
 
 int vmLogPage::ChangeOnlineStatus(UINT status) {
     const BOOL enable = status == 1 ? TRUE : FALSE;
+    if (enable)
+        for (LogList& log : m_logs) HoldDriveEntries(log);
+    else
+        for (LogList& log : m_logs) log.driveSize = -1;
     for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(enable);
     SetExtraPolling(enable);
     if (enable)
@@ -361,6 +365,8 @@ bool vmLogPage::IsTimerRunning() const { return m_timer != nullptr; }
 
 int vmLogPage::RebuildLog(size_t i) {
     LogList& log = m_logs[i];
+    // A new entry of the drive's log is one the project did not hold yet.
+    if (HoldDriveEntries(log)) TakeInNewEntries();
     if (log.rows) {
         if (log.list) log.list->RemoveAllData();
         log.rows->DeleteMeAndMySiblings();
@@ -372,6 +378,57 @@ int vmLogPage::RebuildLog(size_t i) {
         else log.list->RemoveAllData();
     }
     return log.rows ? 1 : 0;
+}
+
+bool vmLogPage::HoldDriveEntries(LogList& log) {
+    IRegistry* reg = Registry();
+    if (!reg || log.countList || !log.tag || IsOnline() != 1) return false;
+    RegistryIdType collection[5] = {log.collection, 0, 0, 0, 0};
+    auto held = [&](long i) {
+        const RegistryIdType templ[5] = {log.collection, log.placeholder, 0, 0, 0};
+        RegistryIdType out[5] = {};
+        return reg->ConvertInstance(templ, out, static_cast<unsigned short>(i)) == S_OK;
+    };
+    auto add = [&](long i) {
+        return SUCCEEDED(reg->CreateSpecificInstance(collection, log.placeholder, static_cast<short>(i)));
+    };
+    bool added = false;
+    const RegistryIdType sizeAddress[5] = {log.collection, kLogPageTableSize, 0, 0, 0};
+    TqlVariant v;
+    if (SUCCEEDED(reg->GetAttribute(sizeAddress, ATTR_cvxValue, v))) {
+        // The log's size, as the drive gives it.
+        if (FAILED(reg->ReadDirect(sizeAddress, v, static_cast<OnlineValueStorageEnum>(1), 1))) return false;
+        log.driveSize = std::clamp(diag::ToLong(v, 0), 0L, 0xFFL);
+        for (long i = 0; i < log.driveSize; ++i)
+            if (!held(i)) added = add(i) || added;
+        return added;
+    }
+    // A log without a size: the entries the drive holds come first, up to
+    // the first it refuses (as many as the list's pollers read).
+    if (!log.codeItem) return false;
+    for (long i = 0; i < 10; ++i) {
+        if (held(i)) continue;
+        if (!add(i)) break;
+        const RegistryIdType templ[5] = {log.collection, log.placeholder, log.codeItem, 0, 0};
+        RegistryIdType code[5] = {};
+        if (reg->ConvertInstance(templ, code, static_cast<unsigned short>(i)) != S_OK ||
+            FAILED(reg->ReadDirect(code, v, static_cast<OnlineValueStorageEnum>(1), 1))) {
+            RegistryIdType instance[5] = {log.collection, static_cast<RegistryIdType>((log.placeholder & 0xFF00) | i), 0, 0, 0};
+            reg->DeleteInstance(instance);
+            break;
+        }
+        added = true;
+    }
+    return added;
+}
+
+void vmLogPage::TakeInNewEntries() {
+    for (CalcOnlineInstances* p : Pollers())
+        if (p->GetLastP() >= 0) {
+            p->SetPollingEnable(FALSE);
+            p->SetPollingEnable(TRUE);
+        }
+    for (CalcLogUpdateBase* w : Watchers()) w->Acquire();
 }
 
 TqlNode<>* vmLogPage::BuildRows(LogList& log) {
@@ -445,6 +502,9 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
         if (reg->ConvertInstance(templ, out, static_cast<unsigned short>(i)) == S_OK) ++count;
     }
     const bool online = IsOnline() == 1;
+    // Online the list shows the drive's log: entries the project holds
+    // beyond it (the drive's log was cleared) are not the drive's.
+    if (online && log.driveSize >= 0) count = std::min(count, static_cast<int>(log.driveSize));
     for (int n = 0; n < count; ++n) {
         const auto instance = static_cast<unsigned short>(n);
         auto resolve = [&](RegistryIdType item, RegistryIdType out[5]) {

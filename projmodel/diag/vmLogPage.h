@@ -66,6 +66,7 @@ public:
         bool validFilter = false;          // entries with ValidEntry 0 are left out
         bool noRowsWithoutSize = false;    // a log without a readable size gets no rows
         // Run-time state.
+        long driveSize = -1;  // entries the drive's log holds, as last read online; -1: not read
         ITreeList* list = nullptr;
         TqlNode<>* rows = nullptr;
         bool pending = false;  // guarded by the page's flag lock
@@ -162,6 +163,12 @@ protected:
 
 private:
     TqlNode<>* BuildRows(LogList& log);
+    // Online, reads how many entries the drive's log holds and makes the
+    // project hold as many (a project that did not come from this drive
+    // holds none of them); true when an entry was added.
+    bool HoldDriveEntries(LogList& log);
+    // After entries were added: the pollers and watchers take them in.
+    void TakeInNewEntries();
     void ReleaseLists();
     int SetUpWiringList(IViewkit* control, UINT controlId);
     int LayOutOwnDialog(RECT& area);

@@ -219,6 +219,39 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
     }
 }
 
+// A project that did not come from the drive (a new one, downloaded) holds
+// none of the drive's log entries: online, the page shows the drive's logs
+// all the same, and an entry the drive logs while the page is shown comes
+// in; the project is left unchanged.
+class NewProjectFaultPageSim : public DiagPageSim {
+protected:
+    std::vector<Instances> Known() const override { return {}; }
+};
+
+TEST_F(NewProjectFaultPageSim, TheDrivesLogsShowOnline) {
+    RegistryIdType entry[5] = {0x5014, 0xA4FF, 0, 0, 0}, out[5] = {};
+    ASSERT_NE(ir->ConvertInstance(entry, out, 0), S_OK) << "the project holds a fault log entry";
+    conn.reg->ClearProjectChanged();
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
+    ASSERT_NE(page, nullptr);
+    // Entry 1 is not valid: no row. The drive fault log is the third list.
+    ASSERT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 1; }))
+        << page->RowCount(0) << " " << page->RowCount(2);
+    EXPECT_EQ(page->RowText(0, 1, 0), "2");
+    EXPECT_TRUE(Until([&] { return page->RowHelp(0, 0, 0) == 0x53902; })) << page->RowHelp(0, 0, 0);
+    // The drive takes a fault: its logs gain an entry, and so do the lists.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3 && page->RowCount(2) == 2; }, 30000))
+        << page->RowCount(0) << " " << page->RowCount(2);
+    EXPECT_FALSE(conn.reg->IsProjectChanged());
+    // Offline the logs go; online again they come back.
+    uapp().ChangeOnlineStatus(0);
+    uapp().ChangeOnlineStatus(1);
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3; })) << page->RowCount(0);
+}
+
 // The option module's error page end to end, with the "Assignments" tab:
 // reached from the project tree, its log lists, the error log read again
 // when the device records a new error, the report read back, and its device
