@@ -82,6 +82,7 @@ class OptionModuleTest(unittest.TestCase):
             ("nothing moving", (0x5006, 0x206A), 4, 0),
             ("jog 7's speed", (0x501D, 0xAC07, 0x2005), 4, 10000),
             ("no drive fault", (0x5019, 0x2069), 4, 0),
+            ("its data capture, not armed", (0x508E, 0x22D6), 4, 0),
         ]:
             with self.subTest(what):
                 self.assertEqual(self.read(path, size), expected)
@@ -89,6 +90,8 @@ class OptionModuleTest(unittest.TestCase):
         self.assertEqual(self.stream(words(0x501D, 0xAC02, 0x2005, 5) + (1234).to_bytes(4, "big")),
                          words(0x501D, 0xAC02, 0x2005, 5))
         self.assertEqual(self.read((0x501D, 0xAC02, 0x2005), 4), 1234)
+        # The capture's settings the Graph page's Run sends are taken.
+        self.assertEqual(self.stream(words(0x508E, 0x22CD, 5) + (3).to_bytes(4, "big")), words(0x508E, 0x22CD, 5))
 
     def test_after_a_warm_start_the_drive_takes_the_modules_operating_mode(self):
         # The project's closed-loop mode downloaded, then the warm start.

@@ -65,6 +65,7 @@ def as_option_module(device):
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))
         r.install_axis()
+        r.install_graph()
         device.option_module = {"warm_start": r.last_warm_start}
 
 
