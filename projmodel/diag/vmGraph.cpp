@@ -2,6 +2,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/TqlWinRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/diag/UApp3GraphBase.h"
@@ -10,6 +11,7 @@
 #include "viewkit/IViewkit.h"
 
 #include <QMimeData>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -92,20 +94,33 @@ int vmGraph::ChangeOnlineStatus(UINT online) {
     else
         _KillOurTimer();
     for (UINT id : {kRun, kStop, kPlot, kPrint}) EnableControl(_GetGraphControl(id), online ? TRUE : FALSE);
-    if (online && ReadsPeakCurrent()) {
-        IRegistry* reg = _GetRegistryInterface();
-        TqlVariant value;
-        if (!reg || FAILED(reg->ReadDirect(kPeakCurrent, value, static_cast<OnlineValueStorageEnum>(ATTR_cvxValue), 1)) ||
-            FAILED(reg->GetAttribute(kPeakCurrent, ATTR_cvxValue, value))) {
-            OkBox("Internal Error: Failed to read KorDrive.SystemPeakCurrent.", 0);
-        } else {
-            TqlVariant digits;
-            const double d = SUCCEEDED(reg->GetAttribute(kPeakCurrentName, ATTR_LSBDigits, digits)) ? NumberOf(digits, 0) : 0;
-            SetPeakCurrent(NumberOf(value, 0) / std::pow(10.0, d));
-            m_bWarnedNoMultiplier = false;
-        }
-    }
+    if (online && ReadsPeakCurrent()) _ReadPeakCurrentWhenFree();
     return 1;
+}
+
+void vmGraph::_ReadPeakCurrentWhenFree() {
+    // Going online is told by the registry to its subscribers while it holds
+    // its lock (a download or a reconnection sets the online flag): the read
+    // waits on the registry thread, which needs that lock, so the drive is
+    // asked once the lock is let go. The page's timer carries the call and
+    // takes it along if the page goes first.
+    if (lockedboxes::HeldByThisThread() > 0) {
+        if (m_pTimer) QTimer::singleShot(0, m_pTimer.get(), [this] { _ReadPeakCurrentWhenFree(); });
+        return;
+    }
+    CUApp* uapp = GetpUApp();
+    if (!uapp || !uapp->GetOnlineStatus()) return;
+    IRegistry* reg = _GetRegistryInterface();
+    TqlVariant value;
+    if (!reg || FAILED(reg->ReadDirect(kPeakCurrent, value, static_cast<OnlineValueStorageEnum>(ATTR_cvxValue), 1)) ||
+        FAILED(reg->GetAttribute(kPeakCurrent, ATTR_cvxValue, value))) {
+        OkBox("Internal Error: Failed to read KorDrive.SystemPeakCurrent.", 0);
+    } else {
+        TqlVariant digits;
+        const double d = SUCCEEDED(reg->GetAttribute(kPeakCurrentName, ATTR_LSBDigits, digits)) ? NumberOf(digits, 0) : 0;
+        SetPeakCurrent(NumberOf(value, 0) / std::pow(10.0, d));
+        m_bWarnedNoMultiplier = false;
+    }
 }
 
 double vmGraph::_GetServoUpdatePeriod() {

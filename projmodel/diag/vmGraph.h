@@ -137,6 +137,8 @@ protected:
     virtual bool SamplesVariable(WORD channel) const { return channel < kChannels && m_wChannelSource[channel] == 13; }
     // Whether going online reads the drive's peak current.
     virtual bool ReadsPeakCurrent() const { return true; }
+    // Reads the drive's peak current now, or once this thread holds no registry lock.
+    void _ReadPeakCurrentWhenFree();
     // The two controls that differ between the page families.
     virtual void ShowAltControls();
     virtual const char* PopupVariablesHelp() const {

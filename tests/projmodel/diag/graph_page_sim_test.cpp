@@ -5,6 +5,7 @@
 // buffer, and the samples in the page, the log file and the chart are
 // checked against what the device recorded. The page and the chart are kept
 // as PNGs.
+#include "corelib/LockedBoxes.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/UApp3Graph.h"
@@ -150,6 +151,31 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
     // Offline: the timer goes and the device's buttons go off.
     uapp.ChangeOnlineStatus(0);
     ASSERT_TRUE(Until([&] { return page->GetTimerId() == 0u; }));
+}
+
+// A download or a reconnection tells the shown page that the project is
+// online while the registry holds its lock: the page asks the drive for its
+// peak current once the lock is let go, never waiting on the drive under it.
+TEST_F(GraphPageSim, GoingOnlineUnderTheRegistrysLockReadsThePeakCurrentAfterwards) {
+    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(node, nullptr);
+    page = dynamic_cast<vmGraph*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    ASSERT_EQ(page->PeakCurrentMultiplier(), 0.0) << "offline, the drive was not asked";
+    ir->InvokeAllCalcs();  // the document's release of polling
+    const int loopsBefore = lockedboxes::EventLoopsUnderLock();
+    {
+        auto guard = conn.reg->Lock();
+        uapp.ChangeOnlineStatus(1);
+        EXPECT_EQ(page->PeakCurrentMultiplier(), 0.0) << "the drive is not asked while the lock is held";
+    }
+    ASSERT_TRUE(Until([&] { return page->PeakCurrentMultiplier() > 0.0; }));
+    EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loopsBefore);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    uapp.ChangeOnlineStatus(0);
 }
 
 // A capture the device never finishes ends at its deadline with a message
