@@ -89,6 +89,9 @@ bool TakesNoTyping(QWidget* w) {
 }
 
 class LivePages : public ::testing::Test {
+public:
+    static constexpr WORD kOptionModule = 0;
+
 protected:
     void SetUp() override {
         App();
@@ -179,10 +182,16 @@ protected:
     }
 
     // Online to the simulated drive, made the drive of the project's kind.
+    // Module 0: the drive carrying the option module, which reports no
+    // identity of its own.
     void GoOnline(ZentarBaseDoc& doc, WORD module) {
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
-        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, doc, module));
-        ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, doc, 0x5090, 0x22FC));
+        if (module == kOptionModule) {
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+        } else {
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+            ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, doc, module));
+            ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, doc, 0x5090, 0x22FC));
+        }
         ASSERT_EQ(doc.GetStream()->OpenTcp(1, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         // Polling starts once the calculations have run, as after a connect.
@@ -522,12 +531,13 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
                          ::testing::Values(Kind{"Kor-3 Setup", roundtrip::kKor3Module},
                                            Kind{"Kor-4 Setup", roundtrip::kKor4Module},
-                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module}),
+                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module},
+                                           Kind{"Ostrel Rk Setup", LivePages::kOptionModule}),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              std::string name = info.param.name;
-                             name = name.substr(0, name.find(' '));
+                             name = name.substr(0, name.rfind(" Setup"));
                              for (char& c : name)
-                                 if (c == '-') c = '_';
+                                 if (c == '-' || c == ' ') c = '_';
                              return name;
                          });
 

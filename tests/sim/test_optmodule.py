@@ -83,6 +83,8 @@ class OptionModuleTest(unittest.TestCase):
             ("jog 7's speed", (0x501D, 0xAC07, 0x2005), 4, 10000),
             ("no drive fault", (0x5019, 0x2069), 4, 0),
             ("its data capture, not armed", (0x508E, 0x22D6), 4, 0),
+            ("the host drive's bus voltage", (0x5045, 0x21D2), 4, 565),
+            ("the host drive's power-up time", (0x5045, 0x2242), 4, 1230),
         ]:
             with self.subTest(what):
                 self.assertEqual(self.read(path, size), expected)

@@ -41,6 +41,26 @@ def reg(menu, param):
     return menu * 100 + param - 1
 
 
+# What the host drive reports of itself through the module (RkDrive), and the
+# master axis' absolute position state: the readings the module's pages show.
+RK_DRIVE = 0x5045
+RK_READINGS = (
+    ((RK_DRIVE, 0x21D2), 565),   # BusVoltage
+    ((RK_DRIVE, 0x221A), 51),    # EncoderSupplyVoltage
+    ((RK_DRIVE, 0x2543), 0),     # CurrentDemand
+    ((RK_DRIVE, 0x2544), 0),     # OverloadAcumulator
+    ((RK_DRIVE, 0x2541), 0),     # BrakeOverloadAccumulator
+    ((RK_DRIVE, 0x2542), 0),     # BrakeResistorAlarm
+    ((RK_DRIVE, 0x223F), 1),     # SoftwareVersion
+    ((RK_DRIVE, 0x2240), 7),     # SoftwareSubVersion
+    ((RK_DRIVE, 0x2241), 102),   # RkPowerUpTimeYearsDays
+    ((RK_DRIVE, 0x2242), 1230),  # RkPowerUpTimeHoursMinutes
+    ((RK_DRIVE, 0x2243), 45),    # RkRunTimeYearsDays
+    ((RK_DRIVE, 0x2244), 845),   # RkRunTimeHoursMinutes
+    ((0x501B, 0x2060), 0),       # MasterAxis.AbsolutePosnValid
+)
+
+
 def as_option_module(device):
     with device.lock:
         device.registry_mode = "datagram"
@@ -61,6 +81,9 @@ def as_option_module(device):
                 ((0x5006, 0x2060), 2, 0),  # AbsolutePosnValid: no absolute position yet
                 (DRIVE_MODE, 4, 3)):
             r.set_value(path, value.to_bytes(size, "big"))
+        for path, value in RK_READINGS:
+            if r.get_value(path) is None:
+                r.set_value(path, value.to_bytes(4, "big"))
         for path, size in device.KOR3_STATUS:
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))
