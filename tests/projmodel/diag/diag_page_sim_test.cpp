@@ -360,14 +360,15 @@ TEST_F(StatusPageSim, ChartWhileOnline) {
 // The Online tab shows the axis's live values: each one the drive changes
 // shows its new value on the tab.
 TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
-    // The value control of each live value, and the parameter it shows. (The
-    // motor's velocities show in the user's velocity units, which this bare
-    // registry does not set up: a project's pages show them follow the drive
-    // in the live-pages test.)
+    // The value control of each live value, the parameter it shows and, for
+    // some, the value the drive moves to. (The motor's velocities show in
+    // the user's velocity units, whose range, a billion less one either way,
+    // the value of the others' test lies beyond.)
     const struct {
         UINT control;
         RegistryIdType object, param;
-    } values[] = {{40294, 0x5006, 0x2103}, {40297, 0x5006, 0x204E}, {40208, 0x5006, 0x201E}, {40184, 0x5006, 0x2104},
+        const char* moved = nullptr;
+    } values[] = {{40484, 0x5006, 0x2105, "000F4240"}, {40487, 0x5006, 0x204F, "000F4240"}, {40294, 0x5006, 0x2103}, {40297, 0x5006, 0x204E}, {40208, 0x5006, 0x201E}, {40184, 0x5006, 0x2104},
                   {40439, 0x5006, 0x2106}, {40442, 0x5006, 0x2116},
                   {40205, 0x5006, 0x2532}, {40399, 0x5006, 0x2108}, {40116, 0x5006, 0x21D2}, {40220, 0x5006, 0x2533},
                   {40259, 0x5006, 0x2534}, {40318, 0x5006, 0x21E6}, {40321, 0x5006, 0x21E5}, {41581, 0x501B, 0x204E},
@@ -412,7 +413,8 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
         // type, large enough to show in user units (a million as a float or a
         // double).
         const size_t size = sizeOf(v.object, v.param);
-        ASSERT_TRUE(set(v.object, v.param, size == 2 ? "0107" : size == 4 ? "49742400" : "412E848000000000"));
+        ASSERT_TRUE(set(v.object, v.param,
+                        v.moved ? v.moved : size == 2 ? "0107" : size == 4 ? "49742400" : "412E848000000000"));
         EXPECT_TRUE(Until([&] { return !text(v.control).empty() && !shownZero(v.control); }, 10000)) << text(v.control);
     }
     Shot("diag_status_online_tab.png");
