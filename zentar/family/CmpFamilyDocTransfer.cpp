@@ -647,8 +647,11 @@ BOOL CmpFamilyDoc::RebootSingle() {
         CmpFamilyDoc* doc;
         ~Loud() { doc->SetQuiet(FALSE); }
     } loud{this};
-    if (m_pathState == EIP_PATH_USE_TCP) {
-        // A download may have given the drive another address: it comes back there.
+    // A download may have given the drive another address: it comes back
+    // there. A project that holds no Ethernet settings (an option-module
+    // project with no Ethernet module in its slots) gave it none, and the
+    // drive comes back where it was.
+    if (m_pathState == EIP_PATH_USE_TCP && _IsEthernetAvailableInRegistry()) {
         const std::string driveAddress = _GetEthernetAddresFromDrive();
         if (m_pStream->m_open.ipAddress == driveAddress) {
             const size_t eq = m_ipPath.find('=');
