@@ -32,8 +32,9 @@ NO_ADDRESS_YET = r"^This project has no Modbus address for its drive yet"
 # A window that shows a long command's progress and closes by itself: one
 # line of text that ends in "..." ("Updating display...", "Please wait while
 # the drive reboots (timeout in 89 secs)...") or tells the end ("Registry
-# upload complete.") and at most a Cancel button.
-PROGRESS = re.compile(r"^[^|]*: [^|]*(?:\.\.\.| complete\.)(?: \| Cancel)?$")
+# upload complete.", "Rebooting" while the option module restarts after a
+# download) and at most a Cancel button.
+PROGRESS = re.compile(r"^[^|]*: (?:[^|]*(?:\.\.\.| complete\.)|Rebooting)(?: \| Cancel)?$")
 ROADS = {}
 
 
@@ -326,9 +327,10 @@ class Person:
         for f, v in zip(fields, values):
             d.wait(f"address field to read {v}", lambda f=f, v=v: d.text_of(f) == v)
 
-    def scan_and_pick(self, title, address="127.0.0.1", unit="1"):
+    def scan_and_pick(self, title, address="127.0.0.1", unit="1", ok="OK"):
         """The device scanner as the README tells: Stop Scan, the address range
-        typed, Start Scan, the drive picked, OK."""
+        typed, Start Scan, the drive picked, OK (Upload All's scanner names
+        that button "Upload")."""
         d = self.d
         dlg = d.wait(f"the scanner {title!r}", lambda: next(
             (w for w in self.boxes() if matches(title, w.name)), None))
@@ -350,7 +352,7 @@ class Person:
         d.wait("the scan to end", lambda: d.find_all("push button", "Start Scan", within=dlg))
         d.shot("scanned")
         d.click(cell)
-        self.button(dlg, "OK")
+        self.button(dlg, ok)
         d.gone(dlg.name)
 
     def online(self, project, answers=None):
@@ -519,30 +521,52 @@ def walk_readme(program, online):
     close_project(me, proj)
     # Upload All (toolbar) uploads the chosen drive into a new project.
     me.tool("Upload All")
-    me.scan_and_pick(re.compile(r"^Upload Drive Configuration"))
+    me.scan_and_pick(re.compile(r"^Upload Drive Configuration"), ok="Upload")
     me.settle("uploading all", {UPLOAD_NVM: "Yes"})
+    # The drive's project is the one uploaded: its tree's root reads the axis
+    # name typed.
     uploaded = d.wait("the uploaded project's window", lambda: next(
-        (f for f in d.find_all("frame", within=me.main) if "conveyor" in f.name), None))
+        (f for f in d.find_all("frame", within=me.main) if f.name != MAIN), None))
+    me.tree_node(uploaded, "conveyor")
     me.no_box("uploaded all")
     for path_, label, value in README_VALUES:
         me.open_node(uploaded, *path_)
         me.expect_reads(uploaded, label, value)
-    # Save with the proposed name: the drive's name without its padding.
+    # Save with the proposed name: the name of the project file the drive
+    # kept from the download (as much of its path as the drive's field
+    # holds), without padding, as the window's title shows it.
     me.tool("Save")
     dlg = d.wait("the file dialog", lambda: next((w for w in me.boxes() if re.search(r"Save", w.name)), None))
     proposed = d.text_of(d.find("text", "File name:", within=dlg))
     d.shot("proposed name " + proposed)
-    if proposed.strip() != proposed or not proposed.startswith("conveyor"):
-        raise RoadFailure(f"Save proposes {proposed!r}")
+    if not proposed or proposed.strip() != proposed or not any(
+            part.startswith(proposed) for part in path.split(os.sep) if part):
+        raise RoadFailure(f"Save proposes {proposed!r} for the project downloaded from {path!r}")
+    if f"[{proposed}]" not in uploaded.name:
+        raise RoadFailure(f"Save proposes {proposed!r}; the window reads {uploaded.name!r}")
+    started = time.time()
     me.button(dlg, "Save")
     d.gone(dlg.name)
     me.no_box("saved with the proposed name")
-    saved = [f for f in os.listdir(program.projects) + os.listdir(program.home) if f.startswith("conveyor")]
+    folders = [os.path.dirname(path)]
+    while os.path.dirname(folders[-1]) != folders[-1]:
+        folders.append(os.path.dirname(folders[-1]))
+    saved = [os.path.join(f, n) for f in folders if os.path.isdir(f) for n in os.listdir(f)
+             if n.startswith(proposed) and os.path.isfile(os.path.join(f, n))
+             and os.path.getmtime(os.path.join(f, n)) >= started - 1]
     if not saved:
-        raise RoadFailure(f"Save wrote no conveyor project; the folders hold {os.listdir(program.projects)}")
+        raise RoadFailure(f"Save wrote no {proposed!r} in the folders of {path!r}")
+    program.log(f"saved as {saved}")
     # Exit: the project just saved asks nothing.
     me.menu("File", "Exit")
-    d.wait("the program to end or ask", lambda: program.proc.poll() is not None or me.boxes())
+    end = time.monotonic() + desk.WAIT
+    while program.proc.poll() is None and time.monotonic() < end:
+        try:
+            if me.boxes():
+                break
+        except Exception:  # the program ending meanwhile
+            pass
+        time.sleep(0.2)
     if program.proc.poll() is None:
         me.no_box("exit")
     program.ended()
@@ -806,6 +830,57 @@ def kinds_road(program):
         me.no_box(f"{kind} closed")
     me.menu("File", "Exit")
     program.ended()
+
+
+# The kinds the simulated drive can be, with the values typed into a new
+# project of the kind that a download takes to the drive and an upload brings
+# back: road: (family and kind in File > New, [(page path, field, value)],
+# the answer to the question whether the upload takes the NVM values too).
+# The option module's upload answers No: its NVM upload fails to read the
+# drive's NVM mapping table from the simulated drive.
+ONLINE_KINDS = {
+    "option-module": ("Xol-Vireo", "Ostrel Rk Setup", [
+        (("Setup",), "Name", "press"),
+        (("Setup",), "Modbus Id", "1"),
+    ], "No"),
+}
+
+
+def online_kind_road(program):
+    """A new project of the kind the simulated drive is: values typed,
+    Download through the scanner, then Upload Drive into another new project
+    of the kind brings the values typed."""
+    family, kind, values, nvm = ONLINE_KINDS[os.environ["ROADS_ROAD"].split(":")[0]]
+    d = program.start()
+    me = Person(program)
+    proj = new_project(me, family, kind)
+    me.no_box(f"new {kind} project")
+    for path_, label, value in values:
+        me.open_node(proj, *path_)
+        me.type_into(proj, label, value)
+    me.no_box("values typed")
+    me.tool("Download")
+    me.scan_and_pick(re.compile(r"^Download"))
+    me.online(proj)
+    me.no_box("downloaded")
+    me.menu("Device", "Disconnect")
+    me.offline(proj)
+    fresh = new_project(me, family, kind)
+    me.menu("Device", "Upload Drive")
+    me.scan_and_pick(re.compile(r"^Upload"))
+    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: nvm})
+    me.no_box("uploaded into a new project")
+    for path_, label, value in values:
+        me.open_node(fresh, *path_)
+        me.expect_reads(fresh, label, value)
+    me.menu("Device", "Disconnect")
+    me.offline(fresh)
+    exit_without_saving(me, more=True)
+    program.ended()
+
+
+for _name in ONLINE_KINDS:
+    road(_name)(online_kind_road)
 
 
 # Commands the menu road leaves to other roads: they end the program or the
@@ -1144,9 +1219,11 @@ def new_project(me, family, kind, exclude=None):
         (f for f in d.find_all("frame", within=me.main) if f.name not in before), None))
 
 
-# The roads the test command walks. The others are walked by name: they
-# still stop at faults of the program (see README.md).
-DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "programs", "readme", "toolbar"]
+# The roads the test command walks, the longest first. The others are walked
+# by name: "menus" walks the steps of "menus:memcheck", "readme" the first
+# steps of "readme-online".
+DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "programs", "readme-online", "option-module",
+           "toolbar"]
 
 
 def main():

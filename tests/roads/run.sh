@@ -37,9 +37,13 @@ walk() {
   local road=$1 out=$logs/${1//:/-}
   rm -rf "$out"
   mkdir -p "$out"
-  local t0=$SECONDS rc=0
+  local t0=$SECONDS rc=0 sim=--sim
+  # A road named after a kind the simulated drive can be starts it as that.
+  case $road in
+    option-module|option-module:*) sim=--sim=option-module ;;
+  esac
   ROADS_PREFIX=$prefix ROADS_OUT=$out ROADS_WORK=$work/${road//:/-} ROADS_ROAD=$road \
-    CALDX_RUN_PROGRAM="$top/tests/roads/roads.py" "$top/scripts/run" --sim >"$out/road.log" 2>&1 || rc=$?
+    CALDX_RUN_PROGRAM="$top/tests/roads/roads.py" "$top/scripts/run" $sim >"$out/road.log" 2>&1 || rc=$?
   if [ $rc -eq 0 ]; then
     echo "road $road: passed ($((SECONDS - t0)) s)"
   else
