@@ -843,6 +843,10 @@ ONLINE_KINDS = {
         (("Setup",), "Name", "press"),
         (("Setup",), "Modbus Id", "1"),
     ], "No"),
+    "kor4": ("Kor-4", "Kor-4 Setup", [
+        (("Setup",), "Name", "winder"),
+        (("Setup",), "Modbus Id", "1"),
+    ], "Yes"),
 }
 
 
@@ -1223,7 +1227,7 @@ def new_project(me, family, kind, exclude=None):
 # by name: "menus" walks the steps of "menus:memcheck", "readme" the first
 # steps of "readme-online".
 DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "programs", "readme-online", "option-module",
-           "toolbar"]
+           "kor4", "toolbar"]
 
 
 def main():
