@@ -69,19 +69,36 @@ bool KeepWhileHeld(const plat::MessageBoxRequest& request) {
 }  // namespace
 
 void BoxDeferringMutex::lock() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+        ++m_depth;
+        return;
+    }
     m_mutex.lock();
+    m_owner.store(me, std::memory_order_relaxed);
+    m_depth = 1;
     ++t_held;
 }
 
 bool BoxDeferringMutex::try_lock() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+        ++m_depth;
+        return true;
+    }
     if (!m_mutex.try_lock()) return false;
+    m_owner.store(me, std::memory_order_relaxed);
+    m_depth = 1;
     ++t_held;
     return true;
 }
 
 void BoxDeferringMutex::unlock() {
-    --t_held;
+    // A nested hold gives back only its count; the last one frees the lock.
+    if (--m_depth > 0) return;
+    m_owner.store(std::thread::id(), std::memory_order_relaxed);
     m_mutex.unlock();
+    --t_held;
     if (t_held == 0 && !t_waiting.empty()) ShowWaiting();
 }
 

@@ -13,10 +13,14 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
-// A recursive mutex that counts, per thread, how many it holds.
+// A recursive mutex that counts, per thread, how many it holds. A thread
+// that already holds it takes it again without a call to the system's lock:
+// the registry's calls nest it many times for each value read.
 class BoxDeferringMutex {
 public:
     void lock();
@@ -24,7 +28,12 @@ public:
     void unlock();
 
 private:
-    std::recursive_mutex m_mutex;
+    std::mutex m_mutex;
+    // The thread that holds m_mutex (none while it is free), and how many
+    // times it took it. Only the holder reads its own id here, so a relaxed
+    // read tells a thread whether it is the holder.
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;
 };
 
 namespace lockedboxes {
