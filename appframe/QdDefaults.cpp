@@ -67,10 +67,13 @@ void QdDefaults::GetWindowPosition(int& ulx, int& uly, int& lrx, int& lry) const
 }
 
 BOOL QdDefaults::SetWindowPosition(int ulx, int uly, int lrx, int lry) {
-    return _Write(kApplication, "WindowPositionULX", ulx) && _Write(kApplication, "WindowPositionULY", uly) &&
-                   _Write(kApplication, "WindowPositionLRX", lrx) && _Write(kApplication, "WindowPositionLRY", lry)
-               ? TRUE
-               : FALSE;
+    // The four corners in one replace of the file, not one for each.
+    return plat::WriteProfileStrings(kApplication,
+                                     {{"WindowPositionULX", std::to_string(ulx)},
+                                      {"WindowPositionULY", std::to_string(uly)},
+                                      {"WindowPositionLRX", std::to_string(lrx)},
+                                      {"WindowPositionLRY", std::to_string(lry)}},
+                                     m_strIniFile.c_str());
 }
 
 int QdDefaults::GetUserUnitQues() const { return _Int("User Unit Ques", "User Unit Ques", 0); }

@@ -163,11 +163,12 @@ int ProfileIntIn(const char* section, const char* key, int defaultValue, int low
 }
 }  // namespace plat
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
-    if (section == nullptr || file == nullptr) return FALSE;
-    std::lock_guard<std::mutex> lk(g_fileLock);
-    bool exists = false;
-    std::vector<std::string> lines = ReadLines(file, &exists);
+namespace {
+
+// The lines with one key of a section written (key null: the section
+// removed; value null: the key removed).
+std::vector<std::string> WriteInLines(const std::vector<std::string>& lines, const char* section, const char* key,
+                                      const char* value) {
     std::vector<std::string> outLines;
     bool inSection = false, sectionSeen = false, written = false;
     size_t sectionEnd = 0;  // index in outLines after the last line of the section
@@ -208,13 +209,41 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             outLines.push_back(std::string(key) + "=" + value);
         }
     }
-    // A write that changes no line leaves the file as it is: nothing is
-    // rewritten, nor waited for on the disk.
-    if (exists && outLines == lines) return TRUE;
+    return outLines;
+}
+
+// Puts the lines in place of the file. A write that changes no line leaves
+// the file as it is: nothing is rewritten, nor waited for on the disk.
+BOOL ReplaceLines(const char* file, bool exists, const std::vector<std::string>& before,
+                  const std::vector<std::string>& after) {
+    if (exists && after == before) return TRUE;
     std::string text;
-    for (const std::string& l : outLines) text += l + "\r\n";
+    for (const std::string& l : after) text += l + "\r\n";
     return plat::ReplaceFileContents(file, text) ? TRUE : FALSE;
 }
+
+}  // namespace
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+    if (section == nullptr || file == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lk(g_fileLock);
+    bool exists = false;
+    const std::vector<std::string> lines = ReadLines(file, &exists);
+    return ReplaceLines(file, exists, lines, WriteInLines(lines, section, key, value));
+}
+
+namespace plat {
+BOOL WriteProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* file) {
+    if (section == nullptr || file == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lk(g_fileLock);
+    bool exists = false;
+    const std::vector<std::string> lines = ReadLines(file, &exists);
+    std::vector<std::string> written = lines;
+    for (const auto& [key, value] : values) written = WriteInLines(written, section, key.c_str(), value.c_str());
+    return ReplaceLines(file, exists, lines, written);
+}
+}  // namespace plat
 
 namespace plat {
 std::string ProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,

@@ -7,6 +7,8 @@
 #include "platform/wintypes.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Copies at most size-1 characters and a terminating zero; returns the count copied.
 // With key null: the names of the section's keys; with section null: the
@@ -28,4 +30,9 @@ bool ProfileHasKey(const std::string& section, const std::string& key, const std
 // it, kept within lowest and highest, so that no hand-edited value can make
 // sizes, positions or counts overflow.
 int ProfileIntIn(const char* section, const char* key, int defaultValue, int lowest, int highest, const char* file);
+// Several keys of one section written at once, in the given order, as
+// WritePrivateProfileString writes each: the file is replaced once (not at
+// all when no line changes).
+BOOL WriteProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* file);
 }  // namespace plat

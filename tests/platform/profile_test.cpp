@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ProfileTest : public ::testing::Test {
@@ -121,6 +124,47 @@ TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
     }
     ASSERT_TRUE(WritePrivateProfileString("Columns", "COLUMN_0", "90", file.c_str()));
     EXPECT_EQ(Read(), "[Columns]\r\nCOLUMN_0=90\r\n");
+}
+
+// Several keys written at once give the file that one write per key gives,
+// through one replace of the file, and none when no line changes.
+TEST_F(ProfileTest, SeveralKeysWrittenAtOnceGiveWhatOneWriteEachGives) {
+    auto inode = [this] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const std::vector<std::pair<std::string, std::string>> keys{
+        {"WindowPositionULX", "-1200"}, {"windowpositionuly", "40"}, {"WindowPositionLRX", "800"}, {"Show", "3"}};
+    struct Case {
+        const char* what;
+        const char* text;  // null: no file
+    } const cases[] = {
+        {"no file", nullptr},
+        {"a file without the section", "; kept\r\n[General]\r\nView Mode=1\r\n"},
+        {"the section with some keys, another case and a blank line",
+         "[APPLICATION]\r\nMode=1\r\nWINDOWPOSITIONULY=7\r\n\r\n[General]\r\nAuto Save=0\r\n"},
+        {"a key twice", "[Application]\r\nShow=1\r\nShow=2\r\nWindowPositionLRX=5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (c.text) Write(c.text);
+        for (const auto& [key, value] : keys)
+            ASSERT_TRUE(WritePrivateProfileString("Application", key.c_str(), value.c_str(), file.c_str()));
+        const std::string oneByOne = Read();
+        std::filesystem::remove(file);
+        if (c.text) Write(c.text);
+        const ino_t before = inode();
+        ASSERT_TRUE(plat::WriteProfileStrings("Application", keys, file.c_str()));
+        EXPECT_EQ(Read(), oneByOne);
+        EXPECT_NE(inode(), before) << "the file was not replaced";
+        // Written again, the same values change no line: the file stays.
+        const ino_t written = inode();
+        ASSERT_TRUE(plat::WriteProfileStrings("application", keys, file.c_str()));
+        EXPECT_EQ(inode(), written);
+        EXPECT_EQ(Read(), oneByOne);
+    }
+    EXPECT_FALSE(plat::WriteProfileStrings(nullptr, keys, file.c_str()));
 }
 
 TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
