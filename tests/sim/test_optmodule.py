@@ -85,6 +85,8 @@ class OptionModuleTest(unittest.TestCase):
             ("its data capture, not armed", (0x508E, 0x22D6), 4, 0),
             ("the host drive's bus voltage", (0x5045, 0x21D2), 4, 565),
             ("the host drive's power-up time", (0x5045, 0x2242), 4, 1230),
+            ("no drive error", (0x5068, 0x254F), 4, 0),
+            ("no module error", (0x5068, 0x2550), 4, 0),
         ]:
             with self.subTest(what):
                 self.assertEqual(self.read(path, size), expected)

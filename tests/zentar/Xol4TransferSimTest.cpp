@@ -432,6 +432,15 @@ TEST_P(Xol4PlayedSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
                                                                                                        : std::string();
     };
     EXPECT_EQ(reference().find("Trip Code"), std::string::npos) << reference();
+    // The project stays online a while first, as a user's does: the
+    // drive's errors are read several times before it takes its fault.
+    auto feedbackReads = [&] {
+        const std::string answer = sim.Command(R"({"cmd":"regdev_reads","path":[20486,8270]})");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    };
+    const int before = feedbackReads();
+    ASSERT_TRUE(ProcessUntil([&] { return feedbackReads() >= before + 3; }, 30000)) << "the project is not polled";
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
     EXPECT_TRUE(ProcessUntil([&] { return reference().find("Trip Code") != std::string::npos; }, 30000)) << reference();
     EXPECT_NE(Value(*made.doc, "Xol4Error.RkDriveErrorsBitmap"), 0);

@@ -58,6 +58,10 @@ RK_READINGS = (
     ((RK_DRIVE, 0x2243), 45),    # RkRunTimeYearsDays
     ((RK_DRIVE, 0x2244), 845),   # RkRunTimeHoursMinutes
     ((0x501B, 0x2060), 0),       # MasterAxis.AbsolutePosnValid
+    # The drive's and the module's errors, none: a drive always holds its
+    # error bitmaps.
+    ((0x5068, 0x254F), 0),       # Xol4Error.RkDriveErrorsBitmap
+    ((0x5068, 0x2550), 0),       # Xol4Error.Xol4ErrorsBitmap
 )
 
 
