@@ -25,7 +25,11 @@
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/IViewkit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
@@ -388,6 +392,72 @@ TEST_F(SetupPages, TuningDefaultGainOnTheEditOnly) {
     page->SetAttribute(vmTuning::kGainsByHand, ATTR_cvxValue, on);
     EXPECT_EQ(Value("RkDrive.CurrentLoopIntegralGain"), 777);
     EXPECT_EQ(On("RkDrive.UserGainsEnable"), 1);
+}
+
+// The tuning page shows the load, response and filter settings it prints,
+// each labelled, and a value typed into one reaches the project.
+TEST_F(SetupPages, TuningPageShowsAndTakesTheSettingsItReports) {
+    struct Field {
+        UINT id;
+        const char* name;
+    };
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        UINT dialog;
+        std::vector<Field> fields;
+        std::vector<UINT> switches;
+    } cases[] = {
+        {REG_KOR3, 28, 4090,
+         {{40079, "MotorAxis.Inertia"}, {40082, "MotorAxis.Friction"}, {40085, "MotorAxis.Response"},
+          {40246, "MotorAxis.LowPassFilterFrequency"}},
+         {40180, 40244}},
+        {REG_XOL4, 30, 4151,
+         {{40079, "MotorAxis.Inertia"}, {40124, "MotorAxis.FeedbackFilter"}},
+         {40120, 40180, 40249}},
+        {REG_XOL4, 36, 4317,
+         {{40079, "MotorAxis.Inertia"}, {40124, "MotorAxis.FeedbackFilter"}},
+         {40120, 40180, 40249}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " revision " + std::to_string(c.rev));
+        Open(c.type, c.rev);
+        auto* node = Child<UApp3Tuning>();
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(Show(node));
+        auto* page = node->GetViewManager();
+        EXPECT_EQ(page->GetuiDialog(), c.dialog);
+        for (UINT id : c.switches) {
+            EXPECT_TRUE(Visible(page, id)) << id;
+            auto* box = qobject_cast<QAbstractButton*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(id)));
+            ASSERT_NE(box, nullptr) << id;
+            EXPECT_FALSE(box->text().isEmpty()) << id;
+        }
+        for (const Field& f : c.fields) {
+            SCOPED_TRACE(f.name);
+            auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(f.id)));
+            ASSERT_NE(edit, nullptr);
+            if (f.id == 40246) Set("MotorAxis.LowPassFilterEnable", 1), page->_UpdateControls();
+            EXPECT_TRUE(Visible(page, f.id));
+            EXPECT_TRUE(edit->isEnabled());
+            // One more than the field shows, typed as the user would.
+            const long before = Value(f.name);
+            bool number = false;
+            const double shown = edit->text().trimmed().toDouble(&number);
+            ASSERT_TRUE(number) << edit->text().toStdString();
+            reg->ClearProjectChanged();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::number(shown + 1));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_NE(Value(f.name), before);
+            EXPECT_EQ(edit->text().trimmed().toDouble(), shown + 1);
+            EXPECT_TRUE(reg->IsProjectChanged());
+        }
+        uapp.ShutDown();
+        reg.reset();
+    }
 }
 
 TEST_F(SetupPages, KorMotorClearingUseDDFDefinesANewMotor) {
