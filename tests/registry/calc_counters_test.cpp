@@ -48,8 +48,8 @@ struct Counter {
     int rev;
 };
 
+// The timers' count has bounds of its own (below).
 const Counter kCounters[] = {
-    {"Timer", {0x50B7}, 0xA3FF, 28},
     {"UserProgramThread", {0x5015}, 0xC4FF, 28},
     {"PLS", {0x511D}, 0xB8FF, 28},
     {"Capture", {0x5031}, 0xCCFF, 28},
@@ -77,6 +77,25 @@ TEST(CalcCounters, UserCountCreatesAndDeletesFromTheTop) {
         SetValue(*reg, count.c_str(), 0);
         EXPECT_TRUE(Instances(*reg, c.address, c.placeholder).empty());
     }
+}
+
+// A new project holds two timers; the count takes 2 to 8 and refuses the
+// rest, leaving the timers as they were.
+TEST(CalcCounters, TimersStartAtTwoAndStayWithinTwoToEight) {
+    auto reg = MakeRegistry(REG_KOR3, 32);
+    ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);
+    EXPECT_EQ(IntOf(*reg, "Timer.cvxTableSize"), 2);
+    EXPECT_EQ(Instances(*reg, {0x50B7}, 0xA3FF), Upto(2));
+    SetValue(*reg, "Timer.cvxTableSize", 8);
+    EXPECT_EQ(Instances(*reg, {0x50B7}, 0xA3FF), Upto(8));
+    for (int refused : {1, 0, 9}) {
+        TqlVariant v(refused);
+        EXPECT_NE(reg->SetAttribute("Timer.cvxTableSize", ATTR_cvxValue, v), S_OK) << refused;
+        EXPECT_EQ(IntOf(*reg, "Timer.cvxTableSize"), 8) << refused;
+        EXPECT_EQ(Instances(*reg, {0x50B7}, 0xA3FF), Upto(8)) << refused;
+    }
+    SetValue(*reg, "Timer.cvxTableSize", 2);
+    EXPECT_EQ(Instances(*reg, {0x50B7}, 0xA3FF), Upto(2));
 }
 
 TEST(CalcCounters, InstancesMadeElsewhereBecomeTheUsersCount) {
@@ -114,11 +133,11 @@ TEST(CalcCounters, RowsBelowTheirRevisionLeaveTheCollectionAlone) {
 
 TEST(CalcCounters, CountsBeyondTheInstanceNumbersStopAtTheLast) {
     auto reg = MakeRegistry(REG_KOR3, 28);
-    SetValue(*reg, "Timer.cvxTableSize", 300);
-    EXPECT_EQ(Instances(*reg, {0x50B7}, 0xA3FF), Upto(254));  // the most the description allows
+    SetValue(*reg, "Capture.cvxTableSize", 300);
+    EXPECT_EQ(Instances(*reg, {0x5031}, 0xCCFF), Upto(254));  // the most the description allows
     // The next run makes the user's count the number that exists.
     ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);
-    EXPECT_EQ(IntOf(*reg, "Timer.cvxTableSize"), 254);
+    EXPECT_EQ(IntOf(*reg, "Capture.cvxTableSize"), 254);
 }
 
 TEST(CalcCounters, BitRegistersCarryThirtyTwoBitsEach) {
@@ -147,7 +166,7 @@ TEST(CalcCounters, RegistriesOnTwoThreadsCountApart) {
     auto work = [](int first, std::vector<unsigned>& timers, std::vector<unsigned>& selections) {
         auto reg = MakeRegistry(REG_KOR3, 28);
         for (int round = 0; round < 20; ++round) {
-            SetValue(*reg, "Timer.cvxTableSize", first + round % 3);
+            SetValue(*reg, "Timer.cvxTableSize", first + 1 + round % 3);  // within the timers' 2 to 8
             SetValue(*reg, "Selector.LinesUsed", first + round % 2);
         }
         timers = Instances(*reg, {0x50B7}, 0xA3FF);
@@ -158,8 +177,8 @@ TEST(CalcCounters, RegistriesOnTwoThreadsCountApart) {
     std::thread b(work, 4, std::ref(t2), std::ref(s2));
     a.join();
     b.join();
-    EXPECT_EQ(t1, Upto(2));  // 1 + 19 % 3
+    EXPECT_EQ(t1, Upto(3));  // 1 + 1 + 19 % 3
     EXPECT_EQ(s1, Upto(4));  // 2^(1 + 19 % 2)
-    EXPECT_EQ(t2, Upto(5));
+    EXPECT_EQ(t2, Upto(6));
     EXPECT_EQ(s2, Upto(32));
 }

@@ -160,6 +160,11 @@ TEST_F(UserDataSim, UserBitsPageFromTheTree) {
 TEST_F(UserDataSim, TimersPageFromTheTree) {
     auto* page = Open<UApp3Timer, vmTimer>("timers");
     ASSERT_NE(page, nullptr);
+    // A new project's table lists as many timers as the count shows, and
+    // the project holds that count.
+    const std::string count = Shown(44695);
+    EXPECT_EQ(std::to_string(page->RowInstances(false).size()), count);
+    EXPECT_EQ(std::to_string(Stored(vmTimer::kTimer)), count);
     plat::ScopedMessageBoxAnswer boxes(IDYES);
     TqlVariant three(3L), two(2L);
     ASSERT_EQ(page->SetAttribute(44695, ATTR_cvxValue, three), 1);
