@@ -3,6 +3,9 @@
 // redraw while one point is dragged across its segment (the profile
 // recomputed, the chart redrawn and painted). The goal is every redraw
 // under 16 ms (one frame of a 60 Hz screen); it exits 2 when one is slower.
+// Beside each redraw's time it takes the processor time this thread spent
+// on it, so that a slow redraw on a busy machine shows whether it was work
+// or waiting for a processor.
 #include "bench/BenchSmoke.h"
 #include "platform/gui/msgbox.h"
 #include "viewkit/editors/CamTableArray.h"
@@ -16,10 +19,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 void Mouse(SvcChart* chart, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(at), chart->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
                   Qt::NoModifier);
@@ -80,12 +91,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     page.repaint();
     std::vector<double> times;
+    // Each redraw's time and the processor time it took.
+    std::vector<std::pair<double, double>> redraws;
     for (int k = 1; k <= moves; ++k) {
         const QPoint at = from + (to - from) * k / moves;
+        const double cpu = ThreadCpuMs();
         clock.restart();
         Mouse(chart, QEvent::MouseMove, at, Qt::LeftButton);
         chart->viewport()->repaint();
         times.push_back(clock.nsecsElapsed() / 1e6);
+        redraws.emplace_back(times.back(), ThreadCpuMs() - cpu);
     }
     clock.restart();
     Mouse(chart, QEvent::MouseButtonRelease, to, Qt::NoButton);
@@ -96,6 +111,11 @@ int main(int argc, char** argv) {
     std::printf("drag of point %d, %d redraws: median %.1f ms, fastest %.1f ms, slowest %.1f ms (goal: every redraw "
                 "under %.0f ms): %s\n",
                 dragged, moves, times[times.size() / 2], times.front(), times.back(), kGoalMs, met ? "met" : "MISSED");
+    std::sort(redraws.begin(), redraws.end());
+    double mostCpu = 0;
+    for (const auto& r : redraws) mostCpu = std::max(mostCpu, r.second);
+    std::printf("processor time: the slowest redraw %.1f ms of its %.1f ms, the most any redraw took %.1f ms\n",
+                redraws.back().second, redraws.back().first, mostCpu);
     std::printf("release (blob written, grid redrawn): %.1f ms\n", release);
     std::printf("point %d now at master %.5f follower %.4f\n", dragged, cam.Table().GetMaster(dragged),
                 cam.Table().GetFollower(dragged));

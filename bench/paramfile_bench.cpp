@@ -18,6 +18,7 @@
 #include <string>
 
 #include "LargestRegistry.h"
+#include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
 
@@ -127,6 +128,15 @@ int main() {
     std::printf("save   %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f   %s\n", save, both, save / both,
                 Verdict(save / both));
     if (save > kGoalRatio * both) status = bench::GoalMissed();
+    // The anchor writes its file in place, with nothing waited for on the
+    // disk; a save puts the new file in place of the old one only once its
+    // bytes are on the disk (the file, then the folder, flushed). That alone,
+    // for the same bytes, is the least any save can take.
+    const std::string beside = path + ".replaced";
+    const double replace = Best(rounds, [&] { plat::ReplaceFileContents(beside, saved); });
+    std::remove(beside.c_str());
+    std::printf("       safe replace of the same bytes alone %8.2f ms: the save less that %8.2f ms, ratio %5.2f\n", replace,
+                save - replace, (save - replace) / both);
 
     // Loading: the saved file, then files grown to 1, 4 and 10 MB. Ours
     // reads, parses and merges every parameter; libxml2 alone reads and
