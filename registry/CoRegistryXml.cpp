@@ -334,9 +334,10 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     RegNode* target = error.empty() ? DataNodeOfHandle(handle) : nullptr;
     if (error.empty() && !target && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
         error = Printf("Failed get Registry address from handle: [%s]", name);
-    if (error.empty() && !((target ? target->GetAttribute(ATTR_AtomicDataType, value)
-                                   : SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value))) &&
-                           VariantToInt64(value, type)))
+    // A data node's type is read in place (the lock is held here).
+    if (error.empty() && !(target ? target->PlainInt(ATTR_AtomicDataType, type)
+                                  : SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value)) &&
+                                        VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
         const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : SetAttribute(address, ATTR_cvxValue, v);
