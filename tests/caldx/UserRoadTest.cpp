@@ -39,6 +39,9 @@
 #include "zentar/ZentarView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -93,9 +96,10 @@ protected:
     ZentarBaseDoc* Active() { return dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc()); }
     ZentarView* ViewOf(ZentarBaseDoc* doc) { return doc ? dynamic_cast<ZentarView*>(doc->GetFirstView()) : nullptr; }
     // File > New, the kind picked in the tree of families; the new project.
-    ZentarBaseDoc* NewKor3() {
+    ZentarBaseDoc* NewKor3() { return NewOfKind(QStringLiteral("Kor-3 Setup")); }
+    ZentarBaseDoc* NewOfKind(const QString& kind) {
         ZentarBaseDoc* before = Active();
-        ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+        ChooseInNewDialog(kind);
         if (!menus::Choose(frame, "&File", "&New")) return nullptr;
         if (!ProcessUntil([&] { return Active() && Active() != before; }, 20000)) return nullptr;
         return Active();
@@ -365,6 +369,65 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
+}
+
+// Online to the Kor-4 drive scripts/run --sim=kor4 started (this suite
+// runs only there): a new Kor-4 project downloaded through the scanner opens
+// its Graph page without an error, Run captures on the drive until the page
+// reads it filled and triggered, and a Reconnect with the page shown asks
+// only whether the drive's non-volatile values come too (the page reads the
+// drive's peak current once the reconnect has let the line go); the page
+// opened again captures again.
+class Kor4Road : public UserRoad {};
+
+TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    path = home.File("graph.kor4");
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxKor4Graph-"));
+    ZentarBaseDoc* made = NewOfKind(QStringLiteral("Kor-4 Setup"));
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    auto button = [&](const char* text) -> QPushButton* {
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QLatin1String(text)) return b;
+        return nullptr;
+    };
+    auto shows = [&](const char* text) {
+        for (QLabel* l : view->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == QLatin1String(text)) return true;
+        return false;
+    };
+    QPointer<QPushButton> run;
+    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }, 20000));
+    auto armed = [&](int times) {
+        return m_drive->Command(R"({"cmd":"regdev_graph"})").find("\"armed\": " + std::to_string(times)) !=
+               std::string::npos;
+    };
+    run->click();
+    EXPECT_TRUE(ProcessUntil([&] { return armed(1) && shows("Filled and Triggered"); }, 30000));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Disconnected"; }, 20000)) << ConnectionPane(view);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    // The page, opened again after the reconnect (which leaves the project
+    // at its root), captures again.
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
+    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }, 20000));
+    run->click();
+    EXPECT_TRUE(ProcessUntil([&] { return armed(2) && shows("Filled and Triggered"); }, 30000))
+        << m_drive->Command(R"({"cmd":"regdev_graph"})") << " " << AllBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 }
 
 }  // namespace
