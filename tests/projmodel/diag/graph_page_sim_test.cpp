@@ -153,6 +153,49 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
     ASSERT_TRUE(Until([&] { return page->GetTimerId() == 0u; }));
 }
 
+// A project as it comes samples once every servo update: the page shows that
+// period, a period of none is refused, and the plot's and the log's samples
+// are spread over the capture's time at the period the drive samples at.
+TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
+    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(node, nullptr);
+    page = dynamic_cast<vmGraph*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    uapp.ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    pv.Click(node);
+    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+
+    EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), "1");
+    EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
+    Set(vmGraph::kSamplePeriodEdit, TqlVariant(0L));
+    EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), "1") << "a period of no servo update is refused";
+    EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
+
+    EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
+    EXPECT_NE(Device(vmGraphBase::SamplePeriod).find("\"00000001\""), std::string::npos)
+        << Device(vmGraphBase::SamplePeriod);
+    ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled and Triggered"; }))
+        << Text(vmGraphBase::kTriggerStateText);
+    EXPECT_EQ(Set(vmGraphBase::kPlot, TqlVariant(1L)), 1);
+
+    GraphWindow* window = node->GetGraphWindow();
+    ASSERT_NE(window, nullptr);
+    const auto& samples = window->GetHwndGraph()->Data(0);
+    ASSERT_EQ(samples.size(), 512u);
+    for (size_t s = 1; s < samples.size(); ++s)
+        ASSERT_NEAR(samples[s].x() - samples[s - 1].x(), 0.0001, 1e-7) << "sample " << s;
+    EXPECT_NEAR(samples.back().x(), 511 * 0.0001, 1e-7);
+    const std::vector<std::string> lines = graphtest::Lines(graphtest::ReadFile(page->GetLogFileName()));
+    ASSERT_EQ(lines.size(), 10u + 512u);
+    EXPECT_NE(lines[4].find("Sampling done at the multiple (1) times"), std::string::npos) << lines[4];
+    // The log's time column steps by the period too.
+    const auto time = [&](size_t line) { return std::stod(lines[line].substr(lines[line].find(',') + 1)); };
+    EXPECT_NEAR(time(11 + 510) - time(10), 511 * 0.0001, 1e-5) << lines[10] << "\n" << lines[521];
+    uapp.ChangeOnlineStatus(0);
+}
+
 // A download or a reconnection tells the shown page that the project is
 // online while the registry holds its lock: the page asks the drive for its
 // peak current once the lock is let go, never waiting on the drive under it.

@@ -170,6 +170,8 @@ class RegistryDevice:
             for rid in (CAPTURE_PAGE, SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_POLARITY, TRIGGER_STATE2, TRIGGER_MASK,
                         TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER) + CHANNELS:
                 self.store[(GRAPH, rid)] = [bytes(4), False]
+            # A drive samples once every servo update until told otherwise.
+            self.store[(GRAPH, SAMPLE_PERIOD)] = [words(0, 1), False]
             # The address of the variable a custom channel samples: a counted list of ids.
             for rid in CHANNEL_ADDRESSES:
                 self.store[(GRAPH, rid)] = [bytes(0), True]
