@@ -61,6 +61,21 @@ void PointAddress(const WireNode& row, RegistryIdType out[5]) {
             for (int i = 0; i < 5; ++i) out[i] = 0;
 }
 
+// The text of a point's line column. The drive's lines and the module's
+// start with the same names ("Input 1" is the drive's first input and the
+// module's), so the column says whose line it is and its number ("Drive 1",
+// "Module 1") and the name column shows its name (derived rule; a point of
+// another object keeps its text).
+std::string LineLabel(WireNode& point) {
+    RegistryIdType at[5];
+    PointAddress(point, at);
+    const char* owner = at[0] == kDriveInput || at[0] == kDriveOutput     ? "Drive"
+                        : at[0] == kModuleInput || at[0] == kModuleOutput ? "Module"
+                                                                            : nullptr;
+    if (!owner || (at[1] & 0xFF) == 0 || (at[1] & 0xFF) == 0xFF)
+        return point.Text(0);
+    return std::string(owner) + " " + std::to_string(at[1] & 0xFF);
+}
 
 AssignmentsCalcObject* AssignmentsCalcOf(CUApp* uapp) {
     IUAppWiring* wiring = uapp ? uapp->GetWiring() : nullptr;
@@ -162,6 +177,7 @@ void vmDigitalIo::FillRow(WireNode& row, IKor3Variables* vars) {
         }
         return;
     }
+    row.SetText(0, digitalio::LineLabel(row));
     BindCell(row, 1, vars, address, kName, true);
     if (m_layout.inputs) BindCell(row, 2, vars, address, kDebounceTime, false);
 }
@@ -247,8 +263,6 @@ void vmDigitalIo::RenamePoint(WireNode& row) {
     // The point of the wiring the row was copied from: same tree, same variable.
     if (WireNode* head = io::WireTree(GetpUApp(), m_layout.inputs ? 1 : 2))
         if (WireNode* point = head->FindByHandle(row.GetHandle(), 1)) point->SetText(0, text);
-    row.SetText(0, text);
-    if (m_pList) m_pList->UpdateNode(&row);
 }
 
 int vmDigitalIo::EditCell(WireNode* row, UINT column, std::string& message) {
@@ -392,9 +406,9 @@ void UApp3DigitalIo::Print(PrintJob* job) {
             return at[0] ? plat::TrimRight(GetRegistryString(at[0], at[1], item, 0, ATTR_cvxValue, 0), plat::kPadding)
                          : std::string();
         };
-        if (m_inputs) line({point->Text(0), value(vmDigitalIo::kName), value(vmDigitalIo::kDebounceTime),
+        if (m_inputs) line({digitalio::LineLabel(*point), value(vmDigitalIo::kName), value(vmDigitalIo::kDebounceTime),
                             point->Text(1), point->Text(2)});
-        else line({point->Text(0), value(vmDigitalIo::kName), point->Text(1), point->Text(2)});
+        else line({digitalio::LineLabel(*point), value(vmDigitalIo::kName), point->Text(1), point->Text(2)});
         for (WireNode* child = point->FirstChild(); child; child = child->Next()) {
             if (m_inputs) line({"", "", "", child->Text(1), child->Text(2)});
             else line({"", "", child->Text(1), child->Text(2)});

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -150,10 +151,13 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         UAppNodeBase* node;
         size_t rows;
         const char* firstName;
+        const char* firstLine, *lastLine;
         const char* lastItem;  // the last row's line
     };
-    const Case cases[] = {{FindIn<UApp3Input>(uapp.GetUappRoot()), 12, "Input 1", "ModuleInput.8.Name"},
-                          {FindIn<UApp3Output>(uapp.GetUappRoot()), 7, "Output 1", "ModuleOutput.4.Name"}};
+    const Case cases[] = {{FindIn<UApp3Input>(uapp.GetUappRoot()), 12, "Input 1", "Drive 1", "Module 8",
+                           "ModuleInput.8.Name"},
+                          {FindIn<UApp3Output>(uapp.GetUappRoot()), 7, "Output 1", "Drive 1", "Module 4",
+                           "ModuleOutput.4.Name"}};
     for (const Case& c : cases) {
         ASSERT_NE(c.node, nullptr);
         ASSERT_TRUE(Show(c.node));
@@ -162,8 +166,13 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         std::vector<WireNode*> rows;
         for (WireNode* r = page->Rows(); r; r = r->Next()) rows.push_back(r);
         ASSERT_EQ(rows.size(), c.rows);
-        EXPECT_EQ(rows.front()->Text(1), c.firstName);
-        EXPECT_EQ(rows.front()->Text(0), c.firstName) << "the line is labelled by its name, without the padding";
+        EXPECT_EQ(rows.front()->Text(1), c.firstName) << "the name, without the padding";
+        // The drive's and the module's lines start with the same names: the
+        // line column tells them apart, each line once.
+        EXPECT_EQ(rows.front()->Text(0), c.firstLine);
+        EXPECT_EQ(rows.back()->Text(0), c.lastLine);
+        std::set<std::string> lines;
+        for (WireNode* r : rows) EXPECT_TRUE(lines.insert(r->Text(0)).second) << r->Text(0);
         // Names are kept blank-padded to their 16 characters.
         auto name = [&] {
             std::string n = Value(c.lastItem).GetText();
@@ -176,6 +185,8 @@ TEST_F(IoPages, AKor3ProjectListsItsDriveAndModuleLines) {
         std::string message;
         EXPECT_EQ(page->EditCell(rows.back(), 1, message), 1) << message;
         EXPECT_EQ(name(), "Door Switch");
+        EXPECT_EQ(rows.back()->Text(1), "Door Switch");
+        EXPECT_EQ(rows.back()->Text(0), c.lastLine) << "a new name leaves the line as it is";
         if (!page->GetLayout().inputs) continue;
         // Inputs: the debounce time in seconds is kept in milliseconds;
         // one out of range is refused with the range.
@@ -228,6 +239,9 @@ TEST_F(IoPages, TheInputsPrintUnderTheIoSection) {
         uapp.SetPrintOptions(options);
         const std::string text = PrintedText([&](PrintJob& job) { inputs->Print(&job); }, "io_inputs");
         EXPECT_EQ(text.find("Debounce") != std::string::npos, options == 0x04u) << text;
+        // The printed lines name the drive's and the module's lines as the page does.
+        EXPECT_EQ(text.find("Drive 4") != std::string::npos, options == 0x04u) << text;
+        EXPECT_EQ(text.find("Module 8") != std::string::npos, options == 0x04u) << text;
     }
 }
 

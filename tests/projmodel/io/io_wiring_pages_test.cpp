@@ -174,7 +174,7 @@ TEST_F(IoWiringPages, NameAndDebounceEditsAreValidatedAndTheEditedRowsPointRenam
     EXPECT_EQ(reg.Find(Addr({0x5008, 0x2102, kName}).data())->attrs[ATTR_cvxValue].GetText(), "Park");
     EXPECT_EQ(In(input2)->Text(0), "Park") << "the edited row's own point is renamed";
     EXPECT_NE(In(input1)->Text(0), "Park");
-    EXPECT_EQ(second->Text(0), "Park");
+    EXPECT_NE(second->Text(0), "Park") << "the row's line column shows the line, not its name";
 
     second->SetText(1, "A name much longer than sixteen");
     message.clear();
