@@ -272,6 +272,28 @@ TEST_P(ScannerDlgSim, TheScanEndsByItselfAndListsTheDrive) {
     manager->Destroy();
 }
 
+// The drive that carries the motion option module holds no identity block:
+// the scanner knows it by its drive parameters over either line, lists it
+// with its module, and the scan ends by itself.
+TEST_P(ScannerDlgSim, TheScanListsTheDriveCarryingTheOptionModule) {
+    NewDoc();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    manager->Initialize();
+    MbScannerDlg dlg(nullptr, manager.get());
+    dlg.SetUpDisplay("Device Scanner");
+    dlg.SetRanges(Ranges(1, 1));
+    RunModal(dlg, [&] {
+        Click(dlg, ScanRangeDlg::IDC_GO);  // Start Scan
+        EXPECT_TRUE(ProcessUntil([&] { return !dlg.IsScanning(); }, 2 * kScanMs)) << "the scan did not end";
+        ASSERT_EQ(dlg.GetListView()->GetItemCount(), 1);
+        EXPECT_EQ(dlg.GetListView()->GetItemText(0, 0), Where());
+        EXPECT_EQ(dlg.GetListView()->GetItemText(0, 1), "1");
+        EXPECT_EQ(dlg.GetListView()->GetItemText(0, 3), "Vireo");
+        Click(dlg, IDCANCEL);
+    });
+    manager->Destroy();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ScannerDlgSim, testing::Values(DocLink::Tcp, DocLink::Rtu), DocLinkName);
 
 // The scanner of a new project (Modbus id 0, an address where no device
