@@ -217,8 +217,12 @@ void CoSvcEditCtrl::ShowStoredValue() {
 
 void CoSvcEditCtrl::ShowRangeError(int d) {
     TqlVariant v;
-    double lo = SUCCEEDED(Read(ATTR_Min, v)) ? static_cast<double>(v) : 0;
-    double hi = SUCCEEDED(Read(ATTR_Max, v)) ? static_cast<double>(v) : 0;
+    // A bound the parameter does not give is its data type's, as the field
+    // itself takes it.
+    double lo = 0, hi = 0;
+    TypeRange(m_dataType, lo, hi);
+    if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
+    if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
     std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? v.GetText() : std::string();
     std::string text = name + "\n\nRange:\tMin = " + SvcFormatFixed(SvcUnscale(lo, d), d) +
                        "\n\tMax = " + SvcFormatFixed(SvcUnscale(hi, d), d);

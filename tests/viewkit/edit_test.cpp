@@ -74,6 +74,19 @@ TEST_F(EditFixture, RefusedNumberShowsTheRangeAndTheStoredValue) {
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 500);
 }
 
+// A parameter that gives only its lowest value names its type's highest as
+// the range's top, not 0.
+TEST_F(EditFixture, ARangeWithoutAMaximumNamesTheTypesHighest) {
+    vkt::FakePublisher& p = page.Pub(2, TqlVariant(1L), 0);
+    p.attrs[ATTR_Min] = TqlVariant(1L);
+    p.attrs[ATTR_cvxUserName] = TqlVariant("SamplePeriod");
+    ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    TypeAndLeave("0");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647");
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 1);
+}
+
 // What typing and Return leave in the parameter and the box, for each
 // numeric field kind: more decimals than the field holds are rounded half
 // away from zero and shown so; a value out of range, a negative one where
