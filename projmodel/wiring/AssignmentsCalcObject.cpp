@@ -128,7 +128,9 @@ ULONG AssignmentsCalcObject::_CreatePoll(WireNode* point, ULONG flag) {
     const ULONG cookie = static_cast<ULONG>(slot) | flag;
     point->SetAttr(0, kAttrSlot, static_cast<DWORD>(slot));
     point->SetAttr(0, kAttrCookie, static_cast<DWORD>(cookie));
-    publisher->Subscribe(_GetIDataSubscriber(), ATTR_cvxValue, 1, cookie);
+    // The lamp shows the line's state on the drive: polled into the device's
+    // value, as an output's state is also a value the project keeps.
+    publisher->Subscribe(_GetIDataSubscriber(), kLampValue, 1, cookie);
     return cookie;
 }
 
@@ -161,7 +163,7 @@ int AssignmentsCalcObject::_RemovePoll(WireNode* point) {
         m_pIRegistry->WaitForPollToFinish(10);
     }
     IDataPublisher* publisher = slot < m_apDataPublishers.size() ? m_apDataPublishers[slot] : nullptr;
-    if (publisher) publisher->Unsubscribe(_GetIDataSubscriber(), ATTR_cvxValue);
+    if (publisher) publisher->Unsubscribe(_GetIDataSubscriber(), kLampValue);
     if (m_pIRegistry) m_pIRegistry->SuspendPolling(0, "AssignmentsCalcObject::_RemovePoll");
     point->RemoveAttr(0, kAttrSlot);
     point->RemoveAttr(0, kAttrCookie);
@@ -189,7 +191,7 @@ int AssignmentsCalcObject::_RefreshNode(WireNode* point, int redraw) {
     }
     if (m_bOnline) {
         int value = 0;
-        if (!_Read(slot, value, ATTR_cvxValue)) return 0;
+        if (!_Read(slot, value, kLampValue)) return 0;
         const bool destination = (point->Attr(0, kAttrCookie) & kDestinationFlag) != 0;
         const DWORD image = value == 0 ? kImageInactive : destination ? kImageActiveDestination : kImageActiveSource;
         DWORD shown = 0;
@@ -231,7 +233,7 @@ void AssignmentsCalcObject::WaitForPollCycle() {
 void AssignmentsCalcObject::ReleaseSlots() {
     for (size_t i = m_apDataPublishers.size(); i-- > 0;) {
         if (IDataPublisher* publisher = m_apDataPublishers[i]) {
-            publisher->Unsubscribe(_GetIDataSubscriber(), ATTR_cvxValue);
+            publisher->Unsubscribe(_GetIDataSubscriber(), kLampValue);
             publisher->Release();
         }
     }

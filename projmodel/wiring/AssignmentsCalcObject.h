@@ -31,6 +31,8 @@ public:
     static constexpr DWORD kAttrCookie = 901;
     static constexpr DWORD kImageActiveSource = 34;
     static constexpr DWORD kImageActiveDestination = 35;
+    // The attribute a lamp polls and reads: the drive's own value.
+    static constexpr AttributeIdEnum kLampValue = ATTR_korValue;
     static constexpr DWORD kImageInactive = 36;
 
     AssignmentsCalcObject();

@@ -36,10 +36,11 @@ public:
         model.reg.vars.GetVarHandlePublisher(handle, &p);
         return *static_cast<FakeNode*>(p);
     }
+    // The drive's value, as a poll brings it.
     void Value(int handle, int value) {
         TqlVariant v;
         v = value;
-        Publisher(handle).Set(nullptr, ATTR_cvxValue, v);
+        Publisher(handle).Set(nullptr, AssignmentsCalcObject::kLampValue, v);
     }
     static DWORD Image(WireNode* n) { return n->Attr(0, WireNode::kAttrImage); }
     size_t Subscriptions() {
@@ -66,7 +67,7 @@ TEST_F(AssignmentsPoll, OnlineShowsTheStateOfEveryVisiblePointAndOfflineRemovesI
     EXPECT_EQ(poller->PolledCount(), 4u);
     ASSERT_EQ(Publisher(model.output1).subs.size(), 1u);
     EXPECT_EQ(Publisher(model.output1).subs[0].poll, 1);
-    EXPECT_EQ(Publisher(model.output1).subs[0].a, ATTR_cvxValue);
+    EXPECT_EQ(Publisher(model.output1).subs[0].a, ATTR_korValue);
     EXPECT_NE(Publisher(model.output1).subs[0].cookie & AssignmentsCalcObject::kDestinationFlag, 0u);
     EXPECT_EQ(Publisher(model.input1).subs[0].cookie & AssignmentsCalcObject::kDestinationFlag, 0u);
 
@@ -75,7 +76,7 @@ TEST_F(AssignmentsPoll, OnlineShowsTheStateOfEveryVisiblePointAndOfflineRemovesI
     Value(model.output1, 0);
     EXPECT_EQ(Image(Out(model.output1)), AssignmentsCalcObject::kImageInactive);
     EXPECT_GT(destinations.updates[Out(model.output1)], before);
-    EXPECT_EQ(poller->OnAttributeChange(ATTR_cvxValue, 77), E_FAIL);
+    EXPECT_EQ(poller->OnAttributeChange(ATTR_korValue, 77), E_FAIL);
 
     poller->SetOnlineStatus(0);
     for (WireNode* n : {In(model.input1), In(model.input2), Out(model.output1), Out(model.output2)}) {

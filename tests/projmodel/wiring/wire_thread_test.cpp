@@ -37,7 +37,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mutex);
         TqlVariant v;
         v = value;
-        Set(nullptr, ATTR_cvxValue, v);
+        Set(nullptr, AssignmentsCalcObject::kLampValue, v);
     }
     std::recursive_mutex mutex;
 };
