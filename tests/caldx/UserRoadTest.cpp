@@ -217,6 +217,16 @@ protected:
         ZentarView* view = ViewOf(made);
         ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
     }
+    // A new project's Modbus Id typed and its download made through the
+    // scanner, then its Graph page opened online with no box.
+    void DownloadAndOpenTheGraphPage(ZentarBaseDoc* made) {
+        ZentarView* view = ViewOf(made);
+        ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+        ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    }
     // What the drive holds at a path (its ids as SimPathIds gives them), -1
     // where it holds nothing there; and how often the path was read.
     static int64_t DriveValue(SimDevice& drive, const std::string& at) {
@@ -386,12 +396,8 @@ TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
     ASSERT_NO_FATAL_FAILURE(Start("CaldxKor4Graph-"));
     ZentarBaseDoc* made = NewOfKind(QStringLiteral("Kor-4 Setup"));
     ASSERT_NE(made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DownloadAndOpenTheGraphPage(made));
     ZentarView* view = ViewOf(made);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     auto button = [&](const char* text) -> QPushButton* {
         for (QPushButton* b : view->findChildren<QPushButton*>())
             if (b->isVisible() && b->text() == QLatin1String(text)) return b;
@@ -471,12 +477,8 @@ TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
 
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DownloadAndOpenTheGraphPage(made));
     ZentarView* view = ViewOf(made);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_TRUE(made->IsConnected());
     EXPECT_EQ(ConnectionPane(view), "Connected");
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));

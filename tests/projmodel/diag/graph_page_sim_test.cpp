@@ -50,25 +50,32 @@ protected:
         page->GetAttribute(control, ATTR_cvxValue, v);
         return v.GetText();
     }
+    // The graph node's page, shown by a click on the node; online first
+    // when asked, with the polling the document releases on going online.
+    void ShowGraphPage(bool online) {
+        graph = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+        ASSERT_NE(graph, nullptr) << "the graph node is in the project tree";
+        page = dynamic_cast<vmGraph*>(graph->GetViewManager());
+        ASSERT_NE(page, nullptr);
+        if (online) {
+            uapp.ChangeOnlineStatus(1);
+            ir->InvokeAllCalcs();
+        }
+        pv.Click(graph);
+        ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == graph && page->IsDialogLoaded(); }));
+    }
     std::string Device(RegistryIdType item) {
         return sim.Command(R"({"cmd":"regdev_get","path":[20622,)" + std::to_string(item) + "]}");
     }
 
     dltest::TempDir data;  // where the page keeps its log files
+    UApp3Graph* graph = nullptr;
     vmGraph* page = nullptr;
 };
 
 TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
-    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
-    ASSERT_NE(node, nullptr) << "the graph node is in the project tree";
-    page = dynamic_cast<vmGraph*>(node->GetViewManager());
-    ASSERT_NE(page, nullptr);
-
     plat::ScopedMessageBoxAnswer boxes{IDOK};
-    uapp.ChangeOnlineStatus(1);
-    ir->InvokeAllCalcs();  // the document's release of polling
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(true));
     EXPECT_EQ(pv.view.GetDialogId(), vmGraph::kDialog);
     EXPECT_NE(page->GetTimerId(), 0u) << "the page's timer runs while it is shown online";
     EXPECT_GT(page->PeakCurrentMultiplier(), 0.0);
@@ -132,7 +139,7 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
 
     // The chart: the three plotted curves (drive inputs too), against the
     // sample times, and the trigger marker.
-    GraphWindow* window = node->GetGraphWindow();
+    GraphWindow* window = graph->GetGraphWindow();
     ASSERT_NE(window, nullptr);
     SvcChart* chart = window->GetHwndGraph();
     ASSERT_EQ(chart->Subsets(), 4);
@@ -157,15 +164,8 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
 // period, a period of none is refused, and the plot's and the log's samples
 // are spread over the capture's time at the period the drive samples at.
 TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
-    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
-    ASSERT_NE(node, nullptr);
-    page = dynamic_cast<vmGraph*>(node->GetViewManager());
-    ASSERT_NE(page, nullptr);
     plat::ScopedMessageBoxAnswer boxes{IDOK};
-    uapp.ChangeOnlineStatus(1);
-    ir->InvokeAllCalcs();  // the document's release of polling
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(true));
 
     EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), "1");
     EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
@@ -180,7 +180,7 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
         << Text(vmGraphBase::kTriggerStateText);
     EXPECT_EQ(Set(vmGraphBase::kPlot, TqlVariant(1L)), 1);
 
-    GraphWindow* window = node->GetGraphWindow();
+    GraphWindow* window = graph->GetGraphWindow();
     ASSERT_NE(window, nullptr);
     const auto& samples = window->GetHwndGraph()->Data(0);
     ASSERT_EQ(samples.size(), 512u);
@@ -200,13 +200,8 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
 // online while the registry holds its lock: the page asks the drive for its
 // peak current once the lock is let go, never waiting on the drive under it.
 TEST_F(GraphPageSim, GoingOnlineUnderTheRegistrysLockReadsThePeakCurrentAfterwards) {
-    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
-    ASSERT_NE(node, nullptr);
-    page = dynamic_cast<vmGraph*>(node->GetViewManager());
-    ASSERT_NE(page, nullptr);
     plat::ScopedMessageBoxAnswer boxes{IDOK};
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(false));
     ASSERT_EQ(page->PeakCurrentMultiplier(), 0.0) << "offline, the drive was not asked";
     ir->InvokeAllCalcs();  // the document's release of polling
     const int loopsBefore = lockedboxes::EventLoopsUnderLock();
@@ -225,15 +220,8 @@ TEST_F(GraphPageSim, GoingOnlineUnderTheRegistrysLockReadsThePeakCurrentAfterwar
 // while auto cycle waits for it; the GUI never waits on the device.
 TEST_F(GraphPageSim, AutoCycleGivesUpOnACaptureThatNeverTriggers) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_graph","fill_reads":1,"never_trigger":true})"));
-    auto* node = dynamic_cast<UApp3Graph*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idGraph));
-    ASSERT_NE(node, nullptr);
-    page = dynamic_cast<vmGraph*>(node->GetViewManager());
-    ASSERT_NE(page, nullptr);
     plat::ScopedMessageBoxAnswer boxes{IDOK};
-    uapp.ChangeOnlineStatus(1);
-    ir->InvokeAllCalcs();
-    pv.Click(node);
-    ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(true));
     page->SetCaptureDeadlineMs(2500);
     EXPECT_EQ(Set(vmGraphBase::kAutoCycle, TqlVariant(1L)), 1);
     EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
@@ -242,7 +230,7 @@ TEST_F(GraphPageSim, AutoCycleGivesUpOnACaptureThatNeverTriggers) {
     EXPECT_EQ(page->GetCycleState(), vmGraphBase::kIdle);
     ASSERT_FALSE(boxes.Shown().empty());
     EXPECT_NE(boxes.Shown().back().text.find("did not finish the capture"), std::string::npos) << boxes.Shown().back().text;
-    EXPECT_EQ(node->GetGraphWindow(), nullptr) << "nothing was plotted";
+    EXPECT_EQ(graph->GetGraphWindow(), nullptr) << "nothing was plotted";
 }
 
 }  // namespace
