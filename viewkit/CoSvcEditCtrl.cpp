@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <climits>
@@ -232,6 +233,10 @@ void CoSvcEditCtrl::ShowRangeError(int d) {
 BOOL CoSvcEditCtrl::UpdateRegistry() {
     QLineEdit* e = Edit();
     if (!e || !GetPublisher() || !e->isEnabled() || e->isReadOnly()) return FALSE;
+    // One entry is checked once: a refusal's box runs the event loop and
+    // takes the focus, which would otherwise check (and refuse) it again.
+    if (m_checking) return FALSE;
+    const QScopedValueRollback<bool> checking(m_checking, true);
     std::string text = plat::FromQString(e->text());
     if (text == m_shownText) {
         e->update();

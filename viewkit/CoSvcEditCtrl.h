@@ -76,6 +76,10 @@ private:
     // The parameter's range as stored (not divided by its decimals).
     double m_rawMin = 0, m_rawMax = 0;
     std::string m_shownText;
+    // True while an entry is being checked and stored: the box that refuses
+    // it takes the focus from the field, and that focus loss must not check
+    // the same entry again.
+    bool m_checking = false;
     SvcEditBox m_box;
     QPalette m_defaultPalette;
 };

@@ -3,6 +3,8 @@
 #include "PageFixture.h"
 #include "viewkit/CoSvcEditCtrl.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -155,6 +157,70 @@ TEST_F(EditFixture, EntriesAreRoundedToTheFieldOrRefusedWithAWord) {
         EXPECT_EQ(word, c.word);
         ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
     }
+}
+
+// A box takes the focus from the field while it is open and gives it back
+// when it closes, as the program's own box does: a value refused once is
+// told once, whether the refusal came from Return or from leaving the field,
+// and the field shows the stored value again.
+TEST_F(EditFixture, ARefusalIsToldOnceThoughTheBoxTakesTheFocus) {
+    std::vector<plat::MessageBoxRequest> shown;
+    bool open = false;
+    plat::ScopedMessageBoxAnswer outer;
+    plat::MessageBoxAnswerer inner = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        shown.push_back(r);
+        if (open) return IDOK;  // a second box takes no focus from the field: the first has it
+        open = true;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit, &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit, &in);
+        open = false;
+        return IDOK;
+    });
+    const char* kRange = "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647";
+    const char* kZero = "\"This value can not be zero!\"";
+    struct Case {
+        const char* how;
+        const char* typed;
+        bool zeroNotAllowed;
+        const char* told;
+        long kept;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Return", "0", false, kRange, 1, "1"},
+        {"Return", "0", true, kZero, 1, "0"},
+        {"leaving", "0", false, kRange, 1, "1"},
+        {"leaving", "0", true, kZero, 1, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.zeroNotAllowed ? ", zero not allowed" : ", out of range"));
+        vkt::FakePublisher& p = page.Pub(2, TqlVariant(1L), 0);
+        p.attrs[ATTR_Min] = TqlVariant(1L);
+        p.attrs[ATTR_cvxUserName] = TqlVariant("SamplePeriod");
+        if (c.zeroNotAllowed) {
+            p.attrs[ATTR_Min] = TqlVariant(0L);
+            p.attrs[ATTR_cvxZeroNotAllowed] = TqlVariant(1L);
+        }
+        ASSERT_EQ(ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue), S_OK);
+        shown.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        if (std::string(c.how) == "Return")
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            ctrl.UpdateRegistry();  // what losing the focus does
+        vkt::Pump();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.told);
+        EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), c.kept);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
+    }
+    plat::SetMessageBoxAnswerer(std::move(inner));
 }
 
 TEST_F(EditFixture, ZeroWhereZeroIsNotAllowed) {
