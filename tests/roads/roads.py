@@ -355,6 +355,14 @@ class Person:
         self.button(dlg, ok)
         d.gone(dlg.name)
 
+    def download(self, project):
+        """Download (toolbar) through the scanner: the project goes online
+        and no box is left up."""
+        self.tool("Download")
+        self.scan_and_pick(re.compile(r"^Download"))
+        self.online(project)
+        self.no_box("downloaded")
+
     def online(self, project, answers=None):
         """The project's status pane reads "Connected" once the command's
         progress windows have closed and its questions are answered."""
@@ -489,10 +497,7 @@ def walk_readme(program, online):
         d.shot("end")
         return
     # Download (toolbar) through the scanner: the project goes online.
-    me.tool("Download")
-    me.scan_and_pick(re.compile(r"^Download"))
-    me.online(proj)
-    me.no_box("downloaded")
+    me.download(proj)
     # Device > Disconnect, then Device > Reconnect takes it online again.
     me.menu("Device", "Disconnect")
     me.offline(proj)
@@ -734,10 +739,7 @@ def programs_road(program):
     # program typed comes back as typed.
     me.open_node(proj, "Setup")
     me.type_into(proj, "Modbus Id", "1")
-    me.tool("Download")
-    me.scan_and_pick(re.compile(r"^Download"))
-    me.online(proj)
-    me.no_box("downloaded")
+    me.download(proj)
     if d.find_all("table cell", "Program #1", within=proj):
         raise RoadFailure("the deleted program came back with the download")
     me.menu("Device", "Disconnect")
@@ -863,10 +865,7 @@ def online_kind_road(program):
         me.open_node(proj, *path_)
         me.type_into(proj, label, value)
     me.no_box("values typed")
-    me.tool("Download")
-    me.scan_and_pick(re.compile(r"^Download"))
-    me.online(proj)
-    me.no_box("downloaded")
+    me.download(proj)
     me.menu("Device", "Disconnect")
     me.offline(proj)
     fresh = new_project(me, family, kind)
