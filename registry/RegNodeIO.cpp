@@ -295,6 +295,8 @@ int RegNode::ReplyDataSize() {
     TqlVariant value;
     const AttributeIdEnum target = m_eValueStorage == 1 ? ATTR_korValue : ATTR_cvxValue;
     if (!GetAttribute(target, value) && !GetAttribute(ATTR_cvxValue, value)) return 0;
+    // A byte array set from outside is held as a copy: it reads at its length too.
+    if (value.vt == (VT_ARRAY | VT_UI1)) return static_cast<int>(value.parray.size());
     if (value.vt == VT_BSTR) {
         // A text travels at the length its description gives it, whatever
         // the local value holds now.
@@ -341,7 +343,7 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
     }
     const int type = GetDataType();
     TqlVariant decoded;
-    if (value.vt == VT_TQLBYTEARRAY) {
+    if (value.vt == VT_TQLBYTEARRAY || value.vt == (VT_ARRAY | VT_UI1)) {
         CByteArray bytes;
         if (IsCountedType(type)) {
             const int width = type == DTA_BLOB4 ? 4 : 2;
@@ -367,10 +369,15 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
             remaining = 0;
         }
         decoded = bytes;  // a byte safe array; the setter stores it into the node's array
-        CByteArray* held = value.pTqlBytes;
-        if (!held) return E_FAIL;
-        *held = bytes;
-        DescNode::SetAttribute(target, value);
+        if (value.vt == VT_TQLBYTEARRAY) {
+            CByteArray* held = value.pTqlBytes;
+            if (!held) return E_FAIL;
+            *held = bytes;
+            DescNode::SetAttribute(target, value);
+        } else {
+            // A copy held in the node's place (a value set from outside) takes the reply as a copy.
+            DescNode::SetAttribute(target, decoded);
+        }
         if (owner && owner->IsCreated()) NotifySubscribers(target, static_cast<IDataSubscriber*>(nullptr));
         return S_OK;
     }

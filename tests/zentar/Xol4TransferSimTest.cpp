@@ -415,6 +415,32 @@ TEST_P(Xol4PlayedSim, AnEditedProjectDownloadsAndUploadsIntoANewProject) {
     EXPECT_EQ(Value(*copy.doc, "MotorAxis.cvxDriveContinuousCurrent"), 210);
 }
 
+// Upload Drive asks whether to take the drive's non-volatile values too;
+// answered Yes, the drive's table of the values it keeps is read, the
+// values come into the upload and no failure is shown.
+TEST_P(Xol4PlayedSim, AnUploadTakesTheNonVolatileValuesWhenAsked) {
+    XolMade made;
+    PrepareProject(made);
+    made->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    made->DisconnectFromDevice(FALSE);
+    ini.Set("PreferencesCaldrOperation", "UploadNVMOptions", "2");
+    XolMade copy;
+    ASSERT_TRUE(copy->OnNewDocument());
+    StatusWnd window("Upload", nullptr, 0);
+    copy->SetPathState(made->GetPathState());
+    copy->SetDevicePath(made->GetDevicePath());
+    copy->SetSerialPort(made->GetSerialPort());
+    AnswerBoxes(IDYES);
+    ASSERT_TRUE(copy->Upload(window, CDWordArray{1}, TRUE)) << Shown();
+    EXPECT_EQ(Shown(), "Do you want to upload the NVM values?\n");
+    // The drive's table of what it keeps was read to take them.
+    const std::string tableReads = sim.Command(R"({"cmd":"regdev_reads","path":[20523,8444]})");
+    const size_t at = tableReads.find("\"reads\": ");
+    EXPECT_GT(at == std::string::npos ? 0 : std::atoi(tableReads.c_str() + at + 9), 0) << tableReads;
+    copy->DisconnectFromDevice(FALSE);
+}
+
 // A drive fault raised on the drive while the project is online: polling
 // brings the host drive's error in and the error text names it (with the
 // drive's trip code).
