@@ -8,6 +8,12 @@
 #include "corelib/TqlVariant.h"
 #include "platform/winmsg.h"
 
+// The poll argument of Subscribe: 0 no polling, 1 polled while subscribed,
+// kPollIfReading polled only where the value is a reading of the device (a
+// setting the project keeps is not read, so that what only shows a value
+// never puts the device's in place of the project's).
+constexpr int kPollIfReading = 2;
+
 class IDataPublisher : public IUnknown {
 public:
     virtual HRESULT GetAttribute(HWND requester, AttributeIdEnum attribute, TqlVariant& value) = 0;

@@ -292,11 +292,14 @@ void RegNode::ReleaseUnitsObject() {
 HRESULT RegNode::AddSubscription(Subscription who, AttributeIdEnum attribute, int poll, ULONG cookie) {
     auto guard = LockOf(this);
     try {
-        // A poll stores the device's value as the node's value: a value the
-        // project keeps (a setting it downloads and saves) is never polled
-        // into, or going online would put the drive's setting in its place
-        // unmarked. Readings and the device's identity are polled.
-        if (poll == 1 && (attribute == ATTR_cvxValue || attribute == ATTR_NULL) && IsKeptByProject()) poll = 0;
+        // A poll stores the device's value as the node's value: a field that
+        // only shows a value asks for a poll of readings alone, so that a
+        // setting the project keeps (one it downloads and saves) shown there
+        // is never polled into, or going online would put the drive's
+        // setting in its place unmarked. Readings and the device's identity
+        // are polled.
+        if (poll == kPollIfReading)
+            poll = (attribute == ATTR_cvxValue || attribute == ATTR_NULL) && IsKeptByProject() ? 0 : 1;
         auto rec = std::make_shared<SubscriberInfo>();
         rec->m_pSubscriber = who.subscriber;
         rec->m_hWnd = who.window;

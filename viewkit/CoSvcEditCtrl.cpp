@@ -305,7 +305,7 @@ BOOL CoSvcEditCtrl::UpdateRegistry() {
 
 int CoSvcEditCtrl::PollsBoundValue() const {
     const QLineEdit* e = Edit();
-    return e && e->isReadOnly() ? 1 : 0;
+    return e && e->isReadOnly() ? kPollIfReading : 0;
 }
 
 HRESULT CoSvcEditCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {

@@ -56,8 +56,7 @@ protected:
     void OnDetaching() override;
     bool OnWidgetEvent(QObject* watched, QEvent* event) override;
     // A field that takes no typing shows a live reading of the device: it asks
-    // for it to be polled while shown (the registry polls only what the project
-    // does not keep).
+    // for it to be polled while shown, if it is a reading (kPollIfReading).
     int PollsBoundValue() const override;
 
 private:

@@ -260,9 +260,9 @@ TEST_P(RegIoSim, APollReadsWhatTheDriveReportsAndLeavesTheProjectsSettings) {
         SignallingSubscriber* field;
         ~Shown() { node->_UnSubscribe(field, ATTR_cvxValue); }
     };
-    ASSERT_EQ(readingNode->Subscribe(&readingField, ATTR_cvxValue, 1, 3), S_OK);
+    ASSERT_EQ(readingNode->Subscribe(&readingField, ATTR_cvxValue, kPollIfReading, 3), S_OK);
     Shown readingShown{readingNode, &readingField};
-    ASSERT_EQ(settingNode->Subscribe(&settingField, ATTR_cvxValue, 1, 4), S_OK);
+    ASSERT_EQ(settingNode->Subscribe(&settingField, ATTR_cvxValue, kPollIfReading, 4), S_OK);
     Shown settingShown{settingNode, &settingField};
     EXPECT_EQ(readingNode->IsPolled(), S_OK);
     EXPECT_EQ(settingNode->IsPolled(), S_FALSE);

@@ -274,7 +274,7 @@ TEST_F(EditFixture, AReadingTheUserCannotTypeIsPolledWhileBound) {
         vkt::FakePublisher& p = page.Pub(2, TqlVariant(325L), 0);
         ASSERT_EQ(ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue), S_OK);
         EXPECT_TRUE(p.Subscribed(ctrl.GetSafeHwnd(), ATTR_cvxValue));
-        EXPECT_EQ(p.polls[ATTR_cvxValue], readOnly ? 1 : 0);
+        EXPECT_EQ(p.polls[ATTR_cvxValue], readOnly ? kPollIfReading : 0);
         EXPECT_EQ(p.polls[ATTR_LSBDigits], 0);
         p.Change(ATTR_cvxValue, TqlVariant(300L));
         vkt::Pump();
