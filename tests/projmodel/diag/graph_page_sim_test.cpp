@@ -6,6 +6,7 @@
 // checked against what the device recorded. The page and the chart are kept
 // as PNGs.
 #include "corelib/LockedBoxes.h"
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/UApp3Graph.h"
@@ -14,7 +15,10 @@
 #include "tests/projmodel/diag/GraphLog.h"
 #include "viewkit/editors/SvcChart.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,22 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
     EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
     Set(vmGraph::kSamplePeriodEdit, TqlVariant(0L));
     EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), "1") << "a period of no servo update is refused";
+    EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
+    // Any longer period typed into the field is taken, with no box: the
+    // range has no top below the type's own.
+    auto* field = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kSamplePeriodEdit));
+    ASSERT_NE(field, nullptr);
+    const size_t shownBefore = boxes.Shown().size();
+    for (const char* period : {"2", "40000", "1"}) {
+        field->setFocus();
+        field->setText(period);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), period);
+        if (std::string(period) == "40000")
+            EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 2048.0000 sec");
+    }
+    EXPECT_EQ(boxes.Shown().size(), shownBefore) << boxes.Shown().back().text;
     EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
 
     EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
