@@ -849,6 +849,10 @@ ONLINE_KINDS = {
         (("Setup",), "Name", "winder"),
         (("Setup",), "Modbus Id", "1"),
     ], "Yes"),
+    "vyxp": ("Vyxel Vyx", "Vyx-P Setup", [
+        (("Setup",), "Name", "feeder"),
+        (("Setup",), "Modbus Id", "1"),
+    ], "Yes"),
 }
 
 
@@ -1226,7 +1230,7 @@ def new_project(me, family, kind, exclude=None):
 # by name: "menus" walks the steps of "menus:memcheck", "readme" the first
 # steps of "readme-online".
 DEFAULT = ["menus:memcheck", "toolbar:memcheck", "kinds", "accelerators", "programs", "readme-online", "option-module",
-           "kor4", "toolbar"]
+           "kor4", "vyxp", "toolbar"]
 
 
 def main():

@@ -42,6 +42,7 @@ walk() {
   case $road in
     option-module|option-module:*) sim=--sim=option-module ;;
     kor4|kor4:*) sim=--sim=kor4 ;;
+    vyxp|vyxp:*) sim=--sim=vyxp ;;
   esac
   ROADS_PREFIX=$prefix ROADS_OUT=$out ROADS_WORK=$work/${road//:/-} ROADS_ROAD=$road \
     CALDX_RUN_PROGRAM="$top/tests/roads/roads.py" "$top/scripts/run" $sim >"$out/road.log" 2>&1 || rc=$?

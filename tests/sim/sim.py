@@ -25,7 +25,7 @@ device ends as above, on its own standard input.
 download sends and gives them back to an upload). --kor3 makes it the Kor-3
 drive that a new Kor-3 project is made for (its identity and revisions), with
 nothing moving and no program running, so that such a project downloads;
---kor4 likewise for a new Kor-4 project.
+--kor4 likewise for a new Kor-4 project, --vyxp for a new Vyx-P project.
 --option-module makes it the drive of the register-mapped range that carries
 the motion option module a new option-module project is made for
 (drivesim/optmodule.py).
@@ -58,6 +58,8 @@ async def main(args):
         device.as_new_kor3()
     elif args.kor4:
         device.as_new_kor4()
+    elif args.vyxp:
+        device.as_new_vyxp()
     elif args.option_module:
         as_option_module(device)
     tcp = TcpServer(device)
@@ -97,6 +99,8 @@ def parser():
                    help="identify as the Kor-3 drive a new Kor-3 project is made for, at rest")
     p.add_argument("--kor4", action="store_true",
                    help="identify as the Kor-4 drive a new Kor-4 project is made for, at rest")
+    p.add_argument("--vyxp", action="store_true",
+                   help="identify as the Vyx-P drive a new Vyx-P project is made for, at rest")
     p.add_argument("--option-module", action="store_true",
                    help="be the drive carrying the motion option module that a new option-module project is made "
                         "for, at rest")

@@ -60,14 +60,17 @@ class AxisTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.read(path, size), expected)
 
-    def test_each_kor_drive_names_its_module_and_holds_its_peak_current_and_capture(self):
-        # kind, how the device becomes it, the module code its identity names
-        for kind, become, module in [("Kor-3", Device.as_new_kor3, 5), ("Kor-4", Device.as_new_kor4, 6)]:
+    def test_each_drive_names_its_module_and_holds_its_peak_current_and_capture(self):
+        # kind, how the device becomes it, the subgroup, drive type and module
+        # code its identity names, where it reports its faults
+        for kind, become, identity, faults in [("Kor-3", Device.as_new_kor3, [1, 1, 5], "kor"),
+                                               ("Kor-4", Device.as_new_kor4, [1, 1, 6], "kor"),
+                                               ("Vyx-P", Device.as_new_vyxp, [5, 3, 6], "vyxp")]:
             with self.subTest(kind):
                 self.setUp()
                 become(self.device)
-                self.assertEqual(self.device.identity[4], module)
-                self.assertEqual(self.device.fault_kind(), "kor")
+                self.assertEqual(self.device.identity[2:5], identity)
+                self.assertEqual(self.device.fault_kind(), faults)
                 self.assertEqual(self.read((ax.KORDRIVE, ax.PEAK_CURRENT)), 9)
                 # Run: the capture's settings are taken, the trigger armed,
                 # and the buffer fills.
@@ -201,15 +204,12 @@ class AxisTest(unittest.TestCase):
 
     def test_each_kind_reports_a_fault_in_its_own_bitmap_and_logs_it(self):
         # kind, how the device becomes it, the bitmap, its reset, the log entry's type item
-        def vyxp(device):
-            device.identity = [0x0B15, 1, 5, 3, 6, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
-
         for kind, become, bitmap, reset, logged in [
             ("Kor", lambda d: None, (ax.FAULT, ax.DRIVE_FAULTS), (ax.FAULT, ax.FAULT_RESET),
              [(0x5014, 0xA400, 0x2090), (0x5091, 0x9600, 0x2090)]),
             ("Kor-4", lambda d: d.as_new_kor4(), (ax.FAULT, ax.DRIVE_FAULTS), (ax.FAULT, ax.FAULT_RESET),
              [(0x5014, 0xA400, 0x2090), (0x5091, 0x9600, 0x2090)]),
-            ("Vyx-P", vyxp, (ax.FAULT, 0x2522), (ax.FAULT, ax.FAULT_RESET), [(0x5014, 0xA400, 0x2090)]),
+            ("Vyx-P", Device.as_new_vyxp, (ax.FAULT, 0x2522), (ax.FAULT, ax.FAULT_RESET), [(0x5014, 0xA400, 0x2090)]),
             ("option module", optmodule.as_option_module, (0x5068, 0x254F), (0x5068, ax.FAULT_RESET),
              [(0x506A, 0x8D00, 0x223B)]),
         ]:

@@ -22,6 +22,7 @@ the host fetches the next block with a header-only packet.
 import threading
 import time
 
+from . import axis as axis_model
 from . import bootloader, bus, optmodule, options, regdev, regflash, regmap
 
 BLOCK_PLAIN = 240
@@ -120,6 +121,15 @@ class Device:
         same revisions, items and axis."""
         self.as_new_kor3()
         self.identity[4] = 6
+
+    def as_new_vyxp(self):
+        """The drive a new Vyx-P project is made for: a Vyx-P drive, drive
+        type 3 of subgroup 5 with option 1 id 6, at the Kor-3 drive's
+        revisions, at rest, with the same items, axis and data capture, and
+        its own fault bitmap (Fault.FaultBitmap1) clear."""
+        self.as_new_kor3()
+        self.identity[2:5] = [5, 3, 6]
+        self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
 
     def fault_kind(self):
         """Where the drive reports its faults, by what it says it is: the
