@@ -65,12 +65,14 @@ class AxisTest(unittest.TestCase):
         # code its identity names, where it reports its faults
         for kind, become, identity, faults in [("Kor-3", Device.as_new_kor3, [1, 1, 5], "kor"),
                                                ("Kor-4", Device.as_new_kor4, [1, 1, 6], "kor"),
-                                               ("Vyx-P", Device.as_new_vyxp, [5, 3, 6], "vyxp")]:
+                                               ("Vyx-P", Device.as_new_vyxp, [5, 1, 6], "vyxp")]:
             with self.subTest(kind):
                 self.setUp()
                 become(self.device)
                 self.assertEqual(self.device.identity[2:5], identity)
                 self.assertEqual(self.device.fault_kind(), faults)
+                if kind == "Vyx-P":  # the revision an upload checks first
+                    self.assertEqual(self.read((0x5022, 0x21C3), 2), 36)
                 self.assertEqual(self.read((ax.KORDRIVE, ax.PEAK_CURRENT)), 9)
                 # Run: the capture's settings are taken, the trigger armed,
                 # and the buffer fills.

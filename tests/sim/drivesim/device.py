@@ -124,11 +124,14 @@ class Device:
 
     def as_new_vyxp(self):
         """The drive a new Vyx-P project is made for: a Vyx-P drive, drive
-        type 3 of subgroup 5 with option 1 id 6, at the Kor-3 drive's
+        type 1 (Vyx202) of subgroup 5 with option 1 id 6, at the Kor-3 drive's
         revisions, at rest, with the same items, axis and data capture, and
-        its own fault bitmap (Fault.FaultBitmap1) clear."""
+        its own fault bitmap (Fault.FaultBitmap1) clear and the revision of
+        the registry it holds (ProductRevInfo.RegistryRevision, which an
+        upload reads first) its interface revision."""
         self.as_new_kor3()
-        self.identity[2:5] = [5, 3, 6]
+        self.identity[2:5] = [5, 1, 6]
+        self.regdev.set_value((0x5022, 0x21C3), self.identity[12].to_bytes(2, "big"))
         self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
 
     def fault_kind(self):
