@@ -176,8 +176,8 @@ BOOL CoSvcEditCtrl::UpdateValue() {
     if (IsNumeric(m_dataType) || IsText(m_dataType)) {
         TypeRange(m_dataType, lo, hi);
         TqlVariant v;
-        ReadBound(ATTR_Min, lo);
-        ReadBound(ATTR_Max, hi);
+        if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
+        if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
         m_decimals = SUCCEEDED(Read(ATTR_LSBDigits, v)) ? static_cast<unsigned short>(v) : 0;
         m_rawMin = lo;
         m_rawMax = hi;
@@ -211,12 +211,6 @@ BOOL CoSvcEditCtrl::UpdateValue() {
     return TRUE;
 }
 
-// A bound the parameter gives: one that reads as nothing gives none.
-void CoSvcEditCtrl::ReadBound(AttributeIdEnum bound, double& out) {
-    TqlVariant v;
-    if (SUCCEEDED(Read(bound, v)) && v.vt != VT_EMPTY) out = static_cast<double>(v);
-}
-
 void CoSvcEditCtrl::ShowStoredValue() {
     m_shownText.clear();
     UpdateValue();
@@ -228,8 +222,8 @@ void CoSvcEditCtrl::ShowRangeError(int d) {
     // itself takes it.
     double lo = 0, hi = 0;
     TypeRange(m_dataType, lo, hi);
-    ReadBound(ATTR_Min, lo);
-    ReadBound(ATTR_Max, hi);
+    if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
+    if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
     std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? v.GetText() : std::string();
     std::string text = name + "\n\nRange:\tMin = " + SvcFormatFixed(SvcUnscale(lo, d), d) +
                        "\n\tMax = " + SvcFormatFixed(SvcUnscale(hi, d), d);

@@ -58,7 +58,6 @@ protected:
     // A field that takes no typing shows a live reading of the device: it asks
     // for it to be polled while shown, if it is a reading (kPollIfReading).
     int PollsBoundValue() const override;
-    void ReadBound(AttributeIdEnum bound, double& out);
 
 private:
     QLineEdit* Edit() const;

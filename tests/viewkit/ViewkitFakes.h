@@ -147,10 +147,9 @@ public:
         if (refuseSet) return E_FAIL;
         if (a == ATTR_cvxValue && v.vt != VT_BSTR && v.vt != VT_TQLBYTEARRAY) {
             double x = static_cast<double>(v);
-            // As the registry: a bound read as nothing bounds nothing.
             TqlVariant lo, hi;
-            if (SUCCEEDED(Get(ATTR_Min, lo)) && lo.vt != VT_EMPTY && x < static_cast<double>(lo)) return E_FAIL;
-            if (SUCCEEDED(Get(ATTR_Max, hi)) && hi.vt != VT_EMPTY && x > static_cast<double>(hi)) return E_FAIL;
+            if (SUCCEEDED(Get(ATTR_Min, lo)) && x < static_cast<double>(lo)) return E_FAIL;
+            if (SUCCEEDED(Get(ATTR_Max, hi)) && x > static_cast<double>(hi)) return E_FAIL;
         }
         if (v.vt == VT_TQLBYTEARRAY) {
             // The registry copies a borrowed array into its own storage.

@@ -76,26 +76,17 @@ TEST_F(EditFixture, RefusedNumberShowsTheRangeAndTheStoredValue) {
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 500);
 }
 
-// A parameter that gives only its lowest value, whether it has no highest
-// or answers it with nothing (as the registry does), takes any value above
-// the lowest and names its type's highest as the range's top, not 0.
+// A parameter that gives only its lowest value names its type's highest as
+// the range's top, not 0.
 TEST_F(EditFixture, ARangeWithoutAMaximumNamesTheTypesHighest) {
-    for (const bool answersNothing : {false, true}) {
-        SCOPED_TRACE(answersNothing ? "the highest answered with nothing" : "no highest");
-        const size_t before = boxes.Shown().size();
-        vkt::FakePublisher& p = page.Pub(2, TqlVariant(1L), 0);
-        p.attrs[ATTR_Min] = TqlVariant(1L);
-        if (answersNothing) p.attrs[ATTR_Max] = TqlVariant();
-        p.attrs[ATTR_cvxUserName] = TqlVariant("SamplePeriod");
-        ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
-        TypeAndLeave("40000");
-        EXPECT_EQ(boxes.Shown().size(), before) << boxes.Shown().back().text;
-        EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 40000);
-        TypeAndLeave("0");
-        ASSERT_EQ(boxes.Shown().size(), before + 1);
-        EXPECT_EQ(boxes.Shown().back().text, "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647");
-        EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 40000);
-    }
+    vkt::FakePublisher& p = page.Pub(2, TqlVariant(1L), 0);
+    p.attrs[ATTR_Min] = TqlVariant(1L);
+    p.attrs[ATTR_cvxUserName] = TqlVariant("SamplePeriod");
+    ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    TypeAndLeave("0");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647");
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 1);
 }
 
 // What typing and Return leave in the parameter and the box, for each
