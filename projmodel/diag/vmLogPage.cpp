@@ -2,6 +2,7 @@
 
 #include "corelib/IKor3Variables.h"
 #include "corelib/IRegistry.h"
+#include "corelib/LockedBoxes.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppNodeBase.h"
@@ -233,6 +234,16 @@ int vmLogPage::LayOutOwnDialog(RECT& area) {
 }
 
 int vmLogPage::ChangeOnlineStatus(UINT status) {
+    // Going online is told by the registry to its subscribers while it holds
+    // its lock (a download or a reconnection sets the online flag): reading
+    // the drive's logs waits on the registry thread, which needs that lock,
+    // so the page takes the state once the lock is let go. The page's timer
+    // carries the call and takes it along if the page goes first; without it
+    // the page is not in yet and takes the state when it is.
+    if (status == 1 && lockedboxes::HeldByThisThread() > 0) {
+        if (m_timer) QTimer::singleShot(0, m_timer.get(), [this] { ChangeOnlineStatus(IsOnline() == 1 ? 1 : 0); });
+        return 1;
+    }
     const BOOL enable = status == 1 ? TRUE : FALSE;
     if (enable)
         for (LogList& log : m_logs) HoldDriveEntries(log);

@@ -4,6 +4,7 @@
 // writes the fault report (read back), clears the log with a pulse on a
 // timer, and turns its device buttons off when the project goes offline.
 // The page is kept as a PNG.
+#include "corelib/LockedBoxes.h"
 #include "corelib/TqlWinRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/ActiveLogDlg.h"
@@ -25,6 +26,7 @@
 
 #include "platform/gui/dialogbuilder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +252,41 @@ TEST_F(NewProjectFaultPageSim, TheDrivesLogsShowOnline) {
     uapp().ChangeOnlineStatus(0);
     uapp().ChangeOnlineStatus(1);
     EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3; })) << page->RowCount(0);
+}
+
+// A download or a reconnection tells the shown page that the project is
+// online while the registry holds its lock: the page asks the drive for its
+// logs once the lock is let go, never waiting on the drive under it, and
+// shows them.
+TEST_F(NewProjectFaultPageSim, GoingOnlineUnderTheRegistrysLockReadsTheLogsAfterwards) {
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
+    ASSERT_NE(page, nullptr);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    const int loopsBefore = lockedboxes::EventLoopsUnderLock();
+    {
+        auto guard = conn.reg->Lock();
+        uapp().ChangeOnlineStatus(1);
+        EXPECT_EQ(page->RowCount(0), 0u) << "the drive is not asked while the lock is held";
+    }
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 1; }))
+        << page->RowCount(0) << " " << page->RowCount(2);
+    EXPECT_TRUE(Until([&] { return page->RowHelp(0, 0, 0) == 0x53902; })) << page->RowHelp(0, 0, 0);
+    EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loopsBefore);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    // Online and offline again before the page's next turn: the page
+    // stays offline.
+    {
+        auto guard = conn.reg->Lock();
+        uapp().ChangeOnlineStatus(0);
+        uapp().ChangeOnlineStatus(1);
+        uapp().ChangeOnlineStatus(0);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Enabled(page, vmFaults::kResetButton));
+    EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loopsBefore);
 }
 
 // The option module's error page end to end, with the "Assignments" tab:
