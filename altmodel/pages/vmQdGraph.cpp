@@ -5,12 +5,16 @@
 #include "altmodel/pages/QdPageSupport.h"
 #include "altmodel/pages/vmQdPage.h"
 #include "corelib/IRegistry.h"
+#include "corelib/LockedBoxes.h"
+#include "projmodel/CUApp.h"
 #include "projmodel/diag/vmGraph.h"
 #include "trace/MessageBoxes.h"
 #include "trace/tqlTraceDlg.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -393,12 +397,31 @@ int vmQdGraph::SetSize(UINT, RECT& rect) {
 }
 
 void vmQdGraph::_ReadPeakCurrent() {
+    // Going online is told by the registry to its subscribers while it holds
+    // its lock (a download or a reconnection sets the online flag): the read
+    // waits on the registry thread, which needs that lock, so the drive is
+    // asked once the lock is let go. The page's timer carries the call and
+    // takes it along if the page goes first.
+    if (lockedboxes::HeldByThisThread() > 0) {
+        if (m_pTimer) QTimer::singleShot(0, m_pTimer.get(), [this] { _ReadPeakCurrent(); });
+        return;
+    }
+    CUApp* uapp = GetpUApp();
+    if (!uapp || !uapp->GetOnlineStatus()) return;
     IRegistry* reg = _GetRegistryInterface();
     RegistryIdType a[5] = {kPeakCurrentItem[0], kPeakCurrentItem[1], 0, 0, 0};
     TqlVariant value;
     if (!reg || FAILED(reg->ReadDirect(a, value, static_cast<OnlineValueStorageEnum>(ATTR_cvxValue), 1)) ||
         FAILED(reg->GetAttribute(a, ATTR_cvxValue, value))) {
-        OkBox("Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.", 0);
+        // A register-mapped project whose data give the peak current no
+        // register cannot ask the drive for it: that is said as it is.
+        TqlVariant start;
+        if (reg && FAILED(reg->GetAttribute(a, ATTR_ModbusAddrStart, start)))
+            OkBox("The drive's peak current (TorqueGroup.SystemPeakCurrent) cannot be read: this project's data give it "
+                  "no Modbus register on the drive.",
+                  0);
+        else
+            OkBox("Internal Error: Failed to read TorqueGroup.SystemPeakCurrent.", 0);
         return;
     }
     double peak = NumberOf(value, 0);

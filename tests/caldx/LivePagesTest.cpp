@@ -13,6 +13,7 @@
 // velocities show in the user's units, on the pages as in the status bar.
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
+#include "corelib/LockedBoxes.h"
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -219,6 +220,7 @@ protected:
 struct Kind {
     const char* name;  // as the New dialog offers it
     WORD module;
+    bool mapped = false;  // a register-mapped kind, online to the register-mapped drive
 };
 
 // A value the drive may hold instead of held (hex, big-endian): another
@@ -418,6 +420,60 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
     OfflineAndQuit(app, doc);
 }
 
+// A download or a reconnection takes the project online while the registry
+// holds its lock, and the page shown hears of it there: no page waits on the
+// drive under the lock (in a debug build that stops the program), and each
+// still comes online and tells no internal error. A register-mapped project,
+// whose data give its parameters no registers, is online to the
+// register-mapped drive.
+class PagesOfKindOnline : public LivePagesOfKind {};
+
+TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaitingOnTheDrive) {
+    const Kind& kind = GetParam();
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxLivePagesLock-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
+    ASSERT_NE(doc, nullptr);
+    if (kind.mapped) {
+        ASSERT_EQ(doc->GetStream()->OpenTcp(2, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
+        ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
+        doc->GetRegistry()->InvokeAllCalcs();
+        ASSERT_TRUE(ProcessUntil([&] { return doc->GetUApp()->GetOnlineStatus() == 1; }, 10000));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(GoOnline(*doc, kind.module));
+    }
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    IRegistry* reg = doc->GetRegistry();
+    for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
+        if (!view->GetTreeCtrl()->ItemOf(node)) continue;
+        const std::string where = std::string(kind.name) + ": " + node->GetCaption();
+        SCOPED_TRACE(where);
+        if (!Choose(*view, *uapp, node)) continue;
+        const size_t shown = boxes.Shown().size();
+        const int loops = lockedboxes::EventLoopsUnderLock();
+        ASSERT_EQ(reg->SetOnlineStatus(0), S_OK);
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }, 10000));
+        // The registry tells its subscribers of the online flag under its lock.
+        ASSERT_EQ(reg->SetOnlineStatus(1), S_OK);
+        EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loops) << "waited on the drive under the registry's lock";
+        reg->InvokeAllCalcs();
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loops) << "waited on the drive under the registry's lock";
+        for (size_t i = shown; i < boxes.Shown().size(); ++i)
+            if (boxes.Shown()[i].text.find("Internal Error") != std::string::npos)
+                ADD_FAILURE() << "the box \"" << boxes.Shown()[i].text << "\"";
+    }
+    OfflineAndQuit(app, doc);
+}
+
 // The control of the shown page bound to the parameter name; null when none.
 QLineEdit* FieldOf(ZentarBaseDoc& doc, const char* name) {
     CUApp* uapp = doc.GetUApp();
@@ -533,6 +589,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
                                            Kind{"Kor-4 Setup", roundtrip::kKor4Module},
                                            Kind{"Vyx-P Setup", roundtrip::kKor3Module},
                                            Kind{"Ostrel Rk Setup", LivePages::kOptionModule}),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             std::string name = info.param.name;
+                             name = name.substr(0, name.rfind(" Setup"));
+                             for (char& c : name)
+                                 if (c == '-' || c == ' ') c = '_';
+                             return name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PagesOfKindOnline,
+                         ::testing::Values(Kind{"Kor-3 Setup", roundtrip::kKor3Module},
+                                           Kind{"Kor-4 Setup", roundtrip::kKor4Module},
+                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module},
+                                           Kind{"Ostrel Rk Setup", LivePages::kOptionModule},
+                                           Kind{"Vyx-B Setup", 0, true}),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              std::string name = info.param.name;
                              name = name.substr(0, name.rfind(" Setup"));
