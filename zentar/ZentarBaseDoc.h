@@ -329,6 +329,9 @@ public:
     virtual WORD GetProductSubGroupFromRegistry();                      // 96
     void _SetBaseDocDriveType();
     virtual bool IsDriveEnabled();                                      // 74
+    // Whether a download must stop for an enabled drive: an enable status
+    // that cannot be read may be an enabled drive's.
+    virtual bool DriveMayBeEnabled();
     BOOL _IsLessThanIRev26(WORD revision);
     BOOL IsCompatibleDevice() override;                                 // 55
     // The interface revision the registry needs to hold the application

@@ -298,7 +298,7 @@ BOOL ZentarBaseDoc::Download() {
                 M = 36;
             }
             // The drive's enable state is read while the registry is online.
-            const bool enabled = !m_batchTestRunning && IsDriveEnabled();
+            const bool enabled = !m_batchTestRunning && DriveMayBeEnabled();
             if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
             if (enabled) {
                 TransferTrace("%sDrive is enabled - stop", kDownloadTrace);

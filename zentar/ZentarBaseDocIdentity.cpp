@@ -190,15 +190,33 @@ void ZentarBaseDoc::_SetBaseDocDriveType() {
     m_altDriveType |= GetOption1IDAlternative();
 }
 
-bool ZentarBaseDoc::IsDriveEnabled() {
-    if (m_batchTestRunning || !m_pRegistry) return false;
+namespace {
+enum class EnableState { Disabled, Enabled, Unread };
+
+EnableState DriveEnableState(IRegistry* registry) {
+    if (!registry) return EnableState::Disabled;
     RegTypeEnum type = REG_INVALID;
-    if (m_pRegistry->GetCurrentRegistryType(type) != S_OK) return false;
+    if (registry->GetCurrentRegistryType(type) != S_OK) return EnableState::Disabled;
     const int t = static_cast<int>(type);
-    if (t != 1 && t != 3 && t != 8 && t != 9) return false;
+    if (t != 1 && t != 3 && t != 8 && t != 9) return EnableState::Disabled;
     TqlVariant v;
-    if (m_pRegistry->ReadDirect(kDriveEnableStatus, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) return false;
-    return IntOr(v, 0) != 0;
+    if (registry->ReadDirect(kDriveEnableStatus, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
+        return EnableState::Unread;
+    return IntOr(v, 0) != 0 ? EnableState::Enabled : EnableState::Disabled;
+}
+}  // namespace
+
+bool ZentarBaseDoc::IsDriveEnabled() {
+    if (m_batchTestRunning) return false;
+    return DriveEnableState(m_pRegistry) == EnableState::Enabled;
+}
+
+bool ZentarBaseDoc::DriveMayBeEnabled() {
+    if (m_batchTestRunning) return false;
+    const EnableState state = DriveEnableState(m_pRegistry);
+    if (state == EnableState::Unread)
+        TransferTrace("[ZentarBaseDoc::DriveMayBeEnabled] the drive's enable status could not be read: taken as enabled");
+    return state != EnableState::Disabled;
 }
 
 BOOL ZentarBaseDoc::_IsLessThanIRev26(WORD revision) {

@@ -153,7 +153,7 @@ TEST_P(DownloadSim, TheApplicationIsCheckedAndStoredBeforeAnythingIsSent) {
             EXPECT_NE(doc.GetRegistry()->IsTargetModified(), S_OK);
         }
         docs.clear();
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[20486,8360]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8360],"value":"0000"})"));
     }
 }
 
@@ -179,6 +179,12 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
          [](DownloadSim& t, SimFamilyDoc& d) { t.SetIdentity(0x010402, t.base, static_cast<WORD>(t.Rev(d))); },
          "does not match the actual drive type", false, 0},
         {"the drive is enabled", [](DownloadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5006, 0x20A8, 1); },
+         "while the drive is enabled", false, 0},
+        // A drive that may be enabled takes nothing either.
+        {"the drive's enable status cannot be read",
+         [](DownloadSim& t, SimFamilyDoc&) {
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8360],"code":28928,"count":-1})"));
+         },
          "while the drive is enabled", false, 0},
         {"the line drops during the transfer and stays down",
          [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":5,"count":-1)"); }, "not completed", -1, 0},
@@ -219,8 +225,9 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
         docs.clear();
         // The device forgets what this case did to it, a refusal not yet used included.
-        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_remove","path":[20486,8360]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8360],"value":"0000"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928,"count":0})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8360],"code":28928,"count":0})"));
     }
 }
 

@@ -48,6 +48,8 @@ public:
 
     // The family's device checks.
     bool IsDriveEnabled() override = 0;
+    // Each family's own reading decides (one whose read fails throws).
+    bool DriveMayBeEnabled() override { return IsDriveEnabled(); }
     // Interface revisions of the first device; FALSE when no identity was found.
     BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;
     using ZentarBaseDoc::GetDeviceRevision;

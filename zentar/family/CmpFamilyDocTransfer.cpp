@@ -229,7 +229,7 @@ void CmpFamilyDoc::_CmpDownload() {
         }
         const WORD r = deviceOption;
         if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-        if (IsDriveEnabled()) {
+        if (DriveMayBeEnabled()) {
             trace("Drive is enabled - stop");
             throw CDisconnectException(14652, 14653);
         }

@@ -6,6 +6,7 @@
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/ZentarTransferTrace.h"
 #include "zentar/ZentarFamilies.h"
 
 CALDX_IMPLEMENT_DYNCREATE(VyxProgDoc, CmpFamilyDoc)
@@ -137,6 +138,16 @@ bool VyxProgDoc::IsDriveEnabled() {
     if (m_batchTestRunning) return false;
     TqlVariant v;
     if (!_ReadDirect("MotorAxis.DriveEnableStatus", v)) return false;
+    return static_cast<int>(v) == 1;
+}
+
+bool VyxProgDoc::DriveMayBeEnabled() {
+    if (m_batchTestRunning) return false;
+    TqlVariant v;
+    if (!_ReadDirect("MotorAxis.DriveEnableStatus", v)) {
+        TransferTrace("[VyxProgDoc::DriveMayBeEnabled] the drive's enable status could not be read: taken as enabled");
+        return true;
+    }
     return static_cast<int>(v) == 1;
 }
 

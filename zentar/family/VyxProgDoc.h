@@ -15,6 +15,7 @@ public:
     BOOL IsSupportedDev(const DevInfo& device) override;
     void GetHelpFileName(std::string& name) override;
     bool IsDriveEnabled() override;
+    bool DriveMayBeEnabled() override;
     // The batch test's "Drive:" names a drive of this family's list.
     BOOL _SetBatchTestDrive(std::string selection) override;
     WORD GetOption1ID() override;

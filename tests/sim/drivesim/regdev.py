@@ -82,6 +82,8 @@ MODBUS_ID = (0x500D, 0x20DF)
 # The axis's feedhold, a Boolean (two bytes) the drive holds from its start:
 # a Feedhold command sets it, the drive's own inputs can change it.
 FEEDHOLD = (0x5006, 0x2022)
+# The axis's enable status, which a drive answers from its start (0: disabled).
+DRIVE_ENABLE_STATUS = (0x5006, 0x20A8)
 PROGRAM_OBJECTS = (0x5012, 0x500A, 0x5063, 0x50B8, 0x50BA)
 SYS_PROGRAM = 0x5012
 MODBUS_MAP = (0x500D, 0x20FC)
@@ -136,6 +138,7 @@ class RegistryDevice:
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
         self.store[FEEDHOLD] = [words(0), False]
+        self.store[DRIVE_ENABLE_STATUS] = [words(0), False]
         # A drive holds the sequence stamp of the project it took (0: none yet).
         self.store[SEQUENCE_ID] = [bytes(4), False]
         self.axis = None  # the Kor-3 drive's items and axis (axis.py), once installed
