@@ -137,6 +137,20 @@ int main() {
     std::remove(beside.c_str());
     std::printf("       safe replace of the same bytes alone %8.2f ms: the save less that %8.2f ms, ratio %5.2f\n", replace,
                 save - replace, (save - replace) / both);
+    // The same in a folder in memory (tmpfs), where a flush waits for no
+    // disk: what the save itself costs beside libxml2's.
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code ec;
+    if (std::filesystem::is_directory(shm, ec)) {
+        const std::string mem = (shm / "caldx_paramfile_bench.xml").string();
+        const double memSave = Best(rounds, [&] { reg._EncodeFile(mem.c_str()); });
+        const double memBoth = FreshAnchor("parse-save " + mem + " " + mem + ".libxml2 " + std::to_string(rounds));
+        std::remove(mem.c_str());
+        std::remove((mem + ".libxml2").c_str());
+        if (memBoth > 0)
+            std::printf("       in memory (tmpfs): save %8.2f ms   libxml2 parse+save %8.2f ms   ratio %5.2f\n", memSave,
+                        memBoth, memSave / memBoth);
+    }
 
     // Loading: the saved file, then files grown to 1, 4 and 10 MB. Ours
     // reads, parses and merges every parameter; libxml2 alone reads and

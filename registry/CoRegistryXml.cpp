@@ -5,6 +5,8 @@
 #include "corelib/IKor3Variables.h"
 #include "drivelink/DisconnectException.h"
 #include "corelib/LockedBoxes.h"
+#include "platform/atomicfile.h"
+#include "platform/codepage.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
@@ -17,23 +19,6 @@
 #include "xmlwrap/XmlClassFactories.h"
 
 namespace {
-
-const char* const kProlog =
-    "<?xml version=\"1.0\"?>\n"
-    "<!DOCTYPE CaldrisPro [\n"
-    "  <!ELEMENT CaldrisPro (FileDate?, LoadRegistry*)>\n"
-    "  <!ELEMENT FileDate (#PCDATA)>\n"
-    "  <!ELEMENT LoadRegistry ((Parm | Data)*)>\n"
-    "  <!ELEMENT Parm (#PCDATA)>\n"
-    "  <!ELEMENT Data (#PCDATA)>\n"
-    "  <!ATTLIST CaldrisPro RegType CDATA #REQUIRED>\n"
-    "  <!ATTLIST CaldrisPro RegIrev CDATA #REQUIRED>\n"
-    "  <!ATTLIST CaldrisPro BaseIrev CDATA #REQUIRED>\n"
-    "  <!ATTLIST LoadRegistry InvokeUnits CDATA #IMPLIED>\n"
-    "  <!ATTLIST Parm name CDATA #REQUIRED>\n"
-    "]>\n"
-    "\n"
-    "<!-- This File is created by Caldris Pro by executing file save -->\n";
 
 std::string Printf(const char* format, const std::string& a, const std::string& b = {}) {
     char buf[1200];
@@ -147,37 +132,78 @@ struct VariablesRef {
 
 // ---- writing ----
 
+// The file is written as text straight from the tree, as the XML library
+// writes a document of the same nodes (the prolog's declarations as it
+// gives them back).
+const char* const kSavedProlog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE CaldrisPro [\n"
+    "<!ELEMENT CaldrisPro (FileDate? , LoadRegistry*)>\n"
+    "<!ELEMENT FileDate (#PCDATA)>\n"
+    "<!ELEMENT LoadRegistry (Parm | Data)*>\n"
+    "<!ELEMENT Parm (#PCDATA)>\n"
+    "<!ELEMENT Data (#PCDATA)>\n"
+    "<!ATTLIST CaldrisPro RegType CDATA #REQUIRED>\n"
+    "<!ATTLIST CaldrisPro RegIrev CDATA #REQUIRED>\n"
+    "<!ATTLIST CaldrisPro BaseIrev CDATA #REQUIRED>\n"
+    "<!ATTLIST LoadRegistry InvokeUnits CDATA #IMPLIED>\n"
+    "<!ATTLIST Parm name CDATA #REQUIRED>\n"
+    "]>\n"
+    "<!-- This File is created by Caldris Pro by executing file save -->\n";
+
 void CoRegistry::_EncodeFile(const char* path) {
     Guard guard = Lock();
+    const std::string target = plat::Cp1252ToUtf8(path ? path : "");
+    if (target.empty()) CComException::Throw(E_INVALIDARG);
+    if (target.find("://") != std::string::npos) CComException::Throw(E_ACCESSDENIED);
     std::string date;
     GetDateTime(date);
-    char start[256];
-    std::snprintf(start, sizeof start, "<CaldrisPro   RegType=\"%s\"  RegIrev=\"%d\"  BaseIrev=\"%u\" >",
-                  _GetStrRegistryType().c_str(), static_cast<int>(m_eInterfaceRev),
-                  static_cast<unsigned>(m_nBaseInterfaceRev));
-    const std::string header =
-        std::string(kProlog) + start + "\n  <FileDate>" + date + "</FileDate>\n</CaldrisPro>\n";
-    CXMLDOMDocument2 doc = NewDocument();
-    if (!doc.LoadXML(header.c_str())) doc.GetParseError();
-    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
-    if (!root) CComException::Throw(E_FAIL);
+    // The texts keep their room from one save to the next on a thread (up
+    // to a size): growing them anew each time costs more than writing them.
+    thread_local RegNode::XmlGroupText groups[3];
+    thread_local std::string sections[3];
+    thread_local std::string text;
+    for (auto& g : groups) {
+        g.text.clear();
+        g.eventSeen = g.separatorAtStart = g.separatorDue = false;
+    }
+    struct Trim {
+        ~Trim() {
+            constexpr size_t kKept = size_t{1} << 20;
+            for (auto& g : groups)
+                if (g.text.capacity() > kKept) std::string().swap(g.text);
+            for (auto& s : sections)
+                if (s.capacity() > kKept) std::string().swap(s);
+            if (text.capacity() > 3 * kKept) std::string().swap(text);
+        }
+    } trim;
+    if (m_pDataRoot) m_pDataRoot->WriteXmlGroups(groups);
+    RegNode::JoinXmlGroups(groups, sections);
+    text.clear();
+    text.reserve(4096 + sections[0].size() + sections[1].size() + sections[2].size());
+    text += kSavedProlog;
+    text += "<CaldrisPro RegType=\"";
+    XmlEscapeInto(text, _GetStrRegistryType(), true);
+    text += "\" RegIrev=\"" + std::to_string(static_cast<int>(m_eInterfaceRev)) + "\" BaseIrev=\"" +
+            std::to_string(static_cast<unsigned>(m_nBaseInterfaceRev)) + "\">\n  <FileDate>";
+    XmlEscapeInto(text, date, false);
+    text += "</FileDate>\n";
     const std::string stars(68, '*');
     for (int n = 1; n <= 3; ++n) {
-        CXMLDOMElement section = doc.CreateElement("LoadRegistry");
-        section.SetAttribute("InvokeUnits", "YES");
-        root.AppendChild(doc.CreateTextNode("\n\n\n\t").P());
-        root.AppendChild(doc.CreateComment(stars.c_str()).P());
-        root.AppendChild(doc.CreateTextNode("\n\t").P());
-        root.AppendChild(doc.CreateComment(stars.c_str()).P());
-        root.AppendChild(doc.CreateTextNode("\n\t").P());
-        root.AppendChild(doc.CreateComment(("Step " + std::to_string(n)).c_str()).P());
-        root.AppendChild(doc.CreateTextNode("\n\t").P());
-        root.AppendChild(section.P());
-        if (m_pDataRoot) m_pDataRoot->WriteXmlParms(doc, section, n);
+        text += "\n\n\n\t<!--" + stars + "-->\n\t<!--" + stars + "-->\n\t<!--Step " + std::to_string(n) +
+                "-->\n\t<LoadRegistry InvokeUnits=\"YES\"";
+        if (sections[n - 1].empty()) {
+            text += "/>";
+        } else {
+            text += ">";
+            text += sections[n - 1];
+            text += "</LoadRegistry>";
+        }
     }
-    // The document replaces the file as a whole (a failed save leaves the
-    // old file whole, and the file keeps its mode).
-    doc.Save(path);
+    text += "</CaldrisPro>\n";
+    // The text replaces the file as a whole (a failed save leaves the old
+    // file whole, and the file keeps its mode).
+    if (!plat::ReplaceFileContents(target, text)) CComException::Throw(E_ACCESSDENIED);
 }
 
 // ---- reading and merging ----

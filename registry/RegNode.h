@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/event.h"
@@ -27,10 +28,13 @@ constexpr HRESULT S_REG_CORRECTED = 0x00040201;
 // Origins of a pending device command.
 enum CmdOrigin : int { CMD_OTHER = 0, CMD_POLL = 1, CMD_DIRECT_READ = 2, CMD_DIRECT_WRITE = 3, CMD_DIRECT_CREATE = 4 };
 
-class CXMLDOMDocument2;
-class CXMLDOMElement;
-
 class TraceLog;
+
+// Appends text as a parameter file holds it: in UTF-8 (the program's texts
+// are in the Windows-1252 code page), with the characters XML reserves
+// escaped as the XML library writes them (in an attribute, white space
+// other than the space too).
+void XmlEscapeInto(std::string& out, std::string_view text, bool attribute);
 
 class RegNode : public DescNode {
     CALDX_DECLARE_DYNAMIC(RegNode)
@@ -72,13 +76,19 @@ public:
     HRESULT RenumberInstance(short& number);
     void Transfer(RegNode* source);
 
-    // Appends a Parm element for every parameter of encode priority group
-    // below this node (RegNodeXml.cpp). The value text is one that the
-    // parameter-file reader reads back.
-    void WriteXmlParms(CXMLDOMDocument2& document, CXMLDOMElement& element, int group);
-    // The same below a parent whose full name is given.
-    void WriteXmlParmsUnder(CXMLDOMDocument2& document, CXMLDOMElement& element, int group,
-                            const std::string& parentName);
+    // The Parm lines of a parameter file below this node, one text for each
+    // encode priority group (RegNodeXml.cpp), each line's value one that the
+    // parameter-file reader reads back. Objects between parameters part them
+    // with a blank line, which may fall at a group's start: JoinXmlGroups
+    // gives the texts as the file holds them, one after the other.
+    struct XmlGroupText {
+        std::string text;
+        bool eventSeen = false;         // a parameter or object was met
+        bool separatorAtStart = false;  // the first met was an object
+        bool separatorDue = false;
+    };
+    void WriteXmlGroups(XmlGroupText (&groups)[3]);
+    static void JoinXmlGroups(XmlGroupText (&groups)[3], std::string out[3]);
     // The encode priority of a parameter (1 to 3), 0 when it is not written.
     int GetEncodePriority();
     // The value text a parameter file holds for this parameter.

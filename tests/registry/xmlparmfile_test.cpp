@@ -160,6 +160,49 @@ TEST(XmlParmFile, ReaderConvertsByTypeAndReportsEachBadParameter) {
     }
 }
 
+// Texts are written in UTF-8 with what XML reserves escaped, and read back
+// as they were.
+TEST(XmlParmFile, TextsWithMarkupAndAccentsAreWrittenEscapedAndReadBack) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    UnmarkAll(reg->GetDataRoot());
+    std::string text;
+    for (const Picked& p : PickParameters(*reg))
+        if (p.type == DTA_STRING && text.empty()) text = p.name;
+    ASSERT_FALSE(text.empty());
+    Mark(*reg, text, 2);
+    reg->GetRegNode(text.c_str(), -1)->GetDesc()->SetAttribute(ATTR_Max, TqlVariant(40));
+    struct Case {
+        std::string value, written;
+    };
+    const std::vector<Case> cases = {
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d\"e'f"},
+        {"t\tn\nr\rx", "t\tn\nr&#13;x"},
+        {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+    };
+    const std::string path = dir.File("texts.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        TqlVariant v(c.value);
+        ASSERT_EQ(reg->SetAttribute(text.c_str(), ATTR_cvxValue, v), S_OK);
+        reg->_EncodeFile(path.c_str());
+        const std::vector<unsigned char> bytes = dltest::ReadFile(path);
+        const std::string file(bytes.begin(), bytes.end());
+        EXPECT_NE(file.find("<Parm name=\"" + text + "\">" + c.written), std::string::npos) << file;
+        EXPECT_EQ(file.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+        ASSERT_EQ(dltest::Run("xmllint --valid --noout '" + path + "'"), 0);
+        auto copy = MakeRegistry(REG_KOR3, 28);
+        Mark(*copy, text, 2);
+        copy->GetRegNode(text.c_str(), -1)->GetDesc()->SetAttribute(ATTR_Max, TqlVariant(40));
+        std::string errors;
+        ASSERT_TRUE(copy->_XMLMergeFile(path.c_str(), errors));
+        EXPECT_EQ(errors, "");
+        const std::string got = ValueOf(*copy, text).GetText();
+        EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.value);
+    }
+}
+
 TEST(XmlParmFile, OpeningBuildsTheRegistryOfTheFileAndReportsUnknownNames) {
     dltest::TempDir dir;
     const std::string path = dir.File("open.xml");
