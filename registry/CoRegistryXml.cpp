@@ -1,6 +1,12 @@
 // CoRegistry: the XML parameter file (writing, reading, merging).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include "corelib/IKor3Variables.h"
 #include "drivelink/DisconnectException.h"
@@ -120,6 +126,241 @@ bool ReadName(CXMLDOMNode& parm, std::string& name) {
     return true;
 }
 
+// One parameter of a file: its name and text as the program holds them.
+HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, const std::string& name,
+                        const std::string& text, std::string& errors, int strict);
+
+// ---- a file read in one pass ----
+//
+// A parameter file is read by the XML library's event parser straight into
+// its sections and parameters: no document tree is built, which costs far
+// more than the file's bytes. Only files of the plain form the program
+// writes are read so; anything else (no such file, a parse error, entities,
+// namespaces, markup inside a parameter) is read through the document as
+// before, which gives the same result and the same messages for it.
+
+struct ReadParm {
+    bool named;
+    size_t nameAt, nameSize, textAt, textSize;  // in ReadFile::texts (UTF-8)
+};
+
+struct ReadSection {
+    bool invokeUnits;
+    size_t first, end;  // its parameters in ReadFile::parms
+};
+
+struct ReadFile {
+    bool header[3] = {};
+    std::string headerText[3];  // RegType, RegIrev, BaseIrev (UTF-8)
+    std::vector<ReadSection> sections;
+    std::vector<ReadParm> parms;
+    std::string texts;
+};
+
+struct EventState {
+    ReadFile* file;
+    xmlParserCtxtPtr ctxt;
+    int depth = 0;
+    bool rootSeen = false;
+    bool inSection = false;
+    bool inParm = false;
+    bool refused = false;
+};
+
+EventState& StateOf(void* ctx) { return *static_cast<EventState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+// The document must read it.
+void Refuse(EventState& st) {
+    st.refused = true;
+    xmlStopParser(st.ctxt);
+}
+
+bool Named(const xmlChar* name, const char* what) { return std::strcmp(reinterpret_cast<const char*>(name), what) == 0; }
+
+// An attribute's value as the document holds it, false when a reference
+// in it would need the document's decoding.
+bool AttributeValue(const xmlChar** attribute, std::string_view& value) {
+    const char* begin = reinterpret_cast<const char*>(attribute[3]);
+    const char* end = reinterpret_cast<const char*>(attribute[4]);
+    value = std::string_view(begin, static_cast<size_t>(end - begin));
+    return value.find('&') == std::string_view::npos;
+}
+
+void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    EventState& st = StateOf(ctx);
+    if (st.refused) return;
+    if (prefix || uri || namespaces) return Refuse(st);
+    for (int i = 0; i < attributeCount; ++i)
+        if (attributes[5 * i + 1] || attributes[5 * i + 2]) return Refuse(st);
+    ++st.depth;
+    if (st.inParm) return Refuse(st);
+    ReadFile& file = *st.file;
+    if (st.depth == 1) {
+        if (!Named(localname, "CaldrisPro")) return Refuse(st);
+        st.rootSeen = true;
+        static const char* const kNames[3] = {"RegType", "RegIrev", "BaseIrev"};
+        for (int i = 0; i < attributeCount; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (!file.header[k] && Named(attributes[5 * i], kNames[k])) {
+                    std::string_view v;
+                    if (!AttributeValue(attributes + 5 * i, v)) return Refuse(st);
+                    file.header[k] = true;
+                    file.headerText[k] = std::string(v);
+                }
+    } else if (st.depth == 2 && Named(localname, "LoadRegistry")) {
+        bool invoke = false;
+        for (int i = 0; i < attributeCount; ++i) invoke = invoke || Named(attributes[5 * i], "InvokeUnits");
+        st.inSection = true;
+        file.sections.push_back({invoke, file.parms.size(), file.parms.size()});
+    } else if (st.depth == 3 && st.inSection && Named(localname, "Parm")) {
+        ReadParm parm{false, 0, 0, 0, 0};
+        for (int i = 0; i < attributeCount; ++i)
+            if (Named(attributes[5 * i], "name")) {
+                std::string_view v;
+                if (!AttributeValue(attributes + 5 * i, v)) return Refuse(st);
+                parm.named = true;
+                parm.nameAt = file.texts.size();
+                parm.nameSize = v.size();
+                file.texts.append(v);
+                break;
+            }
+        parm.textAt = file.texts.size();
+        file.parms.push_back(parm);
+        st.inParm = true;
+    }
+}
+
+void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    EventState& st = StateOf(ctx);
+    if (st.refused) return;
+    ReadFile& file = *st.file;
+    if (st.depth == 3 && st.inParm) {
+        ReadParm& parm = file.parms.back();
+        parm.textSize = file.texts.size() - parm.textAt;
+        st.inParm = false;
+    } else if (st.depth == 2 && st.inSection) {
+        file.sections.back().end = file.parms.size();
+        st.inSection = false;
+    }
+    --st.depth;
+}
+
+void OnText(void* ctx, const xmlChar* text, int size) {
+    EventState& st = StateOf(ctx);
+    if (st.inParm && !st.refused) st.file->texts.append(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+void OnReference(void* ctx, const xmlChar*) { Refuse(StateOf(ctx)); }
+
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { Refuse(StateOf(ctx)); }
+
+// False when the document must read the file.
+bool ReadInOnePass(const char* path, ReadFile& file) {
+    const std::string target = plat::Cp1252ToUtf8(path ? path : "");
+    if (target.empty() || target.find("://") != std::string::npos) return false;
+    std::string bytes;
+    FILE* f = std::fopen(target.c_str(), "rb");
+    if (!f) return false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) bytes.reserve(static_cast<size_t>(size));
+        std::rewind(f);
+    }
+    char chunk[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+
+    xmlInitParser();
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt) return false;
+    xmlSAXHandler* sax = ctxt->sax;
+    // The DTD's declarations are taken as the library takes them; no
+    // entity, no outside subset.
+    sax->startElementNs = OnStart;
+    sax->endElementNs = OnEnd;
+    sax->characters = OnText;
+    sax->ignorableWhitespace = OnText;
+    sax->cdataBlock = OnText;
+    sax->reference = OnReference;
+    sax->entityDecl = OnEntityDecl;
+    sax->unparsedEntityDecl = nullptr;
+    sax->externalSubset = nullptr;
+    sax->resolveEntity = nullptr;
+    sax->comment = nullptr;
+    sax->processingInstruction = nullptr;
+    sax->error = nullptr;
+    sax->warning = nullptr;
+    sax->serror = nullptr;
+    sax->initialized = XML_SAX2_MAGIC;
+    ctxt->vctxt.error = nullptr;
+    ctxt->vctxt.warning = nullptr;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_BIG_LINES);
+    EventState st{&file, ctxt};
+    ctxt->_private = &st;
+    xmlParseDocument(ctxt);
+    const bool ok = ctxt->wellFormed && !st.refused && st.rootSeen && st.depth == 0;
+    if (ctxt->myDoc) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
+// The program's text of a file's (UTF-8) text.
+std::string ProgramText(std::string_view utf8) {
+    for (unsigned char c : utf8)
+        if (c >= 0x80) return plat::Utf8ToCp1252(utf8);
+    return std::string(utf8);
+}
+
+// A parameter file read either way.
+struct LoadedFile {
+    bool inOnePass = false;
+    ReadFile read;
+    CXMLDOMDocument2 doc;
+};
+
+// Reads a file; false with the reason as LoadFile gives it.
+bool LoadParmFile(LoadedFile& file, const char* path, std::string& reason) {
+    file.inOnePass = ReadInOnePass(path, file.read);
+    if (file.inOnePass) return true;
+    file.read = ReadFile();
+    file.doc = NewDocument();
+    return LoadFile(file.doc, path, reason);
+}
+
+FileHeader ReadHeaderOf(LoadedFile& file) {
+    if (!file.inOnePass) return ReadHeader(file.doc);
+    FileHeader h;
+    std::string* out[3] = {&h.type, &h.revision, &h.baseRevision};
+    for (int i = 0; i < 3; ++i) {
+        if (!file.read.header[i]) CComException::Throw(E_FAIL);
+        *out[i] = ProgramText(file.read.headerText[i]);
+    }
+    return h;
+}
+
+void ApplyFile(CoRegistry& reg, LoadedFile& file, FileHeader& header, IKor3Variables* variables, std::string& errors,
+               int strict) {
+    if (!file.inOnePass) return ApplySections(reg, header.root, variables, errors, strict);
+    const ReadFile& read = file.read;
+    const std::string_view texts(read.texts);
+    for (const ReadSection& section : read.sections) {
+        for (size_t i = section.first; i < section.end; ++i) {
+            const ReadParm& p = read.parms[i];
+            const std::string name = p.named ? ProgramText(texts.substr(p.nameAt, p.nameSize)) : std::string();
+            ProcessParmText(reg, variables, p.named, name, ProgramText(texts.substr(p.textAt, p.textSize)), errors,
+                            strict);
+        }
+        if (section.invokeUnits) reg._InvokeNewCalcObjects();
+    }
+}
+
 // Releases the variables interface at the end of a read.
 struct VariablesRef {
     IKor3Variables* p;
@@ -210,9 +451,9 @@ void CoRegistry::_EncodeFile(const char* path) {
 
 BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     Guard guard = Lock();
-    CXMLDOMDocument2 doc = NewDocument();
+    LoadedFile file;
     std::string reason;
-    if (!LoadFile(doc, path, reason)) {
+    if (!LoadParmFile(file, path, reason)) {
         tqlTraceDlg::PostMsg("[CoRegistry::_DecodeFile] Error in loading file [%s]", path);
         errors += reason + "\n";
         return FALSE;
@@ -226,7 +467,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        FileHeader header = ReadHeader(doc);
+        FileHeader header = ReadHeaderOf(file);
         if (IsTracing()) LogHeader(m_traceLog, "Loading", path, header);
         SetRegistryState(REGSTATE_BUILDING);
         const RegTypeEnum type = _GetRegistryTypeFromString(header.type);
@@ -242,7 +483,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
             errors = std::string(text) + "\n";
             return FALSE;
         }
-        ApplySections(*this, header.root, variables.p, errors, 1);
+        ApplyFile(*this, file, header, variables.p, errors, 1);
         m_valuesFromFile = true;
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry
@@ -261,9 +502,9 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
 
 BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     Guard guard = Lock();
-    CXMLDOMDocument2 doc = NewDocument();
+    LoadedFile file;
     std::string reason;
-    if (!LoadFile(doc, path, reason)) {
+    if (!LoadParmFile(file, path, reason)) {
         tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] Error in loading file [%s]", path);
         lockedboxes::ShowBox(Printf("%s has an XML Error\n\n%s", path, reason), MB_OK);
         errors += reason + "\n";
@@ -278,7 +519,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        FileHeader header = ReadHeader(doc);
+        FileHeader header = ReadHeaderOf(file);
         if (IsTracing()) LogHeader(m_traceLog, "Merging", path, header);
         const std::string ours = _GetStrRegistryType();
         const int rev = std::atoi(header.revision.c_str());
@@ -291,7 +532,7 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
             tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", text);
             lockedboxes::ShowBox(text, MB_OK | MB_ICONWARNING);  // shown once the lock is let go
         }
-        ApplySections(*this, header.root, variables.p, errors, 0);
+        ApplyFile(*this, file, header, variables.p, errors, 0);
     } catch (const std::exception&) {
         const char* text = "[CoRegistry::_XMLMergeFile] XML threw an Exception";
         tqlTraceDlg::PostMsg("%s", text);
@@ -324,22 +565,29 @@ RegNode* CoRegistry::DataNodeOfHandle(int handle) {
 }
 
 HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, std::string& errors, int strict) {
-    Guard guard = Lock();
-    std::string name, text, error;
+    std::string name;
     // The name is read off the element in place: a file holds tens of
     // thousands of parameters.
     const bool named = ReadName(parm, name);
-    text = parm.GetText();
+    return ProcessParmText(*this, variables, named, name, parm.GetText(), errors, strict);
+}
+
+namespace {
+
+HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, const std::string& name,
+                        const std::string& text, std::string& errors, int strict) {
+    CoRegistry::Guard guard = reg.Lock();
+    std::string error;
     // A secret's text goes into no log and no message.
     // (Asked only when a line is logged or refused: the check costs more
     // than the store of a value.)
     auto shown = [&]() -> std::string {
         return GuardedValues::IsGuardedName(name.c_str()) ? std::string(GuardedValues::kMask) : text;
     };
-    const bool tracing = IsTracing();
+    const bool tracing = reg.IsTracing();
     auto log = [&](const std::string& line) {
-        m_traceLog.Add(line);
-        m_traceLog.EndLine();
+        reg.GetTraceLog().Add(line);
+        reg.GetTraceLog().EndLine();
     };
     if (tracing) log("\n<Parm name=\"" + name + "\">" + shown() + "</Parm>");
     if (!named) error = Printf("Parm without a name: [%s]", shown());
@@ -357,7 +605,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     // A data node of this registry is stored to as it is; anything else
     // (a description that stands for an instance not made yet) by its
     // address, which names the data node there if any.
-    RegNode* target = error.empty() ? DataNodeOfHandle(handle) : nullptr;
+    RegNode* target = error.empty() ? reg.DataNodeOfHandle(handle) : nullptr;
     if (error.empty() && !target && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
         error = Printf("Failed get Registry address from handle: [%s]", name);
     // A data node's type is read in place (the lock is held here).
@@ -366,7 +614,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
                                         VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
-        const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : SetAttribute(address, ATTR_cvxValue, v);
+        const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : reg.SetAttribute(address, ATTR_cvxValue, v);
         if (FAILED(hr)) error = Printf(failure, name, shown());
     };
     if (error.empty()) {
@@ -420,7 +668,7 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
                     error = Printf("Selection not valid for any line: [%s=%s]", name, shown());
                 } else if (SUCCEEDED(variables->GetSelectionValue(handle, selection, number))) {
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
-                } else if (_TryToFixEnum(name, selection, number)) {
+                } else if (reg._TryToFixEnum(name, selection, number)) {
                     if (tracing) log(Printf("   Converted: [%s=%s]", name, shown()));
                     store(TqlVariant(number), "Failed to set data for line: [%s=%s]");
                 } else if (strict) {
@@ -440,6 +688,8 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     }
     return S_OK;
 }
+
+}  // namespace
 
 BOOL CoRegistry::_TryToFixEnum(const std::string& name, int selection, int& value) {
     Guard guard = Lock();

@@ -160,6 +160,62 @@ TEST(XmlParmFile, ReaderConvertsByTypeAndReportsEachBadParameter) {
     }
 }
 
+// A parameter's text however the file spells it: references, sections
+// of character data, comments and markup inside the element, a name with a
+// reference in it, a file that declares namespaces. Each is read as the
+// XML document gives it.
+TEST(XmlParmFile, EverySpellingOfAParameterReadsAsTheDocumentGivesIt) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    std::string num, text;
+    for (const Picked& p : PickParameters(*reg)) {
+        if (p.type == DTA_INT32 && num.empty()) num = p.name;
+        if (p.type == DTA_STRING && text.empty()) text = p.name;
+    }
+    ASSERT_FALSE(num.empty());
+    ASSERT_FALSE(text.empty());
+    Mark(*reg, num, 1);
+    Mark(*reg, text, 1);
+    reg->GetRegNode(num.c_str(), -1)->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
+    // The name spelt with a character reference: "Setup" with its "S" as &#83;.
+    std::string spelt = num;
+    spelt.replace(0, 1, "&#" + std::to_string(static_cast<int>(num[0])) + ";");
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string parm, stored;  // the parameter and its value afterwards
+    };
+    const std::string head = std::string(kHead) + "<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\">";
+    const std::vector<Case> cases = {
+        {"plain", File("REG_KOR3", 28, Parm(num, "12")), num, "12"},
+        {"character reference", File("REG_KOR3", 28, Parm(num, "&#49;3")), num, "13"},
+        {"character data section", File("REG_KOR3", 28, Parm(num, "<![CDATA[14]]>")), num, "14"},
+        {"comment inside", File("REG_KOR3", 28, Parm(num, "1<!-- x -->5")), num, "15"},
+        {"element inside", File("REG_KOR3", 28, Parm(num, "1<b>6</b>")), num, "16"},
+        {"name with a reference", File("REG_KOR3", 28, "<Parm name=\"" + spelt + "\">17</Parm>"), num, "17"},
+        {"text with markup characters", File("REG_KOR3", 28, Parm(text, "a&amp;b&lt;&gt;\"")), text, "a&b<>\""},
+        {"comments and other elements between",
+         head + "<!-- a --><Other/><LoadRegistry><Data>9</Data><!-- b -->" + Parm(num, "18") +
+             "</LoadRegistry><LoadRegistry>" + Parm(num, "19") + "</LoadRegistry></CaldrisPro>\n",
+         num, "19"},
+        {"namespaces declared",
+         std::string(kHead) + "<CaldrisPro xmlns=\"urn:x\" RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\">"
+             "<LoadRegistry>" + Parm(num, "20") + "</LoadRegistry></CaldrisPro>\n",
+         num, "19"},  // the document finds no root of that name: nothing is read
+    };
+    const std::string path = dir.File("spelt.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.file);
+        std::string errors;
+        reg->_XMLMergeFile(path.c_str(), errors);
+        const std::string got = ValueOf(*reg, c.parm).GetText();
+        EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.stored);
+        if (std::string(c.what) != "namespaces declared") EXPECT_EQ(errors, "");
+    }
+}
+
 // Texts are written in UTF-8 with what XML reserves escaped, and read back
 // as they were.
 TEST(XmlParmFile, TextsWithMarkupAndAccentsAreWrittenEscapedAndReadBack) {
