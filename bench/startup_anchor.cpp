@@ -1,6 +1,7 @@
 // The anchor of startup_bench: a plain Qt main window with a menu bar, a
 // tool bar, an MDI area and a status bar, and nothing else. It prints the
-// milliseconds from its process's start to its window shown (offscreen).
+// milliseconds from its process's start to its window shown (offscreen), and
+// the processor time the process took until then.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
     waited.start();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.1f\n", SinceProcessStart());
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("%.1f\n%.1f\n", SinceProcessStart(),
+                use.ru_utime.tv_sec * 1000.0 + use.ru_utime.tv_usec / 1000.0 + use.ru_stime.tv_sec * 1000.0 +
+                    use.ru_stime.tv_usec / 1000.0);
     return 0;
 }

@@ -5,9 +5,15 @@
 // child processes (library loading and all) under a private HOME, ours and
 // the anchor's in turn, and prints each time and the medians.
 //
+// Beside each wall time it takes the processor time (user and system, every
+// thread of the process) spent in the same span, since on a busy machine the
+// wall time is mostly waiting for a processor: the start's up to the window
+// shown, the quit's from the close to the process's end.
+//
 // The goals: the main window shown in under 250 ms, at most 1.5 times the
 // anchor's time (the median of the per-round ratios), and the quit in under
-// 50 ms; the status is 2 when one is missed.
+// 50 ms; each is judged on the wall time and, beside it, on the processor
+// time. The status is 2 when a wall-time goal is missed.
 #include "bench/BenchSmoke.h"
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
@@ -25,6 +31,7 @@
 #include <fstream>
 #include <string>
 #include <ctime>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +60,18 @@ double SinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
+double CpuMs(const rusage& use) {
+    return use.ru_utime.tv_sec * 1000.0 + use.ru_utime.tv_usec / 1000.0 + use.ru_stime.tv_sec * 1000.0 +
+           use.ru_stime.tv_usec / 1000.0;
+}
+
+// The processor time of this process so far, every thread counted.
+double ProcessCpuMs() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return CpuMs(use);
+}
+
 int Child(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qtApp(argc, argv);
@@ -65,13 +84,14 @@ int Child(int argc, char** argv) {
     waited.start();
     while (!(app.Frame()->windowHandle() && app.Frame()->windowHandle()->isExposed()) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.1f\n", SinceProcessStart());
+    std::printf("%.1f\n%.1f\n", SinceProcessStart(), ProcessCpuMs());
     // The quit as the program's: the frame closes (documents, scanner), the
     // application object ends and the process leaves; the parent takes the
     // time when it has.
     timespec closing{};
     clock_gettime(CLOCK_MONOTONIC, &closing);
-    std::printf("%lld\n", static_cast<long long>(closing.tv_sec) * 1000000000LL + closing.tv_nsec);
+    std::printf("%lld\n%.1f\n", static_cast<long long>(closing.tv_sec) * 1000000000LL + closing.tv_nsec,
+                ProcessCpuMs());
     std::fflush(stdout);
     app.Frame()->close();
     app.ExitInstance();
@@ -84,8 +104,10 @@ double MonotonicMs() {
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
-// Runs one child; its output lines, and the monotonic time at its end.
-bool RunChild(const char* path, const char* arg0, const char* arg1, std::vector<std::string>& lines, double& endedMs) {
+// Runs one child; its output lines, the monotonic time at its end and the
+// processor time it took in all.
+bool RunChild(const char* path, const char* arg0, const char* arg1, std::vector<std::string>& lines, double& endedMs,
+              double& cpuMs) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
@@ -102,8 +124,10 @@ bool RunChild(const char* path, const char* arg0, const char* arg1, std::vector<
     while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage use{};
+    wait4(pid, &status, 0, &use);
     endedMs = MonotonicMs();
+    cpuMs = CpuMs(use);
     lines.clear();
     size_t at = 0;
     while (at < out.size()) {
@@ -138,44 +162,61 @@ int main(int argc, char** argv) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string anchor = self.substr(0, self.rfind('/') + 1) + "startup_anchor";
     std::vector<double> ours, theirs, ratios, quits;
+    std::vector<double> oursCpu, theirsCpu, ratiosCpu, quitsCpu;
     for (int i = 0; i < runs; ++i) {
         // Ours first in even rounds, the anchor first in odd ones.
-        double o = -1, t = -1, q = -1;
+        double o = -1, t = -1, q = -1, oc = -1, tc = -1, qc = -1;
         for (int k = 0; k < 2; ++k) {
             std::vector<std::string> lines;
-            double ended = 0;
+            double ended = 0, cpu = 0;
             if ((k == 0) == (i % 2 == 0)) {
-                if (!RunChild("/proc/self/exe", argv[0], "--child", lines, ended) || lines.size() < 2) {
+                if (!RunChild("/proc/self/exe", argv[0], "--child", lines, ended, cpu) || lines.size() < 4) {
                     std::fprintf(stderr, "run %d failed\n", i + 1);
                     continue;
                 }
                 o = std::stod(lines[0]);
-                q = ended - std::stod(lines[1]) / 1e6;
+                oc = std::stod(lines[1]);
+                q = ended - std::stod(lines[2]) / 1e6;
+                qc = cpu - std::stod(lines[3]);
             } else {
-                if (!RunChild(anchor.c_str(), "startup_anchor", nullptr, lines, ended)) {
+                if (!RunChild(anchor.c_str(), "startup_anchor", nullptr, lines, ended, cpu) || lines.size() < 2) {
                     std::fprintf(stderr, "anchor run %d failed\n", i + 1);
                     continue;
                 }
                 t = std::stod(lines[0]);
+                tc = std::stod(lines[1]);
             }
         }
         if (o < 0) continue;
         ours.push_back(o);
+        oursCpu.push_back(oc);
         quits.push_back(q);
+        quitsCpu.push_back(qc);
         if (t > 0) {
             theirs.push_back(t);
+            theirsCpu.push_back(tc);
             ratios.push_back(o / t);
+            if (tc > 0) ratiosCpu.push_back(oc / tc);
         }
-        std::printf("run %d: %.1f ms to the main window shown (plain Qt window %.1f ms), quit %.1f ms\n", i + 1, o, t, q);
+        std::printf("run %d: %.1f ms to the main window shown, %.1f ms processor (plain Qt window %.1f ms, %.1f ms "
+                    "processor), quit %.1f ms, %.1f ms processor\n",
+                    i + 1, o, oc, t, tc, q, qc);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     if (ours.empty()) return 1;
     const double start = Median(ours), ratio = Median(ratios), quit = Median(quits);
+    const double startCpu = Median(oursCpu), ratioCpu = Median(ratiosCpu), quitCpu = Median(quitsCpu);
     const bool startMet = start < kStartGoalMs, ratioMet = !ratios.empty() && ratio <= kRatioGoal,
                quitMet = quit < kQuitGoalMs;
-    std::printf("medians of %zu: start %.1f ms (goal under %.0f ms: %s), plain Qt window %.1f ms, ratio %.2f (goal at most %.1f: %s), quit %.1f ms (goal under %.0f ms: %s)\n",
-                ours.size(), start, kStartGoalMs, startMet ? "met" : "MISSED", Median(theirs), ratio, kRatioGoal,
-                ratioMet ? "met" : "MISSED", quit, kQuitGoalMs, quitMet ? "met" : "MISSED");
+    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("medians of %zu, wall time: start %.1f ms (goal under %.0f ms: %s), plain Qt window %.1f ms, ratio %.2f "
+                "(goal at most %.1f: %s), quit %.1f ms (goal under %.0f ms: %s)\n",
+                ours.size(), start, kStartGoalMs, verdict(startMet), Median(theirs), ratio, kRatioGoal,
+                verdict(ratioMet), quit, kQuitGoalMs, verdict(quitMet));
+    std::printf("medians of %zu, processor time: start %.1f ms (%s), plain Qt window %.1f ms, ratio %.2f (%s), quit "
+                "%.1f ms (%s)\n",
+                ours.size(), startCpu, verdict(startCpu < kStartGoalMs), Median(theirsCpu), ratioCpu,
+                verdict(!ratiosCpu.empty() && ratioCpu <= kRatioGoal), quitCpu, verdict(quitCpu < kQuitGoalMs));
     return startMet && ratioMet && quitMet ? 0 : bench::GoalMissed();
 }
