@@ -228,17 +228,13 @@ void MbScannerManager::Initialize() {
         s->CreateThread(kCreateFlags, 0, nullptr, kSerialCycleMs);
         m_updater.AddScanner(s.get());
     }
-    for (int k = 0; k < kRunningIpScanners; ++k) {
-        MbIpScanner* s = &_Ip(k);
-        s->EnableScanner(FALSE);
-        s->CreateThread(kCreateFlags, 0, nullptr, kIpCycleMs);
-        m_updater.AddScanner(s);
-    }
+    // The IP scanners' threads start with the first scan that deals them an
+    // address: until then they would only wait, and the program's start and
+    // end would pay for sixteen threads that probe nothing.
     m_busy = FALSE;
 }
 
-void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId,
-                                      bool createThreads) {
+void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId) {
     for (int k = 0; k < kRunningIpScanners; ++k) _Ip(k).ClearIpAddresses();
     // Only well-formed addresses are dealt; a range outside 0..255 is cut to it.
     auto octet = [](int v) { return v >= 0 && v <= 255; };
@@ -254,7 +250,7 @@ void MbScannerManager::_DealAddresses(int a, int b, int c, int firstD, int lastD
         s->SetModbusScanRange(firstId, lastId);
         s->AddIpAddress(address);
         s->EnableScanner(TRUE);
-        if (createThreads && first && !s->IsBusy()) {
+        if (first && !s->IsBusy()) {
             s->CreateThread(kCreateFlags, 0, nullptr, kIpCycleMs);
             m_updater.AddScanner(s);
         }
@@ -285,7 +281,7 @@ void MbScannerManager::StartScanner(int a, int b, int c, int firstD, int, int la
                                        "[MbScannerManager::StartScanner]FYI: Activating MbCommScanner(Port:%d, Baud:%d)",
                                        s->GetPort(), m_baudRate);
     }
-    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, false);
+    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId);
     _MarkScanTargets();
     m_busy = FALSE;
 }
@@ -374,7 +370,7 @@ void MbScannerManager::Go(int a, int b, int c, int firstD, int endC, int lastD, 
                                        s->GetPort(), s->GetBaudRate());
     }
     // An all-zero network (the dialogs' "no IP range") means no IP scanning.
-    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId, true);
+    if (m_ethernet && a > 0) _DealAddresses(a, b, c, firstD, lastD, firstId, lastId);
     _MarkScanTargets();
     m_busy = FALSE;
 }

@@ -1,5 +1,6 @@
 // The background device scan of the program: one serial scanner per serial
-// port, 255 IP scanners of which the first 16 run, the list updater that
+// port, 255 IP scanners of which the first 16 run (each thread starts with
+// the first scan that deals it an address), the list updater that
 // shows what they find, and a named mutex. All operations run on the thread
 // that owns the list windows; a call while another runs returns at once.
 #pragma once
@@ -87,7 +88,9 @@ protected:
     void _ProcessIdle();
 
 private:
-    void _DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId, bool createThreads);
+    // Deals the addresses to the running IP scanners and starts the thread of
+    // each that has none yet.
+    void _DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId);
     // Waits for a worker's end while the window messages of this thread go on.
     bool _WaitForEnd(MbThinThread& worker, DWORD ms);
     // Ends a worker at the end of its current step, without its end step.

@@ -119,6 +119,27 @@ TEST(IpScanner, NoAddressMeansNoProbe) {
     direct.Stop();
 }
 
+// The manager made at the program's start runs no IP scanner thread until a
+// scan deals addresses; each scanner dealt one then runs (once, listed once
+// by the list updater, however often the scan starts again), the others stay
+// without a thread, and the manager's end ends them all.
+TEST(IpScanner, ThreadsStartWithTheFirstScanThatDealsThemAnAddress) {
+    scantest::MakeHome(kIni);
+    MbScannerManager manager;
+    manager.Initialize();
+    for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsThreadAlive()) << k;
+    const size_t listedAtStart = manager.m_updater.GetScanners().size();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        manager.StartScanner(127, 0, 4, 10, 4, 12, 1, 1);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(manager.GetIpScanner(k)->IsThreadAlive(), k < 3) << k;
+        EXPECT_EQ(manager.m_updater.GetScanners().size(), listedAtStart + 3);
+        manager.StopScanner();
+    }
+    manager.Destroy();
+    for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsThreadAlive()) << k;
+}
+
 TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
     scantest::MakeHome(kIni);
     const int port = scantest::FreePort("127.0.0.3");  // nobody listens there
