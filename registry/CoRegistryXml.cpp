@@ -140,8 +140,8 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
 // before, which gives the same result and the same messages for it.
 
 struct ReadParm {
+    uint32_t nameAt, nameSize, textAt, textSize;  // in ReadFile::texts (UTF-8)
     bool named;
-    size_t nameAt, nameSize, textAt, textSize;  // in ReadFile::texts (UTF-8)
 };
 
 struct ReadSection {
@@ -214,18 +214,18 @@ void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const x
         st.inSection = true;
         file.sections.push_back({invoke, file.parms.size(), file.parms.size()});
     } else if (st.depth == 3 && st.inSection && Named(localname, "Parm")) {
-        ReadParm parm{false, 0, 0, 0, 0};
+        ReadParm parm{0, 0, 0, 0, false};
         for (int i = 0; i < attributeCount; ++i)
             if (Named(attributes[5 * i], "name")) {
                 std::string_view v;
                 if (!AttributeValue(attributes + 5 * i, v)) return Refuse(st);
                 parm.named = true;
-                parm.nameAt = file.texts.size();
-                parm.nameSize = v.size();
+                parm.nameAt = static_cast<uint32_t>(file.texts.size());
+                parm.nameSize = static_cast<uint32_t>(v.size());
                 file.texts.append(v);
                 break;
             }
-        parm.textAt = file.texts.size();
+        parm.textAt = static_cast<uint32_t>(file.texts.size());
         file.parms.push_back(parm);
         st.inParm = true;
     }
@@ -237,7 +237,7 @@ void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     ReadFile& file = *st.file;
     if (st.depth == 3 && st.inParm) {
         ReadParm& parm = file.parms.back();
-        parm.textSize = file.texts.size() - parm.textAt;
+        parm.textSize = static_cast<uint32_t>(file.texts.size() - parm.textAt);
         st.inParm = false;
     } else if (st.depth == 2 && st.inSection) {
         file.sections.back().end = file.parms.size();
@@ -248,66 +248,79 @@ void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void OnText(void* ctx, const xmlChar* text, int size) {
     EventState& st = StateOf(ctx);
-    if (st.inParm && !st.refused) st.file->texts.append(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+    if (!st.inParm || st.refused) return;
+    std::string& texts = st.file->texts;
+    if (texts.size() + static_cast<size_t>(size) > UINT32_MAX) return Refuse(st);
+    texts.append(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
 void OnReference(void* ctx, const xmlChar*) { Refuse(StateOf(ctx)); }
 
 void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { Refuse(StateOf(ctx)); }
 
+int ReadChunk(void* context, char* buffer, int size) {
+    FILE* f = static_cast<FILE*>(context);
+    const size_t n = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    return n == 0 && std::ferror(f) ? -1 : static_cast<int>(n);
+}
+
+int CloseNothing(void*) { return 0; }
+
 // False when the document must read the file.
 bool ReadInOnePass(const char* path, ReadFile& file) {
     const std::string target = plat::Cp1252ToUtf8(path ? path : "");
     if (target.empty() || target.find("://") != std::string::npos) return false;
-    std::string bytes;
     FILE* f = std::fopen(target.c_str(), "rb");
     if (!f) return false;
+    // Room for what a file of this size holds, so that nothing is moved as
+    // it grows (a parameter's line is some 40 bytes or more).
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);
-        if (size > 0) bytes.reserve(static_cast<size_t>(size));
-        std::rewind(f);
+        if (size > 0 && static_cast<unsigned long>(size) < UINT32_MAX) {
+            file.texts.reserve(static_cast<size_t>(size) / 2);
+            file.parms.reserve(static_cast<size_t>(size) / 40);
+        }
     }
-    char chunk[1 << 16];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+    std::rewind(f);
 
     xmlInitParser();
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
-    if (!ctxt) return false;
-    xmlSAXHandler* sax = ctxt->sax;
     // The DTD's declarations are taken as the library takes them; no
-    // entity, no outside subset.
-    sax->startElementNs = OnStart;
-    sax->endElementNs = OnEnd;
-    sax->characters = OnText;
-    sax->ignorableWhitespace = OnText;
-    sax->cdataBlock = OnText;
-    sax->reference = OnReference;
-    sax->entityDecl = OnEntityDecl;
-    sax->unparsedEntityDecl = nullptr;
-    sax->externalSubset = nullptr;
-    sax->resolveEntity = nullptr;
-    sax->comment = nullptr;
-    sax->processingInstruction = nullptr;
-    sax->error = nullptr;
-    sax->warning = nullptr;
-    sax->serror = nullptr;
-    sax->initialized = XML_SAX2_MAGIC;
+    // entity, no outside subset. The file is read in pieces as it is parsed.
+    xmlSAXHandler sax{};
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = OnStart;
+    sax.endElementNs = OnEnd;
+    sax.characters = OnText;
+    sax.ignorableWhitespace = OnText;
+    sax.cdataBlock = OnText;
+    sax.reference = OnReference;
+    sax.entityDecl = OnEntityDecl;
+    sax.unparsedEntityDecl = nullptr;
+    sax.externalSubset = nullptr;
+    sax.resolveEntity = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.error = nullptr;
+    sax.warning = nullptr;
+    sax.serror = nullptr;
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, ReadChunk, CloseNothing, f, XML_CHAR_ENCODING_NONE);
+    if (!ctxt) {
+        std::fclose(f);
+        return false;
+    }
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_BIG_LINES);
     EventState st{&file, ctxt};
     ctxt->_private = &st;
     xmlParseDocument(ctxt);
-    const bool ok = ctxt->wellFormed && !st.refused && st.rootSeen && st.depth == 0;
+    const bool ok = ctxt->wellFormed && !st.refused && st.rootSeen && st.depth == 0 && !std::ferror(f);
     if (ctxt->myDoc) {
         xmlFreeDoc(ctxt->myDoc);
         ctxt->myDoc = nullptr;
     }
     xmlFreeParserCtxt(ctxt);
+    std::fclose(f);
     return ok;
 }
 
