@@ -58,23 +58,30 @@ void ZentarWireing::SetRegistryPointer(IRegistry* registry) {
         return;
     }
     m_pVariables = variables;
-    RegistryIdType instance = 0;
-    if (FAILED(registry->GetEncodeProgramInstance(kEncodeProgram, instance))) return;
-    const RegistryIdType address[5] = {kSysProgramObject, instance, kCodeItem, 0, 0};
-    TqlVariant value;
-    if (FAILED(registry->GetAttribute(address, ATTR_cvxValue, value))) return;
-    CByteArray* program = nullptr;
-    try {
-        program = static_cast<CByteArray*>(value);
-    } catch (const COleException&) {
-        return;
-    }
-    if (!program) return;
-    m_pWireProgram = program;
+    if (!_FetchWireProgram()) return;
     int ok = 1;
     std::string error;
     LoadFromRegistry(ok, error);
     m_AssignmentsCalc.Initialize(registry);
+}
+
+CByteArray* ZentarWireing::_FetchWireProgram() {
+    // The array is the registry's own and lives as long as its node: a
+    // rebuild of the registry (a conversion to another revision) puts the
+    // program in a new one, so it is looked up again before each use.
+    m_pWireProgram = nullptr;
+    if (!m_pRegistry) return nullptr;
+    RegistryIdType instance = 0;
+    if (FAILED(m_pRegistry->GetEncodeProgramInstance(kEncodeProgram, instance))) return nullptr;
+    const RegistryIdType address[5] = {kSysProgramObject, instance, kCodeItem, 0, 0};
+    TqlVariant value;
+    if (FAILED(m_pRegistry->GetAttribute(address, ATTR_cvxValue, value))) return nullptr;
+    try {
+        m_pWireProgram = static_cast<CByteArray*>(value);
+    } catch (const COleException&) {
+        m_pWireProgram = nullptr;
+    }
+    return m_pWireProgram;
 }
 
 int ZentarWireing::ReadEntry(int& position, RegistryIdType (&source)[5], short& type,
@@ -114,6 +121,7 @@ void ZentarWireing::LoadFromRegistry(int& ok, std::string& error, int) {
         error = "Internal error: Must have a valid IVariable pointer.";
         return;
     }
+    _FetchWireProgram();
     m_eUserLevel = ReadUserLevel();
     m_bLoading = 1;
     DeleteTrees();
@@ -175,7 +183,7 @@ void ZentarWireing::LoadFromRegistry(int& ok, std::string& error, int) {
 
 int ZentarWireing::BuildProgram() {
     if (m_bLoading || m_bResync) return 1;
-    if (!m_pWireProgram || m_bUnreadable) return 0;
+    if (!_FetchWireProgram() || m_bUnreadable) return 0;
     CByteArray program;
     if (m_pInputEvents) m_pInputEvents->AppendWireProgram(program);
     for (const CByteArray& kept : m_aKeptEntries) program.insert(program.end(), kept.begin(), kept.end());
@@ -272,7 +280,7 @@ int ZentarWireing::_IsAddressAnInstance(const RegistryIdType* address) {
 }
 
 void ZentarWireing::OverwriteNewAddress(int wordPosition, const RegistryIdType* address) {
-    if (!m_pWireProgram || wordPosition < 0) throw CInvalidArgException();
+    if (!_FetchWireProgram() || wordPosition < 0) throw CInvalidArgException();
     const int count = IdCount(address);
     if (static_cast<size_t>(wordPosition + count) * 2 > m_pWireProgram->size()) throw CInvalidArgException();
     for (int i = 0; i < count; ++i) {
@@ -283,7 +291,7 @@ void ZentarWireing::OverwriteNewAddress(int wordPosition, const RegistryIdType* 
 }
 
 int ZentarWireing::Rewire(const RegistryIdType* oldAddress, const RegistryIdType* newAddress) {
-    if (!m_pWireProgram || !m_pVariables || m_bUnreadable || !oldAddress || !newAddress) return 0;
+    if (!_FetchWireProgram() || !m_pVariables || m_bUnreadable || !oldAddress || !newAddress) return 0;
     // The new address replaces the old one word for word.
     if (IdCount(oldAddress) != IdCount(newAddress)) return 0;
     CByteArray& program = *m_pWireProgram;

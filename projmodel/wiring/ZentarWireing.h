@@ -143,7 +143,8 @@ private:
     IKor3Variables* m_pVariables = nullptr;
     int m_bDeviceNetAvailable = 0;
     int m_bModified = 0;
-    CByteArray* m_pWireProgram = nullptr;
+    CByteArray* _FetchWireProgram();
+    CByteArray* m_pWireProgram = nullptr;  // as last looked up: see _FetchWireProgram
     int m_bPerVariableLimit = 0;
     int m_nWireLimit = 3;
     int16_t m_nWireCount = 0;

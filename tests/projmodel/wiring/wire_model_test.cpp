@@ -86,6 +86,36 @@ TEST_F(Wiring, EditsWriteTheProgramByteForByte) {
     EXPECT_EQ(Out(model.output1)->Text(2), "Active Off");  // both ends show the new type
 }
 
+// A rebuild of the registry (a conversion to the revision of the device an
+// upload or download meets) leaves the wire program in a new array and frees
+// the old one: the wiring reads and writes the program the registry holds now.
+TEST_F(Wiring, AfterARebuildTheWiringReadsAndWritesTheRegistrysNewProgram) {
+    const Address code = Addr({0x5012, 0x8401, 0x20FD});
+    auto place = [&](std::unique_ptr<CByteArray> bytes) {
+        TqlVariant v;
+        v = bytes.get();
+        model.reg.Add(code).attrs[ATTR_cvxValue] = v;
+        return bytes;
+    };
+    std::unique_ptr<CByteArray> held = place(std::make_unique<CByteArray>(Vectors().at("two_wires")));
+    wiring.SetRegistryPointer(&model.reg);
+    ASSERT_EQ(wiring.GetWireCounter(), 2);
+
+    // The rebuilt registry holds the same wires in a new array; the old one goes.
+    held = place(std::make_unique<CByteArray>(*held));
+    int ok = 1;
+    std::string error;
+    wiring.LoadFromRegistry(ok, error);
+    EXPECT_EQ(ok, 1) << error;
+    EXPECT_EQ(wiring.GetWiredTo(In(model.input1)), Out(model.output1));
+
+    // An edit after a rebuild that no reload followed goes to the new array too.
+    held = place(std::make_unique<CByteArray>(*held));
+    wiring.SetWireType(In(model.input1), 13);
+    EXPECT_EQ(*held, Vectors().at("set_type_13"));
+    wiring.DisconnectFromRegistry();
+}
+
 TEST_F(Wiring, WiresThatCannotBeShownAreKeptAsStoredAndWrittenBack) {
     model.Load(wiring, "kept");
     // The unknown variable, the system-level source and the duplicate.
