@@ -215,6 +215,23 @@ void MainFrame::OnTimer(UINT) {
     for (HWND h : clients) PostMessage(h, QdMsg::SYSTIMER(), 0, 0);
     if (m_batch.IsStepping()) m_batch.OnTimerBatchTest();
     UpdateToolbarButtons();
+    if (m_bExitWhenDocumentsClosed) {
+        const DocumentsLeft left = _DocumentsLeft();
+        if (left != DocumentsLeft::Closing) m_bExitWhenDocumentsClosed = FALSE;
+        if (left == DocumentsLeft::None) close();
+    }
+}
+
+MainFrame::DocumentsLeft MainFrame::_DocumentsLeft() {
+    CWinApp* app = CWinApp::Get();
+    DocumentsLeft left = DocumentsLeft::None;
+    if (!app) return left;
+    for (const auto& t : app->GetTemplates())
+        for (CDocument* d : t->GetDocuments()) {
+            if (!d->IsClosePending()) return DocumentsLeft::Staying;
+            left = DocumentsLeft::Closing;
+        }
+    return left;
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -228,6 +245,16 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     if (CWinApp* app = CWinApp::Get()) app->CloseAllDocuments(FALSE);
+    // A document whose device operation still runs closes once it has ended,
+    // or stays open when the user lets the operation go on. The program
+    // ends with its last document, never leaving one behind without a
+    // window.
+    if (const DocumentsLeft left = _DocumentsLeft(); left != DocumentsLeft::None) {
+        m_bExitWhenDocumentsClosed = left == DocumentsLeft::Closing;
+        event->ignore();
+        return;
+    }
+    m_bExitWhenDocumentsClosed = FALSE;
     OnDestroy();
     event->accept();
 }

@@ -187,6 +187,10 @@ private:
     bool AskScript(std::string& path) override;
 
     bool _LoadToolbar(UINT id, const void* module);
+    // The open documents: none, only ones closing after an operation of
+    // their own, or at least one that stays open.
+    enum class DocumentsLeft { None, Closing, Staying };
+    static DocumentsLeft _DocumentsLeft();
     // Applies the menu and toolbar a command asked for once it has returned.
     void _ApplyPendingLater();
     CView* _ActiveView() const;
@@ -213,6 +217,9 @@ private:
     QdDoc* m_pCurrentDoc = nullptr;
     BOOL m_bFlashOpen = FALSE;
     BOOL m_bDestroyed = FALSE;
+    // An exit that waits for documents closing after an operation of
+    // their own; the heartbeat ends the program once they are gone.
+    BOOL m_bExitWhenDocumentsClosed = FALSE;
     bool m_storedPlace = false;
     std::string m_strDefaultHelpFile;
     BOOL m_bHelpMode = FALSE;

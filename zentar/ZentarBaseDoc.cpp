@@ -227,6 +227,7 @@ void ZentarBaseDoc::OnCloseDocument() {
         // A device command waits for its answer further up this thread's
         // stack: the registry and the stream must outlive it. Close once the
         // wait has ended.
+        m_closeWhenIdle = TRUE;
         _CloseWhenRegistryIdle();
         return;
     }
@@ -279,6 +280,7 @@ void ZentarBaseDoc::_CloseWhenRegistryIdle() {
     QTimer::singleShot(100, QCoreApplication::instance(), [this, alive] {
         auto a = alive.lock();
         if (!a || !*a) return;
+        m_closeWhenIdle = FALSE;  // set again while the wait goes on
         OnCloseDocument();
     });
 }

@@ -209,7 +209,7 @@ public:
     // Set when the user asked to close the document during a transfer;
     // transfers check it between steps and end early.
     BOOL IsTransferCancelRequested() const { return m_cancelTransfer; }
-    BOOL IsClosePending() const { return m_closeAfterTransfer; }
+    BOOL IsClosePending() const override { return m_closeAfterTransfer || m_closeWhenIdle; }
 
     // Communication set-up.
     BOOL _InitCom();
@@ -573,6 +573,8 @@ protected:
     BOOL m_connecting = FALSE;
     BOOL m_cancelTransfer = FALSE;
     BOOL m_closeAfterTransfer = FALSE;
+    // Set when a close waits for a device command of the registry to end.
+    BOOL m_closeWhenIdle = FALSE;
     // Shared with queued calls so that they can tell whether the document still lives.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -41,6 +41,9 @@ public:
     virtual void DeleteContents() {}
     // Asked before a frame closes; TRUE lets it close.
     virtual BOOL SaveModified() { return TRUE; }
+    // TRUE while the document has agreed to close but waits for an
+    // operation of its own to end first.
+    virtual BOOL IsClosePending() const { return FALSE; }
 
     const std::string& GetTitle() const { return m_strTitle; }
     // Also the title of the frames showing the document.

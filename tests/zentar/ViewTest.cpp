@@ -245,6 +245,41 @@ TEST_F(ViewTest, CurrentDocumentFollowsActivationAndTheLastCloseRestoresTheFrame
     EXPECT_TRUE(ProcessUntil([&] { return m_frame->GetToolbarCommands() == own; }));
 }
 
+// Exit while a document's device operation runs: the program goes on while
+// the user lets the operation run, and ends once the document the user let
+// close after it has gone, never before with no window left to show it.
+TEST_F(ViewTest, ExitDuringADeviceOperationEndsWithTheLastDocument) {
+    const struct {
+        int answer;
+        bool exits;
+    } cases[] = {{IDNO, false}, {IDYES, true}};  // an exit ends the frame: last
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exits ? "operation cancelled" : "operation let run");
+        bool destroyed = false;
+        ViewDoc* doc = Open(REG_KOR3, 0x10305, 3290);
+        doc->destroyed = &destroyed;
+        {
+            ZentarBaseDoc::TransferScope transfer(*doc);
+            plat::ScopedMessageBoxAnswer answer(c.answer);
+            m_frame->close();
+            ASSERT_EQ(answer.Shown().size(), 1u);
+            EXPECT_NE(answer.Shown()[0].text.find("still running"), std::string::npos);
+            EXPECT_TRUE(m_frame->isVisible());
+            EXPECT_FALSE(destroyed);
+        }
+        if (c.exits) {
+            EXPECT_TRUE(ProcessUntil([&] { return destroyed && !m_frame->isVisible(); }));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(destroyed);
+            EXPECT_TRUE(m_frame->isVisible());
+            doc->OnCloseDocument();
+            EXPECT_TRUE(ProcessUntil([&] { return destroyed; }));
+            EXPECT_TRUE(m_frame->isVisible());
+        }
+    }
+}
+
 // The reset moves the INI file aside as "old_tql_kor3.ini", deleting an
 // older one first; without an INI file nothing happens; "No" changes nothing.
 TEST_F(ViewTest, ResetSettingsMovesTheIniFileAside) {
