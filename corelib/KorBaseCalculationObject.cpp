@@ -189,7 +189,7 @@ void KorBaseCalculationObject::_AquireRow(const CalcPublisherItem* row, RevEnum 
     BYTE subscribed = 0;
     if (row->subscribe) {
         // Marked subscribed only when the publisher took the subscription.
-        subscribed = SUCCEEDED(publisher->Subscribe(_GetIDataSubscriber(), ATTR_NULL, row->poll,
+        subscribed = SUCCEEDED(publisher->Subscribe(_GetIDataSubscriber(), m_eTableAttribute, row->poll,
                                                     static_cast<ULONG>(row->index)))
                          ? 1
                          : 0;
@@ -197,7 +197,7 @@ void KorBaseCalculationObject::_AquireRow(const CalcPublisherItem* row, RevEnum 
     // A later row with the same index replaces an earlier one; the earlier
     // subscription ends, so that no publisher calls back unexpectedly.
     if (IDataPublisher* earlier = m_apDataPublishers[index]) {
-        if (m_abSubscribed[index] && earlier != publisher) earlier->Unsubscribe(_GetIDataSubscriber(), ATTR_NULL);
+        if (m_abSubscribed[index] && earlier != publisher) earlier->Unsubscribe(_GetIDataSubscriber(), m_eTableAttribute);
         if (m_nAquired > 0) --m_nAquired;
     }
     m_apDataPublishers[index] = publisher;
@@ -221,7 +221,7 @@ void KorBaseCalculationObject::_AquireRows(const CalcPublisherItem* table, bool 
             // A publisher still held at this index is let go properly, so
             // that it never calls back into an object that forgot it.
             if (m_apDataPublishers[index] && m_abSubscribed[index])
-                m_apDataPublishers[index]->Unsubscribe(_GetIDataSubscriber(), ATTR_NULL);
+                m_apDataPublishers[index]->Unsubscribe(_GetIDataSubscriber(), m_eTableAttribute);
             if (m_apDataPublishers[index] && m_nAquired > 0) --m_nAquired;
             m_apDataPublishers[index] = nullptr;
             m_abSubscribed[index] = 0;
@@ -257,7 +257,7 @@ void KorBaseCalculationObject::_AquireMorePublishers(const CalcPublisherItem* ta
 void KorBaseCalculationObject::_NullapDataPublishers(unsigned short count) {
     for (size_t i = 0; i < m_apDataPublishers.size(); ++i)
         if (m_apDataPublishers[i] && m_abSubscribed[i])
-            m_apDataPublishers[i]->Unsubscribe(_GetIDataSubscriber(), ATTR_NULL);
+            m_apDataPublishers[i]->Unsubscribe(_GetIDataSubscriber(), m_eTableAttribute);
     m_apDataPublishers.assign(count, nullptr);
     m_abSubscribed.assign(count, 0);
     m_nAquired = 0;
@@ -266,7 +266,7 @@ void KorBaseCalculationObject::_NullapDataPublishers(unsigned short count) {
 void KorBaseCalculationObject::_ReleasePublishers() {
     for (size_t i = 0; i < m_apDataPublishers.size(); ++i) {
         if (m_apDataPublishers[i] && i < m_abSubscribed.size() && m_abSubscribed[i] == 1)
-            m_apDataPublishers[i]->Unsubscribe(_GetIDataSubscriber(), ATTR_NULL);
+            m_apDataPublishers[i]->Unsubscribe(_GetIDataSubscriber(), m_eTableAttribute);
         m_apDataPublishers[i] = nullptr;
     }
     m_nAquired = 0;

@@ -129,6 +129,10 @@ protected:
     int m_bInvokeAtCreate = 0;
     int m_nState = 0;
     std::string m_strClassName = "Not defined";
+    // The value the table's publishers are subscribed to (and polled into):
+    // every attribute, or the device's own value for an object that shows
+    // the drive's state of a setting the project also keeps.
+    AttributeIdEnum m_eTableAttribute = ATTR_NULL;
 
 private:
     void _AquireRow(const CalcPublisherItem* row, RevEnum rev);

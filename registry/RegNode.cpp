@@ -425,6 +425,16 @@ HRESULT RegNode::IsPolled() {
     return m_iPollCount > 0 ? S_OK : S_FALSE;
 }
 
+bool RegNode::PollsValue() {
+    auto guard = LockOf(this);
+    return m_iPollCount > 0 && m_bPollCvxValue;
+}
+
+bool RegNode::PollsDeviceValue() {
+    auto guard = LockOf(this);
+    return m_iPollCount > 0 && m_bPollKorValue;
+}
+
 HRESULT RegNode::ClearPollSubscriptions() {
     auto guard = LockOf(this);
     for (auto& rec : m_subscribers)

@@ -67,6 +67,11 @@ public:
     void NotifySubscribers(AttributeIdEnum changed, IDataSubscriber* originator);
     void NotifySubscribers(AttributeIdEnum changed, HWND originator);
     HRESULT IsPolled();
+    // Whether a poll stores the device's value as the node's own value (the
+    // project's, for a setting the project keeps).
+    bool PollsValue();
+    // Whether a poll stores the device's value as the node's device value.
+    bool PollsDeviceValue();
     HRESULT ClearPollSubscriptions();
 
     // Building the data tree and its instances.

@@ -33,6 +33,11 @@ const CalcPublisherItem kSlotErrors[] = {diag::PolledRow(0, 18, 0x4, 0x5064, 0x2
 CalcOnlineLamps::CalcOnlineLamps(const CalcPublisherItem* table, std::vector<COLORREF> colours, const char* className)
     : m_table(table), m_colours(std::move(colours)), m_leds(m_colours.size(), nullptr) {
     if (className) m_strClassName = className;
+    // A lamp shows the drive's state: polled into the device's value, as
+    // some (the torque limit's and the PID loop's enables) show settings the
+    // project also keeps, whose own value a poll must never replace. The
+    // objects without lamps poll the values their pages read.
+    if (!m_colours.empty()) m_eTableAttribute = kLampValue;
 }
 
 CalcOnlineLamps::~CalcOnlineLamps() { _ReleasePublishers(); }
@@ -85,7 +90,7 @@ void CalcOnlineLamps::RepaintSlot(size_t slot) {
     ILed* led = slot < m_leds.size() ? m_leds[slot] : nullptr;
     if (!led) return;
     short value = 0;
-    if (!m_acquired || !_Read(static_cast<unsigned>(slot), value, ATTR_cvxValue)) value = 0;
+    if (!m_acquired || !_Read(static_cast<unsigned>(slot), value, kLampValue)) value = 0;
     led->SetOnColor(value == 1 ? m_colours[slot] : kGrey);
     led->SetOffColor(kGrey);
 }
@@ -149,7 +154,7 @@ void CalcObjectDriveIO::Reset() {
 
 void CalcObjectDriveIO::Repaint() {
     unsigned int word = 0;
-    if (!m_acquired || m_nKind < 1 || m_nKind > 8 || !_Read(0u, word, ATTR_cvxValue)) word = 0;
+    if (!m_acquired || m_nKind < 1 || m_nKind > 8 || !_Read(0u, word, kLampValue)) word = 0;
     for (size_t i = 0; i < m_leds.size(); ++i) {
         ILed* led = m_leds[i];
         if (!led) continue;

@@ -25,6 +25,8 @@ inline constexpr COLORREF kGrey = 0xC0C0C0;
 // rows that drive a lamp (-1: none).
 class CalcOnlineLamps : public KorBaseCalculationObject {
 public:
+    // The attribute a lamp polls and reads: the drive's own value.
+    static constexpr AttributeIdEnum kLampValue = ATTR_korValue;
     ~CalcOnlineLamps() override;
     void SetPollingEnable(BOOL enable);
     int Invoke() override;

@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -426,7 +427,20 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
 // still comes online and tells no internal error. A register-mapped project,
 // whose data give its parameters no registers, is online to the
 // register-mapped drive.
-class PagesOfKindOnline : public LivePagesOfKind {};
+class PagesOfKindOnline : public LivePagesOfKind {
+protected:
+    // Online to the drive the kind's projects go to.
+    void Online(ZentarBaseDoc& doc, const Kind& kind) {
+        if (!kind.mapped) {
+            ASSERT_NO_FATAL_FAILURE(GoOnline(doc, kind.module));
+            return;
+        }
+        ASSERT_EQ(doc.GetStream()->OpenTcp(2, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
+        ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
+        doc.GetRegistry()->InvokeAllCalcs();
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
+    }
+};
 
 TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaitingOnTheDrive) {
     const Kind& kind = GetParam();
@@ -438,14 +452,7 @@ TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaiting
     app.Frame()->resize(1100, 800);
     ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
     ASSERT_NE(doc, nullptr);
-    if (kind.mapped) {
-        ASSERT_EQ(doc->GetStream()->OpenTcp(2, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
-        ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
-        doc->GetRegistry()->InvokeAllCalcs();
-        ASSERT_TRUE(ProcessUntil([&] { return doc->GetUApp()->GetOnlineStatus() == 1; }, 10000));
-    } else {
-        ASSERT_NO_FATAL_FAILURE(GoOnline(*doc, kind.module));
-    }
+    ASSERT_NO_FATAL_FAILURE(Online(*doc, kind));
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     CUApp* uapp = doc->GetUApp();
@@ -470,6 +477,106 @@ TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaiting
         for (size_t i = shown; i < boxes.Shown().size(); ++i)
             if (boxes.Shown()[i].text.find("Internal Error") != std::string::npos)
                 ADD_FAILURE() << "the box \"" << boxes.Shown()[i].text << "\"";
+    }
+    OfflineAndQuit(app, doc);
+}
+
+// A lamp or a list that shows a setting the project keeps (one it downloads
+// and saves) shows the drive's own value online: no page shown online has
+// the drive's value polled into the project's, where it would replace the
+// project's setting unmarked.
+TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingTheProjectKeeps) {
+    const Kind& kind = GetParam();
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxLivePagesKept-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Online(*doc, kind));
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    // The settings the project keeps that a poll reads: into the project's
+    // value (a fault), or as the drive's own.
+    struct Polled {
+        RegNode* node;
+        std::vector<RegistryIdType> path;
+        std::string name;
+    };
+    std::function<void(RegNode*, std::vector<Polled>&, std::vector<Polled>&)> walk =
+        [&](RegNode* node, std::vector<Polled>& intoProject, std::vector<Polled>& asDrives) {
+            if (!node) return;
+            if (node->IsAtomic() && node->IsKeptByProject() && (node->PollsValue() || node->PollsDeviceValue())) {
+                Polled p{node, {}, {}};
+                for (DescNode* n = node; n && n->GetParent(); n = n->GetParent()) p.path.insert(p.path.begin(), n->GetId());
+                for (RegistryIdType id : p.path)
+                    p.name += (p.name.empty() ? "" : ".") + livevalues::NameOf(doc->GetCoRegistry(), id);
+                (node->PollsValue() ? intoProject : asDrives).push_back(p);
+            }
+            for (const auto& child : node->Children()) walk(static_cast<RegNode*>(child.get()), intoProject, asDrives);
+        };
+    std::set<RegNode*> tried;
+    for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
+        if (!view->GetTreeCtrl()->ItemOf(node)) continue;
+        SCOPED_TRACE(std::string(kind.name) + ": " + node->GetCaption());
+        if (!Choose(*view, *uapp, node)) continue;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        std::vector<Polled> intoProject, asDrives;
+        walk(doc->GetCoRegistry().GetDataRoot(), intoProject, asDrives);
+        for (const Polled& p : intoProject)
+            ADD_FAILURE() << p.name << ", a setting the project keeps, is polled into the project's value";
+        // The drive holds another value than the project: the poll brings
+        // the drive's, and the project's value and its changed mark stay.
+        std::vector<std::pair<Polled, std::string>> changed;  // and the project's value
+        for (const Polled& p : asDrives) {
+            if (!tried.insert(p.node).second) continue;
+            TqlVariant mine, value;
+            p.node->GetAttribute(ATTR_cvxValueString, mine);
+            // What the drive holds, or, where it holds nothing yet, the
+            // project's value as the drive would hold it.
+            std::string drive = Value(p.path);
+            if (drive.empty() && p.node->GetAttribute(ATTR_cvxValue, value) && value.vt != VT_BSTR &&
+                value.GetSize() > 0 && value.GetSize() <= 8) {
+                char hex[17];
+                const int bytes = static_cast<int>(value.GetSize());
+                const unsigned long long bits = static_cast<unsigned long long>(static_cast<long>(value)) &
+                                                (bytes < 8 ? (1ULL << (8 * bytes)) - 1 : ~0ULL);
+                std::snprintf(hex, sizeof hex, "%0*llx", 2 * bytes, bits);
+                drive = hex;
+            }
+            if (drive.empty() || Other(drive).empty()) continue;
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(p.path) + R"(],"value":")" +
+                                Other(drive) + "\"}"));
+            changed.emplace_back(p, mine.GetText());
+        }
+        if (changed.empty()) continue;
+        doc->GetCoRegistry().ClearProjectChanged();
+        std::map<RegNode*, int> from;
+        for (const auto& [p, mine] : changed) from[p.node] = Reads(p.path);
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                for (const auto& [p, mine] : changed)
+                    if (Reads(p.path) < from[p.node] + 3) return false;
+                return true;
+            },
+            60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (const auto& [p, mine] : changed) {
+            TqlVariant now, devices;
+            p.node->GetAttribute(ATTR_cvxValueString, now);
+            EXPECT_EQ(now.GetText(), mine) << p.name << ", a setting the project keeps, took the drive's value";
+            ASSERT_TRUE(p.node->GetAttribute(ATTR_korValue, devices)) << p.name;
+            const std::string held = Value(p.path);
+            const long long drive = static_cast<long long>(std::stoull(held, nullptr, 16));
+            EXPECT_EQ(static_cast<long long>(static_cast<long>(devices)) & ((1LL << (4 * held.size())) - 1), drive)
+                << p.name << ": the drive's value is not what the poll brought";
+        }
+        EXPECT_FALSE(doc->GetCoRegistry().IsProjectChanged()) << "polling changed the project";
     }
     OfflineAndQuit(app, doc);
 }
