@@ -25,6 +25,11 @@ protected:
         TqlVariant value(v);
         reg.Add(a).Set(nullptr, ATTR_cvxValue, value);
     }
+    // The drive's value, as a poll brings it: what a lamp shows.
+    void Polled(const Address& a, long v) {
+        TqlVariant value(v);
+        reg.Add(a).Set(nullptr, CalcOnlineLamps::kLampValue, value);
+    }
     void Pump() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -34,8 +39,8 @@ protected:
 };
 
 TEST_F(DiagCalc, LampsFollowTheirValuesOnTheGuiThread) {
-    Set(Addr({0x518A, 0x205B}), 1);  // TorqueMode.Activate: green
-    Set(Addr({0x5006, 0x205D}), 2);  // 2 shows grey like 0
+    Polled(Addr({0x518A, 0x205B}), 1);  // TorqueMode.Activate: green
+    Polled(Addr({0x5006, 0x205D}), 2);  // 2 shows grey like 0
     CalcOnlineTorqueMode torque;
     torque.SetRegistry(&reg);
     FakeLed led0, led1, led4;
@@ -50,18 +55,18 @@ TEST_F(DiagCalc, LampsFollowTheirValuesOnTheGuiThread) {
     EXPECT_EQ(led1.on, diag::kGrey);
     EXPECT_EQ(led4.on, diag::kGrey) << "row 4 is absent on this registry";
     // A change on another thread is painted only when the GUI thread runs.
-    std::thread([&] { Set(Addr({0x518A, 0x205B}), 0); }).join();
+    std::thread([&] { Polled(Addr({0x518A, 0x205B}), 0); }).join();
     EXPECT_EQ(led0.on, diag::kGreen);
     Pump();
     EXPECT_EQ(led0.on, diag::kGrey);
     torque.SetPollingEnable(FALSE);
-    Set(Addr({0x518A, 0x205B}), 1);
+    Polled(Addr({0x518A, 0x205B}), 1);
     Pump();
     EXPECT_EQ(led0.on, diag::kGrey);
 }
 
 TEST_F(DiagCalc, DriveIoLinesAndSlotErrors) {
-    Set(Addr({0x5041, 0x2233}), 0x5);
+    Polled(Addr({0x5041, 0x2233}), 0x5);
     reg.registryType = 7;
     CalcObjectDriveIO io;
     io.SetRegistry(&reg);
