@@ -335,9 +335,10 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             project[f.ctrl] = v.GetText();
             keptShown[f.ctrl] = Shown(f.widget);
             const std::string drive = Value(f.path);
-            if (!drive.empty() && !Other(drive).empty() && RegistryHolds(*doc, f, drive))
+            if (!drive.empty() && !Other(drive).empty() && RegistryHolds(*doc, f, drive)) {
                 ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(f.path) + R"(],"value":")" +
                                     Other(drive) + "\"}"));
+            }
         }
         // What the page shows once the drive has answered three reads of each.
         auto answered = [&](std::map<std::vector<RegistryIdType>, int>& from) {
@@ -365,9 +366,10 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
         // The drive's readings change while the page is shown.
         for (const LiveField& f : live) {
             const std::string other = Other(held[f.ctrl]);
-            if (!other.empty())
+            if (!other.empty()) {
                 ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(f.path) + R"(],"value":")" +
                                     other + "\"}"));
+            }
         }
         answered(from);
         bool moving = false;
@@ -399,7 +401,9 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             Command(*doc, "VirtualMaster.SerialStop", 0);
             Command(*doc, "MotorAxis.Stop", 1);
         }
-        if (!kept.empty()) ASSERT_TRUE(cycles(3));
+        if (!kept.empty()) {
+            ASSERT_TRUE(cycles(3));
+        }
         for (const LiveField& f : kept) {
             TqlVariant v;
             f.node->GetAttribute(ATTR_cvxValueString, v);
@@ -415,8 +419,9 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
         for (const LiveField& f : live) left[f.path] = Reads(f.path);
         ASSERT_TRUE(cycles(3));
         for (const LiveField& f : live)
-            if (!readAnyway.count(f.path))
+            if (!readAnyway.count(f.path)) {
                 EXPECT_LE(Reads(f.path), left[f.path] + 1) << f.name << " is still read with the page left";
+            }
     }
     OfflineAndQuit(app, doc);
 }
