@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -247,9 +248,7 @@ void CoSvcGrdBtnCtrl::CalcBoundingRects() {
     if (!w || m_rowCount == 0 || m_labels.empty()) return;
     m_active = true;
     int columnWidth = w->width() / static_cast<int>(m_labels.size());
-    size_t longest = 1;
     for (const std::string& l : m_labels) {
-        longest = std::max(longest, l.size());
         if (!l.empty()) m_labelsPresent = true;
     }
     // The label row counts once among the rows, above the cells.
@@ -262,16 +261,29 @@ void CoSvcGrdBtnCtrl::CalcBoundingRects() {
     for (const auto& [key, cell] : m_cells) {
         int row = cell->row + (m_labelsPresent ? 1 : 0);
         m_rects[key] = QRect(columnWidth * cell->column, rowHeight * row, columnWidth, rowHeight);
-        longest = std::max(longest, cell->text.size());
     }
     if (m_rects.empty()) return;
     QRect inner = m_rects.begin()->second.adjusted(1, 1, -1, -1);
     if (m_borderMode != 0) inner.adjust(3, 3, -3, -3);
-    int charWidth = (2 * (inner.width() / static_cast<int>(longest))) / 3;
     m_font = QFont(QStringLiteral("MS Sans Serif"));
     m_font.setBold(true);
-    // A bold face's characters are about half as wide as they are high.
-    m_font.setPixelSize(std::max(1, std::min(inner.height(), 2 * charWidth)));
+    // The face is as tall as the cell's inside, and smaller only as far as
+    // the widest label or cell text needs to fit across a cell.
+    const auto widest = [&](int pixels) {
+        QFont f = m_font;
+        f.setPixelSize(pixels);
+        const QFontMetrics metrics(f);
+        int most = 0;
+        for (const std::string& l : m_labels) most = std::max(most, metrics.horizontalAdvance(plat::ToQString(l)));
+        for (const auto& [key, cell] : m_cells)
+            most = std::max(most, metrics.horizontalAdvance(plat::ToQString(cell->text)));
+        return most;
+    };
+    int pixels = std::max(1, inner.height());
+    if (const int atReference = widest(100); atReference > 0)
+        pixels = std::clamp(100 * inner.width() / atReference, 1, pixels);
+    while (pixels > 1 && widest(pixels) > inner.width()) --pixels;
+    m_font.setPixelSize(pixels);
     w->setFont(m_font);
     w->update();
 }

@@ -65,6 +65,34 @@ TEST_F(GridFixture, CellsAndLabelsAreLaidOut) {
     EXPECT_EQ(shot.pixelColor(r.left() + 5, r.center().y()), QColor(255, 0, 0));
 }
 
+// The face fills a cell's inside from top to bottom unless the widest text
+// needs it smaller, and then it is the largest at which every text fits
+// across its cell (a picker of operators and functions stays readable).
+TEST_F(GridFixture, TheFaceIsTheLargestAtWhichEveryTextFits) {
+    const struct {
+        QSize size;
+        const char* wide;
+    } cases[] = {{{210, 240}, "Modulus()"}, {{400, 100}, "X"}, {{120, 400}, "ArcTan()"}};
+    ASSERT_EQ(g->SetLabelCount(4), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wide);
+        item->resize(c.size);
+        ASSERT_EQ(g->SetCellText(0, 0, "="), S_OK);
+        ASSERT_EQ(g->SetCellText(9, 3, c.wide), S_OK);
+        const QRect inner = grid.CellRect(0, 0).adjusted(4, 4, -4, -4);  // inside the border
+        const QFont face = item->font();
+        auto width = [&](int pixels) {
+            QFont f = face;
+            f.setPixelSize(pixels);
+            return QFontMetrics(f).horizontalAdvance(QString::fromLatin1(c.wide));
+        };
+        EXPECT_LE(face.pixelSize(), inner.height());
+        EXPECT_LE(width(face.pixelSize()), inner.width());
+        EXPECT_TRUE(face.pixelSize() == inner.height() || width(face.pixelSize() + 1) > inner.width())
+            << face.pixelSize() << " of " << inner.height();
+    }
+}
+
 TEST_F(GridFixture, AClickSelectsAndDragsTheDragTextWithoutTheClipboard) {
     g->SetLabelCount(2);
     g->SetCellText(0, 0, "Input1");
