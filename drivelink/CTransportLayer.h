@@ -141,6 +141,10 @@ protected:
     UINT m_nCmpSlot = 0;
     BYTE m_nRxBlockId = 0;
     BYTE m_nBlockId = 0;
+    // The registry stream's numbering was restarted on this connection and
+    // no block has gone since: a further restart would tell the device
+    // nothing. A connect or disconnect clears it.
+    std::atomic<bool> m_bStreamFresh{false};
     std::string m_strIpAddress = kDefaultIpAddress;
     // Written by the transfer worker while the caller's thread watches them.
     std::atomic<DWORD> m_nTransferTotal{0};

@@ -410,6 +410,8 @@ restart:
         else
             packet = {static_cast<BYTE>(m_nDeviceId), StreamBlock::kFunction};
         StreamBlock::AppendHeader(packet, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), n);
+        // Any block but a restart's own moves the device's numbering on.
+        if (!m_bInReset) m_bStreamFresh = false;
         packet.insert(packet.end(), message.begin() + offset, message.begin() + offset + n);
         m_nTransferDone += static_cast<DWORD>(n + header);
 
@@ -577,13 +579,32 @@ BOOL cKor3Transport::_ResetStream() {
     HRESULT hr = SendRegistryPacket(empty, reply);
     m_bInReset = wasInReset;
     if (hr != S_OK) {
+        m_bStreamFresh = false;
         tqlTraceDlg::PostMsg("[cKor3Transport::_ResetStream] Error: Returning Reset packet failed.");
         return FALSE;
     }
+    m_bStreamFresh = true;
     return TRUE;
 }
 
 BOOL cKor3Transport::ResetStreamIds() {
+    // Decided and sent under the transfer lock, so that no block of another
+    // thread's message comes between the test and the restart.
+    ModbusUse use(*this);
+    if (GetModbus()) {
+        TransferBusy busy(*this,
+                          "[cKor3Transport::ResetStreamIds]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
+        // A restart right behind another, with no block between them on this
+        // connection, would only cost the device a round trip: both sides
+        // already stand at the start of the numbering.
+        if (m_bStreamFresh) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                           "[cKor3Transport::ResetStreamIds] The numbering was just restarted: nothing to send");
+            return TRUE;
+        }
+        m_nBlockId = 0;
+        return _ResetStream();
+    }
     m_nBlockId = 0;
     return _ResetStream();
 }

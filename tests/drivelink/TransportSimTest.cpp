@@ -260,9 +260,10 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
     EXPECT_EQ(reply, message);  // the device echoes; its reply came in three blocks
     EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
-    // Reset (1, 0), blocks (2, 1) (3, 2) (4, 3) with 240, 240, 20 bytes,
-    // then header-only continuations (5, 4) and (6, 5).
-    EXPECT_EQ(sim.CountFrames("015a00010000"), 1);
+    // The connect's reset (1, 0) stands (no second one right behind it),
+    // blocks (2, 1) (3, 2) (4, 3) with 240, 240, 20 bytes, then header-only
+    // continuations (5, 4) and (6, 5).
+    EXPECT_EQ(sim.CountFrames("015a00010000"), 0);
     EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
     EXPECT_EQ(sim.CountFrames("015a000302f0"), 1);
     EXPECT_EQ(sim.CountFrames("015a00040314"), 1);
@@ -275,6 +276,45 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     EXPECT_EQ(t.SendRegistryPacket({}, reply), S_OK);
     EXPECT_EQ(sim.CountFrames("015a"), 1);
     EXPECT_EQ(sim.CountFrames("015a00070600\""), 1);
+}
+
+// A restart of the numbering goes to the device unless one already stands
+// on this connection with no block sent since: the connect's own, or one
+// just sent. A block, a failed message or a new connection needs it again.
+TEST_P(SimTransport, ARestartRightBehindAnotherSendsNothing) {
+    Open(FALSE);
+    const std::string reset = "015a00010000";
+    std::vector<BYTE> reply;
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int resets;  // restarts the device sees for the step and ResetStreamIds
+    } steps[] = {
+        {"right after the connect", [] {}, 0},
+        {"right after a restart", [] {}, 0},
+        {"after a message", [&] { ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK); }, 1},
+        {"after a failed message",
+         [&] {
+             sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
+             EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+         },
+         1},
+        {"after a reconnect", [&] {
+             t.Disconnect();
+             ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+         }, 1},  // the connect's own
+    };
+    for (const Step& s : steps) {
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        s.before();
+        ASSERT_TRUE(t.ResetStreamIds()) << s.what;
+        EXPECT_EQ(sim.CountFrames(reset), s.resets) << s.what;
+        // Whichever way, the numbering is in step with the device.
+        reply.clear();
+        ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK) << s.what;
+        EXPECT_EQ(reply, Pattern(10)) << s.what;
+        ASSERT_TRUE(t.ResetStreamIds()) << s.what;
+    }
 }
 
 // A request of whole blocks goes out as the blocks alone: the device knows
