@@ -589,11 +589,13 @@ private:
     // E_FAIL when the registry goes offline.
     // E_HANDLE when the node is deleted meanwhile.
     HRESULT WaitWhilePending(const HeldNode& node, long long limitMs);
-    HRESULT PutCmdDirect(const HeldNode& node, RegistryIdType command, int wait);
+    // readBack: a write goes out with a read of the node behind it, in the
+    // same request, and completes with the read's reply (RegNode::SetReadBack).
+    HRESULT PutCmdDirect(const HeldNode& node, RegistryIdType command, int wait, bool readBack = false);
     // The two halves of PutCmdDirect: the command queued (S_OK, E_HANDLE or
     // E_ACCESSDENIED), then its wait with the time-out counted from start.
     HRESULT QueueCmdDirect(const HeldNode& node, RegistryIdType command, std::shared_ptr<plat::Event>& event,
-                           std::string& name);
+                           std::string& name, bool readBack = false);
     HRESULT WaitCmdDirect(const HeldNode& node, const std::shared_ptr<plat::Event>& event, const std::string& name,
                           std::chrono::steady_clock::time_point start, uint64_t cancelSeen);
     HRESULT TakeReadValue(const HeldNode& node, const RegistryIdType* address, OnlineValueStorageEnum storage,

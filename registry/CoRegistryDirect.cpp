@@ -92,17 +92,17 @@ HRESULT CoRegistry::_PutCmdDirect(RegNode& node, RegistryIdType command, int wai
     return PutCmdDirect(held, command, wait);
 }
 
-HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, int wait) {
+HRESULT CoRegistry::PutCmdDirect(const HeldNode& held, RegistryIdType command, int wait, bool readBack) {
     std::shared_ptr<plat::Event> event;
     std::string name;
     const uint64_t cancelSeen = m_nCancelCount.load();
-    const HRESULT queued = QueueCmdDirect(held, command, event, name);
+    const HRESULT queued = QueueCmdDirect(held, command, event, name, readBack);
     if (FAILED(queued) || !wait) return queued;
     return WaitCmdDirect(held, event, name, Clock::now(), cancelSeen);
 }
 
 HRESULT CoRegistry::QueueCmdDirect(const HeldNode& held, RegistryIdType command, std::shared_ptr<plat::Event>& event,
-                                   std::string& name) {
+                                   std::string& name, bool readBack) {
     Guard guard = Lock();
     RegNode* node = held.Get();
     if (!node) return E_HANDLE;
@@ -117,6 +117,7 @@ HRESULT CoRegistry::QueueCmdDirect(const HeldNode& held, RegistryIdType command,
                        : command == RID_Create ? CMD_DIRECT_CREATE
                                                : CMD_OTHER;
     node->SetCmdPending(command, origin);
+    if (readBack) node->SetReadBack();
     event = node->GetCmdEventHandle();
     name = node->GetTraceName();
     // Queued under the lock: nothing deletes the node before it is queued.

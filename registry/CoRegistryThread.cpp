@@ -226,7 +226,11 @@ void CoRegistry::_Thread_ProcessRequest() {
                             node->GetTraceName());
                         continue;
                     }
-                    if (!request.empty()) NoteSent(node);
+                    if (!request.empty()) {
+                        NoteSent(node);
+                        // The read behind a write has a reply of its own.
+                        if (node->HasReadBack()) NoteSent(node);
+                    }
                 }
                 // Handed to the stream after the lock is released: the stream
                 // sends (and waits for the device) whenever a block is full.

@@ -7,6 +7,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "registry/CoRegistry.h"
+#include "registry/HeldNode.h"
 #include "corelib/PrivilegedKey.h"
 #include "registry/RegNode.h"
 #include "registry/RegistryIds.h"
@@ -562,11 +563,24 @@ HRESULT CoRegistry::_ErasePrograms(RegistryIdType object) {
         Guard guard = Lock();
         TqlVariant one(static_cast<unsigned short>(1));
         node->SetAttribute(ATTR_cvxValue, one, static_cast<IDataSubscriber*>(nullptr), FALSE);
+        node->SetValueStorage(0);
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[CoRegistry::_ErasePrograms] FYI: Erasing system programs SysProgram.Erase");
-    HRESULT hr = _PutCmdDirect(*node, RID_Write, 1);
+    // The erase's first read of its state travels behind the write, in the
+    // same message: a module that has erased by then costs no round trip more.
+    const HeldNode held(*node);
+    HRESULT hr = PutCmdDirect(held, RID_Write, 1, true);
     if (FAILED(hr)) {
+        bool written = false;
+        {
+            Guard guard = Lock();
+            if (RegNode* n = held.Get()) written = n->ReadBackReached() != FALSE;
+        }
+        if (written) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_ErasePrograms] Error: failed reading SysProgram.Erase");
+            return hr == E_ABORT ? hr : E_FAIL;
+        }
         tqlTraceDlg::PostMsg("[CoRegistry::_ErasePrograms] Error: failed writing SysProgram.Erase");
         return hr;
     }

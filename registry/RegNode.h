@@ -117,6 +117,14 @@ public:
     // Clears the pending command when command is it (or RID_Error) and
     // signals the event.
     void CompleteCmd(RegistryIdType command);
+    // A read of the node sent right behind the pending write, in the same
+    // request (set after SetCmdPending, before the write is encoded): the
+    // write's reply then leaves the read pending, and the read's reply, or
+    // an error reply to either, completes the command.
+    void SetReadBack();
+    BOOL HasReadBack() const { return m_eCmdThen != RID_NULL; }
+    // The write was answered: what was pending last is the read behind it.
+    BOOL ReadBackReached() const { return m_bThenReached; }
     // The tag of the command set pending last; 0 before any.
     uint64_t GetCmdTag() const { return m_nCmdTag; }
     // The pending command's request went to the device.
@@ -243,6 +251,8 @@ private:
     BOOL m_bBadPoll = FALSE;
     int m_nCritical = 0;
     RegistryIdType m_eCmdPending = RID_NULL;
+    RegistryIdType m_eCmdThen = RID_NULL;
+    BOOL m_bThenReached = FALSE;
     int m_eValueStorage = 0;
     BOOL m_bPollKorValue = FALSE;
     BOOL m_bPollCvxValue = FALSE;

@@ -77,6 +77,8 @@ void RegNode::SetCmdPending(RegistryIdType command, int origin) {
     m_bCmdFailed = FALSE;
     m_nCmdTag = ++lastTag;
     m_bCmdSent = FALSE;
+    m_eCmdThen = RID_NULL;
+    m_bThenReached = FALSE;
     if (origin == CMD_POLL && GetOwner()) {
         const unsigned count = GetOwner()->IncrementPollCount();
         tqlTraceDlg::PostMsgWithFilter(TRACE_POLLING,
@@ -87,9 +89,23 @@ void RegNode::SetCmdPending(RegistryIdType command, int origin) {
     m_peventCommandComplete->Reset();
 }
 
+void RegNode::SetReadBack() {
+    auto guard = LockOf(this);
+    if (m_eCmdPending == RID_Write) m_eCmdThen = RID_Read;
+}
+
 void RegNode::CompleteCmd(RegistryIdType command) {
     auto guard = LockOf(this);
     if (command != m_eCmdPending && command != RID_Error) return;
+    if (command != RID_Error && m_eCmdThen != RID_NULL) {
+        // The write is done; its waiter waits on for the read sent behind it.
+        m_eCmdPending = m_eCmdThen;
+        m_eCmdThen = RID_NULL;
+        m_bThenReached = TRUE;
+        m_nCmdOrigin = CMD_DIRECT_READ;
+        return;
+    }
+    m_eCmdThen = RID_NULL;
     if (command == RID_Error) m_bCmdFailed = TRUE;
     m_eCmdPending = RID_NULL;
     m_nCmdOrigin = CMD_OTHER;
@@ -134,6 +150,8 @@ void RegNode::SetValueStorage(int storage) {
 
 void RegNode::MarkNodeBadForPolling(BOOL bad) {
     auto guard = LockOf(this);
+    // Whatever is pending ends here, a read meant to follow it too.
+    m_eCmdThen = RID_NULL;
     CompleteCmd(m_eCmdPending);
     if (GetOwner()) GetOwner()->DecrementPollCount();
     m_bBadPoll = bad;
@@ -232,8 +250,15 @@ BOOL RegNode::EncodeNode(TqlStream& stream, int command) {
         if (!IsAtomic()) stream.Put(static_cast<unsigned short>(data.size()));
         stream.Put(data);
         TraceEncoded(*this, command, data.size());
+        if (command == RID_Write && m_eCmdThen == RID_Read) {
+            PutAddress(stream);
+            stream.Put(static_cast<unsigned short>(RID_Read));
+            TraceEncoded(*this, RID_Read, 0);
+        }
     } else {
-        // Nothing to send: no reply will come, the command is done here.
+        // Nothing to send: no reply will come, the command is done here (and
+        // no read goes behind it).
+        m_eCmdThen = RID_NULL;
         CompleteCmd(static_cast<RegistryIdType>(command));
     }
     // Sent (or nothing to send): the node is in step with the device.

@@ -386,6 +386,66 @@ TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
     }
 }
 
+// The erase goes out with the first read of its state in one message, and
+// the download goes on only once the module reads 0: at once, after more
+// reads, or never when it refuses the erase (then the read's 0 behind the
+// refused write is not taken for an erased flash).
+TEST_P(ProgramsSim, TheEraseTravelsWithItsFirstRead) {
+    const struct {
+        const char* what;
+        int busyReads;   // reads until the module has erased
+        bool refused;    // the module refuses the erase's write
+        int eraseBlocks;  // blocks carrying the erase's write or reads
+    } cases[] = {
+        {"erased by the first read", 1, false, 1},
+        {"erased by the third read", 3, false, 3},
+        {"the erase refused", 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoRegistry& source = Connect();
+        DeviceIdle(source);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":)" + std::to_string(c.busyReads) + "}"));
+        const std::string erasePath = "[" + std::to_string(RID_SysProgram) + ",8229]";
+        if (c.refused) {
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":)" + erasePath + R"(,"code":28955,"count":1})"));
+        }
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        StatusWnd progress("Download", nullptr, 10);
+        const HRESULT hr = source.Download(&progress);
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        int erase = 0;
+        bool restarted = false;
+        for (const traffic::Block& b : blocks) {
+            restarted = restarted || b.reset;
+            if (b.payload.find("50122025") == std::string::npos) continue;
+            ++erase;
+            EXPECT_FALSE(restarted) << "the erase came after the creates began";
+        }
+        EXPECT_EQ(erase, c.eraseBlocks);
+        const auto write = std::find_if(blocks.begin(), blocks.end(), [](const traffic::Block& b) {
+            return b.payload.find("501220250005") != std::string::npos;
+        });
+        ASSERT_NE(write, blocks.end());
+        EXPECT_NE(write->payload.find("501220250004", write->payload.find("501220250005")), std::string::npos)
+            << write->payload;
+        bool failedBox = false;
+        for (const auto& r : boxes.Shown()) failedBox = failedBox || r.text == "Error, Failed Module Flash Memory Erase.";
+        if (c.refused) {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_TRUE(failedBox);
+            EXPECT_FALSE(restarted) << "programs were sent to a flash that was not erased";
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":)" + erasePath + R"(,"code":28955,"count":0})"));
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_FALSE(failedBox);
+            EXPECT_TRUE(restarted);
+        }
+        conns.back().Close();  // one line, one master at a time
+    }
+}
+
 // A program the device refuses to give fails the upload: the project is not
 // taken as uploaded with that program missing. Each case refuses one
 // program table's first instance.
