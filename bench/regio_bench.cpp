@@ -5,7 +5,9 @@
 // What travels is what the description data mark to travel, a new project
 // and one with every such value edited. Prints, for each direction, the
 // registry packets and the round trips on the wire next to the least that
-// the same bytes need when every block is filled, and the time, and each
+// the same bytes need when every block is filled, beside the least that
+// the same messages need when each still waits for the reply to the one
+// before it, and the time, and each
 // parameter that comes back different (then it exits 2). The goal: at most
 // 1.1 times the least round trips in each direction (it exits 2 when one is
 // missed). Not a test.
@@ -59,6 +61,11 @@ void Print(const char* what, const Traffic& t, double ms) {
     std::printf("%-30s %6ld packets  %6ld round trips  least %6ld (%.2f x: %s)  %8ld bytes out  %8ld bytes back  %9.1f ms\n",
                 what, t.packets, t.roundTrips, t.Least(), ratio, met ? "met" : "MISSED", t.requestBytes, t.answerBytes,
                 ms);
+    // Each message waits for the reply to the one before it (its reads decide
+    // what comes next, a write must be taken first, or a restart must stand):
+    // this is the least with the same messages, each filling its blocks.
+    std::printf("%-30s %6ld messages, one after another: least %ld round trips (%s)\n", "", t.messages,
+                t.leastByMessages, t.roundTrips <= t.leastByMessages ? "reached" : "NOT reached");
 }
 
 struct Connection {

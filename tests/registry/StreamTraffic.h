@@ -26,6 +26,8 @@ struct Traffic {
     long packets = 0;       // registry messages the device took
     long requestBytes = 0;  // datagram bytes sent
     long answerBytes = 0;   // datagram bytes answered
+    long messages = 0;        // stream messages, each sent after the reply to the one before
+    long leastByMessages = 0;  // LeastByMessages of the blocks
     // The same bytes as one message with every block filled: the last request
     // block brings the first answer block back.
     long Least() const {
@@ -72,9 +74,42 @@ inline Traffic Sum(const std::vector<Block>& blocks) {
     return t;
 }
 
+// The least round trips of the same traffic when each of its messages still
+// goes on its own (a message is sent once the reply to the one before it is
+// in) but fills its blocks: a message ends with a block shorter than a full
+// one, a block the device answered with data, or a restart; the header-only
+// blocks that fetch the rest of a reply belong to the message before them.
+inline long LeastByMessages(const std::vector<Block>& blocks, long* messages = nullptr) {
+    long least = 0, count = 0, request = 0, answer = 0;
+    bool open = false;
+    auto close = [&] {
+        if (!open) return;
+        const long requests = (request + kBlock - 1) / kBlock;
+        const long answers = (answer + kBlock - 1) / kBlock;
+        least += (requests > 0 ? requests : 1) + (answers > 1 ? answers - 1 : 0);
+        ++count;
+        open = false;
+        request = answer = 0;
+    };
+    bool requestEnded = true;  // the last request block ended its message
+    for (const Block& b : blocks) {
+        const bool continuation = !b.reset && b.request == 0;
+        if (!continuation && requestEnded) close();
+        open = true;
+        request += b.request;
+        answer += b.answer;
+        if (!continuation) requestEnded = b.reset || b.request < kBlock || b.answer > 0;
+    }
+    close();
+    if (messages) *messages = count;
+    return least;
+}
+
 // Everything the device's log holds.
 inline Traffic Read(SimDevice& sim) {
-    Traffic t = Sum(Blocks(sim));
+    const std::vector<Block> blocks = Blocks(sim);
+    Traffic t = Sum(blocks);
+    t.leastByMessages = LeastByMessages(blocks, &t.messages);
     t.packets = static_cast<long>(sim.Messages().size());
     return t;
 }
