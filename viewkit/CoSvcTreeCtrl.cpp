@@ -138,9 +138,26 @@ void CoSvcTreeCtrl::OnAttached() {
     h->setSortIndicatorShown(m_headerSorts);
     connect(h, &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     connect(h, &QHeaderView::sectionResized, this, [this] { OnSectionResized(); });
+    // A cell written after the load (a row's own text, a bound value) may
+    // need a wider column: the columns are fitted once the changes of the
+    // moment are through.
+    connect(&m_tree->Model(), &QAbstractItemModel::dataChanged, this, [this] { FitColumnsLater(); });
+    connect(&m_tree->Model(), &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsLater(); });
     m_tree->viewport()->installEventFilter(this);
     Layout();
     m_tree->show();
+}
+
+void CoSvcTreeCtrl::FitColumnsLater() {
+    if (m_fitPending) return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            FitColumnsToCells();
+        },
+        Qt::QueuedConnection);
 }
 
 void CoSvcTreeCtrl::Layout() {
@@ -339,6 +356,7 @@ HRESULT CoSvcTreeCtrl::LoadTree(TqlNode<>& first) {
     if (ok) {
         SvcTreeItem* sel = m_tree->SelectedItem();
         m_activated = sel ? static_cast<int>(sel->NodeValue()) : -1;
+        FitColumnsToCells();
     }
     m_tree->setUpdatesEnabled(true);
     return ok ? S_OK : E_FAIL;
@@ -367,6 +385,7 @@ HRESULT CoSvcTreeCtrl::LoadTree(TqlTree<>& tree) {
     }
     if (!LoadBranch(tree.GetFirst(), nullptr)) return E_FAIL;
     DeleteDirtyItems();
+    FitColumnsToCells();
     return S_OK;
 }
 
@@ -596,6 +615,7 @@ HRESULT CoSvcTreeCtrl::SetImageList(const std::vector<QIcon>* list) {
     if (!IsAttached() || !m_tree) return E_FAIL;
     m_tree->Model().SetImages(list);
     m_bitmap = 0;
+    FitColumnsLater();  // the icons take room beside the texts
     return S_OK;
 }
 
@@ -606,6 +626,7 @@ HRESULT CoSvcTreeCtrl::SetImageList(UINT bitmap) {
     m_ownImages = plat::ImageStrip(module.get(), bitmap, 16);
     m_bitmap = bitmap;
     m_tree->Model().SetImages(&m_ownImages);
+    FitColumnsLater();
     return S_OK;
 }
 

@@ -109,6 +109,9 @@ public:
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
     SvcTreeItem* ItemOf(TqlNode<>* node) const;
+    // Widens the columns to their cells once the changes of the moment are
+    // through (a cell written after the load, icons given, the font shown).
+    void FitColumnsLater();
 
     // Reports from the list window.
     void OnListEvent(ListEvent event);
@@ -174,6 +177,12 @@ private:
     void BeginColumns(const std::vector<std::string>& headings);
     void _ReadPersistence();
     void _WritePersistence();
+    // Widens each column but the last to show its loaded cells whole, up
+    // to kFitMostWidth pixels; never narrows one.
+    void FitColumnsToCells();
+
+    static constexpr int kFitMostWidth = 300;
+    static constexpr int kFitRows = 2000;  // the rows looked at, for long lists
     void OnHeaderClicked(int column);
     void OnSectionResized();
     void Report(ListEvent event, ULONG node);
@@ -197,6 +206,7 @@ private:
     int m_activated = -1;
     std::string m_section;
     BOOL m_readingPersistence = FALSE;
+    bool m_fitPending = false;  // a fit of the columns is queued
     IRegistry* m_registry = nullptr;
     CProgressBar* m_progress = nullptr;
     HINSTANCE m_module = nullptr;

@@ -9,6 +9,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 // Columns of the tree list and the persistence of their widths.
 
@@ -68,6 +70,7 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings, cons
     }
     m_readingPersistence = FALSE;
     _ReadPersistence();
+    FitColumnsToCells();
     return S_OK;
 }
 
@@ -81,7 +84,42 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings) {
                        std::max(std::min((i == 0 ? 3 : 2) * text, 200), HeadingWidth(m_tree->header(), headings[i])));
     }
     m_readingPersistence = FALSE;
+    FitColumnsToCells();
     return S_OK;
+}
+
+void CoSvcTreeCtrl::FitColumnsToCells() {
+    if (!m_tree) return;
+    QAbstractItemModel* model = m_tree->model();
+    const int columns = static_cast<int>(m_tree->Model().Headings().size());
+    if (!model || columns < 2) return;
+    // The widest cell of each column but the last, which stretches to the
+    // list's edge, open branches or closed: its text in the list's font
+    // with the cell's margins and icon, and, in the first column, the
+    // indent of its branch.
+    std::vector<int> need(static_cast<size_t>(columns - 1), 0);
+    int rows = 0;
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int r = 0; r < model->rowCount(parent) && rows < kFitRows; ++r, ++rows) {
+            for (int c = 0; c + 1 < columns; ++c) {
+                const QModelIndex index = model->index(r, c, parent);
+                if (index.data(Qt::DisplayRole).toString().isEmpty()) continue;
+                int width = m_tree->sizeHintForIndex(index).width();
+                if (c == 0) width += m_tree->indentation() * (depth + (m_tree->rootIsDecorated() ? 1 : 0));
+                need[static_cast<size_t>(c)] = std::max(need[static_cast<size_t>(c)], width);
+            }
+            // a branch closed now may be opened later: its rows count too
+            walk(model->index(r, 0, parent), depth + 1);
+        }
+    };
+    walk(QModelIndex(), 0);
+    // The widths given stay as the least; a fit is no choice of the user's.
+    const BOOL reading = m_readingPersistence;
+    m_readingPersistence = TRUE;
+    for (int c = 0; c + 1 < columns; ++c)
+        if (!m_tree->isColumnHidden(c) && need[static_cast<size_t>(c)] > ColumnWidth(c))
+            SetColumnWidth(c, std::min(need[static_cast<size_t>(c)], std::max(ColumnWidth(c), kFitMostWidth)));
+    m_readingPersistence = reading;
 }
 
 void CoSvcTreeCtrl::OnSectionResized() { _WritePersistence(); }
@@ -89,7 +127,10 @@ void CoSvcTreeCtrl::OnSectionResized() { _WritePersistence(); }
 HRESULT CoSvcTreeCtrl::SetPersistence(const std::string& section) {
     if (!IsAttached()) return E_FAIL;
     m_section = section;
-    if (m_tree) _ReadPersistence();
+    if (m_tree) {
+        _ReadPersistence();
+        FitColumnsToCells();  // a width kept from before may be narrower than the cells
+    }
     return S_OK;
 }
 

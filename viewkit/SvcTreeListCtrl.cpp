@@ -161,6 +161,10 @@ bool SvcTreeListCtrl::event(QEvent* e) {
             return true;
         }
     }
+    // The page's font and style reach the list when it is shown: the room
+    // of its cells is measured again in them.
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::Show)
+        m_owner.FitColumnsLater();
     return QTreeView::event(e);
 }
 

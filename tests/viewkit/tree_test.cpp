@@ -254,6 +254,32 @@ TEST_F(TreeTest, ColumnWidthsComeBackFromTheIniFile) {
     EXPECT_EQ(GetPrivateProfileInt("TreeWidths", "COLUMN_0", -1, ini.c_str()), 123u);
 }
 
+// Each column but the last widens to show its cells whole, those loaded
+// and those written later, and keeps a width given wider than they need.
+TEST_F(TreeTest, ColumnsWidenToShowTheirCellsWhole) {
+    ASSERT_EQ(tp.list->SetColumns({"#", "Name", "Polarity", "Where Used"}, {1.0f, 1.5f, -200.0f, 1.0f}), S_OK);
+    TreeNode* first = MakeNode({"Drive Output 1", "Output 1", "+", "Brake"});
+    TreeNode* second = MakeNode({"Drive Output 2", "Output 2", "+", "Brake Release Output Line"});
+    first->InsertAfter(second);
+    const auto whole = [&](TreeNode* n, int column) {
+        const QModelIndex index = tp.Index(n, column);
+        return List().sizeHintForIndex(index).width() <= List().visualRect(index).width() + 1;
+    };
+    ASSERT_EQ(tp.list->LoadTree(*first), S_OK);
+    for (TreeNode* n : {first, second})
+        for (int column : {0, 1}) EXPECT_TRUE(whole(n, column)) << column;
+    EXPECT_EQ(tp.tree->ColumnWidth(2), 200) << "a column wider than its cells keeps its width";
+    // A name written after the load: its column widens once the change is through.
+    const int before = tp.tree->ColumnWidth(1);
+    second->ElementAt(1).SetValue("Output 2 of the conveyor's brake");
+    ASSERT_EQ(tp.list->UpdateNode(second), S_OK);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return tp.tree->ColumnWidth(1) > before; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(whole(second, 1));
+    ASSERT_EQ(tp.list->LoadTree(*b), S_OK);  // the rows go before their nodes
+    first->DeleteMeAndMySiblings();
+}
+
 TEST_F(TreeTest, InterfaceAnswers) {
     std::string tip;
     EXPECT_EQ(tp.tree->GetViewkitInterface()->GetToolTipText(tip), E_NOTIMPL);
