@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,16 @@ void GraphWindow::_SavePositionInINI(const QRect& outer) {
     WritePrivateProfileLong(kRectSection, "top", outer.top(), ini.c_str());
     WritePrivateProfileLong(kRectSection, "right", outer.left() + outer.width(), ini.c_str());
     WritePrivateProfileLong(kRectSection, "bottom", outer.top() + outer.height(), ini.c_str());
+}
+
+void GraphWindow::FitLabels() {
+    if (!m_chart) return;
+    // What the window's frame and the chart's own frame take beside the plot.
+    const QSize beside = size() - m_chart->viewport()->size();
+    QSize most(4096, 4096);
+    if (QScreen* s = screen()) most = s->availableGeometry().size() - (frameGeometry().size() - size());
+    const QSize need = m_chart->SizeForLabels(m_chart->viewport()->size(), most - beside) + beside;
+    if (need.width() > width() || need.height() > height()) resize(need.expandedTo(size()));
 }
 
 void GraphWindow::_SetLineColorAndStyle() {

@@ -33,6 +33,10 @@ public:
     bool PrintChart();
     // How many of the last curves are drawn against the right axis.
     void SetRightSubsets(int n) { m_rightSubsets = n; }
+    // Grows the window, once its chart shows what it plots, to a size at
+    // which none of the chart's texts is cut, within the screen; it never
+    // shrinks.
+    void FitLabels();
     // A click in the plot tells the curve nearest to it and that curve's
     // sample there, in a message box.
     void ShowClickedPoint();

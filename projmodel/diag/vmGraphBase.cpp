@@ -626,6 +626,7 @@ void vmGraphBase::_PlotGraph(StatusWnd* status) {
     _SetTriggerAnnotation(chart);
     window->showNormal();
     chart->Refresh();
+    window->FitLabels();
     window->update();
 }
 

@@ -2,6 +2,9 @@
 
 #include "viewkit/SvcSoftControl.h"
 
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
@@ -560,6 +563,47 @@ void SvcChart::FitScales() {
     if (std::none_of(axes.begin(), axes.end(), [](const QAbstractAxis* a) { return a->labelsTruncated(); })) return;
     m_smallScalesUpTo = std::max(width(), 1);
     SetScaleType(true);
+}
+
+bool SvcChart::LabelsCut() const {
+    for (QAbstractAxis* a : m_chart->axes())
+        if (a->isVisible() && a->labelsTruncated()) return true;
+    // Titles and legend texts too long for their room end in an ellipsis.
+    if (!scene()) return false;
+    for (QGraphicsItem* item : scene()->items()) {
+        if (!item->isVisible()) continue;
+        QString text;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = simple->text();
+        if (text.endsWith(QLatin1String("...")) || text.endsWith(QChar(0x2026))) return true;
+    }
+    return false;
+}
+
+QSize SvcChart::SizeForLabels(QSize from, QSize most) {
+    const QSizeF shown = m_chart->size();
+    QSize size = from.boundedTo(most);
+    // The chart is laid out at each size in turn (no event is handled
+    // meanwhile), a fifth larger each time, and then at its own size again.
+    // The chart lays out its axes, titles and legend; the legend then lays
+    // out its own labels.
+    const auto layOut = [this] {
+        for (QGraphicsWidget* w : {static_cast<QGraphicsWidget*>(m_chart), static_cast<QGraphicsWidget*>(m_chart->legend())})
+            if (QGraphicsLayout* layout = w->layout()) {
+                layout->invalidate();
+                layout->activate();
+            }
+    };
+    for (;;) {
+        m_chart->resize(size);
+        layOut();
+        if (!LabelsCut() || size == most) break;
+        size = QSize(std::min(most.width(), size.width() + std::max(size.width() / 5, 8)),
+                     std::min(most.height(), size.height() + std::max(size.height() / 5, 8)));
+    }
+    m_chart->resize(shown);
+    layOut();
+    return size;
 }
 
 void SvcChart::resizeEvent(QResizeEvent* event) {

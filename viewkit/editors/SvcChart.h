@@ -130,6 +130,12 @@ public:
     QPoint ToWidget(double x, double y) const;
 
     void SetNotify(std::function<void(Notification)> notify) { m_notify = std::move(notify); }
+    // Whether a text of the chart shows cut: a scale number, a title or a
+    // legend's label.
+    bool LabelsCut() const;
+    // The chart's size, from `from` up to `most`, at which none of its texts
+    // is cut (`most` when none is enough); the chart keeps its own size.
+    QSize SizeForLabels(QSize from, QSize most);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

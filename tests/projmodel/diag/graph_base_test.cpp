@@ -7,6 +7,8 @@
 #include "../UAppFixture.h"
 #include "corelib/IDataSubscriber.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "trace/Utils.h"
 #include "projmodel/diag/GraphWindow.h"
 #include "projmodel/diag/vmGraphBase.h"
 #include "viewkit/editors/SvcChart.h"
@@ -15,7 +17,12 @@
 #include "projmodel/diag/UApp3GraphBase.h"
 
 #include <QCoreApplication>
+#include <QAbstractAxis>
+#include <QChart>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QElapsedTimer>
 #include <QtTest/QTest>
 
@@ -25,6 +32,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -347,6 +355,44 @@ TEST_F(GraphBase, PlotDrawsThePlottedChannelsAgainstTheirAxes) {
         QDir().mkpath(dir);
         EXPECT_TRUE(page->GetGraphWindow()->grab().save(QString("%1/graph_window.png").arg(dir)));
     }
+}
+
+// The first plot of a window that was never placed shows every text of its
+// chart whole: the scale numbers, the axes' titles and the curves' names.
+TEST_F(GraphBase, TheGraphWindowFirstOpensWithItsLabelsWhole) {
+    const std::string ini = GetINIFileName();
+    WritePrivateProfileString("GraphWindow", nullptr, nullptr, ini.c_str());
+    page->channelNames[0] = "Velocity Feedback";
+    page->channelNames[1] = "Velocity Command";
+    page->channelNames[2] = "Position Following Error";
+    page->channelNames[3] = "Current Demand";
+    page->unitsText[2] = page->unitsText[3] = "%cont";
+    page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
+    page->OnButtonPlot();
+    ASSERT_TRUE(page->HasGraphWindow());
+    GraphWindow* window = page->GetGraphWindow();
+    QCoreApplication::processEvents();
+    SvcChart* chart = window->GetHwndGraph();
+    EXPECT_FALSE(chart->LabelsCut()) << window->width() << "x" << window->height();
+    // What the chart shows: the names and titles in full, nothing cut short.
+    std::set<std::string> shown;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        if (!item->isVisible()) continue;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) shown.insert(t->toPlainText().toStdString());
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) shown.insert(simple->text().toStdString());
+    }
+    for (const char* whole : {"Velocity Feedback", "Velocity Command", "Position Following Error", "Current Demand",
+                              "rpm", "%cont", "Seconds"})
+        EXPECT_TRUE(shown.count(whole)) << whole;
+    for (const std::string& text : shown) EXPECT_EQ(text.find("..."), std::string::npos) << text;
+    for (QAbstractAxis* axis : chart->chart()->axes()) EXPECT_FALSE(axis->labelsTruncated());
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grab().save(QString("%1/graph_window_first.png").arg(dir)));
+    }
+    window->close();
+    QCoreApplication::processEvents();
+    WritePrivateProfileString("GraphWindow", nullptr, nullptr, ini.c_str());
 }
 
 TEST_F(GraphBase, GraphWindowOpensWhereItWasClosedWithoutCreeping) {
