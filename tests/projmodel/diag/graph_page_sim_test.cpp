@@ -216,6 +216,36 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
     uapp.ChangeOnlineStatus(0);
 }
 
+// A project as it comes uploads the drive's whole capture buffer: its
+// buffer size is the buffer's 64 pages, all of it, and a size typed into
+// the field is taken with its share.
+TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(false));
+    auto* field = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kBufferSize));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text().trimmed().toStdString(), "64");
+    // Sizes within the buffer are taken; none and more than the buffer
+    // holds are refused with a word.
+    const struct {
+        const char* typed;
+        const char* size;
+        bool refused;
+    } cases[] = {{"32", "32", false}, {"1", "1", false}, {"0", "1", true}, {"65", "1", true}, {"64", "64", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t shown = boxes.Shown().size();
+        field->setFocus();
+        field->setText(c.typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Text(vmGraph::kBufferSize), c.size);
+        if (!c.refused) EXPECT_EQ(field->text().trimmed().toStdString(), c.size);
+        EXPECT_EQ(boxes.Shown().size(), shown + (c.refused ? 1 : 0));
+    }
+}
+
 // A download or a reconnection tells the shown page that the project is
 // online while the registry holds its lock: the page asks the drive for its
 // peak current once the lock is let go, never waiting on the drive under it.
