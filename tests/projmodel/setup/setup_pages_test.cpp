@@ -584,6 +584,54 @@ TEST_F(SetupPages, MasterUnitsSourcesAndTheDualLoop) {
     for (UINT id : headings) EXPECT_TRUE(Visible(page, id)) << id;
 }
 
+// The master distance's scaling denominators have a lowest value and no
+// highest below their type's own: any count from 1 up typed into the field
+// is taken and kept, and 0 is refused with a word.
+TEST_F(SetupPages, TheScalingDenominatorsTakeWhatIsTyped) {
+    const struct {
+        RegTypeEnum type;
+        int rev;
+        UINT field;
+        const char* name;
+    } cases[] = {
+        {REG_KOR3, 32, 41505, "MasterDistUnits.ModuleVarScalingDenominator"},
+        {REG_VYXP, 30, 41497, "MasterDistUnits.CustomVarScalingDenominator"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.type, c.rev);
+        Set("DualLoop.DualLoopDisplay", 0);
+        auto* node = Child<UApp3MasterUnits>();
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(Show(node));
+        auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(c.field)));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        const struct {
+            const char* typed;
+            long kept;
+            bool refused;
+        } typings[] = {{"250", 250, false}, {"1", 1, false}, {"2000000", 2000000, false}, {"0", 2000000, true}};
+        for (const auto& t : typings) {
+            SCOPED_TRACE(t.typed);
+            plat::ScopedMessageBoxAnswer boxes(IDOK);
+            reg->ClearProjectChanged();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, t.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(Value(c.name), t.kept);
+            EXPECT_EQ(boxes.Shown().size(), t.refused ? 1u : 0u)
+                << (boxes.Shown().empty() ? std::string() : boxes.Shown().front().text);
+            EXPECT_EQ(reg->IsProjectChanged(), !t.refused);
+            EXPECT_EQ(edit->text().trimmed().toStdString(), std::to_string(t.kept));
+        }
+        uapp.ShutDown();
+        reg.reset();
+    }
+}
+
 // Every page of an option-module project's setup branch loads its dialog
 // from the project tree; the pages are kept as PNGs.
 TEST_F(SetupPages, OptionModulePagesFromTheTree) {
