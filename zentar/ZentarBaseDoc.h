@@ -354,6 +354,9 @@ public:
     // (empty and FALSE when the item cannot be read), and written.
     BOOL _ReadAddress(RegistryIdType* item, CDWordArray& addresses);
     BOOL _WriteAddress(RegistryIdType* item, DWORD id);
+    // What a project without its drive's Modbus address is told: with the
+    // address of the drive the scanner found (not 0), whether to take it.
+    static std::string _NoAddressText(DWORD found);
     // Makes sure a usable path is set and loaded into the stream; ends with
     // a UserAbort when none can be used (the user has been told, if at all).
     void SetPathState(const char* title, const std::string& ip, CDWordArray& addresses, DWORD deviceType);

@@ -25,17 +25,6 @@
 
 namespace {
 
-// What a project without its drive's Modbus address is told: with the
-// address of the drive the scanner found, a question whether to take it.
-std::string NoAddressText(DWORD found) {
-    std::string text = "This project has no Modbus address for its drive yet (its Modbus Id is 0).";
-    if (found == 0)
-        return text + "\n\nSet the drive's Modbus address in the Modbus Id field of the project's Setup page, "
-                      "or choose the drive in the scanner, then try again.";
-    return text + "\n\nUse " + std::to_string(found) +
-           ", the address of the drive found? The project keeps it in the Modbus Id field of its Setup page.";
-}
-
 RegistryIdType kModbusId[] = {0x500D, 0x20DF, 0};
 RegistryIdType kPathIpAddress[] = {0x506F, 0x5164, 0x2250, 0};
 
@@ -88,6 +77,15 @@ BOOL ZentarBaseDoc::_WriteAddress(RegistryIdType* item, DWORD id) {
     if (!m_pRegistry) return FALSE;
     TqlVariant v(static_cast<int>(id));
     return m_pRegistry->SetAttribute(item, ATTR_cvxValue, v) == S_OK ? TRUE : FALSE;
+}
+
+std::string ZentarBaseDoc::_NoAddressText(DWORD found) {
+    std::string text = "This project has no Modbus address for its drive yet (its Modbus Id is 0).";
+    if (found == 0)
+        return text + "\n\nSet the drive's Modbus address in the Modbus Id field of the project's Setup page, "
+                      "or choose the drive in the scanner, then try again.";
+    return text + "\n\nUse " + std::to_string(found) +
+           ", the address of the drive found? The project keeps it in the Modbus Id field of its Setup page.";
 }
 
 BOOL ZentarBaseDoc::_SetAddress(DWORD id) {
@@ -163,10 +161,10 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
         }
         if (noAddress) {
             if (!MbIsValidUnitId(static_cast<int>(working))) {
-                plat::MessageBox(NoAddressText(0), {}, MB_OK | MB_ICONWARNING);
+                plat::MessageBox(_NoAddressText(0), {}, MB_OK | MB_ICONWARNING);
                 throw UserAbort{};
             }
-            if (plat::MessageBox(NoAddressText(working), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(working))
+            if (plat::MessageBox(_NoAddressText(working), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(working))
                 throw UserAbort{};
             addresses.assign(1, working);
         }

@@ -134,6 +134,40 @@ TEST_P(VyxTransferSim, AProjectDownloadedAndRebootedUploadsIntoAnotherDocument) 
     asked->DisconnectFromDevice(FALSE);
 }
 
+// A new project has no Modbus address of its drive (0): its Download asks
+// the scanner for the drive without naming address 0 and offers the address
+// of the drive found. No sends nothing and keeps no address; Yes takes it,
+// and the download goes there.
+TEST_P(VyxTransferSim, ANewProjectsDownloadOffersTheAddressOfTheDriveFound) {
+    VyxMade made;
+    Prepare(made);
+    ASSERT_TRUE(made->_SetAddress(0));
+    std::string title;
+    CmpFamilyDoc::SetDeviceChooser([&](CmpFamilyDoc::ScanRequest& r) {
+        ++scans;
+        title = r.title;
+        r.modbusId = pickedId;
+        return GetParam() == Link::Tcp ? std::string("127.0.0.1") : std::string("COM7");
+    });
+    const std::string offer = ZentarBaseDoc::_NoAddressText(1) + "\n";
+
+    AnswerBoxes(IDNO);
+    made->OnDownload();
+    EXPECT_EQ(title, "Download: choose the drive (the project has no Modbus address yet)");
+    EXPECT_EQ(Shown(), offer);
+    EXPECT_EQ(made->GetAddress(), 0u);
+    EXPECT_FALSE(made->IsConnected());
+    EXPECT_EQ(Erasures(), 0);
+
+    AnswerBoxes(IDYES);
+    made->OnDownload();
+    EXPECT_EQ(Shown(), offer);
+    EXPECT_EQ(made->GetAddress(), 1u);
+    EXPECT_TRUE(made->IsConnected());
+    EXPECT_EQ(made->GetRegistry()->IsTargetModified(), S_FALSE);
+    made->DisconnectFromDevice(FALSE);
+}
+
 // The parameter channel carries every value the drive keeps: each is
 // edited, downloaded, and uploaded into a new project, and the whole
 // registry comes back as it was sent.

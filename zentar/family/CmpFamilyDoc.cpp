@@ -9,6 +9,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIds.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -180,7 +181,12 @@ std::string CmpFamilyDoc::_ScannerChoice(const std::string& title, DWORD& modbus
 }
 
 BOOL CmpFamilyDoc::_AskTransferPath(const char* action, DWORD first, DWORD& picked, std::string& choice) {
-    choice = _ScannerChoice(std::string(action) + " Device ID " + std::to_string(static_cast<int>(first)), picked);
+    // A project with no address of its drive yet (0 is no drive's) names none.
+    std::string title = std::string(action) + " Device ID " + std::to_string(static_cast<int>(first));
+    if (!MbIsValidUnitId(static_cast<int>(first)))
+        title = std::string(action).substr(0, std::string(action).find(' ')) +
+                ": choose the drive (the project has no Modbus address yet)";
+    choice = _ScannerChoice(title, picked);
     if (choice.empty()) return FALSE;
     if (choice.size() < 4) {
         plat::MessageBox("You need to select a path to download to", {}, MB_OK);
@@ -204,7 +210,11 @@ void CmpFamilyDoc::_UseTcpPath(const std::string& ip, DWORD id) {
 }
 
 BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
-    const DWORD first = project.front();
+    DWORD first = project.front();
+    // A project without its drive's Modbus address has the scanner find the
+    // drive, whatever path it used before, and is offered the drive's address.
+    const bool noAddress = !MbIsValidUnitId(static_cast<int>(first));
+    if (noAddress && !IsConnected() && !m_batchTestRunning) m_pathState = EIP_PATH_UNKNOWN;
     if (m_batchTestRunning) {
         // Batch runs go over the port and mode of the run.
         CWinApp* app = CWinApp::Get();
@@ -243,6 +253,15 @@ BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
         DWORD picked = device;
         std::string choice;
         if (!_AskTransferPath("Download to", first, picked, choice)) return FALSE;
+        if (noAddress) {
+            if (!MbIsValidUnitId(static_cast<int>(picked))) {
+                plat::MessageBox(_NoAddressText(0), {}, MB_OK | MB_ICONWARNING);
+                return FALSE;
+            }
+            if (plat::MessageBox(_NoAddressText(picked), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(picked))
+                return FALSE;
+            first = picked;
+        }
         if (picked != first) {
             char text[1024];
             std::snprintf(text, sizeof text,
