@@ -562,13 +562,16 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
         doc->GetCoRegistry().ClearProjectChanged();
         std::map<RegNode*, int> from;
         for (const auto& [p, mine] : changed) from[p.node] = Reads(p.path);
+        // A page of many lamps (the module's outputs) takes a long while to
+        // have each read three times on a loaded machine: the deadline only
+        // bounds a fault, the wait ends with the reads.
         EXPECT_TRUE(ProcessUntil(
             [&] {
                 for (const auto& [p, mine] : changed)
                     if (Reads(p.path) < from[p.node] + 3) return false;
                 return true;
             },
-            60000));
+            180000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         for (const auto& [p, mine] : changed) {
