@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMoveEvent>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -261,6 +262,35 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 
 void MainFrame::OnClose() { close(); }
 
+void MainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible() && windowState() == Qt::WindowNoState) m_normalFrameOffset = geometry().topLeft() - pos();
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+    // Leaving the normal state, the window still stands in its normal frame:
+    // the offset taken now is the one to keep. A move seen while it came back
+    // to normal may have been measured before the window manager gave it its
+    // normal frame again (a maximised frame has no border).
+    if (event->type() == QEvent::WindowStateChange && isVisible() &&
+        static_cast<QWindowStateChangeEvent*>(event)->oldState() == Qt::WindowNoState &&
+        windowState() != Qt::WindowNoState)
+        m_normalFrameOffset = geometry().topLeft() - pos();
+    QMainWindow::changeEvent(event);
+}
+
+QRect MainFrame::NormalPlace() const {
+    // A normal window: its frame's corner (title bar included) and its size.
+    if (!isMaximized() && !isMinimized() && !isFullScreen()) return QRect(pos(), size());
+    // Otherwise the place it had before: the window system keeps the
+    // contents' rectangle of a window it has shown normal, the place it was
+    // given of one that started maximised (no offset known then).
+    QRect r = normalGeometry();
+    if (!r.isValid()) return QRect(pos(), size());
+    r.moveTopLeft(r.topLeft() - m_normalFrameOffset);
+    return r;
+}
+
 void MainFrame::OnDestroy() {
     if (m_bDestroyed) return;
     m_bDestroyed = TRUE;
@@ -269,10 +299,7 @@ void MainFrame::OnDestroy() {
         m_nTimerId = 0;
     }
     QdDefaults defaults;
-    // A normal window's frame corner (title bar included) and size; a
-    // maximised one keeps the place it had before.
-    QRect r = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
-    if (!r.isValid()) r = QRect(pos(), size());
+    const QRect r = NormalPlace();
     defaults.SetWindowPosition(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
     defaults.SetShowCmnd(isMaximized() ? SW_SHOWMAXIMIZED : isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
     defaults.SetAdvanced(0);

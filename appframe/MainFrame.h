@@ -179,6 +179,13 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+public:
+    // The normal (neither maximised nor minimised) place to keep: the frame's
+    // top-left corner and the window's size.
+    QRect NormalPlace() const;
 
 private:
     // BatchTestRunner::Host
@@ -221,6 +228,9 @@ private:
     // their own; the heartbeat ends the program once they are gone.
     BOOL m_bExitWhenDocumentsClosed = FALSE;
     bool m_storedPlace = false;
+    // Where the window's contents sit in its frame while it is neither
+    // maximised nor minimised; none until it has been shown so.
+    QPoint m_normalFrameOffset;
     std::string m_strDefaultHelpFile;
     BOOL m_bHelpMode = FALSE;
     std::string m_strSavedPrompt;

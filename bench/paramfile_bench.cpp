@@ -163,14 +163,22 @@ int main() {
         if (bytes.empty()) return 1;
         Write(path, bytes);
         // Ours and libxml2 take turns, so that both meet the machine in the
-        // same state, and each keeps its best time.
+        // same state, and each keeps its best time. Each turn is measured
+        // alike: libxml2's best of three rounds after one that warms its
+        // process, ours the best of three merges in a row (the first of
+        // them, after the other process ran, is also shown).
         const int n = bench::Smoke() ? 1 : size > (size_t{4} << 20) ? 5 : size ? 7 : rounds;
-        double load = 1e30, parse = 1e30;
+        const int inTurn = bench::Smoke() ? 1 : 3;
+        double load = 1e30, parse = 1e30, first = 1e30;
         for (int i = 0; i < n; ++i) {
-            load = std::min(load, Best(1, [&] {
-                errors.clear();
-                reg._XMLMergeFile(path.c_str(), errors);
-            }));
+            for (int k = 0; k < inTurn; ++k) {
+                const double t = Best(1, [&] {
+                    errors.clear();
+                    reg._XMLMergeFile(path.c_str(), errors);
+                });
+                load = std::min(load, t);
+                if (k == 0) first = std::min(first, t);
+            }
             const double fresh = FreshAnchor("parse " + path + " 3");
             if (fresh <= 0) {
                 std::printf("the libxml2 anchor did not run\n");
@@ -183,6 +191,7 @@ int main() {
         std::printf("load %6.2f MB  %9.2f ms (%6.1f MB/s)   libxml2 parse %8.2f ms (%6.1f MB/s)   ratio %5.2f   %s\n",
                     mb, load, mb / (load / 1000), parse, mb / (parse / 1000), load / parse,
                     size ? Verdict(load / parse) : "(no goal)");
+        std::printf("       the first merge of a turn %9.2f ms, ratio %5.2f\n", first, first / parse);
         if (size && load > kGoalRatio * parse) status = bench::GoalMissed();
     }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());

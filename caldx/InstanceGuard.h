@@ -2,12 +2,19 @@
 // on a local socket named after its window class; a later start finds it
 // there and asks it to bring its main window to the front. The socket is
 // reachable by the same user only.
+//
+// A plain Unix-domain socket in the temporary folder, watched by the event
+// loop: the program then needs no network library at its start.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
-class QLocalServer;
+#include <sys/types.h>
+
+class QObject;
+class QSocketNotifier;
 
 namespace caldx {
 
@@ -27,11 +34,30 @@ public:
     // later start. False when the socket cannot be made.
     bool Listen(std::function<void()> raise);
     const std::string& SocketName() const { return m_socket; }
+    // The socket's path: the name in the temporary folder.
+    const std::string& SocketPath() const { return m_path; }
 
 private:
+    struct Peer {
+        QSocketNotifier* notifier = nullptr;
+        std::string received;
+    };
+    void Accept();
+    void Read(int fd);
+    void Drop(int fd);
+    void Close();
+
     std::string m_socket;
-    std::unique_ptr<QLocalServer> m_server;
+    std::string m_path;
     std::function<void()> m_raise;
+    int m_listenFd = -1;
+    // The socket file this instance made (removed at the end only while it
+    // is still that file).
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    // Parent of the notifiers.
+    std::unique_ptr<QObject> m_watch;
+    std::map<int, Peer> m_peers;
 };
 
 }  // namespace caldx

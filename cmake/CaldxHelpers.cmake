@@ -1,10 +1,11 @@
 # caldx_library(<name> [LINKS <targets>...] [PRIVATE_LINKS <targets>...])
-# A deliverable: a shared library built from every .cpp in its folder.
+# A deliverable: a library built from every .cpp in its folder (shared, or
+# static with CALDX_STATIC_LIBS: CALDX_LIBRARY_TYPE).
 function(caldx_library name)
   cmake_parse_arguments(A "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} SHARED ${srcs})
+  add_library(${name} ${CALDX_LIBRARY_TYPE} ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
   caldx_moc_when_declared(${name} ${srcs})
@@ -134,4 +135,55 @@ function(caldx_test name)
   string(APPEND text "include([==[${CMAKE_SOURCE_DIR}/cmake/CaldxSuites.cmake]==])\n")
   file(GENERATE OUTPUT ${include} CONTENT "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
+# caldx_our_libraries(<out> <type> <target>...)
+# Every library of ours of the given TYPE (STATIC_LIBRARY, SHARED_LIBRARY) that
+# the targets link, directly or through another library.
+function(caldx_our_libraries out type)
+  set(seen)
+  set(todo ${ARGN})  # the targets themselves are of another type
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+  endwhile()
+  set(libs)
+  foreach(t IN LISTS seen)
+    get_target_property(t_type ${t} TYPE)
+    if(t_type STREQUAL type)
+      list(APPEND libs ${t})
+    endif()
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# caldx_link_whole(<target>)
+# With our libraries static, a program takes every archive of ours it links,
+# directly or through another, in whole: the linker would otherwise leave out
+# the objects nothing refers to, and with them the classes that register
+# themselves when the program loads. Call it once the libraries are defined.
+function(caldx_link_whole target)
+  if(NOT CALDX_LIBRARY_TYPE STREQUAL "STATIC")
+    return()
+  endif()
+  caldx_our_libraries(libs STATIC_LIBRARY ${target})
+  set(archives)
+  foreach(t IN LISTS libs)
+    string(APPEND archives " $<TARGET_FILE:${t}>")
+  endforeach()
+  if(archives)
+    # The archives again on the link line after these find nothing left to add.
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
+  endif()
 endfunction()

@@ -17,8 +17,10 @@ Modbus2Dlg::Modbus2Dlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent
 }
 
 void Modbus2Dlg::DoDataExchange(CDataExchange* dx) {
+    // Text, an empty field and any number outside 1 to 99 are refused with
+    // one message naming the range the dialog keeps.
     int64_t value = m_nMaxNode;
-    plat::DDX_Integer(dx, IDC_MAX_NODE, value, INT16_MIN, INT16_MAX);
+    plat::DDX_Integer(dx, IDC_MAX_NODE, value, 1, 99);
     m_nMaxNode = static_cast<int32_t>(value);
     DDV_MinMaxInt16(dx, static_cast<short>(m_nMaxNode), 1, 99);
 }

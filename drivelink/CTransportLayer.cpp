@@ -188,8 +188,11 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
             char buf[64];
             GetPrivateProfileString("Serial", "Baud Rate", def, buf, sizeof buf, file);
             int baud = std::atoi(buf);
-            GetPrivateProfileString("Serial", "Port", "-1", buf, sizeof buf, file);
-            int port = std::atoi(buf);
+            int port = m_nSerialPort;
+            if (port < 0) {
+                GetPrivateProfileString("Serial", "Port", "-1", buf, sizeof buf, file);
+                port = std::atoi(buf);
+            }
             if (baud < 0 || port < 0) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
                                                "[CTransportLayer::Connect] tql_kor3.ini missing [Serial]Port=%d,[Serial]Baud Rate= %d",

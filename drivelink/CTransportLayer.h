@@ -63,6 +63,9 @@ public:
     void SetIpAddress(const std::string& address) { m_strIpAddress = address; }
     std::string GetIpAddress() const { return m_strIpAddress; }
     void SetBaudRate(UINT baud) { m_nBaudRate = baud; }
+    // The COM port the serial mode opens; -1 (at start): the INI file's
+    // [Serial] Port, the user's communications setting.
+    void SetSerialPort(int port) { m_nSerialPort = port; }
     void SetTimeout(DWORD ms);
     DWORD GetTimeout();
 
@@ -152,6 +155,7 @@ protected:
     std::atomic<DWORD> m_nBlocksAnswered{0};
     std::atomic<int> m_bTransferActive{0};
     uint32_t m_nBaudRate = 19200;
+    int m_nSerialPort = -1;
     std::string m_strPcFile;
     std::string m_strDeviceFile;
     CTransportLayerItem* m_pCmpItem = nullptr;

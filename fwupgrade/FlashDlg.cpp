@@ -519,6 +519,8 @@ std::vector<std::pair<std::string, std::string>> FlashDlg::InfoPages() {
         d.modbusId = static_cast<WORD>(a);
         d.identity = records[a].identity;
         const enumFlashState state = _IsDeviceSupportedByFwimage(a, d.identity);
+        d.driveSerial = _GetDriveSerialNumber(a, d.identity);
+        if (d.identity.IsKorModule()) d.moduleSerial = _GetModuleSerialNumber(a, d.identity);
         d.state = FlashUpgradeDlg::FLASH_ISNT_SUPPORTED;
         std::string page = FlashInfoPages::DevicePage(d);
         if (state == FLASH_ISNT_SUPPORTED) {

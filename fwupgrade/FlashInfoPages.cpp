@@ -2,12 +2,22 @@
 
 #include "fwimage/Fwimage.h"
 #include "fwupgrade/FlashInfoDlg.h"
+#include "platform/gui/MbScanListView.h"
+
+#include <cctype>
+#include <cstdlib>
 
 #include <cstdio>
 
 namespace {
 
-constexpr const char* kNotFound = "Not Found";
+// A serial number as the page shows it: the text up to its first NUL,
+// without the blanks that pad it.
+std::string SerialText(const std::string& serial) {
+    std::string text = serial.substr(0, serial.find('\0'));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text.empty() ? "Not Found" : text;
+}
 
 std::string Cell(const std::string& text) { return "<td><font size=\"5\">" + text + "</font></td>"; }
 
@@ -42,14 +52,20 @@ std::string FlashInfoPages::DevicePage(const Device& device) {
     std::string subgroup, product, base, option1, option;
     d.GetProductSubGroup(&subgroup);
     d.GetProductID(&product);
-    d.GetFirmwareRevBase(&base);
+    if (device.baseRevision.empty())
+        d.GetFirmwareRevBase(&base);
+    else
+        base = device.baseRevision;
     page += "<tr>" + Cell("Drive") + "<td>" + Escape(subgroup) + " " + Escape(product) + "</td><td>" + Escape(base) +
-            "</td><td>S/N: " + kNotFound + "</td></tr>";
+            "</td><td>S/N: " + Escape(SerialText(device.driveSerial)) + "</td></tr>";
     if (d.IsKorModule()) {
         d.GetOption1ID(&option1);
-        d.GetFirmwareRevOption(&option);
+        if (device.optionRevision.empty())
+            d.GetFirmwareRevOption(&option);
+        else
+            option = device.optionRevision;
         page += "<tr>" + Cell("Module") + "<td>" + Escape(option1) + "</td><td>" + Escape(option) + "</td><td>S/N: " +
-                kNotFound;
+                Escape(SerialText(device.moduleSerial));
         if (d.IsKor3_Kor4Module()) {
             page += "<br>Options: ";
             if (d.GetOption1ID() != 9) page += (d.GetOption2ID() & 1) ? "90MHz" : "64MHz";
@@ -65,6 +81,27 @@ std::string FlashInfoPages::DevicePage(const Device& device) {
     default: break;
     }
     return page;
+}
+
+std::vector<FlashInfoPages::Device> FlashInfoPages::Rows(FlashUpgradeDlg& dlg) {
+    std::vector<Device> rows;
+    const MbScanListView* list = dlg.GetListView();
+    if (!list) return rows;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        Device d;
+        d.address = list->GetItemText(i, 0);
+        for (char& c : d.address) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        d.modbusId = static_cast<WORD>(std::atoi(list->GetItemText(i, 1).c_str()));
+        d.identity = FlashUpgradeDlg::DecodeItemData(list->GetItemData(i));
+        d.state = dlg._IsDeviceSupportedByFwimage(d.identity, d.address);
+        // The packed identity carries no revisions or serial numbers.
+        d.baseRevision = list->GetItemText(i, 5);
+        d.optionRevision = list->GetItemText(i, 6);
+        d.moduleSerial = list->GetItemText(i, 7);
+        d.driveSerial = list->GetItemText(i, 8);
+        rows.push_back(d);
+    }
+    return rows;
 }
 
 void FlashInfoPages::Build(FlashInfoDlg& dlg, CFwimage& image, const std::vector<Device>& devices) {

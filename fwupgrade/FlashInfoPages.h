@@ -20,8 +20,17 @@ public:
         WORD modbusId = 0;
         DevInfo identity;
         FlashUpgradeDlg::enumFlashState state = FlashUpgradeDlg::FLASH_ISNT_SUPPORTED;
+        // As the device check reads them ("Not Found" when unread or empty).
+        std::string driveSerial = "Not Found";
+        std::string moduleSerial = "Not Found";
+        // The firmware revisions' texts; empty: the identity's.
+        std::string baseRevision, optionRevision;
     };
 
+    // The devices of the upgrade dialog's list, in list order: each row's
+    // identity and judgement, and the firmware revisions and serial numbers
+    // the scanner wrote into it.
+    static std::vector<Device> Rows(FlashUpgradeDlg& dlg);
     static void Build(FlashInfoDlg& dlg, CFwimage& image, const std::vector<Device>& devices);
     static std::string DevicePage(const Device& device);
     static std::string Escape(const std::string& text);

@@ -113,11 +113,10 @@ HRESULT FlashProcess::PlaybackScript(const std::string& address, std::vector<tag
     m_bXol4 = m_pDevInfo && m_pDevInfo->GetOption1ID() == 9;
     m_bVyxP = m_pDevInfo && m_pDevInfo->IsVyxPModule();
 
-    std::string ini;
-    GetINIFileName(ini);
     if (address.rfind("COM", 0) == 0) {
-        const int port = std::atoi(address.c_str() + 3);
-        WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
+        // The device's own port, given to the transport: the user's
+        // communications settings stay as they were saved.
+        m_transport.SetSerialPort(std::atoi(address.c_str() + 3));
         m_transport.SetMode(CTransportLayer::MODE_SERIAL, m_bXol4);
     } else {
         m_transport.SetMode(CTransportLayer::MODE_TCP, m_bXol4);

@@ -43,6 +43,7 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -155,13 +156,22 @@ FlashUpgradeDlg::FlashUpgradeDlg(QWidget* parent, Seams seams)
     HookButton(IDC_FLASH_INFO, [this] { OnFlashInfo(); });
     HookButton(IDC_GO, [this] { Ongo(); });
     HookButton(IDC_IP_CONFIG, [this] { OnIpConfig(); });
+    // A field is bounded once the user leaves it (or presses Enter), never
+    // while it is typed: a field emptied to retype would become the lowest
+    // value at once, and the digits typed after it would stand behind that.
     for (int id : {IDC_START_A, IDC_START_B, IDC_START_C, IDC_START_D, IDC_END_D, IDC_MIN_ID, IDC_MAX_ID}) {
         if (auto* e = qobject_cast<QLineEdit*>(plat::FindControl(dlg, id)))
-            QObject::connect(e, &QLineEdit::textEdited, dlg, [this, id] {
+            QObject::connect(e, &QLineEdit::editingFinished, dlg, [this, id] {
                 _ReadRanges();
                 const bool changed = id == IDC_MIN_ID || id == IDC_MAX_ID ? _LimitModbusAddress() : _LimitEthernetAddress();
                 if (changed || id == IDC_START_A || id == IDC_START_B || id == IDC_START_C) _WriteRanges();
             });
+    }
+    // The network's end fields show what is typed into its start fields.
+    for (auto [from, to] : {std::pair{IDC_START_A, IDC_END_A}, {IDC_START_B, IDC_END_B}, {IDC_START_C, IDC_END_C}}) {
+        auto* e = qobject_cast<QLineEdit*>(plat::FindControl(dlg, from));
+        auto* mirror = qobject_cast<QLineEdit*>(plat::FindControl(dlg, to));
+        if (e && mirror) QObject::connect(e, &QLineEdit::textEdited, mirror, &QLineEdit::setText);
     }
     // The close box closes with the OK result, after saving the ranges; Esc
     // does nothing (the base posts FLASH_CLOSE, which this dialog ignores).
@@ -183,6 +193,8 @@ void FlashUpgradeDlg::_StartScanner() {
         m_seams.scan(true, m_ranges);
     } else {
         MbScannerManager& s = GetScanner();
+        // A scanner of the dialog's own (no main frame) starts its threads first.
+        if (!s.IsInitialized()) s.Initialize();
         s.ClearAllFilters();
         s.StartScanner(m_ranges.startA, m_ranges.startB, m_ranges.startC, m_ranges.startD, m_ranges.endC, m_ranges.endD,
                        m_ranges.minId, m_ranges.maxId);
@@ -380,6 +392,9 @@ void FlashUpgradeDlg::Ongo() {
     } else {
         if (m_list) m_list->clear();
         _ReadRanges();
+        // What is scanned is what the fields show, bounded as leaving them would.
+        _LimitEthernetAddress();
+        _LimitModbusAddress();
         if (m_ranges.maxId < m_ranges.minId) std::swap(m_ranges.maxId, m_ranges.minId);
         _WriteRanges();
         if (auto* b = qobject_cast<QAbstractButton*>(go)) b->setText("Stop Scan");
@@ -576,8 +591,6 @@ void FlashUpgradeDlg::OnUpgrade() {
         return;
     }
     UpgradeGuard guard;
-    std::string ini;
-    GetINIFileName(ini);
     // A device whose playback ends by an exception is reported; the next one is still upgraded.
     const auto playback = [this](const Device& device, std::vector<FlashProcess::tagScriptList>& play) {
         try {
@@ -621,8 +634,8 @@ void FlashUpgradeDlg::OnUpgrade() {
         }
         m_worker.SetCurrentDevice(&device.record, &device.identity, device.record.m_nAddress);
         if (IsSerialAddress(device.address)) {
-            const int port = std::atoi(device.address.c_str() + 3);
-            WritePrivateProfileString("Serial", "Port", std::to_string(port).c_str(), ini.c_str());
+            // The device's own port, not the user's saved setting.
+            m_worker.GetTransport().SetSerialPort(std::atoi(device.address.c_str() + 3));
             m_worker.GetTransport().SetMode(CTransportLayer::MODE_SERIAL, FALSE);
         } else {
             // The check connects on the device's own path.
@@ -645,18 +658,7 @@ void FlashUpgradeDlg::OnUpgrade() {
 
 void FlashUpgradeDlg::OnFlashInfo() {
     if (m_bBusy) return;
-    std::vector<FlashInfoPages::Device> rows;
-    if (m_list) {
-        for (int i = 0; i < m_list->GetItemCount(); ++i) {
-            const Row r = _Row(i);
-            FlashInfoPages::Device d;
-            d.address = r.address;
-            d.modbusId = r.modbusId;
-            d.identity = DecodeItemData(r.data);
-            d.state = _IsDeviceSupportedByFwimage(d.identity, r.address);
-            rows.push_back(d);
-        }
-    }
+    const std::vector<FlashInfoPages::Device> rows = FlashInfoPages::Rows(*this);
     m_bIdle = FALSE;
     FlashInfoDlg dlg(Window());
     FlashInfoPages::Build(dlg, m_worker.GetFwimage(), rows);

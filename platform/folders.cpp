@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -41,6 +43,17 @@ std::string ModuleFileName() {
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
+}
+
+std::string ModuleFileOf(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return {};
+    // The program itself has no name of its own in the loader's list: dladdr
+    // gives the name it was started by (no folder when found on the PATH, a
+    // link's folder when started through one).
+    if (!map || !map->l_name || map->l_name[0] == '\0') return ModuleFileName();
+    return info.dli_fname ? std::string(info.dli_fname) : std::string();
 }
 
 std::string ProgramFolder() {

@@ -10,6 +10,10 @@ std::string CommonDocumentsFolder(bool create = true);
 std::string ConfigFolder();
 // Full path of the running program ("/proc/self/exe"); empty on failure.
 std::string ModuleFileName();
+// The file of the shared library or program that holds address: the
+// library's path as it was loaded, the program's as ModuleFileName() (never
+// the name it was started by); empty when no module holds it.
+std::string ModuleFileOf(const void* address);
 // Folder of the library or program that holds this code, with trailing '/'.
 std::string ProgramFolder();
 bool FolderExists(const std::string& path);

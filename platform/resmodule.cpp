@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -102,9 +101,7 @@ std::string BaseName(std::string name) {
 }
 
 std::string ThisLibraryFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ThisLibraryFolder), &info) == 0 || info.dli_fname == nullptr) return {};
-    std::string p = info.dli_fname;
+    const std::string p = ModuleFileOf(reinterpret_cast<const void*>(&ThisLibraryFolder));
     size_t slash = p.find_last_of('/');
     return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }

@@ -5,7 +5,7 @@
 #include "platform/winmsg.h"
 #include "projmodel/CoUApp3Program.h"
 
-#include <dlfcn.h>
+#include "platform/folders.h"
 
 namespace {
 thread_local HINSTANCE t_currentModule = nullptr;
@@ -91,9 +91,7 @@ HRESULT DllRegisterServer() {
 }
 
 std::string LibraryPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname) return {};
-    return info.dli_fname;
+    return plat::ModuleFileOf(reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 }  // namespace projmodel

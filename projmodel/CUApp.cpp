@@ -8,6 +8,7 @@
 #include "drivelink/DisconnectException.h"
 #include "corelib/IRegistry.h"
 #include "corelib/KorBaseCalculationObject.h"
+#include "corelib/LockedBoxes.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/ImageStrip.h"
 #include "platform/gui/msgbox.h"
@@ -65,9 +66,11 @@ CUApp::CUApp() {
     m_bShowAssignments = show == 99 || show == 0 ? 0 : 1;
     m_nStatusMsg = ::RegisterWindowMessage("CUApp::OnlineStatus");
     m_nCommandMsg = ::RegisterWindowMessage("CUApp::Command");
+    m_nNvmMsg = ::RegisterWindowMessage("CUApp::NvmUpdate");
     m_pStatusWnd = std::make_unique<plat::FunctionWindow>([this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
         if (msg == m_nStatusMsg) ApplyOnlineStatus(static_cast<UINT>(w));
         if (msg == m_nCommandMsg) OnCmdMsg(static_cast<UINT>(w), 0);
+        if (msg == m_nNvmMsg) RunPendingNvmUpdate();
         return 0;
     });
 }
@@ -363,15 +366,38 @@ void CUApp::ApplyOnlineStatus(UINT status) {
         poller->SetOnlineStatus(status == 1 ? 1 : 0);
     if (m_pNvm) {
         // An update asked for while offline runs now; a device that fails
-        // it is reported in the trace, the status still goes on.
+        // it is reported in the trace, the status still goes on. Going
+        // online is told while the registry holds its lock (a download or a
+        // reconnection sets the online flag): the update waits on the
+        // registry thread, which needs that lock, so it runs once the lock
+        // is let go.
+        const bool held = lockedboxes::HeldByThisThread() > 0;
         try {
-            m_pNvm->SetOnlineStatus(status == 1 ? 1 : 0);
+            m_pNvm->SetOnlineStatus(status == 1 ? 1 : 0, !held);
         } catch (const CDisconnectExceptionBase& e) {
             tqlTraceDlg::PostMsg("[CUApp::ChangeOnlineStatus] NVM update failed: %s", e.what());
         }
+        if (held && m_pNvm->IsOnline() && m_pNvm->IsRefreshPending() && m_pStatusWnd)
+            ::PostMessage(m_pStatusWnd->Handle(), m_nNvmMsg, 0, 0);
     }
     if (m_pBvmCurrent) m_pBvmCurrent->ChangeOnlineStatus(status);
     if (m_pRoot) m_pRoot->ChangeOnlineStatus(status);
+}
+
+void CUApp::RunPendingNvmUpdate() {
+    if (!m_pNvm || !m_pNvm->IsOnline() || !m_pNvm->IsRefreshPending() || !m_pNvm->GetRegistry()) return;
+    // Only an event loop run under the lock (itself a fault) delivers the
+    // request here while it is held: the update stays pending for the next
+    // time the project goes online.
+    if (lockedboxes::HeldByThisThread() > 0) {
+        tqlTraceDlg::PostMsg("[CUApp::RunPendingNvmUpdate] the registry lock is held: the NVM update stays pending");
+        return;
+    }
+    try {
+        UpdateFromNvm();
+    } catch (const CDisconnectExceptionBase& e) {
+        tqlTraceDlg::PostMsg("[CUApp::ChangeOnlineStatus] NVM update failed: %s", e.what());
+    }
 }
 
 void CUApp::SimulateOnline(int simulate) {

@@ -323,6 +323,9 @@ private:
     };
     HRESULT QueryOwnInterface(const GUID& iid, void** out);
     void ApplyOnlineStatus(UINT status);
+    // Runs the update from the device's non-volatile memory that was asked
+    // for while offline, once online and this thread holds no registry lock.
+    void RunPendingNvmUpdate();
     // The node a choice-tree item value names, or null.
     static UAppNodeBase* NodeOfItem(ULONG item);
     void ReloadTree();
@@ -374,6 +377,7 @@ private:
     std::unique_ptr<plat::Window> m_pStatusWnd;
     UINT m_nStatusMsg = 0;
     UINT m_nCommandMsg = 0;
+    UINT m_nNvmMsg = 0;
 };
 
 // Whether there is a container and it is online with its device (status 1).

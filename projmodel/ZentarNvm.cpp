@@ -182,9 +182,9 @@ void ZentarNvm::SetRegistryPointer(IRegistry* registry) {
     if (m_bRefreshPending && m_pRegistry && m_bOnline) UpdateFromNvm();
 }
 
-int ZentarNvm::SetOnlineStatus(int online) {
+int ZentarNvm::SetOnlineStatus(int online, bool runPending) {
     m_bOnline = online;
-    if (m_bRefreshPending && m_pRegistry && m_bOnline) return UpdateFromNvm();
+    if (runPending && m_bRefreshPending && m_pRegistry && m_bOnline) return UpdateFromNvm();
     return m_bOnline;
 }
 

@@ -51,7 +51,9 @@ public:
     ZentarNvm& operator=(const ZentarNvm&) = delete;
 
     void SetRegistryPointer(IRegistry* registry);
-    int SetOnlineStatus(int online);
+    // Takes the online state; going online runs an update asked for while
+    // offline, unless runPending is false (the caller runs it later).
+    int SetOnlineStatus(int online, bool runPending = true);
     int UpdateFromNvm();
     int PreDownload();
     int PostUpload();

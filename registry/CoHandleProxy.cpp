@@ -186,8 +186,19 @@ HRESULT CoHandleProxy::GetVarHandle(const RegistryIdType* address, int& handle) 
     return S_OK;
 }
 
+CoHandleProxy* CoHandleProxy::Of(IKor3Variables* variables) {
+    auto* part = dynamic_cast<XVariables*>(variables);
+    return part ? part->Outer() : nullptr;
+}
+
 HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& handle) {
+    bool lasting = false;
+    return AtomicHandle(name, length, handle, lasting);
+}
+
+HRESULT CoHandleProxy::AtomicHandle(const char* name, int length, int& handle, bool& lasting) {
     handle = 0;
+    lasting = false;
     auto guard = m_pRegistry ? m_pRegistry->Lock() : CoRegistry::Guard();
     // Read before the look-up: a change after it makes the entry stale.
     const uint64_t shape = DescNode::ShapeChanges();
@@ -201,6 +212,7 @@ HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& han
     if (auto it = name ? m_resolved.find(key) : m_resolved.end(); it != m_resolved.end()) {
         node = it->second.atomic;
         handle = it->second.handle;
+        lasting = true;
         m_error.clear();
     } else {
         HRESULT hr = S_OK;
@@ -219,12 +231,13 @@ HRESULT CoHandleProxy::GetVarHandleAtomic(const char* name, int length, int& han
         handle = HandleOf(named);
         if (node != named) handle = HandleOf(node);
         if (byIds) m_resolved.emplace(std::string(key), ResolvedName{node, handle});
+        lasting = byIds;
     }
     HRESULT result = S_OK;
     if (!IsAtomicId(node->GetId()) && !IsCommandId(node->GetId()))
         result = Fail(E_FAIL, "Error: This is not a fully qualified variable.");
-    int64_t level = 0;
-    IntAttr(node, ATTR_UserLevelPgm, level);
+    // The level as its attribute gives it, read in place.
+    const int64_t level = node->GetUserLevel(ULEVEL_PGM);
     if (!(level & (SystemMode() ? 0xF : 0xE))) result = Fail(E_FAIL, "Error: Variable is not available in user programs.");
     else if (node->GetFlags() & kNotExisting) result = Fail(E_FAIL, "Error: This instance does not exist.");
     return result;

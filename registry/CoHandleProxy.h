@@ -37,6 +37,14 @@ public:
     // reference (null when none can be had).
     static IKor3Variables* MakeVariables(CoRegistry* registry);
 
+    // The proxy of variables that MakeVariables made (null for any other).
+    static CoHandleProxy* Of(IKor3Variables* variables);
+    // GetVarHandleAtomic, telling also whether its answer holds while the
+    // tree keeps its shape (DescNode::ShapeChanges) and the node its program
+    // user level and existence: the name was found by registry ids, not by
+    // a user name, which a value holds.
+    HRESULT AtomicHandle(const char* name, int length, int& handle, bool& lasting);
+
     IHandleProxy* GetIHandleProxy() { return &m_xHandleProxy; }
     IKor3Variables* GetIKor3Variables() { return &m_xVariables; }
     int GetRefCount() const { return m_refs; }
@@ -129,6 +137,7 @@ private:
     class XVariables : public IKor3Variables {
     public:
         explicit XVariables(CoHandleProxy* outer) : m_p(outer) {}
+        CoHandleProxy* Outer() const { return m_p; }
         HRESULT QueryInterface(const GUID& iid, void** out) override { return m_p->QueryInterface(iid, out); }
         ULONG AddRef() override { return m_p->AddRef(); }
         ULONG Release() override { return m_p->Release(); }
@@ -201,10 +210,10 @@ private:
     bool m_bDescend = true;
     std::string m_error = "<no error>";
     // Names already resolved to their atomic node and its handle, kept while
-    // no node is made, deleted, moved or renumbered (a parameter file names
-    // the same parameters again and again). Only names made of registry
-    // names are kept: user names and default instances can change at any
-    // time.
+    // the tree keeps its shape (DescNode::ShapeChanges: a parameter file
+    // names the same parameters again and again). Only names found by
+    // registry ids are kept: a user name is a value, which can change at
+    // any time.
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -126,9 +127,76 @@ bool ReadName(CXMLDOMNode& parm, std::string& name) {
     return true;
 }
 
+// What a file read in one pass keeps from one parameter to the next (the
+// same parameters come again and again): for each name, the handle the
+// variables' GetVarHandleAtomic gave and its data node. The handle is taken
+// again without asking while the answer cannot have changed: the tree keeps
+// its shape, the name was found by registry ids (not by a user name, which a
+// value holds), and the node keeps the user level and existence that
+// GetVarHandleAtomic checks.
+class ParmTargets {
+public:
+    explicit ParmTargets(size_t names) : m_names(names) {}
+    // The name of the parameter read next (an index of the file's names).
+    void SetName(uint32_t name) { m_name = name; }
+    // Fetches ahead the nodes of a parameter read soon (while they are
+    // alive: the tree kept its shape).
+    void Prefetch(uint32_t name) const {
+        if (name >= m_names.size() || !m_names[name].node || m_names[name].shape != DescNode::ShapeChanges()) return;
+        const RegNode* node = m_names[name].node;
+        node->PrefetchStore();
+        if (const DescNode* desc = node->GetDesc()) desc->PrefetchStore();
+    }
+    // True with the handle and data node that GetVarHandleAtomic and
+    // DataNodeOfHandle would give for the name now (the caller holds the
+    // registry's lock).
+    bool Recall(int& handle, RegNode*& node) const {
+        if (m_name >= m_names.size()) return false;
+        const Known& known = m_names[m_name];
+        if (!known.lasting || known.shape != DescNode::ShapeChanges() || !known.node ||
+            known.node->GetUserLevel(ULEVEL_PGM) != known.level ||
+            (known.node->GetFlags() & DESCFLAG_DESCRIPTION) != known.description)
+            return false;
+        handle = known.handle;
+        node = known.node;
+        return true;
+    }
+    // The data node of the handle the proxy's AtomicHandle just gave for the
+    // name (null when it names none: it is stored to by its address), kept
+    // for the next time when the answer is lasting. shape: ShapeChanges()
+    // read before the handle was asked for.
+    RegNode* NodeOf(CoRegistry& reg, int handle, bool lasting, uint64_t shape) {
+        RegNode* node = reg.DataNodeOfHandle(handle);
+        if (m_name < m_names.size()) {
+            Known& known = m_names[m_name];
+            known = {shape, handle, node, 0, 0, lasting && node};
+            if (known.lasting) {
+                known.level = node->GetUserLevel(ULEVEL_PGM);
+                known.description = node->GetFlags() & DESCFLAG_DESCRIPTION;
+            }
+        }
+        return node;
+    }
+
+private:
+    struct Known {
+        uint64_t shape = 0;
+        int handle = 0;
+        RegNode* node = nullptr;
+        uint16_t level = 0;
+        uint32_t description = 0;
+        bool lasting = false;
+    };
+    std::vector<Known> m_names;
+    uint32_t m_name = UINT32_MAX;
+};
+
 // One parameter of a file: its name and text as the program holds them.
+// With targets (a file read in one pass) a data node is found through them
+// and its value stored in place (RegNode::SetLoadedValue); without, through
+// the registry's generic calls. Both give the same result and messages.
 HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, const std::string& name,
-                        const std::string& text, std::string& errors, int strict);
+                        const std::string& text, std::string& errors, int strict, ParmTargets* targets);
 
 // ---- a file read in one pass ----
 //
@@ -139,9 +207,17 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
 // namespaces, markup inside a parameter) is read through the document as
 // before, which gives the same result and the same messages for it.
 
+// A file names the same parameters again and again: each name is kept once.
+constexpr uint32_t kNoName = UINT32_MAX;
+
 struct ReadParm {
-    uint32_t nameAt, nameSize, textAt, textSize;  // in ReadFile::texts (UTF-8)
-    bool named;
+    uint32_t name;             // in ReadFile::names, kNoName when the Parm has none
+    uint32_t textAt, textSize;  // in ReadFile::texts (UTF-8)
+};
+
+struct NameKey {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
 struct ReadSection {
@@ -155,6 +231,8 @@ struct ReadFile {
     std::vector<ReadSection> sections;
     std::vector<ReadParm> parms;
     std::string texts;
+    std::vector<std::string> names;  // UTF-8, each once
+    std::unordered_map<std::string, uint32_t, NameKey, std::equal_to<>> nameIndex;
 };
 
 struct EventState {
@@ -214,15 +292,19 @@ void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const x
         st.inSection = true;
         file.sections.push_back({invoke, file.parms.size(), file.parms.size()});
     } else if (st.depth == 3 && st.inSection && Named(localname, "Parm")) {
-        ReadParm parm{0, 0, 0, 0, false};
+        ReadParm parm{kNoName, 0, 0};
         for (int i = 0; i < attributeCount; ++i)
             if (Named(attributes[5 * i], "name")) {
                 std::string_view v;
                 if (!AttributeValue(attributes + 5 * i, v)) return Refuse(st);
-                parm.named = true;
-                parm.nameAt = static_cast<uint32_t>(file.texts.size());
-                parm.nameSize = static_cast<uint32_t>(v.size());
-                file.texts.append(v);
+                if (auto it = file.nameIndex.find(v); it != file.nameIndex.end()) {
+                    parm.name = it->second;
+                } else {
+                    if (file.names.size() >= kNoName) return Refuse(st);
+                    parm.name = static_cast<uint32_t>(file.names.size());
+                    file.names.emplace_back(v);
+                    file.nameIndex.emplace(std::string(v), parm.name);
+                }
                 break;
             }
         parm.textAt = static_cast<uint32_t>(file.texts.size());
@@ -363,12 +445,19 @@ void ApplyFile(CoRegistry& reg, LoadedFile& file, FileHeader& header, IKor3Varia
     if (!file.inOnePass) return ApplySections(reg, header.root, variables, errors, strict);
     const ReadFile& read = file.read;
     const std::string_view texts(read.texts);
+    // Each name in the program's text, made once; and its data node.
+    std::vector<std::string> names(read.names.size());
+    for (size_t i = 0; i < names.size(); ++i) names[i] = ProgramText(read.names[i]);
+    ParmTargets targets(names.size());
+    const std::string none;
     for (const ReadSection& section : read.sections) {
         for (size_t i = section.first; i < section.end; ++i) {
             const ReadParm& p = read.parms[i];
-            const std::string name = p.named ? ProgramText(texts.substr(p.nameAt, p.nameSize)) : std::string();
-            ProcessParmText(reg, variables, p.named, name, ProgramText(texts.substr(p.textAt, p.textSize)), errors,
-                            strict);
+            const bool named = p.name != kNoName;
+            if (i + 2 < section.end) targets.Prefetch(read.parms[i + 2].name);
+            targets.SetName(p.name);
+            ProcessParmText(reg, variables, named, named ? names[p.name] : none,
+                            ProgramText(texts.substr(p.textAt, p.textSize)), errors, strict, &targets);
         }
         if (section.invokeUnits) reg._InvokeNewCalcObjects();
     }
@@ -582,13 +671,13 @@ HRESULT CoRegistry::_ProcessParm(IKor3Variables* variables, CXMLDOMNode& parm, s
     // The name is read off the element in place: a file holds tens of
     // thousands of parameters.
     const bool named = ReadName(parm, name);
-    return ProcessParmText(*this, variables, named, name, parm.GetText(), errors, strict);
+    return ProcessParmText(*this, variables, named, name, parm.GetText(), errors, strict, nullptr);
 }
 
 namespace {
 
 HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, const std::string& name,
-                        const std::string& text, std::string& errors, int strict) {
+                        const std::string& text, std::string& errors, int strict, ParmTargets* targets) {
     CoRegistry::Guard guard = reg.Lock();
     std::string error;
     // A secret's text goes into no log and no message.
@@ -605,7 +694,18 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
     if (tracing) log("\n<Parm name=\"" + name + "\">" + shown() + "</Parm>");
     if (!named) error = Printf("Parm without a name: [%s]", shown());
     int handle = 0;
-    if (error.empty() && FAILED(variables->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle))) {
+    RegNode* known = nullptr;
+    const bool recalled = error.empty() && targets && targets->Recall(handle, known);
+    // Read before the look-up: a change after it makes what is kept stale.
+    const uint64_t shape = DescNode::ShapeChanges();
+    bool lasting = false;
+    CoHandleProxy* proxy = targets ? CoHandleProxy::Of(variables) : nullptr;
+    const auto lookUp = [&] {
+        const int length = static_cast<int>(name.size());
+        return proxy ? proxy->AtomicHandle(name.c_str(), length, handle, lasting)
+                     : variables->GetVarHandleAtomic(name.c_str(), length, handle);
+    };
+    if (error.empty() && !recalled && FAILED(lookUp())) {
         error = Printf("Can not find variable [%s]", name);
         if (!strict) {
             if (tracing) log("   " + error);
@@ -618,7 +718,10 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
     // A data node of this registry is stored to as it is; anything else
     // (a description that stands for an instance not made yet) by its
     // address, which names the data node there if any.
-    RegNode* target = error.empty() ? reg.DataNodeOfHandle(handle) : nullptr;
+    RegNode* target = !error.empty() ? nullptr
+                      : recalled     ? known
+                      : targets      ? targets->NodeOf(reg, handle, lasting, shape)
+                                     : reg.DataNodeOfHandle(handle);
     if (error.empty() && !target && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
         error = Printf("Failed get Registry address from handle: [%s]", name);
     // A data node's type is read in place (the lock is held here).
@@ -627,7 +730,9 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
                                         VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
-        const HRESULT hr = target ? target->SetAttribute(ATTR_cvxValue, v) : reg.SetAttribute(address, ATTR_cvxValue, v);
+        const HRESULT hr = !target   ? reg.SetAttribute(address, ATTR_cvxValue, v)
+                           : targets ? target->SetLoadedValue(v)
+                                     : target->SetAttribute(ATTR_cvxValue, v);
         if (FAILED(hr)) error = Printf(failure, name, shown());
     };
     if (error.empty()) {
@@ -637,7 +742,8 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
         case DTA_UINT16:
         case DTA_UINT32: {
             double number = 0;
-            const VariableText::NumberRead read = VariableText::ReadFixedPoint(variables, handle, text, number);
+            const VariableText::NumberRead read =
+                VariableText::ReadFixedPoint(variables, handle, text, number, targets ? target : nullptr);
             if (read == VariableText::NumberRead::NotANumber)
                 error = Printf("Numeric value not valid for line: [%s=%s]", name, shown());
             else if (read == VariableText::NumberRead::NoDecimals)

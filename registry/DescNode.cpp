@@ -196,6 +196,13 @@ HRESULT DescNode::SetAttribute(AttributeIdEnum id, const TqlVariant& value) {
         break;
     case ATTR_CmdOpcode: m_flags |= DESCKIND_COMMAND; break;
     case ATTR_cvxUserApplication: setFunction(FUNCTION_CREATE); break;
+    case ATTR_DefaultInstance:
+    case ATTR_cvxNameRequired:
+    case ATTR_DefaultAtomic:
+    case ATTR_ParentOptional:
+        // These decide which node a name finds (FindByName).
+        ++Live().shapeChanges;
+        break;
     default: break;
     }
     StoreAttribute(id, value);
@@ -228,6 +235,12 @@ const TqlVariant* DescNode::PlainAttribute(AttributeIdEnum id) {
     for (DescNode* node = this; node; node = node->DescriptionOf())
         if (const TqlVariant* stored = node->StoredAttribute(id); stored && stored->vt != VT_EMPTY) return stored;
     return nullptr;
+}
+
+void DescNode::PrefetchStore() const {
+    const char* at = reinterpret_cast<const char*>(this);
+    for (size_t line = 0; line < sizeof(DescNode); line += 64) __builtin_prefetch(at + line);
+    if (!m_stored.empty()) __builtin_prefetch(m_stored.data());
 }
 
 bool DescNode::PlainInt(AttributeIdEnum id, int64_t& out) {
@@ -578,7 +591,9 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end, bool& byId) 
     }
 
     DescNode* child = nullptr;
-    byId = id != 0 && token != "#";
+    // Found by ids (a registry name, or a number of the default instance's
+    // kind), not by a user name that a value holds.
+    byId = id != 0;
     if (id != 0) {
         if (IsInstance(id) && IsDataNode()) {
             if (number >= 0) child = FindChild((id & 0xFF00) + static_cast<RegistryIdType>(number & 0xFF));

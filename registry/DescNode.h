@@ -107,9 +107,10 @@ public:
     // The node a name ending at an instance with a default item stands for.
     static DescNode* WithDefaultItem(DescNode* node);
     DescNode* FindByName(const char*& text, int length);
-    // The same; byIds tells whether every part of the name was a registry
-    // name (no user name, no default instance), so that the answer stays the
-    // same while ShapeChanges() does.
+    // The same; byIds tells whether every part of the name was found by
+    // registry ids (a registry name, or an instance number of its
+    // collection's default kind) rather than by a user name, so that the
+    // answer stays the same while ShapeChanges() does.
     DescNode* FindByName(const char*& text, int length, bool& byIds);
     // The dotted name from the root, one that FindByName takes back to this
     // node (an instance not of its collection's default kind as "Kind[n]").
@@ -134,7 +135,8 @@ public:
     // node found alive is still alive.
     static uint64_t Deaths();
     // How many times the process has made, deleted, moved or renumbered a
-    // node.
+    // node, or set an attribute that decides which node a name finds
+    // (default instance or atomic, name required, parent optional).
     static uint64_t ShapeChanges();
     // Process-wide number of this node, never reused.
     uint64_t GetSerial() const { return m_serial; }
@@ -173,6 +175,10 @@ public:
     const TqlVariant* PlainAttribute(AttributeIdEnum id);
     // A plain attribute as an integer; false when absent or not a number.
     bool PlainInt(AttributeIdEnum id, int64_t& out);
+    // Asks the processor to fetch the node's store ahead of its use (a
+    // parameter file's load touches thousands of nodes in turn): no effect
+    // but on speed.
+    void PrefetchStore() const;
 
 protected:
     static bool IsStorable(uint32_t id) { return id >= 0x3000 && AttributeSlot(id) < kSlotCount; }

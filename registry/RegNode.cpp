@@ -144,16 +144,66 @@ HRESULT RegNode::SetAttribute(AttributeIdEnum id, const TqlVariant& value) {
 }
 
 HRESULT RegNode::SetAttribute(AttributeIdEnum id, TqlVariant& value, HWND originator, BOOL fromDevice) {
-    return SetValue(id, value, {nullptr, originator}, fromDevice);
+    return SetValue(id, value, {nullptr, originator}, fromDevice, false);
 }
 
 HRESULT RegNode::SetAttribute(AttributeIdEnum id, TqlVariant& value, IDataSubscriber* originator,
                               BOOL fromDevice) {
     // The interface form carries no window; a null window marks it below.
-    return SetValue(id, value, {originator, reinterpret_cast<HWND>(-1)}, fromDevice);
+    return SetValue(id, value, {originator, reinterpret_cast<HWND>(-1)}, fromDevice, false);
 }
 
-HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription originator, BOOL fromDevice) {
+HRESULT RegNode::SetLoadedValue(TqlVariant& value) {
+    return SetValue(ATTR_cvxValue, value, {nullptr, reinterpret_cast<HWND>(-1)}, FALSE, true);
+}
+
+void RegNode::HeldLimits(int type, bool& hasMin, int64_t& min, bool& hasMax, int64_t& max) {
+    // A node that stands for an instance not made computes more.
+    if (!IsDataNode()) {
+        TqlVariant v;
+        hasMin = GetAttribute(ATTR_Min, v) && VariantToInt64(v, min);
+        hasMax = GetAttribute(ATTR_Max, v) && VariantToInt64(v, max);
+        return;
+    }
+    // As GetAttribute: the node's own stored value (an empty one stops the
+    // search here), else its description's, else its units object's (bound
+    // once for both); when that gives nothing, the description's own answer.
+    TqlVariant computed[2];
+    const TqlVariant* at[2] = {StoredAttribute(ATTR_Min), StoredAttribute(ATTR_Max)};
+    const AttributeIdEnum ids[2] = {ATTR_Min, ATTR_Max};
+    int bound = -1;  // not asked yet
+    for (int i = 0; i < 2; ++i) {
+        if (at[i]) continue;
+        at[i] = m_pDesc ? m_pDesc->PlainAttribute(ids[i]) : nullptr;  // a description answers for itself
+        if (at[i]) continue;
+        at[i] = &computed[i];
+        if (bound < 0) bound = BindUnitsObject() && m_pUnitsPublisher ? 1 : 0;
+        if (bound && FAILED(m_pUnitsPublisher->GetAttribute(static_cast<IDataSubscriber*>(nullptr), ids[i], computed[i])))
+            computed[i].Clear();
+    }
+    bool* has[2] = {&hasMin, &hasMax};
+    int64_t* out[2] = {&min, &max};
+    for (int i = 0; i < 2; ++i) {
+        int64_t n = 0;
+        if (at[i]->vt == VT_EMPTY) {
+            *has[i] = m_pDesc && m_pDesc->GetAttribute(ids[i], computed[i]) && VariantToInt64(computed[i], n);
+        } else {
+            *has[i] = VariantToInt64(*at[i], n);
+            // The limits of the data type, as ApplyLimits puts them.
+            if (i == 0) {
+                if (type == DTA_INT16 && n < -32768) n = -32768;
+                else if ((type == DTA_UINT16 || type == DTA_UINT32) && n < 0) n = 0;
+            } else {
+                if (type == DTA_INT16 && n > 32767) n = 32767;
+                else if (type == DTA_UINT16 && n > 65535) n = 65535;
+            }
+        }
+        if (*has[i]) *out[i] = n;
+    }
+}
+
+HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription originator, BOOL fromDevice,
+                          bool held) {
     auto guard = LockOf(this);
     const bool windowForm = originator.window != reinterpret_cast<HWND>(-1);
     CoRegistry* owner = GetOwner();
@@ -161,7 +211,18 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     TqlVariant old;
     bool changed = true;
     try {
-        const bool hadValue = GetAttribute(id, old);
+        bool hadValue = false;
+        if (!held) {
+            hadValue = GetAttribute(id, old);
+        } else if (int64_t access = 0; !(PlainInt(ATTR_DataAccess, access) && access != 2 && access != 3) ||
+                                       (owner && owner->IsOnline())) {
+            // The value as GetAttribute gives it (hidden offline when only
+            // the device holds it: HasDeviceOnlyAccess), read in place.
+            if (const TqlVariant* at = PlainAttribute(id)) {
+                old = *at;
+                hadValue = true;
+            }
+        }
         if (hadValue && old.vt == VT_TQLBYTEARRAY && old.pTqlBytes && value.vt == (VT_ARRAY | VT_UI1)) {
             // A byte array keeps its own array: the bytes given go into it,
             // so that it is sent and saved as the byte array it is (a copy
@@ -177,10 +238,16 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         TqlVariant limit;
         int64_t min = INT32_MIN, max = INT32_MAX;
         const bool unsignedNode = type == DTA_UINT32 || type == DTA_UINT16 || type == DTA_UINT8;
-        const bool hasMax = GetAttribute(ATTR_Max, limit) && VariantToInt64(limit, max);
+        bool hasMax = false, hasMin = false;
+        if (held) {
+            HeldLimits(type, hasMin, min, hasMax, max);
+        } else {
+            hasMax = GetAttribute(ATTR_Max, limit) && VariantToInt64(limit, max);
+            hasMin = GetAttribute(ATTR_Min, limit) && VariantToInt64(limit, min);
+        }
         if (!hasMax) max = type == DTA_UINT32 ? static_cast<int64_t>(UINT32_MAX) : INT32_MAX;
         else if (unsignedNode && max < 0) max = static_cast<uint32_t>(max);  // an unsigned maximum held as int32
-        if (!(GetAttribute(ATTR_Min, limit) && VariantToInt64(limit, min))) min = INT32_MIN;
+        if (!hasMin) min = INT32_MIN;
 
         if (id == ATTR_cvxValue && value.vt == VT_BSTR && !windowForm) {
             const size_t pad = hasMax && max <= kTextPadLimit && max > 0 ? static_cast<size_t>(max) : kTextPadLimit;
@@ -221,7 +288,7 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         // A change made while online is marked for the update even while a
         // poll read of the node is out: that reply must not take it back.
         if (id == ATTR_cvxValue && !fromDevice && m_nUpdateFlag != 0 && owner &&
-            owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() && changed &&
+            changed && owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() &&
             AttributeIsTrue(ATTR_KorParameter)) {
             m_nUpdateFlag = 2;
             StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(2)));

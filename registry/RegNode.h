@@ -60,6 +60,12 @@ public:
     virtual HRESULT SetAttribute(AttributeIdEnum id, TqlVariant& value, IDataSubscriber* originator,
                                  BOOL fromDevice);
 
+    // The value read from a parameter file, stored as the interface form
+    // with no originator stores it (same checks, result and notices), with
+    // the old value and the limits read in place rather than copied through
+    // GetAttribute. The caller holds the registry's lock.
+    HRESULT SetLoadedValue(TqlVariant& value);
+
     HRESULT Subscribe(HWND window, AttributeIdEnum attribute, int poll, ULONG cookie);
     HRESULT Subscribe(IDataSubscriber* subscriber, AttributeIdEnum attribute, int poll, ULONG cookie);
     HRESULT _UnSubscribe(HWND window, AttributeIdEnum attribute);
@@ -229,7 +235,13 @@ private:
         IDataSubscriber* subscriber;
         HWND window;
     };
-    HRESULT SetValue(AttributeIdEnum id, TqlVariant& value, Subscription originator, BOOL fromDevice);
+    // held: the old value and the limits are read in place (the caller
+    // holds the lock), giving what GetAttribute gives.
+    HRESULT SetValue(AttributeIdEnum id, TqlVariant& value, Subscription originator, BOOL fromDevice, bool held);
+    // GetAttribute of ATTR_Min and of ATTR_Max as numbers, read in place;
+    // type is the node's data type (HeldDataType). A limit not given (or
+    // not a number) leaves its number as it was.
+    void HeldLimits(int type, bool& hasMin, int64_t& min, bool& hasMax, int64_t& max);
     HRESULT AddSubscription(Subscription who, AttributeIdEnum attribute, int poll, ULONG cookie);
     HRESULT RemoveSubscription(Subscription who, AttributeIdEnum attribute);
     void RecomputePollFlags();

@@ -37,11 +37,16 @@ int RegNode::GetEncodePriority() {
 
 void RegNode::FormatFileValue(std::string& text) {
     const int type = GetDataType();
+    const bool chosen = type == DTA_BOOL || type == DTA_INPUT_EVENT || type == DTA_OUTPUT_EVENT || type == DTA_SELECTION;
     // Without a units object Booleans and selections would be shown as
-    // "True..." or "Raw ENUM: 3", which no reader takes back: the number is
-    // written instead, which the reader takes for both.
-    if ((type == DTA_BOOL || type == DTA_INPUT_EVENT || type == DTA_OUTPUT_EVENT || type == DTA_SELECTION) &&
-        !BindUnitsObject()) {
+    // "True..." or "Raw ENUM: 3", which no reader takes back; a value its list
+    // names by no entry would be written empty, which no reader takes either:
+    // the number is written instead, which the reader takes for both.
+    if (chosen && BindUnitsObject()) {
+        FormatValue(text, 0, 0);
+        if (text.find_first_not_of(' ') != std::string::npos) return;
+    }
+    if (chosen) {
         TqlVariant v;
         int64_t n = 0;
         if (!GetAttribute(ATTR_cvxValue, v) || !VariantToInt64(v, n)) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "corelib/IKor3Variables.h"
+#include "registry/DescNode.h"
 #include "registry/VariantInt.h"
 
 bool VariableText::ParseNumber(const std::string& text, double& value) {
@@ -35,11 +36,12 @@ std::string VariableText::Trim(const std::string& text) {
 }
 
 VariableText::NumberRead VariableText::ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text,
-                                                      double& value) {
+                                                      double& value, DescNode* node) {
     TqlVariant v;
     int64_t digits = 0;
-    if (FAILED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, v)) || !VariantToInt64(v, digits))
-        return NumberRead::NoDecimals;
+    const bool found = node ? node->GetAttribute(ATTR_LSBDigits, v) != FALSE
+                            : SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_LSBDigits, v));
+    if (!found || !VariantToInt64(v, digits)) return NumberRead::NoDecimals;
     double number = 0;
     if (!ParseNumber(text, number)) {
         // A number shown through a selection list is written as the name of

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+class DescNode;
 class IKor3Variables;
 
 class VariableText {
@@ -10,8 +11,10 @@ public:
     enum class NumberRead { Ok, NoDecimals, NotANumber };
     // A number text for a numeric variable, in its fixed point (its
     // LSBDigits, which it must have); or the name of a selection of the
-    // variable's selection list, which gives that selection's number.
-    static NumberRead ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text, double& value);
+    // variable's selection list, which gives that selection's number. node,
+    // when given, is the handle's node, whose LSBDigits are read directly.
+    static NumberRead ReadFixedPoint(IKor3Variables* variables, int handle, const std::string& text, double& value,
+                                     DescNode* node = nullptr);
     // The whole text, blanks around it aside, as a decimal number; false for
     // an empty text or one with anything else in it.
     static bool ParseNumber(const std::string& text, double& value);

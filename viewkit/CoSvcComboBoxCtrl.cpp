@@ -30,10 +30,24 @@ bool CoSvcComboBoxCtrl::OnWidgetEvent(QObject* watched, QEvent* event) {
     return watched == Widget() && ForwardBreakKey(event);
 }
 
+namespace {
+
+// The role that marks the item showing a value the list names by no entry.
+constexpr int kHeldValueRole = Qt::UserRole + 1;
+
+void DropHeldValueItem(QComboBox* c) {
+    if (!c) return;
+    for (int i = c->count() - 1; i >= 0; --i)
+        if (c->itemData(i, kHeldValueRole).toBool()) c->removeItem(i);
+}
+
+}  // namespace
+
 int CoSvcComboBoxCtrl::_InsertString(const std::string& text, uint32_t value) {
     m_filled = TRUE;
     QComboBox* c = Combo();
     if (!c) return -1;
+    DropHeldValueItem(c);
     c->addItem(plat::ToQString(text), QVariant::fromValue<quint32>(value));
     m_texts.Set(value, text);
     return c->count() - 1;
@@ -57,15 +71,24 @@ void CoSvcComboBoxCtrl::_Initialize() {
     }
     TqlVariant v;
     uint32_t value = 0;
-    if (SUCCEEDED(Read(m_attribute, v))) {
-        value = static_cast<uint32_t>(VariantAs<unsigned long>(v).value_or(0));
-    }
+    std::optional<unsigned long> held;
+    if (SUCCEEDED(Read(m_attribute, v))) held = VariantAs<unsigned long>(v);
+    const bool read = held.has_value();
+    value = static_cast<uint32_t>(held.value_or(0));
     if (!m_filled) {
         if (c) c->clear();
         tqlEnumerators list(GetPublisher(), GetSafeHwnd());
         for (int i = 0; i < list.GetSize(); ++i) _InsertString(list[i], static_cast<uint32_t>(list.GetValue(i)));
     }
-    _SelectItem(value);
+    DropHeldValueItem(c);
+    if (!_SelectItem(value) && read && c) {
+        // A value the list names by no entry (a new project's drive type 0,
+        // one another family's list names) is shown as its number, as a
+        // file writes it, never as an entry the parameter does not hold.
+        c->addItem(QString::number(value), QVariant::fromValue<quint32>(value));
+        c->setItemData(c->count() - 1, true, kHeldValueRole);
+        c->setCurrentIndex(c->count() - 1);
+    }
 }
 
 HRESULT CoSvcComboBoxCtrl::SetDataSource(IDataPublisher* publisher, UINT attribute) {
@@ -101,6 +124,8 @@ void CoSvcComboBoxCtrl::OnSelchange(int index) {
     // The registry posts nothing when it refuses a value: the box selects
     // the value it keeps.
     if (FAILED(Write(m_attribute, value))) _Initialize();
+    // an entry chosen: the number of the value held before is no choice
+    else if (!c->itemData(index, kHeldValueRole).toBool()) DropHeldValueItem(c);
 }
 
 

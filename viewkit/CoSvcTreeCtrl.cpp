@@ -138,10 +138,14 @@ void CoSvcTreeCtrl::OnAttached() {
     h->setSortIndicatorShown(m_headerSorts);
     connect(h, &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     connect(h, &QHeaderView::sectionResized, this, [this] { OnSectionResized(); });
-    // A cell written after the load (a row's own text, a bound value) may
-    // need a wider column: the columns are fitted once the changes of the
-    // moment are through.
-    connect(&m_tree->Model(), &QAbstractItemModel::dataChanged, this, [this] { FitColumnsLater(); });
+    // A cell written after the load (a row's own text, a bound value, a
+    // lamp's icon online) may need a wider column: its rows are fitted as
+    // they change, before the list shows them; rows added, once the changes
+    // of the moment are through (their cells are written after them).
+    connect(&m_tree->Model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.isValid()) FitColumnsToRows(topLeft.parent(), topLeft.row(), bottomRight.row());
+            });
     connect(&m_tree->Model(), &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsLater(); });
     m_tree->viewport()->installEventFilter(this);
     Layout();

@@ -180,6 +180,14 @@ private:
     // Widens each column but the last to show its loaded cells whole, up
     // to kFitMostWidth pixels; never narrows one.
     void FitColumnsToCells();
+    // The same for the rows first to last under parent, whose cells have
+    // just changed: at once, so that no cell shows cut off meanwhile.
+    void FitColumnsToRows(const QModelIndex& parent, int first, int last);
+    // The room a cell's text needs in the list's font, with the cell's
+    // margins and icon, and, in the first column, the indent of its branch
+    // (depth: the levels above it); 0 for an empty cell.
+    int CellNeed(const QModelIndex& index, int depth) const;
+    void WidenColumns(const std::vector<int>& need);
 
     static constexpr int kFitMostWidth = 300;
     static constexpr int kFitRows = 2000;  // the rows looked at, for long lists

@@ -88,38 +88,56 @@ HRESULT CoSvcTreeCtrl::SetColumns(const std::vector<std::string>& headings) {
     return S_OK;
 }
 
+int CoSvcTreeCtrl::CellNeed(const QModelIndex& index, int depth) const {
+    if (index.data(Qt::DisplayRole).toString().isEmpty()) return 0;
+    int width = m_tree->sizeHintForIndex(index).width();
+    if (index.column() == 0) width += m_tree->indentation() * (depth + (m_tree->rootIsDecorated() ? 1 : 0));
+    return width;
+}
+
+void CoSvcTreeCtrl::WidenColumns(const std::vector<int>& need) {
+    // The widths given stay as the least; a fit is no choice of the user's.
+    const BOOL reading = m_readingPersistence;
+    m_readingPersistence = TRUE;
+    for (int c = 0; c < static_cast<int>(need.size()); ++c)
+        if (!m_tree->isColumnHidden(c) && need[static_cast<size_t>(c)] > ColumnWidth(c))
+            SetColumnWidth(c, std::min(need[static_cast<size_t>(c)], std::max(ColumnWidth(c), kFitMostWidth)));
+    m_readingPersistence = reading;
+}
+
 void CoSvcTreeCtrl::FitColumnsToCells() {
     if (!m_tree) return;
     QAbstractItemModel* model = m_tree->model();
     const int columns = static_cast<int>(m_tree->Model().Headings().size());
     if (!model || columns < 2) return;
     // The widest cell of each column but the last, which stretches to the
-    // list's edge, open branches or closed: its text in the list's font
-    // with the cell's margins and icon, and, in the first column, the
-    // indent of its branch.
+    // list's edge, open branches or closed.
     std::vector<int> need(static_cast<size_t>(columns - 1), 0);
     int rows = 0;
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
         for (int r = 0; r < model->rowCount(parent) && rows < kFitRows; ++r, ++rows) {
-            for (int c = 0; c + 1 < columns; ++c) {
-                const QModelIndex index = model->index(r, c, parent);
-                if (index.data(Qt::DisplayRole).toString().isEmpty()) continue;
-                int width = m_tree->sizeHintForIndex(index).width();
-                if (c == 0) width += m_tree->indentation() * (depth + (m_tree->rootIsDecorated() ? 1 : 0));
-                need[static_cast<size_t>(c)] = std::max(need[static_cast<size_t>(c)], width);
-            }
+            for (int c = 0; c + 1 < columns; ++c)
+                need[static_cast<size_t>(c)] = std::max(need[static_cast<size_t>(c)], CellNeed(model->index(r, c, parent), depth));
             // a branch closed now may be opened later: its rows count too
             walk(model->index(r, 0, parent), depth + 1);
         }
     };
     walk(QModelIndex(), 0);
-    // The widths given stay as the least; a fit is no choice of the user's.
-    const BOOL reading = m_readingPersistence;
-    m_readingPersistence = TRUE;
-    for (int c = 0; c + 1 < columns; ++c)
-        if (!m_tree->isColumnHidden(c) && need[static_cast<size_t>(c)] > ColumnWidth(c))
-            SetColumnWidth(c, std::min(need[static_cast<size_t>(c)], std::max(ColumnWidth(c), kFitMostWidth)));
-    m_readingPersistence = reading;
+    WidenColumns(need);
+}
+
+void CoSvcTreeCtrl::FitColumnsToRows(const QModelIndex& parent, int first, int last) {
+    if (!m_tree) return;
+    QAbstractItemModel* model = m_tree->model();
+    const int columns = static_cast<int>(m_tree->Model().Headings().size());
+    if (!model || columns < 2 || first < 0) return;
+    int depth = 0;
+    for (QModelIndex up = parent; up.isValid(); up = up.parent()) ++depth;
+    std::vector<int> need(static_cast<size_t>(columns - 1), 0);
+    for (int r = first; r <= last && r < model->rowCount(parent); ++r)
+        for (int c = 0; c + 1 < columns; ++c)
+            need[static_cast<size_t>(c)] = std::max(need[static_cast<size_t>(c)], CellNeed(model->index(r, c, parent), depth));
+    WidenColumns(need);
 }
 
 void CoSvcTreeCtrl::OnSectionResized() { _WritePersistence(); }

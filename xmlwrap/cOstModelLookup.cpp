@@ -1,6 +1,6 @@
 #include "xmlwrap/cOstModelLookup.h"
 
-#include <dlfcn.h>
+#include "platform/folders.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,13 +20,9 @@ cOstModelLookup::cOstModelLookup() : m_pDoc(new CXMLDOMDocument2()) {}
 cOstModelLookup::~cOstModelLookup() { delete m_pDoc; }
 
 std::string cOstModelLookup::DataFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&cOstModelLookup::DataFolder), &info) && info.dli_fname) {
-    std::string path = info.dli_fname;
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) return path.substr(0, slash + 1);
-  }
-  return std::string();
+  const std::string path = plat::ModuleFileOf(reinterpret_cast<const void*>(&cOstModelLookup::DataFolder));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 HRESULT cOstModelLookup::LoadDocument(const char* path) { return _LoadDocument(path); }

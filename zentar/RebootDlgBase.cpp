@@ -98,18 +98,29 @@ bool RebootDlgBase::_IsTcp() const {
 
 bool RebootDlgBase::_WaitForDriveDisabled() {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::OnInitDialog]REBOOT: Testing Enabled", m_class);
-    while (m_doc->IsDriveEnabled()) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::OnInitDialog]REBOOT: Testing Enabled - Drive Enabled", m_class);
-        const int answer = plat::MessageBox(
-            "Unable to continue with the reboot while the drive is enabled.\n\nPlease disable the drive to continue.", {},
-            MB_RETRYCANCEL | MB_ICONWARNING);
-        if (answer == IDCANCEL) {
-            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
-                                           "[%s::OnInitDialog]REBOOT: Testing Enabled - Drive Enabled - User Aborted", m_class);
-            plat::MessageBox("Reboot Aborted.", {}, MB_OK | MB_ICONINFORMATION);
-            m_result = IDCANCEL;
-            return false;
+    // A drive whose enable status cannot be read may be enabled: it is not
+    // rebooted either, and the user is told what failed.
+    while (m_doc->DriveMayBeEnabled()) {
+        if (m_doc->IsDriveEnabled()) {
+            tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[%s::OnInitDialog]REBOOT: Testing Enabled - Drive Enabled", m_class);
+            const int answer = plat::MessageBox(
+                "Unable to continue with the reboot while the drive is enabled.\n\nPlease disable the drive to continue.", {},
+                MB_RETRYCANCEL | MB_ICONWARNING);
+            if (answer != IDCANCEL) continue;
+        } else {
+            tqlTraceDlg::PostMsg("[%s::OnInitDialog]REBOOT: Testing Enabled - the enable status could not be read", m_class);
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "Unable to continue with the reboot: the drive's enable status could not be read (Device "
+                          "%lu).\n\nCheck the connection to the drive, then retry.",
+                          static_cast<unsigned long>(m_deviceId));
+            if (plat::MessageBox(text, {}, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY) continue;
         }
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[%s::OnInitDialog]REBOOT: Testing Enabled - Drive Enabled - User Aborted", m_class);
+        plat::MessageBox("Reboot Aborted.", {}, MB_OK | MB_ICONINFORMATION);
+        m_result = IDCANCEL;
+        return false;
     }
     return true;
 }

@@ -65,8 +65,9 @@ protected:
         return Dlg::kSucceeded;
     }
 
-    // Asks the user to disable an enabled drive until it is disabled
-    // (TRUE) or the user gives up (FALSE, "Reboot Aborted." shown).
+    // Asks the user to disable an enabled drive, or to retry where its
+    // enable status cannot be read, until it reads disabled (TRUE) or the
+    // user gives up (FALSE, "Reboot Aborted." shown).
     bool _WaitForDriveDisabled();
     // Writes 1 to the warm-start parameter; FALSE after telling the user.
     bool _SendWarmStart(const RegistryIdType* warmStart);

@@ -41,6 +41,11 @@ DnConnectionCalcObject::DnConnectionCalcObject()
           if (m_nAquired) Apply(static_cast<ULONG>(w));
       }) {
     m_strClassName = "DnConnectionCalcObject";
+    // The view shows the drive's state: its rows are polled into the
+    // device's own value, since two of them (the MAC id and the baud rate)
+    // are settings the project keeps, whose own value a poll must never
+    // replace.
+    m_eTableAttribute = kValue;
 }
 
 DnConnectionCalcObject::~DnConnectionCalcObject() {
@@ -119,12 +124,12 @@ HRESULT DnConnectionCalcObject::Apply(ULONG index) {
         std::string text;
         if (column == 1) {
             unsigned short value = 0;
-            if (_Read(index, value, ATTR_cvxValue)) {
+            if (_Read(index, value, kValue)) {
                 RegistryIdType state3[5] = {kDevicenet, kConnectionObject, 0xBC03, kState, 0};
                 text = tqlEnumerators(m_pIRegistry, state3).GetString(value);
             }
         } else {
-            _Read(index, text, ATTR_cvxValue);  // "?" when the read fails
+            _Read(index, text, kValue);  // "?" when the read fails
         }
         m_row[static_cast<size_t>(row)]->ElementAt(column).SetValue(text);
         if (column == 1) UpdateConnectionLights();
@@ -169,8 +174,8 @@ void DnConnectionCalcObject::UpdateStatusLights() {
     const bool online = m_nAquired != 0;
     int network = 1, module = 1;
     if (online) {
-        _Read(kNetworkStatus, network, ATTR_cvxValue);
-        _Read(kModuleStatus, module, ATTR_cvxValue);
+        _Read(kNetworkStatus, network, kValue);
+        _Read(kModuleStatus, module, kValue);
     }
     m_module = ModuleLight(module, online);
     m_network = NetworkLight(network, online);
@@ -184,7 +189,7 @@ void DnConnectionCalcObject::UpdateConnectionLights() {
     const int source[4] = {3, 5, 1, 7};
     for (size_t i = 0; i < 4; ++i) {
         unsigned short value = 0;
-        const bool established = _Read(static_cast<unsigned>(source[i]), value, ATTR_cvxValue) && value == 3;
+        const bool established = _Read(static_cast<unsigned>(source[i]), value, kValue) && value == 3;
         m_connection[i] = {established ? kGreen : kGrey, kGrey, false, 0};
         Show(m_pConnectionLeds[i], m_connection[i]);
     }

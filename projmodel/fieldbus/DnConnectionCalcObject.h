@@ -34,6 +34,8 @@ public:
     static constexpr int kRateIndex[kRows] = {6, 2, 4, 0};
     static constexpr int kStateIndex[kRows] = {7, 3, 5, 1};
     static constexpr int kNetworkStatus = 10, kModuleStatus = 11;
+    // The value the rows are polled into and read from: the drive's own.
+    static constexpr AttributeIdEnum kValue = ATTR_korValue;
 
     struct Light {
         COLORREF on = kGrey, off = kGrey;

@@ -50,9 +50,12 @@ int UApp3Nvm::_Initialize() {
     return SetupNode::_Initialize();
 }
 
+// The node and its page pass the state on; an update asked for while
+// offline is run by the container (CUApp::ApplyOnlineStatus), never from
+// here: going online is told while the registry holds its lock.
 void UApp3Nvm::ChangeOnlineStatus(UINT online) {
     if (m_pUApp)
-        if (ZentarNvm* nvm = m_pUApp->GetNvm()) nvm->SetOnlineStatus(static_cast<int>(online));
+        if (ZentarNvm* nvm = m_pUApp->GetNvm()) nvm->SetOnlineStatus(static_cast<int>(online), false);
     UAppNodeBase::ChangeOnlineStatus(online);
 }
 
@@ -299,7 +302,7 @@ int vmNvm::DialogLoaded(UINT dialogId) {
 }
 
 int vmNvm::ChangeOnlineStatus(UINT online) {
-    if (ZentarNvm* nvm = Nvm()) nvm->SetOnlineStatus(online == 1 ? 1 : 0);
+    if (ZentarNvm* nvm = Nvm()) nvm->SetOnlineStatus(online == 1 ? 1 : 0, false);
     return 1;
 }
 

@@ -49,6 +49,12 @@ CalcFaultReport::Shape CalcError::_Shape() const {
 
 RegistryIdType CalcError::_FaultNames(int) const { return calc_error::kEnumXol4ErrorType; }
 
+// Derived: the description data hold no entries of the option module's
+// error names, so no error instance is made from them; error 0, the host
+// drive's trip, is made all the same, since its SubErrorNumber carries the
+// drive's trip code, which is polled only from an instance the project holds.
+std::vector<int> CalcError::_InstancesWithoutNames() const { return {0}; }
+
 const CalcIoInstanceRow* CalcError::_StaticFaults(int, size_t& count) const {
     count = 0;
     return nullptr;

@@ -15,4 +15,5 @@ protected:
     RegistryIdType _FaultNames(int registryType) const override;
     const CalcIoInstanceRow* _StaticFaults(int registryType, size_t& count) const override;
     std::string _ExtraLine(int bitmap, int bit) override;
+    std::vector<int> _InstancesWithoutNames() const override;
 };

@@ -43,14 +43,15 @@ IUnitsObject* CalcFaultReport::_UnitsObject(RegistryIdType item) {
     return static_cast<IUnitsObject*>(units);
 }
 
-void CalcFaultReport::_CreateFromEnumeration(const Shape& shape, RegistryIdType namesItem) {
+int CalcFaultReport::_CreateFromEnumeration(const Shape& shape, RegistryIdType namesItem) {
     using namespace calc_fault_report;
     VariablesGuard variables;
-    if (FAILED(m_pIRegistry->GetZentarVariables(&variables.p)) || !variables.p) return;
+    if (FAILED(m_pIRegistry->GetZentarVariables(&variables.p)) || !variables.p) return 0;
     const RegistryIdType start[5] = {calc_rid::cvxUnits, namesItem, 0, 0, 0};
     int handle = 0, depth = 0;
-    if (FAILED(variables.p->GetFirstVarHandle(handle, depth, start, kEnumerationSelection, 0, 0))) return;
+    if (FAILED(variables.p->GetFirstVarHandle(handle, depth, start, kEnumerationSelection, 0, 0))) return 0;
     const int firstDepth = depth;
+    int created = 0;
     while (handle != 0 && depth >= firstDepth) {
         TqlVariant number, name;
         int64_t n = 0;
@@ -63,9 +64,11 @@ void CalcFaultReport::_CreateFromEnumeration(const Shape& shape, RegistryIdType 
                                           static_cast<RegistryIdType>((shape.placeholder & 0xFF00) | (n & 0xFF)), 0,
                                           0, 0};
             m_pIRegistry->SetAttribute(instance, ATTR_cvxUserName, name);
+            ++created;
         }
         if (FAILED(variables.p->GetNextVarHandle(handle, depth))) break;
     }
+    return created;
 }
 
 void CalcFaultReport::_CreateFaultInstances(const Shape& shape) {
@@ -74,8 +77,11 @@ void CalcFaultReport::_CreateFaultInstances(const Shape& shape) {
     size_t count = 0;
     if (const CalcIoInstanceRow* rows = _StaticFaults(type, count))
         CalcIoInstances::Create(*m_pIRegistry, shape.collection, shape.placeholder, rows, count);
-    else if (RegistryIdType names = _FaultNames(type))
-        _CreateFromEnumeration(shape, names);
+    else if (RegistryIdType names = _FaultNames(type); names && _CreateFromEnumeration(shape, names) == 0)
+        for (int number : _InstancesWithoutNames()) {
+            RegistryIdType collection[5] = {shape.collection, 0, 0, 0, 0};
+            m_pIRegistry->CreateSpecificInstance(collection, shape.placeholder, static_cast<short>(number));
+        }
     if (!m_pFaultNames) m_pFaultNames = _UnitsObject(_FaultNames(type));
     if (!m_pErrorNames) m_pErrorNames = _UnitsObject(shape.errorNames);
 }
@@ -83,8 +89,20 @@ void CalcFaultReport::_CreateFaultInstances(const Shape& shape) {
 std::string CalcFaultReport::_FaultName(int value) {
     std::string text;
     if (m_pFaultNames) m_pFaultNames->FormatValue(value, text, 1, -1);
-    // Derived: where the description data name no fault, the active fault
-    // is told by its number, so that its line is never blank.
+    // Derived: where the description data's names hold none for the fault,
+    // the fault's own instance names it (its abbreviation, else its name, as
+    // the static tables give them); else it is told by its number, so that
+    // its line is never blank.
+    const Shape shape = _Shape();
+    RegistryIdType instance[5] = {shape.collection,
+                                  static_cast<RegistryIdType>((shape.placeholder & 0xFF00) | (value & 0xFF)), 0, 0, 0};
+    for (AttributeIdEnum attribute : {ATTR_cvxAbbrevName, ATTR_cvxUserName}) {
+        if (text.find_first_not_of(' ') != std::string::npos || value < 0 || value > 0xFF) break;
+        TqlVariant name;
+        if (m_pIRegistry && SUCCEEDED(m_pIRegistry->GetAttribute(instance, attribute, name)) && name.vt == VT_BSTR &&
+            name.GetText() != std::to_string(value))  // an unnamed instance answers its number
+            text = name.GetText();
+    }
     if (text.find_first_not_of(' ') == std::string::npos) text = "Fault " + std::to_string(value);
     return text;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "corelib/KorBaseCalculationObject.h"
 #include "registry/calc/CalcIoInstanceRow.h"
@@ -32,6 +33,9 @@ protected:
     virtual RegistryIdType _FaultNames(int registryType) const = 0;
     // Instances from a static table (rows of the registry type); null: from the names' enumeration.
     virtual const CalcIoInstanceRow* _StaticFaults(int registryType, size_t& count) const = 0;
+    // The instances made, unnamed, where the names' entries make none (the
+    // description data hold none): those whose own items the report reads.
+    virtual std::vector<int> _InstancesWithoutNames() const { return {}; }
     // The value named for bit i of a bitmap (0 or 1).
     virtual int _ValueOfBit(int bitmap, int bit) const { return bit + 32 * bitmap; }
     // The line that follows the fault of a bit, or "".
@@ -48,7 +52,8 @@ protected:
 
 private:
     void _CreateFaultInstances(const Shape& shape);
-    void _CreateFromEnumeration(const Shape& shape, RegistryIdType namesItem);
+    // The count of instances made from the names' entries.
+    int _CreateFromEnumeration(const Shape& shape, RegistryIdType namesItem);
     IUnitsObject* _UnitsObject(RegistryIdType item);
     std::string _FaultName(int value);
 };

@@ -36,7 +36,6 @@
 #include "zentar/ZentarView.h"
 #include "zentar/cBaseStream.h"
 
-#include <iostream>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -52,6 +51,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -184,14 +185,15 @@ protected:
         }
     }
 
-    // Online to the simulated drive, made the drive of the project's kind.
+    // Online to the simulated drive, made the drive of the project's kind
+    // (drive: the simulator's command that makes it) with the module's code.
     // Module 0: the drive carrying the option module, which reports no
     // identity of its own.
-    void GoOnline(ZentarBaseDoc& doc, WORD module) {
+    void GoOnline(ZentarBaseDoc& doc, WORD module, const std::string& drive = "kor3") {
         if (module == kOptionModule) {
             ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
         } else {
-            ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":")" + drive + "\"}"));
             ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, doc, module));
             ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, doc, 0x5090, 0x22FC));
         }
@@ -223,6 +225,7 @@ struct Kind {
     const char* name;  // as the New dialog offers it
     WORD module;
     bool mapped = false;  // a register-mapped kind, online to the register-mapped drive
+    const char* drive = "kor3";  // the simulator's command that makes the drive of the kind
 };
 
 // A value the drive may hold instead of held (hex, big-endian): another
@@ -276,7 +279,7 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
     app.Frame()->resize(1100, 800);
     ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
     ASSERT_NE(doc, nullptr);
-    ASSERT_NO_FATAL_FAILURE(GoOnline(*doc, kind.module));
+    ASSERT_NO_FATAL_FAILURE(GoOnline(*doc, kind.module, kind.drive));
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     CUApp* uapp = doc->GetUApp();
@@ -438,7 +441,7 @@ protected:
     // Online to the drive the kind's projects go to.
     void Online(ZentarBaseDoc& doc, const Kind& kind) {
         if (!kind.mapped) {
-            ASSERT_NO_FATAL_FAILURE(GoOnline(doc, kind.module));
+            ASSERT_NO_FATAL_FAILURE(GoOnline(doc, kind.module, kind.drive));
             return;
         }
         ASSERT_EQ(doc.GetStream()->OpenTcp(2, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
@@ -446,29 +449,44 @@ protected:
         doc.GetRegistry()->InvokeAllCalcs();
         ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
     }
+
+    // The program started (every box answered OK), a project of the case's
+    // kind made through File > New and taken online to its drive, and the
+    // project's view.
+    void StartOnline(const char* instance) {
+        const Kind& kind = GetParam();
+        boxes.emplace(IDOK);
+        AServerApp::Environment env;
+        env.instanceName = std::string(instance) + "-" + std::to_string(getpid());
+        app = std::make_unique<AServerApp>(env);
+        ASSERT_TRUE(app->InitInstance({}));
+        app->Frame()->resize(1100, 800);
+        doc = NewOfKind(*app, QString::fromLatin1(kind.name));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Online(*doc, kind));
+        view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        uapp = doc->GetUApp();
+    }
+
+    // The boxes are answered until the program has ended: the program goes
+    // before them.
+    std::optional<plat::ScopedMessageBoxAnswer> boxes;
+    std::unique_ptr<AServerApp> app;
+    ZentarBaseDoc* doc = nullptr;
+    ZentarView* view = nullptr;
+    CUApp* uapp = nullptr;
 };
 
 TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaitingOnTheDrive) {
-    const Kind& kind = GetParam();
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxLivePagesLock-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1100, 800);
-    ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Online(*doc, kind));
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    CUApp* uapp = doc->GetUApp();
+    ASSERT_NO_FATAL_FAILURE(StartOnline("CaldxLivePagesLock"));
     IRegistry* reg = doc->GetRegistry();
     for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
         if (!view->GetTreeCtrl()->ItemOf(node)) continue;
-        const std::string where = std::string(kind.name) + ": " + node->GetCaption();
+        const std::string where = std::string(GetParam().name) + ": " + node->GetCaption();
         SCOPED_TRACE(where);
         if (!Choose(*view, *uapp, node)) continue;
-        const size_t shown = boxes.Shown().size();
+        const size_t shown = boxes->Shown().size();
         const int loops = lockedboxes::EventLoopsUnderLock();
         ASSERT_EQ(reg->SetOnlineStatus(0), S_OK);
         ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }, 10000));
@@ -480,11 +498,11 @@ TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaiting
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loops) << "waited on the drive under the registry's lock";
-        for (size_t i = shown; i < boxes.Shown().size(); ++i)
-            if (boxes.Shown()[i].text.find("Internal Error") != std::string::npos)
-                ADD_FAILURE() << "the box \"" << boxes.Shown()[i].text << "\"";
+        for (size_t i = shown; i < boxes->Shown().size(); ++i)
+            if (boxes->Shown()[i].text.find("Internal Error") != std::string::npos)
+                ADD_FAILURE() << "the box \"" << boxes->Shown()[i].text << "\"";
     }
-    OfflineAndQuit(app, doc);
+    OfflineAndQuit(*app, doc);
 }
 
 // A lamp or a list that shows a setting the project keeps (one it downloads
@@ -492,19 +510,7 @@ TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaiting
 // the drive's value polled into the project's, where it would replace the
 // project's setting unmarked.
 TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingTheProjectKeeps) {
-    const Kind& kind = GetParam();
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxLivePagesKept-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    app.Frame()->resize(1100, 800);
-    ZentarBaseDoc* doc = NewOfKind(app, QString::fromLatin1(kind.name));
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Online(*doc, kind));
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    CUApp* uapp = doc->GetUApp();
+    ASSERT_NO_FATAL_FAILURE(StartOnline("CaldxLivePagesKept"));
     // The settings the project keeps that a poll reads: into the project's
     // value (a fault), or as the drive's own.
     struct Polled {
@@ -527,7 +533,7 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
     std::set<RegNode*> tried;
     for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
         if (!view->GetTreeCtrl()->ItemOf(node)) continue;
-        SCOPED_TRACE(std::string(kind.name) + ": " + node->GetCaption());
+        SCOPED_TRACE(std::string(GetParam().name) + ": " + node->GetCaption());
         if (!Choose(*view, *uapp, node)) continue;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -537,24 +543,20 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
             ADD_FAILURE() << p.name << ", a setting the project keeps, is polled into the project's value";
         // The drive holds another value than the project: the poll brings
         // the drive's, and the project's value and its changed mark stay.
+        // The drive holds each setting a page shows from the start, as a
+        // drive does: one it lacks it answers as unknown, and the program
+        // rightly asks no more.
         std::vector<std::pair<Polled, std::string>> changed;  // and the project's value
         for (const Polled& p : asDrives) {
             if (!tried.insert(p.node).second) continue;
-            TqlVariant mine, value;
+            TqlVariant mine;
             p.node->GetAttribute(ATTR_cvxValueString, mine);
-            // What the drive holds, or, where it holds nothing yet, the
-            // project's value as the drive would hold it.
-            std::string drive = Value(p.path);
-            if (drive.empty() && p.node->GetAttribute(ATTR_cvxValue, value) && value.vt != VT_BSTR &&
-                value.GetSize() > 0 && value.GetSize() <= 8) {
-                char hex[17];
-                const int bytes = static_cast<int>(value.GetSize());
-                const unsigned long long bits = static_cast<unsigned long long>(static_cast<long>(value)) &
-                                                (bytes < 8 ? (1ULL << (8 * bytes)) - 1 : ~0ULL);
-                std::snprintf(hex, sizeof hex, "%0*llx", 2 * bytes, bits);
-                drive = hex;
+            const std::string drive = Value(p.path);
+            if (drive.empty()) {
+                ADD_FAILURE() << p.name << " (" << SimPathIds(p.path) << "): the drive holds no such setting";
+                continue;
             }
-            if (drive.empty() || Other(drive).empty()) continue;
+            if (Other(drive).empty()) continue;
             ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(p.path) + R"(],"value":")" +
                                 Other(drive) + "\"}"));
             changed.emplace_back(p, mine.GetText());
@@ -563,11 +565,7 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
         doc->GetCoRegistry().ClearProjectChanged();
         std::map<RegNode*, int> from;
         for (const auto& [p, mine] : changed) from[p.node] = Reads(p.path);
-        // Each lamp's setting read three times; the module's output lamps of
-        // the Kor-3 outputs page are not read at all when the whole suite
-        // runs (they are alone): what the lamps bring is checked where they
-        // were read, the project's values everywhere.
-        static_cast<void>(ProcessUntil(
+        EXPECT_TRUE(ProcessUntil(
             [&] {
                 for (const auto& [p, mine] : changed)
                     if (Reads(p.path) < from[p.node] + 3) return false;
@@ -580,10 +578,7 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
             TqlVariant now, devices;
             p.node->GetAttribute(ATTR_cvxValueString, now);
             EXPECT_EQ(now.GetText(), mine) << p.name << ", a setting the project keeps, took the drive's value";
-            if (Reads(p.path) < from[p.node] + 3) {
-                std::cout << p.name << ": not read three times\n";
-                continue;
-            }
+            EXPECT_GE(Reads(p.path), from[p.node] + 3) << p.name << " is not read while its page is shown";
             ASSERT_TRUE(p.node->GetAttribute(ATTR_korValue, devices)) << p.name;
             const std::string held = Value(p.path);
             const long long drive = static_cast<long long>(std::stoull(held, nullptr, 16));
@@ -592,7 +587,7 @@ TEST_P(PagesOfKindOnline, NoPageShownOnlinePollsTheDrivesValueIntoASettingThePro
         }
         EXPECT_FALSE(doc->GetCoRegistry().IsProjectChanged()) << "polling changed the project";
     }
-    OfflineAndQuit(app, doc);
+    OfflineAndQuit(*app, doc);
 }
 
 // The control of the shown page bound to the parameter name; null when none.
@@ -708,7 +703,7 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
                          ::testing::Values(Kind{"Kor-3 Setup", roundtrip::kKor3Module},
                                            Kind{"Kor-4 Setup", roundtrip::kKor4Module},
-                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module},
+                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module, false, "vyxp"},
                                            Kind{"Ostrel Rk Setup", LivePages::kOptionModule}),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              std::string name = info.param.name;
@@ -721,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesOfKindOnline,
                          ::testing::Values(Kind{"Kor-3 Setup", roundtrip::kKor3Module},
                                            Kind{"Kor-4 Setup", roundtrip::kKor4Module},
-                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module},
+                                           Kind{"Vyx-P Setup", roundtrip::kKor3Module, false, "vyxp"},
                                            Kind{"Ostrel Rk Setup", LivePages::kOptionModule},
                                            Kind{"Vyx-B Setup", 0, true}),
                          [](const ::testing::TestParamInfo<Kind>& info) {

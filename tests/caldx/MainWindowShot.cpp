@@ -5,6 +5,7 @@
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -59,12 +60,48 @@ private:
     std::string m_display;
 };
 
-TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
+// The private X server and the application on it, made once for the process.
+const std::string& Display() {
     static XServer x;  // lives as long as the process's Qt application
-    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    App();
+    if (!x.Display().empty()) {
+        setenv("DISPLAY", x.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        App();
+    }
+    return x.Display();
+}
+
+// A window manager on the private display for as long as it lives: the
+// windows get frames (a title bar above their contents) and can be
+// maximised as a person does it.
+// The window manager is started beside the program and may take over the
+// screen after the first window is mapped, reparenting it; on a loaded
+// machine the window is shown only once it has, so the waits for a window
+// to be exposed are long (a wait ends as soon as it is).
+class WindowManager {
+public:
+    WindowManager() {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("openbox", "openbox", (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
+    ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     TempHome home;
     plat::ScopedMessageBoxAnswer boxes(IDOK);
@@ -76,7 +113,7 @@ TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
         AServerApp first(env);
         ASSERT_TRUE(first.InitInstance({}));
         MainFrame* frame = first.Frame();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
         const QRect work = frame->screen()->availableGeometry();
         EXPECT_TRUE(work.contains(frame->frameGeometry()));
         EXPECT_EQ(frame->size(), QSize(work.width() * 4 / 5, work.height() * 4 / 5));
@@ -92,7 +129,7 @@ TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
     EXPECT_EQ(frame->pos(), QPoint(60, 50));
     EXPECT_EQ(frame->size(), QSize(900, 640));
     frame->resize(1024, 700);
@@ -112,6 +149,61 @@ TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
     }
     app.ExitInstance();
     delete frame;
+}
+
+// Under a window manager: a window maximised when the program ends starts
+// maximised, and going back to normal it takes the place and size it had
+// before it was maximised, start after start (its frame's corner, title bar
+// included, never the contents' corner).
+TEST(MainWindowOnX, AMaximisedWindowComesBackMaximisedAndRestoresItsPlace) {
+    ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
+    WindowManager wm;
+    TempHome home;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxMainWindowMaximised-" + std::to_string(getpid());
+    const QPoint place(60, 50);
+    const QSize size(900, 640);
+    {
+        AServerApp first(env);
+        ASSERT_TRUE(first.InitInstance({}));
+        MainFrame* frame = first.Frame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
+        // The window manager has framed it: its contents sit below a title bar.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->geometry().top() > frame->frameGeometry().top(); }, 60000));
+        frame->resize(size);
+        frame->move(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->pos() == place && frame->size() == size; }, 60000));
+        frame->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized() && frame->width() > size.width(); }, 60000));
+        first.ExitInstance();
+        delete frame;
+    }
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        AServerApp app(env);
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized() && frame->width() > size.width(); }, 60000));
+        if (start == 1) {
+            // Back to normal, where it was before; then maximised again.
+            frame->showNormal();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isMaximized() && frame->width() < 1000; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->pos() == place && frame->size() == size; }, 60000))
+                << frame->pos().x() << "," << frame->pos().y() << " " << frame->width() << "x" << frame->height();
+            frame->showMaximized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized() && frame->width() > size.width(); }, 60000));
+        }
+        app.ExitInstance();
+        delete frame;
+        // What the next start takes: the place before the maximising.
+        EXPECT_EQ(GetPrivateProfileInt("Application", "Show", 0, home.Ini().c_str()), 3u);
+        EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionULX", 0, home.Ini().c_str()), 60u);
+        EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionULY", 0, home.Ini().c_str()), 50u);
+        EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionLRX", 0, home.Ini().c_str()), 960u);
+        EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionLRY", 0, home.Ini().c_str()), 690u);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // box comes; every control a user edits has a label, no two of the labels
 // shown (the template's and those the page writes) the same, every control
 // lies inside the view and no text is cut off: no label, caption, column
-// heading or tab, nor a list's cell (offline), nor a name in the project's tree. No label shows without
+// heading or tab, nor a list's cell, nor a name in the project's tree. No label shows without
 // its control, no parameter shows in two controls of one page, and a live
 // reading of the device shows in a field that takes no typing and looks so.
 // With CALDX_PAGE_SHOTS set to a folder, each page is kept there as a
@@ -387,10 +387,8 @@ protected:
         }
         if (const std::string cut = HeadingsCut(page); !cut.empty()) ADD_FAILURE() << at << ": cut off:" << cut;
         // the lists fit their columns to what their cells were last given, as before a repaint
-        // (offline: online, a module-family line list's lamps are still found a few pixels short)
         QCoreApplication::sendPostedEvents();
-        if (cellsChecked)
-            if (const std::string cut = CellsCut(page); !cut.empty()) ADD_FAILURE() << at << ": cut off:" << cut;
+        if (const std::string cut = CellsCut(page); !cut.empty()) ADD_FAILURE() << at << ": cut off:" << cut;
         CheckBindings(page, at, doc);
         if (const char* dir = std::getenv("CALDX_PAGE_SHOTS")) {
             QDir().mkpath(dir);
@@ -575,7 +573,6 @@ protected:
     std::map<int, int> seen;  // template id -> times shown
     int pages = 0;
     size_t boxesSeen = 0;  // the boxes already reported
-    bool cellsChecked = true;
 };
 
 // The kinds the New dialog offers, in shards of every eleventh kind (two
@@ -605,9 +602,7 @@ TEST_P(PageWalkShard, EveryPageAndTabOfEveryKindOfflineAndOnline) {
         boxesSeen = boxes.Shown().size();
         Walk(*doc, kind.toStdString() + " offline", boxes);
         ASSERT_NO_FATAL_FAILURE(GoOnline(*doc));
-        cellsChecked = false;
         Walk(*doc, kind.toStdString() + " online", boxes);
-        cellsChecked = true;
         doc->GetRegistry()->SetOnlineStatus(0);
         doc->GetStream()->CloseStream();
         doc->OnCloseDocument();

@@ -77,16 +77,22 @@ TEST(Modbus2Dlg, RangeIsCheckedAndOkWritesMaxNode) {
         auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(w, Modbus2Dlg::IDC_MAX_NODE));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), "4");
-        for (const char* bad : {"0", "100"}) {
+        // Every refused entry is told with the range the dialog keeps, and
+        // the dialog stays open.
+        for (const char* bad : {"0", "100", "-5", "abc", "40000", "65537", "", "2.5"}) {
+            SCOPED_TRACE(bad);
+            const size_t before = boxes.Shown().size();
             edit->setText(bad);
             Click(w, IDOK);
-            EXPECT_TRUE(w->isVisible()) << bad;
+            EXPECT_TRUE(w->isVisible());
+            ASSERT_EQ(boxes.Shown().size(), before + 1);
+            EXPECT_EQ(boxes.Shown().back().text, "Please enter a whole number from 1 to 99.");
         }
         edit->setText("99");
         Click(w, IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown().size(), 8u);
     EXPECT_EQ(env.Get("Modbus", "MaxNode"), "99");
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 using namespace fwup_test;
 
@@ -134,6 +135,15 @@ protected:
         seams.read = [this](BYTE slave, UINT reg, BYTE count, std::vector<WORD>& out) -> HRESULT {
             reads.push_back(reg);
             if (reg == 40010 && slave == 2) return E_FAIL;  // unreadable register
+            if (auto t = texts.find({slave, reg}); t != texts.end()) {
+                // A text the device holds, two characters a register with
+                // the first in the low byte; an empty one cannot be read.
+                if (t->second.empty()) return E_FAIL;
+                out.clear();
+                for (size_t i = 0; i + 1 < t->second.size(); i += 2)
+                    out.push_back(static_cast<WORD>(static_cast<BYTE>(t->second[i]) | static_cast<BYTE>(t->second[i + 1]) << 8));
+                return S_OK;
+            }
             out.assign(count, reg == 40010 ? 5 : 0x3131);
             return S_OK;
         };
@@ -147,9 +157,40 @@ protected:
     plat::ScopedMessageBoxAnswer answers{IDOK};
     std::vector<CDriveScan::tagDeviceInfo> records;
     std::vector<UINT> reads;
+    std::map<std::pair<BYTE, UINT>, std::string> texts;  // (address, register) -> text
     std::string chosen;
     std::unique_ptr<FlashDlg> dlg;
 };
+
+// Each device's page gives the serial numbers it answers with: the drive's
+// and, for a motion module, the module's; "Not Found" where they cannot be read.
+TEST_F(TreeDlg, InformationPagesGiveTheSerialNumbersTheDevicesHold) {
+    struct Case {
+        UINT address;
+        DevInfo identity;
+        std::string drive, module;  // what the device holds ("": unreadable)
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {1, DevInfo(1, 1, 1, 5, 0, 0), "1604220117      ", "1605110342  ",
+         {"<td>S/N: 1604220117</td>", "<td>S/N: 1605110342<br>Options: 64MHz</td>"}},
+        {2, DevInfo(1, 1, 1, 6, 1, 0), "", "", {"<td>S/N: Not Found</td>", "<td>S/N: Not Found<br>Options: 90MHz</td>"}},
+        {3, DevInfo(1, 2, 7, 1, 0, 0), "16<0>\"&17       ", "", {"<td>S/N: 16&lt;0&gt;&quot;&amp;17</td>"}},
+    };
+    for (const Case& c : cases) {
+        records[c.address].identity = c.identity;
+        texts[{static_cast<BYTE>(c.address), 49903}] = c.drive;
+        texts[{static_cast<BYTE>(c.address), 49957}] = c.module;
+    }
+    const auto pages = dlg->InfoPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::string& page = pages[c.address - 1].second;
+        for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << page;
+        EXPECT_EQ(page.find("<td>S/N:"), page.find(c.shown.front())) << page;
+    }
+}
 
 TEST_F(TreeDlg, DevicesAreGroupedByHowTheImageJudgesThem) {
     dlg->OnInitDialog();

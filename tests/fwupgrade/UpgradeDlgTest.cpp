@@ -21,6 +21,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/gui/msgloop.h"
 #include "platform/winmsg.h"
+#include "tests/platform/qt_app.h"
+
+#include <QTest>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -225,14 +228,14 @@ TEST_F(UpgradeDlg, ScanRangesFromTheSettingsAndBack) {
     EXPECT_EQ(dlg->GetRanges().maxId, 4);
     dlg->OnInitDialog();
     ASSERT_EQ(scans, std::vector<bool>{true});
-    // Typing 300 into the highest id shows 247.
+    // 300 typed into the highest id shows 247 once the field is left.
     auto* maxId = qobject_cast<QLineEdit*>(Control(FlashUpgradeDlg::IDC_MAX_ID));
     ASSERT_TRUE(maxId);
     EXPECT_FALSE(maxId->isEnabled());  // not while scanning
     dlg->Ongo();                        // stop
     EXPECT_TRUE(maxId->isEnabled());
     maxId->setText("300");
-    emit maxId->textEdited("300");
+    emit maxId->editingFinished();
     EXPECT_EQ(maxId->text(), "247");
     // Starting with the lowest id above the highest swaps them.
     maxId->setText("2");
@@ -251,6 +254,7 @@ TEST_F(UpgradeDlg, ScanRangesFromTheSettingsAndBack) {
     EXPECT_EQ(GetPrivateProfileInt("Scanner", "EthStartAddrA", 0, SharedIni().Ini().c_str()), 172u);
     for (const char* key : {"EthStartAddrA", "EthStartAddrD", "EthEndAddrD"})
         SharedIni().Set("Scanner", key, "");
+    for (const char* key : {"MinNode", "MaxNode"}) WritePrivateProfileString("Modbus", key, nullptr, SharedIni().Ini().c_str());
 }
 
 TEST_F(UpgradeDlg, UpgradeWithNothingSelectedWarnsAndTouchesNoDevice) {
@@ -292,6 +296,36 @@ TEST_F(UpgradeDlg, InformationPagesEscapeDeviceTextsAndRunNoScript) {
     FlashInfoDlg empty(nullptr);
     empty.OnInitDialog();
     EXPECT_EQ(empty.GetHtmlCtrl()->GetHTML(), FlashInfoDlg::kNoInformation);
+}
+
+// Each device's page gives the firmware revisions and serial numbers the
+// scanner found for its row ("Not Found" where it found none), never the
+// packed identity's unknown revisions.
+TEST_F(UpgradeDlg, InformationPagesGiveWhatTheScannerFoundForEachRow) {
+    AddRow("127.0.0.1", 1, 1, 5, 1);
+    AddRow("com3", 2, 1, 6, 1);
+    QTreeWidgetItem* found = dlg->GetListView()->topLevelItem(0);
+    const char* texts[] = {"A1  ", "B2  ", "1605110342", "1604220117"};
+    for (int column = 5; column <= 8; ++column) found->setText(column, texts[column - 5]);
+    dlg->GetListView()->topLevelItem(1)->setText(5, "A3  ");
+    const std::vector<FlashInfoPages::Device> rows = FlashInfoPages::Rows(*dlg);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].address, "COM3");
+    EXPECT_EQ(rows[1].modbusId, 2);
+    struct Case {
+        const char* what;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"what the scanner found",
+         {"<td>A1  </td><td>S/N: 1604220117</td>", "<td>B2  </td><td>S/N: 1605110342<br>Options: 64MHz</td>"}},
+        {"a row without serial numbers", {"<td>A3  </td><td>S/N: Not Found</td>", "<td>S/N: Not Found<br>Options: 64MHz</td>"}},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string page = FlashInfoPages::DevicePage(rows[i]);
+        for (const std::string& text : cases[i].shown) EXPECT_NE(page.find(text), std::string::npos) << page;
+        if (i == 0) EXPECT_EQ(page.find("????"), std::string::npos) << page;
+    }
 }
 
 TEST(HtmlCtrl, EntitiesScriptsAndLinks) {
@@ -516,8 +550,21 @@ protected:
     SimDevice sim;
 };
 
+// The user's serial port setting, as the program reads it.
+std::string SavedSerialPort() {
+    char port[32] = "";
+    GetPrivateProfileString("Serial", "Port", "(none)", port, sizeof port, SharedIni().Ini().c_str());
+    return port;
+}
+
+// An upgrade over a serial port uses the device's port and leaves the
+// user's saved port as it was, in either mode.
 TEST_F(UpgradeDlgSim, UpgradeByApplicationAndByScript) {
     ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("Serial", "Port", "2");
+    struct Forget {
+        ~Forget() { WritePrivateProfileString("Serial", "Port", nullptr, SharedIni().Ini().c_str()); }
+    } forget;
     SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
     SharedIni().Set("TCP", "FlashTimeout", "1000");
     SharedIni().Set("Serial", "FlashTimeout", "1000");
@@ -557,6 +604,20 @@ TEST_F(UpgradeDlgSim, UpgradeByApplicationAndByScript) {
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"), Hex(expected));
     for (const auto& box : answers.Shown()) EXPECT_NE(box.text, "never for this device");
     EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+    EXPECT_EQ(SavedSerialPort(), "2");
+
+    // Application mode over the serial line.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    dlg->GetListView()->clear();
+    AddRow("COM 7:", 5, 2, 1);
+    chosen = BuildImage("byappserial", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));
+    dlg->OnInputFile();
+    ASSERT_FALSE(dlg->IsScriptMode());
+    dlg->GetListView()->topLevelItem(0)->setSelected(true);
+    dlg->OnUpgrade();
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"), Hex(expected));
+    EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+    EXPECT_EQ(SavedSerialPort(), "2");
 }
 
 TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
@@ -582,6 +643,84 @@ TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
     plat::SetMessageBoxAnswerer({});
     EXPECT_TRUE(guarded);
     EXPECT_FALSE(frame.IsFlashEnabled());
+}
+
+// The dialog's own scan finds the simulated drive at 127.0.0.1 over Modbus
+// TCP, as the program's other scanners do: with the main frame's scanner (as
+// the program runs it) and with one of the dialog's own (no main frame),
+// and again after Stop Scan and Start Scan.
+TEST_F(UpgradeDlgSim, TheScanListsTheDriveAtItsAddress) {
+    ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    for (int port = 1; port <= 8; ++port) SharedIni().Set("Scanner", ("Scan COM" + std::to_string(port)).c_str(), "0");
+    SharedIni().Set("Scanner", "Scan COM256", "0");
+    SharedIni().Set("Scanner", "Ping_Timeout", "2000");
+    SharedIni().Set("Scanner", "TCP_Timeout", "3000");
+    SharedIni().Set("Scanner", "EthStartAddrA", "127");
+    SharedIni().Set("Scanner", "EthStartAddrB", "0");
+    SharedIni().Set("Scanner", "EthStartAddrC", "0");
+    SharedIni().Set("Scanner", "EthStartAddrD", "1");
+    SharedIni().Set("Scanner", "EthEndAddrD", "1");
+    SharedIni().Set("Modbus", "MinNode", "1");
+    SharedIni().Set("Modbus", "MaxNode", "2");
+    struct Forget {
+        ~Forget() {
+            const char* f = SharedIni().Ini().c_str();
+            for (const char* key : {"Scan COM1", "Scan COM2", "Scan COM3", "Scan COM4", "Scan COM5", "Scan COM6",
+                                    "Scan COM7", "Scan COM8", "Scan COM256", "Ping_Timeout", "TCP_Timeout",
+                                    "EthStartAddrA", "EthStartAddrB", "EthStartAddrC", "EthStartAddrD", "EthEndAddrD"})
+                WritePrivateProfileString("Scanner", key, nullptr, f);
+            WritePrivateProfileString("TCP", "Port", nullptr, f);
+            for (const char* key : {"MinNode", "MaxNode"}) WritePrivateProfileString("Modbus", key, nullptr, f);
+        }
+    } forget;
+    for (const bool withFrame : {true, false}) {
+        SCOPED_TRACE(withFrame ? "the main frame's scanner" : "the dialog's own scanner");
+        std::unique_ptr<CWinApp> app;
+        std::unique_ptr<MainFrame> frame;
+        if (withFrame) {
+            app = std::make_unique<CWinApp>();
+            frame = std::make_unique<MainFrame>();
+            ASSERT_TRUE(frame->LoadFrame());
+            frame->GetScannerManager().Initialize();
+        }
+        FlashUpgradeDlg::Seams seams;
+        seams.timing = QuickTiming();
+        auto scanning = std::make_unique<FlashUpgradeDlg>(nullptr, seams);
+        scanning->OnInitDialog();
+        ASSERT_TRUE(scanning->IsScanning());
+        auto listed = [&] {
+            MbScanListView* list = scanning->GetListView();
+            return ProcessUntil([&] { return list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty(); }, 30000);
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "the scan on opening" : "the scan started again");
+            ASSERT_TRUE(listed());
+            EXPECT_EQ(scanning->GetListView()->GetItemText(0, 0), "127.0.0.1");
+            EXPECT_EQ(scanning->GetListView()->GetItemText(0, 1), "1");
+            scanning->Ongo();  // Stop Scan
+            ASSERT_FALSE(scanning->IsScanning());
+            // The user empties the first and the last field of the address
+            // and types them again, then leaves them.
+            for (auto [id, text] : {std::pair{int(FlashUpgradeDlg::IDC_START_A), "127"},
+                                    {int(FlashUpgradeDlg::IDC_END_D), "1"}}) {
+                auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(scanning->Window(), id));
+                ASSERT_TRUE(edit);
+                edit->setCursorPosition(static_cast<int>(edit->text().size()));
+                for (auto n = edit->text().size(); n > 0; --n) QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_EQ(edit->text().toStdString(), text);
+            }
+            scanning->Ongo();  // Start Scan
+            ASSERT_TRUE(scanning->IsScanning());
+            EXPECT_EQ(scanning->GetRanges().startA, 127);
+            EXPECT_EQ(scanning->GetRanges().endD, 1);
+        }
+        scanning.reset();
+        frame.reset();
+        app.reset();
+    }
 }
 
 // The readers the dialog offers through the communications server, against

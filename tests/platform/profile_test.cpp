@@ -182,6 +182,9 @@ TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
     EXPECT_EQ(n, 0u);
 }
 
+// A function of the test program itself (not of a library).
+__attribute__((noinline)) int ProgramCode() { return 1; }
+
 TEST(Folders, SharedDocumentsFollowHomeAndAreCreated) {
     char tmpl[] = "/tmp/caldx_folders_XXXXXX";
     std::string home = mkdtemp(tmpl);
@@ -199,6 +202,48 @@ TEST(Folders, SharedDocumentsFollowHomeAndAreCreated) {
     EXPECT_TRUE(plat::FileExists(home + "/x/y"));
     EXPECT_EQ(plat::ProgramFolder().back(), '/');
     std::filesystem::remove_all(home);
+}
+
+// The file that holds a piece of code: a library's own, and for the
+// program's own code the program's file, whatever name started it (a link, a
+// bare name found on the PATH), so that what is installed beside it is found.
+TEST(Folders, CodeIsPlacedInTheFileThatHoldsItWhateverNameStartedTheProgram) {
+    if (const char* out = std::getenv("CALDX_FOLDERS_PROBE")) {
+        std::ofstream(out) << plat::ModuleFileOf(reinterpret_cast<const void*>(&ProgramCode));
+        return;
+    }
+    const std::string program = plat::ModuleFileName();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(plat::ModuleFileOf(reinterpret_cast<const void*>(&ProgramCode)), program);
+    const std::string library = plat::ModuleFileOf(reinterpret_cast<const void*>(&plat::ProgramFolder));
+    EXPECT_EQ(std::filesystem::path(library).filename(), "libplatform.so") << library;
+    int onTheStack = 0;
+    EXPECT_EQ(plat::ModuleFileOf(&onTheStack), "");
+
+    char tmpl[] = "/tmp/caldx_probe_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::filesystem::create_symlink(program, dir + "/probe");
+    const std::string out = dir + "/out";
+    const std::string filter =
+        std::string("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+        "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (const std::string& started : {std::string("probe"), dir + "/probe"}) {
+        std::filesystem::remove(out);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("PATH", dir.c_str(), 1);
+            setenv("CALDX_FOLDERS_PROBE", out.c_str(), 1);
+            execlp(started.c_str(), started.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << started;
+        std::ifstream in(out);
+        const std::string placed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(placed, program) << "started as " << started;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ProfileTest, AWriteCutShortReportsFailureAndKeepsTheOldFile) {

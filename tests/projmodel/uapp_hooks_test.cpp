@@ -6,6 +6,7 @@
 #include "InstanceFakes.h"
 #include "UAppFixture.h"
 #include "appframe/PrintJob.h"
+#include "corelib/LockedBoxes.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/CDC.h"
 #include "platform/gui/dialogbuilder.h"
@@ -52,13 +53,21 @@ public:
         Add(Addr({address[0], address[1], address[2]})).attrs[a] = v;
         return S_OK;
     }
-    HRESULT ReadDirect(const RegistryIdType*, TqlVariant&, OnlineValueStorageEnum, int) override { return E_FAIL; }
+    // The device refuses every read; each is counted, and those made while
+    // the reading thread holds a registry lock.
+    HRESULT ReadDirect(const RegistryIdType*, TqlVariant&, OnlineValueStorageEnum, int) override {
+        ++reads;
+        if (lockedboxes::HeldByThisThread() > 0) ++readsUnderLock;
+        return E_FAIL;
+    }
     HRESULT GetRegistryDepth(unsigned int& d) override {
         d = 4;
         return S_OK;
     }
     int suspended = 0;
     std::vector<std::string> callers;
+    int reads = 0;
+    int readsUnderLock = 0;
 };
 
 void SetIni(const char* section, const char* key, const char* value) {
@@ -138,6 +147,55 @@ TEST_F(Hooks, PollingSuspensionAlwaysReturnsToWhereItWas) {
     EXPECT_EQ(uapp.GetNvm()->GetRegistry(), nullptr);
     EXPECT_EQ(uapp.NotifyNewRegistry(), 0);
     EXPECT_EQ(uapp.UpdateFromNvm(), 0);
+}
+
+// An update from the device's non-volatile memory asked for while offline
+// runs when the project goes online. A download or a reconnection tells the
+// container so while the registry holds its lock: the update, which waits on
+// the device, runs once the lock is let go, with polling suspended around
+// it, and not at all when the project went offline again meanwhile.
+TEST_F(Hooks, AnNvmUpdateAskedForOfflineRunsOnceTheRegistrysLockIsLetGo) {
+    // A device kind that keeps the table of non-volatile values.
+    reg.Add(Addr({ZentarNvm::kObject, ZentarNvm::kTableSize})).attrs[ATTR_cvxValue] = 0;
+    ZentarNvm& nvm = *uapp.GetNvm();
+    const auto askOffline = [&] {
+        uapp.ChangeOnlineStatus(0);
+        EXPECT_EQ(uapp.UpdateFromNvm(), 0);
+        EXPECT_EQ(nvm.IsRefreshPending(), 1);
+    };
+    BoxDeferringMutex registryLock;
+    askOffline();
+    EXPECT_EQ(reg.reads, 0);
+    reg.callers.clear();
+    {
+        std::lock_guard<BoxDeferringMutex> held(registryLock);
+        uapp.ChangeOnlineStatus(1);
+        EXPECT_EQ(reg.reads, 0) << "the device is not asked while the lock is held";
+    }
+    EXPECT_TRUE(vkt::PumpUntil([&] { return nvm.IsRefreshPending() == 0; }));
+    EXPECT_GT(reg.reads, 0);
+    EXPECT_EQ(reg.readsUnderLock, 0);
+    EXPECT_EQ(reg.suspended, 0);
+    EXPECT_EQ(reg.callers, (std::vector<std::string>{"UpdateFromNVM", "UpdateFromNVM"}));
+
+    // Online and offline again before the container's next turn: nothing
+    // is read, and the update waits for the next time online.
+    askOffline();
+    const int reads = reg.reads;
+    {
+        std::lock_guard<BoxDeferringMutex> held(registryLock);
+        uapp.ChangeOnlineStatus(1);
+        uapp.ChangeOnlineStatus(0);
+    }
+    for (int i = 0; i < 3; ++i) plat::PumpMessages();
+    EXPECT_EQ(reg.reads, reads);
+    EXPECT_EQ(nvm.IsRefreshPending(), 1);
+    // Online with no lock held: it runs at once.
+    uapp.ChangeOnlineStatus(1);
+    EXPECT_EQ(nvm.IsRefreshPending(), 0);
+    EXPECT_GT(reg.reads, reads);
+    EXPECT_EQ(reg.readsUnderLock, 0);
+    uapp.ChangeOnlineStatus(0);
 }
 
 // Another holder keeps polling suspended through every transfer path: a

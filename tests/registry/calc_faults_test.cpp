@@ -101,6 +101,37 @@ TEST(CalcFaults, VyxPFaultInstancesByRevision) {
     EXPECT_EQ(TextByName(*dn, "Fault.41", ATTR_cvxAbbrevName), "DNConnTimeoutFault");
 }
 
+// The fault list names each active fault: a Vyx-P's and a drive family's
+// faults by their names, the option module's drive trip with the trip code
+// its drive reports (read from error 0, which the report makes for it).
+TEST(CalcFaults, TheFaultListNamesTheActiveFaults) {
+    struct Case {
+        RegTypeEnum type;
+        int rev;
+        const char* bitmap;
+        int bits;
+        int tripCode;  // the host drive's, -1: none
+        const char* text;
+    };
+    const Case cases[] = {
+        {REG_VYXP, 36, "Fault.FaultBitmap1", 0x13, -1, "EncoderStateFault\r\nEncoderHardwareFault\r\nLowDCbusFault\r\n"},
+        {REG_KORWYB, 30, "Fault.DriveFaultsBitmap", 0x13, -1, "Encoder State\r\nEncoder Hardware\r\nLow DC Bus\r\n"},
+        {REG_XOL4, 36, "Xol4Error.RkDriveErrorsBitmap", 0x1, 3, "Fault 0\r\nTrip Code: OI.AC (3)\r\n"},
+        {REG_XOL4, 36, "Xol4Error.RkDriveErrorsBitmap", 0x1, 230, "Fault 0\r\nTrip Code: HF30 (230)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.text);
+        auto reg = MakeRegistry(c.type, c.rev);
+        if (c.tripCode >= 0) {
+            ASSERT_NE(reg->GetRegNode(Addr{0x5068, 0x8B00, 0x2F17}), nullptr) << "error 0's trip code is not there";
+            SetByName(*reg, "Xol4Error.0.SubErrorNumber", c.tripCode);
+        }
+        SetByName(*reg, c.bitmap, c.bits);
+        const std::string object = std::string(c.bitmap).substr(0, std::string(c.bitmap).find('.'));
+        EXPECT_EQ(TextByName(*reg, (object + ".cvxReference").c_str()), c.text);
+    }
+}
+
 TEST(CalcFaults, TripCodeTexts) {
     struct Case {
         int code;

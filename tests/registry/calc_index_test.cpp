@@ -184,3 +184,30 @@ TEST(CalcIndex, ResultTexts) {
     EXPECT_EQ(CalcIndex::FormatResult(0.5, 1), "0.5");
     EXPECT_EQ(CalcIndex::FormatResult(1.1, 4), "1.1000");
 }
+
+// A new index, jog or home starts time based, an index and a jog with the
+// velocity units of that time base from the start: a velocity typed on a new
+// project's page is taken in those units, never as raw counts that a later
+// change of the time base shows in hundredths.
+TEST(CalcIndex, NewMotionObjectsStartTimeBasedWithTheirUnits) {
+    struct Case {
+        RegTypeEnum type;
+        RegistryIdType object, instance;
+        const char* name;
+        bool velocityUnits;
+    } cases[] = {
+        {REG_KOR3, 0x5007, 0x80FF, "Index.0.", true},
+        {REG_KOR4, 0x5007, 0x80FF, "Index.0.", true},
+        {REG_KOR4, 0x501D, 0xACFF, "Jog.0.", true},
+        {REG_KOR4, 0x5013, 0x88FF, "Home.0.", false},
+    };
+    for (const Case& c : cases) {
+        const std::string at = c.name;
+        SCOPED_TRACE(at + std::to_string(c.type));
+        auto reg = MakeRegistry(c.type, 28);
+        SetByName(*reg, "VelocityUnits.Decimal", 2);
+        ASSERT_EQ(reg->CreateSpecificInstance(Addr{c.object}, c.instance, 0), S_OK);
+        EXPECT_EQ(IntByName(*reg, at + "TimeBase"), 2);
+        if (c.velocityUnits) EXPECT_EQ(IntByName(*reg, at + "Vel", ATTR_LSBDigits), 2);
+    }
+}

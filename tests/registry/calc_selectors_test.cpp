@@ -41,8 +41,7 @@ TEST(CalcSelectors, UnitsFollowTheSetting) {
     };
     const std::map<std::string, RegistryIdType> collections = {
         {"Jog", 0x501D}, {"Index", 0x5007}, {"PLS", 0x511D}, {"Timer", 0x50B7}};
-    // One registry: each case makes an instance of its own, whose setting
-    // and units start from the defaults as in a fresh registry.
+    // One registry: each case makes an instance of its own.
     auto reg = MakeRegistry(REG_KOR3, 28);
     std::map<std::string, short> made;
     for (const Case& c : cases) {
@@ -50,6 +49,9 @@ TEST(CalcSelectors, UnitsFollowTheSetting) {
         const std::string where = std::string(c.collection) + "." + std::to_string(instance) + ".";
         SCOPED_TRACE(where + c.parameter + " with " + c.setting + " " + std::to_string(c.value));
         ASSERT_EQ(reg->CreateSpecificInstance(Addr{collections.at(c.collection)}, c.placeholder, instance), S_OK);
+        // From a setting that selects no units (a new motion object starts
+        // time based), so that the case's value is a change.
+        SetByName(*reg, where + c.setting, 0);
         TqlVariant marker(0x1234);
         ASSERT_EQ(reg->SetAttribute((where + c.parameter).c_str(), ATTR_UnitsSelection, marker), S_OK);
         SetByName(*reg, where + c.setting, c.value);

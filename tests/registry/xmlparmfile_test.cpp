@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -157,6 +159,49 @@ TEST(XmlParmFile, ReaderConvertsByTypeAndReportsEachBadParameter) {
             VariantToInt64(c.stored, b);
             EXPECT_EQ(a, b);
         }
+    }
+}
+
+// A selection is written by the name of its list's entry; a value the list
+// names by no entry (a drive type of another family, a new project's 0) is
+// written as its number, which reads back, never as an empty parameter.
+TEST(XmlParmFile, ASelectionNoEntryNamesIsWrittenAsItsNumberAndReadBack) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    const struct {
+        RegTypeEnum type;
+        int rev;
+        const char* regType;
+        int value;
+        const char* written;
+    } cases[] = {
+        {REG_KOR3, 28, "REG_KOR3", 13, "Ovd410"},
+        {REG_KOR3, 28, "REG_KOR3", 7, "7"},
+        {REG_KOR3, 28, "REG_KOR3", 0, "0"},
+        {REG_XOL4, 30, "REG_XOL4", 4, "4"},
+    };
+    const std::string parm = "MotorAxis.DriveType";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.regType) + " " + std::to_string(c.value));
+        auto source = MakeRegistry(c.type, c.rev);
+        UnmarkAll(source->GetDataRoot());
+        Mark(*source, parm, 1);
+        TqlVariant v(c.value);
+        ASSERT_EQ(source->SetAttribute(parm.c_str(), ATTR_cvxValue, v), S_OK);
+        const std::string path = dir.File("parms.xml");
+        source->_EncodeFile(path.c_str());
+        EXPECT_EQ(XPath(path, "string(//Parm[@name=\"" + parm + "\"])"), c.written);
+
+        // Read into a project that holds another value.
+        auto copy = MakeRegistry(c.type, c.rev);
+        TqlVariant other(c.value == 1 ? 2 : 1);
+        ASSERT_EQ(copy->SetAttribute(parm.c_str(), ATTR_cvxValue, other), S_OK);
+        std::string errors;
+        ASSERT_TRUE(copy->_XMLMergeFile(path.c_str(), errors));
+        EXPECT_EQ(errors, "");
+        int64_t got = -1;
+        VariantToInt64(ValueOf(*copy, parm), got);
+        EXPECT_EQ(got, c.value);
     }
 }
 
@@ -440,4 +485,133 @@ TEST(XmlParmFile, AFileOfFortyThousandParametersMergesInProportionToItsSize) {
     std::string errors;
     ASSERT_TRUE(reg->_XMLMergeFile(path.c_str(), errors));
     EXPECT_EQ(errors, "");
+}
+
+namespace {
+
+// Every parameter a file can carry goes to one of the three sections, as a
+// program variable: the description data names neither.
+void MarkEveryParameter(DescNode* node, int& k) {
+    const RegistryIdType id = node->GetId();
+    if (id == RID_cvxUnits || id == RID_cvxData) return;
+    if (IsAtomicId(id)) {
+        const int type = node->GetDataType();
+        TqlVariant max;
+        const bool text = type == DTA_STRING || type == DTA_TEXT;
+        if ((type >= DTA_INT16 && type <= DTA_BOOL) || type == DTA_SELECTION || (text && node->GetAttribute(ATTR_Max, max))) {
+            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
+            node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
+        }
+    }
+    for (const auto& c : node->Children()) MarkEveryParameter(c.get(), k);
+}
+
+// Every stored attribute of every node of two data trees, side by side; the
+// first difference.
+std::string FirstDifference(DescNode* a, DescNode* b, const std::string& at) {
+    const std::string here = at + "/" + std::to_string(a->GetId());
+    if (a->GetId() != b->GetId() || a->Children().size() != b->Children().size()) return here + ": shape";
+    int sa = a->FirstAttributeSlot(), sb = b->FirstAttributeSlot();
+    while (sa >= 0 || sb >= 0) {
+        AttributeIdEnum ia = ATTR_NULL, ib = ATTR_NULL;
+        TqlVariant va, vb;
+        if (sa != sb) return here + ": attribute slots " + std::to_string(sa) + " and " + std::to_string(sb);
+        sa = a->GetAttributeAt(sa, ia, va);
+        sb = b->GetAttributeAt(sb, ib, vb);
+        // A byte array is held by the node that owns it: its bytes are compared.
+        const bool same = va.vt == VT_TQLBYTEARRAY && vb.vt == VT_TQLBYTEARRAY
+                              ? va.pTqlBytes && vb.pTqlBytes && *va.pTqlBytes == *vb.pTqlBytes
+                              : va.vt == vb.vt && va == vb;
+        // The sequence id (ProductRevInfo.SequenceID) is stamped with the
+        // time of the change.
+        const bool stamp = a->GetId() == 0x22E2 && a->GetParent() && a->GetParent()->GetId() == RID_ProductRevInfo &&
+                           ia == ATTR_cvxValue;
+        if (ia != ib || (!same && !stamp))
+            return here + ": attribute " + std::to_string(ia) + " [" + va.GetText() + "] and [" + vb.GetText() + "]";
+    }
+    for (size_t i = 0; i < a->Children().size(); ++i)
+        if (std::string d = FirstDifference(a->Children()[i].get(), b->Children()[i].get(), here); !d.empty()) return d;
+    return {};
+}
+
+}  // namespace
+
+// A file read in one pass stores its values in place; a file the document
+// reads, through the registry's generic calls. For every registry type, a
+// file of all its parameters, then each given values of every kind (good,
+// out of range, of the wrong kind, too long), merges the same either way:
+// the same values and attributes everywhere in the tree (the units objects'
+// included), the same messages, the same marks of change.
+TEST(XmlParmFile, EveryTypeMergesTheSameInOnePassAndThroughTheDocument) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    const int rev = CoRegistry::kHighestInterfaceRev;
+    const char* const kTexts[] = {"1",  "-1", "0",   "2.5", "4294967296", "abc", "Yes", "No", "", "  7 ",
+                                  "Zq9 and a text longer than most", "True", "65535", "-40000", "100000", "-1000000", "100000000"};
+    const size_t kCount = sizeof kTexts / sizeof kTexts[0];
+    int types = 0;
+    for (int t = REG_FIRST; t <= REG_LAST; ++t) {
+        const RegTypeEnum type = static_cast<RegTypeEnum>(t);
+        auto source = std::make_unique<CoRegistry>();
+        if (FAILED(source->Create(type, static_cast<RevEnum>(rev)))) continue;
+        SCOPED_TRACE(source->_GetStrRegistryType());
+        ++types;
+        source->_SetCreated();
+        int k = 0;
+        MarkEveryParameter(source->GetDataRoot(), k);
+        const std::string saved = dir.File("saved.xml");
+        source->_EncodeFile(saved.c_str());
+        const std::vector<unsigned char> bytes = dltest::ReadFile(saved);
+        std::string file(bytes.begin(), bytes.end());
+        // Each parameter again with texts of every kind, a number also at
+        // and just beyond its limits (as they are now), ending in range.
+        std::string varied;
+        size_t n = 0;
+        for (size_t at = 0; (at = file.find("<Parm name=\"", at)) != std::string::npos; ++n) {
+            at += 12;
+            const std::string name = file.substr(at, file.find('"', at) - at);
+            varied += Parm(name, kTexts[n % kCount]) + Parm(name, kTexts[(n * 5 + 3) % kCount]);
+            RegNode* node = source->GetRegNode(name.c_str(), -1);
+            const int kind = node ? node->GetDataType() : 0;
+            int64_t min = 0, max = 0, digits = 0;
+            if (kind < DTA_INT16 || kind > DTA_UINT32 || !IntOfAttr(node, ATTR_Min, min) || !IntOfAttr(node, ATTR_Max, max) ||
+                !IntOfAttr(node, ATTR_LSBDigits, digits) || digits < 0 || digits > 9)
+                continue;
+            auto number = [&](int64_t raw) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.*f", static_cast<int>(digits),
+                              static_cast<double>(raw) / std::pow(10.0, static_cast<double>(digits)));
+                return std::string(text);
+            };
+            for (int64_t raw : {min - 1, max + 1, min, max}) varied += Parm(name, number(raw));
+        }
+        ASSERT_GT(n, 0u);
+        const size_t end = file.rfind("</CaldrisPro>");
+        ASSERT_NE(end, std::string::npos);
+        file.insert(end, "<LoadRegistry InvokeUnits=\"YES\">" + varied + "</LoadRegistry>");
+        // The same file with an element that declares a namespace between
+        // the sections, which only the document reads (and passes over).
+        std::string byDocument = file;
+        byDocument.insert(byDocument.find("<LoadRegistry"), "<Other xmlns:x=\"urn:x\"/>");
+
+        struct Merged {
+            std::unique_ptr<CoRegistry> reg;
+            std::string errors;
+        } merged[2];
+        const std::string* texts[2] = {&file, &byDocument};
+        for (int i = 0; i < 2; ++i) {
+            merged[i].reg = MakeRegistry(type, rev);
+            int marks = 0;
+            MarkEveryParameter(merged[i].reg->GetDataRoot(), marks);
+            const std::string path = dir.File("merged.xml");
+            WriteText(path, *texts[i]);
+            ASSERT_TRUE(merged[i].reg->_XMLMergeFile(path.c_str(), merged[i].errors));
+        }
+        EXPECT_NE(merged[0].errors, "");  // the bad texts are refused
+        EXPECT_EQ(merged[0].errors, merged[1].errors);
+        EXPECT_EQ(FirstDifference(merged[0].reg->GetDataRoot(), merged[1].reg->GetDataRoot(), ""), "");
+        EXPECT_EQ(merged[0].reg->IsProjectChanged(), merged[1].reg->IsProjectChanged());
+        EXPECT_EQ(merged[0].reg->IsTargetModified(), merged[1].reg->IsTargetModified());
+    }
+    EXPECT_GT(types, 1);
 }

@@ -83,6 +83,28 @@ class AxisTest(unittest.TestCase):
                 states = [self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)) for _ in range(3)]
                 self.assertEqual(states[-1], 3, "filled and triggered: %s" % states)
 
+    def test_each_drive_holds_the_switches_its_lamps_read_and_no_line_it_lacks(self):
+        # the control command that makes the drive, the items it holds (off),
+        # a line it has not
+        drive_output = lambda n: (0x5105, 0x9000 + n, 0x25E0)
+        module_output = lambda n: (0x5009, 0x9000 + n, 0x25E0)
+        for kind, held, lacked in [
+            ("kor3", [(drive_output(1), 2), (drive_output(3), 2), (module_output(1), 2), (module_output(4), 2)],
+             drive_output(4)),
+            ("kor4", [(drive_output(3), 2), (module_output(4), 2)], module_output(5)),
+            ("vyxp", [(drive_output(8), 2), ((ax.MOTOR, 0x2035), 2)], drive_output(9)),
+            ("option_module", [((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4)], None),
+        ]:
+            with self.subTest(kind):
+                self.device = Device()
+                self.r = self.device.regdev
+                control = ControlServer(self.device, None, None)
+                self.assertEqual(control.command({"cmd": kind}), {"ok": True})
+                for path, size in held:
+                    self.assertEqual(self.read(path, size), 0)
+                if lacked:
+                    self.assertEqual(self.r.answer(words(*lacked, 4)), words(*lacked, regdev.ERROR, 0x7100))
+
     def test_the_drive_reports_its_other_readings_and_the_motions_it_runs(self):
         for path, size, expected in ax.READINGS:
             with self.subTest(path=path):
@@ -231,6 +253,23 @@ class AxisTest(unittest.TestCase):
                 self.write(reset, 1, 2)
                 self.assertEqual(self.read(bitmap), 0)
                 self.assertEqual(self.read(logged[0]), 1, "a reset keeps the log")
+
+    def test_the_option_modules_drive_keeps_its_trip_code_until_the_errors_are_reset(self):
+        trip = (0x5068, 0x8B00, 0x2F17)  # Xol4Error.ErrorInstance#0.SubErrorNumber
+        optmodule.as_option_module(self.device)
+        self.assertEqual(self.read(trip), 0, "no trip at rest")
+        control = ControlServer(self.device, None, None)
+        # The host drive trips: error 0 with the trip code (an over-current
+        # unless told), kept until the errors' reset; another error (bit 1)
+        # leaves the trip code as it is.
+        for command, code in [({"cmd": "drive_fault", "bits": 2}, 0), ({"cmd": "drive_fault", "bits": 1}, 3),
+                              ({"cmd": "drive_fault", "bits": 1, "trip": 230}, 230)]:
+            with self.subTest(command):
+                self.assertEqual(control.command(command), {"ok": True})
+                self.assertEqual(self.read(trip), code)
+                self.write((0x5068, ax.FAULT_RESET), 1, 2)
+                self.assertEqual(self.read(trip), 0)
+                self.assertEqual(self.read((0x5068, 0x254F)), 0)
 
     def test_a_downloaded_program_can_be_run_and_the_stamp_written_is_kept(self):
         program = (ax.PROGRAM, 0x8403)

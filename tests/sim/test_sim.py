@@ -73,6 +73,24 @@ class SimTest(unittest.TestCase):
         self.assertEqual(r.exception_code, 6)
         s.close()
 
+    def test_serial_numbers_are_texts_the_drive_keeps(self):
+        # The drive's serial number in 16 characters from 99.03, its module's
+        # in 12 from 99.57: two characters a register, the first in the high
+        # byte, blank-padded; the same numbers as the drive's registry items.
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        for start, count, text in ((9902, 8, "1604220117      "), (9956, 6, "1605110342  ")):
+            words = c.read_holding_registers(start, count, slave=1).registers
+            self.assertEqual(bytes(b for w in words for b in (w >> 8, w & 0xFF)).decode(), text)
+            r = c.write_register(start, 0x3030, slave=1)
+            self.assertTrue(r.isError())
+            self.assertEqual(r.exception_code, 2)
+            self.assertEqual(c.read_holding_registers(start, count, slave=1).registers, words)
+        # Not a register beyond them.
+        for start, count in ((9902, 9), (9956, 7)):
+            self.assertTrue(c.read_holding_registers(start, count, slave=1).isError())
+        c.close()
+
     def test_cmp_and_registry_stream_frames(self):
         sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
         # CMP read of drive 11.29: parameter before menu; value little-endian.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QTest>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -269,13 +271,40 @@ TEST_F(TreeTest, ColumnsWidenToShowTheirCellsWhole) {
     for (TreeNode* n : {first, second})
         for (int column : {0, 1}) EXPECT_TRUE(whole(n, column)) << column;
     EXPECT_EQ(tp.tree->ColumnWidth(2), 200) << "a column wider than its cells keeps its width";
-    // A name written after the load: its column widens once the change is through.
-    const int before = tp.tree->ColumnWidth(1);
-    second->ElementAt(1).SetValue("Output 2 of the conveyor's brake");
-    ASSERT_EQ(tp.list->UpdateNode(second), S_OK);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return tp.tree->ColumnWidth(1) > before; }));
+    // A cell written after the load (a longer name, a lamp's icon beside the
+    // line as online): its column has widened by the time the list learns
+    // of the change, before it paints the row.
+    QPixmap lamp(16, 16);
+    lamp.fill(Qt::green);
+    const std::vector<QIcon> images = {QIcon(), QIcon(lamp)};  // image 0 is none
+    ASSERT_EQ(tp.list->SetImageList(&images), S_OK);
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(whole(second, 1));
+    const struct {
+        TreeNode* row;
+        int column;
+        std::function<void()> change;
+    } changes[] = {
+        {second, 1, [&] { second->ElementAt(1).SetValue("Output 2 of the conveyor's brake"); }},
+        {first, 0, [&] { first->ElementAt(0).SetAttribute(2, 1); }},  // a lamp's icon
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.column);
+        const int before = tp.tree->ColumnWidth(c.column);
+        int seen = 0;
+        bool wholeWhenSeen = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&List().Model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& at) {
+                if (at.row() != tp.Index(c.row, 0).row() || at.parent().isValid()) return;
+                ++seen;
+                wholeWhenSeen = whole(c.row, c.column);
+            });
+        c.change();
+        ASSERT_EQ(tp.list->UpdateNode(c.row), S_OK);
+        ASSERT_TRUE(vkt::PumpUntil([&] { return seen > 0; }));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(wholeWhenSeen);
+        EXPECT_GT(tp.tree->ColumnWidth(c.column), before);
+    }
     ASSERT_EQ(tp.list->LoadTree(*b), S_OK);  // the rows go before their nodes
     first->DeleteMeAndMySiblings();
 }

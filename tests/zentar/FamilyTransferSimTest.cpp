@@ -220,6 +220,34 @@ TEST_P(VyxTransferSim, RefusedDownloadsWriteNothingAndKeepTheProjectMarkedModifi
     }
 }
 
+// The reboot command does not reboot a drive that may be enabled: an enable
+// status the drive refuses to give stops it before the warm start, and the
+// user is told what failed.
+TEST_P(VyxTransferSim, TheRebootStopsWhenTheEnableStatusCannotBeRead) {
+    VyxMade made;
+    Prepare(made);
+    made->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    ASSERT_TRUE(made->IsConnected());
+    const auto warmStarts = [this] {
+        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
+        const size_t at = d.find("\"warm_starts\": ");
+        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
+    };
+    const int before = warmStarts();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" +
+                        SimPathIds(PathOf(made->GetCoRegistry(), "MotorAxis.DriveEnableStatus")) +
+                        R"(],"code":28928,"count":-1})"));
+    AnswerBoxes(IDCANCEL);
+    made->OnDeviceReboot();
+    EXPECT_EQ(Shown(),
+              "Unable to continue with the reboot: the drive's enable status could not be read (Device 1).\n\nCheck "
+              "the connection to the drive, then retry.\nReboot Aborted.\n");
+    EXPECT_EQ(warmStarts(), before);
+    made->DisconnectFromDevice(FALSE);
+}
+
 TEST_P(VyxTransferSim, ProtectedApplicationIsRefusedBeforeTheProjectIsConverted) {
     VyxMade made;
     Prepare(made);
@@ -342,7 +370,8 @@ TEST_P(VyxTransferSim, ATransferGivesBackOnlyItsOwnPollingHold) {
 }
 
 // A drive fault raised on the drive while the project is online: polling
-// brings the drive's fault bitmap in and the current fault's text names it.
+// brings the drive's fault bitmap in and the current fault's text names it
+// (bit 0: the encoder state fault), not only its number.
 TEST_P(VyxTransferSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
     VyxMade made;
     Prepare(made);
@@ -361,6 +390,7 @@ TEST_P(VyxTransferSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
     EXPECT_EQ(reference(), "");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
     EXPECT_TRUE(ProcessUntil([&] { return !reference().empty(); }, 30000));
+    EXPECT_EQ(reference(), "EncoderStateFault\r\n");
     TqlVariant bitmap;
     ASSERT_EQ(made->GetCoRegistry().GetAttribute("Fault.FaultBitmap1", ATTR_cvxValue, bitmap), S_OK);
     EXPECT_EQ(static_cast<long>(bitmap), 1);

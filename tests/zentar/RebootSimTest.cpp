@@ -28,9 +28,10 @@ class RebootSim : public DocSimTest {
 public:
     void SetUp() override {
         DocSimTest::SetUp();
-        // A drive reported enabled is never disabled by these tests: give up.
+        // A drive reported enabled is never disabled by these tests, nor
+        // does an enable status that cannot be read come back: give up.
         answerFor = [](const std::string& text) {
-            return text.find("Please disable the drive") != std::string::npos ? IDCANCEL : IDOK;
+            return text.find("Unable to continue with the reboot") != std::string::npos ? IDCANCEL : IDOK;
         };
     }
     // A project downloaded to the device and online with it.
@@ -77,10 +78,11 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
          [](auto& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})")); },
          "Reboot Failed to Write SysProgram.WarmStart(Device 1)", 0},
         {"the reply of the warm start comes too late",
-         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"delay","fn":90,"ms":2500,"count":-1)"); }, "Reboot Failed to Write",
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"delay","fn":90,"contains":"5012200b","ms":2500,"count":-1)"); },
+         "Reboot Failed to Write",
          -1},
         {"the line drops at the warm start",
-         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"count":-1)"); }, "Reboot Failed to Write", 0},
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"contains":"5012200b","count":-1)"); }, "Reboot Failed to Write", 0},
         {"the device does not come back",
          [](auto& t, SimFamilyDoc& d) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":30000})"));
@@ -88,6 +90,16 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
          },
          "Reboot failed", 1},
         {"the drive is enabled", [](auto& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5006, 0x20A8, 1); }, "Reboot Aborted.", 0},
+        // A drive that may be enabled is not rebooted either, and the user
+        // learns why.
+        {"the drive's enable status is refused",
+         [](auto& t, SimFamilyDoc&) {
+             ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8360],"code":28928,"count":-1})"));
+         },
+         "the drive's enable status could not be read", 0},
+        {"the replies to the enable status are lost",
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":90,"contains":"500620a8","count":-1)"); },
+         "the drive's enable status could not be read", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +129,7 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
         EXPECT_EQ(Rev(doc), rev);
         Reset();
         DeviceValue(doc, 0x5006, 0x20A8, 0);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8360],"code":28928,"count":0})"));
         docs.clear();
     }
 }

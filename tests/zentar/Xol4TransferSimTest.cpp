@@ -442,8 +442,8 @@ TEST_P(Xol4PlayedSim, AnUploadTakesTheNonVolatileValuesWhenAsked) {
 }
 
 // A drive fault raised on the drive while the project is online: polling
-// brings the host drive's error in and the error text names it (with the
-// drive's trip code).
+// brings the host drive's error in and the error text names it with the
+// drive's own trip code and its name.
 TEST_P(Xol4PlayedSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
     XolMade made;
     PrepareProject(made);
@@ -467,8 +467,12 @@ TEST_P(Xol4PlayedSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
     };
     const int before = feedbackReads();
     ASSERT_TRUE(ProcessUntil([&] { return feedbackReads() >= before + 3; }, 30000)) << "the project is not polled";
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
+    // The host drive trips on an output over-current (trip code 3).
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1,"trip":3})"));
     EXPECT_TRUE(ProcessUntil([&] { return reference().find("Trip Code") != std::string::npos; }, 30000)) << reference();
+    EXPECT_TRUE(ProcessUntil([&] { return reference().find("\r\nTrip Code: OI.AC (3)\r\n") != std::string::npos; },
+                             30000))
+        << reference();
     EXPECT_NE(Value(*made.doc, "Xol4Error.RkDriveErrorsBitmap"), 0);
     made->DisconnectFromDevice(FALSE);
 }

@@ -123,6 +123,7 @@ void SvcChart::Reset() {
     m_chart->removeAllSeries();
     m_series.clear();
     m_data.clear();
+    m_shapes.clear();
     m_labels.clear();
     m_colors.clear();
     m_styles.clear();
@@ -143,6 +144,7 @@ void SvcChart::SetSubsets(int n) {
     }
     m_series.clear();
     m_data.assign(static_cast<size_t>(std::max(n, 0)), {});
+    m_shapes.assign(m_data.size(), {});
     m_labels.resize(m_data.size());
     m_colors.resize(m_data.size(), 0);
     m_styles.resize(m_data.size(), 5);
@@ -157,12 +159,14 @@ void SvcChart::SetSubsets(int n) {
 void SvcChart::SetPointsPerSubset(int n) {
     m_points = std::max(n, 0);
     for (auto& d : m_data) d.resize(static_cast<size_t>(m_points), QPointF(0, kNoValue));
+    for (DataShape& shape : m_shapes) shape.known = false;
 }
 
 void SvcChart::SetData(int subset, int point, double x, double y) {
     if (subset < 0 || subset >= Subsets() || point < 0 || point >= m_points) return;
     m_data[static_cast<size_t>(subset)][static_cast<size_t>(point)] =
         QPointF(static_cast<float>(x), static_cast<float>(y));
+    m_shapes[static_cast<size_t>(subset)].known = false;
 }
 
 void SvcChart::SetSubsetLabels(const std::string& tabbed) {
@@ -254,7 +258,19 @@ void SvcChart::SetAnnotation(int index, double x, double y, int symbol, COLORREF
     a = Annotation{x, y, symbol, color, true};
 }
 
-std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
+const SvcChart::DataShape& SvcChart::Shape(size_t subset) const {
+    DataShape& shape = m_shapes[subset];
+    if (!shape.known) {
+        shape = DataShape{};
+        const std::vector<QPointF>& data = m_data[subset];
+        for (size_t j = 0; j < data.size(); ++j) shape.Take(data[j], j > 0 ? &data[j - 1] : nullptr);
+        shape.known = true;
+    }
+    return shape;
+}
+
+std::vector<QPointF> SvcChart::Thinned(size_t subset) const {
+    const std::vector<QPointF>& data = m_data[subset];
     std::vector<QPointF> out;
     const int columns = std::max(200, static_cast<int>(m_chart->plotArea().width()));
     if (data.size() <= static_cast<size_t>(4 * columns)) {
@@ -273,6 +289,19 @@ std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
             lo = std::min(lo, p.x());
             hi = std::max(hi, p.x());
         }
+    }
+    // Points in x order: only those from the last one with value before the
+    // visible range to the first one with value after it can show.
+    auto from = data.begin(), to = data.end();
+    if (m_kind == LineGraph && hi > lo && Shape(subset).sorted) {
+        from = std::lower_bound(data.begin(), data.end(), lo, [](const QPointF& p, double x) { return p.x() < x; });
+        while (from != data.begin()) {
+            --from;
+            if (from->y() != kNoValue) break;
+        }
+        to = std::upper_bound(from, data.end(), hi, [](double x, const QPointF& p) { return x < p.x(); });
+        while (to != data.end() && to->y() == kNoValue) ++to;
+        if (to != data.end()) ++to;
     }
     const double scale = hi > lo ? columns / (hi - lo) : 0;
     QPointF before, after;
@@ -293,7 +322,8 @@ std::vector<QPointF> SvcChart::Thinned(const std::vector<QPointF>& data) const {
         }
         out.push_back(last);
     };
-    for (const QPointF& p : data) {
+    for (auto it = from; it != to; ++it) {
+        const QPointF& p = *it;
         if (p.y() == kNoValue) continue;
         if (p.x() < lo) {
             before = p;
@@ -327,7 +357,7 @@ void SvcChart::RethinSeries() {
     for (int i = 0; i < Subsets(); ++i) {
         QLineSeries* s = m_series[static_cast<size_t>(i)];
         if (!s->isVisible()) continue;
-        const std::vector<QPointF> pts = Thinned(m_data[static_cast<size_t>(i)]);
+        const std::vector<QPointF> pts = Thinned(static_cast<size_t>(i));
         s->replace(QList<QPointF>(pts.begin(), pts.end()));
     }
 }
@@ -409,13 +439,12 @@ void SvcChart::ApplyAxes() {
         }
         double lo = 0, hi = 0;
         bool any = false;
-        for (const auto& d : m_data) {
-            for (const QPointF& p : d) {
-                if (p.y() == kNoValue) continue;
-                lo = any ? std::min(lo, p.x()) : p.x();
-                hi = any ? std::max(hi, p.x()) : p.x();
-                any = true;
-            }
+        for (size_t i = 0; i < m_data.size(); ++i) {
+            const DataShape& d = Shape(i);
+            if (!d.any) continue;
+            lo = any ? std::min(lo, d.lo) : d.lo;
+            hi = any ? std::max(hi, d.hi) : d.hi;
+            any = true;
         }
         // The same extent up to rounding (a dragged point moves the rounding of the samples after it).
         const double tolerance = 1e-6 * std::max(1.0, hi - lo);
@@ -452,7 +481,7 @@ void SvcChart::Refresh() {
         s->setName(Text(m_labels[static_cast<size_t>(i)]));
         s->setVisible(drawn);
         if (drawn) {
-            const std::vector<QPointF> pts = Thinned(m_data[static_cast<size_t>(i)]);
+            const std::vector<QPointF> pts = Thinned(static_cast<size_t>(i));
             s->replace(QList<QPointF>(pts.begin(), pts.end()));
         }
         for (QLegendMarker* marker : m_chart->legend()->markers(s)) marker->setVisible(drawn && m_legend);

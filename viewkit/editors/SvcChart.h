@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,10 +64,29 @@ public:
     void SetDataRun(int subset, int n, At at) {
         if (subset < 0 || subset >= Subsets()) return;
         QPointF* out = m_data[static_cast<size_t>(subset)].data();
-        for (int j = 0, end = std::min(n, m_points); j < end; ++j) {
+        // The extent and the order are taken as the points are written (a
+        // drag writes every sample on every move; a second pass would cost
+        // as much again); a run that leaves old points behind it has them
+        // found again when they are wanted.
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo, previous = -lo;
+        bool sorted = true;
+        const int end = std::min(n, m_points);
+        for (int j = 0; j < end; ++j) {
             const auto [x, y] = at(j);
-            out[j] = QPointF(static_cast<float>(x), static_cast<float>(y));
+            const QPointF p(static_cast<float>(x), static_cast<float>(y));
+            out[j] = p;
+            sorted &= p.x() >= previous;
+            previous = p.x();
+            const bool value = p.y() != kNoValue;
+            lo = value ? std::min(lo, p.x()) : lo;
+            hi = value ? std::max(hi, p.x()) : hi;
         }
+        DataShape& shape = m_shapes[static_cast<size_t>(subset)];
+        shape.any = lo <= hi;
+        shape.lo = shape.any ? lo : 0;
+        shape.hi = shape.any ? hi : 0;
+        shape.sorted = sorted;
+        shape.known = end == m_points;
     }
     const std::vector<QPointF>& Data(int subset) const { return m_data[static_cast<size_t>(subset)]; }
 
@@ -145,6 +165,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a subset's points span: the extent of x over the points with a
+    // value, and whether x never decreases from one point to the next (the
+    // points without value included), which lets a zoomed redraw find the
+    // visible points by bisection.
+    struct DataShape {
+        double lo = 0, hi = 0;
+        bool any = false, sorted = true, known = false;
+        void Take(const QPointF& p, const QPointF* previous) {
+            if (previous && !(p.x() >= previous->x())) sorted = false;
+            if (p.y() == kNoValue) return;
+            lo = any ? std::min(lo, p.x()) : p.x();
+            hi = any ? std::max(hi, p.x()) : p.x();
+            any = true;
+        }
+    };
     struct Annotation {
         double x, y;
         int symbol;
@@ -160,7 +195,8 @@ private:
     // Gives the scales the small type when a scale number of theirs is cut.
     void FitScales();
     void ApplyAxes();
-    std::vector<QPointF> Thinned(const std::vector<QPointF>& data) const;
+    const DataShape& Shape(size_t subset) const;
+    std::vector<QPointF> Thinned(size_t subset) const;
     // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
     void RethinSeries();
     void RefreshAnnotations();
@@ -176,6 +212,8 @@ private:
     std::map<int, QScatterSeries*> m_symbolSeries;
     QLineSeries* m_cursorLine = nullptr;
     std::vector<std::vector<QPointF>> m_data;
+    // One per subset, found again when not known.
+    mutable std::vector<DataShape> m_shapes;
     std::vector<std::string> m_labels;
     std::vector<COLORREF> m_colors;
     std::vector<int> m_styles;

@@ -40,6 +40,7 @@ public:
     void _GetSupportedDevs(std::vector<std::unique_ptr<DevInfo>>* list) override;
     // These drives report no enable input.
     bool IsDriveEnabled() override { return ZentarBaseDoc::IsDriveEnabled(); }
+    bool DriveMayBeEnabled() override { return ZentarBaseDoc::DriveMayBeEnabled(); }
     // The drive's address, 1 when the project holds none.
     DWORD _GetAddress();
 

@@ -33,6 +33,7 @@ public:
     // whose input cannot be read counts as enabled: nothing is written to a
     // drive that may be running.
     bool IsDriveEnabled() override;
+    bool DriveMayBeEnabled() override { return IsDriveEnabled(); }
 
     // Projects are XML files written and read by the base document; the
     // archive carries nothing.

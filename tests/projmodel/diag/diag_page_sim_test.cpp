@@ -329,13 +329,14 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
     ASSERT_NE(wiring.GetAssignmentsCalcObject(), nullptr);
     EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 1);
 
-    // Error log and error counts; the trip log lists nothing, since this
-    // registry holds no size of it.
-    ASSERT_TRUE(Until([&] { return page->RowCount(1) == 2 && page->RowCount(2) == 2; }))
+    // Error log and error counts (error 0 first, the host drive's trip,
+    // which the error report makes for its trip code); the trip log lists
+    // nothing, since this registry holds no size of it.
+    ASSERT_TRUE(Until([&] { return page->RowCount(1) == 2 && page->RowCount(2) == 3; }))
         << page->RowCount(1) << " " << page->RowCount(2);
     EXPECT_EQ(page->RowCount(0), 0u);
-    EXPECT_EQ(page->RowText(2, 1, 0), "9");
-    EXPECT_EQ(page->RowHelp(2, 1, 0), 0x53908);
+    EXPECT_EQ(page->RowText(2, 2, 0), "9");
+    EXPECT_EQ(page->RowHelp(2, 2, 0), 0x53908);
     // The error codes' help topics, once the device's values are in.
     EXPECT_TRUE(Until([&] { return page->RowHelp(1, 0, 0) == 0x53903; })) << page->RowHelp(1, 0, 0);
     // The device records a new newest error: the error log watcher reports

@@ -46,7 +46,13 @@ protected:
         Set(kNetwork, 1);
         Set(kModule, 1);
     }
+    // The drive's value of a, as polling brings it.
     void Set(const Address& a, long v) {
+        TqlVariant value(v);
+        reg.Add(a).Set(nullptr, ATTR_korValue, value);
+    }
+    // The value of a the views other than the DeviceNet one read.
+    void SetValue(const Address& a, long v) {
         TqlVariant value(v);
         reg.Add(a).Set(nullptr, ATTR_cvxValue, value);
     }
@@ -86,6 +92,10 @@ TEST_F(DnConnection, RowsAndLightsFollowTheDevice) {
     EXPECT_EQ(module.on, Dn::kGrey);
 
     dn->SetOnline(TRUE);
+    // Every row is polled as the drive's own value: the MAC id and the baud
+    // rate are settings the project keeps, which a poll must not replace.
+    for (const auto& [address, node] : reg.nodes)
+        for (const auto& sub : node->subs) EXPECT_EQ(sub.a, ATTR_korValue);
     struct Case {
         int status;
         COLORREF netOn;
@@ -259,7 +269,7 @@ TEST_F(DnConnection, EthernetWordsByTheModulesAndThePagesWordSwap) {
     reg.Add(recv).attrs[ATTR_cvxValue] = v;
     v = &produced;
     reg.Add(xmit).attrs[ATTR_cvxValue] = v;
-    Set(swap, 0);
+    SetValue(swap, 0);
     ZentarEthernet map;  // unbound: a consumed block of 4 words with a 32-bit item in words 1 and 2
     map.GetConsumedList().emplace_back();
     tagModuleBlock& block = map.GetConsumedList().back();
@@ -277,7 +287,7 @@ TEST_F(DnConnection, EthernetWordsByTheModulesAndThePagesWordSwap) {
     } cases[] = {{0, 0, "0x02010403"}, {1, 0, "0x04030201"}, {1, 1, "0x02010403"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
-        Set(swap, c.module);
+        SetValue(swap, c.module);
         view.SetDisplayWordSwap(c.display);
         FakeList list;
         view.SetListControl(&list);  // each attach builds the rows afresh
@@ -407,9 +417,9 @@ TEST_F(DnConnection, PackedWordsShowEachWordAndItsBitsFromTheGuiThread) {
     auto word = [](RegistryIdType object, RegistryIdType instance) {
         return Addr({KorBitPack::kObject, object, instance, 0x219B});
     };
-    Set(word(KorBitPack::kControl, 0xAB00), 0x8001);
-    Set(word(KorBitPack::kControl, 0xAB01), 0);
-    Set(word(KorBitPack::kStatus, 0xAA00), 0x0010);
+    SetValue(word(KorBitPack::kControl, 0xAB00), 0x8001);
+    SetValue(word(KorBitPack::kControl, 0xAB01), 0);
+    SetValue(word(KorBitPack::kStatus, 0xAA00), 0x0010);
 
     auto control = std::make_unique<ControlWordConnectionCalcObject>();
     control->SetRegistry(&reg);
@@ -439,13 +449,13 @@ TEST_F(DnConnection, PackedWordsShowEachWordAndItsBitsFromTheGuiThread) {
     EXPECT_EQ(control->Records(0)[1].row->ElementAt(0).GetValue(), "Word 1");
 
     // Word 1 changes on the registry's thread; the rows follow on the GUI thread.
-    std::thread([&] { Set(word(KorBitPack::kControl, 0xAB01), 0x0002); }).join();
+    std::thread([&] { SetValue(word(KorBitPack::kControl, 0xAB01), 0x0002); }).join();
     TqlNode<>* w1 = control->Records(0)[1].row;
     EXPECT_EQ(w1->ElementAt(2).GetValue(), "0x0000");
     Pump();
     EXPECT_EQ(w1->ElementAt(2).GetValue(), "0x0002");
     EXPECT_EQ(w1->GetChild()->GetNext()->ElementAt(1).GetValue(), "1");
-    std::thread([&] { Set(word(KorBitPack::kControl, 0xAB00), 0); }).join();
+    std::thread([&] { SetValue(word(KorBitPack::kControl, 0xAB00), 0); }).join();
     control->SwitchOnline(FALSE, nullptr);
     control.reset();
     Pump();

@@ -22,6 +22,7 @@
 #include "projmodel/fieldbus/vmPb.h"
 #include "projmodel/programs/DragDataNode.h"
 #include "projmodel/programs/DragTreeTables.h"
+#include "registry/CoRegistry.h"
 #include "registry/VariantInt.h"
 #include "tests/projmodel/fieldbus/RegistryVariables.h"
 #include "tests/projmodel/io/KorProgramSim.h"
@@ -413,6 +414,83 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
               labels.end())
         << "the receive tree names the uploaded variable " << name.GetText();
     Shot("fieldbus_program_profibus_uploaded");
+    app->Frame()->SendCommand(kDisconnect);
+}
+
+// The DeviceNet page online polls the drive's MAC id and baud rate, which
+// are settings the project keeps: a drive that holds others than the
+// project (set on the drive since the download) has them read as the
+// drive's own values, and the project's settings and its changed mark stay.
+TEST_F(FieldbusProgram, TheDeviceNetPageOnlineLeavesTheProjectsMacIdAndBaudRateAsTheyAre) {
+    ZentarBaseDoc* doc = NewOf(kKor3DnTemplate, "Kor-3DN Setup", false);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DriveWithModule(*doc, 0x02, 0x01));
+    ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218D}, "0003"));
+    ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218E}, "0002"));
+    for (RegistryIdType instance = 0xBC00; instance <= 0xBC03; ++instance) {
+        ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x2170}, "0000"));
+        ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x218A}, "00000000"));
+    }
+    boxes.clear();
+    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
+    // The settings: the project's value, and another one the drive takes.
+    struct Setting {
+        std::vector<RegistryIdType> path;
+        long project = 0, drive = 0;
+    } settings[] = {{{0x502E, 0x5024, 0x2048}}, {{0x502E, 0x5024, 0x202C}}};
+    auto ids = [](const std::vector<RegistryIdType>& path) {
+        std::string at;
+        for (RegistryIdType id : path) at += (at.empty() ? "" : ",") + std::to_string(id);
+        return at;
+    };
+    auto reads = [&](const Setting& s) {
+        const std::string answer = sim.Command(R"({"cmd":"regdev_reads","path":[)" + ids(s.path) + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    };
+    for (Setting& s : settings) {
+        std::vector<RegistryIdType> at = s.path;
+        at.resize(5, 0);
+        TqlVariant v;
+        ASSERT_EQ(doc->GetRegistry()->GetAttribute(at.data(), ATTR_cvxValue, v), S_OK);
+        s.project = static_cast<long>(v);
+        s.drive = s.project ^ 1;
+        char hex[17];
+        const int digits = static_cast<int>(v.GetSize()) * 2;
+        ASSERT_TRUE(digits > 0 && digits <= 8) << ids(s.path);
+        std::snprintf(hex, sizeof hex, "%0*lx", digits,
+                      static_cast<unsigned long>(s.drive) & (0xFFFFFFFFUL >> (32 - 4 * digits)));
+        ASSERT_NO_FATAL_FAILURE(Hold(*doc, s.path, hex));
+    }
+    doc->GetCoRegistry().ClearProjectChanged();
+    std::vector<int> from;
+    for (const Setting& s : settings) from.push_back(reads(s));
+    ASSERT_TRUE(Online(*doc, 1));
+    UApp3Dn* dnNode = dynamic_cast<UApp3Dn*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idDn));
+    ASSERT_NE(dnNode, nullptr);
+    auto* dn = dynamic_cast<vmDn*>(Choose(*doc, dnNode));
+    ASSERT_NE(dn, nullptr);
+    ASSERT_TRUE(dn->Connections().IsOnline());
+    // Each setting read from the drive three times.
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            for (size_t i = 0; i < std::size(settings); ++i)
+                if (reads(settings[i]) < from[i] + 3) return false;
+            return true;
+        },
+        60000))
+        << reads(settings[0]) << " " << reads(settings[1]);
+    for (const Setting& s : settings) {
+        std::vector<RegistryIdType> at = s.path;
+        at.resize(5, 0);
+        TqlVariant mine, drives;
+        ASSERT_EQ(doc->GetRegistry()->GetAttribute(at.data(), ATTR_cvxValue, mine), S_OK);
+        EXPECT_EQ(static_cast<long>(mine), s.project) << ids(s.path) << ": the project's setting took the drive's";
+        ASSERT_EQ(doc->GetRegistry()->GetAttribute(at.data(), ATTR_korValue, drives), S_OK) << ids(s.path);
+        EXPECT_EQ(static_cast<long>(drives), s.drive) << ids(s.path) << ": the drive's value is not what the poll brought";
+    }
+    EXPECT_FALSE(doc->GetCoRegistry().IsProjectChanged()) << "polling changed the project";
+    ASSERT_TRUE(Online(*doc, 0));
     app->Frame()->SendCommand(kDisconnect);
 }
 

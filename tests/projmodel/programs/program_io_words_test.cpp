@@ -533,11 +533,14 @@ TEST_P(ProgramIoWords, TheDevicesOwnRecordsAreOfferedOnlyWhileTheProjectHoldsOne
         });
         return words;
     };
-    const bool vyxP = GetParam().type == REG_VYXP;
+    const bool vyxP = GetParam().type == REG_VYXP, xol4 = GetParam().type == REG_XOL4;
     for (EnumUserLevel level : levels)
         for (const auto& word : offered(level)) {
-            // A Vyx-P's project holds the faults its fault report made.
-            EXPECT_TRUE(vyxP && StemOf(word.first) == "Fault") << word.first << " is offered in a new project";
+            // A Vyx-P's project holds the faults its fault report made, an
+            // option module's the error its error report made (the host
+            // drive's trip, which carries the trip code).
+            EXPECT_TRUE((vyxP && StemOf(word.first) == "Fault") || (xol4 && StemOf(word.first) == "Xol4Error"))
+                << word.first << " is offered in a new project";
         }
     // Below interface revision 32 no transfer carries a real-time or cyclic
     // program: their words are offered from that revision on only.
@@ -624,6 +627,7 @@ struct NoInstance {
 bool Always(RegTypeEnum, int) { return true; }
 bool WithLoopPrograms(RegTypeEnum, int rev) { return rev >= 32; }
 bool VyxP(RegTypeEnum type, int) { return type == REG_VYXP; }
+bool Xol4(RegTypeEnum type, int) { return type == REG_XOL4; }
 bool NoProfilesPage(RegTypeEnum type, int) {
     return type == REG_KOR3 || type == REG_KOR3DN || type == REG_KOR3PB || type == REG_KOR3EIP;
 }
@@ -636,6 +640,9 @@ const NoInstance kNoInstanceInANewProject[] = {
     {"RealTimeProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
     {"Fault", "the faults a Vyx-P raises, which the project holds once its fault report made them; an Upload brings them",
      VyxP, VyxP},
+    {"Xol4Error", "the option module's errors, of which the project holds error 0 once its error report made it (the "
+                  "host drive's trip, which carries the trip code); no page adds one and an Upload brings none",
+     Xol4, nullptr},
     {"DriveAnalogOutput", "the drive's analog output channels: a new project drops the template's; an Upload brings them",
      nullptr, Always},
     {"RkConnect.RkIO", "the lines of the drive on the option module: a new project drops the template's; an Upload "

@@ -23,6 +23,7 @@
 #include "projmodel/setup/UserUnitsPage.h"
 #include "registry/CoRegistry.h"
 #include "tests/registry/RegistryFixture.h"
+#include "trace/MessageBoxes.h"
 #include "viewkit/IViewkit.h"
 
 #include <QAbstractButton>
@@ -145,6 +146,58 @@ TEST_F(SetupPages, VyxPGetsTheShuntPage) {
     auto* shunt = Child<UApp3Shunt>();
     ASSERT_NE(shunt, nullptr);
     EXPECT_NE(shunt->GetViewManager(), nullptr);
+}
+
+// The setup page's drive-type list offers the drives of the project's
+// family by name and shows the project's own value: a value no entry names
+// (a new project's 0) shows as its number, never as another drive. A choice
+// in the list is kept and leaves the family's drives alone in the list.
+TEST_F(SetupPages, TheDriveTypeListOffersTheFamilysDrives) {
+    const std::vector<std::string> kVyxP = {"Vyx202P", "Vyx204P", "Vyx206P", "Vyx209P", "Vyx216P"};
+    const std::vector<std::string> kModule = {"Nyr204", "Nyr208", "Nyr214", "Ovd404",
+                                              "Ovd407", "Ovd410", "Ovd420", "Ovd434"};
+    const struct {
+        RegTypeEnum type;
+        int rev;
+        long driveType;
+        const std::vector<std::string>& offered;
+        const char* shown;   // the list's text for the project's value
+        const char* chosen;  // chosen from the list
+        long chosenValue;
+    } cases[] = {
+        {REG_VYXP, 30, 1, kVyxP, "Vyx202P", "Vyx209P", 4},
+        {REG_KOR3, 32, 2, kModule, "Nyr208", "Ovd410", 13},
+        {REG_KOR3, 32, 0, kModule, "0", "Nyr204", 1},
+        {REG_KOR3, 32, 7, kModule, "7", "Ovd434", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.driveType));
+        Open(c.type, c.rev);
+        Set("MotorAxis.DriveType", c.driveType);
+        ASSERT_TRUE(Show(setupNode));
+        auto* list = qobject_cast<QComboBox*>(plat::FindControl(pv.view.GetWindow(), 40157));
+        ASSERT_NE(list, nullptr);
+        auto items = [&] {
+            std::vector<std::string> out;
+            for (int i = 0; i < list->count(); ++i) out.push_back(list->itemText(i).toStdString());
+            return out;
+        };
+        std::vector<std::string> expected = c.offered;
+        if (std::find(expected.begin(), expected.end(), c.shown) == expected.end()) expected.push_back(c.shown);
+        EXPECT_EQ(items(), expected);
+        EXPECT_EQ(list->currentText().toStdString(), c.shown);
+        reg->ClearProjectChanged();
+        const int at = list->findText(c.chosen);
+        list->setCurrentIndex(at);
+        emit list->activated(at);  // as a user's choice in the list
+        QApplication::processEvents();
+        EXPECT_EQ(Value("MotorAxis.DriveType"), c.chosenValue);
+        EXPECT_TRUE(reg->IsProjectChanged());
+        EXPECT_EQ(items(), c.offered);
+        EXPECT_EQ(list->currentText().toStdString(), c.chosen);
+        uapp.ShutDown();
+        reg.reset();
+    }
 }
 
 TEST_F(SetupPages, SetupPageRenamesTheAxisAndGreysOutOnline) {
@@ -474,6 +527,24 @@ TEST_F(SetupPages, KorMotorClearingUseDDFDefinesANewMotor) {
     EXPECT_TRUE(Enabled(page, 42852));
     // Offline the drive's buttons stay off.
     EXPECT_FALSE(Enabled(page, vmKorMotor::kLoad));
+}
+
+// The auto-tune dialog's closing steps name the motor page's check box and
+// buttons in brackets; the page bears each of them under that name.
+TEST_F(SetupPages, TheMotorPageBearsTheNamesTheAutoTuneStepsGive) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3KorMotor>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    const std::string steps = LoadMessageString(14551);
+    std::vector<std::string> named;
+    for (size_t at = steps.find('['); at != std::string::npos; at = steps.find('[', at + 1))
+        named.push_back(steps.substr(at + 1, steps.find(']', at) - at - 1));
+    ASSERT_EQ(named.size(), 3u) << steps;
+    QStringList shown;
+    for (QAbstractButton* b : pv.frame.findChildren<QAbstractButton*>()) shown << b->text().remove(QChar('&'));
+    for (const std::string& name : named)
+        EXPECT_TRUE(shown.contains(QString::fromStdString(name))) << name << " among " << shown.join(", ").toStdString();
 }
 
 TEST_F(SetupPages, DualLoopSwitchesTheMasterInputAndPrintsItsParameters) {

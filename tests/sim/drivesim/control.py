@@ -30,7 +30,9 @@ Commands (field "cmd"):
                                          disabled, the fault bitmap of its kind gets the bits (the
                                          Kor drives' Fault.DriveFaultsBitmap, the Vyx-P drive's
                                          Fault.FaultBitmap1, the option module's
-                                         Xol4Error.RkDriveErrorsBitmap) and its log an entry
+                                         Xol4Error.RkDriveErrorsBitmap) and its log an entry;
+                 [trip]                the option module's host drive's trip code for bit 0
+                                         (default 3, an output over-current)
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
@@ -52,6 +54,7 @@ Commands (field "cmd"):
   kor3       the device becomes the Kor-3 drive of --kor3 (registry mode "datagram", its
              identity, its own items and its moving axis: drivesim/axis.py)
   kor4       the same with the Kor-4 module (--kor4)
+  vyxp       the Vyx-P drive of --vyxp
   option_module  the device becomes the drive with the motion option module of --option-module
              (no identity block, its drive parameters, the module's registry items, its moving
              axis: drivesim/optmodule.py)
@@ -61,7 +64,7 @@ Commands (field "cmd"):
 import asyncio
 import json
 
-from . import flashloader, optmodule
+from . import diaghist, flashloader, optmodule
 
 
 class ControlServer:
@@ -164,14 +167,15 @@ class ControlServer:
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
             if cmd == "drive_fault":
-                d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind())
+                d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind(),
+                                     int(c.get("trip", diaghist.TRIP_OVER_CURRENT)))
                 return {"ok": True}
             if cmd.startswith("regdev_"):
                 return self._regdev(d.regdev, cmd, c)
-            if cmd in ("kor3", "kor4"):
-                # What --kor3 or --kor4 makes of a device started without it.
+            if cmd in ("kor3", "kor4", "vyxp"):
+                # What --kor3, --kor4 or --vyxp makes of a device started without it.
                 d.registry_mode = "datagram"
-                d.as_new_kor3() if cmd == "kor3" else d.as_new_kor4()
+                {"kor3": d.as_new_kor3, "kor4": d.as_new_kor4, "vyxp": d.as_new_vyxp}[cmd]()
                 return {"ok": True}
             if cmd == "option_module":
                 # What --option-module makes of a device started without it.

@@ -101,6 +101,14 @@ class Device:
         ((0x508E, 0x22D6), 4),
     )
 
+    # The state of each of the drive's digital output lines (BitOut of
+    # instance n of DriveOutput or ModuleOutput), off: the lamps of the
+    # outputs page read them. A Kor-3 drive has three lines of its own and
+    # its module four; a Vyx-P drive eight of its own.
+    @staticmethod
+    def output_lines(obj, count):
+        return tuple(((obj, 0x9000 + n, 0x25E0), 2) for n in range(1, count + 1))
+
     def as_new_kor3(self):
         """The drive a new Kor-3 project is made for: a Kor-3 module (code 5)
         in drive type 1 of subgroup 1, base interface revision 34, revision
@@ -110,7 +118,8 @@ class Device:
         object, regdev.py)."""
         self.identity = [0x0B15, 1, 1, 1, 5, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
         for path, size in (((0x5006, 0x206A), 4), ((0x500A, 0x206B), 2), ((0x5012, 0x2025), 4),
-                           ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS:
+                           ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS + \
+                self.output_lines(0x5105, 3) + self.output_lines(0x5009, 4):
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
         self.regdev.install_graph()
@@ -133,6 +142,10 @@ class Device:
         self.identity[2:5] = [5, 1, 6]
         self.regdev.set_value((0x5022, 0x21C3), self.identity[12].to_bytes(2, "big"))
         self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
+        # Its eight output lines, and its torque limit off
+        # (MotorAxis.TorqueLimitEnable), which the torque page's lamp reads.
+        for path, size in self.output_lines(0x5105, 8) + (((0x5006, 0x2035), 2),):
+            self.regdev.set_value(path, bytes(size))
 
     def fault_kind(self):
         """Where the drive reports its faults, by what it says it is: the
@@ -155,6 +168,16 @@ class Device:
         }.items():
             self.holding[reg(m, p)] = v
         self.slots[3].update({(15, 1): 303, (15, 51): 2, (1, 1): 7})
+        # The serial numbers as the device scanner reads them: texts in
+        # holding registers, two characters a register, the first in the
+        # high byte, padded with blanks (the drive's 16 characters from
+        # 99.03, its module's 12 from 99.57).
+        for menu_param, number, size in (((99, 3), axis_model.DRIVE_SERIAL_NUMBER, 16),
+                                         ((99, 57), axis_model.MODULE_SERIAL_NUMBER, 12)):
+            text = str(number).ljust(size).encode("ascii")
+            for i in range(0, size, 2):
+                self.holding[reg(*menu_param) + i // 2] = text[i] << 8 | text[i + 1]
+            self.read_only.update(range(reg(*menu_param), reg(*menu_param) + size // 2))
 
     # ----- faults -------------------------------------------------------
 

@@ -30,6 +30,11 @@ ERROR_LOG, ERROR_LOG_INST = 0x506A, 0x8D00
 ERROR, ERROR_INST = 0x5068, 0x8B00
 TRIP_LOG, TRIP_LOG_INST = 0x5067, 0x8A00
 COUNTS = 0x20A2
+SUB_ERROR_NUMBER = 0x2F17
+# The option module's error 0 is its host drive's trip, whose trip code the
+# drive keeps in that error's SubErrorNumber (0: no trip).
+DRIVE_TRIP = ERROR_INST  # Xol4Error.ErrorInstance#0
+TRIP_OVER_CURRENT = 3  # the host drive's trip code of an output over-current
 
 RESET = (FAULT, 0x2078)
 CLEAR_MODULE_COUNTS = (FAULT, 0x22F3)
@@ -83,6 +88,16 @@ def fill(store, faults=(), drive_faults=(), counts=None, errors=(), error_counts
     store.setdefault(CURRENT_FAULT, [w16(0), False])
 
 
+def hold_trip_code(store):
+    """The option module's drive holds its trip code: no trip at rest."""
+    store.setdefault((ERROR, DRIVE_TRIP, SUB_ERROR_NUMBER), [w32(0), False])
+
+
+def trip(store, code):
+    """The option module's host drive trips: its trip code is kept until a reset."""
+    store[(ERROR, DRIVE_TRIP, SUB_ERROR_NUMBER)] = [w32(code), False]
+
+
 def on_write(store, path, value):
     """The device's own work after a command write."""
     if int.from_bytes(value, "big") == 0:
@@ -93,6 +108,10 @@ def on_write(store, path, value):
         for bitmap in FAULT_BITMAPS if path == RESET else ERROR_BITMAPS:
             if bitmap in store:
                 store[bitmap] = [bytes(len(store[bitmap][0])), False]
+        # The host drive's trip is reset with them.
+        trip_code = (ERROR, DRIVE_TRIP, SUB_ERROR_NUMBER)
+        if path == ERROR_RESET and trip_code in store:
+            store[trip_code] = [w32(0), False]
     elif path in (CLEAR_MODULE_COUNTS, CLEAR_NON_CRITICAL):
         for p in list(store):
             if len(p) == 3 and p[0] == FAULT and p[2] == COUNTS:

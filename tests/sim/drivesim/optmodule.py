@@ -21,7 +21,9 @@ project expects it:
   warm-start command, the program-flash erase, the motion and program
   states and AbsolutePosnValid, which the host reads to see that the module
   is back after a restart, and, as the Kor-3 drive does (axis.py), its
-  serial numbers, faults, jogs, homes, indexes and moving axis;
+  serial numbers, faults, jogs, homes, indexes and moving axis, and the
+  trip code of the drive's last trip (Xol4Error.ErrorInstance#0.SubErrorNumber,
+  0 at rest), which a drive fault sets and the errors' reset clears;
 - after a warm start the drive takes the operating mode the module holds
   in RkDrive.DriveMode (closed loop 2 or servo 3), MODE_CHANGE_S seconds
   later, as the drive changes its mode while it restarts.
@@ -65,6 +67,11 @@ RK_READINGS = (
 )
 
 
+# The module's PID loop, off (PID.PIDEnable, HoldIntegratorEnable and
+# OptionalEnableFeedB, with their sizes): the lamps of its PID page read them.
+PID_SWITCHES = (((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4))
+
+
 def as_option_module(device):
     with device.lock:
         device.registry_mode = "datagram"
@@ -88,11 +95,12 @@ def as_option_module(device):
         for path, value in RK_READINGS:
             if r.get_value(path) is None:
                 r.set_value(path, value.to_bytes(4, "big"))
-        for path, size in device.KOR3_STATUS:
+        for path, size in device.KOR3_STATUS + PID_SWITCHES:
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))
         r.install_axis()
         r.install_graph()
+        r.hold_trip_code()
         device.option_module = {"warm_start": r.last_warm_start}
 
 

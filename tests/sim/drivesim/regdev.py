@@ -151,10 +151,19 @@ class RegistryDevice:
             self.axis = axis_model.Axis(clock) if clock else axis_model.Axis()
             self.axis.install(self.store)
 
-    def raise_fault(self, bits=axis_model.FAULT_BIT, kind="kor"):
-        """A drive fault: the bits in the fault bitmap of the drive's kind
-        (axis.FAULT_ITEMS), the motion ended, and an entry in the drive's log."""
+    def hold_trip_code(self):
+        """The option module's drive's trip code, no trip at rest."""
         with self.lock:
+            diaghist.hold_trip_code(self.store)
+
+    def raise_fault(self, bits=axis_model.FAULT_BIT, kind="kor", trip=diaghist.TRIP_OVER_CURRENT):
+        """A drive fault: the bits in the fault bitmap of the drive's kind
+        (axis.FAULT_ITEMS), the motion ended, and an entry in the drive's log;
+        the option module's error 0 (bit 0) is its host drive's trip, whose
+        code (trip) the drive keeps."""
+        with self.lock:
+            if kind == "option" and bits & 1:
+                diaghist.trip(self.store, trip)
             if self.axis:
                 self.axis.raise_fault(self.store, bits, kind)
             else:

@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <QXYSeries>
 
 #include <gtest/gtest.h>
 
@@ -431,6 +433,53 @@ TEST(CamChartAxes, MarginsOfARange) {
         chart.SetYRangeWithMargin(c.lo, c.hi);
         EXPECT_DOUBLE_EQ(chart.YRange().first, c.wantLo);
         EXPECT_DOUBLE_EQ(chart.YRange().second, c.wantHi);
+    }
+}
+
+// A zoomed chart draws the same points whether its samples come in x order
+// (the visible ones are then found by bisection) or not (every one is
+// walked): samples without value beside the zoom's edges, a zoom between
+// two samples, at either end and beyond the data.
+TEST(CamChartAxes, AZoomedChartDrawsTheSamePointsWhateverTheSamplesOrder) {
+    vkt::AppInit app;
+    constexpr int kSamples = 5000;
+    auto y = [](int j) { return 40 * std::sin(j / 37.0) + (j % 7) * 0.3; };
+    auto gap = [](int j) { return (j >= 996 && j <= 1000) || (j >= 1201 && j <= 1204) || j == 4990; };
+    // The ordered chart is written in one run; the other point by point,
+    // with one more sample without value at x 0 after the last.
+    SvcChart ordered(SvcChart::LineGraph, nullptr, 1), unordered(SvcChart::LineGraph, nullptr, 2);
+    for (SvcChart* chart : {&ordered, &unordered}) {
+        chart->SetSubsets(1);
+        chart->SetYRangeWithMargin(-45, 45);
+    }
+    ordered.SetPointsPerSubset(kSamples);
+    ordered.SetDataRun(0, kSamples, [&](int j) {
+        return std::pair<double, double>(j, gap(j) ? SvcChart::kNoValue : y(j));
+    });
+    unordered.SetPointsPerSubset(kSamples + 1);
+    for (int j = 0; j < kSamples; ++j) unordered.SetData(0, j, j, gap(j) ? SvcChart::kNoValue : y(j));
+    for (SvcChart* chart : {&ordered, &unordered}) chart->Refresh();
+    auto drawn = [](SvcChart& chart) {
+        std::vector<QList<QPointF>> points;
+        for (QAbstractSeries* s : chart.chart()->series())
+            if (auto* xy = qobject_cast<QXYSeries*>(s)) points.push_back(xy->points());
+        return points;
+    };
+    const auto whole = drawn(ordered);
+    EXPECT_EQ(whole, drawn(unordered));
+    struct Zoom {
+        double lo, hi;
+    };
+    for (const Zoom& z : {Zoom{1000.5, 1200.2}, Zoom{990, 1203}, Zoom{2000.2, 2000.7}, Zoom{-50, 30},
+                          Zoom{4980, 5100}, Zoom{4991, 4999}, Zoom{6000, 7000}, Zoom{-300, -100}}) {
+        for (SvcChart* chart : {&ordered, &unordered}) {
+            auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+            axis->setRange(z.lo, z.hi);
+            chart->Refresh();
+        }
+        const auto zoomed = drawn(ordered);
+        EXPECT_NE(zoomed, whole) << z.lo << " to " << z.hi;
+        EXPECT_EQ(zoomed, drawn(unordered)) << z.lo << " to " << z.hi;
     }
 }
 
