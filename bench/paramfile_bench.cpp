@@ -18,6 +18,7 @@
 #include <string>
 
 #include "LargestRegistry.h"
+#include "MarkParameters.h"
 #include "platform/atomicfile.h"
 #include "platform/gui/msgbox.h"
 #include "registry/CoRegistry.h"
@@ -25,27 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Every parameter that a file can carry goes to one: the description data
-// names no encode priorities or program user levels. Texts that units
-// objects compose (no length limit) and byte arrays are not written.
-void MarkAll(DescNode* node, int& k) {
-    const RegistryIdType id = node->GetId();
-    if (id == RID_cvxUnits || id == RID_cvxData) return;
-    if (IsAtomicId(id)) {
-        const int type = node->GetDataType();
-        TqlVariant max;
-        const bool text = type == DTA_STRING || type == DTA_TEXT;
-        if ((type >= DTA_INT16 && type <= DTA_BOOL) || type == DTA_SELECTION || (text && node->GetAttribute(ATTR_Max, max))) {
-            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
-            node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
-            TqlVariant digits;
-            if (auto* data = dynamic_cast<RegNode*>(node); data && data->GetDesc() && !data->GetAttribute(ATTR_LSBDigits, digits))
-                data->GetDesc()->SetAttribute(ATTR_LSBDigits, TqlVariant(0));
-        }
-    }
-    for (const auto& c : node->Children()) MarkAll(c.get(), k);
-}
 
 constexpr double kGoalRatio = 2.0;
 
@@ -109,7 +89,7 @@ int main() {
     if (FAILED(reg.Create(largest, rev))) return 1;
     reg._SetCreated();
     int k = 0;
-    MarkAll(reg.GetDataRoot(), k);
+    MarkEveryParameter(reg.GetDataRoot(), k, true);
     const std::string path = (std::filesystem::temp_directory_path() / "caldx_paramfile_bench.xml").string();
     const int rounds = bench::Rounds(10);
 

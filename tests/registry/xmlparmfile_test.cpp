@@ -11,6 +11,7 @@
 #include <string>
 
 #include "RegFilesFixture.h"
+#include "bench/MarkParameters.h"
 #include "platform/gui/msgbox.h"
 #include "xmlwrap/CComException.h"
 
@@ -488,23 +489,6 @@ TEST(XmlParmFile, AFileOfFortyThousandParametersMergesInProportionToItsSize) {
 }
 
 namespace {
-
-// Every parameter a file can carry goes to one of the three sections, as a
-// program variable: the description data names neither.
-void MarkEveryParameter(DescNode* node, int& k) {
-    const RegistryIdType id = node->GetId();
-    if (id == RID_cvxUnits || id == RID_cvxData) return;
-    if (IsAtomicId(id)) {
-        const int type = node->GetDataType();
-        TqlVariant max;
-        const bool text = type == DTA_STRING || type == DTA_TEXT;
-        if ((type >= DTA_INT16 && type <= DTA_BOOL) || type == DTA_SELECTION || (text && node->GetAttribute(ATTR_Max, max))) {
-            node->SetAttribute(ATTR_cvxEncodePriority, TqlVariant(k++ % 3 + 1));
-            node->SetAttribute(ATTR_UserLevelPgm, TqlVariant(0xF));
-        }
-    }
-    for (const auto& c : node->Children()) MarkEveryParameter(c.get(), k);
-}
 
 // Every stored attribute of every node of two data trees, side by side; the
 // first difference.
