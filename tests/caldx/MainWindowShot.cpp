@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,30 +77,50 @@ const std::string& Display() {
 // A window manager on the private display for as long as it lives: the
 // windows get frames (a title bar above their contents) and can be
 // maximised as a person does it.
-// The window manager is started beside the program and may take over the
-// screen after the first window is mapped, reparenting it; on a loaded
-// machine the window is shown only once it has, so the waits for a window
-// to be exposed are long (a wait ends as soon as it is).
+// It has taken the screen when it is made: a window mapped before the
+// manager takes over is reparented under it, and the toolkit did not always
+// see that window exposed again (on a loaded machine, about one run in four
+// of this program waited in vain). The manager's start-up command tells
+// through a named pipe that it runs.
 class WindowManager {
 public:
     WindowManager() {
+        char dir[] = "/tmp/caldx-wm-XXXXXX";
+        const bool fifo = mkdtemp(dir) && mkfifo((std::string(dir) + "/ready").c_str(), 0600) == 0;
+        m_dir = fifo ? dir : "";
+        const std::string ready = m_dir + "/ready";
+        const std::string startup = "sh -c 'echo ready > " + ready + "'";
         m_pid = fork();
         if (m_pid == 0) {
-            execlp("openbox", "openbox", (char*)nullptr);
+            if (fifo)
+                execlp("openbox", "openbox", "--startup", startup.c_str(), (char*)nullptr);
+            else
+                execlp("openbox", "openbox", (char*)nullptr);
             _exit(127);
         }
+        if (!fifo || m_pid < 0) return;
+        // Opened without waiting for a writer: poll tells when one writes.
+        const int fd = open(ready.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        pollfd p{fd, POLLIN, 0};
+        m_ready = poll(&p, 1, 60000) == 1 && (p.revents & POLLIN);
+        close(fd);
     }
     ~WindowManager() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
     }
+    bool Ready() const { return m_ready; }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
 private:
     pid_t m_pid = -1;
+    std::string m_dir;
+    bool m_ready = false;
 };
 
 TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
@@ -158,6 +181,7 @@ TEST(MainWindowOnX, TheMainWindowComesUpWithItsMenuAndBars) {
 TEST(MainWindowOnX, AMaximisedWindowComesBackMaximisedAndRestoresItsPlace) {
     ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
     WindowManager wm;
+    ASSERT_TRUE(wm.Ready()) << "the window manager did not start";
     TempHome home;
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     AServerApp::Environment env;
