@@ -200,6 +200,7 @@ class AxisTest(unittest.TestCase):
         self.write((vm, ax.SERIAL_PLUS), 1)
         self.later(0.5)
         self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), 1000)
+        self.assertEqual(self.read((ax.MASTER, ax.POSN_COUNTS)), 1000, "the count follows the master")
         self.assertEqual(self.read((ax.MASTER, ax.VEL_FEEDBACK)), 4000)
 
     def test_a_position_set_by_a_test_is_where_the_axis_goes_on_from(self):

@@ -156,7 +156,7 @@ class Axis:
                 ((VIRTUAL_MASTER, SERIAL_STOP), 2, 0), ((VIRTUAL_MASTER, VEL), 4, 4000),
                 ((VIRTUAL_MASTER, ACCEL), 4, 100000), ((VIRTUAL_MASTER, DECEL), 4, 100000),
                 ((VIRTUAL_MASTER, VM_ENABLE), 2, 1),
-                ((MASTER, VEL_FEEDBACK), 4, 0),
+                ((MASTER, VEL_FEEDBACK), 4, 0), ((MASTER, POSN_COUNTS), 4, 0),
                 ((PROGRAM, ANY_ACTIVE), 2, 0)):
             store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
         self._install_readings(store)
@@ -263,6 +263,7 @@ class Axis:
                             ((MOTOR, COMMANDING_MOTION), 1 if moving else 0),
                             ((MOTOR, AT_VEL), 1 if moving and self.vel != 0 else 0),
                             ((MASTER, POSN_FEEDBACK), round(self.master_pos)),
+                            ((MASTER, POSN_COUNTS), round(self.master_pos)),
                             ((MASTER, VEL_FEEDBACK), round(self.master_vel)),
                             ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0),
                             ((VIRTUAL_MASTER, POSN_COMMAND), round(self.master_pos)),
