@@ -4,6 +4,8 @@
 
 #include "platform/gui/msgbox.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -212,18 +214,40 @@ void CamTable::ComputeSplineCoefficients() {
     if (r <= Count() - 1) SolveRun(r, Count() - 1, a, m_finalVelocity);
 }
 
+// Each segment's samples are placed from its own start, so that a point
+// moved changes the samples of its own segments only (a running sum of
+// steps would carry its rounding into every sample after it).
+void CamTable::MasterSamplesOf(int i, double start, size_t j) {
+    const int steps = m_pointsPerSegment - 1;
+    const double h = MasterSpan(i, i);
+    for (int k = 0; k <= steps; ++k) m_master[j + static_cast<size_t>(k)] = start + h * (static_cast<double>(k) / steps);
+}
+
 void CamTable::ComputeMasterSamples() {
-    const int p = m_pointsPerSegment;
-    double x = FirstMaster();
+    double before = 0;
     size_t j = 0;
     for (int i = m_firstSegment; i < Count(); ++i) {
-        const double step = MasterSpan(i, i) / (p - 1);
-        m_master[j++] = x;
-        for (int k = 1; k < p; ++k) {
-            x += step;
-            m_master[j++] = x;
-        }
+        MasterSamplesOf(i, SegmentStart(i, before), j);
+        before += m_points[static_cast<size_t>(i)].master;
+        j += static_cast<size_t>(m_pointsPerSegment);
     }
+}
+
+void CamTable::Computed(unsigned long long since, int first, int last) {
+    static std::atomic<unsigned long long> computations{0};
+    m_computation = ++computations;
+    m_changes = Changes{};
+    m_changes.since = since;
+    if (Count() <= m_firstSegment) {
+        m_changes.endPoint = Count();  // no segment: the points alone
+        return;
+    }
+    if (last < first) return;
+    m_changes.first = (first - m_firstSegment) * m_pointsPerSegment;
+    m_changes.end = (last - m_firstSegment + 1) * m_pointsPerSegment;
+    // The first point's place is the first segment's start.
+    m_changes.firstPoint = first == m_firstSegment ? 0 : first;
+    m_changes.endPoint = last + 1;
 }
 
 int CamTable::ValidShape(int n) { return n >= kLinear && n <= kCubic ? n : -1; }
@@ -353,7 +377,6 @@ void CamTable::ComputeProfile() {
     }
     m_samplesComputed = false;
     ComputeSplineCoefficients();
-    ComputeMasterSamples();
     ComputeEndVelocities();
     ComputeTerms();
     const int p = m_pointsPerSegment, steps = p - 1;
@@ -364,12 +387,17 @@ void CamTable::ComputeProfile() {
     const bool none = m_coefficients.empty();
     const bool noneBefore = m_computedCoefficients.empty();
     size_t j = 0;
+    double before = 0;
+    int firstChanged = Count(), lastChanged = -1;
     for (int i = m_firstSegment; i < Count(); ++i) {
         const auto at = static_cast<size_t>(i);
         const SegmentTerms& s = m_terms[at];
         const bool cubic = s.n == kCubic;
         const std::array<double, 3> c = cubic && !none ? m_coefficients[at] : std::array<double, 3>{};
-        if (at < m_computedTerms.size() && SameTerms(s, m_computedTerms[at]) &&
+        const double start = SegmentStart(i, before);
+        before += m_points[at].master;
+        // The master samples too: the first of a segment is its start.
+        if (at < m_computedTerms.size() && SameTerms(s, m_computedTerms[at]) && SameBits(m_master[j], start) &&
             (!cubic || (none && noneBefore) ||
              (!none && !noneBefore && at < m_computedCoefficients.size() &&
               SameBits(c[0], m_computedCoefficients[at][0]) && SameBits(c[1], m_computedCoefficients[at][1]) &&
@@ -377,6 +405,9 @@ void CamTable::ComputeProfile() {
             j += static_cast<size_t>(p);
             continue;
         }
+        firstChanged = std::min(firstChanged, i);
+        lastChanged = i;
+        MasterSamplesOf(i, start, j);
         for (int k = 0; k < p; ++k, ++j) {
             const double t = static_cast<double>(k) / steps, u = s.h * t;
             if (!cubic) {
@@ -398,6 +429,7 @@ void CamTable::ComputeProfile() {
         }
     }
     m_samplesComputed = true;
+    Computed(reuse ? m_computation : 0, firstChanged, lastChanged);
     m_computedPointsPerSegment = p;
     m_computedFirstSegment = m_firstSegment;
     m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
@@ -418,6 +450,7 @@ void CamTable::ComputeMasterOnly() {
     m_samplesComputed = false;
     m_terms.clear();
     ComputeMasterSamples();
+    Computed(0, m_firstSegment, Count() - 1);
     for (auto* a : {&m_velocity, &m_acceleration, &m_jerk, &m_position}) std::fill(a->begin(), a->end(), 0.0);
     m_calcStartVelocity = m_calcEndVelocity = 0;
     if (m_firstSegment == 1 && Count() > 0) m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;

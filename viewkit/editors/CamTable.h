@@ -85,6 +85,18 @@ public:
     // Master samples only; the other samples are 0.
     void ComputeMasterOnly();
 
+    // What the last computation changed, against the computation whose
+    // samples it found in the table (`Since`; 0: none, everything changed):
+    // the samples from `first` up to `end` and the points (their end places)
+    // from `firstPoint` up to `endPoint`. Each computation has a number of
+    // its own, kept by a copy of the table with its samples.
+    struct Changes {
+        unsigned long long since = 0;
+        int first = 0, end = 0, firstPoint = 0, endPoint = 0;
+    };
+    unsigned long long Computation() const { return m_computation; }
+    const Changes& LastChanges() const { return m_changes; }
+
     // Samples of the last computation: SampleCount() values each.
     int SampleCount() const { return m_samples; }
     const std::vector<double>& MasterSamples() const { return m_master; }
@@ -110,6 +122,16 @@ private:
     void ComputeSplineCoefficients();
     void SolveRun(int s, int e, double a, double b);
     void ComputeMasterSamples();
+    // Where segment i starts on the master: the point before it, or for
+    // the incremental kind the sum of the lengths before it (`before`).
+    double SegmentStart(int i, double before) const {
+        return m_kind == kMFIInc || i < 1 ? before : m_points[static_cast<size_t>(i - 1)].master;
+    }
+    // The master samples of segment i from sample j on.
+    void MasterSamplesOf(int i, double start, size_t j);
+    // A fresh computation number, and what it changed (segments first to
+    // last; none when last < first).
+    void Computed(unsigned long long since, int first, int last);
     void ComputeEndVelocities();
     SegmentTerms Terms(int i) const;
     // The terms of the last computation (its follower starts summed once).
@@ -137,4 +159,6 @@ private:
     int m_computedFirstSegment = 0;
     std::vector<std::array<double, 3>> m_computedCoefficients;
     std::vector<SegmentTerms> m_computedTerms;
+    unsigned long long m_computation = 0;
+    Changes m_changes;
 };

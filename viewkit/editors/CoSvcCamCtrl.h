@@ -88,6 +88,12 @@ public:
     void OnChartNotify(SvcChart* chart, SvcChart::Notification code);
     void __UpdateAll(BOOL writeBlob);
     BOOL _CheckForErrors(BOOL showMessages);
+    // Forgets what the charts hold: the next redraw draws every sample and
+    // hot spot again (what a redraw of part of them must equal).
+    void _Chart_ForgetPlotted() {
+        m_plotted = {};
+        m_hotSpotsSet = {};
+    }
     int _Chart_GetPlotPoint(int point) const;
     int _Chart_GetMaxPlotPoint() const;
 
@@ -166,6 +172,19 @@ private:
     int m_plotMask = 1;
     bool m_hotSpots = true;
     int m_lastPlotted = -1;
+    // The table's computation whose samples the main chart holds, at the
+    // scales they were drawn at (computation 0: none known).
+    struct Plotted {
+        unsigned long long computation = 0;
+        double velocityScale = 0, accelerationScale = 0;
+    } m_plotted;
+    // The computation whose places the hot spots show, the point dragged
+    // then (-1: none), the count and the chart they were set for.
+    struct HotSpots {
+        unsigned long long computation = 0;
+        int dragged = -1, count = 0;
+        bool polar = false, shown = false;
+    } m_hotSpotsSet;
     double m_minPos = 0, m_maxPos = 0, m_minVel = 0, m_maxVel = 0, m_minAcc = 0, m_maxAcc = 0, m_minJerk = 0,
            m_maxJerk = 0;
     bool m_dragging = false;

@@ -246,6 +246,10 @@ void CoSvcCamCtrl::_Chart_ConfigureAll() {
     const std::vector<COLORREF> colors(std::begin(kCurveColors), std::end(kCurveColors));
     _Chart_Configure(m_mainChart, colors, 4);
     _Chart_Configure(m_secondChart, {colors[0]}, 1);
+    // New charts hold no samples of the table and no hot spots.
+    m_lastPlotted = -1;
+    m_plotted = {};
+    m_hotSpotsSet = {};
     _Chart_Options();
     _ChartsSetup();
 }
@@ -323,6 +327,7 @@ void CoSvcCamCtrl::_Chart_PlotData() {
         m_mainChart->SetPointsPerSubset(n);
         m_secondChart->SetPointsPerSubset(n);
         m_lastPlotted = n;
+        m_plotted = {};
     }
     const auto& x = m_table.MasterSamples();
     const auto& pos = m_table.PositionSamples();
@@ -332,18 +337,40 @@ void CoSvcCamCtrl::_Chart_PlotData() {
     const double first = m_table.FirstMaster(), span = m_table.TotalMasterSpan();
     // A table without master length has no angle: its polar plot stays at 0 degrees.
     const double factor = span != 0 ? 360.0 / span : 0;
-    // Every sample, each subset in one run (a drag redraws all of them on
-    // every move).
+    // The main chart holds the computation before this one (with the same
+    // scales): a drag rewrites only the samples this one changed, the
+    // segments beside the dragged point.
+    const CamTable::Changes& changes = m_table.LastChanges();
+    const Plotted now{m_table.Computation(), m_velocityScale, m_accelerationScale};
+    const bool some = m_dragging && changes.since != 0 && m_plotted.computation == changes.since &&
+                      m_plotted.velocityScale == now.velocityScale &&
+                      m_plotted.accelerationScale == now.accelerationScale;
+    const int from = some ? changes.first : 0, to = some ? std::min(changes.end, n) : n;
     auto run = [&](SvcChart* chart, int subset, const std::vector<double>& y, double scale) {
-        chart->SetDataRun(subset, n, [&](int j) {
+        chart->SetDataRange(subset, from, to, [&](int j) {
             const auto k = static_cast<size_t>(j);
             return std::pair<double, double>(x[k], y[k] * scale);
         });
     };
-    run(m_mainChart, 0, pos, 1);
-    run(m_mainChart, 1, vel, m_velocityScale);
-    run(m_mainChart, 2, acc, m_accelerationScale);
-    run(m_mainChart, 3, jerk, m_accelerationScale);
+    if (some) {
+        run(m_mainChart, 0, pos, 1);
+        run(m_mainChart, 1, vel, m_velocityScale);
+        run(m_mainChart, 2, acc, m_accelerationScale);
+        run(m_mainChart, 3, jerk, m_accelerationScale);
+    } else {
+        // Every sample, each subset in one run.
+        auto all = [&](SvcChart* chart, int subset, const std::vector<double>& y, double scale) {
+            chart->SetDataRun(subset, n, [&](int j) {
+                const auto k = static_cast<size_t>(j);
+                return std::pair<double, double>(x[k], y[k] * scale);
+            });
+        };
+        all(m_mainChart, 0, pos, 1);
+        all(m_mainChart, 1, vel, m_velocityScale);
+        all(m_mainChart, 2, acc, m_accelerationScale);
+        all(m_mainChart, 3, jerk, m_accelerationScale);
+    }
+    m_plotted = now;
     // A drag shows the main chart; the polar plot takes the drag's end.
     if (!m_dragging || m_charts->currentWidget() == m_secondChart)
         m_secondChart->SetDataRun(0, n, [&](int j) {
@@ -391,16 +418,31 @@ void CoSvcCamCtrl::_UpdateHotspots() {
     const double offset = polar ? m_table.FirstMaster() : 0;
     const double factor = polar ? (span != 0 ? 360.0 / span : 0) : 1;
     const COLORREF color = m_dragging ? 0 : kHotSpotColor;
-    for (SvcChart* chart : {m_mainChart, m_secondChart}) {
-        chart->SetAnnotationsShown(m_hotSpots);
-        chart->ClearAnnotations();
-    }
-    for (int i = 0; i < m_table.Count(); ++i) {
+    auto set = [&](int i) {
         const tagSegment& p = m_table.Points()[static_cast<size_t>(i)];
         const int symbol = m_dragging && i == m_currentPoint ? kDraggedSymbol : SymbolOf(p.interpolation);
         for (SvcChart* chart : {m_mainChart, m_secondChart})
             chart->SetAnnotation(i, (p.endMaster - offset) * factor, p.endFollower, symbol, color);
+    };
+    // The hot spots were set for this drag from the computation before this
+    // one: only the points it moved are set again, and the dragged one (the
+    // mouse took it along).
+    const CamTable::Changes& changes = m_table.LastChanges();
+    const HotSpots now{m_table.Computation(), m_dragging ? m_currentPoint : -1, m_table.Count(), polar, m_hotSpots};
+    if (m_dragging && changes.since != 0 && m_hotSpotsSet.computation == changes.since &&
+        m_hotSpotsSet.dragged == now.dragged && m_hotSpotsSet.count == now.count && m_hotSpotsSet.polar == polar &&
+        m_hotSpotsSet.shown == m_hotSpots && m_currentPoint >= 0 && m_currentPoint < m_table.Count()) {
+        for (int i = changes.firstPoint; i < std::min(changes.endPoint, m_table.Count()); ++i) set(i);
+        set(m_currentPoint);
+        m_hotSpotsSet = now;
+        return;
     }
+    for (SvcChart* chart : {m_mainChart, m_secondChart}) {
+        chart->SetAnnotationsShown(m_hotSpots);
+        chart->ClearAnnotations();
+    }
+    for (int i = 0; i < m_table.Count(); ++i) set(i);
+    m_hotSpotsSet = now;
 }
 
 void CoSvcCamCtrl::_Chart_Refresh() {

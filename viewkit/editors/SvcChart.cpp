@@ -21,6 +21,9 @@
 namespace {
 QString Text(const std::string& s) { return QString::fromLatin1(s.c_str()); }
 
+// The same point to the bit (QPointF's == lets points a rounding apart pass).
+bool Same(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
+
 Qt::PenStyle PenStyleOf(int style) {
     switch (style) {
         case 1: return Qt::DashLine;
@@ -269,6 +272,38 @@ const SvcChart::DataShape& SvcChart::Shape(size_t subset) const {
     return shape;
 }
 
+void SvcChart::RangeWritten(size_t subset, int first, int end) {
+    DataShape& shape = m_shapes[subset];
+    // Points out of x order are walked again when their shape is wanted.
+    if (!shape.known || !shape.sorted) {
+        shape.known = false;
+        return;
+    }
+    const std::vector<QPointF>& data = m_data[subset];
+    for (int j = std::max(first, 1); j < std::min(end + 1, m_points); ++j)
+        if (!(data[static_cast<size_t>(j)].x() >= data[static_cast<size_t>(j - 1)].x())) {
+            shape.known = false;
+            return;
+        }
+    // Still in x order: the extent runs from the first point with a value to the last.
+    const auto valued = [](const QPointF& p) { return p.y() != kNoValue; };
+    const auto lo = std::find_if(data.begin(), data.end(), valued);
+    shape.any = lo != data.end();
+    shape.lo = shape.any ? lo->x() : 0;
+    shape.hi = shape.any ? std::find_if(data.rbegin(), data.rend(), valued)->x() : 0;
+}
+
+bool SvcChart::AnnotationOf(int index, double& x, double& y, int& symbol, COLORREF& color) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_annotations.size()) return false;
+    const Annotation& a = m_annotations[static_cast<size_t>(index)];
+    if (!a.set) return false;
+    x = a.x;
+    y = a.y;
+    symbol = a.symbol;
+    color = a.color;
+    return true;
+}
+
 std::vector<QPointF> SvcChart::Thinned(size_t subset) const {
     const std::vector<QPointF>& data = m_data[subset];
     std::vector<QPointF> out;
@@ -310,17 +345,23 @@ std::vector<QPointF> SvcChart::Thinned(size_t subset) const {
     long column = -1;
     QPointF first, low, high, last;
     bool open = false;
+    // A column of one or two points gives them once each: the line would
+    // draw nothing between a point and itself (zoomed in, most columns hold
+    // one sample, and each point drawn costs its stroke).
+    auto put = [&out](const QPointF& p) {
+        if (out.empty() || !Same(out.back(), p)) out.push_back(p);
+    };
     auto flush = [&]() {
         if (!open) return;
-        out.push_back(first);
+        put(first);
         if (low.x() <= high.x()) {
-            out.push_back(low);
-            out.push_back(high);
+            put(low);
+            put(high);
         } else {
-            out.push_back(high);
-            out.push_back(low);
+            put(high);
+            put(low);
         }
-        out.push_back(last);
+        put(last);
     };
     for (auto it = from; it != to; ++it) {
         const QPointF& p = *it;
@@ -482,7 +523,11 @@ void SvcChart::Refresh() {
         s->setVisible(drawn);
         if (drawn) {
             const std::vector<QPointF> pts = Thinned(static_cast<size_t>(i));
-            s->replace(QList<QPointF>(pts.begin(), pts.end()));
+            // A line whose points stay as they are is left alone (the chart
+            // would lay out and stroke all of it again).
+            const QList<QPointF> shown = s->points();
+            if (!std::equal(pts.begin(), pts.end(), shown.begin(), shown.end(), Same))
+                s->replace(QList<QPointF>(pts.begin(), pts.end()));
         }
         for (QLegendMarker* marker : m_chart->legend()->markers(s)) marker->setVisible(drawn && m_legend);
     }

@@ -65,9 +65,8 @@ public:
         if (subset < 0 || subset >= Subsets()) return;
         QPointF* out = m_data[static_cast<size_t>(subset)].data();
         // The extent and the order are taken as the points are written (a
-        // drag writes every sample on every move; a second pass would cost
-        // as much again); a run that leaves old points behind it has them
-        // found again when they are wanted.
+        // second pass would cost as much again); a run that leaves old
+        // points behind it has them found again when they are wanted.
         double lo = std::numeric_limits<double>::infinity(), hi = -lo, previous = -lo;
         bool sorted = true;
         const int end = std::min(n, m_points);
@@ -87,6 +86,22 @@ public:
         shape.hi = shape.any ? hi : 0;
         shape.sorted = sorted;
         shape.known = end == m_points;
+    }
+    // Points first to end - 1 of a subset, point j from at(j), each stored
+    // as SetData stores it; the others are kept (a dragged cam point
+    // rewrites the samples of its own segments only).
+    template <class At>
+    void SetDataRange(int subset, int first, int end, At at) {
+        if (subset < 0 || subset >= Subsets()) return;
+        first = std::max(first, 0);
+        end = std::min(end, m_points);
+        if (first >= end) return;
+        QPointF* out = m_data[static_cast<size_t>(subset)].data();
+        for (int j = first; j < end; ++j) {
+            const auto [x, y] = at(j);
+            out[j] = QPointF(static_cast<float>(x), static_cast<float>(y));
+        }
+        RangeWritten(static_cast<size_t>(subset), first, end);
     }
     const std::vector<QPointF>& Data(int subset) const { return m_data[static_cast<size_t>(subset)]; }
 
@@ -136,6 +151,8 @@ public:
         m_annotationCount = 0;
     }
     int AnnotationCount() const { return m_annotationCount; }
+    // The annotation of an index as it was set; false when none is.
+    bool AnnotationOf(int index, double& x, double& y, int& symbol, COLORREF& color) const;
     // The annotation under a widget point (within a few pixels), or -1.
     int AnnotationAt(const QPoint& pos) const;
     QPoint AnnotationPosition(int index) const;
@@ -196,6 +213,8 @@ private:
     void FitScales();
     void ApplyAxes();
     const DataShape& Shape(size_t subset) const;
+    // Keeps a subset's shape known after points first to end - 1 were written, where it can.
+    void RangeWritten(size_t subset, int first, int end);
     std::vector<QPointF> Thinned(size_t subset) const;
     // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
     void RethinSeries();

@@ -28,6 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,6 +192,159 @@ TEST_F(CamEditor, DraggingASplinePoint) {
     Mouse(QEvent::MouseMove, chart, chart->ToWidget(6.2, 4), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, chart, chart->ToWidget(6.2, 4), Qt::NoButton);
     EXPECT_EQ(Stored().GetMaster(2), kept);
+}
+
+// What the main chart shows, to the bit: the samples of each subset, the
+// points of each line and symbol series, the x range, and every hot spot of
+// both charts as it was set.
+struct Shown {
+    std::vector<std::vector<QPointF>> data;
+    std::vector<QList<QPointF>> series;
+    std::vector<QColor> colors;
+    double xMin = 0, xMax = 0;
+    struct HotSpot {
+        bool set;
+        double x, y;
+        int symbol;
+        COLORREF color;
+    };
+    std::vector<HotSpot> hotSpots;
+
+    explicit Shown(const CoSvcCamCtrl& cam) {
+        SvcChart* chart = cam.MainChart();
+        for (int s = 0; s < chart->Subsets(); ++s) data.push_back(chart->Data(s));
+        for (QAbstractSeries* s : chart->chart()->series())
+            if (auto* xy = qobject_cast<QXYSeries*>(s)) {
+                series.push_back(xy->points());
+                colors.push_back(xy->color());
+            }
+        auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+        xMin = axis->min();
+        xMax = axis->max();
+        for (SvcChart* c : {cam.MainChart(), cam.SecondChart()})
+            for (int i = 0; i < cam.Table().Count() + 1; ++i) {
+                HotSpot h{};
+                h.set = c->AnnotationOf(i, h.x, h.y, h.symbol, h.color);
+                hotSpots.push_back(h);
+            }
+    }
+    static bool Same(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
+    // The first difference from another, or empty.
+    std::string Against(const Shown& full) const {
+        for (size_t s = 0; s < data.size(); ++s)
+            if (!std::equal(data[s].begin(), data[s].end(), full.data[s].begin(), full.data[s].end(), Same))
+                return "the samples of subset " + std::to_string(s);
+        if (series.size() != full.series.size()) return "the count of series";
+        for (size_t s = 0; s < series.size(); ++s) {
+            if (!std::equal(series[s].begin(), series[s].end(), full.series[s].begin(), full.series[s].end(), Same))
+                return "the points of series " + std::to_string(s);
+            if (colors[s] != full.colors[s]) return "the colour of series " + std::to_string(s);
+        }
+        if (xMin != full.xMin || xMax != full.xMax) return "the x range";
+        for (size_t i = 0; i < hotSpots.size(); ++i) {
+            const HotSpot &a = hotSpots[i], &b = full.hotSpots[i];
+            if (a.set != b.set || a.x != b.x || a.y != b.y || a.symbol != b.symbol || a.color != b.color)
+                return "hot spot " + std::to_string(i);
+        }
+        return {};
+    }
+};
+
+// A point dragged on the chart redraws what the move changes only; after
+// each move the chart shows what it shows when everything is drawn again:
+// the first, a middle and the last point, zoomed in or not, a drag onto the
+// neighbour (refused: the point stays), and drags after a segment's shape
+// was changed and through straight and ramp segments, whose end velocities
+// carry a change on to the table's end.
+TEST_F(CamEditor, ADraggedPointShowsWhatAFullRedrawShows) {
+    ASSERT_EQ(cam.GetViewkitInterface()->AttachControl(&page, 44558), S_OK);
+    ASSERT_EQ(icam->SetDecimals(5, 4), S_OK);
+    constexpr int kPoints = 150;
+    // Followers zig-zag, so that no two neighbouring hot spots share a place.
+    auto table = [](bool mixed) {
+        CamTable t;
+        t.SetType(CamTable::kSpline);
+        for (int i = 0; i < kPoints; ++i)
+            t.AppendPoint(i, 30 * std::sin(i / 11.0) + (i % 2) * 4, i == 0 ? 0 : mixed && i % 9 < 4 ? i % 9 : 5);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        bool mixed;
+        int point;
+        bool zoom;
+        // The moves, in master and follower from the point's place.
+        std::vector<std::pair<double, double>> moves;
+        int shape = -1;  // the shape the point's segment takes before the drag
+    };
+    const std::vector<Case> cases = {
+        {"a middle point", false, 75, false, {{0.1, 2}, {0.3, 6}, {0.45, -3}}},
+        {"a middle point zoomed in", false, 75, true, {{0.1, 2}, {0.3, 6}, {-0.4, -8}}},
+        {"the first point", false, 0, false, {{0.2, 1}, {0.4, -5}, {0.3, 3}}},
+        {"the last point", false, kPoints - 1, false, {{-0.2, 1}, {-0.5, 7}, {-0.1, -4}}},
+        {"onto the right neighbour", false, 40, false, {{0.3, 1}, {1.2, 2}, {1.6, -2}}},
+        {"through ramps", true, 30, false, {{0.2, 3}, {-0.3, -2}, {0.1, 5}}},
+        {"after a shape change", false, 90, true, {{0.2, 3}, {0.35, -4}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CamTable given = table(c.mixed);
+        std::vector<BYTE> blob;
+        std::string error;
+        ASSERT_TRUE(CamTableArray::Encode(given, 5, 4, blob, error)) << error;
+        ASSERT_EQ(icam->SetCamTableArray(&blob), S_OK);
+        if (c.shape >= 0) cam._GridCommit(c.point, 3, c.shape);
+        QApplication::processEvents();
+        SvcChart* chart = cam.MainChart();
+        if (c.zoom) {
+            const QPointF centre = chart->mapToScene(chart->AnnotationPosition(c.point));
+            const QRectF area = chart->chart()->plotArea();
+            chart->chart()->zoomIn(QRectF(centre.x() - 20, area.top(), 40, area.height()));
+            QApplication::processEvents();
+        }
+        QPoint from = chart->AnnotationPosition(c.point);
+        // The first and the last point lie on the plot's edge: a pixel in.
+        const QRectF plot = chart->chart()->plotArea();
+        if (chart->mapToScene(from).x() <= plot.left()) from.rx() += 1;
+        if (chart->mapToScene(from).x() >= plot.right()) from.rx() -= 1;
+        ASSERT_EQ(chart->AnnotationAt(from), c.point);
+        Mouse(QEvent::MouseButtonPress, chart, from, Qt::LeftButton);
+        const double master = cam.Table().GetMaster(c.point), follower = cam.Table().GetFollower(c.point);
+        for (size_t m = 0; m < c.moves.size(); ++m) {
+            Mouse(QEvent::MouseMove, chart, chart->ToWidget(master + c.moves[m].first, follower + c.moves[m].second),
+                  Qt::LeftButton);
+            // Compared after the first and the last move: the moves between
+            // build on a redraw of part of the chart, not on a full one.
+            if (m != 0 && m + 1 != c.moves.size()) continue;
+            const Shown part(cam);
+            cam._Chart_ForgetPlotted();
+            cam.__UpdateAll(FALSE);
+            const Shown full(cam);
+            EXPECT_EQ(part.Against(full), "") << "after move " << m + 1;
+        }
+        if (std::string(c.name) == "onto the right neighbour")
+            EXPECT_LT(cam.Table().GetMaster(c.point), cam.Table().GetMaster(c.point + 1));
+        else
+            EXPECT_NE(cam.Table().GetFollower(c.point), follower);
+        Mouse(QEvent::MouseButtonRelease, chart, chart->ToWidget(master, follower), Qt::NoButton);
+        chart->chart()->zoomReset();
+        QApplication::processEvents();
+    }
+}
+
+// Set up again after it was taken down, the editor draws all of its new
+// table, not as many samples as the new charts start with.
+TEST_F(CamEditor, SetUpAgainItDrawsTheWholeTable) {
+    Attach();
+    const std::vector<BYTE> header{0x00, 0x03};
+    ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+    ASSERT_EQ(cam.GetViewkitInterface()->UnattachWindow(), S_OK);
+    ASSERT_EQ(cam.GetViewkitInterface()->AttachControl(&page, 44558), S_OK);
+    ASSERT_EQ(icam->UpdateAll(), S_OK);
+    const int samples = cam._Chart_GetMaxPlotPoint();
+    ASSERT_GT(samples, 10);
+    EXPECT_EQ(static_cast<int>(cam.MainChart()->Data(0).size()), samples);
+    EXPECT_EQ(cam.MainChart()->Data(0).back().x(), static_cast<float>(cam.Table().GetMaster(cam.Table().Count() - 1)));
 }
 
 TEST_F(CamEditor, AnUnknownKindIsShownReadOnlyAndNeverWritten) {

@@ -249,12 +249,14 @@ TEST(CamProfile, ComputedAgainAfterAnEditIsAsComputedAfresh) {
         int kind;
         const std::vector<Point>* points;
         std::function<void(CamTable&)> apply;
+        // Whether the edit changes part of the samples only.
+        bool local = false;
     };
     const std::vector<Edit> edits = {
-        {"a spline point dragged", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90.37, 12.5, 5); }},
-        {"a spline point dragged back", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90, 40 * std::sin(60 / 9.0), 5); }},
-        {"the first spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(0, -0.5, 1, 0); }},
-        {"the last spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(119, 180, -3, 5); }},
+        {"a spline point dragged", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90.37, 12.5, 5); }, true},
+        {"a spline point dragged back", 3, &spline, [](CamTable& t) { t.SetPoint(60, 90, 40 * std::sin(60 / 9.0), 5); }, true},
+        {"the first spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(0, -0.5, 1, 0); }, true},
+        {"the last spline point moved", 3, &spline, [](CamTable& t) { t.SetPoint(119, 180, -3, 5); }, true},
         {"a spline point made straight", 3, &spline, [](CamTable& t) { t.SetInterpolation(30, 0); }},
         {"a spline point inserted", 3, &spline, [](CamTable& t) { t.InsertPointAfter(40, 60.75, 2, 5); }},
         {"a spline point removed", 3, &spline, [](CamTable& t) { t.RemovePoint(41); }},
@@ -269,8 +271,35 @@ TEST(CamProfile, ComputedAgainAfterAnEditIsAsComputedAfresh) {
         SCOPED_TRACE(e.name);
         CamTable edited = Table(e.kind, *e.points, 0.5, -0.25, 9);
         edited.ComputeProfile();
+        const CamTable before = edited;
         e.apply(edited);
         edited.ComputeProfile();
+        // What the computation says it changed: every sample and point
+        // place outside it is as it was, to the bit.
+        const CamTable::Changes changes = edited.LastChanges();
+        EXPECT_NE(edited.Computation(), before.Computation());
+        if (e.local) {
+            ASSERT_EQ(changes.since, before.Computation());
+            EXPECT_LT(changes.end - changes.first, edited.SampleCount());
+        }
+        if (changes.since != 0) {
+            ASSERT_EQ(changes.since, before.Computation());
+            ASSERT_EQ(edited.SampleCount(), before.SampleCount());
+            for (int j = 0; j < edited.SampleCount(); ++j) {
+                if (j >= changes.first && j < changes.end) continue;
+                const auto k = static_cast<size_t>(j);
+                for (auto curve : {&CamTable::MasterSamples, &CamTable::PositionSamples, &CamTable::VelocitySamples,
+                                   &CamTable::AccelerationSamples, &CamTable::JerkSamples})
+                    ASSERT_EQ(std::memcmp(&(edited.*curve)()[k], &(before.*curve)()[k], sizeof(double)), 0)
+                        << "sample " << j << " outside the change " << changes.first << " to " << changes.end;
+            }
+            for (int i = 0; i < edited.Count(); ++i) {
+                if (i >= changes.firstPoint && i < changes.endPoint) continue;
+                const auto k = static_cast<size_t>(i);
+                EXPECT_EQ(edited.Points()[k].endMaster, before.Points()[k].endMaster) << "point " << i;
+                EXPECT_EQ(edited.Points()[k].endFollower, before.Points()[k].endFollower) << "point " << i;
+            }
+        }
         CamTable fresh;
         fresh.SetType(edited.GetType());
         for (const tagSegment& q : edited.Points()) fresh.AppendPoint(q.master, q.follower, q.interpolation);
@@ -299,6 +328,28 @@ TEST(CamProfile, ComputedAgainAfterAnEditIsAsComputedAfresh) {
     }
 }
 
+// Each segment's master samples start at the point before it, exactly,
+// however many segments come before (no rounding carried from one to the
+// next); the incremental kind's start where its lengths add up to.
+TEST(CamProfile, EachSegmentStartsWhereItsPointIs) {
+    for (int kind : {0, 1, 2, 3}) {
+        std::vector<Point> points;
+        for (int i = 0; i < 2000; ++i) points.push_back({kind == 2 ? 0.1 : i * 0.1, std::sin(i / 7.0), 0});
+        for (int p : {21, 7}) {
+            CamTable t = Table(kind, points, 0, 0, p);
+            t.ComputeProfile();
+            int wrong = 0;
+            double sum = 0;
+            for (int i = t.FirstSegment(); i < t.Count(); ++i) {
+                const double start = kind == 2 ? sum : t.GetMaster(i - 1);
+                sum += t.GetMaster(i);
+                wrong += t.MasterSamples()[static_cast<size_t>((i - t.FirstSegment()) * p)] != start;
+            }
+            EXPECT_EQ(wrong, 0) << "kind " << kind << ", " << p << " samples a segment";
+        }
+    }
+}
+
 // Samples zeroed by a master-only computation are computed again in full.
 TEST(CamProfile, FullComputationAfterMasterOnly) {
     CamTable t = Table(3, {{0, 0, 0}, {2, 4, 5}, {3, 1, 5}, {5, 2, 5}});
@@ -307,6 +358,7 @@ TEST(CamProfile, FullComputationAfterMasterOnly) {
     t.ComputeMasterOnly();
     t.ComputeProfile();
     EXPECT_EQ(t.PositionSamples(), position);
+    EXPECT_EQ(t.LastChanges().since, 0u);
 }
 
 }  // namespace
