@@ -26,6 +26,7 @@ constexpr int kMostGridUnits = 8 * 4096;
 constexpr int kRowUnitsPerPixel = 15;
 constexpr COLORREF kHotSpotColor = 0x4D4D4D;
 constexpr int kDraggedSymbol = 8;
+constexpr int kMainChartPieces = 8;
 const COLORREF kCurveColors[] = {0xCD0000, 0x006400, 0x0000FF, 0xD30094};
 const char* const kCamColorKeys[] = {"PosnColor", "VelColor", "AccelColor", "JerkColor"};
 const char* const kCamStyleKeys[] = {"PosnStyle", "VelStyle", "AccelStyle", "JerkStyle"};
@@ -224,6 +225,8 @@ void CoSvcCamCtrl::_Plot_SaveLineColorStyle(SvcChart* chart) {
 
 void CoSvcCamCtrl::_Chart_Configure(SvcChart* chart, const std::vector<COLORREF>& colors, int subsets) {
     chart->Reset();
+    // A dragged point changes a stretch of the curve: the rest of it is left as it is drawn.
+    if (chart == m_mainChart) chart->SetLinePieces(kMainChartPieces);
     chart->SetSubsets(subsets);
     chart->SetRightAxisSubsets(subsets - 1);
     chart->SetPointsPerSubset(10);

@@ -125,6 +125,7 @@ void SvcChart::BuildAxes() {
 void SvcChart::Reset() {
     m_chart->removeAllSeries();
     m_series.clear();
+    m_pieces = 1;
     m_data.clear();
     m_shapes.clear();
     m_labels.clear();
@@ -151,12 +152,47 @@ void SvcChart::SetSubsets(int n) {
     m_labels.resize(m_data.size());
     m_colors.resize(m_data.size(), 0);
     m_styles.resize(m_data.size(), 5);
-    for (size_t i = 0; i < m_data.size(); ++i) {
+    for (size_t i = 0; i < m_data.size() * static_cast<size_t>(m_pieces); ++i) {
         auto* s = new QLineSeries;
         m_chart->addSeries(s);
         m_series.push_back(s);
     }
     SetPointsPerSubset(m_points);
+}
+
+void SvcChart::SetLinePieces(int n) { m_pieces = std::clamp(n, 1, 64); }
+
+void SvcChart::ShowLine(int subset) {
+    QLineSeries* const* lines = &m_series[static_cast<size_t>(subset) * static_cast<size_t>(m_pieces)];
+    const std::vector<QPointF> pts = Thinned(static_cast<size_t>(subset));
+    // The pieces split the visible x range evenly; a piece runs on to the
+    // first point of the next, so that the line goes on unbroken. Points
+    // out of x order, and a line of dashes (whose pattern would start again
+    // in each piece), are the first piece alone.
+    const double lo = m_axisX->min(), hi = m_axisX->max();
+    const bool split = m_pieces > 1 && m_kind == LineGraph && hi > lo && lines[0]->pen().style() == Qt::SolidLine &&
+                       std::is_sorted(pts.begin(), pts.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    size_t begin = 0;
+    for (int c = 0; c < m_pieces; ++c) {
+        size_t end = pts.size();
+        if (!split) end = c == 0 ? pts.size() : 0;
+        else if (c + 1 < m_pieces) {
+            const double edge = lo + (hi - lo) * (c + 1) / m_pieces;
+            end = static_cast<size_t>(std::lower_bound(pts.begin() + static_cast<std::ptrdiff_t>(begin), pts.end(), edge,
+                                                       [](const QPointF& p, double x) { return p.x() < x; }) -
+                                      pts.begin());
+        }
+        const size_t from = split ? begin : (c == 0 ? 0 : pts.size());
+        const size_t to = end > from ? std::min(end + 1, pts.size()) : from;
+        // A line whose points stay as they are is left alone (the chart
+        // would lay out and stroke all of it again).
+        const QList<QPointF> shown = lines[c]->points();
+        if (!std::equal(pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + static_cast<std::ptrdiff_t>(to),
+                        shown.begin(), shown.end(), Same))
+            lines[c]->replace(QList<QPointF>(pts.begin() + static_cast<std::ptrdiff_t>(from),
+                                             pts.begin() + static_cast<std::ptrdiff_t>(to)));
+        if (split) begin = std::max(begin, end);
+    }
 }
 
 void SvcChart::SetPointsPerSubset(int n) {
@@ -395,12 +431,8 @@ std::vector<QPointF> SvcChart::Thinned(size_t subset) const {
 }
 
 void SvcChart::RethinSeries() {
-    for (int i = 0; i < Subsets(); ++i) {
-        QLineSeries* s = m_series[static_cast<size_t>(i)];
-        if (!s->isVisible()) continue;
-        const std::vector<QPointF> pts = Thinned(static_cast<size_t>(i));
-        s->replace(QList<QPointF>(pts.begin(), pts.end()));
-    }
+    for (int i = 0; i < Subsets(); ++i)
+        if (m_series[static_cast<size_t>(i) * static_cast<size_t>(m_pieces)]->isVisible()) ShowLine(i);
 }
 
 QScatterSeries* SvcChart::SymbolSeries(int symbol) {
@@ -505,31 +537,27 @@ void SvcChart::Refresh() {
     ApplyAxes();
     const int n = Subsets();
     for (int i = 0; i < n; ++i) {
-        QLineSeries* s = m_series[static_cast<size_t>(i)];
         const bool drawn = m_drawn.empty() || std::find(m_drawn.begin(), m_drawn.end(), i) != m_drawn.end();
         const bool right = m_kind == LineGraph && i >= n - m_rightSubsets;
         QValueAxis* wanted = right ? m_axisRight : m_axisY;
-        const auto attached = s->attachedAxes();
-        if (!attached.contains(wanted)) {
-            for (QAbstractAxis* a : attached) s->detachAxis(a);
-            s->attachAxis(m_axisX);
-            s->attachAxis(wanted);
-        }
         QPen pen(SvcColor(m_colors[static_cast<size_t>(i)]));
         pen.setWidth(m_styles[static_cast<size_t>(i)] >= 5 ? 2 : 1);
         pen.setStyle(PenStyleOf(m_styles[static_cast<size_t>(i)]));
-        s->setPen(pen);
-        s->setName(Text(m_labels[static_cast<size_t>(i)]));
-        s->setVisible(drawn);
-        if (drawn) {
-            const std::vector<QPointF> pts = Thinned(static_cast<size_t>(i));
-            // A line whose points stay as they are is left alone (the chart
-            // would lay out and stroke all of it again).
-            const QList<QPointF> shown = s->points();
-            if (!std::equal(pts.begin(), pts.end(), shown.begin(), shown.end(), Same))
-                s->replace(QList<QPointF>(pts.begin(), pts.end()));
+        for (int c = 0; c < m_pieces; ++c) {
+            QLineSeries* s = m_series[static_cast<size_t>(i) * static_cast<size_t>(m_pieces) + static_cast<size_t>(c)];
+            const auto attached = s->attachedAxes();
+            if (!attached.contains(wanted)) {
+                for (QAbstractAxis* a : attached) s->detachAxis(a);
+                s->attachAxis(m_axisX);
+                s->attachAxis(wanted);
+            }
+            s->setPen(pen);
+            s->setName(Text(m_labels[static_cast<size_t>(i)]));
+            s->setVisible(drawn);
+            // The legend names a subset once.
+            for (QLegendMarker* marker : m_chart->legend()->markers(s)) marker->setVisible(c == 0 && drawn && m_legend);
         }
-        for (QLegendMarker* marker : m_chart->legend()->markers(s)) marker->setVisible(drawn && m_legend);
+        if (drawn) ShowLine(i);
     }
     for (QLegendMarker* marker : m_chart->legend()->markers(m_cursorLine)) marker->setVisible(false);
     m_chart->legend()->setVisible(m_legend);

@@ -55,6 +55,10 @@ public:
     void SetSubsets(int n);
     int Subsets() const { return static_cast<int>(m_data.size()); }
     void SetPointsPerSubset(int n);
+    // Each subset drawn as n lines side by side along the visible x range
+    // (Reset makes it 1): a change in part of a long subset lays out again
+    // only the lines it reaches. Set before SetSubsets.
+    void SetLinePieces(int n);
     int PointsPerSubset() const { return m_points; }
     // Single precision, as the chart keeps its data.
     void SetData(int subset, int point, double x, double y);
@@ -218,6 +222,8 @@ private:
     std::vector<QPointF> Thinned(size_t subset) const;
     // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
     void RethinSeries();
+    // Hands a subset's thinned data to its lines.
+    void ShowLine(int subset);
     void RefreshAnnotations();
     void RefreshCursor();
     QScatterSeries* SymbolSeries(int symbol);
@@ -227,7 +233,9 @@ private:
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QValueAxis* m_axisRight = nullptr;
+    // Each subset's lines, its pieces one after the other.
     std::vector<QLineSeries*> m_series;
+    int m_pieces = 1;
     std::map<int, QScatterSeries*> m_symbolSeries;
     QLineSeries* m_cursorLine = nullptr;
     std::vector<std::vector<QPointF>> m_data;

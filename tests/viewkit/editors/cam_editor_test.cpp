@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTableView>
@@ -636,6 +637,73 @@ TEST(CamChartAxes, AZoomedChartDrawsTheSamePointsWhateverTheSamplesOrder) {
         const auto zoomed = drawn(ordered);
         EXPECT_NE(zoomed, whole) << z.lo << " to " << z.hi;
         EXPECT_EQ(zoomed, drawn(unordered)) << z.lo << " to " << z.hi;
+    }
+}
+
+// A subset drawn in pieces side by side draws the line it draws whole: the
+// pieces, each running on to the first point of the next, join into it,
+// zoomed in or not, for samples out of x order, and for a dashed line (one
+// piece then, the dashes running on unbroken).
+TEST(CamChartAxes, ALineDrawnInPiecesIsTheLineDrawnWhole) {
+    vkt::AppInit app;
+    constexpr int kSamples = 6000, kPieces = 8;
+    auto y = [](int j) { return 40 * std::sin(j / 37.0) + (j % 7) * 0.3; };
+    SvcChart whole(SvcChart::LineGraph, nullptr, 1), pieces(SvcChart::LineGraph, nullptr, 2);
+    pieces.SetLinePieces(kPieces);
+    for (SvcChart* chart : {&whole, &pieces}) {
+        chart->resize(700, 400);
+        chart->SetSubsets(2);
+        chart->SetPointsPerSubset(kSamples);
+        chart->SetYRangeWithMargin(-45, 45);
+    }
+    // The lines of the subsets (the first line is the cursor's).
+    auto lines = [](SvcChart& chart) {
+        std::vector<QList<QPointF>> out;
+        for (QAbstractSeries* s : chart.chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s)) out.push_back(line->points());
+        out.erase(out.begin());
+        return out;
+    };
+    auto same = [](const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); };
+    struct Case {
+        const char* name;
+        bool ordered;
+        int style;
+        double lo, hi;  // the zoom; none when lo >= hi
+    };
+    for (const Case& c : {Case{"whole", true, 5, 0, 0}, Case{"zoomed in", true, 5, 2000.5, 2400.2},
+                          Case{"zoomed at the end", true, 5, 5900, 6100}, Case{"out of order", false, 5, 0, 0},
+                          Case{"dashed", true, 1, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        for (SvcChart* chart : {&whole, &pieces}) {
+            for (int s = 0; s < 2; ++s) {
+                chart->SetSubsetLineStyle(s, c.style);
+                for (int j = 0; j < kSamples; ++j) {
+                    const int x = c.ordered || j % 500 ? j : kSamples - j;
+                    chart->SetData(s, j, x, (s + 1) * y(x));
+                }
+            }
+            auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+            chart->Refresh();
+            axis->setRange(c.lo < c.hi ? c.lo : 0, c.lo < c.hi ? c.hi : kSamples);
+            chart->Refresh();
+        }
+        const auto one = lines(whole), split = lines(pieces);
+        ASSERT_EQ(split.size(), one.size() * kPieces);
+        for (size_t s = 0; s < one.size(); ++s) {
+            QList<QPointF> joined;
+            int used = 0;
+            for (int k = 0; k < kPieces; ++k) {
+                const QList<QPointF>& piece = split[s * kPieces + static_cast<size_t>(k)];
+                if (piece.isEmpty()) continue;
+                ++used;
+                // A piece starts where the one before it ends.
+                ASSERT_TRUE(joined.isEmpty() || same(joined.back(), piece.front())) << "piece " << k;
+                joined.append(joined.isEmpty() ? piece : piece.mid(1));
+            }
+            EXPECT_TRUE(std::equal(joined.begin(), joined.end(), one[s].begin(), one[s].end(), same)) << "subset " << s;
+            EXPECT_EQ(used > 1, c.ordered && c.style == 5) << "subset " << s << " in " << used << " pieces";
+        }
     }
 }
 
