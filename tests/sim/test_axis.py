@@ -255,6 +255,35 @@ class AxisTest(unittest.TestCase):
                 self.assertEqual(self.read(bitmap), 0)
                 self.assertEqual(self.read(logged[0]), 1, "a reset keeps the log")
 
+    def test_the_registry_tells_the_identity_the_drive_gives_the_scanner(self):
+        def text(path):
+            return self.r.get_value(list(path)).rstrip(b"\0").decode()
+
+        # kind, how the device becomes it, the items: (path, size, value or text)
+        for kind, become, items in [
+            ("Kor-3", lambda d: None, [((0x5022, 0x210A), 2, 0x4131), ((0x5022, 0x2141), 2, 0x4232),
+                                       ((0x5022, 0x253E), None, "FW1101-A1"), ((0x5022, 0x2143), None, "FWM05-B2")]),
+            ("Kor-4", Device.as_new_kor4, [((0x5022, 0x210A), 2, 0x4131), ((0x5022, 0x2143), None, "FWM06-B2")]),
+            ("Vyx-P", Device.as_new_vyxp, [((0x5022, 0x210A), 2, 0x4131), ((0x5022, 0x253E), None, "FW1501-A1")]),
+            # The option module's drive: firmware word 106 (1.06), its module's 103.
+            ("option module", optmodule.as_option_module,
+             [((0x5045, 0x223F), 4, 1), ((0x5045, 0x2240), 4, 6), ((0x5022, 0x2141), 2, 103),
+              ((0x5022, 0x2143), None, "FWM01-3")]),
+        ]:
+            with self.subTest(kind):
+                self.setUp()
+                become(self.device)
+                for path, size, expected in items:
+                    got = text(path) if size is None else self.read(path, size)
+                    self.assertEqual(got, expected, "%s at %s" % (kind, path))
+        # An identity set later is told there too.
+        self.setUp()
+        identity = list(self.device.identity)
+        identity[7] = 0x4335  # "C5"
+        ControlServer(self.device, None, None).command({"cmd": "set_identity", "registers": identity})
+        self.assertEqual(self.read((0x5022, 0x210A), 2), 0x4335)
+        self.assertEqual(text((0x5022, 0x253E)), "FW1101-C5")
+
     def test_the_option_modules_drive_keeps_its_trip_code_until_the_errors_are_reset(self):
         trip = (0x5068, 0x8B00, 0x2F17)  # Xol4Error.ErrorInstance#0.SubErrorNumber
         optmodule.as_option_module(self.device)

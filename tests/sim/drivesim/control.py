@@ -126,6 +126,8 @@ class ControlServer:
                 return {"ok": True, "value": d._param(c.get("slot", 0), c["menu"], c["param"])}
             if cmd == "set_identity":
                 d.identity = list(c["registers"])
+                if d.regdev.axis:  # a drive kind: its registry tells the same identity
+                    d.publish_identity()
                 return {"ok": True}
             if cmd == "fault":
                 spec = {k: v for k, v in c.items() if k != "cmd"}

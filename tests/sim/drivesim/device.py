@@ -123,6 +123,48 @@ class Device:
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
         self.regdev.install_graph()
+        self.publish_identity()
+
+    # Where the drive reports its identity in its registry (ProductRevInfo):
+    # the firmware part numbers (texts of 32 characters) and revisions.
+    DRIVE_FW_PART, DRIVE_FW_REV = (0x5022, 0x253E), (0x5022, 0x210A)
+    MODULE_FW_PART, MODULE_FW_REV = (0x5022, 0x2143), (0x5022, 0x2141)
+    RK_SOFTWARE_VERSION, RK_SOFTWARE_SUBVERSION = (0x5045, 0x223F), (0x5045, 0x2240)
+
+    def publish_identity(self):
+        """The registry items that tell the drive's identity agree with what
+        the drive gives elsewhere, derived here alone: with an identification
+        block, each firmware revision item holds the revision's two
+        characters (the block's high word, "A1" of "A1  "), and each part
+        number names the product and that revision; the option module's drive,
+        which has no block, reports its firmware word (11.29, 106 = 1.06) as
+        version and sub-version, and its module's firmware word (17.2) as the
+        module's revision."""
+        r = self.regdev
+
+        def text(path, value):
+            r.set_value(list(path), value.encode("ascii")[:32].ljust(32, b"\0"))
+
+        def word(path, value):  # at the size the drive holds the item
+            held = r.get_value(list(path))
+            r.set_value(list(path), (value & 0xFFFF).to_bytes(len(held) if held else 2, "big"))
+
+        with self.lock:
+            if self.identity:
+                group, subgroup, product, option1 = self.identity[1:5]
+                for part, rev, high, name in ((self.DRIVE_FW_PART, self.DRIVE_FW_REV, self.identity[7], "%d%d%02d" % (
+                        group, subgroup, product)), (self.MODULE_FW_PART, self.MODULE_FW_REV, self.identity[9],
+                                                     "M%02d" % option1)):
+                    word(rev, high)
+                    chars = bytes([high >> 8, high & 0xFF]).decode("latin-1").strip()
+                    text(part, "FW%s-%s" % (name, chars))
+            else:
+                version, sub = divmod(self.holding.get(reg(11, 29), 0), 100)
+                word(self.RK_SOFTWARE_VERSION, version)
+                word(self.RK_SOFTWARE_SUBVERSION, sub)
+                module = self.holding.get(reg(17, 2), 0)
+                word(self.MODULE_FW_REV, module)
+                text(self.MODULE_FW_PART, "FWM%02d-%d" % (module // 100, module % 100))
 
     def as_new_kor4(self):
         """The drive a new Kor-4 project is made for: the Kor-3 drive of
@@ -130,6 +172,7 @@ class Device:
         same revisions, items and axis."""
         self.as_new_kor3()
         self.identity[4] = 6
+        self.publish_identity()
 
     def as_new_vyxp(self):
         """The drive a new Vyx-P project is made for: a Vyx-P drive, drive
@@ -140,6 +183,7 @@ class Device:
         upload reads first) its interface revision."""
         self.as_new_kor3()
         self.identity[2:5] = [5, 1, 6]
+        self.publish_identity()
         self.regdev.set_value((0x5022, 0x21C3), self.identity[12].to_bytes(2, "big"))
         self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
         # Its eight output lines, and its torque limit off

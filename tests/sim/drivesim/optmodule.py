@@ -101,6 +101,7 @@ def as_option_module(device):
         r.install_axis()
         r.install_graph()
         r.hold_trip_code()
+        device.publish_identity()
         device.option_module = {"warm_start": r.last_warm_start}
 
 
