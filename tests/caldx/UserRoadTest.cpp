@@ -713,3 +713,56 @@ TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
     app.ExitInstance();
     delete frame;
 }
+
+// Online to the drive scripts/run started, its enable input switched on as
+// it is wired on a bench: a downloaded program's Run starts the program, and
+// the drive reports it running.
+TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    SimDevice& drive = *m_drive;
+    path = home.File("enabled.kor3");
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserEnabled-"));
+    AServerApp& app = *m_app;
+
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    auto* programs =
+        dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->Instances().size(), 1u);
+    const std::string caption = programs->Instances()[0]->GetCaption();
+    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(caption)));
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr) << caption;
+
+    // The drive's input on: the drive says it is enabled, and nothing runs yet.
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
+    active.resize(MAX_REGISTRY_DEPTH, 0);
+    auto running = [&] {
+        TqlVariant v;
+        return made->GetRegistry()->ReadDirect(active.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK &&
+               static_cast<int>(v) == 1;
+    };
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }, 20000));
+    EXPECT_FALSE(running());
+
+    boxes.clear();
+    EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil(running, 20000)) << "the drive does not report the program running";
+    EXPECT_TRUE(made->IsConnected());
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}

@@ -284,6 +284,39 @@ class AxisTest(unittest.TestCase):
         self.assertEqual(self.read((0x5022, 0x210A), 2), 0x4335)
         self.assertEqual(text((0x5022, 0x253E)), "FW1101-C5")
 
+    def test_the_enable_input_enables_the_drive_while_no_fault_is_active(self):
+        enable_status = (ax.MOTOR, ax.ENABLE_STATUS)
+        for kind, become, reset, has_8_09 in [
+            ("Kor-3", lambda d: None, (ax.FAULT, ax.FAULT_RESET), False),
+            ("Vyx-P", Device.as_new_vyxp, (ax.FAULT, ax.FAULT_RESET), False),
+            ("option module", optmodule.as_option_module, (0x5068, ax.FAULT_RESET), True),
+        ]:
+            with self.subTest(kind):
+                self.setUp()
+                become(self.device)
+                control = ControlServer(self.device, None, None)
+
+                def enabled():
+                    # A request on the line, as the host's polls are, then the state the drive reports.
+                    self.device.handle(bytes([1, 3, 0x04, 0x5B, 0, 1]))
+                    state = self.read(enable_status, 2)
+                    if has_8_09:
+                        self.assertEqual(control.command({"cmd": "get_param", "menu": 8, "param": 9})["value"], state)
+                    return state
+
+                self.assertEqual(enabled(), 0, "the drive starts disabled")
+                self.assertEqual(control.command({"cmd": "enable_input", "on": True}), {"ok": True})
+                self.assertEqual(enabled(), 1)
+                control.command({"cmd": "drive_fault", "bits": 4})
+                self.assertEqual(enabled(), 0, "a fault disables the drive though its input is on")
+                self.write(reset, 1, 2)
+                self.assertEqual(enabled(), 1, "reset, the drive enables again: its input is still on")
+                self.assertEqual(control.command({"cmd": "enable_input", "on": False}), {"ok": True})
+                self.assertEqual(enabled(), 0)
+                control.command({"cmd": "drive_fault", "bits": 4})
+                self.write(reset, 1, 2)
+                self.assertEqual(enabled(), 0, "a reset does not enable a drive whose input is off")
+
     def test_the_option_modules_drive_keeps_its_trip_code_until_the_errors_are_reset(self):
         trip = (0x5068, 0x8B00, 0x2F17)  # Xol4Error.ErrorInstance#0.SubErrorNumber
         optmodule.as_option_module(self.device)

@@ -332,6 +332,15 @@ class Axis:
             self.program_until = self.clock() + PROGRAM_RUN_S
         self._publish(store)
 
+    def follow_enable_input(self, store, on):
+        """The drive's enable input: the drive is enabled while the input is
+        on and no fault is active (a fault disables it; once reset, the
+        drive enables again if the input is still on). Returns the state."""
+        enabled = bool(on) and not any(self._value(store, bitmap) for bitmap, _ in FAULT_ITEMS.values())
+        if self._value(store, (MOTOR, ENABLE_STATUS)) != int(enabled):
+            _put(store, (MOTOR, ENABLE_STATUS), int(enabled), 2)
+        return enabled
+
     def raise_fault(self, store, bits=FAULT_BIT, kind="kor"):
         """A drive fault: the motion ends and the drive is disabled."""
         self.advance(store)

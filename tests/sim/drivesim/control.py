@@ -33,6 +33,10 @@ Commands (field "cmd"):
                                          Xol4Error.RkDriveErrorsBitmap) and its log an entry;
                  [trip]                the option module's host drive's trip code for bit 0
                                          (default 3, an output over-current)
+  enable_input   on                    the drive's enable input (wired on a bench): while it is
+                                         on and no fault is active the drive is enabled
+                                         (MotorAxis.DriveEnableStatus; the option module's drive
+                                         also 8.09); off by default, the drive disabled
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
@@ -171,6 +175,9 @@ class ControlServer:
             if cmd == "drive_fault":
                 d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind(),
                                      int(c.get("trip", diaghist.TRIP_OVER_CURRENT)))
+                return {"ok": True}
+            if cmd == "enable_input":
+                d.set_enable_input(c["on"])
                 return {"ok": True}
             if cmd.startswith("regdev_"):
                 return self._regdev(d.regdev, cmd, c)

@@ -85,6 +85,10 @@ class Device:
         self.tx_pending = b""
         self.last_block = None  # the last block taken and its answer
         self._last_answer = None
+        # The drive's enable input, as wired on a bench: None until a test
+        # or a person switches it (control command `enable_input`); the
+        # drive's enable status then follows it (follow_enable_input).
+        self.enable_input = None
         self._defaults()
 
     # The values a Kor-3 drive reports while online (its status: motor and
@@ -292,6 +296,7 @@ class Device:
         """Takes the parameters whose time after a warm start has come."""
         with self.lock:
             optmodule.settle(self)
+            self.follow_enable_input()
             t = self.regdev.last_warm_start
             if t is None or not self.after_warm_start:
                 return
@@ -306,6 +311,27 @@ class Device:
                 else:
                     waiting.append([armed, slot, menu, param, value, ms])
             self.after_warm_start = waiting
+
+    def set_enable_input(self, on):
+        with self.lock:
+            self.enable_input = bool(on)
+            self.follow_enable_input()
+
+    def follow_enable_input(self):
+        """The drive's enable status follows its enable input, once that was
+        switched: enabled while the input is on and no fault is active. The
+        drive with the option module reports it as its parameter 8.09 too."""
+        if self.enable_input is None:
+            return
+        r = self.regdev
+        with r.lock:
+            if r.axis:
+                enabled = r.axis.follow_enable_input(r.store, self.enable_input)
+            else:
+                enabled = self.enable_input
+                r.set_value(list(regdev.DRIVE_ENABLE_STATUS), int(enabled).to_bytes(2, "big"))
+        if getattr(self, "option_module", None):
+            self.holding[reg(8, 9)] = int(enabled)
 
     def handle(self, adu: bytes) -> Reply:
         with self.lock:
@@ -332,6 +358,7 @@ class Device:
                 if kind == "exception":
                     return Reply(bytes([adu[0], adu[1] | 0x80, f.get("code", 4)]))
             reply = self._dispatch(adu)
+            self.follow_enable_input()  # a fault raised or reset by this request
             if self.regdev.new_unit is not None:
                 # The drive answers this request, then only at its new address.
                 self.unit = self.regdev.new_unit
