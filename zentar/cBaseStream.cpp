@@ -303,7 +303,12 @@ int cBaseStream::_OpenTransport(StreamOpenRecord& record) {
             t.SetMode(tcp ? CTransportLayer::MODE_TCP : CTransportLayer::MODE_SERIAL,
                       (record.method & StreamOpenRecord::METHOD_CMP) ? TRUE : FALSE);
             t.SetDeviceId(record.deviceId);
+            // The line the record names: a device handed to the project in
+            // memory (Upload All, a device chosen from the scanner's list)
+            // is reached there, not on the port the settings name. A record
+            // without a port (none in the settings either) leaves it to them.
             if (tcp) t.SetIpAddress(record.ipAddress);
+            else t.SetSerialPort(record.comPort >= 1 && record.comPort <= 255 ? record.comPort : -1);
             break;
         default:
             m_state = _ERROR;

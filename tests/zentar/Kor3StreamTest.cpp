@@ -70,6 +70,23 @@ TEST_P(Kor3StreamSim, PacketsGoWholeAndTheAnswerIsQueued) {
     EXPECT_TRUE(registry.Errors().empty());
 }
 
+// A device handed to a project in memory (Upload All, a device chosen from
+// the scanner's list) is reached on the line the stream is opened with, not
+// on the one the user's settings name: here they name another serial port,
+// and then none at all.
+TEST_P(Kor3StreamSim, TheStreamReachesTheLineItIsOpenedWithWhateverTheSettingsName) {
+    for (const char* settingsPort : {"5", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(settingsPort ? settingsPort : "no port in the settings");
+        WritePrivateProfileString("Serial", "Port", settingsPort, ini.Path().c_str());
+        Begin();
+        Open(kUnit, FALSE);
+        const auto request = Words({0x5001, 0x2001, 4});
+        io->Write(request.data(), static_cast<int>(request.size()));
+        EXPECT_EQ(io->Flush(), 0);
+        EXPECT_EQ(Received(io), request);
+    }
+}
+
 TEST_P(Kor3StreamSim, ParametersGoThroughTheCmpChannel) {
     Open(kUnit, TRUE);
     ICmp* cmp = stream->GetICmp();
