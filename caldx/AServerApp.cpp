@@ -238,6 +238,8 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 int AServerApp::ExitInstance() {
+    // The kernel's tick thread leaves while the settings are written.
+    if (m_pKernel) m_pKernel->StopTicks();
     SaveStdProfileSettings();
     if (m_pFrame && SvcSoftControl::MainWindow() == m_pFrame->Handle()) {
         SvcSoftControl::SetMainWindow(nullptr);

@@ -96,6 +96,8 @@ BOOL CKernel::Initiate() {
     return TRUE;
 }
 
+void CKernel::StopTicks() { m_stop.Set(); }
+
 void CKernel::ProcessTimer() {
     if (m_bBusy) return;
     m_bBusy = true;

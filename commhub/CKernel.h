@@ -40,6 +40,10 @@ public:
 
     // Starts the tick thread and registers the protocol "Modbus".
     BOOL Initiate();
+    // Tells the tick thread to end, without waiting for it: the program's
+    // end lets it leave while other work is done, and the destructor then
+    // finds it gone or nearly so. No tick is posted afterwards.
+    void StopTicks();
     // One tick of every engine; a tick arriving while one runs is dropped.
     void ProcessTimer();
 

@@ -6,6 +6,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,10 @@ constexpr UINT kUpdaterCycleMs = 100;
 constexpr DWORD kStopScannerWaitMs = 15000;
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kUpdaterEndMs = 5000;
+// A wait for workers' ends wakes the moment they have ended; it is cut into
+// slices this long only so that a message a worker sends to this thread
+// meanwhile is delivered.
+constexpr DWORD kEndSliceMs = 2;
 }  // namespace
 
 std::string MbScannerManager::ScannerIniFile() {
@@ -164,13 +169,22 @@ void MbScannerManager::_EndThread(MbThinThread& worker) {
     if (worker.IsThreadAlive()) worker.DestroyThread();
 }
 
-bool MbScannerManager::_WaitForEnd(MbThinThread& worker, DWORD ms) {
+bool MbScannerManager::_WaitForEnd(MbThinThread& worker, DWORD ms) { return _WaitForEnds({&worker}, ms); }
+
+bool MbScannerManager::_WaitForEnds(const std::vector<MbThinThread*>& workers, DWORD ms) {
     const DWORD end = GetSystemTick() + ms;
-    while (worker.GetDoneEvent().Wait(0) != WAIT_OBJECT_0) {
-        if (static_cast<int32_t>(end - GetSystemTick()) <= 0) return false;
-        _PumpFor(2);
+    for (;;) {
+        plat::PumpMessages();
+        // A worker that was ended without its end step (no done event to
+        // come) is no longer busy.
+        std::vector<plat::Event*> pending;
+        for (MbThinThread* w : workers)
+            if (w->IsBusy() && !w->GetDoneEvent().IsSet()) pending.push_back(&w->GetDoneEvent());
+        if (pending.empty()) return true;
+        const int32_t left = static_cast<int32_t>(end - GetSystemTick());
+        if (left <= 0) return false;
+        plat::Event::WaitForMultiple(pending, true, std::min<DWORD>(static_cast<DWORD>(left), kEndSliceMs));
     }
-    return true;
 }
 
 void MbScannerManager::_ClearList() {
@@ -431,17 +445,22 @@ void MbScannerManager::Destroy() {
     if (!m_initialized || m_busy) return;
     m_busy = TRUE;
     _TakeWindows();
+    // Every worker is told at once, so that their ends run side by side
+    // rather than one after the other.
+    std::vector<MbThinThread*> scanners;
+    for (auto& s : m_ipScanners)
+        if (s) scanners.push_back(s.get());
+    for (auto& s : m_serialScanners)
+        if (s) scanners.push_back(s.get());
     m_updater.Stop();
+    for (MbThinThread* s : scanners) s->Stop();
     if (m_updater.IsBusy() && !_WaitForEnd(m_updater, kUpdaterEndMs)) {
         _EndThread(m_updater);
         --gMbScannerRunningThreads;
     }
     m_updater.RemoveAllScanners();
-    for (auto& s : m_ipScanners)
-        if (s) s->Stop();
-    for (auto& s : m_serialScanners)
-        if (s) s->Stop();
     const DWORD deadline = GetSystemTick() + kStopWaitMs;
+    _WaitForEnds(scanners, kStopWaitMs);
     while (gMbScannerRunningThreads.load() > 0 && static_cast<int32_t>(deadline - GetSystemTick()) > 0) _PumpFor(2);
     if (gMbScannerRunningThreads.load() <= 0)
         tqlTraceDlg::PostMsgWithFilter(TRACE_DEVICE_SCAN,

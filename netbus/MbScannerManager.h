@@ -93,6 +93,9 @@ private:
     void _DealAddresses(int a, int b, int c, int firstD, int lastD, int firstId, int lastId);
     // Waits for a worker's end while the window messages of this thread go on.
     bool _WaitForEnd(MbThinThread& worker, DWORD ms);
+    // The same for several workers at once: true when every one that was
+    // running has run its end step within ms.
+    bool _WaitForEnds(const std::vector<MbThinThread*>& workers, DWORD ms);
     // Ends a worker at the end of its current step, without its end step.
     void _EndThread(MbThinThread& worker);
     void _PumpFor(DWORD ms);

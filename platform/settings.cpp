@@ -579,4 +579,39 @@ BOOL WriteProfileString(const char* section, const char* entry, const char* valu
     return rc == ERROR_SUCCESS;
 }
 
+BOOL WriteProfileStrings(const char* section,
+                         const std::vector<std::pair<std::string, std::optional<std::string>>>& entries) {
+    // The key's path as RegCreateKey makes it of the section's.
+    const std::string path = Join("", SectionPath(section).c_str());
+    // A line break in a key's path would split its header in the file.
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos) return FALSE;
+    std::lock_guard<std::mutex> guard(g_lock);
+    FileLock lock(true);
+    if (!lock.Held()) return FALSE;
+    const Tree* stored = nullptr;
+    if (!Load(stored)) return FALSE;
+    Tree tree = *stored;
+    // The section's key and every key above it exist afterwards, as
+    // RegCreateKey leaves them.
+    std::string prefix;
+    for (const std::string& part : Split(path)) {
+        prefix += (prefix.empty() ? "" : "\\") + part;
+        Key& k = tree[Lower(prefix)];
+        if (k.path.empty()) k.path = prefix;
+    }
+    Key& key = tree[Lower(path)];
+    for (const auto& [entry, value] : entries) {
+        if (!value) {
+            key.values.erase(Lower(entry));
+            continue;
+        }
+        // Stored up to its first 0, as RegSetValueEx stores a REG_SZ value.
+        const std::string text = value->substr(0, value->find('\0'));
+        Value v{entry, REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
+        v.data.push_back(0);
+        key.values[Lower(entry)] = std::move(v);
+    }
+    return Save(tree) ? TRUE : FALSE;
+}
+
 }  // namespace plat

@@ -9,7 +9,10 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct SettingsKey;
 using HKEY = SettingsKey*;
@@ -70,5 +73,10 @@ std::string GetProfileString(const char* section, const char* entry, const char*
 BOOL WriteProfileInt(const char* section, const char* entry, int value);
 // A null value removes the entry.
 BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+// Several entries of one section at once, in one replacement of the store's
+// file, which WriteProfileString would replace once for each; an entry
+// without a value is removed.
+BOOL WriteProfileStrings(const char* section,
+                         const std::vector<std::pair<std::string, std::optional<std::string>>>& entries);
 
 }  // namespace plat

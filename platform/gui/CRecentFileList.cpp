@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <cstdio>
 
 CRecentFileList::CRecentFileList(UINT firstId, std::string section, std::string entryFormat, int size,
@@ -31,11 +32,14 @@ void CRecentFileList::ReadList() {
 }
 
 void CRecentFileList::WriteList() const {
+    // The whole list in one write: it is written as the program ends.
+    std::vector<std::pair<std::string, std::optional<std::string>>> entries;
     for (int i = 0; i < m_size; ++i) {
-        const std::string key = Entry(m_entryFormat, i + 1);
-        if (i < static_cast<int>(m_files.size())) plat::WriteProfileString(m_section.c_str(), key.c_str(), m_files[i].c_str());
-        else plat::WriteProfileString(m_section.c_str(), key.c_str(), nullptr);
+        std::optional<std::string> file;
+        if (i < static_cast<int>(m_files.size())) file = m_files[static_cast<size_t>(i)];
+        entries.emplace_back(Entry(m_entryFormat, i + 1), std::move(file));
     }
+    plat::WriteProfileStrings(m_section.c_str(), entries);
 }
 
 void CRecentFileList::Add(const std::string& given) {

@@ -140,6 +140,31 @@ TEST(IpScanner, ThreadsStartWithTheFirstScanThatDealsThemAnAddress) {
     for (int k = 0; k < 16; ++k) EXPECT_FALSE(manager.GetIpScanner(k)->IsThreadAlive()) << k;
 }
 
+// The program's end in the middle of a scan of the simulated device: the
+// list updater and every scanner are told to stop at once, each runs its end
+// step (the scanner's connection closed), and no thread nor count is left.
+TEST(ScannerManager, TheEndInTheMiddleOfAScanEndsEveryWorkerThroughItsEndStep) {
+    scantest::MakeHome(kIni);
+    scantest::SimDevice device("127.0.0.2");
+    ASSERT_TRUE(device.Ready());
+    MbScannerManager manager;
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(device.Port()));
+    manager.Initialize();
+    manager.StartScanner(127, 0, 0, 2, 0, 2, 1, 3);
+    MbIpScanner& scanner = *manager.GetIpScanner(0);
+    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 20000));
+    ASSERT_TRUE(scanner.IsThreadAlive());
+    ASSERT_TRUE(manager.m_updater.IsThreadAlive());
+    manager.Destroy();
+    EXPECT_FALSE(manager.IsInitialized());
+    EXPECT_FALSE(scanner.IsThreadAlive());
+    EXPECT_FALSE(scanner.IsBusy());
+    EXPECT_FALSE(scanner.GetMaster()->IsConnected());
+    EXPECT_FALSE(manager.m_updater.IsThreadAlive());
+    EXPECT_EQ(gMbScannerRunningThreads.load(), 0);
+    EXPECT_EQ(gpManager.load(), nullptr);
+}
+
 TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
     scantest::MakeHome(kIni);
     const int port = scantest::FreePort("127.0.0.3");  // nobody listens there

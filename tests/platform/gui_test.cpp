@@ -1,9 +1,12 @@
+#include "platform/gui/CRecentFileList.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/qtext.h"
 #include "platform/winmsg.h"
+#include "platform/settings.h"
 #include "platform/winstyles.h"
+#include "tests/corelib/TempHome.h"
 #include "qt_app.h"
 
 #include <QCheckBox>
@@ -28,6 +31,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace plat;
 
@@ -209,4 +215,61 @@ TEST(QtMessageDelivery, PostedMessagesArriveThroughTheEventLoop) {
     EXPECT_EQ(seenOn, gui);
     for (WPARAM i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i);
     RemoveQtMessageDelivery();
+}
+
+// The recent-file list, written as the program ends, replaces the settings
+// file once for all its entries; read back it is the same list, and an entry
+// the list no longer fills is removed.
+TEST(RecentFileList, TheWholeListIsWrittenInOneReplacementOfTheSettingsFile) {
+    TempHome home;
+    plat::SetApplicationName("RecentListTest");
+    plat::SetRegistryKey("Coldmere");
+    const std::string store = plat::SettingsFilePath();
+    const std::string folder = store.substr(0, store.rfind('/'));
+    // The files put in the store's place since the last count: a
+    // replacement renames a new file of its own name over it (counted by
+    // those names, which differ: the kernel folds like events that follow
+    // each other unread); the kernel has queued each by the time the write
+    // returns.
+    struct Watch {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ~Watch() { ::close(fd); }
+    } watch;
+    ASSERT_GE(watch.fd, 0);
+    const std::string newFile = "." + store.substr(store.rfind('/') + 1) + ".new-";
+    auto replacements = [&] {
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(watch.fd, buf, sizeof buf)) > 0;)
+            for (char* at = buf; at < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                if (e->len && std::string(e->name).rfind(newFile, 0) == 0) ++count;
+                at += sizeof(inotify_event) + e->len;
+            }
+        return count;
+    };
+    CRecentFileList list(CRecentFileList::ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4);
+    for (const char* file : {"/tmp/a.kor", "/tmp/b.kor", "/tmp/c.kor", "/tmp/d.kor"}) list.Add(file);
+    ASSERT_TRUE(plat::WriteProfileString("Recent File List", "Other", "kept"));  // makes the folder
+    ASSERT_GE(::inotify_add_watch(watch.fd, folder.c_str(), IN_MOVED_FROM), 0);
+    list.WriteList();
+    EXPECT_EQ(replacements(), 1);
+    list.Add("/tmp/e.kor");  // every entry moves down one
+    list.WriteList();
+    EXPECT_EQ(replacements(), 1);
+    CRecentFileList read(CRecentFileList::ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4);
+    read.ReadList();
+    EXPECT_EQ(read.Files(), list.Files());
+
+    list.Remove(0);
+    list.Remove(0);
+    list.WriteList();
+    EXPECT_EQ(replacements(), 1);
+    read.ReadList();
+    EXPECT_EQ(read.Files(), (std::vector<std::string>{"/tmp/c.kor", "/tmp/b.kor"}));
+    EXPECT_EQ(plat::GetProfileString("Recent File List", "File3", "<none>"), "<none>");
+    EXPECT_EQ(plat::GetProfileString("Recent File List", "File4", "<none>"), "<none>");
+    EXPECT_EQ(plat::GetProfileString("Recent File List", "Other", "<none>"), "kept");
+    plat::SetRegistryKey("");
+    plat::SetApplicationName("");
 }

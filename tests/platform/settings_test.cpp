@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,3 +255,99 @@ TEST_F(SettingsCache, ReadersOnSeveralThreadsSeeEveryWriteInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the files a write puts in the store's place from the moment it is
+// made: a replacement renames a new file of its own name over it (counted by
+// those names, which differ: the kernel folds like events that follow each
+// other unread).
+class ReplacementWatch {
+public:
+    ReplacementWatch() {
+        const std::string path = plat::SettingsFilePath();
+        m_newFile = "." + path.substr(path.rfind('/') + 1) + ".new-";
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0) m_wd = ::inotify_add_watch(m_fd, path.substr(0, path.rfind('/')).c_str(), IN_MOVED_FROM);
+    }
+    ~ReplacementWatch() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0 && m_wd >= 0; }
+    // Replacements since the last call; the kernel has queued each by the
+    // time the write returns.
+    int Count() {
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = ::read(m_fd, buf, sizeof buf)) > 0) {
+            for (char* at = buf; at < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                if (e->len && std::string(e->name).rfind(m_newFile, 0) == 0) ++count;
+                at += sizeof(inotify_event) + e->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd = -1, m_wd = -1;
+    std::string m_newFile;
+};
+
+using Entries = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+}  // namespace
+
+// Several entries of one section written at once leave the file as one
+// WriteProfileString for each would (the section's key made, other values
+// kept, an entry without a value removed, a value kept up to its first 0),
+// with one replacement of the file for all of them, and none when nothing
+// changes.
+TEST_F(SettingsCache, SeveralEntriesOfASectionAreWrittenInOneReplacementOfTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> before;  // written one by one first
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"into an empty store", {}, {{"File1", "a"}, {"File2", "b"}, {"File3", std::nullopt}}},
+        {"over a longer list",
+         {{"File1", "a"}, {"File2", "b"}, {"File3", "c"}, {"File4", "d"}, {"Other", "kept"}},
+         {{"File1", "x"}, {"File2", "a"}, {"File3", std::nullopt}, {"FILE4", std::nullopt}}},
+        {"names in another case", {{"File1", "a"}}, {{"file1", "b"}, {"FILE2", "c"}}},
+        {"only removals", {{"File1", "a"}}, {{"File1", std::nullopt}, {"File2", std::nullopt}}},
+        {"a value with a 0 in it", {}, {{"File1", std::string("up to\0here", 10)}}},
+    };
+    const char* section = "Recent File List";
+    const std::string path = plat::SettingsFilePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The file as one write per entry leaves it.
+        std::remove(path.c_str());
+        for (const auto& [entry, value] : c.before) ASSERT_TRUE(plat::WriteProfileString(section, entry, value));
+        for (const auto& [entry, value] : c.entries)
+            ASSERT_TRUE(plat::WriteProfileString(section, entry.c_str(), value ? value->c_str() : nullptr));
+        const std::string oneByOne = FileText();
+
+        std::remove(path.c_str());
+        for (const auto& [entry, value] : c.before) ASSERT_TRUE(plat::WriteProfileString(section, entry, value));
+        ReplacementWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        ASSERT_TRUE(plat::WriteProfileStrings(section, c.entries));
+        EXPECT_EQ(watch.Count(), 1);
+        EXPECT_EQ(FileText(), oneByOne);
+        ASSERT_TRUE(plat::WriteProfileStrings(section, c.entries));
+        EXPECT_EQ(watch.Count(), 0);
+    }
+    EXPECT_EQ(plat::GetProfileString(section, "File1", "<none>"), "up to");
+
+    // A section whose key cannot be written, or no profile at all: refused,
+    // the file as it was.
+    const std::string before = FileText();
+    EXPECT_FALSE(plat::WriteProfileStrings("Line\nBreak", {{"File1", "a"}}));
+    EXPECT_FALSE(plat::WriteProfileStrings(nullptr, {{"File1", "a"}}));
+    plat::SetRegistryKey("");
+    EXPECT_FALSE(plat::WriteProfileStrings(section, {{"File1", "a"}}));
+    EXPECT_EQ(FileText(), before);
+}
