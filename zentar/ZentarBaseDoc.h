@@ -332,6 +332,13 @@ public:
     // Whether a download must stop for an enabled drive: an enable status
     // that cannot be read may be an enabled drive's.
     virtual bool DriveMayBeEnabled();
+    // Whether the download's revision reads may carry the drive's enable
+    // status, for DriveMayBeEnabled to take: only where this document's own
+    // check reads it (a family that reads it its own way says no).
+    virtual bool _EnableStatusTravelsWithChecks();
+    // Reads sent together, in one message where their bytes fit; each read's
+    // value and result are those IRegistry::ReadDirect gives.
+    void _ReadTogether(std::vector<CoRegistry::DirectRead>& reads);
     BOOL _IsLessThanIRev26(WORD revision);
     BOOL IsCompatibleDevice() override;                                 // 55
     // The interface revision the registry needs to hold the application
@@ -551,6 +558,9 @@ protected:
     BOOL m_saveSecure = FALSE;
     IRegistry* m_pRegistry = nullptr;
     CoRegistry m_registry;
+    // The drive's enable status, read with the download's revision reads:
+    // the enable check that follows takes it instead of asking again.
+    std::optional<CoRegistry::DirectRead> m_enableStatusRead;
     IRegistryIO* m_pRegistryIO = nullptr;
     RegTypeEnum m_regType = REG_INVALID;
     IStreamIO* m_pStreamIO = nullptr;

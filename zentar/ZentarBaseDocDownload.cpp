@@ -28,12 +28,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 RegistryIdType kOnlineStatus[] = {0x5023, 0x2150, 0};
 RegistryIdType kModuleInterfaceRev[] = {0x5022, 0x2145, 0};
 RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
+RegistryIdType kDownloadEnableStatus[] = {0x5006, 0x20A8, 0};
 
 constexpr const char* kDownloadTrace = "[ZentarBaseDoc::Download]";
 
@@ -274,8 +276,20 @@ BOOL ZentarBaseDoc::Download() {
             if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
             TransferTrace("%sFYI: Kor3/4 (1st IRev)Revision from Modbus address(39990) = %d", kDownloadTrace, M);
             TransferTrace("%s - validate registry revision", kDownloadTrace);
-            TqlVariant v;
-            bool readModule = m_pRegistry->ReadDirect(kModuleInterfaceRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK;
+            // The revision reads and the drive's enable status travel in one
+            // message: reads change nothing on the drive, the second revision
+            // counts only where the first calls for it, as it always did, and
+            // the enable status decides below whether the download goes on.
+            std::vector<CoRegistry::DirectRead> checks(2);
+            checks[0].address = {kModuleInterfaceRev[0], kModuleInterfaceRev[1], 0, 0, 0};
+            checks[1].address = {kRegistryDatabaseRev[0], kRegistryDatabaseRev[1], 0, 0, 0};
+            if (!m_batchTestRunning && _EnableStatusTravelsWithChecks()) {
+                checks.emplace_back();
+                checks.back().address = {kDownloadEnableStatus[0], kDownloadEnableStatus[1], 0, 0, 0};
+            }
+            _ReadTogether(checks);
+            TqlVariant v = checks[0].value;
+            bool readModule = checks[0].result == S_OK;
             int64_t g = 0;
             readModule = readModule && VariantToInt64(v, g);
             if (readModule && g != M) {
@@ -284,8 +298,8 @@ BOOL ZentarBaseDoc::Download() {
             }
             if (!readModule || g <= 11) {
                 TransferTrace("%s - validate registry revision", kDownloadTrace);
-                v.Clear();
-                if (m_pRegistry->ReadDirect(kRegistryDatabaseRev, v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK) {
+                v = checks[1].value;
+                if (checks[1].result == S_OK) {
                     const int64_t h = IntOr(v, 0);
                     if (h >= 12 && h != M) {
                         M = static_cast<WORD>(h);
@@ -298,7 +312,9 @@ BOOL ZentarBaseDoc::Download() {
                 M = 36;
             }
             // The drive's enable state is read while the registry is online.
+            if (checks.size() > 2) m_enableStatusRead = checks[2];
             const bool enabled = !m_batchTestRunning && DriveMayBeEnabled();
+            m_enableStatusRead.reset();
             if (IsConnected()) m_pRegistry->SetOnlineStatus(static_cast<int>(IntOr(saved, 0)));
             if (enabled) {
                 TransferTrace("%sDrive is enabled - stop", kDownloadTrace);

@@ -16,6 +16,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,30 +196,52 @@ void ZentarBaseDoc::_SetBaseDocDriveType() {
 namespace {
 enum class EnableState { Disabled, Enabled, Unread };
 
-EnableState DriveEnableState(IRegistry* registry) {
-    if (!registry) return EnableState::Disabled;
+// The registries whose drive gives its enable status.
+bool HasEnableStatus(IRegistry* registry) {
     RegTypeEnum type = REG_INVALID;
-    if (registry->GetCurrentRegistryType(type) != S_OK) return EnableState::Disabled;
+    if (!registry || registry->GetCurrentRegistryType(type) != S_OK) return false;
     const int t = static_cast<int>(type);
-    if (t != 1 && t != 3 && t != 8 && t != 9) return EnableState::Disabled;
+    return t == 1 || t == 3 || t == 8 || t == 9;
+}
+
+// taken: the read that travelled with the download's revision reads, when
+// there was one.
+EnableState DriveEnableState(IRegistry* registry, std::optional<CoRegistry::DirectRead>& taken) {
+    std::optional<CoRegistry::DirectRead> read = std::exchange(taken, std::nullopt);
+    if (!HasEnableStatus(registry)) return EnableState::Disabled;
     TqlVariant v;
-    if (registry->ReadDirect(kDriveEnableStatus, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
+    if (read) {
+        if (read->result != S_OK) return EnableState::Unread;
+        v = read->value;
+    } else if (registry->ReadDirect(kDriveEnableStatus, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
         return EnableState::Unread;
+    }
     return IntOr(v, 0) != 0 ? EnableState::Enabled : EnableState::Disabled;
 }
 }  // namespace
 
 bool ZentarBaseDoc::IsDriveEnabled() {
     if (m_batchTestRunning) return false;
-    return DriveEnableState(m_pRegistry) == EnableState::Enabled;
+    return DriveEnableState(m_pRegistry, m_enableStatusRead) == EnableState::Enabled;
 }
 
 bool ZentarBaseDoc::DriveMayBeEnabled() {
     if (m_batchTestRunning) return false;
-    const EnableState state = DriveEnableState(m_pRegistry);
+    const EnableState state = DriveEnableState(m_pRegistry, m_enableStatusRead);
     if (state == EnableState::Unread)
         TransferTrace("[ZentarBaseDoc::DriveMayBeEnabled] the drive's enable status could not be read: taken as enabled");
     return state != EnableState::Disabled;
+}
+
+bool ZentarBaseDoc::_EnableStatusTravelsWithChecks() { return HasEnableStatus(m_pRegistry); }
+
+void ZentarBaseDoc::_ReadTogether(std::vector<CoRegistry::DirectRead>& reads) {
+    if (m_pRegistry && m_pRegistry == m_registry.GetRegistryInterface()) {
+        m_registry._ReadDirectTogether(reads);
+        return;
+    }
+    for (CoRegistry::DirectRead& r : reads)
+        r.result = m_pRegistry ? m_pRegistry->ReadDirect(r.address.data(), r.value, r.storage, 0) : E_FAIL;
 }
 
 BOOL ZentarBaseDoc::_IsLessThanIRev26(WORD revision) {
@@ -312,14 +337,24 @@ std::string ZentarBaseDoc::_CheckDeviceRevision(const char* P, WORD& M, RevEnum&
 }
 
 WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m) {
-    TqlVariant v;
+    // The three revisions travel in one message: each read only gathers a
+    // value, and the stored application's revision is taken below only
+    // where the module's revisions call for it.
+    std::vector<CoRegistry::DirectRead> reads(3);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const RegistryIdType* at = i == 0 ? kIdentityModuleInterfaceRev : i == 1 ? kIdentityRegistryDatabaseRev : kRegistryRevision;
+        reads[i].address = {at[0], at[1], 0, 0, 0};
+    }
+    _ReadTogether(reads);
     const auto read = [&](RegistryIdType* at, WORD& out) {
-        v.Clear();
-        if (m_pRegistry->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) return false;
-        int64_t n = 0;
-        if (!VariantToInt64(v, n)) return false;
-        out = static_cast<WORD>(n);
-        return true;
+        for (const CoRegistry::DirectRead& r : reads) {
+            if (r.address[0] != at[0] || r.address[1] != at[1]) continue;
+            int64_t n = 0;
+            if (r.result != S_OK || !VariantToInt64(r.value, n)) return false;
+            out = static_cast<WORD>(n);
+            return true;
+        }
+        return false;
     };
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "%s#1  Modbus 39993: Interface Revision Option = %d", p, m);
     WORD g = kNotRead, h = kNotRead;

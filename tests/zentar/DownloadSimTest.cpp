@@ -3,6 +3,7 @@
 // a fault injected at each step.
 #include "DocSimFixture.h"
 #include "platform/gui/StatusWnd.h"
+#include "tests/registry/StreamTraffic.h"
 
 #include <filesystem>
 #include <functional>
@@ -157,6 +158,43 @@ TEST_P(DownloadSim, TheApplicationIsCheckedAndStoredBeforeAnythingIsSent) {
     }
 }
 
+// The requests of the registry blocks the device took since its log was
+// cleared, up to the erase that begins the transfer (restarts left out).
+std::vector<std::string> RequestsBeforeTheErase(SimDevice& sim) {
+    std::vector<std::string> requests;
+    for (const traffic::Block& b : traffic::Blocks(sim)) {
+        if (b.payload.rfind("50122025", 0) == 0) break;
+        if (!b.reset) requests.push_back(b.payload);
+    }
+    return requests;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+// The download's round trips before the transfer: the module's revisions
+// and the drive's enable status are read in one message; the motion and
+// program check, whose answer may stop the download, goes right before the
+// erase, on its own. Each message of the download fills its blocks.
+TEST_P(DownloadSim, TheChecksBeforeTheTransferTakeOneRoundTrip) {
+    SimFamilyDoc& doc = NewDoc();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    ASSERT_TRUE(doc.Download()) << AllBoxes();
+    const std::vector<std::string> before = RequestsBeforeTheErase(sim);
+    // object, item, read (4): ProductRevInfo's two revisions, then
+    // MotorAxis.DriveEnableStatus; MotorAxis.CommandingMotion and
+    // Program.AnyActive.
+    const std::vector<std::string> expected = {"502221450004" "502222080004" "500620a80004",
+                                               "5006206a0004" "500a206b0004"};
+    EXPECT_EQ(before, expected) << Joined(before);
+    const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+    EXPECT_EQ(traffic::Sum(blocks).roundTrips, traffic::LeastByMessages(blocks));
+}
+
 // A fault at each step of a download: the download fails with the step's
 // message, nothing after the step reaches the device, the document ends
 // offline and the project is kept.
@@ -228,6 +266,67 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8360],"value":"0000"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928,"count":0})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8360],"code":28928,"count":0})"));
+    }
+}
+
+// The reads that travel together each stand on their own: a revision the
+// module refuses is "not read", as when it was asked alone, and the enable
+// status read beside it still decides. A drive that is or may be enabled
+// takes nothing: no erase, no write.
+TEST_P(DownloadFaultSim, ARefusedCheckReadLeavesTheOthersToDecide) {
+    // The erases the device ran so far.
+    const auto Erases = [this] {
+        const std::string d = Dump();
+        size_t n = 0;
+        for (size_t p = d.find("5012.2025", d.find("handshakes")); p != std::string::npos; p = d.find("5012.2025", p + 1)) ++n;
+        return n;
+    };
+    constexpr unsigned kModuleRev = 0x2145, kDatabaseRev = 0x2208, kEnable = 0x20A8;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<unsigned, unsigned>> refused;  // object, item
+        unsigned enable;                                   // the drive's enable status
+        bool completes;
+    };
+    const Case cases[] = {
+        {"the module's revision is refused", {{0x5022, kModuleRev}}, 0, true},
+        {"both revisions are refused", {{0x5022, kModuleRev}, {0x5022, kDatabaseRev}}, 0, true},
+        {"the module's revision is refused, the drive is enabled", {{0x5022, kModuleRev}}, 1, false},
+        {"every check read is refused", {{0x5022, kModuleRev}, {0x5022, kDatabaseRev}, {0x5006, kEnable}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        const int rev = Rev(doc);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        DeviceValue(doc, 0x5006, kEnable, c.enable);
+        for (auto [object, item] : c.refused)
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(object) + "," +
+                                std::to_string(item) + R"(],"code":28928})"));
+        sim.Command(R"({"cmd":"regdev_writes"})");
+        boxes.clear();
+        doc.UApp().SetModified(1);
+        const int warmStarts = WarmStarts();
+        const size_t erases = Erases();
+        EXPECT_EQ(doc.Download(), c.completes) << AllBoxes();
+        if (c.completes) {
+            EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+            EXPECT_EQ(WarmStarts(), warmStarts + 1);
+            EXPECT_TRUE(doc.IsConnected());
+        } else {
+            EXPECT_TRUE(Shown("while the drive is enabled")) << AllBoxes();
+            EXPECT_EQ(Erases(), erases) << Dump();
+            const std::string writes = sim.Command(R"({"cmd":"regdev_writes"})");
+            EXPECT_NE(writes.find(R"("writes": [])"), std::string::npos) << writes;
+            EXPECT_EQ(WarmStarts(), warmStarts);
+            EXPECT_EQ(doc.UApp().IsModified(), 1);
+            ExpectOfflineAndKept(doc, rev);
+        }
+        docs.clear();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8360],"value":"0000"})"));
+        for (auto [object, item] : c.refused)
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[)" + std::to_string(object) + "," +
+                                std::to_string(item) + R"(],"code":28928,"count":0})"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "corelib/CCmdUI.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/StatusWnd.h"
+#include "tests/registry/StreamTraffic.h"
 
 #include <QTimer>
 
@@ -188,6 +189,7 @@ TEST_P(UploadSim, TheDeviceApplicationRevisionIgnoresFailedReads) {
                 DeviceValue(doc, 0x5022, item, static_cast<unsigned>(value));
         }
         boxes.clear();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
         if (c.newer) {
             EXPECT_THROW(doc._DeviceApplicationRevision("[test]", static_cast<WORD>(c.identity)), CDisconnectException2);
             EXPECT_TRUE(Shown("newer")) << AllBoxes();
@@ -195,6 +197,10 @@ TEST_P(UploadSim, TheDeviceApplicationRevisionIgnoresFailedReads) {
             EXPECT_EQ(doc._DeviceApplicationRevision("[test]", static_cast<WORD>(c.identity)), c.expected);
             EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
         }
+        // The three revisions travel in one round trip, whichever of them the device lacks.
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].payload, "502221450004" "502222080004" "502221c30004");
     }
 }
 

@@ -50,6 +50,7 @@ public:
     bool IsDriveEnabled() override = 0;
     // Each family's own reading decides (one whose read fails throws).
     bool DriveMayBeEnabled() override { return IsDriveEnabled(); }
+    bool _EnableStatusTravelsWithChecks() override { return false; }
     // Interface revisions of the first device; FALSE when no identity was found.
     BOOL GetDeviceRevision(WORD& base, WORD& option, const CDWordArray& addresses) override;
     using ZentarBaseDoc::GetDeviceRevision;

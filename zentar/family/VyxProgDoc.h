@@ -16,6 +16,8 @@ public:
     void GetHelpFileName(std::string& name) override;
     bool IsDriveEnabled() override;
     bool DriveMayBeEnabled() override;
+    // The family reads the enable status its own way.
+    bool _EnableStatusTravelsWithChecks() override { return false; }
     // The batch test's "Drive:" names a drive of this family's list.
     BOOL _SetBatchTestDrive(std::string selection) override;
     WORD GetOption1ID() override;
