@@ -176,6 +176,17 @@ TEST(UnitsMasterDist, LimitsKeepCountsWithin32Bits) {
     }
 }
 
+// A new project's master is in revolutions at four decimals, a revolution
+// 8192 counts, for every kind whose master units count counts.
+TEST(UnitsMasterDist, ANewProjectsMasterIsInRevolutions) {
+    for (RegTypeEnum type : {REG_KOR3, REG_KOR4, REG_VYXP}) {
+        auto reg = MakeUnitsRegistry(type);
+        EXPECT_EQ(IntByName(*reg, "MasterDistUnits.CharacteristicDistance"), 10000) << type;
+        EXPECT_EQ(IntByName(*reg, "MasterDistUnits.Counts"), 8192) << type;
+        EXPECT_EQ(Format(UnitsOf(*reg, kMasterDist), 12207), "1.2207 revs") << type;
+    }
+}
+
 TEST(UnitsMasterDist, NamesTheMasterVelocityAndAcceleration) {
     auto reg = MakeUnitsRegistry();
     ASSERT_EQ(SetByName(*reg, "DistUnits.Name", TqlVariant("inches")), S_OK);

@@ -203,6 +203,26 @@ class AxisTest(unittest.TestCase):
         self.assertEqual(self.read((ax.MASTER, ax.POSN_COUNTS)), 1000, "the count follows the master")
         self.assertEqual(self.read((ax.MASTER, ax.VEL_FEEDBACK)), 4000)
 
+    def test_the_master_position_is_in_the_master_units_the_drive_was_sent(self):
+        vm = ax.VIRTUAL_MASTER
+        # distance (at its decimals) per counts as a download writes them -> position, speed after 0.5 s at 4000 counts/s
+        for distance, counts, position, speed in [
+            (None, None, 2000, 4000),  # no units held: counts
+            (10000, 8192, 2441, 4883),  # 1.0000 revs per 8192 counts
+            (0, 8192, 2000, 4000),  # a zero: the drive cannot scale, counts
+            (10000, 0, 2000, 4000),
+        ]:
+            with self.subTest(distance=distance, counts=counts):
+                self.setUp()
+                if distance is not None:  # what a download leaves there
+                    self.r.set_value(ax.MASTER_DISTANCE, distance.to_bytes(4, "big"))
+                    self.r.set_value(ax.MASTER_COUNTS, counts.to_bytes(4, "big"))
+                self.write((vm, ax.SERIAL_PLUS), 1)
+                self.later(0.5)
+                self.assertEqual(self.read((ax.MASTER, ax.POSN_FEEDBACK)), position)
+                self.assertEqual(self.read((ax.MASTER, ax.VEL_FEEDBACK)), speed)
+                self.assertEqual(self.read((ax.MASTER, ax.POSN_COUNTS)), 2000, "the count stays counts")
+
     def test_a_position_set_by_a_test_is_where_the_axis_goes_on_from(self):
         self.r.set_value((ax.MOTOR, ax.POSN_FEEDBACK), (4660).to_bytes(4, "big"))
         self.assertEqual(self.position(), 4660)

@@ -26,9 +26,12 @@ that touches the store:
   enable status and sets the fault bit in the bitmap the drive's kind reports
   (FAULT_ITEMS) until its reset is written; the drive logs it.
 
-Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts;
-MasterAxis.PosnFeedback), velocities counts per second (VelFeedback,
-VelCommand); CommandingMotion and AtVel follow the motion, the following
+Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts,
+MasterAxis.PosnFeedbackInCounts), velocities counts per second (VelFeedback,
+VelCommand); the master's position and velocity (MasterAxis.PosnFeedback,
+VelFeedback) are in the master's distance units once the drive holds them
+(MasterDistUnits: Characteristic Distance per Counts, both non-zero), else
+counts; CommandingMotion and AtVel follow the motion, the following
 error lags by LAG_S of the velocity, the virtual master's PosnCommand and
 the virtual master's and torque mode's CommandInProgress follow theirs. A value a test
 sets on one of these items through the control port is taken as the axis'
@@ -76,6 +79,10 @@ READINGS = (
     ((TORQUE, COMMAND_COMPLETE), 4, 0), ((TORQUE, COMMAND_IN_PROGRESS), 4, 0),
     ((ETHERNET_STATUS, 0x5165, 0x251B), 2, 1), ((ETHERNET_STATUS, 0x5165, 0x251C), 2, 1),  # module, network
 )
+
+# The master's distance units a download sends: MasterDistUnits.CharacteristicDistance
+# (at the units' decimals) per MasterDistUnits.Counts.
+MASTER_DISTANCE, MASTER_COUNTS = (0x5026, 0x212F), (0x5026, 0x20A2)
 
 MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
@@ -198,10 +205,11 @@ class Axis:
 
     def _adopt(self, store):
         """Items a test set through the control port become the axis' state."""
-        for path, attr in (((MOTOR, POSN_FEEDBACK), "pos"), ((MASTER, POSN_FEEDBACK), "master_pos")):
+        for path, attr, scale in (((MOTOR, POSN_FEEDBACK), "pos", 1.0),
+                                  ((MASTER, POSN_FEEDBACK), "master_pos", self._master_scale(store))):
             held = store.get(path)
             if held and self.written.get(path) is not None and held[0] != self.written[path]:
-                setattr(self, attr, float(_signed(held[0])))
+                setattr(self, attr, float(_signed(held[0])) / scale)
 
     def advance(self, store, now=None):
         now = self.clock() if now is None else now
@@ -254,17 +262,26 @@ class Axis:
         self.vel = 0.0
         self._publish(store)
 
+    def _master_scale(self, store):
+        """Master counts to the master's distance units: the project's
+        Characteristic Distance (at its decimals) per that many Counts; 1 (the
+        counts as they are) while the drive holds no such units or a 0."""
+        distance = self._value(store, MASTER_DISTANCE)
+        counts = self._value(store, MASTER_COUNTS)
+        return distance / counts if distance and counts else 1.0
+
     def _publish(self, store):
         moving = self.mode is not None
+        scale = self._master_scale(store)
         for path, value in (((MOTOR, POSN_FEEDBACK), round(self.pos)), ((MOTOR, POSN_COMMAND), round(self.pos)),
                             ((MOTOR, POSN_COUNTS), round(self.pos)), ((MOTOR, VEL_FEEDBACK), round(self.vel)),
                             ((MOTOR, VEL_COMMAND), round(self.vel)),
                             ((MOTOR, FOLLOWING_ERROR), round(self.vel * LAG_S)),
                             ((MOTOR, COMMANDING_MOTION), 1 if moving else 0),
                             ((MOTOR, AT_VEL), 1 if moving and self.vel != 0 else 0),
-                            ((MASTER, POSN_FEEDBACK), round(self.master_pos)),
+                            ((MASTER, POSN_FEEDBACK), round(self.master_pos * scale)),
                             ((MASTER, POSN_COUNTS), round(self.master_pos)),
-                            ((MASTER, VEL_FEEDBACK), round(self.master_vel)),
+                            ((MASTER, VEL_FEEDBACK), round(self.master_vel * scale)),
                             ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0),
                             ((VIRTUAL_MASTER, POSN_COMMAND), round(self.master_pos)),
                             ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), round(self.master_pos)),
