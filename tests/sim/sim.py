@@ -46,12 +46,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drivesim.control import ControlServer  # noqa: E402
 from drivesim.device import Device  # noqa: E402
 from drivesim.optmodule import as_option_module  # noqa: E402
+from drivesim.regdesc import database  # noqa: E402
 from drivesim.servers import RtuServer, TcpServer  # noqa: E402
 
 
 async def main(args):
     loop = asyncio.get_running_loop()
     stop = asyncio.Event()
+    database()  # the description of the registry, before the device answers
     device = Device()
     device.registry_mode = args.registry_mode
     if args.kor3:
@@ -113,6 +115,7 @@ def zygote(fd, p):
     """Forks a device for each request on the socket fd (see the top)."""
     sock = socket.socket(fileno=fd)
     signal.signal(signal.SIGCHLD, signal.SIG_IGN)  # ended devices are reaped by the system
+    database()  # loaded once: every device forked holds it
     while True:
         try:
             msg, fds, _, _ = socket.recv_fds(sock, 65536, 2)

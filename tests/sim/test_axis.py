@@ -162,6 +162,29 @@ class AxisTest(unittest.TestCase):
                 self.assertEqual((self.position(), self.read((ax.MOTOR, ax.VEL_FEEDBACK)),
                                   self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (moved[0], 0, 0), "stopped")
 
+    def test_a_downloaded_jog_and_index_move_by_their_downloaded_settings(self):
+        # The drive of a new Kor-3 project, taking a download's objects apart.
+        self.r.view = self.device.registry_view()
+        cases = [
+            # name, instance created, its values, the command, position after 1 s and 5 s
+            ("a held jog runs at its Vel", (ax.JOG, 0xAC01), {ax.VEL: 500}, ax.SERIAL_PLUS, 500, 2500),
+            ("an index goes its Dist at its Vel", (ax.INDEX, 0x8003), {ax.VEL: 2000, ax.DIST: -3000}, ax.INITIATE,
+             -2000, -3000),
+        ]
+        for name, instance, values, command, after1, after5 in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.r.view = self.device.registry_view()
+                layout = self.r.view.layout(instance[-1], 2)
+                data = b"".join(values[leaf.path[-1]].to_bytes(4, "big", signed=True) if leaf.path[-1] in values
+                                else bytes(leaf.size) for leaf in layout)
+                self.assertEqual(self.r.answer(words(*instance, 2, len(data)) + data), words(*instance, 2))
+                self.write(instance + (command,), 1, 2 if command == ax.INITIATE else 4)
+                self.later(1)
+                self.assertEqual(self.position(), after1)
+                self.later(4)
+                self.assertEqual(self.position(), after5)
+
     def test_an_index_is_under_way_until_it_has_gone_its_distance(self):
         index = (ax.INDEX, 0x8002)
         self.write(index + (ax.DIST,), -3000)

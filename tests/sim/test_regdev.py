@@ -2,6 +2,7 @@
 definition: what each request datagram is answered with."""
 import unittest
 
+from drivesim import regdesc
 from drivesim.device import Device
 from drivesim.regdev import RegistryDevice, words
 from drivesim.regmap import KEY_VALUE, RegisterMap
@@ -106,6 +107,135 @@ class RegDevTest(unittest.TestCase):
     def test_table_size_counts_the_instances_held(self):
         self.d.answer(words(0x5012, 2, 0) + words(0x5012, 0x8400, 2, 0) + words(0x5012, 0x8401, 2, 0))
         self.assertEqual(self.d.answer(words(0x5012, 0x2015, 4)), words(0x5012, 0x2015, 4, 2))
+
+
+JOG, SYS_PROGRAM, MAP = 0x501D, 0x5012, 0x500D
+NAME, ACCEL, VEL, CODE = 0x2001, 0x2003, 0x2005, 0x20FD
+
+
+def i32(v):
+    return (v & 0xFFFFFFFF).to_bytes(4, "big")
+
+
+def data_of(layout, values):
+    """The data of a layout with the values given by item id (bytes), every
+    other fixed item zeros of its size."""
+    out = b""
+    for leaf in layout:
+        out += values.get(leaf.path[-1], bytes(leaf.size))
+    return out
+
+
+class FakeDescription:
+    """A description of a few nodes (parent -> [(id, order key, attributes)]),
+    for layouts the drive's own databases do not have."""
+
+    def __init__(self, tree):
+        real = regdesc.database()
+        self.a_type, self.a_max, self.a_flags, self.a_user_app = real.a_type, real.a_max, real.a_flags, real.a_user_app
+        self.children = {p: [(dict(id=i, order=o, lo=0, hi=32000, mask=0x1FFF), a) for i, o, a in kids]
+                         for p, kids in tree.items()}
+
+
+class DecodeTest(unittest.TestCase):
+    """The drive keeps an object's or instance's data as its items, as its
+    description lays them out, and answers the whole from them again."""
+
+    def setUp(self):
+        self.d = RegistryDevice()
+        self.d.view = regdesc.database().view(0x1, 36)  # a Kor-3 drive at interface revision 36
+        self.jog = self.d.view.layout(0xAC01, 2)
+
+    def test_the_layout_follows_the_order_keys_and_the_create_marks(self):
+        # The jog's settings, without its commands and readings.
+        self.assertEqual([leaf.path for leaf in self.jog],
+                         [(i,) for i in (NAME, ACCEL, 0x2004, VEL, 0x2014, 0x211F, 0x2124, 0x2121, 0x2126, 0x20B4)])
+        self.assertEqual([leaf.kind for leaf in self.d.view.layout(MAP, 2)], ["fixed", "counted", "fixed"])
+        self.assertEqual(self.d.view.layout(0x8401, 2)[-1].kind, "rest", "a program's code takes the rest")
+        self.assertIsNone(regdesc.database().view(0x1, 36).layout(0x5FFE, 2) or None)
+
+    def test_data_kept_as_items_or_whole(self):
+        jog1 = (JOG, 0xAC01)
+        jog_data = data_of(self.jog, {NAME: b"Slow".ljust(32, b"\0"), VEL: i32(500), ACCEL: i32(7000)})
+        table = words(40001, 2, 0x5006, 0x204E, 0, 0, 0)
+        map_data = words(1, len(table)) + table + words(3)
+        nested = FakeDescription({0x5F00: [(0x2001, 2, {0x3000: 3, 0x3003: 1}), (0x5F01, 1, {0x3003: 1}),
+                                           (0x2002, 3, {0x3000: 2})],
+                                  0x5F01: [(0x2003, 1, {0x3000: 2, 0x3003: 1}), (0x2004, 2, {0x3000: 20, 0x3003: 1})]})
+        cases = [
+            # name, view, path, data, {item path: bytes} the drive then holds (None: no such item)
+            ("an instance's items", None, jog1, jog_data,
+             {jog1 + (VEL,): i32(500), jog1 + (ACCEL,): i32(7000), jog1 + (NAME,): b"Slow".ljust(32, b"\0")}),
+            ("a counted byte array", None, (MAP,), map_data,
+             {(MAP, 0x2015): words(1), (MAP, 0x20FC): table, (MAP, 0x220D): words(3)}),
+            ("a nested object, before the items of its parent", regdesc.View(nested, 0x1, 36), (0x5F00,),
+             i32(-2) + words(2) + b"xy" + words(9),
+             {(0x5F00, 0x5F01, 0x2003): i32(-2), (0x5F00, 0x5F01, 0x2004): b"xy", (0x5F00, 0x2001): words(9),
+              (0x5F00, 0x2002): None}),
+            ("data one byte short of the layout are kept whole", None, jog1, jog_data[:-1], {jog1 + (VEL,): None}),
+            ("data of an object the drive has no description of are kept whole", None, (0x5FFE,), words(1, 2),
+             {(0x5FFE, 0x2001): None}),
+        ]
+        for name, view, path, data, items in cases:
+            with self.subTest(name):
+                self.setUp()
+                if view:
+                    self.d.view = view
+                self.assertEqual(self.d.answer(words(*path, 2, len(data)) + data), words(*path, 2))
+                for item, value in items.items():
+                    self.assertEqual(self.d.get_value(item), value, item)
+                self.assertEqual(self.d.answer(words(*path, 4)), words(*path, 4, len(data)) + data,
+                                 "the whole is answered as it was sent")
+                if path == (MAP,):
+                    self.assertEqual(self.d.answer(words(MAP, 0x20FC, 4)), words(MAP, 0x20FC, 4, len(table)) + table)
+
+    def test_an_item_written_shows_in_the_whole_and_a_whole_written_in_its_items(self):
+        jog1 = (JOG, 0xAC01)
+        sent = data_of(self.jog, {VEL: i32(500)})
+        self.d.answer(words(*jog1, 2, len(sent)) + sent)
+        self.assertEqual(self.d.answer(words(*jog1, VEL, 5) + i32(650)), words(*jog1, VEL, 5))
+        self.assertEqual(self.d.answer(words(*jog1, 4)), words(*jog1, 4, len(sent)) + data_of(self.jog, {VEL: i32(650)}))
+        written = data_of(self.jog, {VEL: i32(720), ACCEL: i32(3)})
+        self.assertEqual(self.d.answer(words(*jog1, 2, len(written)) + written), words(*jog1, 2))
+        self.assertEqual(self.d.answer(words(*jog1, VEL, 4)), words(*jog1, VEL, 4) + i32(720))
+        self.assertEqual(self.d.answer(words(*jog1, ACCEL, 4)), words(*jog1, ACCEL, 4) + i32(3))
+
+    def test_a_system_program_creates_what_its_datagrams_name_and_gives_back_what_the_drive_holds(self):
+        jog2 = (JOG, 0xAC02)
+        jog_data = data_of(self.jog, {VEL: i32(500)})
+        cabinet = b"cab\0"
+        code = cabinet + words(*jog2, 2, len(jog_data)) + jog_data + words(JOG, 0x2368, 2, 4) + i32(9) + words(0x38)
+        program = data_of(self.d.view.layout(0x8401, 2)[:-1], {0x2030: i32(len(cabinet) // 2)}) + code
+        instance = (SYS_PROGRAM, 0x8401)
+        self.assertEqual(self.d.answer(words(*instance, 2, len(program)) + program), words(*instance, 2))
+        self.assertEqual(self.d.get_value(jog2 + (VEL,)), i32(500))
+        self.assertEqual(self.d.get_value((JOG, 0x2368)), i32(9))
+        # Changed on the drive, the item comes back in the program's code.
+        self.d.answer(words(*jog2, VEL, 5) + i32(800))
+        changed = program.replace(i32(500), i32(800))
+        self.assertEqual(self.d.answer(words(*instance, 4)), words(*instance, 4, len(changed)) + changed)
+        self.assertEqual(self.d.answer(words(*instance, CODE, 4)), words(*instance, CODE, 4) + changed[-len(code):])
+        # The erase of the program flash forgets the program (the items it made stay, as the drive's RAM).
+        self.d.busy_reads = 1
+        self.d.answer(words(SYS_PROGRAM, 0x2025, 5, 1))
+        self.d.answer(words(SYS_PROGRAM, 0x2025, 4))
+        self.assertIsNone(self.d.get_value(instance))
+        self.assertIsNone(self.d.get_value(instance + (CODE,)))
+        self.assertEqual(self.d.get_value(jog2 + (VEL,)), i32(800))
+
+    def test_a_code_that_is_no_run_of_datagrams_runs_nothing(self):
+        for name, code in (("the auto-start program's calls", words(0x000A, 0, 1, 0, 0x003A, 0x38)),
+                           ("a datagram longer than the code", words(JOG, 0xAC03, 2, 40, 1, 0x38)),
+                           ("no Term", words(JOG, 0x2368, 2, 4) + i32(9))):
+            with self.subTest(name):
+                self.setUp()
+                program = data_of(self.d.view.layout(0x8401, 2)[:-1], {}) + code
+                instance = (SYS_PROGRAM, 0x8402)
+                self.d.answer(words(*instance, 2, len(program)) + program)
+                self.assertIsNone(self.d.get_value((JOG, 0x2368)))
+                self.assertIsNone(self.d.get_value((JOG, 0xAC03)))
+                self.assertEqual(self.d.get_value(instance + (CODE,)), code)
+                self.assertEqual(self.d.answer(words(*instance, 4)), words(*instance, 4, len(program)) + program)
 
 
 class ModbusMapTest(unittest.TestCase):

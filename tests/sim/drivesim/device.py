@@ -23,7 +23,7 @@ import threading
 import time
 
 from . import axis as axis_model
-from . import bootloader, bus, optmodule, options, regdev, regflash, regmap
+from . import bootloader, bus, optmodule, options, regdesc, regdev, regflash, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -194,6 +194,19 @@ class Device:
         # (MotorAxis.TorqueLimitEnable), which the torque page's lamp reads.
         for path, size in self.output_lines(0x5105, 8) + (((0x5006, 0x2035), 2),):
             self.regdev.set_value(path, bytes(size))
+
+    def registry_view(self):
+        """The drive's description of its registry (regdesc): by the family and
+        interface revision its identity names; the option module's drive, which
+        has no identity block, by the module's."""
+        with self.lock:
+            if getattr(self, "option_module", None) is not None:
+                mask, revision = 0x4, optmodule.INTERFACE_REV
+            elif len(self.identity) > 12:
+                mask, revision = regdesc.family_of(self.identity), self.identity[12]
+            else:
+                return None
+            return regdesc.database().view(mask, revision) if mask else None
 
     def fault_kind(self):
         """Where the drive reports its faults, by what it says it is: the
@@ -594,5 +607,6 @@ class Device:
         if best is not None:
             return self.replies[best]
         if self.registry_mode == "datagram":
+            self.regdev.view = self.registry_view()
             return self.regdev.answer(message)
         return message if self.registry_mode == "echo" else b""

@@ -21,6 +21,15 @@ Answers, one datagram per request datagram, in order:
 Create makes the path; Write of an object or instance the device lacks
 creates it as well (a device keeps what it is given).
 
+Objects and instances are kept as their items where the drive's
+description (regdesc, `view`) lays their data out: the data of a Create or
+Write are cut into the items the command selects and each is kept at its
+own path, and a read of the whole joins the items again in that layout.
+Data that do not fit the layout exactly are kept whole. A system program's
+code is a run of stored datagrams (path, command, 16-bit length, data,
+ended by Term) behind its cabinet: the drive takes what they create, and a
+read of the program gives them back with the values held then.
+
 A read of TableSize (0x2015) that the device holds no value for answers
 the number of instances held under that object, as a 16-bit value.
 
@@ -69,6 +78,7 @@ import time
 
 from . import axis as axis_model
 from . import diaghist
+from . import regdesc
 
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
 TABLE_SIZE = 0x2015
@@ -89,6 +99,9 @@ SYS_PROGRAM = 0x5012
 MODBUS_MAP = (0x500D, 0x20FC)
 SEQUENCE_ID = (0x5022, 0x22E2)
 MODBUS_MAP_SIZE = (0x500D, TABLE_SIZE)
+# A program instance's code and where the code starts behind its cabinet
+# (in 16-bit words).
+CODE, IP_START_OFFSET = 0x20FD, 0x2030
 
 
 def words(*ws):
@@ -142,6 +155,12 @@ class RegistryDevice:
         # A drive holds the sequence stamp of the project it took (0: none yet).
         self.store[SEQUENCE_ID] = [bytes(4), False]
         self.axis = None  # the Kor-3 drive's items and axis (axis.py), once installed
+        # The drive's description of its registry (regdesc.View), by which it
+        # takes an object's or instance's data apart into its items; None: it
+        # keeps such data whole.
+        self.view = None
+        self.parts = {}  # object or instance path -> the Leafs of its data, kept as items
+        self.programs = {}  # system program instance path -> (cabinet, [(path, command)], tail)
         self.graph = None  # the capture: sources, trigger location, state, reads left, armed count
 
     def install_axis(self, clock=None):
@@ -239,13 +258,20 @@ class RegistryDevice:
     def set_value(self, path, data, counted=False, keep=False):
         with self.lock:
             self.store[tuple(path)] = [bytes(data), bool(counted)]
+            # A whole object or instance set so is held as it was given.
+            self.parts.pop(tuple(path), None)
+            self.programs.pop(tuple(path), None)
             if keep:
                 self.kept.add(tuple(path))
 
     def get_value(self, path):
         with self.lock:
-            v = self.store.get(tuple(path))
-            return None if v is None else v[0]
+            path = tuple(path)
+            self._refresh(path)
+            v = self.store.get(path)
+            if v is None:
+                return None
+            return v[0] if is_atomic(path[-1]) else self._whole(path)
 
     def remove(self, path):
         with self.lock:
@@ -367,7 +393,10 @@ class RegistryDevice:
 
     def dump(self):
         with self.lock:
-            return {".".join("%04x" % i for i in p): v[0].hex() for p, v in self.store.items()}
+            for p in list(self.programs):
+                self._refresh(p)
+            return {".".join("%04x" % i for i in p): (v[0] if is_atomic(p[-1]) else self._whole(p)).hex()
+                    for p, v in self.store.items()}
 
     # ----- answering -------------------------------------------------------
 
@@ -459,16 +488,20 @@ class RegistryDevice:
             self.reads[path] = self.reads.get(path, 0) + 1
             self.autotune.on_read(self.store, path)
             self._graph_read(path)
+            self._refresh(path)
             held = self.store[path]
             if is_atomic(path[-1]):
                 count = words(len(held[0])) if held[1] else b""
                 return words(*path, READ) + count + held[0]
-            return words(*path, READ, len(held[0])) + held[0]
+            whole = self._whole(path)
+            return words(*path, READ, len(whole)) + whole
         if cmd in (WRITE, CREATE):
             if is_atomic(path[-1]):
                 held = self.store[path]
                 old = held[0]
                 held[0] = data[2:] if held[1] else data
+                if path[-1] in (CODE, IP_START_OFFSET):
+                    self.programs.pop(path[:-1], None)  # the program's code is now what was written
                 self.writes.append([".".join("%04x" % i for i in path), held[0].hex(),
                                     int((time.monotonic() - self.started) * 1000)])
                 self._script_write(path, old, held[0])
@@ -486,13 +519,12 @@ class RegistryDevice:
                     self.last_warm_start = time.monotonic()
                     self.rebooting_until = time.monotonic() + self.reboot_ms / 1000.0
             else:
-                self.store[path] = [data[2:], False]
+                self._keep_node(path, cmd, data[2:])
                 if self.axis:
                     self.axis.on_create(self.store, path)
             return words(*path, cmd)
         if cmd == DELETE:
-            for p in [p for p in self.store if p[:len(path)] == path]:
-                del self.store[p]
+            self._forget([p for p in self.store if p[:len(path)] == path])
             return words(*path, DELETE)
         return words(*path, ERROR, 0x7101)
 
@@ -510,6 +542,104 @@ class RegistryDevice:
         self.store[path][0] = bytes(len(self.store[path][0]))
         self.handshakes_done.append("%04x.%04x" % path)
         if path == ERASE:
-            for p in [p for p in self.store if p[0] in PROGRAM_OBJECTS and p not in HANDSHAKES
-                      and p not in self.kept and (len(p) == 1 or p[1] >> 12 >= 0x8)]:
-                del self.store[p]
+            gone = [p for p in self.store if p[0] in PROGRAM_OBJECTS and p not in HANDSHAKES
+                    and p not in self.kept and (len(p) == 1 or p[1] >> 12 >= 0x8)]
+            # The program objects' own items go with the objects that held them.
+            for p in gone:
+                gone += [p + rel for rel in self.parts.get(p, ()) if p + rel not in self.kept]
+            self._forget(gone)
+
+    def _forget(self, paths):
+        for p in paths:
+            self.store.pop(p, None)
+            self.parts.pop(p, None)
+            self.programs.pop(p, None)
+
+    # ----- objects and instances, kept as their items ---------------------
+
+    def _keep_node(self, path, cmd, data):
+        """An object or instance created or written with data: the drive
+        keeps the items the data carry where its description tells them
+        (regdesc), else the data whole. A system program's code is run: the
+        drive takes what its datagrams create."""
+        self.store[path] = [bytes(data), False]
+        self.parts.pop(path, None)
+        self.programs.pop(path, None)
+        layout = self.view.layout(path[-1], cmd) if self.view else None
+        values = regdesc.split(layout, data) if layout else None
+        if values is None:
+            return
+        for rel, value, counted in values:
+            self.store[path + rel] = [value, counted]
+        self.parts[path] = [rel for rel, _, _ in values]
+        if len(path) == 2 and path[0] == SYS_PROGRAM and path[1] >> 8 == 0x84:
+            self._run_program(path)
+
+    def _whole(self, path):
+        """The data of an object or instance as the drive holds it now: its
+        items in the layout they came in (a later write of an item shows),
+        or the data it was given whole."""
+        parts = self.parts.get(path)
+        if parts is not None:
+            held = [self.store.get(path + rel) for rel in parts]
+            if all(h is not None for h in held):
+                return regdesc.join((h[0], h[1]) for h in held)
+            del self.parts[path]  # an item was removed: what was given stands
+        return self.store[path][0]
+
+    def _run_program(self, path):
+        """The datagrams of a system program's code (behind its cabinet: the
+        stored form, each with its data length, ended by Term) create what
+        they name; a code that is no run of such datagrams runs nothing."""
+        code, start = self.store.get(path + (CODE,)), self.store.get(path + (IP_START_OFFSET,))
+        if code is None or start is None:
+            return
+        code = code[0]
+        pos = skip = 2 * int.from_bytes(start[0], "big")
+        grams = []
+        while pos + 2 <= len(code):
+            ids = []
+            while pos + 2 <= len(code) and code[pos] >> 4 != 0:
+                ids.append(int.from_bytes(code[pos:pos + 2], "big"))
+                pos += 2
+            if pos + 4 > len(code) or not ids:
+                break  # Term, or no datagram here
+            cmd, size = int.from_bytes(code[pos:pos + 2], "big"), int.from_bytes(code[pos + 2:pos + 4], "big")
+            if cmd not in (CREATE, WRITE) or pos + 4 + size > len(code):
+                return
+            grams.append((tuple(ids), cmd, bytes(code[pos + 4:pos + 4 + size])))
+            pos += 4 + size
+        if not grams or code[pos:pos + 2] != words(TERM):
+            return
+        for p, cmd, data in grams:
+            if is_atomic(p[-1]):
+                held = self.store.get(p)
+                counted = bool(held and held[1])
+                self.store[p] = [data[2:] if counted else data, counted]
+            else:
+                self._keep_node(p, cmd, data)
+                if self.axis:
+                    self.axis.on_create(self.store, p)
+        self.programs[path] = (code[:skip], grams, code[pos:])
+
+    def _refresh(self, path):
+        """A system program's code (the instance or its Code read) carries
+        what its datagrams name as the drive holds it now."""
+        if path not in self.programs:
+            if len(path) < 2 or path[-1] != CODE or path[:-1] not in self.programs:
+                return
+            path = path[:-1]
+        held = self.store.get(path + (CODE,))
+        if held is None:
+            return
+        cabinet, grams, tail = self.programs[path]
+        out = bytearray(cabinet)
+        for p, cmd, data in grams:
+            if p in self.store:
+                held_p = self.store[p]
+                if is_atomic(p[-1]):
+                    data = (words(len(held_p[0])) if held_p[1] else b"") + held_p[0]
+                else:
+                    data = self._whole(p)
+            out += words(*p, cmd, len(data)) + data
+        held[0] = bytes(out + tail)

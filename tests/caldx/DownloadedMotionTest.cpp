@@ -1,0 +1,180 @@
+// What a user types on a page is what the drive runs once the project is
+// downloaded, as a user works: File > New makes a Kor-3 project, the
+// Indexes' New Index adds an index whose distance and velocity are typed on
+// its page, the drive's Modbus Id is typed on the Setup page, and Device >
+// Download takes the project to the simulated drive found on the serial
+// line. Online, the index page's Initiate runs the index: the drive's
+// position goes the distance the project holds, at its velocity, and stops
+// there.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "platform/gui/msgbox.h"
+#include "platform/profile.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UApp3CommonInstances.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/PageEdits.h"
+#include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace aft;
+
+namespace {
+
+// The index page's fields of the distance and the velocity, and its Initiate.
+constexpr int kDistField = 41296, kVelField = 41384, kInitiateButton = 44096;
+
+// The widget of the page with that control id.
+template <class W>
+W* ControlOf(ZentarView* view, int id) {
+    QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+    if (!page) return nullptr;
+    for (W* w : page->findChildren<W*>())
+        if (w->property("ctrlId").toInt() == id && w->isVisibleTo(page)) return w;
+    return nullptr;
+}
+
+// The integer value the project holds for the parameter.
+int64_t ProjectValue(CoRegistry& reg, const char* name) {
+    TqlVariant v;
+    int64_t out = INT64_MIN;
+    EXPECT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    EXPECT_TRUE(VariantToInt64(v, out)) << name;
+    return out;
+}
+
+// The drive's 32-bit value at the registry path ("object,item"), or
+// INT64_MIN when it holds none.
+int64_t DriveValue(SimDevice& sim, const std::string& at) {
+    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
+    const size_t from = answer.find("\"value\": \"");
+    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+    if (to == std::string::npos) return INT64_MIN;
+    int64_t v = std::stoll(answer.substr(from + 10, to - from - 10), nullptr, 16);
+    if (v >= 0x80000000LL) v -= 0x100000000LL;
+    return v;
+}
+
+class DownloadedMotion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        GetINIFileName(ini);
+        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheSerialDrive(sim, home.Shared(), ini));
+        // The drive of a new Kor-3 project, with its axis at rest.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+        m_previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        ::unsetenv("CALDX_COM7");
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+    // The project's index page shown by a click on the index's row.
+    static bool ShowTheIndex(ZentarBaseDoc& doc, ZentarView* view) {
+        auto* indexes =
+            dynamic_cast<UApp3CommonInstances*>(doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes));
+        if (!indexes || indexes->Instances().size() != 1u) return false;
+        return hands::ClickNode(view, QString::fromStdString(indexes->Instances()[0]->GetCaption()));
+    }
+
+    TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    plat::MessageBoxAnswerer m_previous;
+};
+
+TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {
+    AServerApp::Environment env;
+    env.instanceName = "CaldxDownloadedMotion-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CoRegistry& reg = made->GetCoRegistry();
+
+    // Indexes, New Index, and the index's distance and velocity typed on its page.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    UAppNodeBase* indexes = made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
+    ASSERT_NE(indexes, nullptr);
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(), indexes), nullptr) << AllBoxes();
+    QLineEdit* dist = ControlOf<QLineEdit>(view, kDistField);
+    QLineEdit* vel = ControlOf<QLineEdit>(view, kVelField);
+    ASSERT_NE(dist, nullptr);
+    ASSERT_NE(vel, nullptr);
+    hands::Type(dist, QStringLiteral("30"));
+    hands::Type(vel, QStringLiteral("15"));
+    const int64_t distance = ProjectValue(reg, "Index.0.Dist");
+    const int64_t velocity = ProjectValue(reg, "Index.0.Vel");
+    // What was typed is what the project holds, in the drive's counts;
+    // unlike what a drive holds before a download.
+    ASSERT_GT(distance, 0) << dist->text().toStdString();
+    ASSERT_GT(velocity, 0) << vel->text().toStdString();
+    ASSERT_NE(distance, DriveValue(sim, "20487,32768,8198")) << "the drive holds the typed distance already";
+
+    // The drive's Modbus Id on the Setup page, and Device > Download.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    hands::Type(id, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    boxes.clear();
+    std::string title;
+    PickFirstScannedDevice(&title, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(title, "Download to Device ID 1");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Online, the index page's Initiate: the drive goes the distance and stops.
+    const int64_t start = DriveValue(sim, "20486,8270");  // MotorAxis.PosnFeedback
+    ASSERT_NE(start, INT64_MIN);
+    ASSERT_TRUE(ShowTheIndex(*made, view));
+    QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
+    ASSERT_NE(initiate, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); }, 20000)) << "Initiate stays greyed online";
+    QTest::mouseClick(initiate, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != start; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
+        << "the index does not end";  // MotorAxis.CommandingMotion
+    EXPECT_EQ(DriveValue(sim, "20486,8270") - start, distance);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+}  // namespace
