@@ -60,6 +60,8 @@ namespace {
 
 // The device's address as a user types it into the scanner's range.
 constexpr std::array<int, 5> kLocalhost{127, 0, 0, 1, 1};
+// The Virtual Master page's switch of the master and field of its velocity.
+constexpr int kVirtualMasterEnable = 43039, kVirtualMasterVel = 43036;
 
 // The values a user types on the Setup page, by the label beside them.
 using Values = std::map<std::string, std::string>;
@@ -622,8 +624,9 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
     delete frame;
 }
 
-// Online to the drive scripts/run started, a new project downloaded: the
-// Virtual Master page's ">" held down runs the drive's virtual master, and
+// Online to the drive scripts/run started, a new project downloaded with its
+// virtual master enabled and given a velocity on the Virtual Master page: the
+// page's ">" held down runs the drive's virtual master at it, and
 // let go, the drive takes the stop and the master stands, with nothing to
 // tell the user. The status bar's position goes on being read while the
 // button is held and after.
@@ -637,6 +640,22 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
     ZentarBaseDoc* made = NewKor3();
     ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
+    // On the Virtual Master page the master is enabled and its velocity
+    // typed (a new project's master is off, at velocity 0).
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Virtual Master"));
+    QWidget* page = view->GetSoftView()->GetWindow();
+    QAbstractButton* enable = nullptr;
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+        if (b->property("ctrlId").toInt() == kVirtualMasterEnable && b->isVisibleTo(page)) enable = b;
+    ASSERT_NE(enable, nullptr) << "no enable switch on the Virtual Master page";
+    if (!enable->isChecked()) enable->click();
+    QLineEdit* velocity = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        for (QLineEdit* f : page->findChildren<QLineEdit*>())
+            if (f->property("ctrlId").toInt() == kVirtualMasterVel && f->isVisibleTo(page) && f->isEnabled()) velocity = f;
+        return velocity != nullptr;
+    })) << "the velocity stays hidden once the master is enabled";
+    hands::Type(velocity, QStringLiteral("4000"));
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 

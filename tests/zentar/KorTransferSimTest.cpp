@@ -212,6 +212,9 @@ TEST_P(KorTransferSim, AProjectDownloadedAndUploadedBackIsEqual) {
         EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made->GetCoRegistry(),
                                                              {"MotorAxis.DriveType", "MotorAxis.LineVoltage"}),
                   200);
+        // The author's upload guard stays off: the drive refuses to upload what it guards.
+        TqlVariant off(0);
+        ASSERT_EQ(made->GetCoRegistry().SetAttribute("ProductRevInfo.PreventUpload", ATTR_cvxValue, off), S_OK);
         ASSERT_TRUE(made->_SetAddress(1));
         made->_SetEthernetAddress("127.0.0.1");
         boxes.reset();
@@ -389,9 +392,12 @@ TEST_P(KorTransferSim, AnUploadFromAMovingDriveStartsNothingOnTheNextDrive) {
             ASSERT_TRUE(device->Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
         }
         std::unique_ptr<KorModuleDoc> made = Prepared(kind, false);
-        // The drive's first jog, which the user added to the project.
+        // The drive's first jog, which the user added to the project with a
+        // velocity to jog at.
         RegistryIdType jogs[MAX_REGISTRY_DEPTH] = {0x501D, 0, 0, 0, 0};
         ASSERT_EQ(made->GetCoRegistry().CreateSpecificInstance(jogs, 0xACFF, 0), S_OK);
+        TqlVariant jogVel(2000);
+        ASSERT_EQ(made->GetCoRegistry().SetAttribute("Jog.0.Vel", ATTR_cvxValue, jogVel), S_OK);
         RevEnum rev = REV_0;
         unsigned short base = 0;
         made->GetRegistry()->GetInterfaceRev(rev, base);

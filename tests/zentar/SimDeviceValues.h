@@ -193,6 +193,9 @@ public:
         EXPECT_TRUE(wholetransfer::MakeAHome(made.GetCoRegistry()));
         EXPECT_GT(wholetransfer::MakeByteArrayTextInstances(made.GetCoRegistry()), 0);
         EXPECT_GT(wholetransfer::EditEveryTravellingValueBut(made.GetCoRegistry(), drivesOwn), 200);
+        // The author's upload guard stays off: the drive refuses to upload what it guards.
+        TqlVariant off(0);
+        ASSERT_EQ(made.GetCoRegistry().SetAttribute("ProductRevInfo.PreventUpload", ATTR_cvxValue, off), S_OK);
         everyValueEdited = true;
         AnswerBoxes();
         made.GetRegistry()->SetTargetModified(1);

@@ -264,16 +264,17 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*doc, 0x02, 0x01));
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218D}, "0003"));
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218E}, "0002"));
-    // Its polled connection (instance 1) established at 250 ms, the others
-    // not yet there.
+    boxes.clear();
+    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    // Its polled connection (instance 1) established at 250 ms once the
+    // project is on the drive (the download creates the connections), the
+    // others not yet there.
     for (RegistryIdType instance = 0xBC00; instance <= 0xBC03; ++instance) {
         const bool polled = instance == 0xBC01;
         ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x2170}, polled ? "0003" : "0000"));
         ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x218A}, polled ? "000000FA" : "00000000"));
     }
-    boxes.clear();
-    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
     ASSERT_TRUE(Online(*doc, 1));
     dn = dynamic_cast<vmDn*>(Choose(*doc, dnNode));
     ASSERT_NE(dn, nullptr);

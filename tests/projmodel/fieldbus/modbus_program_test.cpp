@@ -17,7 +17,6 @@
 #include <modbus.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -97,11 +96,9 @@ print('ok')
     EXPECT_EQ(node->GetMap().FindAssignment(driveType)->address, 40009);
     EXPECT_EQ(page->ListHandles(), std::vector<int>{driveType});
 
-    // The drive holds its own drive type; the project goes to it.
-    const long held = 0x0123;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04lx", held);
-    ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"regdev_set","path":[20486,8432],"value":")") + hex + "\"}"));
+    // The project goes to the drive, which takes the project's drive type.
+    unsigned short held = 0;
+    ASSERT_EQ(doc->GetRegistry()->GetDriveType(held), S_OK);
     boxes.clear();
     ASSERT_TRUE(Download(*doc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();

@@ -112,9 +112,10 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     Shot("io_program_assignment_dragged");
 
     // Downloaded with the project; online, the pages show what the drive reports.
-    ASSERT_NO_FATAL_FAILURE(DriveLineStates(sim));
     ASSERT_TRUE(Download(*doc)) << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
+    // The drive's lines as they stand after the download (which sets its outputs as the project holds them).
+    ASSERT_NO_FATAL_FAILURE(DriveLineStates(sim));
     const std::string sent = roundtrip::Programs(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
     ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
