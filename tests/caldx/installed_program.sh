@@ -32,7 +32,12 @@ if [ "${CALDX_IN_NAMESPACE:-}" != 1 ]; then
     [ -f "$home/$data" ] || fail "$data is not installed beside the program"
   done
   ls "$home"/*Test.res >/dev/null 2>&1 && fail "a test resource module was installed"
-  for f in "$home/caldx" "$home"/*.so; do
+  # The program and the libraries installed beside it (none where ours were
+  # linked into the program as static archives).
+  shopt -s nullglob
+  modules=("$home/caldx" "$home"/*.so)
+  shopt -u nullglob
+  for f in "${modules[@]}"; do
     dyn=$(readelf -d "$f")
     case $dyn in
       *"$build"*) fail "$(basename "$f") still searches the build folder: $(grep -E 'R(UN)?PATH' <<<"$dyn")" ;;
