@@ -40,8 +40,15 @@ HRESULT cOstModelLookup::_LoadDocument(const char* path) {
   // The file ships beside the program: a bare name is never taken from the
   // current folder.
   if (!file.empty() && file.find('/') == std::string::npos) file = DataFolder() + file;
-  return m_pDoc->Load(file.c_str()) ? S_OK : E_FAIL;
+  // The drives are selected once per file: every walk and lookup reads that
+  // list (a walk over the table selected them again at each step).
+  m_drives = CXMLDOMNodeList();
+  if (!m_pDoc->Load(file.c_str())) return E_FAIL;
+  m_drives = m_pDoc->SelectNodes(kDrives);
+  return S_OK;
 }
+
+CXMLDOMNodeList cOstModelLookup::Drives() { return !m_drives ? m_pDoc->SelectNodes(kDrives) : m_drives; }
 
 std::string cOstModelLookup::Attribute(const CXMLDOMNodeList& drives, long index, const char* name) {
   CXMLDOMNodeList list(drives);
@@ -56,7 +63,7 @@ std::string cOstModelLookup::Attribute(const CXMLDOMNodeList& drives, long index
 
 int cOstModelLookup::GetDriveCount() {
   if (!HasDocument()) return -1;
-  return static_cast<int>(m_pDoc->SelectNodes(kDrives).GetLength());
+  return static_cast<int>(Drives().GetLength());
 }
 
 int cOstModelLookup::IndexOf(POSITION pos) {
@@ -71,7 +78,7 @@ int cOstModelLookup::IndexOf(POSITION pos) {
 unsigned int cOstModelLookup::LookupPID(unsigned int volts, unsigned int amps) {
   unsigned int pid = 255;
   if (!HasDocument()) return pid;
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   long n = drives.GetLength();
   for (long i = 0; i < n; ++i) {
     if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "volts").c_str())) == volts &&
@@ -85,7 +92,7 @@ unsigned int cOstModelLookup::LookupPID(unsigned int volts, unsigned int amps) {
 
 bool cOstModelLookup::ModelOfPID(unsigned int pid, std::string& model) {
   if (!HasDocument()) return false;
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   long n = drives.GetLength();
   for (long i = 0; i < n; ++i) {
     if (static_cast<unsigned int>(std::atoi(Attribute(drives, i, "PID").c_str())) != pid) continue;
@@ -122,7 +129,7 @@ POSITION cOstModelLookup::GetNextDevice(POSITION& pos) {
 unsigned int cOstModelLookup::GetCurrentPID(POSITION& pos) {
   int index = IndexOf(pos);
   if (index < 0) return 0xFFFF;
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   return static_cast<unsigned int>(std::atoi(Attribute(drives, index, "PID").c_str()));
 }
 
@@ -140,21 +147,21 @@ unsigned int cOstModelLookup::GetNextPID(POSITION& pos) {
 std::string cOstModelLookup::GetCurrentName(POSITION& pos) {
   int index = IndexOf(pos);
   if (index < 0) return std::string();
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   return Attribute(drives, index, "model");
 }
 
 float cOstModelLookup::GetDriveContinuousCurrent(POSITION& pos) {
   int index = IndexOf(pos);
   if (index < 0) return 0.0f;
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   return static_cast<float>(static_cast<double>(std::atoi(Attribute(drives, index, "amps").c_str())) / 100.0);
 }
 
 float cOstModelLookup::GetDrivePeakCurrent(POSITION& pos) {
   int index = IndexOf(pos);
   if (index < 0) return 0.0f;
-  CXMLDOMNodeList drives = m_pDoc->SelectNodes(kDrives);
+  CXMLDOMNodeList drives = Drives();
   return static_cast<float>(static_cast<double>(std::atoi(Attribute(drives, index, "peakamps").c_str())) / 100.0);
 }
 

@@ -54,6 +54,10 @@ class cOstModelLookup {
   bool ModelOfPID(unsigned int pid, std::string& model);
   // Text of one attribute of the drive at an index (empty when absent).
   std::string Attribute(const CXMLDOMNodeList& drives, long index, const char* name);
+  // The drives of the document: those selected when the file was loaded (a
+  // document whose load failed is asked again).
+  CXMLDOMNodeList Drives();
 
   CXMLDOMDocument2* m_pDoc;
+  CXMLDOMNodeList m_drives;
 };

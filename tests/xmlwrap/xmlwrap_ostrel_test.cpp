@@ -43,12 +43,21 @@ TEST(DriveModels, MissingEmptyAndBrokenFiles) {
     EXPECT_EQ(lookup.GetFirstDevice(), nullptr);
     EXPECT_EQ(lookup.LookupPID(200, 430), 255u);
   }
-  // A second load reuses the document and replaces its content.
+  // A second load reuses the document and replaces its content: the walk
+  // and the lookups read the drives of the file loaded last.
   cOstModelLookup lookup;
   ASSERT_EQ(lookup.LoadDocument(Fixture("drives_three.xml").c_str()), S_OK);
   EXPECT_EQ(lookup.GetDriveCount(), 3);
+  ASSERT_EQ(lookup.LoadDocument(Fixture("drives_edge.xml").c_str()), S_OK);
+  EXPECT_EQ(lookup.GetDriveCount(), 6);
+  POSITION first = lookup.GetFirstDevice();
+  EXPECT_EQ(lookup.GetCurrentPID(first), 31u);
+  EXPECT_EQ(lookup.FindPID(87), nullptr);
+  EXPECT_EQ(lookup.LookupPID(400, 210), 31u);
   EXPECT_EQ(lookup.LoadDocument(Fixture("no-such-file.xml").c_str()), E_FAIL);
   EXPECT_EQ(lookup.GetDriveCount(), 0);
+  EXPECT_EQ(lookup.GetFirstDevice(), nullptr);
+  EXPECT_EQ(lookup.LookupPID(400, 210), 255u);
 }
 
 TEST(DriveModels, IterationVisitsEachDriveOnceInFileOrder) {
