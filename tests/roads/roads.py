@@ -145,28 +145,48 @@ class Person:
         boxes."""
         return [w for w in self.d.windows() if w.name != MAIN]
 
-    def settle(self, step, answers=None, timeout=None):
+    def settle(self, step, answers=None, timeout=None, expect=(), until=None):
         """Waits for the windows that show a command's progress (a download,
         the drive's reboot) to close by themselves, as a person waits, and
         answers the questions the command is expected to ask (answers: the
         question's text and the button pressed); any other window fails the
-        step, naming its text."""
+        step, naming its text.
+
+        No window beside the main one is not yet the command's end: between
+        two of its windows (the scanner closed, its progress window not yet
+        in the accessibility tree) there is none for a moment. So the step
+        ends only once the questions in expect (patterns among answers) have
+        been answered and until, a pair (what, cond), is met: cond() answers
+        something true once the command has left what it makes (its
+        project's window, the project online)."""
         d = self.d
         answers = answers or {}
+        waiting_for = list(expect)
         seen, seen_for = [], 0
         end = time.monotonic() + (timeout or desk.WAIT * 3)
+
+        def done():
+            if waiting_for:
+                return False
+            try:
+                return until is None or bool(until[1]())
+            except Exception:  # a widget gone meanwhile
+                return False
         while True:
             d.check_running()
             try:
                 boxes = [(w.name, texts(w)) for w in self.boxes()]
             except Exception:
                 boxes = None
-            if boxes == []:
+            if boxes == [] and done():
                 return
             for w in self.boxes() if boxes else []:
                 said = " | ".join(texts(w))
-                answer = next((b for q, b in answers.items() if re.search(q, said)), None)
+                question = next((q for q in answers if re.search(q, said)), None)
+                answer = answers[question] if question is not None else None
                 if answer is not None:
+                    if question in waiting_for:
+                        waiting_for.remove(question)
                     d.shot(f"{step}: {said}")
                     self.p.log(f"{step}: answered {answer!r} to {w.name!r}: {said}")
                     self.button(w, answer)
@@ -191,6 +211,9 @@ class Person:
                 seen, seen_for = odd, 0
             if time.monotonic() > end:
                 d.shot(step)
+                if boxes == []:
+                    raise RoadFailure(f"{step}: never asked {waiting_for}" if waiting_for
+                                      else f"{step}: waited in vain for {until[0]}")
                 raise RoadFailure(f"{step}: the progress did not end: {boxes}")
             time.sleep(0.2)
 
@@ -363,15 +386,15 @@ class Person:
         self.online(project)
         self.no_box("downloaded")
 
-    def online(self, project, answers=None):
+    def online(self, project, answers=None, expect=()):
         """The project's status pane reads "Connected" once the command's
-        progress windows have closed and its questions are answered."""
+        progress windows have closed and its questions are answered (those in
+        expect are asked each time: the pane may read "Connected" before
+        the last of them shows)."""
         connected = lambda: self.d.find_all("label", "Connected", within=project)  # noqa: E731
-        self.d.wait("the project to go online or ask", lambda: connected() or self.boxes())
-        self.settle("going online", answers)
-        self.d.wait("the project to go online", connected)
-        self.settle("going online", answers)
-        self.d.wait("the project to stay online", lambda: self.d.find_all("label", "Connected", within=project))
+        self.settle("going online", answers, timeout=desk.WAIT * 5, expect=expect,
+                    until=("the project to go online", connected))
+        self.d.wait("the project to stay online", connected)
         self.d.shot("online")
 
     def offline(self, project):
@@ -502,7 +525,7 @@ def walk_readme(program, online):
     me.menu("Device", "Disconnect")
     me.offline(proj)
     me.menu("Device", "Reconnect")
-    me.online(proj, {UPLOAD_NVM: "No"})
+    me.online(proj, {UPLOAD_NVM: "No"}, expect=[UPLOAD_NVM])
     me.no_box("reconnected")
     me.menu("Device", "Disconnect")
     me.offline(proj)
@@ -510,7 +533,8 @@ def walk_readme(program, online):
     fresh = new_project(me, "Kor-3", "Kor-3 Setup", exclude=proj)
     me.menu("Device", "Upload Drive")
     me.scan_and_pick(re.compile(r"^Upload"))
-    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"})
+    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"},
+              expect=[NO_ADDRESS_YET, WILL_BE_LOST, UPLOAD_NVM])
     me.no_box("uploaded into a new project")
     for path_, label, value in README_VALUES:
         me.open_node(fresh, *path_)
@@ -527,11 +551,15 @@ def walk_readme(program, online):
     # Upload All (toolbar) uploads the chosen drive into a new project.
     me.tool("Upload All")
     me.scan_and_pick(re.compile(r"^Upload Drive Configuration"), ok="Upload")
-    me.settle("uploading all", {UPLOAD_NVM: "Yes"})
+    # The project's window shows once the upload, its question included, is
+    # done.
+    project_window = lambda: next(  # noqa: E731
+        (f for f in d.find_all("frame", within=me.main) if f.name != MAIN), None)
+    me.settle("uploading all", {UPLOAD_NVM: "Yes"}, expect=[UPLOAD_NVM],
+              until=("the uploaded project's window", project_window))
     # The drive's project is the one uploaded: its tree's root reads the axis
     # name typed.
-    uploaded = d.wait("the uploaded project's window", lambda: next(
-        (f for f in d.find_all("frame", within=me.main) if f.name != MAIN), None))
+    uploaded = d.wait("the uploaded project's window", project_window)
     me.tree_node(uploaded, "conveyor")
     me.no_box("uploaded all")
     for path_, label, value in README_VALUES:
@@ -745,7 +773,7 @@ def programs_road(program):
     me.menu("Device", "Disconnect")
     me.offline(proj)
     me.menu("Device", "Upload Drive")
-    me.online(proj, {WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"})
+    me.online(proj, {WILL_BE_LOST: "Yes", UPLOAD_NVM: "Yes"}, expect=[WILL_BE_LOST, UPLOAD_NVM])
     me.no_box("uploaded")
     me.open_node(proj, "Programs", "Motion Programs")
     if d.find_all("table cell", "Program #1", within=proj):
@@ -875,7 +903,9 @@ def online_kind_road(program):
     fresh = new_project(me, family, kind)
     me.menu("Device", "Upload Drive")
     me.scan_and_pick(re.compile(r"^Upload"))
-    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: nvm})
+    # Each kind asks about the NVM values last; the others ask the first two
+    # questions or not, by kind.
+    me.online(fresh, {NO_ADDRESS_YET: "Yes", WILL_BE_LOST: "Yes", UPLOAD_NVM: nvm}, expect=[UPLOAD_NVM])
     me.no_box("uploaded into a new project")
     for path_, label, value in values:
         me.open_node(fresh, *path_)
