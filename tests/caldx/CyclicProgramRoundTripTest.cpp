@@ -82,23 +82,8 @@ std::set<std::string> DragWords(DragDataNode* top) {
     return words;
 }
 
-class CyclicProgramRoundTrip : public ::testing::Test {
+class CyclicProgramRoundTrip : public roundtrip::SerialDriveTest {
 protected:
-    void SetUp() override {
-        App();
-        GetINIFileName(ini);
-        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
-        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        ::unsetenv("CALDX_COM7");
-    }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
     // File > New, Kor-3, at the drive's Modbus address; null when none came.
     ZentarBaseDoc* NewProject(MainFrame* frame) {
         ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
@@ -166,12 +151,6 @@ protected:
         if (!cyclic || cyclic->Instances().empty()) return nullptr;
         return dynamic_cast<UApp3ProgramBase*>(cyclic->Instances().front());
     }
-
-    TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 // A cyclic program of a new Kor-3 project, the drive's lines, a user

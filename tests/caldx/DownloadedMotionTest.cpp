@@ -75,24 +75,12 @@ int64_t DriveValue(SimDevice& sim, const std::string& at) {
     return v;
 }
 
-class DownloadedMotion : public ::testing::Test {
+class DownloadedMotion : public roundtrip::SerialDriveTest {
 protected:
     void SetUp() override {
-        App();
-        GetINIFileName(ini);
-        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheSerialDrive(sim, home.Shared(), ini));
+        ASSERT_NO_FATAL_FAILURE(SerialDriveTest::SetUp());
         // The drive of a new Kor-3 project, with its axis at rest.
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
-        m_previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        ::unsetenv("CALDX_COM7");
-    }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
     }
     // The project's index page shown by a click on the index's row.
     static bool ShowTheIndex(ZentarBaseDoc& doc, ZentarView* view) {
@@ -101,12 +89,6 @@ protected:
         if (!indexes || indexes->Instances().size() != 1u) return false;
         return hands::ClickNode(view, QString::fromStdString(indexes->Instances()[0]->GetCaption()));
     }
-
-    TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {

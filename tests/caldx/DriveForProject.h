@@ -5,6 +5,8 @@
 // runs, the erase is idle).
 #pragma once
 #include "corelib/IRegistry.h"
+#include "tests/appframe/AppframeTest.h"
+#include "trace/Utils.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
@@ -100,5 +102,33 @@ inline plat::MessageBoxAnswerer AnswerAsAUserWhileProjectsTravel(std::vector<std
         return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
     });
 }
+
+// A test whose projects travel to the drive on the serial line: the drive
+// with its program, a home folder and settings of its own, and the boxes the
+// program shows, answered as a user answers them.
+class SerialDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        aft::App();
+        GetINIFileName(ini);
+        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
+        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
+    }
+    void TearDown() override {
+        plat::SetMessageBoxAnswerer(m_previous);
+        ::unsetenv("CALDX_COM7");
+    }
+    std::string AllBoxes() const {
+        std::string s;
+        for (const auto& b : boxes) s += "[" + b + "]\n";
+        return s;
+    }
+
+    aft::TempHome home;
+    SimDevice sim;
+    std::string ini;
+    std::vector<std::string> boxes;
+    plat::MessageBoxAnswerer m_previous;
+};
 
 }  // namespace roundtrip

@@ -81,23 +81,8 @@ bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, 
     return false;
 }
 
-class PagesToTheDrive : public ::testing::Test {
+class PagesToTheDrive : public roundtrip::SerialDriveTest {
 protected:
-    void SetUp() override {
-        App();
-        GetINIFileName(ini);
-        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheSerialDrive(sim, home.Shared(), ini));
-        m_previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        ::unsetenv("CALDX_COM7");
-    }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
     // The drive's Modbus Id typed on the project's Setup page.
     static void TypeTheDrivesId(ZentarBaseDoc& doc) {
         auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
@@ -107,12 +92,6 @@ protected:
         ASSERT_NE(id, nullptr);
         hands::Type(id, QStringLiteral("1"));
     }
-
-    TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 // The drive reached as a user reaches it, over Modbus TCP (the drive's
