@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +38,35 @@ bool NamesNoVariable(IRegistry* reg, const char* name) {
     const HRESULT found = vars->GetVarHandle(name, static_cast<int>(std::strlen(name)), handle);
     vars->Release();
     return found == E_FAIL;
+}
+
+// The variable a preset names in this registry. Derived: the sources name
+// several variables by a bare item name ("VelCommand"), which names no
+// variable of the module's registry; such a name is taken as the drive's
+// item of that name (RkDrive) where the drive has one, else as the motor
+// axis's (MotorAxis). A name that names a variable is taken as it is.
+std::string PresetVariableName(IRegistry* reg, const char* preset) {
+    const std::string name = preset;
+    if (name.find('.') != std::string::npos || !NamesNoVariable(reg, preset)) return name;
+    for (const char* object : {"RkDrive.", "MotorAxis."}) {
+        const std::string full = object + name;
+        if (!NamesNoVariable(reg, full.c_str())) return full;
+    }
+    return name;
+}
+
+// The units of a units kind, as the module family's sources name them;
+// null for a kind without units of its own.
+const char* KindUnits(int kind) {
+    switch (kind) {
+    case vmGraphBase::kRpm: return "rpm";
+    case vmGraphBase::kPercentCont: return "%cont";
+    case vmGraphBase::kRevs: return "revs";
+    case vmGraphBase::kAmps: return "amps";
+    case vmGraphBase::kBinary: return "Binary";
+    case vmGraphBase::kVolts: return "volts";
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -89,6 +119,12 @@ vmGraph::SourceInfo vmGraphXol4::Describe(WORD channel, WORD source) {
         break;
     }
     if (!named) info.known = false;
+    // Derived: the description data give several of the module's variables
+    // (the drive's current demand and bus voltage, the analog inputs' raw
+    // values, the I/O words) no units; such a channel is shown in the units
+    // of its source's kind, as the module family names them.
+    if (named && (info.units.empty() || info.units == "?"))
+        if (const char* units = KindUnits(info.unitsKind)) info.units = units;
     return info;
 }
 
@@ -117,10 +153,8 @@ bool vmGraphXol4::ThresholdOf(WORD source, double x, long& raw, std::string& uni
         raw = Trunc(x);
         return true;
     }
-    TqlVariant name;
-    int decimals = 0;
-    units.clear();
-    _GetChannelVariable(m_wTriggerChannel, name, units, decimals);
+    // The units the channel is shown in.
+    units = Describe(m_wTriggerChannel, source).units;
     if (IsBitMapSource(source))
         raw = m_nTriggerBitMask;
     else
@@ -155,10 +189,11 @@ int vmGraphXol4::_SetDefaultChannelAddress(WORD channel, WORD source) {
     if (source == 13) return 1;
     const char* preset = Preset(source);
     if (!preset) return 0;
+    const std::string name = PresetVariableName(reg, preset);
     // The page chose the name, not the user: a preset that names no variable
     // of this registry leaves the channel's variable as it is, unasked.
-    if (NamesNoVariable(reg, preset)) return 1;
-    _SetChannelAddress(channel, TqlVariant(preset));
+    if (NamesNoVariable(reg, name.c_str())) return 1;
+    _SetChannelAddress(channel, TqlVariant(name.c_str()));
     for (WORD ch = 0; ch < kChannels; ++ch) _UpdateControl(kModuleParameter1 + 5 * ch);
     return 1;
 }
