@@ -343,7 +343,9 @@ void vmQdGraph::_RecomputeTrigger() {
         break;
     case 10: threshold = Trunc(x / 4.656612873077393e-06); break;
     case 11: threshold = Trunc(x / 4.76837158203125e-06); break;
-    case 20: threshold = high(static_cast<int64_t>(Trunc(x * 10.0))); break;
+    // Shunt power is kept in tenths, the threshold's own decimals: the user
+    // value is the device's value, as for every other kind.
+    case 20: threshold = high(static_cast<int64_t>(Trunc(x))); break;
     case 21: case 22: case 23: case 24: threshold = high(static_cast<int64_t>(Trunc(x))); break;
     default: threshold = Trunc(x); break;  // 12 and the kinds that name no source
     }

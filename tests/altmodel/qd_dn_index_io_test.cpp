@@ -451,6 +451,7 @@ TEST_F(QdGraph, TheThresholdFollowsTheTriggerChannelsKind) {
         {4, 2, 150, "revs"},              // x 75
         {8, 5, 0, "no trigger"},
         {11, 48, 10066329, "volts"},      // 48 / 4.76837158203125e-06, cut
+        {20, 125, 125L << 16, "%cont"},   // tenths, as the samples are: 12.5 %
         {24, 90, 90L << 16, "angle"},
         {15, 7, 7, "-"},                  // a kind that names no source
     };
