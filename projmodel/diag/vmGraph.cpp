@@ -604,6 +604,8 @@ int vmGraph::GetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value)
     }
     switch (control) {
     case kBufferSize: return GetBufferSize(cvxBufferSize, attr, value);
+    // The share follows the size: the page shows it again with every size.
+    case kBufferSizePercent: _GetMyAttribute(cvxBufferSizePercent, attr, value); return 1;
     case kThresholdUserUnit: _GetMyAttribute(TriggerThresholdUserUnit, attr, value); return 1;
     case kRun:
     case kStop:
@@ -722,7 +724,7 @@ int vmGraph::DropDrag(DWORD, UINT control, const QMimeData* data) {
 
 int vmGraph::_FirstChangeMapping(UINT control) {
     const bool ours = ChannelOf(control, kSource1) >= 0 || ChannelOf(control, kModuleParameter1) >= 0 ||
-                      control == kBufferSize || control == kThresholdUserUnit ||
+                      control == kBufferSize || control == kBufferSizePercent || control == kThresholdUserUnit ||
                       (control >= kRun && control <= kTriggerSamples) || control == kPopupVariables ||
                       control == kAltControlA || control == kAltControlB || control == kLogNote;
     if (!ours) return 0;

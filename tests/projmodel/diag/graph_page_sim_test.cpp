@@ -218,20 +218,25 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
 
 // A project as it comes uploads the drive's whole capture buffer: its
 // buffer size is the buffer's 64 pages, all of it, and a size typed into
-// the field is taken with its share.
+// the field is taken with its share, which the share's field shows.
 TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
     plat::ScopedMessageBoxAnswer boxes{IDOK};
     ASSERT_NO_FATAL_FAILURE(ShowGraphPage(false));
     auto* field = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kBufferSize));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text().trimmed().toStdString(), "64");
+    auto* share = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kBufferSizePercent));
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->text().trimmed().toStdString(), "100");
     // Sizes within the buffer are taken; none and more than the buffer
     // holds are refused with a word.
     const struct {
         const char* typed;
         const char* size;
         bool refused;
-    } cases[] = {{"32", "32", false}, {"1", "1", false}, {"0", "1", true}, {"65", "1", true}, {"64", "64", false}};
+        const char* share;
+    } cases[] = {{"32", "32", false, "50"}, {"1", "1", false, "1"},    {"0", "1", true, "1"},
+                 {"65", "1", true, "1"},    {"64", "64", false, "100"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const size_t shown = boxes.Shown().size();
@@ -242,6 +247,7 @@ TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
         QCoreApplication::processEvents();
         EXPECT_EQ(Text(vmGraph::kBufferSize), c.size);
         if (!c.refused) EXPECT_EQ(field->text().trimmed().toStdString(), c.size);
+        EXPECT_EQ(share->text().trimmed().toStdString(), c.share);
         EXPECT_EQ(boxes.Shown().size(), shown + (c.refused ? 1 : 0));
     }
 }
