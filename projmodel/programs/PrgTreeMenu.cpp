@@ -33,7 +33,7 @@ void PrgTreeMenu::BeforeLoadingPage() {
 
 void PrgTreeMenu::SetLevelMenu() {
     TqlWinRegistry winreg;
-    const EnumUserLevel level = winreg.GetUserLevel("ProgLevel");
+    const int level = UApp3ProgramBaseCollection::CurrentLevel();
     const int max = winreg.GetUserLevel("MaxLevel");
     // Items from the highest allowed level down.
     int top = -1;
@@ -64,7 +64,7 @@ int PrgTreeMenu::SubRoutineFirstChangeMapping(IViewkit* control) {
 }
 
 BOOL PrgTreeMenu::Display() {
-    CheckLevel(TqlWinRegistry().GetUserLevel("ProgLevel"));
+    CheckLevel(static_cast<EnumUserLevel>(UApp3ProgramBaseCollection::CurrentLevel()));
     Rebuild();
     return PrgPopUp::Display();
 }
@@ -74,7 +74,8 @@ void PrgTreeMenu::Rebuild() {
     // The list holds pointers into the shown tree: it lets go first.
     if (list && m_pRoot && FAILED(list->RemoveAllData())) return;
     DeleteTree();
-    const EnumUserLevel level = TqlWinRegistry().GetUserLevel("ProgLevel");
+    // The stored level, never above the user's maximum.
+    const auto level = static_cast<EnumUserLevel>(UApp3ProgramBaseCollection::CurrentLevel());
     UAppNodeBase* node = GetOwnerNode();
     auto* kor3 = dynamic_cast<CUAppKor3*>(node ? node->GetUApp() : nullptr);
     auto* root = new DragDataNode(nullptr, level, static_cast<EnumUserLevelGroup>(0), m_filter);

@@ -422,6 +422,28 @@ TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLe
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
 }
 
+// A stored level above the user's maximum (settings edited by hand, or the
+// maximum lowered since) is never applied: the variables tree is built at
+// the maximum, which its menu checks.
+TEST_F(ProgramPickers, TheVariablesTreeNeverGoesAboveTheMaximumLevel) {
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_DETAILED);
+    TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
+    ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree), 1);
+    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
+    ASSERT_NE(proxy, nullptr);
+    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetTreeLevel(), USER_LEVEL_DETAILED);
+    int n = 0;
+    tree->GetLevelMenu().GetNumberOfItems(n);
+    ASSERT_EQ(n, 2);
+    DWORD style = 0;
+    tree->GetLevelMenu().GetStyle(1, style);
+    EXPECT_EQ(style, 8u) << "the Detailed item is checked";
+    TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
+}
+
 using PickersOnThePage = prgtest::ProgramOnPage;
 
 TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
