@@ -187,8 +187,9 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(field, &enter);
         EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), period);
-        if (std::string(period) == "40000")
+        if (std::string(period) == "40000") {
             EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 2048.0000 sec");
+        }
     }
     EXPECT_EQ(boxes.Shown().size(), shownBefore) << boxes.Shown().back().text;
     EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 0.0512 sec");
@@ -246,7 +247,9 @@ TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
         QCoreApplication::sendEvent(field, &enter);
         QCoreApplication::processEvents();
         EXPECT_EQ(Text(vmGraph::kBufferSize), c.size);
-        if (!c.refused) EXPECT_EQ(field->text().trimmed().toStdString(), c.size);
+        if (!c.refused) {
+            EXPECT_EQ(field->text().trimmed().toStdString(), c.size);
+        }
         EXPECT_EQ(share->text().trimmed().toStdString(), c.share);
         EXPECT_EQ(boxes.Shown().size(), shown + (c.refused ? 1 : 0));
     }
