@@ -16,7 +16,6 @@
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
-#include "platform/serialport.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CPrintOptionsDlg.h"
 #include "registry/RegNode.h"
@@ -24,6 +23,7 @@
 #include "tests/altmodel/QdShot.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/appframe/PdfText.h"
+#include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ScannerChoice.h"
@@ -57,7 +57,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -76,17 +75,11 @@ void TreeTexts(const QAbstractItemModel& model, const QModelIndex& parent, std::
     }
 }
 
-class QdProgram : public ::testing::Test {
+class QdProgram : public roundtrip::SimDriveTest {
 protected:
     void SetUp() override {
-        aft::App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        GetINIFileName(ini);
-        ASSERT_TRUE(sim.Ok());
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
-        plat::MapComPort(7, sim.RtuPath());
-        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+        SimDriveTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramOnTheSerialLine(sim, home.Shared(), ini, true));
         // The register-mapped drive alone answers at Modbus id 1, with the
         // identification block of a Vyx-B drive (registry revision 36).
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"regmap_unit","value":1})"));
@@ -101,10 +94,6 @@ protected:
             if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
             return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
         });
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        ::unsetenv("CALDX_COM7");
     }
     // The description data give the project's items no registers: the
     // drive's map puts the bus voltage at holding register 40 and the system
@@ -300,18 +289,8 @@ protected:
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         qdtest::Shot(frame, shot.c_str());
     }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
 
-    aft::TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
     std::string scanned;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 TEST_F(QdProgram, ANewVyxProjectGoesOnlineShowsItsBoundPagesAndPrintsItsReport) {

@@ -158,12 +158,9 @@ protected:
 // page is left; Download sends it, a second new project's Upload brings the
 // same name, text and code back, and compiling it there gives the same code.
 TEST_F(CyclicProgramRoundTrip, AProgramTypedOnTheCyclicPageCompilesGoesToTheDriveAndComesBackEqual) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxCyclicRoundTrip-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1200, 900);
+    AServerApp app(InstanceNamed("CaldxCyclicRoundTrip-"));
+    MainFrame* frame = Started(app, QSize(1200, 900));
+    ASSERT_NE(frame, nullptr);
 
     // The drive as it comes holds an empty cyclic program, which the project
     // that set it up left there; the program is blocked: it does not run.

@@ -85,18 +85,8 @@ constexpr UINT kDisconnect = 14012;
 constexpr UINT kUpload = 14440;
 constexpr UINT kKor3Template = 3290;
 
-class DeviceRoundTrip : public ::testing::Test {
+class DeviceRoundTrip : public SerialDriveTest {
 protected:
-    void SetUp() override {
-        App();
-        GetINIFileName(ini);
-        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
-        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
-    }
-    void TearDown() override {
-        plat::SetMessageBoxAnswerer(m_previous);
-        ::unsetenv("CALDX_COM7");
-    }
     void Ini(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
     }
@@ -121,25 +111,13 @@ protected:
     }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() { PickFirstScannedDevice(&scannerTitle, nullptr); }
-    std::string AllBoxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
 
-    TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
     std::string scannerTitle;
-    plat::MessageBoxAnswerer m_previous;
 };
 
 TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxDeviceRoundTrip-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
+    AServerApp app(InstanceNamed("CaldxDeviceRoundTrip-"));
+    ASSERT_NE(Started(app), nullptr);
     QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
     ASSERT_NE(kor3, nullptr);
     ZentarBaseDoc* made = nullptr;
@@ -196,10 +174,8 @@ TEST_F(DeviceRoundTrip, ANewProjectIsDownloadedAndUploadedBackEqual) {
 // a new project's upload brings it back unchanged: the text, the code and
 // the code's checksum, shown again on the uploaded program's page.
 TEST_F(DeviceRoundTrip, AProgramTypedOnItsPageGoesToTheDriveAndComesBackUnchanged) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxProgramRoundTrip-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
+    AServerApp app(InstanceNamed("CaldxProgramRoundTrip-"));
+    ASSERT_NE(Started(app), nullptr);
     QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
     ASSERT_NE(kor3, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
@@ -434,11 +410,9 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
 // line lost, the container notices it at its next tick: the motion commands
 // grey, the status line goes and the non-volatile values are not offered.
 TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxLostLine-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
+    AServerApp app(InstanceNamed("CaldxLostLine-"));
+    MainFrame* frame = Started(app);
+    ASSERT_NE(frame, nullptr);
     ZentarBaseDoc* doc = nullptr;
     ASSERT_NO_FATAL_FAILURE(NewProjectForTheDrive(app, doc));
     auto* uapp = dynamic_cast<CUAppKor3*>(doc->GetUApp());

@@ -92,12 +92,9 @@ protected:
 };
 
 TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxDownloadedMotion-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
+    AServerApp app(InstanceNamed("CaldxDownloadedMotion-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
     QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
     ASSERT_NE(kor3, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));

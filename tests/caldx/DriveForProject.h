@@ -55,18 +55,32 @@ inline void MakeDriveFor(SimDevice& sim, ZentarBaseDoc& doc, WORD module = kKor3
         ASSERT_NO_FATAL_FAILURE(DriveHoldsZero(sim, doc, object, item));
 }
 
+// Motor files that list no motor, in the folder: those of the Kor drives,
+// and with vyx the Vyx drives' too.
+inline void MotorFilesListingNoMotor(const std::string& folder, bool vyx = false) {
+    std::vector<const char*> files{"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"};
+    if (vyx) files.push_back("vyxstdmotor.ddf");
+    for (const char* f : files)
+        std::ofstream(folder + "/" + f) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+}
+
 // The program pointed at the simulated drive on serial line COM7 (its
-// scanner too), with motor files that list no motor in the home folder,
-// and the drive answering the registry's datagrams at once and restarting
-// at once.
-inline void ProgramAtTheSerialDrive(SimDevice& sim, const std::string& homeFolder, const std::string& ini) {
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-        std::ofstream(homeFolder + "/" + f) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+// scanner too), with motor files that list no motor in the home folder
+// (the Vyx drives' too with vyx).
+inline void ProgramOnTheSerialLine(SimDevice& sim, const std::string& homeFolder, const std::string& ini,
+                                   bool vyx = false) {
+    MotorFilesListingNoMotor(homeFolder, vyx);
     ASSERT_TRUE(sim.Ok());
     PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
-    WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
     plat::MapComPort(7, sim.RtuPath());
     ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
+}
+
+// The program pointed at the simulated drive on serial line COM7, the
+// drive answering the registry's datagrams at once and restarting at once.
+inline void ProgramAtTheSerialDrive(SimDevice& sim, const std::string& homeFolder, const std::string& ini) {
+    ASSERT_NO_FATAL_FAILURE(ProgramOnTheSerialLine(sim, homeFolder, ini));
+    WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
@@ -78,8 +92,7 @@ inline void ProgramAtTheSerialDrive(SimDevice& sim, const std::string& homeFolde
 // among them) shown.
 template <class Home>
 inline void ProgramAtTheTcpDriveWithEveryKind(SimDevice& sim, Home& home, const std::string& ini) {
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    MotorFilesListingNoMotor(home.Shared(), true);
     ASSERT_TRUE(sim.Ok());
     WritePrivateProfileString("TCP", "Port", std::to_string(sim.TcpPort()).c_str(), ini.c_str());
     WritePrivateProfileString("Commhub", "DirectReadTimeout", "2000", ini.c_str());
@@ -103,16 +116,15 @@ inline plat::MessageBoxAnswerer AnswerAsAUserWhileProjectsTravel(std::vector<std
     });
 }
 
-// A test whose projects travel to the drive on the serial line: the drive
-// with its program, a home folder and settings of its own, and the boxes the
-// program shows, answered as a user answers them.
-class SerialDriveTest : public ::testing::Test {
+// A test of the program at the simulated drive: a home folder and settings
+// of its own, and the texts of the boxes the program shows (a SetUp that
+// takes the boxes keeps the answerer it replaces in m_previous). The
+// answerer is given back, and the serial line's device let go, after.
+class SimDriveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         aft::App();
         GetINIFileName(ini);
-        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
-        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
     }
     void TearDown() override {
         plat::SetMessageBoxAnswerer(m_previous);
@@ -129,6 +141,18 @@ protected:
     std::string ini;
     std::vector<std::string> boxes;
     plat::MessageBoxAnswerer m_previous;
+};
+
+// A test whose projects travel to the drive on the serial line: the drive
+// with its program, a home folder and settings of its own, and the boxes the
+// program shows, answered as a user answers them.
+class SerialDriveTest : public SimDriveTest {
+protected:
+    void SetUp() override {
+        SimDriveTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ProgramAtTheSerialDrive(sim, home.Shared(), ini));
+        m_previous = AnswerAsAUserWhileProjectsTravel(boxes);
+    }
 };
 
 }  // namespace roundtrip

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSize>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -54,10 +55,25 @@ ZentarBaseDoc* NewProjectThroughMenu(App& app, QdMultiDocTemplate* made, const Q
     return dynamic_cast<ZentarBaseDoc*>(made->GetDocuments().back());
 }
 
-// The program's environment whose File > Open dialog answers with chosen.
-inline AServerApp::Environment OpeningChosen(const char* name, const std::string& chosen) {
+// The program's environment under an instance name of the test's own: the
+// name followed by the process's id.
+inline AServerApp::Environment InstanceNamed(const std::string& name) {
     AServerApp::Environment env;
     env.instanceName = name + std::to_string(getpid());
+    return env;
+}
+
+// The program started, its window resized to size when one is given; its
+// window, or null when the program did not start.
+inline MainFrame* Started(AServerApp& app, QSize size = {}) {
+    if (!app.InitInstance({})) return nullptr;
+    if (size.isValid()) app.Frame()->resize(size);
+    return app.Frame();
+}
+
+// The program's environment whose File > Open dialog answers with chosen.
+inline AServerApp::Environment OpeningChosen(const char* name, const std::string& chosen) {
+    AServerApp::Environment env = InstanceNamed(name);
     env.askOpenFile = [&chosen](QWidget*, const std::vector<std::string>&, std::string& path) {
         path = chosen;
         return true;

@@ -176,12 +176,9 @@ protected:
     void SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module);
 };
 void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module) {
-    AServerApp::Environment env;
-    env.instanceName = "CaldxPagesToTheDrive-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
+    AServerApp app(InstanceNamed("CaldxPagesToTheDrive-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
     QdMultiDocTemplate* tmpl = FindTemplate(app, kind);
     ASSERT_NE(tmpl, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, newName);
@@ -651,11 +648,9 @@ TEST(PagesToTheXmlFileData, EveryValueARegisterMappedPageBindsIsKeptByTheFile) {
     App();
     TempHome home;
     home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
-    AServerApp::Environment env;
-    env.instanceName = "CaldxPagesXmlData-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
+    AServerApp app(InstanceNamed("CaldxPagesXmlData-"));
+    MainFrame* frame = Started(app);
+    ASSERT_NE(frame, nullptr);
     std::string missing;
     for (const XmlKind& k : kXmlKinds) {
         QdMultiDocTemplate* made = FindTemplate(app, k.templateId);
@@ -746,11 +741,9 @@ bool IntAttribute(DescNode* node, AttributeIdEnum id, int64_t& out) {
 TEST(PagesToTheDriveData, EveryValueAPageEditsTravelsWithItsObject) {
     App();
     TempHome home;
-    AServerApp::Environment env;
-    env.instanceName = "CaldxPagesData-" + std::to_string(getpid());
-    AServerApp app(env);
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
+    AServerApp app(InstanceNamed("CaldxPagesData-"));
+    MainFrame* frame = Started(app);
+    ASSERT_NE(frame, nullptr);
     std::string missing;
     std::vector<bool> used(std::size(kEditedButNotCarried), false);
     const std::set<std::string> excepted = livevalues::Exceptions();
@@ -842,12 +835,9 @@ TEST(PagesToTheRegisterMappedDrive, TheChangedValuesThatCannotBeSentAreCountedIn
     const std::string log = TraceLog::UserLogFolder() + "Download.log";
     std::filesystem::remove(log);
     {
-        AServerApp::Environment env;
-        env.instanceName = "CaldxPagesRegisterMapped-" + std::to_string(getpid());
-        AServerApp app(env);
-        ASSERT_TRUE(app.InitInstance({}));
-        MainFrame* frame = app.Frame();
-        frame->resize(1100, 800);
+        AServerApp app(InstanceNamed("CaldxPagesRegisterMapped-"));
+        MainFrame* frame = Started(app, QSize(1100, 800));
+        ASSERT_NE(frame, nullptr);
         QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
         ASSERT_NE(tmpl, nullptr);
         auto* doc = dynamic_cast<RegisterMappedDoc*>(NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName)));

@@ -195,11 +195,28 @@ protected:
     // The program started as a user starts it (m_app, frame), under an
     // instance name of the test's own.
     void Start(const char* instance) {
-        AServerApp::Environment env;
-        env.instanceName = instance + std::to_string(getpid());
-        m_app = std::make_unique<AServerApp>(env);
-        ASSERT_TRUE(m_app->InitInstance({}));
-        frame = m_app->Frame();
+        m_app = std::make_unique<AServerApp>(InstanceNamed(instance));
+        frame = Started(*m_app);
+        ASSERT_NE(frame, nullptr);
+    }
+    // The drive scripts/run --sim started reached (m_drive), the program
+    // started under an instance name of the test's own, its Save to save at
+    // file in the home folder (path), and a new project of the kind made
+    // through File > New (made).
+    void StartWithANewProject(const char* instance, const char* file, ZentarBaseDoc*& made,
+                              const QString& kind = QStringLiteral("Kor-3 Setup")) {
+        ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+        path = home.File(file);
+        ASSERT_NO_FATAL_FAILURE(Start(instance));
+        made = NewOfKind(kind);
+        ASSERT_NE(made, nullptr);
+    }
+    // Every project closed and the program ended, its window gone.
+    void Quit() {
+        m_app->CloseAllDocuments(TRUE);
+        m_app->ExitInstance();
+        delete frame;
+        frame = nullptr;
     }
     // The drive's Modbus Id typed on the project's Setup page.
     void TypeTheDrivesModbusId(ZentarView* view) {
@@ -228,6 +245,31 @@ protected:
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
         EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    }
+    // The project's programs node, null when it has none.
+    static UApp3CommonInstances* ProgramsOf(ZentarBaseDoc* doc) {
+        return dynamic_cast<UApp3CommonInstances*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
+    }
+    // A program made by the toolbar's New Program on the project's Motion
+    // Programs node, the project downloaded through the scanner, and the
+    // program's node clicked: the program, its page shown.
+    void NewProgramDownloadedAndShown(ZentarBaseDoc* made, UApp3Program*& program) {
+        ZentarView* view = ViewOf(made);
+        UApp3CommonInstances* programs = ProgramsOf(made);
+        ASSERT_NE(programs, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+        ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+        ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
+
+        ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+        // The download builds the project's tree anew: the program's node is looked up again.
+        programs = ProgramsOf(made);
+        ASSERT_NE(programs, nullptr);
+        ASSERT_EQ(programs->Instances().size(), 1u);
+        const std::string caption = programs->Instances()[0]->GetCaption();
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(caption)));
+        program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+        ASSERT_NE(program, nullptr) << caption;
     }
     // What the drive holds at a path (its ids as SimPathIds gives them), -1
     // where it holds nothing there; and how often the path was read.
@@ -258,17 +300,13 @@ protected:
 };
 
 TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
+    // Step 2: File > New, Kor-3 > Kor-3 Setup; values typed on its Setup page.
     // The device scripts/run started: the test makes it change a value and
     // go off the line and back, as a drive does.
-    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserRoad-", "road.kor3", made));
     SimDevice& drive = *m_drive;
-    path = home.File("road.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserRoad-"));
     AServerApp& app = *m_app;
-
-    // Step 2: File > New, Kor-3 > Kor-3 Setup; values typed on its Setup page.
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
@@ -378,9 +416,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     EXPECT_EQ(SetupValues(Active()), Typed());
     ExpectOpenedAtTopLeft(ViewOf(Active())->GetSoftView(), "Setup, reopened");
 
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    Quit();
 }
 
 // Online to the Kor-4 drive scripts/run --sim=kor4 started (this suite
@@ -393,11 +429,9 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
 class Kor4Road : public UserRoad {};
 
 TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
-    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
-    path = home.File("graph.kor4");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxKor4Graph-"));
-    ZentarBaseDoc* made = NewOfKind(QStringLiteral("Kor-4 Setup"));
-    ASSERT_NE(made, nullptr);
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithANewProject("CaldxKor4Graph-", "graph.kor4", made, QStringLiteral("Kor-4 Setup")));
     ASSERT_NO_FATAL_FAILURE(DownloadAndOpenTheGraphPage(made));
     ZentarView* view = ViewOf(made);
     auto button = [&](const char* text) -> QPushButton* {
@@ -446,11 +480,8 @@ TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
 // drive's non-volatile values not asked for) holds nothing the user did not
 // save, so File > Close asks no question.
 TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    path = home.File("reconnect.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserReconnect-"));
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserReconnect-", "reconnect.kor3", made));
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(ViewOf(made)));
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
@@ -473,12 +504,8 @@ TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
 // without an error (the page reads the drive's peak current), and stays
 // online.
 TEST_F(UserRoad, OnlineTheGraphPageReadsTheDrivesPeakCurrent) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    path = home.File("graph.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserGraph-"));
-
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserGraph-", "graph.kor3", made));
     ASSERT_NO_FATAL_FAILURE(DownloadAndOpenTheGraphPage(made));
     ZentarView* view = ViewOf(made);
     EXPECT_TRUE(made->IsConnected());
@@ -573,9 +600,7 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     WritePrivateProfileString("Scanner", "Scan Ethernet", nullptr, ini.c_str());
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    Quit();
 }
 
 // Online to the drive scripts/run started: a new project downloaded, a second
@@ -584,13 +609,8 @@ TEST_F(UserRoad, OnlineTheStatusPageFollowsTheDriveWhileShown) {
 // what it read (the Setup values typed in the first), stays online and says
 // nothing went wrong, since nothing did.
 TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
-    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
-    path = home.File("nvm.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserNvm-"));
-    AServerApp& app = *m_app;
-
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserNvm-", "nvm.kor3", made));
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
     for (const auto& [label, value] : Typed()) {
@@ -618,10 +638,10 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
     EXPECT_EQ(SetupValues(copy), Typed()) << AllBoxes();
-    if (copy->IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    if (copy->IsConnected()) {
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    }
+    Quit();
 }
 
 // Online to the drive scripts/run started, a new project downloaded with its
@@ -631,14 +651,9 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
 // tell the user. The status bar's position goes on being read while the
 // button is held and after.
 TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
-    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserMaster-", "master.kor3", made));
     SimDevice& drive = *m_drive;
-    path = home.File("master.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserMaster-"));
-    AServerApp& app = *m_app;
-
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
     // On the Virtual Master page the master is enabled and its velocity
     // typed (a new project's master is off, at velocity 0).
@@ -687,9 +702,7 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    Quit();
 }
 
 // Online to the drive scripts/run started: a new project with a program made
@@ -697,67 +710,32 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
 // whether the program may run while the drive is disabled, as the drive at
 // rest is, and tells the user so instead of an internal error.
 TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
-    ASSERT_NE(std::getenv("CALDX_TCP_PORT"), nullptr) << "start this program through scripts/run --sim";
-    path = home.File("run.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserRun-"));
-    AServerApp& app = *m_app;
-
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserRun-", "run.kor3", made));
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    auto* programs =
-        dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
-    ASSERT_NE(programs, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
-    ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
-
-    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    // The download builds the project's tree anew: the program's node is looked up again.
-    programs = dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
-    ASSERT_NE(programs, nullptr);
-    ASSERT_EQ(programs->Instances().size(), 1u);
-    const std::string caption = programs->Instances()[0]->GetCaption();
-    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(caption)));
-    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
-    ASSERT_NE(program, nullptr) << caption;
+    UApp3Program* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewProgramDownloadedAndShown(made, program));
     boxes.clear();
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_EQ(boxes[0], "FYI: Drive must be enabled to run a program(or RunAnytime set).\n");
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    Quit();
 }
 
 // Online to the drive scripts/run started, its enable input switched on as
 // it is wired on a bench: a downloaded program's Run starts the program, and
 // the drive reports it running.
 TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
-    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserEnabled-", "enabled.kor3", made));
     SimDevice& drive = *m_drive;
-    path = home.File("enabled.kor3");
-    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserEnabled-"));
-    AServerApp& app = *m_app;
-
-    ZentarBaseDoc* made = NewKor3();
-    ASSERT_NE(made, nullptr);
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
-    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    auto* programs =
-        dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
-    ASSERT_NE(programs, nullptr);
-    ASSERT_EQ(programs->Instances().size(), 1u);
-    const std::string caption = programs->Instances()[0]->GetCaption();
-    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(caption)));
-    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
-    ASSERT_NE(program, nullptr) << caption;
+    UApp3Program* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewProgramDownloadedAndShown(made, program));
 
     // The drive's input on: the drive says it is enabled, and nothing runs yet.
     ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
@@ -781,7 +759,5 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     EXPECT_TRUE(ProcessUntil(running, 20000)) << "the drive does not report the program running";
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
+    Quit();
 }

@@ -265,8 +265,8 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218D}, "0003"));
     ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x5146, 0x218E}, "0002"));
     boxes.clear();
-    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_TRUE(DownloadTo(*doc)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     // Its polled connection (instance 1) established at 250 ms once the
     // project is on the drive (the download creates the connections), the
     // others not yet there.
@@ -300,7 +300,7 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     // table back: the dropped variable sits again on bit 0 of block 1.
     ZentarBaseDoc* dnCopy = UploadInto(kKor3DnTemplate, "Kor-3DN Setup");
     ASSERT_NE(dnCopy, nullptr);
-    EXPECT_EQ(DnTable(*dnCopy), DnTable(*doc)) << Boxes();
+    EXPECT_EQ(DnTable(*dnCopy), DnTable(*doc)) << AllBoxes();
     UApp3Dn* dnBack = nullptr;
     ASSERT_NE((PageOf<UApp3Dn, vmDn>(*dnCopy, UAppNodeBase::idDn, dnBack)), nullptr);
     const int copiedBit = FirstOfType(*dnCopy, 7);
@@ -346,8 +346,8 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     ASSERT_EQ(words->ChangeCount(1), 1);
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*pbDoc, 0x04, 0x02));
     boxes.clear();
-    ASSERT_TRUE(DownloadTo(*pbDoc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_TRUE(DownloadTo(*pbDoc)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     // The drive's module exchanges words: the master sends 1234 5678 and
     // receives 9ABC DEF0; the first control word is 8001, the status word 0010.
     ASSERT_NO_FATAL_FAILURE(Hold(*pbDoc, {0x503B, 0x5151, 0x21F7}, "12345678"));
@@ -394,7 +394,7 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     // the assignment back, and its Profibus page shows them.
     ZentarBaseDoc* pbCopy = UploadInto(kKor3PbTemplate, "Kor-3PB Setup");
     ASSERT_NE(pbCopy, nullptr);
-    EXPECT_EQ(ModuleBlob(*pbCopy, ZentarProfibus::kProfibus, ZentarProfibus::kModules), pbBlob) << Boxes();
+    EXPECT_EQ(ModuleBlob(*pbCopy, ZentarProfibus::kProfibus, ZentarProfibus::kModules), pbBlob) << AllBoxes();
     UApp3Pb* pbBack = nullptr;
     ASSERT_NE((PageOf<UApp3Pb, vmPb>(*pbCopy, UAppNodeBase::idPb, pbBack)), nullptr);
     ASSERT_EQ(pbBack->GetMap().GetSendList().size(), 1u);
@@ -433,7 +433,7 @@ TEST_F(FieldbusProgram, TheDeviceNetPageOnlineLeavesTheProjectsMacIdAndBaudRateA
         ASSERT_NO_FATAL_FAILURE(Hold(*doc, {0x502E, 0x502F, instance, 0x218A}, "00000000"));
     }
     boxes.clear();
-    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
+    ASSERT_TRUE(DownloadTo(*doc)) << AllBoxes();
     // The settings: the project's value, and another one the drive takes.
     struct Setting {
         std::vector<RegistryIdType> path;
@@ -524,13 +524,13 @@ TEST_F(FieldbusProgram, AnEthernetBlockMapEditedOnItsPageComesBackEqualFromTheDr
     // Downloaded to a drive that reports the EtherNet/IP module.
     ASSERT_NO_FATAL_FAILURE(DriveWithModule(*doc, 0x10, 0x04));
     boxes.clear();
-    ASSERT_TRUE(DownloadTo(*doc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_TRUE(DownloadTo(*doc)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // Uploaded into a second new Kor-3E project: the blocks come back equal.
     ZentarBaseDoc* copy = UploadInto(kKor3ETemplate, "Kor-3E Setup");
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(ModuleBlob(*copy, ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules), blob) << Boxes();
+    EXPECT_EQ(ModuleBlob(*copy, ZentarEthernet::kEthernet, ZentarEthernet::kEthernetModules), blob) << AllBoxes();
     UApp3Ethernet* back = nullptr;
     auto* backPage = PageOf<UApp3Ethernet, vmEthernet>(*copy, UAppNodeBase::idEthernet, back);
     ASSERT_NE(backPage, nullptr);

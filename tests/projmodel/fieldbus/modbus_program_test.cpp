@@ -100,8 +100,8 @@ print('ok')
     unsigned short held = 0;
     ASSERT_EQ(doc->GetRegistry()->GetDriveType(held), S_OK);
     boxes.clear();
-    ASSERT_TRUE(Download(*doc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_TRUE(Download(*doc)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // A Modbus master reads the drive type at 40009 (holding register 8);
     // the register beside it is not mapped.
@@ -122,7 +122,7 @@ print('ok')
     boxes.clear();
     ZentarBaseDoc* copy = UploadIntoNewProject();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(boxes.size(), 1u) << Boxes();  // whether the NVM values come too
+    EXPECT_EQ(boxes.size(), 1u) << AllBoxes();  // whether the NVM values come too
     auto* back = dynamic_cast<UApp3Variables*>(copy->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idVariables));
     ASSERT_NE(back, nullptr);
     const int copied = DriveTypeHandle(*copy);

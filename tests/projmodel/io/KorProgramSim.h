@@ -7,9 +7,6 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
-#include "platform/gui/msgbox.h"
-#include "platform/profile.h"
-#include "platform/serialport.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "tests/appframe/AppframeTest.h"
@@ -28,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -39,28 +35,12 @@ namespace korprogram {
 constexpr UINT kDownload = 14014, kDisconnect = 14012, kUpload = 14440;
 constexpr UINT kKor3Template = 3290;
 
-class KorProgramSim : public ::testing::Test {
+class KorProgramSim : public roundtrip::SerialDriveTest {
 protected:
     void SetUp() override {
-        aft::App();
-        for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf"})
-            std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
-        GetINIFileName(ini);
-        ASSERT_TRUE(sim.Ok());
-        PointProgramAtSerialDrive(ini, sim.TcpPort(), "2000");
-        WritePrivateProfileString("Serial", "FlashErase", "10000", ini.c_str());
-        plat::MapComPort(7, sim.RtuPath());
-        ::setenv("CALDX_COM7", sim.RtuPath().c_str(), 1);
-        for (const char* cmd : {R"({"cmd":"set","key":"registry_mode","value":"datagram"})",
-                                R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})",
-                                R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"})
-            ASSERT_TRUE(sim.Cmd(cmd));
-        previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
-        AServerApp::Environment env;
-        env.instanceName = "CaldxKorProgram-" + std::to_string(getpid());
-        app = std::make_unique<AServerApp>(env);
-        ASSERT_TRUE(app->InitInstance({}));
-        app->Frame()->resize(1100, 800);
+        ASSERT_NO_FATAL_FAILURE(SerialDriveTest::SetUp());
+        app = std::make_unique<AServerApp>(InstanceNamed("CaldxKorProgram-"));
+        ASSERT_NE(Started(*app, QSize(1100, 800)), nullptr);
         kor3 = FindTemplate(*app, kKor3Template);
         ASSERT_NE(kor3, nullptr);
     }
@@ -71,8 +51,7 @@ protected:
             delete app->Frame();
             app.reset();
         }
-        plat::SetMessageBoxAnswerer(previous);
-        ::unsetenv("CALDX_COM7");
+        SerialDriveTest::TearDown();
     }
     // File > New Kor-3 at the drive's address; with program, when the project is to be downloaded, one user program
     // (a module takes no project without one).
@@ -119,17 +98,7 @@ protected:
             EXPECT_TRUE(app->Frame()->grab().save(QString("%1/%2.png").arg(dir, name)));
         }
     }
-    std::string Boxes() const {
-        std::string s;
-        for (const auto& b : boxes) s += "[" + b + "]\n";
-        return s;
-    }
 
-    aft::TempHome home;
-    SimDevice sim;
-    std::string ini;
-    std::vector<std::string> boxes;
-    plat::MessageBoxAnswerer previous;
     std::unique_ptr<AServerApp> app;
     QdMultiDocTemplate* kor3 = nullptr;
 };

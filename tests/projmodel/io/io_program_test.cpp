@@ -112,8 +112,8 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     Shot("io_program_assignment_dragged");
 
     // Downloaded with the project; online, the pages show what the drive reports.
-    ASSERT_TRUE(Download(*doc)) << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_TRUE(Download(*doc)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     // The drive's lines as they stand after the download (which sets its outputs as the project holds them).
     ASSERT_NO_FATAL_FAILURE(DriveLineStates(sim));
     const std::string sent = roundtrip::Programs(doc->GetCoRegistry());
@@ -158,10 +158,10 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     boxes.clear();
     ZentarBaseDoc* copy = UploadIntoNewProject();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent) << Boxes();
+    EXPECT_EQ(roundtrip::Programs(copy->GetCoRegistry()), sent) << AllBoxes();
     // Only whether the drive's non-volatile values come too was asked (the
     // new project holds nothing entered that the upload would replace).
-    EXPECT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes.size(), 1u) << AllBoxes();
     ZentarWireing* back = Wiring(*copy);
     ASSERT_NE(back, nullptr);
     WireNode* wired = back->GetInputEvents() ? back->GetInputEvents()->FindByAddress(kDriveInput1, 1) : nullptr;
