@@ -242,6 +242,12 @@ EnumUserLevel TqlWinRegistry::GetUserLevel(const char* valueName) {
     }
 }
 
+EnumUserLevel TqlWinRegistry::GetAppliedUserLevel(const char* valueName) {
+    const EnumUserLevel level = GetUserLevel(valueName);
+    const EnumUserLevel max = GetUserLevel("MaxLevel");
+    return level <= max ? level : max;
+}
+
 BOOL TqlWinRegistry::SetUserLevel(const char* valueName, EnumUserLevel level) {
     bool known = false;
     long code = LevelToCode(level, known);

@@ -79,6 +79,9 @@ public:
     BOOL QuickRead(const char* subKeyPath, const char* name, char* buffer, DWORD size);
 
     EnumUserLevel GetUserLevel(const char* valueName);
+    // The stored level, never above the user's maximum ("MaxLevel"): the
+    // level that is applied, where GetUserLevel gives the one stored.
+    EnumUserLevel GetAppliedUserLevel(const char* valueName);
     // Returns whether the level was stored.
     BOOL SetUserLevel(const char* valueName, EnumUserLevel level);
 

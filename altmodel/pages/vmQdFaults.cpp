@@ -350,7 +350,7 @@ int vmQdFaults::ChangeOnlineStatus(UINT status) {
     EnableControl(47292, online ? TRUE : FALSE);
     ShowControl(47292, online ? TRUE : FALSE);
     for (UINT id : {47149u, 47147u, 47148u, 47157u, 47155u, 47156u, 47143u, 47141u}) EnableControl(id, online ? TRUE : FALSE);
-    const bool system = TqlWinRegistry().GetUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
+    const bool system = TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
     EnableControl(kClearLog, system ? TRUE : FALSE);
     ShowControl(kClearLog, system ? TRUE : FALSE);
     return 1;

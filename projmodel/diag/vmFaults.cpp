@@ -98,7 +98,7 @@ void vmFaults::_EnableOnlineControls(BOOL online) {
         EnableControl(id, online);
     EnableControl(kClearCounts, online);
     // The log can be cleared only at System Mode, and only on a device that is online.
-    const bool system = static_cast<UINT>(TqlWinRegistry().GetUserLevel("ProgLevel")) == kSystemMode;
+    const bool system = static_cast<UINT>(TqlWinRegistry().GetAppliedUserLevel("ProgLevel")) == kSystemMode;
     EnableControl(kClearLog, system && online);
     ShowControl(kClearLog, system);
     _UpdateControls();

@@ -450,7 +450,7 @@ int vmGraph::_GetChannelSourceAttribute(WORD channel, AttributeIdEnum attr, TqlV
 int vmGraph::_SetChannelAddress(WORD channel, const TqlVariant& name) {
     Variables vars(_GetRegistryInterface());
     if (!vars.p) return 0;
-    const EnumUserLevel level = TqlWinRegistry().GetUserLevel("ProgLevel");
+    const EnumUserLevel level = TqlWinRegistry().GetAppliedUserLevel("ProgLevel");
     if (SUCCEEDED(vars.p->SetXolAdvSysMode(level, static_cast<EnumUserLevelGroup>(0)))) {
         const RegistryIdType address[6] = {kGraphObject, _GetChannelAddressId(channel), 0, 0, 0, 0};
         int handle = 0;

@@ -69,7 +69,7 @@ bool HoldsAnInstance(ZentarVariables& dictionary, const RegistryIdType (&address
 
 }  // namespace
 
-DragDataNode::DragDataNode() : m_UserLevel(TqlWinRegistry().GetUserLevel("ProgLevel")) {}
+DragDataNode::DragDataNode() : m_UserLevel(TqlWinRegistry().GetAppliedUserLevel("ProgLevel")) {}
 
 DragDataNode::DragDataNode(BaseViewManager* viewManager, EnumUserLevel level, EnumUserLevelGroup group,
                            EnumFilterDragDataNode filter)

@@ -64,7 +64,7 @@ bool CalcQdAnalogOut::IsFactorySource(int source) { return source == 0 || source
 
 bool CalcQdAnalogOut::FactorySourcesAllowed() {
     TqlWinRegistry settings;
-    return settings.GetUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
+    return settings.GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
 }
 
 int CalcQdAnalogOut::_ProgLevel() const {

@@ -287,10 +287,13 @@ TEST_F(QdIoPages, TheFaultLogIsRebuiltOnceWithPollingGivenBack) {
 
 // The buttons' writes that the drive does not take are told; the clear
 // buttons come back for another try; the clear-log button is there at the
-// system level only; offline the tabs and live counters are off.
+// system level only (never above the user's maximum); offline the tabs and
+// live counters are off.
 TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     TqlWinRegistry levels;
     const EnumUserLevel kept = levels.GetUserLevel("ProgLevel");
+    const EnumUserLevel keptMax = levels.GetUserLevel("MaxLevel");
+    levels.SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
     levels.SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
     auto* page = Open<vmQdFaults>(REG_VYXB, 28, "Faults");
     ASSERT_NE(page, nullptr);
@@ -321,6 +324,12 @@ TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     levels.SetUserLevel("ProgLevel", USER_LEVEL_EASY);
     page->ChangeOnlineStatus(0);
     EXPECT_FALSE(Shown(page, vmQdFaults::kClearLog));
+    // A stored system level above the maximum is not the user's level.
+    levels.SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
+    levels.SetUserLevel("MaxLevel", USER_LEVEL_TOO_MUCH);
+    page->ChangeOnlineStatus(0);
+    EXPECT_FALSE(Shown(page, vmQdFaults::kClearLog));
+    levels.SetUserLevel("MaxLevel", keptMax);
     levels.SetUserLevel("ProgLevel", kept);
 }
 

@@ -183,6 +183,25 @@ TEST_F(Settings, UserLevelCodes) {
     EXPECT_EQ(reg.GetUserLevel("NeverSet"), USER_LEVEL_TOO_MUCH);
 }
 
+// The level applied is the stored one, never above the user's maximum.
+TEST_F(Settings, TheAppliedLevelStopsAtTheMaximum) {
+    TqlWinRegistry reg;
+    struct Case {
+        EnumUserLevel stored, max, applied;
+    } cases[] = {
+        {USER_LEVEL_SYSTEM, USER_LEVEL_SYSTEM, USER_LEVEL_SYSTEM},
+        {USER_LEVEL_SYSTEM, USER_LEVEL_DETAILED, USER_LEVEL_DETAILED},
+        {USER_LEVEL_EASY, USER_LEVEL_TOO_MUCH, USER_LEVEL_EASY},
+        {USER_LEVEL_TOO_MUCH, USER_LEVEL_NONE, USER_LEVEL_NONE},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(reg.SetUserLevel("ProgLevel", c.stored));
+        ASSERT_TRUE(reg.SetUserLevel("MaxLevel", c.max));
+        EXPECT_EQ(reg.GetAppliedUserLevel("ProgLevel"), c.applied) << c.stored << " " << c.max;
+        EXPECT_EQ(reg.GetUserLevel("ProgLevel"), c.stored) << "the stored level stays";
+    }
+}
+
 TEST_F(Settings, DefaultsOnAFreshUser) {
     TqlWinRegistry reg;
     ASSERT_TRUE(reg.CallSetZentarDefaultsWithCurrentRegistryValues());

@@ -54,13 +54,15 @@ std::vector<int> ValuesOf(IUnitsObject* units) {
 TEST(CalcQdAnalOutSelect, FactorySourcesAreOfferedOnlyAtTheSystemLevel) {
     OwnUser user;
     TqlWinRegistry settings;
+    // The factory sources at the system level, never above the user's maximum.
     struct Case {
-        EnumUserLevel level;
+        EnumUserLevel level, max;
         std::vector<int> offered;
     } cases[] = {
-        {USER_LEVEL_TOO_MUCH, {2, 3, 4, 5, 6, 11, 12}},
-        {USER_LEVEL_SYSTEM, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}},
-        {USER_LEVEL_EASY, {2, 3, 4, 5, 6, 11, 12}},
+        {USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM, {2, 3, 4, 5, 6, 11, 12}},
+        {USER_LEVEL_SYSTEM, USER_LEVEL_SYSTEM, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}},
+        {USER_LEVEL_EASY, USER_LEVEL_SYSTEM, {2, 3, 4, 5, 6, 11, 12}},
+        {USER_LEVEL_SYSTEM, USER_LEVEL_TOO_MUCH, {2, 3, 4, 5, 6, 11, 12}},
     };
     for (RegTypeEnum type : {REG_KORWYB, REG_VYXI}) {
         auto reg = MakeUnitsRegistry(type, 30);
@@ -70,6 +72,7 @@ TEST(CalcQdAnalOutSelect, FactorySourcesAreOfferedOnlyAtTheSystemLevel) {
         ASSERT_NE(units, nullptr);
         for (const Case& c : cases) {
             ASSERT_TRUE(settings.SetUserLevel("ProgLevel", c.level));
+            ASSERT_TRUE(settings.SetUserLevel("MaxLevel", c.max));
             EXPECT_EQ(ValuesOf(units), c.offered) << c.level;
         }
         // A value that the list does not offer still formats by its name.

@@ -73,6 +73,8 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(History()));
         level = TqlWinRegistry().GetUserLevel("ProgLevel");
+        maxLevel = TqlWinRegistry().GetUserLevel("MaxLevel");
+        TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
         TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
         conn.reg = MakeRegistry(Type(), 28);
         conn.Open(Link::Tcp, 1, true);
@@ -95,6 +97,7 @@ protected:
         uappHolder.reset();
         conn.Close();
         TqlWinRegistry().SetUserLevel("ProgLevel", level);
+        TqlWinRegistry().SetUserLevel("MaxLevel", maxLevel);
     }
     bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
     std::string Writes() { return sim.Command(R"({"cmd":"regdev_writes"})"); }
@@ -161,6 +164,7 @@ protected:
     IRegistry* ir = nullptr;
     std::unique_ptr<TestContainer> uappHolder;
     EnumUserLevel level = USER_LEVEL_NONE;
+    EnumUserLevel maxLevel = USER_LEVEL_NONE;
 };
 
 using FaultPageSim = DiagPageSim;
