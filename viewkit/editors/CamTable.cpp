@@ -128,28 +128,43 @@ void CamTable::Allocate() {
         for (auto* a : {&m_master, &m_velocity, &m_acceleration, &m_jerk, &m_position}) a->assign(n, 0.0);
         m_samplesComputed = false;
     }
-    m_endVelocity.assign(static_cast<size_t>(Count()) + 1, 0.0);
+    // Every end velocity is written by a computation (the last stays 0);
+    // those of the last one are kept for an edit's computation to start from.
+    if (m_endVelocity.size() != static_cast<size_t>(Count()) + 1) m_endVelocity.assign(static_cast<size_t>(Count()) + 1, 0.0);
     const int segments = Count() - m_firstSegment;
     m_samples = segments > 0 ? segments * m_pointsPerSegment : 0;
 }
 
 // A cubic run s..e (segments) through points s-1..e with slope a at its start
 // and b at its end: one segment in Hermite form, more as a clamped spline.
+void CamTable::PutCoefficient(int i, const std::array<double, 3>& c) {
+    std::array<double, 3>& now = m_coefficients[static_cast<size_t>(i)];
+    if (std::memcmp(now.data(), c.data(), sizeof c) != 0) {
+        m_coefficientsFrom = std::min(m_coefficientsFrom, i);
+        m_coefficientsTo = std::max(m_coefficientsTo, i);
+    }
+    now = c;
+}
+
 void CamTable::SolveRun(int s, int e, double a, double b) {
-    auto& c = m_coefficients;
+    m_solveOk[static_cast<size_t>(s)] = 0;
     if (s == e) {
         const double h = MasterSpan(s, s), d = FollowerSpan(s, s);
         if (h == 0) {
-            c[static_cast<size_t>(s)] = {0, 0, a};
+            PutCoefficient(s, {0, 0, a});
             return;
         }
         const double e1 = d - h * a, e2 = h * (b - a);
-        c[static_cast<size_t>(s)] = {(e2 - 2 * e1) / (h * h * h), (3 * e1 - e2) / (h * h), a};
+        PutCoefficient(s, {(e2 - 2 * e1) / (h * h * h), (3 * e1 - e2) / (h * h), a});
         return;
     }
     const int m = e - s + 2;  // unknowns q_s .. q_(e+1)
-    std::vector<double> sub(static_cast<size_t>(m)), diag(static_cast<size_t>(m)), sup(static_cast<size_t>(m)),
-        rhs(static_cast<size_t>(m)), hs(static_cast<size_t>(e - s + 1)), ms(static_cast<size_t>(e - s + 1));
+    // The eliminated rows and the unknowns are kept, at the unknowns' points.
+    double* const diag = &m_solveDiag[static_cast<size_t>(s)];
+    double* const rhs = &m_solveRhs[static_cast<size_t>(s)];
+    double* const q = &m_solveQ[static_cast<size_t>(s)];
+    std::vector<double> sub(static_cast<size_t>(m)), sup(static_cast<size_t>(m)), hs(static_cast<size_t>(e - s + 1)),
+        ms(static_cast<size_t>(e - s + 1));
     for (int j = s; j <= e; ++j) {
         const double h = MasterSpan(j, j);
         hs[static_cast<size_t>(j - s)] = h;
@@ -173,16 +188,15 @@ void CamTable::SolveRun(int s, int e, double a, double b) {
     // zero-length segment) leaves the run straight.
     for (size_t k = 1; k <= last; ++k) {
         if (diag[k - 1] == 0) {
-            for (int j = s; j <= e; ++j) c[static_cast<size_t>(j)] = {0, 0, ms[static_cast<size_t>(j - s)]};
+            for (int j = s; j <= e; ++j) PutCoefficient(j, {0, 0, ms[static_cast<size_t>(j - s)]});
             return;
         }
         const double w = sub[k] / diag[k - 1];
         diag[k] -= w * sup[k - 1];
         rhs[k] -= w * rhs[k - 1];
     }
-    std::vector<double> q(static_cast<size_t>(m));
     if (diag[last] == 0) {
-        for (int j = s; j <= e; ++j) c[static_cast<size_t>(j)] = {0, 0, ms[static_cast<size_t>(j - s)]};
+        for (int j = s; j <= e; ++j) PutCoefficient(j, {0, 0, ms[static_cast<size_t>(j - s)]});
         return;
     }
     q[last] = rhs[last] / diag[last];
@@ -190,8 +204,73 @@ void CamTable::SolveRun(int s, int e, double a, double b) {
     for (int j = s; j <= e; ++j) {
         const auto k = static_cast<size_t>(j - s);
         const double h = hs[k];
-        c[static_cast<size_t>(j)] = {h != 0 ? (q[k + 1] - q[k]) / h : 0, 3 * q[k], ms[k] - h * (2 * q[k] + q[k + 1])};
+        PutCoefficient(j, {h != 0 ? (q[k + 1] - q[k]) / h : 0, 3 * q[k], ms[k] - h * (2 * q[k] + q[k + 1])});
     }
+    m_solveOk[static_cast<size_t>(s)] = 1;
+}
+
+namespace {
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// The solve of a tridiagonal system changes, where some of its rows change,
+// in a stretch around them that fades to nothing within the numbers' precision
+// (a spline's change fades by about 0.27 a segment): rows are eliminated again
+// from the first changed one until a row comes out as the last solve had it,
+// to the bit, past the last changed one (every row after it would too); the
+// unknowns are substituted back from there until one comes out as before,
+// below the first changed row. Each value is computed as SolveRun computes it.
+bool CamTable::ResolveRun(int s, int e, double a, double b, int firstRow, int lastRow) {
+    const int m = e - s + 2, last = m - 1;
+    double* const diag = &m_solveDiag[static_cast<size_t>(s)];
+    double* const rhs = &m_solveRhs[static_cast<size_t>(s)];
+    double* const q = &m_solveQ[static_cast<size_t>(s)];
+    const auto h = [&](int k) { return MasterSpan(s + k, s + k); };
+    const auto slope = [&](int k, double hk) { return hk != 0 ? FollowerSpan(s + k, s + k) / hk : 0; };
+    int k = firstRow;
+    for (; k <= last; ++k) {
+        double d = 0, r = 0, sub = 0;
+        if (k == 0) {
+            const double h0 = h(0);
+            d = 2 * h0;
+            r = slope(0, h0) - a;
+        } else {
+            const double hp = h(k - 1), mp = slope(k - 1, hp);
+            sub = hp;
+            if (k == last) {
+                d = 2 * hp;
+                r = b - mp;
+            } else {
+                const double hk = h(k);
+                d = 2 * (hp + hk);
+                r = slope(k, hk) - mp;
+            }
+            if (diag[k - 1] == 0) return false;
+            const double w = sub / diag[k - 1];
+            d -= w * hp;
+            r -= w * rhs[k - 1];
+        }
+        if (k > lastRow && SameBits(d, diag[k]) && SameBits(r, rhs[k])) break;
+        diag[k] = d;
+        rhs[k] = r;
+    }
+    const int same = k;  // rows from here on, and their unknowns, are as they were
+    int j = same - 1;
+    if (same > last) {
+        if (diag[last] == 0) return false;
+        q[last] = rhs[last] / diag[last];
+        j = last - 1;
+    }
+    for (; j >= 0; --j) {
+        const double v = (rhs[j] - h(j) * q[j + 1]) / diag[j];
+        if (j < firstRow && SameBits(v, q[j])) break;
+        q[j] = v;
+    }
+    for (int c = std::max(j, 0); c <= std::min(same - 1, last - 1); ++c) {
+        const double hc = h(c), mc = slope(c, hc);
+        PutCoefficient(s + c, {hc != 0 ? (q[c + 1] - q[c]) / hc : 0, 3 * q[c], mc - hc * (2 * q[c] + q[c + 1])});
+    }
+    return true;
 }
 
 void CamTable::ComputeSplineCoefficients() {
@@ -200,13 +279,17 @@ void CamTable::ComputeSplineCoefficients() {
         return;
     }
     m_coefficients.assign(static_cast<size_t>(Count()), {0, 0, 0});
+    m_solveDiag.assign(static_cast<size_t>(Count()) + 1, 0.0);
+    m_solveRhs.assign(static_cast<size_t>(Count()) + 1, 0.0);
+    m_solveQ.assign(static_cast<size_t>(Count()) + 1, 0.0);
+    m_solveOk.assign(static_cast<size_t>(Count()) + 1, 0);
     int r = 1;
     double a = m_initialVelocity;
     for (int i = 1; i < Count(); ++i) {
         if (GetInterpolation(i) == kCubic) continue;
         const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
         const double slope = h != 0 ? d / h : 0;
-        m_coefficients[static_cast<size_t>(i)] = {0, 0, slope};
+        PutCoefficient(i, {0, 0, slope});
         if (r < i) SolveRun(r, i - 1, a, slope);
         r = i + 1;
         a = slope;
@@ -252,35 +335,35 @@ void CamTable::Computed(unsigned long long since, int first, int last) {
 
 int CamTable::ValidShape(int n) { return n >= kLinear && n <= kCubic ? n : -1; }
 
+double CamTable::EndVelocityOf(int i) const {
+    const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
+    const double vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
+    const int n = GetInterpolation(i);
+    switch (ValidShape(n)) {
+        case kLinear: return h != 0 ? d / h : 0;
+        case kSquare:
+        case kSCurve:
+        case kJerkFree: return h != 0 ? 2 * d / h - vs : vs;
+        case kCosine: return vs;
+        case kCubic:
+            if (!m_coefficients.empty()) {
+                const auto& c = m_coefficients[static_cast<size_t>(i)];
+                return c[2] + 2 * c[1] * h + 3 * c[0] * h * h;
+            }
+            return 0;
+        default: {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Error. Interpolation Value (%d) in segment %d is not valid, it is defaulted to linear.", n, i);
+            plat::MessageBox(text, {}, MB_OK);
+            return h != 0 ? d / h : 0;
+        }
+    }
+}
+
 void CamTable::ComputeEndVelocities() {
     if (m_firstSegment == 1 && Count() > 0) m_endVelocity[0] = m_initialVelocity;
-    for (int i = m_firstSegment; i < Count(); ++i) {
-        const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
-        const double vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
-        double ve = 0;
-        const int n = GetInterpolation(i);
-        switch (ValidShape(n)) {
-            case kLinear: ve = h != 0 ? d / h : 0; break;
-            case kSquare:
-            case kSCurve:
-            case kJerkFree: ve = h != 0 ? 2 * d / h - vs : vs; break;
-            case kCosine: ve = vs; break;
-            case kCubic:
-                if (!m_coefficients.empty()) {
-                    const auto& c = m_coefficients[static_cast<size_t>(i)];
-                    ve = c[2] + 2 * c[1] * h + 3 * c[0] * h * h;
-                }
-                break;
-            default: {
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "Error. Interpolation Value (%d) in segment %d is not valid, it is defaulted to linear.", n, i);
-                plat::MessageBox(text, {}, MB_OK);
-                ve = h != 0 ? d / h : 0;
-            }
-        }
-        m_endVelocity[static_cast<size_t>(i)] = ve;
-    }
+    for (int i = m_firstSegment; i < Count(); ++i) m_endVelocity[static_cast<size_t>(i)] = EndVelocityOf(i);
 }
 
 CamTable::SegmentTerms CamTable::Terms(int i) const {
@@ -302,19 +385,24 @@ CamTable::SegmentTerms CamTable::TermsOf(int i) const {
     return Terms(i);
 }
 
+CamTable::SegmentTerms CamTable::TermsAt(int i, double ys) const {
+    SegmentTerms t{};
+    t.h = MasterSpan(i, i);
+    t.d = FollowerSpan(i, i);
+    t.ys = m_kind == kMFIInc ? ys : (i >= 1 ? FollowerSpan(0, i - 1) : 0);
+    t.vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
+    t.ve = m_endVelocity[static_cast<size_t>(i)];
+    t.n = ValidShape(GetInterpolation(i));
+    if (t.n < 0 || t.h == 0) t.n = kLinear;
+    return t;
+}
+
 void CamTable::ComputeTerms() {
     m_terms.assign(static_cast<size_t>(Count()), SegmentTerms{});
     double ys = 0;
     for (int i = m_firstSegment; i < Count(); ++i) {
-        SegmentTerms t{};
-        t.h = MasterSpan(i, i);
-        t.d = FollowerSpan(i, i);
-        t.ys = m_kind == kMFIInc ? ys : (i >= 1 ? FollowerSpan(0, i - 1) : 0);
+        const SegmentTerms t = TermsAt(i, ys);
         ys += t.d;
-        t.vs = i == m_firstSegment ? m_initialVelocity : m_endVelocity[static_cast<size_t>(i - 1)];
-        t.ve = m_endVelocity[static_cast<size_t>(i)];
-        t.n = ValidShape(GetInterpolation(i));
-        if (t.n < 0 || t.h == 0) t.n = kLinear;
         m_terms[static_cast<size_t>(i)] = t;
     }
 }
@@ -354,8 +442,6 @@ double CamTable::JerkAt(int steps, int k, int i) const {
 
 namespace {
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 bool SameTerms(const ramp::Segment& a, const ramp::Segment& b) {
     return a.n == b.n && SameBits(a.h, b.h) && SameBits(a.d, b.d) && SameBits(a.ys, b.ys) && SameBits(a.vs, b.vs) &&
            SameBits(a.ve, b.ve);
@@ -363,8 +449,174 @@ bool SameTerms(const ramp::Segment& a, const ramp::Segment& b) {
 
 }  // namespace
 
+// Every value is what VelocityAt, PositionAt, AccelerationAt and JerkAt give for it.
+void CamTable::SamplesOf(int i, double start, size_t j) {
+    const auto at = static_cast<size_t>(i);
+    const SegmentTerms& s = m_terms[at];
+    const bool cubic = s.n == kCubic;
+    const bool none = m_coefficients.empty();
+    const std::array<double, 3> c = cubic && !none ? m_coefficients[at] : std::array<double, 3>{};
+    const int p = m_pointsPerSegment, steps = p - 1;
+    MasterSamplesOf(i, start, j);
+    for (int k = 0; k < p; ++k, ++j) {
+        const double t = static_cast<double>(k) / steps, u = s.h * t;
+        if (!cubic) {
+            m_velocity[j] = ramp::Velocity(s, t);
+            m_position[j] = ramp::Position(s, t);
+            m_acceleration[j] = ramp::Acceleration(s, t);
+            m_jerk[j] = ramp::Jerk(s, t);
+        } else if (none) {
+            m_velocity[j] = 0;
+            m_position[j] = s.ys;
+            m_acceleration[j] = 0;
+            m_jerk[j] = 0;
+        } else {
+            m_velocity[j] = c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
+            m_position[j] = s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
+            m_acceleration[j] = 2 * c[1] + 6 * c[0] * u;
+            m_jerk[j] = 6 * c[0];
+        }
+    }
+}
+
+// The computed start and end velocities and the places of the points of
+// segments first to last (the first point's too from the first segment on).
+void CamTable::PlacePoints(int first, int last) {
+    const int p = m_pointsPerSegment;
+    m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
+    m_calcEndVelocity = m_samples >= 2 ? m_velocity[static_cast<size_t>(m_samples - 1)] : 0;
+    if (m_firstSegment == 1 && Count() > 0 && first <= m_firstSegment) {
+        m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;
+        m_points[0].endFollower = m_points[0].follower;
+    }
+    for (int i = std::max(first, m_firstSegment); i <= last && i < Count(); ++i) {
+        const auto end = static_cast<size_t>((i - m_firstSegment + 1) * p - 1);
+        m_points[static_cast<size_t>(i)].endMaster = m_master[end];
+        m_points[static_cast<size_t>(i)].endFollower = m_position[end];
+    }
+}
+
+bool CamTable::ComputeEdited() {
+    const int n = Count();
+    if (!m_samplesComputed || m_computedPointsPerSegment != m_pointsPerSegment || m_computedFirstSegment != m_firstSegment ||
+        m_computedKind != m_kind || m_kind == kMFIInc || m_computedPoints.size() != m_points.size() ||
+        !SameBits(m_computedInitialVelocity, m_initialVelocity) || !SameBits(m_computedFinalVelocity, m_finalVelocity) ||
+        m_terms.size() != m_points.size() || (m_kind == kSpline && !m_solveKept))
+        return false;
+    // The points moved; a shape changed (or one not valid, which the full
+    // computation reports) is computed whole.
+    int lo = n, hi = -1;
+    for (int i = 0; i < n; ++i) {
+        const tagSegment &now = m_points[static_cast<size_t>(i)], &was = m_computedPoints[static_cast<size_t>(i)];
+        if (now.interpolation != was.interpolation || (i >= m_firstSegment && ValidShape(now.interpolation) < 0))
+            return false;
+        if (!SameBits(now.master, was.master) || !SameBits(now.follower, was.follower)) {
+            lo = std::min(lo, i);
+            hi = i;
+        }
+    }
+    // A point is the end of its segment and the start of the next one.
+    const int first = std::max(lo, m_firstSegment), last = std::min(hi + 1, n - 1);
+    if (hi >= 0 && first > last) return false;
+    m_coefficientsFrom = n;
+    m_coefficientsTo = -1;
+    if (m_kind == kSpline && hi >= 0) {
+        // The runs of cubic segments between the others, as
+        // ComputeSplineCoefficients walks them: a run is solved again where
+        // its segments or the slopes at its ends changed.
+        const auto moved = [&](int i) { return i >= first && i <= last; };
+        int r = 1;
+        double a = m_initialVelocity;
+        bool aChanged = false;
+        for (int i = 1; i <= n; ++i) {
+            if (i < n && m_points[static_cast<size_t>(i)].interpolation == kCubic) continue;
+            double b = m_finalVelocity;
+            bool bChanged = false;
+            if (i < n) {
+                b = m_coefficients[static_cast<size_t>(i)][2];
+                if (moved(i)) {
+                    const double h = MasterSpan(i, i), d = FollowerSpan(i, i);
+                    const double slope = h != 0 ? d / h : 0;
+                    bChanged = !SameBits(slope, b);
+                    b = slope;
+                    PutCoefficient(i, {0, 0, slope});
+                }
+            }
+            if (r < i) {
+                const int s = r, e = i - 1, lastRow = e - s + 1;
+                int firstRow = lastRow + 1, endRow = -1;
+                if (std::max(s, first) <= std::min(e, last)) {
+                    firstRow = std::max(s, first) - s;
+                    endRow = std::min(e, last) - s + 1;
+                }
+                if (aChanged) {
+                    firstRow = 0;
+                    endRow = std::max(endRow, 0);
+                }
+                if (bChanged) {
+                    firstRow = std::min(firstRow, lastRow);
+                    endRow = lastRow;
+                }
+                if (endRow >= 0 && (s == e || !m_solveOk[static_cast<size_t>(s)] || !ResolveRun(s, e, a, b, firstRow, endRow)))
+                    SolveRun(s, e, a, b);
+            }
+            if (i < n) {
+                r = i + 1;
+                a = b;
+                aChanged = bChanged;
+            }
+        }
+    }
+    // End velocities from the first segment whose own values changed, on
+    // until one comes out as before past the last such segment.
+    int veFrom = n, veTo = -1;
+    if (hi >= 0) {
+        const int from = std::min(first, m_coefficientsFrom), to = std::max(last, m_coefficientsTo);
+        for (int i = std::max(from, m_firstSegment); i < n; ++i) {
+            const double ve = EndVelocityOf(i);
+            const bool same = SameBits(ve, m_endVelocity[static_cast<size_t>(i)]);
+            m_endVelocity[static_cast<size_t>(i)] = ve;
+            if (!same) {
+                veFrom = std::min(veFrom, i);
+                veTo = i;
+            } else if (i > to) {
+                break;
+            }
+        }
+    }
+    // Terms, and the samples of each segment whose terms, coefficients or
+    // start changed.
+    int changedFrom = n, changedTo = -1;
+    const auto changed = [&](int i) {
+        changedFrom = std::min(changedFrom, i);
+        changedTo = std::max(changedTo, i);
+    };
+    if (hi >= 0) {
+        const int from = std::max(std::min({first, veFrom, m_coefficientsFrom}), m_firstSegment);
+        const int to = std::min(std::max({last, veTo + 1, m_coefficientsTo}), n - 1);
+        for (int i = from; i <= to; ++i) {
+            const auto at = static_cast<size_t>(i);
+            const SegmentTerms t = TermsAt(i, 0);
+            const size_t j = static_cast<size_t>((i - m_firstSegment) * m_pointsPerSegment);
+            if (!SameTerms(t, m_terms[at]) || !SameBits(m_master[j], SegmentStart(i, 0)) ||
+                (t.n == kCubic && i >= m_coefficientsFrom && i <= m_coefficientsTo))
+                changed(i);
+            m_terms[at] = t;
+        }
+        for (int i = changedFrom; i <= changedTo; ++i)
+            SamplesOf(i, SegmentStart(i, 0), static_cast<size_t>((i - m_firstSegment) * m_pointsPerSegment));
+        for (int i = lo; i <= hi; ++i) m_computedPoints[static_cast<size_t>(i)] = m_points[static_cast<size_t>(i)];
+    }
+    Computed(m_computation, changedFrom, changedTo);
+    // Every point is placed again: a point set anew (removed and appended)
+    // comes without its place.
+    PlacePoints(0, n - 1);
+    return true;
+}
+
 void CamTable::ComputeProfile() {
     Allocate();
+    if (ComputeEdited()) return;
     // The last computation's terms and coefficients, to find the segments
     // whose samples it already holds.
     const bool reuse = m_samplesComputed && m_computedPointsPerSegment == m_pointsPerSegment &&
@@ -379,74 +631,45 @@ void CamTable::ComputeProfile() {
     ComputeSplineCoefficients();
     ComputeEndVelocities();
     ComputeTerms();
-    const int p = m_pointsPerSegment, steps = p - 1;
-    // One pass over the samples: each segment's terms are taken once, and
-    // every value is what VelocityAt, PositionAt, AccelerationAt and JerkAt
-    // give for it. A segment's samples depend on its terms and coefficients
-    // alone: one computed from the same ones is left as it is.
+    const int p = m_pointsPerSegment;
+    // A segment's samples depend on its terms and coefficients alone: one
+    // computed from the same ones is left as it is.
     const bool none = m_coefficients.empty();
     const bool noneBefore = m_computedCoefficients.empty();
     size_t j = 0;
     double before = 0;
     int firstChanged = Count(), lastChanged = -1;
-    for (int i = m_firstSegment; i < Count(); ++i) {
+    for (int i = m_firstSegment; i < Count(); ++i, j += static_cast<size_t>(p)) {
         const auto at = static_cast<size_t>(i);
         const SegmentTerms& s = m_terms[at];
         const bool cubic = s.n == kCubic;
-        const std::array<double, 3> c = cubic && !none ? m_coefficients[at] : std::array<double, 3>{};
         const double start = SegmentStart(i, before);
         before += m_points[at].master;
         // The master samples too: the first of a segment is its start.
         if (at < m_computedTerms.size() && SameTerms(s, m_computedTerms[at]) && SameBits(m_master[j], start) &&
             (!cubic || (none && noneBefore) ||
              (!none && !noneBefore && at < m_computedCoefficients.size() &&
-              SameBits(c[0], m_computedCoefficients[at][0]) && SameBits(c[1], m_computedCoefficients[at][1]) &&
-              SameBits(c[2], m_computedCoefficients[at][2])))) {
-            j += static_cast<size_t>(p);
+              std::memcmp(m_coefficients[at].data(), m_computedCoefficients[at].data(), sizeof m_coefficients[at]) == 0)))
             continue;
-        }
         firstChanged = std::min(firstChanged, i);
         lastChanged = i;
-        MasterSamplesOf(i, start, j);
-        for (int k = 0; k < p; ++k, ++j) {
-            const double t = static_cast<double>(k) / steps, u = s.h * t;
-            if (!cubic) {
-                m_velocity[j] = ramp::Velocity(s, t);
-                m_position[j] = ramp::Position(s, t);
-                m_acceleration[j] = ramp::Acceleration(s, t);
-                m_jerk[j] = ramp::Jerk(s, t);
-            } else if (none) {
-                m_velocity[j] = 0;
-                m_position[j] = s.ys;
-                m_acceleration[j] = 0;
-                m_jerk[j] = 0;
-            } else {
-                m_velocity[j] = c[2] + 2 * c[1] * u + 3 * c[0] * u * u;
-                m_position[j] = s.ys + c[2] * u + c[1] * u * u + c[0] * u * u * u;
-                m_acceleration[j] = 2 * c[1] + 6 * c[0] * u;
-                m_jerk[j] = 6 * c[0];
-            }
-        }
+        SamplesOf(i, start, j);
     }
     m_samplesComputed = true;
     Computed(reuse ? m_computation : 0, firstChanged, lastChanged);
     m_computedPointsPerSegment = p;
     m_computedFirstSegment = m_firstSegment;
-    m_calcStartVelocity = m_samples >= 2 ? m_velocity[0] : 0;
-    m_calcEndVelocity = m_samples >= 2 ? m_velocity[static_cast<size_t>(m_samples - 1)] : 0;
-    if (m_firstSegment == 1 && Count() > 0) {
-        m_points[0].endMaster = m_samples > 0 ? m_master[0] : m_points[0].master;
-        m_points[0].endFollower = m_points[0].follower;
-    }
-    for (int i = m_firstSegment; i < Count(); ++i) {
-        const auto last = static_cast<size_t>((i - m_firstSegment + 1) * p - 1);
-        m_points[static_cast<size_t>(i)].endMaster = m_master[last];
-        m_points[static_cast<size_t>(i)].endFollower = m_position[last];
-    }
+    m_computedPoints = m_points;
+    m_computedKind = m_kind;
+    m_computedInitialVelocity = m_initialVelocity;
+    m_computedFinalVelocity = m_finalVelocity;
+    m_solveKept = m_kind == kSpline;
+    PlacePoints(0, Count() - 1);
 }
 
 void CamTable::ComputeMasterOnly() {
     Allocate();
+    std::fill(m_endVelocity.begin(), m_endVelocity.end(), 0.0);
     m_samplesComputed = false;
     m_terms.clear();
     ComputeMasterSamples();

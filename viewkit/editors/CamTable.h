@@ -121,6 +121,18 @@ private:
     void Allocate();
     void ComputeSplineCoefficients();
     void SolveRun(int s, int e, double a, double b);
+    // Solves run s..e again where rows firstRow to lastRow changed, from the
+    // rows and unknowns the last solve kept; false when it must be solved whole.
+    bool ResolveRun(int s, int e, double a, double b, int firstRow, int lastRow);
+    // Sets a spline coefficient, noting the segments whose coefficients changed.
+    void PutCoefficient(int i, const std::array<double, 3>& c);
+    // A computation from the last one, where only followers and masters of
+    // points changed: only what they reach is computed again, each value as
+    // the full computation gives it. False when the table must be computed whole.
+    bool ComputeEdited();
+    // The samples of segment i, from sample j on.
+    void SamplesOf(int i, double start, size_t j);
+    void PlacePoints(int first, int last);
     void ComputeMasterSamples();
     // Where segment i starts on the master: the point before it, or for
     // the incremental kind the sum of the lengths before it (`before`).
@@ -133,6 +145,10 @@ private:
     // last; none when last < first).
     void Computed(unsigned long long since, int first, int last);
     void ComputeEndVelocities();
+    // Segment i's end velocity, from the one before it.
+    double EndVelocityOf(int i) const;
+    // Segment i's terms; ys is where it starts for the incremental kind.
+    SegmentTerms TermsAt(int i, double ys) const;
     SegmentTerms Terms(int i) const;
     // The terms of the last computation (its follower starts summed once).
     SegmentTerms TermsOf(int i) const;
@@ -161,4 +177,16 @@ private:
     std::vector<SegmentTerms> m_computedTerms;
     unsigned long long m_computation = 0;
     Changes m_changes;
+    // The points, kind and velocities the last computation was computed
+    // from, and what its spline solve left: each unknown's eliminated row
+    // (diagonal and right side) and value, indexed as its point, and by a
+    // run's first segment whether it was solved by elimination. An edit that
+    // moves points computes again only the rows and segments it reaches.
+    std::vector<tagSegment> m_computedPoints;
+    int m_computedKind = -1;
+    double m_computedInitialVelocity = 0, m_computedFinalVelocity = 0;
+    bool m_solveKept = false;
+    std::vector<double> m_solveDiag, m_solveRhs, m_solveQ;
+    std::vector<char> m_solveOk;
+    int m_coefficientsFrom = 0, m_coefficientsTo = -1;
 };

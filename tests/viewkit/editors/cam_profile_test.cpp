@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -325,6 +327,120 @@ TEST(CamProfile, ComputedAgainAfterAnEditIsAsComputedAfresh) {
         }
         EXPECT_EQ(edited.ComputedStartVelocity(), fresh.ComputedStartVelocity());
         EXPECT_EQ(edited.ComputedEndVelocity(), fresh.ComputedEndVelocity());
+    }
+}
+
+// Points moved again and again, one at a time as a drag moves them or
+// several at once, each computation building on the one before: every
+// sample, coefficient, end velocity and point place is what a table computed
+// once from the same points holds, to the bit, and what a computation says
+// it left alone is as it was. Long spline runs (whose solve changes fade
+// along the run), runs between straight and ramp segments, zero-length
+// segments, the first and the last point.
+TEST(CamProfile, PointsMovedTimeAfterTimeAreAsComputedAfresh) {
+    struct Case {
+        const char* name;
+        int kind, points;
+        // The shape of segment i (i >= 1).
+        std::function<int(int)> shape;
+        double v0, v1;
+    };
+    const std::vector<Case> cases = {
+        {"one long spline run", 3, 400, [](int) { return 5; }, 0, 0},
+        {"spline runs between other shapes", 3, 300, [](int i) { return i % 37 == 0 ? 0 : i % 53 == 0 ? 2 : 5; }, 0.5, -1},
+        {"every shape", 3, 200, [](int i) { return i % 6; }, 1, 0.25},
+        {"absolute ramps", 1, 200, [](int i) { return i % 5; }, 0.5, 0},
+        {"master-follower", 0, 150, [](int) { return 0; }, 0, 0},
+    };
+    std::mt19937 random(20261217);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CamTable t;
+        t.SetType(c.kind);
+        for (int i = 0; i < c.points; ++i) t.AppendPoint(i * 1.25, 30 * std::sin(i / 13.0) + (i % 3), i == 0 ? 0 : c.shape(i));
+        t.SetInitialVelocity(c.v0);
+        t.SetFinalVelocity(c.v1);
+        t.SetPointsPerSegment(11);
+        t.ComputeProfile();
+        std::uniform_int_distribution<int> pointOf(0, c.points - 1);
+        std::uniform_real_distribution<double> step(-0.6, 0.6);
+        int dragged = c.points / 2;
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const CamTable before = t;
+            // Mostly the dragged point a little further; now and then
+            // another one, several at once, an end point, a point onto its
+            // neighbour (a segment of no length), or every point set anew.
+            const int what = round % 10;
+            auto move = [&t](int i, double dm, double df) {
+                const double lower = i > 0 ? t.GetMaster(i - 1) : -1e9, upper = i + 1 < t.Count() ? t.GetMaster(i + 1) : 1e9;
+                t.SetPoint(i, std::clamp(t.GetMaster(i) + dm, lower, upper), t.GetFollower(i) + df, t.GetInterpolation(i));
+            };
+            if (what == 3) dragged = pointOf(random);
+            if (what == 5) {
+                for (int k = 0; k < 3; ++k) move(pointOf(random), step(random), 10 * step(random));
+            } else if (what == 6) {
+                move(0, step(random), 5 * step(random));
+            } else if (what == 7) {
+                move(c.points - 1, step(random), 5 * step(random));
+            } else if (what == 8 && dragged > 0) {
+                t.SetMaster(dragged, t.GetMaster(dragged - 1));
+            } else if (what == 4) {
+                // The points set anew, one of them moved (they come without their places).
+                const std::vector<tagSegment> points = t.Points();
+                t.RemoveAll();
+                for (size_t i = 0; i < points.size(); ++i)
+                    t.AppendPoint(points[i].master, points[i].follower + (static_cast<int>(i) == dragged ? 2 : 0),
+                                  points[i].interpolation);
+            } else if (what == 9) {
+                // Left as it is: nothing to compute again.
+            } else {
+                move(dragged, 0.1 * step(random), 20 * step(random));
+            }
+            t.ComputeProfile();
+            const CamTable::Changes changes = t.LastChanges();
+            ASSERT_EQ(changes.since, before.Computation());
+            if (what == 9) {
+                EXPECT_EQ(changes.end - changes.first, 0);
+            }
+            for (int j = 0; j < t.SampleCount(); ++j) {
+                if (j >= changes.first && j < changes.end) continue;
+                const auto k = static_cast<size_t>(j);
+                for (auto curve : {&CamTable::MasterSamples, &CamTable::PositionSamples, &CamTable::VelocitySamples,
+                                   &CamTable::AccelerationSamples, &CamTable::JerkSamples})
+                    ASSERT_EQ(std::memcmp(&(t.*curve)()[k], &(before.*curve)()[k], sizeof(double)), 0)
+                        << "sample " << j << " outside the change " << changes.first << " to " << changes.end;
+            }
+            for (int i = 0; i < t.Count(); ++i) {
+                if (i >= changes.firstPoint && i < changes.endPoint) continue;
+                const auto k = static_cast<size_t>(i);
+                ASSERT_EQ(t.Points()[k].endMaster, before.Points()[k].endMaster) << "point " << i;
+                ASSERT_EQ(t.Points()[k].endFollower, before.Points()[k].endFollower) << "point " << i;
+            }
+            CamTable fresh;
+            fresh.SetType(t.GetType());
+            for (const tagSegment& q : t.Points()) fresh.AppendPoint(q.master, q.follower, q.interpolation);
+            fresh.SetInitialVelocity(t.InitialVelocity());
+            fresh.SetFinalVelocity(t.FinalVelocity());
+            fresh.SetPointsPerSegment(t.PointsPerSegment());
+            fresh.ComputeProfile();
+            auto same = [](const auto& a, const auto& b) {
+                return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+            };
+            ASSERT_TRUE(same(t.SplineCoefficients(), fresh.SplineCoefficients()));
+            ASSERT_TRUE(same(t.SegmentEndVelocities(), fresh.SegmentEndVelocities()));
+            ASSERT_EQ(t.SampleCount(), fresh.SampleCount());
+            const auto n = static_cast<size_t>(t.SampleCount());
+            for (auto curve : {&CamTable::MasterSamples, &CamTable::PositionSamples, &CamTable::VelocitySamples,
+                               &CamTable::AccelerationSamples, &CamTable::JerkSamples})
+                ASSERT_EQ(std::memcmp((t.*curve)().data(), (fresh.*curve)().data(), n * sizeof(double)), 0);
+            for (int i = 0; i < t.Count(); ++i) {
+                ASSERT_EQ(t.Points()[static_cast<size_t>(i)].endMaster, fresh.Points()[static_cast<size_t>(i)].endMaster);
+                ASSERT_EQ(t.Points()[static_cast<size_t>(i)].endFollower, fresh.Points()[static_cast<size_t>(i)].endFollower);
+            }
+            ASSERT_EQ(t.ComputedStartVelocity(), fresh.ComputedStartVelocity());
+            ASSERT_EQ(t.ComputedEndVelocity(), fresh.ComputedEndVelocity());
+        }
     }
 }
 
