@@ -347,8 +347,12 @@ int CoSvcCamCtrl::_GetValidInterpolationNumber(int number) const {
 void CoSvcCamCtrl::_CorrectInterpolation() {
     const int kind = m_table.GetType();
     if (kind < CamTable::kMFIAbs || kind > CamTable::kSpline) return;
-    for (int i = 0; i < m_table.Count(); ++i)
-        m_table.SetInterpolation(i, _GetValidInterpolationNumber(m_table.GetInterpolation(i)));
+    // Every redraw of a drag comes here: the points are read in place.
+    for (int i = 0; i < m_table.Count(); ++i) {
+        const int now = m_table.Points()[static_cast<size_t>(i)].interpolation;
+        const int valid = _GetValidInterpolationNumber(now);
+        if (valid != now) m_table.SetInterpolation(i, valid);
+    }
 }
 
 BOOL CoSvcCamCtrl::_IsValidCamTableSize(int points) {
@@ -490,7 +494,8 @@ BOOL CoSvcCamCtrl::_CheckForErrors(BOOL showMessages) {
         }
     } else if (kind != CamTable::kTimedIndex) {
         for (int i = 1; i < m_table.Count(); ++i) {
-            if (m_table.GetMaster(i - 1) < m_table.GetMaster(i)) continue;
+            const auto at = static_cast<size_t>(i);
+            if (m_table.Points()[at - 1].master < m_table.Points()[at].master) continue;
             ok = FALSE;
             if (!showMessages) continue;
             _SelectRow(i);
