@@ -162,9 +162,31 @@ void SvcChart::SetSubsets(int n) {
 
 void SvcChart::SetLinePieces(int n) { m_pieces = std::clamp(n, 1, 64); }
 
+void SvcChart::DropRunPoints(std::vector<QPointF>& pts) {
+    if (pts.size() < 3) return;
+    // A point between two others on its horizontal (vertical), no further out than they.
+    const auto inside = [](double a, double b, double c) { return (a <= b && b <= c) || (a >= b && b >= c); };
+    size_t kept = 1;
+    for (size_t i = 1; i + 1 < pts.size(); ++i) {
+        const QPointF &a = pts[kept - 1], &b = pts[i], &c = pts[i + 1];
+        const bool run = (a.y() == b.y() && b.y() == c.y() && inside(a.x(), b.x(), c.x())) ||
+                         (a.x() == b.x() && b.x() == c.x() && inside(a.y(), b.y(), c.y()));
+        if (!run) pts[kept++] = b;
+    }
+    pts[kept++] = pts.back();
+    pts.resize(kept);
+}
+
 void SvcChart::ShowLine(int subset) {
     QLineSeries* const* lines = &m_series[static_cast<size_t>(subset) * static_cast<size_t>(m_pieces)];
-    const std::vector<QPointF> pts = Thinned(static_cast<size_t>(subset));
+    std::vector<QPointF> pts = Thinned(static_cast<size_t>(subset));
+    // A solid line of two pixels or more is stroked a segment at a time,
+    // each segment a rectangle running a half pen width past its ends: the
+    // segments of a horizontal or a vertical run cover what one segment from
+    // its first to its last point covers, so the points inside the run are
+    // dropped (a jerk curve is flat along each segment of the cam).
+    const QPen pen = lines[0]->pen();
+    if (pen.style() == Qt::SolidLine && pen.widthF() >= 2) DropRunPoints(pts);
     // The pieces split the visible x range evenly; a piece runs on to the
     // first point of the next, so that the line goes on unbroken. Points
     // out of x order, and a line of dashes (whose pattern would start again

@@ -222,6 +222,8 @@ private:
     std::vector<QPointF> Thinned(size_t subset) const;
     // Hands the thinned data of the visible x range to the drawn lines (after a zoom).
     void RethinSeries();
+    // Drops the points inside each horizontal or vertical run of a line.
+    static void DropRunPoints(std::vector<QPointF>& pts);
     // Hands a subset's thinned data to its lines.
     void ShowLine(int subset);
     void RefreshAnnotations();

@@ -707,6 +707,97 @@ TEST(CamChartAxes, ALineDrawnInPiecesIsTheLineDrawnWhole) {
     }
 }
 
+// Where two pictures differ, or empty.
+std::string Difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "the sizes";
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    QRect where;
+    int pixels = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            if (x.pixel(column, row) != y.pixel(column, row)) {
+                ++pixels;
+                where |= QRect(column, row, 1, 1);
+            }
+    if (pixels == 0) return {};
+    return std::to_string(pixels) + " pixels within " + std::to_string(where.x()) + "," + std::to_string(where.y()) +
+           " " + std::to_string(where.width()) + "x" + std::to_string(where.height());
+}
+
+// A line drawn without the points inside its horizontal and vertical runs
+// (a thick solid line drops them) shows the pixels it shows with every
+// point: steps as a jerk curve draws them (flat runs, vertical jumps), runs
+// that turn back, zoomed in (points beyond the visible range), at fractional
+// pixel places, in pieces; a dashed or a thin line keeps every point.
+TEST(CamChartAxes, ALineWithoutThePointsInsideItsRunsShowsTheSamePixels) {
+    vkt::AppInit app;
+    constexpr int kSamples = 630;
+    // Steps of 21 samples, the last of a step and the first of the next at one master place.
+    auto steps = [](int j) {
+        const int step = j / 21, k = j % 21;
+        return QPointF(step + k / 20.0, 3.3 * std::sin(step * 0.7) + 0.37 * (step % 3));
+    };
+    // Flat runs that turn back on themselves, and vertical runs up and down.
+    auto turning = [](int j) {
+        const int k = j % 10;
+        if (j % 20 < 10) return QPointF(j / 10 + (k < 6 ? k : 10 - k) / 10.0, j / 20 % 5 - 2.1);
+        return QPointF(j / 10 + 0.5, k < 6 ? k * 0.45 - 2 : (10 - k) * 0.3 - 1.7);
+    };
+    struct Case {
+        const char* name;
+        QPointF (*at)(int);
+        int style, pieces;
+        double lo, hi;  // the zoom; none when lo >= hi
+        bool dropped;   // whether points are dropped
+    };
+    const Case cases[] = {
+        {"steps", steps, 5, 1, 0, 0, true},
+        {"steps zoomed in", steps, 5, 1, 7.31, 12.77, true},
+        {"steps in pieces", steps, 5, 8, 0, 0, true},
+        {"turning back", turning, 5, 1, 0, 0, true},
+        {"turning back zoomed in", turning, 5, 1, 20.13, 27.9, true},
+        {"dashed steps", steps, 1, 1, 0, 0, false},
+        {"thin steps", steps, 0, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SvcChart chart(SvcChart::LineGraph, nullptr, 1);
+        chart.resize(700, 400);
+        chart.SetLinePieces(c.pieces);
+        chart.SetSubsets(1);
+        chart.SetSubsetLineStyle(0, c.style);
+        chart.SetSubsetColor(0, 0xD30094);
+        chart.SetLegend(false);
+        chart.SetPointsPerSubset(kSamples);
+        std::vector<QPointF> all;
+        for (int j = 0; j < kSamples; ++j) {
+            const QPointF p = c.at(j);
+            chart.SetData(0, j, p.x(), p.y());
+            all.emplace_back(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        }
+        chart.SetYRangeWithMargin(-4.5, 4.5);
+        chart.Refresh();
+        if (c.lo < c.hi) {
+            qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).front())->setRange(c.lo, c.hi);
+            chart.Refresh();
+        }
+        // The subset's lines (the first line is the cursor's).
+        std::vector<QLineSeries*> lines;
+        for (QAbstractSeries* s : chart.chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s)) lines.push_back(line);
+        lines.erase(lines.begin());
+        qsizetype drawn = 0;
+        for (QLineSeries* line : lines) drawn += line->count();
+        EXPECT_EQ(drawn < kSamples, c.dropped) << drawn << " points drawn";
+        const QImage without = chart.grab().toImage();
+        // Every point, in the first line.
+        for (QLineSeries* line : lines) line->clear();
+        lines.front()->replace(QList<QPointF>(all.begin(), all.end()));
+        const QImage with = chart.grab().toImage();
+        EXPECT_EQ(Difference(without, with), "");
+    }
+}
+
 // A chart too narrow for its scale numbers beside its legend gives them a
 // smaller type rather than cut them, and takes the usual type back once it
 // is wide enough again.
