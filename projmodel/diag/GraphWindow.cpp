@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -132,7 +133,11 @@ void GraphWindow::SetPrinterAnswerer(PrinterAnswerer answerer) { PrinterChoice()
 
 bool GraphWindow::PrintChart() {
     if (!m_chart) return false;
-    QPrinter printer(QPrinter::HighResolution);
+    // The chart draws its texts in points and its lines in its own pixels:
+    // at the screen's resolution both grow alike when the drawing is scaled
+    // to the page (at the printer's own, the texts would grow once more and
+    // fill the page).
+    QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     if (PrinterChoice()) {
         if (!PrinterChoice()(printer)) return false;
@@ -150,11 +155,9 @@ bool GraphWindow::PrintChart() {
         return false;
     }
     // The chart as drawn, scaled to the page with its proportions kept.
-    const QRect page = painter.viewport();
-    QSize size = m_chart->size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(m_chart->rect());
+    const double scale = std::min(static_cast<double>(printer.width()) / std::max(1, m_chart->width()),
+                                  static_cast<double>(printer.height()) / std::max(1, m_chart->height()));
+    painter.scale(scale, scale);
     m_chart->render(&painter);
     painter.end();
     return true;

@@ -11,6 +11,7 @@
 #include "projmodel/diag/vmGraph.h"
 #include "projmodel/diag/vmGraphVyxP.h"
 #include "projmodel/diag/vmGraphXol4.h"
+#include "tests/appframe/PdfText.h"
 #include "tests/projmodel/diag/GraphLog.h"
 #include "tests/projmodel/diag/GraphRegistry.h"
 
@@ -261,6 +262,10 @@ TEST_F(GraphPages, NodeOwnsItsGraphWindowAndPrintsItsChart) {
 
     page->OnButtonPlot();
     ASSERT_NE(node->GetGraphWindow(), nullptr);
+    // The window as a user sees it, at the size the chart is drawn at.
+    node->GetGraphWindow()->resize(900, 520);
+    node->GetGraphWindow()->show();
+    QCoreApplication::processEvents();
     const std::string pdf = GraphHomeDir() + "/graph.pdf";
     GraphWindow::SetPrinterAnswerer([pdf](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -274,6 +279,19 @@ TEST_F(GraphPages, NodeOwnsItsGraphWindowAndPrintsItsChart) {
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
+    // The chart is on the page, its texts at the size of its lines (no
+    // taller than a line of the page, and none below the sheet of paper):
+    // the subtitle, the axes and their titles.
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    std::string printed;
+    for (const PdfWord& w : words) {
+        printed += w.text + " ";
+        EXPECT_EQ(w.page, 1) << w.text;
+        EXPECT_LT(w.yMax - w.yMin, 40.0) << w.text << ": a text the size of the chart's own";
+        EXPECT_LE(w.yMax, 612.0) << w.text;
+    }
+    for (const char* text : {"Shift-Mouse to zoom", "Seconds", "rpm"})
+        EXPECT_NE(FoldSpaces(PdfText(pdf)).find(text), std::string::npos) << text << " in: " << printed;
     // A printer that cannot be opened is reported, not taken for printed.
     GraphWindow::SetPrinterAnswerer([](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
