@@ -175,9 +175,9 @@ BOOL CoSvcEditCtrl::UpdateValue() {
     std::string valueText;
     if (IsNumeric(m_dataType) || IsText(m_dataType)) {
         TypeRange(m_dataType, lo, hi);
+        ReadBound(ATTR_Min, lo);
+        ReadBound(ATTR_Max, hi);
         TqlVariant v;
-        if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
-        if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
         m_decimals = SUCCEEDED(Read(ATTR_LSBDigits, v)) ? static_cast<unsigned short>(v) : 0;
         m_rawMin = lo;
         m_rawMax = hi;
@@ -216,14 +216,24 @@ void CoSvcEditCtrl::ShowStoredValue() {
     UpdateValue();
 }
 
+bool CoSvcEditCtrl::ReadBound(UINT attribute, double& bound) {
+    // A page that serves a parameter itself answers for it even where the
+    // parameter gives no such bound: an empty answer is no bound, and the
+    // field keeps its data type's.
+    TqlVariant v;
+    if (FAILED(Read(attribute, v)) || v.vt == VT_EMPTY) return false;
+    bound = static_cast<double>(v);
+    return true;
+}
+
 void CoSvcEditCtrl::ShowRangeError(int d) {
     TqlVariant v;
     // A bound the parameter does not give is its data type's, as the field
     // itself takes it.
     double lo = 0, hi = 0;
     TypeRange(m_dataType, lo, hi);
-    if (SUCCEEDED(Read(ATTR_Min, v))) lo = static_cast<double>(v);
-    if (SUCCEEDED(Read(ATTR_Max, v))) hi = static_cast<double>(v);
+    ReadBound(ATTR_Min, lo);
+    ReadBound(ATTR_Max, hi);
     std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? v.GetText() : std::string();
     std::string text = name + "\n\nRange:\tMin = " + SvcFormatFixed(SvcUnscale(lo, d), d) +
                        "\n\tMax = " + SvcFormatFixed(SvcUnscale(hi, d), d);

@@ -65,6 +65,8 @@ private:
     void ApplyColours();
     void ApplyWarning();
     void ShowRangeError(int decimals);
+    // The parameter's bound (ATTR_Min or ATTR_Max) when it gives one.
+    bool ReadBound(UINT attribute, double& bound);
     // After a refused write the box shows what the publisher really holds.
     void ShowStoredValue();
 

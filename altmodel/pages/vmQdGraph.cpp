@@ -246,7 +246,7 @@ void vmQdGraph::_SetChannelBitCount(WORD channel) {
 
 int vmQdGraph::_SetChannelKind(WORD channel, AttributeIdEnum attribute, const TqlVariant& value) {
     if (attribute != ATTR_cvxValue || channel >= kChannels) return 1;
-    const auto kind = static_cast<WORD>(NumberOf(value, 0xFFFF));
+    const WORD kind = SourceCodeOf(value, 0xFFFF);
     m_wChannelSource[channel] = kind;
     _SetChannelBitCount(channel);
     m_nChannelDecimals[channel] = RowOf(kind).decimals;

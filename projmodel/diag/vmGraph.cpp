@@ -423,7 +423,7 @@ void vmGraph::_SetChannelKind(WORD channel) {
 
 int vmGraph::_SetChannelSource(WORD channel, AttributeIdEnum attr, const TqlVariant& value) {
     if (attr != ATTR_cvxValue || channel >= kChannels) return 1;
-    m_wChannelSource[channel] = static_cast<WORD>(NumberOf(value, 0xFFFF));
+    m_wChannelSource[channel] = SourceCodeOf(value, 0xFFFF);
     _SetChannelKind(channel);
     const SourceInfo info = Describe(channel, m_wChannelSource[channel]);
     if (!info.known && m_wChannelSource[channel] != 13) m_nChannelKind[channel] = kOther;
@@ -520,7 +520,7 @@ void vmGraph::_RefreshAll() {
     for (WORD ch = 0; ch < kChannels; ++ch) {
         TqlVariant source;
         if (_GetChannelSourceAttribute(ch, ATTR_cvxValue, source))
-            m_wChannelSource[ch] = static_cast<WORD>(NumberOf(source, m_wChannelSource[ch]));
+            m_wChannelSource[ch] = SourceCodeOf(source, m_wChannelSource[ch]);
     }
     for (WORD ch = 0; ch < kChannels; ++ch) _SetDefaultChannelAddress(ch, m_wChannelSource[ch]);
     for (WORD ch = 0; ch < kChannels; ++ch) _SetChannelKind(ch);
@@ -595,7 +595,7 @@ void vmGraph::_LogFileWriteBitValues(WORD source, long value) { WriteBits(source
 int vmGraph::GetAttribute(UINT control, AttributeIdEnum attr, TqlVariant& value) {
     if (const int ch = ChannelOf(control, kSource1); ch >= 0) {
         _GetChannelSourceAttribute(static_cast<WORD>(ch), attr, value);
-        if (attr == ATTR_cvxValue) m_wChannelSource[ch] = static_cast<WORD>(NumberOf(value, m_wChannelSource[ch]));
+        if (attr == ATTR_cvxValue) m_wChannelSource[ch] = SourceCodeOf(value, m_wChannelSource[ch]);
         return 1;
     }
     if (const int ch = ChannelOf(control, kModuleParameter1); ch >= 0) {

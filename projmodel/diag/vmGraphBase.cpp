@@ -28,6 +28,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -248,6 +249,12 @@ long vmGraphBase::Trunc(double x) {
 }
 
 double vmGraphBase::NumberOf(const TqlVariant& value, double fallback) { return tqlv::ToDouble(value, fallback); }
+
+WORD vmGraphBase::SourceCodeOf(const TqlVariant& value, WORD fallback) {
+    const double number = NumberOf(value, std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(number) || std::fabs(number) > 2147483647.0) return fallback;
+    return static_cast<WORD>(static_cast<uint32_t>(static_cast<int32_t>(number)) & 0xFFFFu);
+}
 
 std::string vmGraphBase::NumberText(const char* format, int n) {
     char text[64];

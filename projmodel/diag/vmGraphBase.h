@@ -179,6 +179,11 @@ protected:
     static long Trunc(double x);
     // A variant's number; fallback when it holds none.
     static double NumberOf(const TqlVariant& value, double fallback);
+    // A channel's source (or kind) code as a page keeps it, 16 bits: a whole
+    // number outside them (a negative one typed into the channel's field)
+    // keeps its low 16 bits, a code no source has; no number at all gives
+    // the fallback.
+    static WORD SourceCodeOf(const TqlVariant& value, WORD fallback);
     // The text of a format with one whole number.
     static std::string NumberText(const char* format, int n);
     // A read-only text control: its type, help, help id and text.

@@ -255,6 +255,43 @@ TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
     }
 }
 
+// The channels' sources are chosen by typing their codes into the channel
+// fields, as the project's description gives those fields no range of their
+// own: each code is taken with no box, a number no source has (a negative
+// one too) names no source, and Run sends the codes to the drive.
+TEST_F(GraphPageSim, SourcesTypedIntoTheChannelFieldsAreTakenAndSent) {
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(true));
+    const struct {
+        int channel;
+        const char* typed;
+        const char* name;
+    } cases[] = {{0, "1", "Feedback Velocity"}, {1, "4", "Following Error"}, {2, "11", "Bus Voltage"},
+                 {3, "-1", "Unknown"},          {3, "99", "Unknown"},        {3, "34", "Module Input Lines"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channel + 1) + ": " + c.typed);
+        auto* field =
+            qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kSource1 + 5 * c.channel));
+        ASSERT_NE(field, nullptr);
+        const size_t shown = boxes.Shown().size();
+        field->setFocus();
+        field->setText(c.typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.Shown().size(), shown) << boxes.Shown().back().text;
+        EXPECT_EQ(Text(vmGraph::kSource1 + 5 * c.channel), c.typed);
+        EXPECT_EQ(field->text().trimmed().toStdString(), c.typed);
+        std::string name;
+        page->_GetChannelName(static_cast<WORD>(c.channel), name);
+        EXPECT_EQ(name, c.name);
+    }
+    EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
+    const std::string state = sim.Command(R"({"cmd":"regdev_graph"})");
+    EXPECT_NE(state.find("\"sources\": [1, 4, 11, 34]"), std::string::npos) << state;
+    uapp.ChangeOnlineStatus(0);
+}
+
 // A download or a reconnection tells the shown page that the project is
 // online while the registry holds its lock: the page asks the drive for its
 // peak current once the lock is let go, never waiting on the drive under it.
