@@ -9,6 +9,7 @@
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 #include "projmodel/CUApp.h"
 #include "registry/IRegistryIO.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -63,7 +64,7 @@ BOOL ZentarBaseDoc::OpenXMLImportFile(const char* path) {
     RegTypeEnum type = REG_INVALID;
     if (!m_pRegistry || m_pRegistry->GetCurrentRegistryType(type) != S_OK || type == REG_INVALID) {
         // A merge needs the project it goes into.
-        plat::MessageBox(std::string("There is no project to merge \"") + (path ? path : "") + "\" into.", {},
+        plat::MessageBox("There is no project to merge \"" + plat::PathText(path ? path : "") + "\" into.", {},
                          MB_OK | MB_ICONSTOP);
         return FALSE;
     }

@@ -9,6 +9,7 @@
 #include "platform/atomicfile.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeBase.h"
 #include "registry/IRegistryIO.h"
@@ -76,10 +77,10 @@ RegTypeEnum ZentarBaseDoc::_GetRegTypeEnum(DWORD code) const {
 BOOL ZentarBaseDoc::_ReportFileErrors(const std::string& p, const std::string& errors) {
     const std::string log = p + ".log";
     if (!plat::ReplaceFileContents(log, "Date: " + DateText() + "\n" + errors)) {
-        plat::MessageBox("Unable to create or open for writing file \"" + log + "\"", {}, MB_OK);
+        plat::MessageBox("Unable to create or open for writing file \"" + plat::PathText(log) + "\"", {}, MB_OK);
         return FALSE;
     }
-    plat::MessageBox("Errors reported in decoding \"" + p + "\"\n See errors in file: \"" + log + "\"", {}, MB_OK);
+    plat::MessageBox("Errors reported in decoding \"" + plat::PathText(p) + "\"\n See errors in file: \"" + plat::PathText(log) + "\"", {}, MB_OK);
     return TRUE;
 }
 
@@ -91,7 +92,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     if (!_IsXmlPath(p.c_str())) {
         if (!QdDoc::OnOpenDocument(p.c_str())) return FALSE;
         if (!m_registry.ArchiveHeldValues())
-            plat::MessageBox("The project " + p +
+            plat::MessageBox("The project " + plat::PathText(p) +
                                  " was saved by an earlier version, which kept its programs only: its parameter values "
                                  "were not stored in the file, so the project holds their defaults. Check its settings "
                                  "and save it again to keep them.",
@@ -102,7 +103,7 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
         if (hr != S_OK) {
             // The registry could not be built from the file: report it once
             // and fail, so that nothing runs on a registry that does not exist.
-            plat::MessageBox("Unable to open the project " + p + (errors.empty() ? std::string(".") : ":\n\n" + errors), {},
+            plat::MessageBox("Unable to open the project " + plat::PathText(p) + (errors.empty() ? std::string(".") : ":\n\n" + errors), {},
                              MB_OK | MB_ICONSTOP);
             return FALSE;
         }
@@ -154,14 +155,14 @@ BOOL ZentarBaseDoc::OnSaveDocument(const char* path) {
         // The file keeps the values in the system programs that Encode
         // writes: without them it would keep stale or no values.
         if (FAILED(m_pRegistry->Encode())) {
-            plat::MessageBox("Unable to write the file " + p + ": the project's values could not be encoded.", {},
+            plat::MessageBox("Unable to write the file " + plat::PathText(p) + ": the project's values could not be encoded.", {},
                              MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
         if (!QdDoc::OnSaveDocument(p.c_str())) return FALSE;
     } else if (category >= 3 && category <= 5) {
         if (m_pRegistry->EncodeFile(p.c_str()) != S_OK) {
-            plat::MessageBox("Unable to write the file " + p + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+            plat::MessageBox("Unable to write the file " + plat::PathText(p) + ".", {}, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
     } else {

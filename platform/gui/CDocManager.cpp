@@ -3,6 +3,7 @@
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ CDocument* CDocManager::OpenDocumentFile(const char* path) {
         for (auto& t : app->GetTemplates())
             if (t->MatchDocType(path)) return t->OpenDocumentFile(path);
     }
-    plat::MessageBox(std::string("The file ") + (path ? path : "") + " is not a project file of this program.", {},
+    plat::MessageBox("The file " + plat::PathText(path ? path : "") + " is not a project file of this program.", {},
                      MB_OK | MB_ICONEXCLAMATION);
     return nullptr;
 }

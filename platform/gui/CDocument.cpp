@@ -5,6 +5,7 @@
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ BOOL CDocument::OnOpenDocument(const char* path) {
         auto ar = CArchive::LoadFile(path ? path : "");
         Serialize(*ar);
     } catch (const CArchiveException&) {
-        plat::MessageBox(std::string("Unable to read the file ") + (path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+        plat::MessageBox("Unable to read the file " + plat::PathText(path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
         DeleteContents();
         return FALSE;
     }
@@ -43,11 +44,11 @@ BOOL CDocument::OnSaveDocument(const char* path) {
     try {
         Serialize(ar);
     } catch (const CArchiveException&) {
-        plat::MessageBox(std::string("Unable to write the file ") + (path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+        plat::MessageBox("Unable to write the file " + plat::PathText(path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (!path || !ar.SaveToFile(path)) {
-        plat::MessageBox(std::string("Unable to write the file ") + (path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+        plat::MessageBox("Unable to write the file " + plat::PathText(path ? path : "") + ".", {}, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -73,13 +74,13 @@ void CDocument::OnCloseDocument() {
 void CDocument::SetTitle(const std::string& title) {
     m_strTitle = title;
     for (CView* view : m_views)
-        if (CMDIChildWnd* frame = view->GetParentFrame()) frame->setWindowTitle(QString::fromLatin1(title.c_str()));
+        if (CMDIChildWnd* frame = view->GetParentFrame()) frame->setWindowTitle(plat::ToQString(title));
 }
 
 void CDocument::SetPathName(const std::string& path, BOOL addToMRU) {
     m_strPathName = path;
     const size_t slash = path.find_last_of('/');
-    SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+    SetTitle(plat::PathText(slash == std::string::npos ? path : path.substr(slash + 1)));
     if (addToMRU)
         if (CWinApp* app = CWinApp::Get()) app->AddToRecentFileList(path);
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/CView.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 
 #include <QMdiArea>
 #include <QRect>
@@ -85,7 +86,7 @@ CMDIChildWnd* CMultiDocTemplate::CreateNewFrame(CDocument* doc) {
 void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, BOOL makeVisible) {
     if (!frame) return;
     if (CView* v = frame->GetActiveView()) v->OnInitialUpdate();
-    if (doc) frame->setWindowTitle(QString::fromLatin1(doc->GetTitle().c_str()));
+    if (doc) frame->setWindowTitle(plat::ToQString(doc->GetTitle()));
     if (makeVisible) {
         frame->show();
         if (QMdiArea* mdi = frame->mdiArea()) {

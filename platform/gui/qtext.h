@@ -17,4 +17,11 @@ inline std::string FromQString(const QString& s) {
                                              static_cast<size_t>(s.size())));
 }
 
+// A path as the file system names it (the local 8-bit encoding, in which
+// the file dialogs hand paths to the program) in the program's code page,
+// for the texts that show it: titles and messages.
+inline std::string PathText(const std::string& path) {
+    return FromQString(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+}
+
 }  // namespace plat

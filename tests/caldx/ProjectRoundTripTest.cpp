@@ -9,9 +9,12 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "tests/caldx/NewDialog.h"
+#include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CRecentFileList.h"
+#include "platform/gui/CView.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 #include "altmodel/CUAppQd.h"
 #include "corelib/IRegistry.h"
 #include "tests/caldx/MenuDriver.h"
@@ -137,6 +140,76 @@ std::string Unexpected(const plat::ScopedMessageBoxAnswer& boxes) {
             }
         }
     return all;
+}
+
+// A project saved in a folder whose names hold letters beyond ASCII shows
+// its file's name as the user wrote it: in its window's title, in the
+// question that closing it asks, and in the message of a save that fails.
+TEST(ProjectRoundTrip, AFileNameBeyondAsciiIsShownAsWritten) {
+    App();
+    TempHome home;
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::string chosen, savePath;
+    AServerApp app(OpeningChosen("CaldxNonAsciiName-", chosen));
+    ASSERT_TRUE(app.InitInstance({}));
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
+        dlg.Answer(savePath, FALSE);
+        return true;
+    });
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return app.Frame()->GetMenuId() == 3290u; }));
+    CView* view = made->GetFirstView();
+    CMDIChildWnd* frame = view ? view->GetParentFrame() : nullptr;
+    ASSERT_NE(frame, nullptr);
+
+    const QString folder = QString::fromUtf8("Projekte \xc3\xa4\xc3\xb6\xc3\xbc \xc3\xb1");
+    const QString name = QString::fromUtf8("Achse \xc3\xa4 1.Kor3");
+    std::filesystem::create_directories(home.File(folder.toStdString()));
+    // Each box whose text holds what is looked for, as the box shows it.
+    auto shownWith = [&](const QString& what) {
+        int n = 0;
+        for (const plat::MessageBoxRequest& r : boxes.Shown())
+            if (plat::ToQString(r.text).contains(what)) ++n;
+        return n;
+    };
+
+    savePath = home.File((folder + QLatin1Char('/') + name).toStdString());
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(savePath));
+    EXPECT_EQ(made->GetPathName(), savePath);
+    EXPECT_TRUE(frame->windowTitle().contains(QLatin1Char('[') + name + QLatin1Char(']')))
+        << frame->windowTitle().toStdString();
+
+    // Saved where no folder is: the message names the path as written.
+    const QString missing = folder + QString::fromUtf8("/fehlt \xc3\xb6/") + name;
+    savePath = home.File(missing.toStdString());
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "Save &As..."));
+    EXPECT_FALSE(std::filesystem::exists(savePath));
+    EXPECT_EQ(shownWith(QStringLiteral("Unable to write the file ") + QString::fromStdString(home.File("")) + missing),
+              1)
+        << Unexpected(boxes);
+
+    // Closed with a change: the question names the project's file.
+    made->SetModifiedFlag(TRUE);
+    boxes.SetAnswer(IDNO);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return kor3->GetDocuments().empty();
+    }));
+    EXPECT_EQ(shownWith(QStringLiteral("Save changes to ") + QStringLiteral("Kor-3    [") + name + QStringLiteral("]?")), 1)
+        << Unexpected(boxes);
+
+    CZentarFileSave::SetAnswerer({});
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+    std::filesystem::remove_all(home.File(folder.toStdString()));
 }
 
 // File > New of each Vyx kind makes its register-mapped document with its

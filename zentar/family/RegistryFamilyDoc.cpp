@@ -266,7 +266,7 @@ std::string RegistryFamilyDoc::_ChooseImportFile(const char* filter) {
 
 BOOL RegistryFamilyDoc::_OpenImportSource(ZentarBaseDoc& source, const std::string& path) {
     if (source.OpenImportFile(path.c_str())) return TRUE;
-    plat::MessageBox("The project \"" + path + "\" could not be read. Nothing was imported.", {},
+    plat::MessageBox("The project \"" + plat::PathText(path) + "\" could not be read. Nothing was imported.", {},
                      MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }
