@@ -347,7 +347,11 @@ int ZentarVariables::GetVarHandleCSVString(int handle, const std::string& extra,
         fields.push_back(_ReadAttribute(handle, ATTR_UnitString, v) ? v.GetText() : "n/a");
         int64_t digits = 0;
         fields.push_back(_ReadInt(handle, ATTR_LSBDigits, digits) ? std::to_string(digits) : "n/a");
-        fields.push_back(extra);
+        // The extra text (the drive-menu map's Modbus function) is a column
+        // of its own only when there is one: the Modbus map's file has no
+        // heading for it, and its Initialize to, Range and Help would stand
+        // one column right of their headings.
+        if (!extra.empty()) fields.push_back(extra);
         if (full) {
             Piece out;
             out.csv = 1;
@@ -361,7 +365,8 @@ int ZentarVariables::GetVarHandleCSVString(int handle, const std::string& extra,
             fields.push_back(help);
         }
     }
-    fields.resize(kColumns);
+    // Every row of a file has the same columns: those of its headings.
+    fields.resize(extra.empty() ? kColumns - 1 : kColumns);
     // A row is one line: the files are read line by line.
     for (std::string& f : fields)
         for (char& c : f)

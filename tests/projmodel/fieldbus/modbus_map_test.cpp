@@ -409,6 +409,14 @@ assert rows[0][0] == 'Io.RoBool' and rows[0][3] == '10001', rows[0]
 assert rows[1][:4] == ['Axis.RwInt32', 'INT32', 'Axis, left', '40005'], rows[1]
 assert rows[1][6] == 'rev, "mech"', rows[1]
 assert rows[1][5] == 'RW', rows[1]
+# Every field stands under its heading.
+heading = next(r for r in csv.reader(open(sys.argv[1], newline='')) if r and r[0] == ';Variable')
+heading[0] = heading[0][1:]
+assert all(len(r) == len(heading) for r in rows), (heading, rows)
+named = dict(zip(heading, rows[1]))
+assert named['Initialize to'].strip().startswith('Initialized to'), named
+assert named['Range'].strip().startswith('Range'), named
+assert named['Help'] == 'Speed; scaled', named
 print('ok')
 )", path);
     EXPECT_EQ(out, "ok\n") << content;
