@@ -167,6 +167,9 @@ BOOL AServerApp::InitInstance(const std::vector<std::string>& args) {
     SetHelpFilePath(m_strProgramFolder + m_strHelpFile);
     plat::SetRegistryKey(kRegistryKey);
     {
+        // Both sets are read and written back in one replacement of the
+        // settings file (none when it already holds them).
+        plat::SettingsBatch batch;
         TqlWinRegistry reg;
         reg.CallSetSyntaxColoringWithCurrentRegistryValues();
         reg.CallSetZentarDefaultsWithCurrentRegistryValues();

@@ -263,6 +263,7 @@ BOOL TqlWinRegistry::SetZentarDefaults(const char* subKeyPath, EnumUserLevel max
                                        EnumUserLevel watchLevel, int enFloatingEditBoxes,
                                        int enInstanceSelectionBoxes, int enAutoIndent, int enAutoComment,
                                        int enShowProgramFunctionsDragTree, int enPrgTextFiles, int enQualTestFiles) {
+    plat::SettingsBatch batch;  // the file is replaced once for all of them
     TqlWinRegistry reg;
     if (!reg.Open(subKeyPath, FALSE)) return FALSE;
     BOOL ok = TRUE;
@@ -281,6 +282,7 @@ BOOL TqlWinRegistry::SetZentarDefaults(const char* subKeyPath, EnumUserLevel max
     ok &= SetUserLevel("ModbusLevel", modbusLevel);
     ok &= SetUserLevel("DeviceNetLevel", deviceNetLevel);
     ok &= SetUserLevel("WatchLevel", watchLevel);
+    ok &= batch.Commit();
     return ok ? TRUE : FALSE;
 }
 
@@ -290,6 +292,7 @@ BOOL TqlWinRegistry::ResetZentarDefaults() {
 }
 
 BOOL TqlWinRegistry::CallSetZentarDefaultsWithCurrentRegistryValues() {
+    plat::SettingsBatch batch;  // what is read is what is written back
     const char* s = "UserLevel";
     int enQualTestFiles = static_cast<int>(plat::GetProfileInt(s, "EnQualTestFiles", 0));
     int enPrgTextFiles = static_cast<int>(plat::GetProfileInt(s, "EnPrgTextFiles", 0));
@@ -305,9 +308,10 @@ BOOL TqlWinRegistry::CallSetZentarDefaultsWithCurrentRegistryValues() {
     EnumUserLevel prog = GetUserLevel("ProgLevel");
     int enQuestioning = static_cast<int>(plat::GetProfileInt(s, "EnQuestioning", 0));
     EnumUserLevel maxLevel = GetUserLevel("MaxLevel");
-    return SetZentarDefaults("UserLevel", maxLevel, enQuestioning, prog, assignment, modbus, deviceNet, watch,
-                             enFloating, enInstanceSel, enAutoIndent, enAutoComment, enShowDragTree, enPrgTextFiles,
-                             enQualTestFiles);
+    BOOL ok = SetZentarDefaults("UserLevel", maxLevel, enQuestioning, prog, assignment, modbus, deviceNet, watch,
+                                enFloating, enInstanceSel, enAutoIndent, enAutoComment, enShowDragTree,
+                                enPrgTextFiles, enQualTestFiles);
+    return ok && batch.Commit() ? TRUE : FALSE;
 }
 
 // ------------------------------------------------------------ syntax colouring
@@ -341,6 +345,7 @@ BOOL TqlWinRegistry::SetSyntaxColoring(const std::string& section, const std::st
                                        const std::string& commentEnd2, int caseSetting, int tabSize, int showTabs,
                                        const std::string& extraDblClickChars) {
     const char* s = section.c_str();
+    plat::SettingsBatch batch;  // the file is replaced once for all of them
     BOOL ok = TRUE;
     ok &= plat::WriteProfileString(s, m_strKeywords.c_str(), keywords.c_str());
     ok &= plat::WriteProfileInt(s, m_strChroma.c_str(), chroma);
@@ -359,20 +364,24 @@ BOOL TqlWinRegistry::SetSyntaxColoring(const std::string& section, const std::st
     ok &= plat::WriteProfileInt(s, m_strTabSize.c_str(), tabSize);
     ok &= plat::WriteProfileInt(s, m_strShowTabs.c_str(), showTabs);
     ok &= plat::WriteProfileString(s, m_strExtraDblClickChars.c_str(), extraDblClickChars.c_str());
+    ok &= batch.Commit();
     return ok ? TRUE : FALSE;
 }
 
 BOOL TqlWinRegistry::ResetSyntaxColoringRegistryValues() {
+    plat::SettingsBatch batch;
     const ColoringDefaults d;
     BOOL ok = SetSyntaxColoring(kEditorSection, d.keywords, d.chroma, d.extraWordChars, d.comment, d.keyword, d.quote,
                                 d.squote, d.defaultText, d.background, d.commentStart1, d.commentEnd1,
                                 d.commentStart2, d.commentEnd2, d.caseSetting, d.tabSize, d.showTabs,
                                 d.extraDblClickChars);
     ok &= plat::WriteProfileString(kEditorSection, "Terminator chars", d.terminatorChars);
+    ok &= batch.Commit();
     return ok ? TRUE : FALSE;
 }
 
 BOOL TqlWinRegistry::CallSetSyntaxColoringWithCurrentRegistryValues() {
+    plat::SettingsBatch batch;  // what is read is what is written back
     const char* s = kEditorSection;
     const ColoringDefaults d;
     auto str = [s](const std::string& name, const char* def) { return plat::GetProfileString(s, name.c_str(), def); };
@@ -388,5 +397,6 @@ BOOL TqlWinRegistry::CallSetSyntaxColoringWithCurrentRegistryValues() {
         num(m_strTabSize, d.tabSize), num(m_strShowTabs, d.showTabs),
         str(m_strExtraDblClickChars, d.extraDblClickChars));
     ok &= plat::WriteProfileString(s, "Terminator chars", d.terminatorChars);
+    ok &= batch.Commit();
     return ok ? TRUE : FALSE;
 }

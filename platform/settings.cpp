@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -303,7 +305,7 @@ bool AlreadyHolds(const std::string& path, const std::string& text) {
 
 // Writes the tree to the file, unless the file holds it already. The kept
 // store then holds what the file holds, or is dropped when the write failed.
-bool Save(const Tree& tree) {
+bool SaveTree(const Tree& tree) {
     std::string path = FilePath();
     if (path.empty()) return false;
     if (!MakeStoreFolder(path)) return false;
@@ -350,6 +352,70 @@ bool Save(const Tree& tree) {
     return true;
 }
 
+// The key at path in the tree, made with every key above it that is missing,
+// as RegCreateKey makes them.
+Key& MakeKey(Tree& tree, const std::string& path) {
+    std::string prefix;
+    for (const std::string& part : Split(path)) {
+        prefix += (prefix.empty() ? "" : "\\") + part;
+        Key& k = tree[Lower(prefix)];
+        if (k.path.empty()) k.path = prefix;
+    }
+    return tree[Lower(path)];
+}
+
+// A batch begun on a thread: the store's locks, held until its end, and the
+// store as its end writes it.
+struct Batch {
+    std::unique_lock<std::mutex> guard{g_lock};
+    FileLock lock{true};
+    Tree tree;
+    bool changed = false;
+};
+thread_local Batch* t_batch = nullptr;
+
+// One operation's hold on the store: this process's lock, the file's lock
+// (shared to read, exclusive to write) and the store as the file holds it.
+// Inside a batch begun on this thread the batch's locks and store serve, and
+// a change is written at the batch's end.
+class Access {
+public:
+    explicit Access(bool write) : m_batch(t_batch) {
+        if (m_batch) {
+            m_stored = &m_batch->tree;
+            m_ok = true;
+            return;
+        }
+        m_guard = std::unique_lock<std::mutex>(g_lock);
+        m_lock.emplace(write);
+        m_ok = m_lock->Held() && Load(m_stored);
+    }
+    bool Ok() const { return m_ok; }
+    const Tree& Stored() const { return *m_stored; }
+    // The store to change: the batch's, or a copy of what the file holds.
+    Tree& Edit() {
+        if (m_batch) return m_batch->tree;
+        if (!m_edit) m_edit = *m_stored;
+        return *m_edit;
+    }
+    // Writes what Edit changed (in a batch: at the batch's end).
+    bool Save() {
+        if (m_batch) {
+            m_batch->changed = true;
+            return true;
+        }
+        return !m_edit || SaveTree(*m_edit);
+    }
+
+private:
+    Batch* m_batch;
+    std::unique_lock<std::mutex> m_guard;
+    std::optional<FileLock> m_lock;
+    const Tree* m_stored = &g_emptyTree;
+    std::optional<Tree> m_edit;
+    bool m_ok = false;
+};
+
 bool ValidHandle(HKEY key) { return key != nullptr; }
 
 LONG OpenOrCreate(HKEY parent, const char* subKey, bool create, bool writable, HKEY* out) {
@@ -360,31 +426,21 @@ LONG OpenOrCreate(HKEY parent, const char* subKey, bool create, bool writable, H
     // A key's path is its line's header in the file: a line break in it
     // would split the header, and the key would be lost on the next read.
     if (create && path.find_first_of("\r\n") != std::string::npos) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(g_lock);
     if (path.empty()) {  // the root itself
         *out = new SettingsKey{path, writable};
         return ERROR_SUCCESS;
     }
-    FileLock lock(create);
-    if (!lock.Held()) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
-    const Tree* stored = nullptr;
-    if (!Load(stored)) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
-    auto found = stored->find(Lower(path));
-    if (found != stored->end()) {
+    Access store(create);
+    if (!store.Ok()) return create ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+    auto found = store.Stored().find(Lower(path));
+    if (found != store.Stored().end()) {
         *out = new SettingsKey{found->second.path, writable};
         return ERROR_SUCCESS;
     }
     if (!create) return ERROR_FILE_NOT_FOUND;
     // Every missing component is created, as the original's create does.
-    Tree tree = *stored;
-    std::string prefix;
-    for (const std::string& part : Split(path)) {
-        prefix += (prefix.empty() ? "" : "\\") + part;
-        Key& k = tree[Lower(prefix)];
-        if (k.path.empty()) k.path = prefix;
-    }
-    std::string keyPath = tree[Lower(path)].path;
-    if (!Save(tree)) return ERROR_WRITE_FAULT;
+    std::string keyPath = MakeKey(store.Edit(), path).path;
+    if (!store.Save()) return ERROR_WRITE_FAULT;
     *out = new SettingsKey{keyPath, writable};
     return ERROR_SUCCESS;
 }
@@ -429,32 +485,20 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     } else {
         return ERROR_INVALID_PARAMETER;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
-    FileLock lock(true);
-    if (!lock.Held()) return ERROR_WRITE_FAULT;
-    const Tree* stored = nullptr;
-    if (!Load(stored)) return ERROR_WRITE_FAULT;
-    Tree tree = *stored;
-    std::string prefix;
-    for (const std::string& part : Split(key->path)) {  // a key removed meanwhile comes back
-        prefix += (prefix.empty() ? "" : "\\") + part;
-        Key& k = tree[Lower(prefix)];
-        if (k.path.empty()) k.path = prefix;
-    }
-    tree[Lower(key->path)].values[Lower(v.name)] = std::move(v);
-    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    Access store(true);
+    if (!store.Ok()) return ERROR_WRITE_FAULT;
+    // A key removed meanwhile comes back.
+    MakeKey(store.Edit(), key->path).values[Lower(v.name)] = std::move(v);
+    return store.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
     if (!ValidHandle(key)) return ERROR_INVALID_HANDLE;
     if (data && !size) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(g_lock);
-    FileLock lock(false);
-    if (!lock.Held()) return ERROR_READ_FAULT;
-    const Tree* tree = nullptr;
-    if (!Load(tree)) return ERROR_READ_FAULT;
-    auto k = tree->find(Lower(key->path));
-    if (k == tree->end()) return ERROR_FILE_NOT_FOUND;
+    Access store(false);
+    if (!store.Ok()) return ERROR_READ_FAULT;
+    auto k = store.Stored().find(Lower(key->path));
+    if (k == store.Stored().end()) return ERROR_FILE_NOT_FOUND;
     auto v = k->second.values.find(Lower(name ? name : ""));
     if (v == k->second.values.end()) return ERROR_FILE_NOT_FOUND;
     if (type) *type = v->second.type;
@@ -476,17 +520,13 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
 LONG RegDeleteValue(HKEY key, const char* name) {
     if (!ValidHandle(key)) return ERROR_INVALID_HANDLE;
     if (!key->writable) return ERROR_ACCESS_DENIED;
-    std::lock_guard<std::mutex> guard(g_lock);
-    FileLock lock(true);
-    if (!lock.Held()) return ERROR_WRITE_FAULT;
-    const Tree* stored = nullptr;
-    if (!Load(stored)) return ERROR_WRITE_FAULT;
-    auto found = stored->find(Lower(key->path));
+    Access store(true);
+    if (!store.Ok()) return ERROR_WRITE_FAULT;
+    auto found = store.Stored().find(Lower(key->path));
     const std::string lowerName = Lower(name ? name : "");
-    if (found == stored->end() || found->second.values.count(lowerName) == 0) return ERROR_FILE_NOT_FOUND;
-    Tree tree = *stored;
-    tree[Lower(key->path)].values.erase(lowerName);
-    return Save(tree) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    if (found == store.Stored().end() || found->second.values.count(lowerName) == 0) return ERROR_FILE_NOT_FOUND;
+    store.Edit()[Lower(key->path)].values.erase(lowerName);
+    return store.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 namespace plat {
@@ -581,37 +621,37 @@ BOOL WriteProfileString(const char* section, const char* entry, const char* valu
 
 BOOL WriteProfileStrings(const char* section,
                          const std::vector<std::pair<std::string, std::optional<std::string>>>& entries) {
-    // The key's path as RegCreateKey makes it of the section's.
-    const std::string path = Join("", SectionPath(section).c_str());
-    // A line break in a key's path would split its header in the file.
-    if (path.empty() || path.find_first_of("\r\n") != std::string::npos) return FALSE;
-    std::lock_guard<std::mutex> guard(g_lock);
-    FileLock lock(true);
-    if (!lock.Held()) return FALSE;
+    SettingsBatch batch;
+    // The section's key is made even for no entries, as each write makes it.
+    const std::string path = SectionPath(section);
+    HKEY key = nullptr;
+    if (path.empty() || RegCreateKey(HKEY_CURRENT_USER, path.c_str(), &key) != ERROR_SUCCESS) return FALSE;
+    RegCloseKey(key);
+    bool ok = true;
+    for (const auto& [entry, value] : entries)
+        ok = WriteProfileString(section, entry.c_str(), value ? value->c_str() : nullptr) && ok;
+    return batch.Commit() && ok ? TRUE : FALSE;
+}
+
+SettingsBatch::SettingsBatch() {
+    if (t_batch) return;  // joins the batch begun before it
+    auto batch = std::make_unique<Batch>();
     const Tree* stored = nullptr;
-    if (!Load(stored)) return FALSE;
-    Tree tree = *stored;
-    // The section's key and every key above it exist afterwards, as
-    // RegCreateKey leaves them.
-    std::string prefix;
-    for (const std::string& part : Split(path)) {
-        prefix += (prefix.empty() ? "" : "\\") + part;
-        Key& k = tree[Lower(prefix)];
-        if (k.path.empty()) k.path = prefix;
-    }
-    Key& key = tree[Lower(path)];
-    for (const auto& [entry, value] : entries) {
-        if (!value) {
-            key.values.erase(Lower(entry));
-            continue;
-        }
-        // Stored up to its first 0, as RegSetValueEx stores a REG_SZ value.
-        const std::string text = value->substr(0, value->find('\0'));
-        Value v{entry, REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
-        v.data.push_back(0);
-        key.values[Lower(entry)] = std::move(v);
-    }
-    return Save(tree) ? TRUE : FALSE;
+    // Without the file each change goes to it on its own, and fails there.
+    if (!batch->lock.Held() || !Load(stored)) return;
+    batch->tree = *stored;
+    t_batch = batch.release();
+    m_began = true;
+}
+
+SettingsBatch::~SettingsBatch() { Commit(); }
+
+bool SettingsBatch::Commit() {
+    if (!m_began) return true;
+    m_began = false;
+    std::unique_ptr<Batch> batch(t_batch);
+    t_batch = nullptr;
+    return !batch->changed || SaveTree(batch->tree);
 }
 
 }  // namespace plat

@@ -4,8 +4,10 @@
 // REG_DWORD or REG_BINARY. The whole tree is kept in one text file under
 // plat::ConfigFolder() ("caldris/HKEY_CURRENT_USER.reg") and every change is
 // written to it at once, atomically, under a file lock, so several processes
-// may share it. Every operation returns the real outcome (ERROR_SUCCESS or an
-// error code).
+// may share it; changes made together may be gathered into one write
+// (plat::SettingsBatch). Every operation returns the real outcome
+// (ERROR_SUCCESS or an error code); inside a batch a change's writing is
+// reported by the batch's end.
 #pragma once
 #include "platform/wintypes.h"
 
@@ -53,6 +55,29 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, B
 LONG RegDeleteValue(HKEY key, const char* name);
 
 namespace plat {
+
+// Gathers the changes this thread makes to the store while it lasts and
+// writes them at its end in one replacement of the file, none when they leave
+// the file as it is; a crash before then leaves the file as it was. From its
+// start to its end it holds the store's locks: other threads and programs
+// using the store wait, they never see a part of its changes, and none of
+// theirs comes between its reads and its writes. So nothing that waits on
+// them may run inside one (a message box, a dialog, a device command's wait).
+// Reads inside see its changes. A batch begun inside another joins it; the
+// outer one writes. It ends on the thread that began it.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();  // ends it as Commit does
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // Ends the batch and writes its changes; false when the file could not be
+    // written (it is then as it was, and the batch's changes are lost).
+    bool Commit();
+
+private:
+    bool m_began = false;
+};
 
 // Full path of the file that holds the store.
 std::string SettingsFilePath();

@@ -1,10 +1,14 @@
 #include "TempHome.h"
 #include "corelib/TqlWinRegistry.h"
+#include "platform/atomicfile.h"
 #include "platform/settings.h"
+#include "tests/platform/ReplacementWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <filesystem>
 
@@ -255,6 +259,190 @@ TEST_F(Settings, SyntaxColouringDefaults) {
     EXPECT_EQ(plat::GetProfileInt(s, "Tab size", -1), 8u);
     ASSERT_TRUE(reg.ResetSyntaxColoringRegistryValues());
     EXPECT_EQ(plat::GetProfileInt(s, "Tab size", -1), 4u);
+}
+
+// What the program's start writes back (the editor's colouring and the user
+// levels, each value as stored or its default), compared with the file the
+// start has always left: in a fresh home, and over a file holding values of
+// the user's own and others'. Written for each of the two on its own, or for
+// both together as the start writes them; a second start changes nothing.
+TEST_F(Settings, TheStartLeavesTheFileAsItAlwaysHasInOneReplacement) {
+    const std::string kFresh = R"file(; per-user settings
+
+[Software]
+
+[Software\Coldmere]
+
+[Software\Coldmere\CaldrisTest]
+
+[Software\Coldmere\CaldrisTest\Editor]
+
+[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
+"Background"="255,255,255"
+"Case"=dword:00000000
+"Chroma"=dword:00000001
+"Comment"="0,128,0"
+"Comment End 1"=""
+"Comment End 2"="*/"
+"Comment Start 1"="'"
+"Comment Start 2"="/*"
+"Default Text"="0,0,0"
+"Extra DblkClick chars"="\\#./*?$"
+"Extra word chars"="#$"
+"Keyword"="0,0,255"
+"Keywords"="ZentarClr.ini"
+"Quote"="0,128,64"
+"Show tabs"=dword:00000000
+"SQuote"="255,0,0"
+"Tab size"=dword:00000004
+"Terminator chars"=">"
+
+[Software\Coldmere\CaldrisTest\UserLevel]
+"AssignmentLevel"=dword:00000002
+"DeviceNetLevel"=dword:00000002
+"EnAutoComment"=dword:00000001
+"EnAutoIndent"=dword:00000001
+"EnFloatingEditBoxes"=dword:00000001
+"EnInstanceSelectionBoxes"=dword:00000001
+"EnPrgTextFiles"=dword:00000000
+"EnQualTestFiles"=dword:00000000
+"EnQuestioning"=dword:00000000
+"EnShowProgramFunctionsDragTree"=dword:00000000
+"MaxLevel"=dword:00000002
+"ModbusLevel"=dword:00000002
+"ProgLevel"=dword:00000002
+"WatchLevel"=dword:00000002
+)file";
+    const std::string kExisting = R"file(; per-user settings
+
+[Software]
+
+[Software\Coldmere]
+
+[Software\Coldmere\CaldrisTest]
+
+[Software\Coldmere\CaldrisTest\Editor]
+
+[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
+"Comment end 1"="*)"
+"Keyword"="1,2,3"
+"Tab size"=dword:00000008
+
+[Software\Coldmere\CaldrisTest\Recent File List]
+"File1"="/home/u/a.cxp"
+
+[Software\Coldmere\CaldrisTest\Settings]
+"ShowCmd"=dword:00000003
+
+[Software\Coldmere\CaldrisTest\UserLevel]
+"EnAutoIndent"=dword:00000000
+"ProgLevel"=dword:00000003
+
+[Software\Other Maker]
+
+[Software\Other Maker\Tool]
+"Blob"=hex:01,02,fe
+)file";
+    const std::string kExistingAfter = R"file(; per-user settings
+
+[Software]
+
+[Software\Coldmere]
+
+[Software\Coldmere\CaldrisTest]
+
+[Software\Coldmere\CaldrisTest\Editor]
+
+[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
+"Background"="255,255,255"
+"Case"=dword:00000000
+"Chroma"=dword:00000001
+"Comment"="0,128,0"
+"Comment End 1"="*)"
+"Comment End 2"="*/"
+"Comment Start 1"="'"
+"Comment Start 2"="/*"
+"Default Text"="0,0,0"
+"Extra DblkClick chars"="\\#./*?$"
+"Extra word chars"="#$"
+"Keyword"="1,2,3"
+"Keywords"="ZentarClr.ini"
+"Quote"="0,128,64"
+"Show tabs"=dword:00000000
+"SQuote"="255,0,0"
+"Tab size"=dword:00000008
+"Terminator chars"=">"
+
+[Software\Coldmere\CaldrisTest\Recent File List]
+"File1"="/home/u/a.cxp"
+
+[Software\Coldmere\CaldrisTest\Settings]
+"ShowCmd"=dword:00000003
+
+[Software\Coldmere\CaldrisTest\UserLevel]
+"AssignmentLevel"=dword:00000002
+"DeviceNetLevel"=dword:00000002
+"EnAutoComment"=dword:00000001
+"EnAutoIndent"=dword:00000000
+"EnFloatingEditBoxes"=dword:00000001
+"EnInstanceSelectionBoxes"=dword:00000001
+"EnPrgTextFiles"=dword:00000000
+"EnQualTestFiles"=dword:00000000
+"EnQuestioning"=dword:00000000
+"EnShowProgramFunctionsDragTree"=dword:00000000
+"MaxLevel"=dword:00000002
+"ModbusLevel"=dword:00000002
+"ProgLevel"=dword:00000003
+"WatchLevel"=dword:00000002
+
+[Software\Other Maker]
+
+[Software\Other Maker\Tool]
+"Blob"=hex:01,02,fe
+)file";
+    const std::string path = plat::SettingsFilePath();
+    auto fileText = [&path]() {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto start = [](bool together) {
+        TqlWinRegistry reg;
+        if (!together)
+            return reg.CallSetSyntaxColoringWithCurrentRegistryValues() &&
+                   reg.CallSetZentarDefaultsWithCurrentRegistryValues();
+        plat::SettingsBatch batch;
+        return reg.CallSetSyntaxColoringWithCurrentRegistryValues() &&
+               reg.CallSetZentarDefaultsWithCurrentRegistryValues() && batch.Commit();
+    };
+    const struct Case {
+        const char* name;
+        const std::string* before;  // null: no file
+        bool together;
+        int replacements;
+        const std::string* after;
+    } cases[] = {
+        {"fresh home, each on its own", nullptr, false, 2, &kFresh},
+        {"fresh home, together", nullptr, true, 1, &kFresh},
+        {"a file of the user's, each on its own", &kExisting, false, 2, &kExistingAfter},
+        {"a file of the user's, together", &kExisting, true, 1, &kExistingAfter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        // The store's folder is made by its first use, here a read.
+        EXPECT_EQ(plat::GetProfileInt("UserLevel", "MaxLevel", 9), 9u);
+        if (c.before) {
+            ASSERT_TRUE(plat::ReplaceFileContents(path, *c.before, plat::FileAccess::Private));
+        }
+        ReplacementWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        ASSERT_TRUE(start(c.together));
+        EXPECT_EQ(watch.Count(), c.replacements);
+        EXPECT_EQ(fileText(), *c.after);
+        ASSERT_TRUE(start(c.together));
+        EXPECT_EQ(watch.Count(), 0);
+        EXPECT_EQ(fileText(), *c.after);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/settings.h"
 #include "tests/corelib/TempHome.h"
+#include "tests/platform/ReplacementWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -258,43 +262,6 @@ TEST_F(SettingsCache, ReadersOnSeveralThreadsSeeEveryWriteInOrder) {
 
 namespace {
 
-// Counts the files a write puts in the store's place from the moment it is
-// made: a replacement renames a new file of its own name over it (counted by
-// those names, which differ: the kernel folds like events that follow each
-// other unread).
-class ReplacementWatch {
-public:
-    ReplacementWatch() {
-        const std::string path = plat::SettingsFilePath();
-        m_newFile = "." + path.substr(path.rfind('/') + 1) + ".new-";
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0) m_wd = ::inotify_add_watch(m_fd, path.substr(0, path.rfind('/')).c_str(), IN_MOVED_FROM);
-    }
-    ~ReplacementWatch() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0 && m_wd >= 0; }
-    // Replacements since the last call; the kernel has queued each by the
-    // time the write returns.
-    int Count() {
-        int count = 0;
-        alignas(inotify_event) char buf[4096];
-        ssize_t n;
-        while ((n = ::read(m_fd, buf, sizeof buf)) > 0) {
-            for (char* at = buf; at < buf + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(at);
-                if (e->len && std::string(e->name).rfind(m_newFile, 0) == 0) ++count;
-                at += sizeof(inotify_event) + e->len;
-            }
-        }
-        return count;
-    }
-
-private:
-    int m_fd = -1, m_wd = -1;
-    std::string m_newFile;
-};
-
 using Entries = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 }  // namespace
@@ -350,4 +317,189 @@ TEST_F(SettingsCache, SeveralEntriesOfASectionAreWrittenInOneReplacementOfTheFil
     plat::SetRegistryKey("");
     EXPECT_FALSE(plat::WriteProfileStrings(section, {{"File1", "a"}}));
     EXPECT_EQ(FileText(), before);
+}
+
+// A batch's changes reach the file at its end, in one replacement (none when
+// they leave the file as it is), while reads inside it see them at once; a
+// batch begun inside another joins it.
+TEST_F(SettingsCache, ABatchWritesItsChangesInOneReplacementAtItsEnd) {
+    ASSERT_EQ(Write("v", "before"), ERROR_SUCCESS);
+    const std::string before = FileText();
+    ReplacementWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    {
+        plat::SettingsBatch batch;
+        ASSERT_EQ(Write("v", "a"), ERROR_SUCCESS);
+        ASSERT_EQ(Write("w", "b"), ERROR_SUCCESS);
+        EXPECT_EQ(Read("v"), "a");
+        {
+            plat::SettingsBatch inner;
+            ASSERT_EQ(Write("w", "c"), ERROR_SUCCESS);
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(Read("w"), "c");
+        EXPECT_EQ(watch.Count(), 0);
+        EXPECT_EQ(FileText(), before);
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(watch.Count(), 1);
+        EXPECT_EQ(FileText(), StoreText("a", "c"));
+        EXPECT_TRUE(batch.Commit());  // ended: nothing more
+    }
+    EXPECT_EQ(watch.Count(), 0);
+    // The same values again, a value written and put back, only reads:
+    // the file stays as it is. A removal ends in its one replacement.
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::optional<std::string>>> writes;  // none: removed
+        const char* v;  // as read inside the batch at its end
+        int replacements;
+        std::string text;
+    } cases[] = {
+        {"the same values", {{"v", "a"}, {"w", "c"}}, "a", 0, StoreText("a", "c")},
+        {"a value put back", {{"v", "x"}, {"v", "a"}}, "a", 0, StoreText("a", "c")},
+        {"only reads", {}, "a", 0, StoreText("a", "c")},
+        {"a removal and a write",
+         {{"v", std::nullopt}, {"w", "d"}},
+         "<none>",
+         1,
+         "; per-user settings\n\n[Software]\n\n[Software\\Cache]\n\"w\"=\"d\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            plat::SettingsBatch batch;
+            for (const auto& [name, value] : c.writes) {
+                if (value) {
+                    ASSERT_EQ(Write(name, *value), ERROR_SUCCESS);
+                    continue;
+                }
+                HKEY key = nullptr;
+                ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+                EXPECT_EQ(RegDeleteValue(key, name), ERROR_SUCCESS);
+                EXPECT_EQ(RegDeleteValue(key, name), ERROR_FILE_NOT_FOUND);
+                RegCloseKey(key);
+            }
+            EXPECT_EQ(Read("v"), c.v);
+        }  // ends with the batch
+        EXPECT_EQ(watch.Count(), c.replacements);
+        EXPECT_EQ(FileText(), c.text);
+    }
+}
+
+// A batch whose file cannot be replaced says so at its end; the file and
+// the reads after it are as before the batch.
+TEST_F(SettingsCache, ABatchThatCannotWriteSaysSoAndChangesNothing) {
+    ASSERT_EQ(Write("v", "kept"), ERROR_SUCCESS);
+    const std::string path = plat::SettingsFilePath();
+    const std::string aside = path + ".aside";
+    ASSERT_EQ(std::rename(path.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);  // a folder in the file's place
+    ASSERT_EQ(::mkdir((path + "/blocked").c_str(), 0700), 0);
+    {
+        plat::SettingsBatch batch;
+        ASSERT_EQ(Write("v", "lost"), ERROR_SUCCESS);
+        EXPECT_EQ(Read("v"), "lost");
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(Read("v"), "<none>");
+    ASSERT_EQ(::rmdir((path + "/blocked").c_str()), 0);
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    ASSERT_EQ(std::rename(aside.c_str(), path.c_str()), 0);
+    EXPECT_EQ(Read("v"), "kept");
+}
+
+namespace {
+
+// Runs a batch that adds one to the count "n" and writes a value of its own
+// beside it; false when a step failed.
+bool AddOne(const std::string& own) {
+    plat::SettingsBatch batch;
+    const std::string n = Read("n");
+    const int count = n == "<none>" ? 0 : std::atoi(n.c_str());
+    return Write("n", std::to_string(count + 1)) == ERROR_SUCCESS && Write(own.c_str(), "1") == ERROR_SUCCESS &&
+           batch.Commit();
+}
+
+}  // namespace
+
+// Two writers, on threads of one program or in two programs, each running
+// batches that read the count, add one and write a value of their own: no
+// batch loses another's count or values, and a reader holding a batch of its
+// own never sees the count without the value written with it.
+TEST_F(SettingsCache, BatchesOfTwoWritersLoseNothingOfEachOther) {
+    constexpr int kBatches = 25;
+    for (const bool processes : {false, true}) {
+        SCOPED_TRACE(processes ? "two programs" : "two threads");
+        std::remove(plat::SettingsFilePath().c_str());
+        auto writer = [](int id) {
+            for (int i = 0; i < kBatches; ++i)
+                if (!AddOne("w" + std::to_string(id) + "_" + std::to_string(i))) return false;
+            return true;
+        };
+        // The programs are made before any thread of this one runs.
+        std::vector<pid_t> children;
+        for (int id = 0; processes && id < 2; ++id) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) ::_exit(writer(id) ? 0 : 1);
+            children.push_back(child);
+        }
+        std::atomic<bool> done{false};
+        std::atomic<int> torn{0};
+        std::thread reader([&]() {
+            while (!done) {
+                plat::SettingsBatch batch;
+                const std::string n = Read("n");
+                if (n == "<none>") continue;
+                // Each batch writes one value of its own with the count.
+                const int count = std::atoi(n.c_str());
+                int seen = 0;
+                for (int id = 0; id < 2; ++id)
+                    for (int i = 0; i < kBatches; ++i)
+                        seen += Read(("w" + std::to_string(id) + "_" + std::to_string(i)).c_str()) == "1";
+                if (seen != count) ++torn;
+            }
+        });
+        std::atomic<int> failed{0};
+        if (processes) {
+            for (pid_t child : children) {
+                int status = 0;
+                if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+            }
+        } else {
+            std::thread a([&]() { failed += !writer(0); }), b([&]() { failed += !writer(1); });
+            a.join();
+            b.join();
+        }
+        done = true;
+        reader.join();
+        EXPECT_EQ(failed.load(), 0);
+        EXPECT_EQ(torn.load(), 0);
+        EXPECT_EQ(Read("n"), std::to_string(2 * kBatches));
+        for (int id = 0; id < 2; ++id)
+            for (int i = 0; i < kBatches; ++i)
+                EXPECT_EQ(Read(("w" + std::to_string(id) + "_" + std::to_string(i)).c_str()), "1") << id << " " << i;
+    }
+}
+
+// A program that dies in the middle of a batch leaves the file as it was,
+// and its lock with it.
+TEST_F(SettingsCache, AProgramThatDiesInABatchLeavesTheFileAsItWas) {
+    ASSERT_EQ(Write("v", "before"), ERROR_SUCCESS);
+    const std::string before = FileText();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::SettingsBatch batch;
+        if (Write("v", "lost") != ERROR_SUCCESS || Write("w", "lost") != ERROR_SUCCESS) ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(Read("v"), "before");
+    EXPECT_EQ(Write("w", "after"), ERROR_SUCCESS);
+    EXPECT_EQ(FileText(), StoreText("before", "after"));
 }
