@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -262,7 +263,22 @@ std::shared_ptr<ResModule> ResModule::FromBytes(std::vector<BYTE> bytes, std::st
 std::shared_ptr<ResModule> ResModule::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in large blocks: the program's modules run to hundreds of
+    // kilobytes and are read at every start.
+    constexpr size_t kBlock = 65536;
+    std::vector<BYTE> bytes;
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
+    if (!sizeUnknown) bytes.reserve(static_cast<size_t>(size) + kBlock);  // one allocation, no copies
+    for (size_t got = 0;;) {
+        bytes.resize(got + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + got), static_cast<std::streamsize>(kBlock));
+        got += static_cast<size_t>(in.gcount());
+        if (!in) {
+            bytes.resize(got);
+            break;
+        }
+    }
     return FromBytes(std::move(bytes), BaseName(path));
 }
 

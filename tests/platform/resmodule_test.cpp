@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 using namespace plat;
 
 namespace {
@@ -134,6 +140,51 @@ TEST(ResModule, MalformedBytesAreRejectedNotOverread) {
                              0xFF, 0xFF, 0xFF, 0x7F, 0x20, 0, 0, 0};  // data size past the end
     EXPECT_EQ(ResModule::FromBytes(bad), nullptr);
     EXPECT_NE(ResModule::FromBytes({}), nullptr);  // an empty module is valid and holds nothing
+}
+
+// A module read from its file holds every byte of it, whatever its size
+// against the blocks it is read in: an empty file, a resource ending just
+// short of a block's end, at it and past it, several blocks.
+TEST(ResModule, AModuleFileIsReadWhole) {
+    char tmpl[] = "/tmp/resmodule_testXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/Sized.res";
+    constexpr size_t kHeader = 32;  // size, header size, type, name, version, flags, language, version, characteristics
+    for (const size_t fileSize : {size_t{0}, size_t{65532}, size_t{65536}, size_t{65540}, size_t{200004}}) {
+        SCOPED_TRACE(fileSize);
+        std::vector<BYTE> file;
+        std::vector<BYTE> data;
+        if (fileSize) {
+            data.resize(fileSize - kHeader);
+            for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7 + i / 251);
+            const DWORD dataSize = static_cast<DWORD>(data.size()), headerSize = kHeader;
+            auto u32 = [&file](DWORD v) {
+                for (int b = 0; b < 4; ++b) file.push_back(static_cast<BYTE>(v >> (8 * b)));
+            };
+            u32(dataSize);
+            u32(headerSize);
+            u32(0x000AFFFF);  // type: an ordinal, RT_RCDATA
+            u32(0x0001FFFF);  // name: the ordinal 1
+            file.resize(kHeader, 0);
+            file.insert(file.end(), data.begin(), data.end());
+        }
+        ASSERT_EQ(file.size(), fileSize);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        auto m = ResModule::FromFile(path);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Name(), "Sized");
+        const std::vector<BYTE>* found = m->Find(10, 1);
+        if (!fileSize) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(*found == data);
+    }
+    EXPECT_EQ(ResModule::FromFile(std::string(tmpl) + "/Missing.res"), nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 }
 
 TEST(ResModule, ChainFindsStringsInModuleOrder) {
