@@ -46,7 +46,7 @@ bool Number(const std::string& digits, int& value) {
 CMenuWatchDlg::CMenuWatchDlg(IRegistry* registry, QWidget* parent, ZentarBaseDoc* owner)
     : m_registry(registry), m_owner(owner) {
     m_menuParameter = CDefaults().GetMenuWatchID();
-    m_dlg = new RoutedCloseDialog(parent, [this] { Close(); });
+    m_dlg = new RoutedCloseDialog(parent, [this] { Handle([this] { Close(); }); });
     m_dlg->setWindowTitle("Drive Menu Watch Window");
     auto* layout = new QVBoxLayout(m_dlg);
     auto* form = new QFormLayout;
@@ -69,9 +69,9 @@ CMenuWatchDlg::CMenuWatchDlg(IRegistry* registry, QWidget* parent, ZentarBaseDoc
     help->setObjectName("57670");
     for (QPushButton* b : {m_read, m_write, exit, help}) buttons->addWidget(b);
     layout->addLayout(buttons);
-    QObject::connect(m_read, &QPushButton::clicked, m_dlg, [this] { OnRead(); });
-    QObject::connect(m_write, &QPushButton::clicked, m_dlg, [this] { OnWrite(); });
-    QObject::connect(exit, &QPushButton::clicked, m_dlg, [this] { Close(); });
+    QObject::connect(m_read, &QPushButton::clicked, m_dlg, [this] { Handle([this] { OnRead(); }); });
+    QObject::connect(m_write, &QPushButton::clicked, m_dlg, [this] { Handle([this] { OnWrite(); }); });
+    QObject::connect(exit, &QPushButton::clicked, m_dlg, [this] { Handle([this] { Close(); }); });
     QObject::connect(help, &QPushButton::clicked, m_dlg, [] {
         SetHelpFileToString(LoadMessageString(14537));
         QdCommonDlgWithKorBaseHelp::CallHelpHandler(kTemplate);
@@ -166,6 +166,7 @@ BOOL CMenuWatchDlg::Raw(const std::string& text, int decimals, long& raw) {
 }
 
 bool CMenuWatchDlg::ReadItem(RegistryIdType item, const char* name, long& value) {
+    if (m_closing) return false;  // closed during an earlier access: the drive is left alone
     RegistryIdType at[5] = {RID_RkMenu, item, 0, 0, 0};
     TqlVariant v;
     if (!m_registry || m_registry->ReadDirect(at, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
@@ -177,6 +178,7 @@ bool CMenuWatchDlg::ReadItem(RegistryIdType item, const char* name, long& value)
 }
 
 bool CMenuWatchDlg::WriteItem(RegistryIdType item, const char* name, const TqlVariant& value) {
+    if (m_closing) return false;
     RegistryIdType at[5] = {RID_RkMenu, item, 0, 0, 0};
     TqlVariant v = value;
     if (!m_registry || m_registry->WriteDirect(at, v, 1) != S_OK) {
@@ -261,5 +263,8 @@ void CMenuWatchDlg::Close() {
     CDefaults().SetMenuWatchID(m_menuParameter);
     if (m_owner) m_owner->OnCmdMsg(ZentarBaseDoc::ID_UNHOOK_RKMENU_WATCH_DLG, nullptr);
     if (m_dlg) m_dlg->hide();
-    delete this;
+    if (m_handlers > 0)
+        m_deleteWhenIdle = true;
+    else
+        delete this;
 }

@@ -69,7 +69,9 @@ public:
     // The buttons.
     void OnRead();
     void OnWrite();
-    // Closes as WM_CLOSE and "Exit" do; the object is deleted afterwards.
+    // Closes as WM_CLOSE and "Exit" do; the object is deleted afterwards,
+    // once no handler of the window is running any more (a read or write
+    // keeps delivering the window's events while it waits for the drive).
     void Close();
 
     QDialog* Window() const { return m_dlg; }
@@ -78,6 +80,14 @@ public:
 
 private:
     ~CMenuWatchDlg();
+    // Runs a handler of the window's own signals; a Close() meanwhile deletes
+    // the object only once the outermost handler has returned.
+    template <class F>
+    void Handle(F&& handler) {
+        ++m_handlers;
+        handler();
+        if (--m_handlers == 0 && m_deleteWhenIdle) delete this;
+    }
     void Take();
     void Put();
     void Buttons(bool enabled);
@@ -103,6 +113,8 @@ private:
     WORD m_status = 0;
     double m_value = 0;
     bool m_closing = false;
+    int m_handlers = 0;
+    bool m_deleteWhenIdle = false;
     QPointer<QDialog> m_dlg;
     QLineEdit* m_menuEdit = nullptr;
     QLineEdit* m_dataEdit = nullptr;

@@ -109,7 +109,7 @@ CSelectWatchQdDlg::~CSelectWatchQdDlg() {
 }
 
 void CSelectWatchQdDlg::Build(QWidget* parent) {
-    m_dlg = new RoutedCloseDialog(parent, [this] { Close(); });
+    m_dlg = new RoutedCloseDialog(parent, [this] { Handle([this] { Close(); }); });
     m_dlg->setWindowTitle("Select Parameters");
     auto* layout = new QVBoxLayout(m_dlg);
     layout->addWidget(new QLabel(
@@ -137,22 +137,30 @@ void CSelectWatchQdDlg::Build(QWidget* parent) {
     trees->addWidget(m_watched, 1, 1);
     layout->addLayout(trees);
     source->onDrop = [this](QTreeWidget* from, QTreeWidgetItem* item) {
-        if (from == m_watched && item) RemoveAt(static_cast<size_t>(m_watched->indexOfTopLevelItem(item)));
-        Refresh();
+        Handle([&] {
+            if (from == m_watched && item) RemoveAt(static_cast<size_t>(m_watched->indexOfTopLevelItem(item)));
+            Refresh();
+        });
     };
     watched->onDrop = [this](QTreeWidget* from, QTreeWidgetItem* item) {
-        if (from == m_source && item) AddDropped(item->data(0, Qt::UserRole).toInt());
-        else Refresh();
+        Handle([&] {
+            if (from == m_source && item) AddDropped(item->data(0, Qt::UserRole).toInt());
+            else Refresh();
+        });
     };
-    QObject::connect(m_source, &QTreeWidget::itemDoubleClicked, m_dlg,
-                     [this](QTreeWidgetItem* item, int) { AddDropped(item->data(0, Qt::UserRole).toInt()); });
-    QObject::connect(m_watched, &QTreeWidget::itemDoubleClicked, m_dlg, [this](QTreeWidgetItem* item, int) {
-        if (m_busy) return;
-        RemoveAt(static_cast<size_t>(m_watched->indexOfTopLevelItem(item)));
-        Refresh();
+    QObject::connect(m_source, &QTreeWidget::itemDoubleClicked, m_dlg, [this](QTreeWidgetItem* item, int) {
+        Handle([&] { AddDropped(item->data(0, Qt::UserRole).toInt()); });
     });
-    QObject::connect(m_watched, &QTreeWidget::itemClicked, m_dlg,
-                     [this](QTreeWidgetItem* item, int) { SelectVariable(item->data(0, Qt::UserRole).toInt()); });
+    QObject::connect(m_watched, &QTreeWidget::itemDoubleClicked, m_dlg, [this](QTreeWidgetItem* item, int) {
+        Handle([&] {
+            if (m_busy) return;
+            RemoveAt(static_cast<size_t>(m_watched->indexOfTopLevelItem(item)));
+            Refresh();
+        });
+    });
+    QObject::connect(m_watched, &QTreeWidget::itemClicked, m_dlg, [this](QTreeWidgetItem* item, int) {
+        Handle([&] { SelectVariable(item->data(0, Qt::UserRole).toInt()); });
+    });
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(new QLabel("User Level:", m_dlg));
@@ -166,14 +174,14 @@ void CSelectWatchQdDlg::Build(QWidget* parent) {
         if (l.level == watchLevel) m_level->setCurrentIndex(m_level->count() - 1);
     }
     QObject::connect(m_level, &QComboBox::activated, m_dlg,
-                     [this](int row) { OnUserLevel(m_level->itemData(row).toInt()); });
+                     [this](int row) { Handle([&] { OnUserLevel(m_level->itemData(row).toInt()); }); });
     choices->addWidget(m_level);
     choices->addStretch(1);
     const auto button = [this](QBoxLayout* row, int id, const char* text, void (CSelectWatchQdDlg::*action)()) {
         auto* b = new QPushButton(text, m_dlg);
         b->setObjectName(QString::number(id));
         b->setAutoDefault(false);
-        QObject::connect(b, &QPushButton::clicked, m_dlg, [this, action] { (this->*action)(); });
+        QObject::connect(b, &QPushButton::clicked, m_dlg, [this, action] { Handle([&] { (this->*action)(); }); });
         row->addWidget(b);
         return b;
     };
@@ -538,7 +546,10 @@ void CSelectWatchQdDlg::Close() {
     if (m_document) m_document->OnCmdMsg(ZentarBaseDoc::ID_UNHOOK_WATCH_DLG, nullptr);
     if (m_watch && *m_watch && (*m_watch)->GetSelectDialog() == this) (*m_watch)->SetSelectDialog(nullptr);
     if (m_dlg) m_dlg->hide();
-    delete this;
+    if (m_handlers > 0)
+        m_deleteWhenIdle = true;
+    else
+        delete this;
 }
 
 void CSelectWatchQdDlg::OnWatchClosed(CWatch* watch) {

@@ -87,7 +87,9 @@ public:
     void OnUserLevel(int level);
     // A chosen variable clicked: its name, its editor and "&Write".
     void SelectVariable(int handle);
-    // Closes as "&Close" and the close box do; the object is deleted.
+    // Closes as "&Close" and the close box do; the object is deleted, once no
+    // handler of the window is running any more (reading or writing a value
+    // keeps delivering the window's events while it waits for the device).
     void Close();
     // The watch window says it has closed: the document's member forgets it.
     void OnWatchClosed(CWatch* watch);
@@ -104,6 +106,14 @@ public:
 
 private:
     ~CSelectWatchQdDlg();
+    // Runs a handler of the window's own signals; a Close() meanwhile deletes
+    // the object only once the outermost handler has returned.
+    template <class F>
+    void Handle(F&& handler) {
+        ++m_handlers;
+        handler();
+        if (--m_handlers == 0 && m_deleteWhenIdle) delete this;
+    }
     void Build(QWidget* parent);
     void LoadSource();
     void AddPredefined(const std::vector<std::string>& names);
@@ -121,6 +131,8 @@ private:
     std::vector<int> m_selection;
     bool m_busy = false;
     bool m_closing = false;
+    int m_handlers = 0;
+    bool m_deleteWhenIdle = false;
     int m_selected = 0;
     TqlVariant m_pending;
     VARTYPE m_kind = 0;  // of the selected variable's value

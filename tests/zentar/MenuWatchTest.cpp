@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace {
@@ -34,6 +38,7 @@ public:
     HRESULT ReadDirect(const RegistryIdType* at, TqlVariant& value, OnlineValueStorageEnum, int) override {
         if (at[0] != M::RID_RkMenu || at[2] != 0) return E_FAIL;
         accesses.push_back("read " + std::to_string(at[1]));
+        if (duringAccess) duringAccess();
         if (failRead.count(at[1])) return E_FAIL;
         value = TqlVariant(static_cast<int>(device[at[1]]));
         return S_OK;
@@ -41,6 +46,7 @@ public:
     HRESULT WriteDirect(const RegistryIdType* at, TqlVariant& value, int) override {
         if (at[0] != M::RID_RkMenu || at[2] != 0) return E_FAIL;
         accesses.push_back("write " + std::to_string(at[1]));
+        if (duringAccess) duringAccess();
         if (failWrite.count(at[1])) return E_FAIL;
         device[at[1]] = std::atol(value.GetText().c_str());
         written.push_back({at[1], device[at[1]]});
@@ -50,6 +56,9 @@ public:
     std::vector<std::pair<RegistryIdType, long>> written;
     std::vector<std::string> accesses;
     std::set<RegistryIdType> failRead, failWrite;
+    // Runs inside each access, where a real one keeps delivering the
+    // window's events while it waits for the drive.
+    std::function<void()> duringAccess;
 };
 
 
@@ -247,6 +256,47 @@ TEST_F(MenuWatch, TheLastMenuParameterSurvivesClosingTheDataStartsAtZero) {
     Open();
     EXPECT_EQ(dlg->GetMenuParameter(), "4.17");
     EXPECT_EQ(dlg->GetData(), "0.0");
+}
+
+// The window closed (by its Exit button, its close box or Escape) while a
+// read or write waits for the drive: the handler ends without touching the
+// drive again and the window goes once it has returned.
+TEST_F(MenuWatch, ClosingWhileAReadOrWriteWaitsEndsThatAccessThenTheWindowGoes) {
+    struct Case {
+        const char* button;
+        int id;
+        const char* how;
+    };
+    const Case cases[] = {{"read", M::IDC_READ, "exit"},  {"read", M::IDC_READ, "close box"},
+                          {"read", M::IDC_READ, "escape"}, {"write", M::IDC_WRITE, "exit"},
+                          {"write", M::IDC_WRITE, "close box"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " closed by " + c.how);
+        reg.accesses.clear();
+        reg.device[M::RID_DriveDecimal] = 1;
+        Open();
+        Enter("2.11", "1.5");
+        QPointer<QDialog> window = dlg->Window();
+        const std::string how = c.how;
+        reg.duringAccess = [&] {
+            reg.duringAccess = nullptr;
+            if (how == "exit") {
+                window->findChild<QPushButton*>("2")->click();
+            } else if (how == "close box") {
+                window->close();
+            } else {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &esc);
+            }
+        };
+        window->findChild<QPushButton*>(QString::number(c.id))->click();
+        dlg = nullptr;
+        EXPECT_EQ(reg.accesses.size(), 1u);
+        EXPECT_TRUE(window && window->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -103,6 +104,26 @@ public:
         EXPECT_EQ(v->GetVarHandle(name.c_str(), static_cast<int>(name.size()), handle), S_OK) << name;
         v->Release();
         return handle;
+    }
+    // The first writable whole-number parameter of an object (0 if none) and its address.
+    static int WritableWholeNumber(SimFamilyDoc& doc, RegistryIdType (&at)[5]) {
+        IKor3Variables* v = nullptr;
+        if (doc.GetRegistry()->GetZentarVariables(&v) != S_OK) return 0;
+        v->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(6));
+        RegistryIdType root[5] = {};
+        int handle = 0, depth = 0, found = 0;
+        for (HRESULT r = v->GetFirstVarHandle(handle, depth, root, 0, 0, -1); r == S_OK && !found;
+             r = v->GetNextVarHandle(handle, depth)) {
+            RegistryTypeEnum type{};
+            TqlVariant atomic;
+            if (v->GetVarHandleNodeType(handle, type) != S_OK || type != 4 || v->IsWriteable(handle) != S_OK) continue;
+            if (v->GetVarHandleAttribute(handle, ATTR_AtomicDataType, atomic) != S_OK || atomic.GetText() != "3")
+                continue;
+            if (v->GetVarHandleRegAddr(handle, at, 5) != S_OK || at[2] != 0 || at[0] == 0x500D) continue;
+            found = handle;
+        }
+        v->Release();
+        return found;
     }
     static std::string TextOf(CWatch* w, const std::string& label) {
         for (const CWatch::Line& l : w->Lines())
@@ -276,23 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Links, WatchSim, testing::Values(DocLink::Tcp), DocLink
 TEST_P(WatchSim, AValueWrittenFromTheDialogReachesTheDeviceAndARefusalIsShown) {
     SimFamilyDoc& doc = Online();
     CSelectWatchQdDlg& dlg = OpenSelection(doc);
-    // The first writable whole-number parameter of an object.
-    IKor3Variables* v = nullptr;
-    ASSERT_EQ(doc.GetRegistry()->GetZentarVariables(&v), S_OK);
-    v->SetXolAdvSysMode(USER_LEVEL_SYSTEM, static_cast<EnumUserLevelGroup>(6));
-    RegistryIdType root[5] = {};
     RegistryIdType at[5] = {};
-    int handle = 0, depth = 0, found = 0;
-    for (HRESULT r = v->GetFirstVarHandle(handle, depth, root, 0, 0, -1); r == S_OK && !found;
-         r = v->GetNextVarHandle(handle, depth)) {
-        RegistryTypeEnum type{};
-        TqlVariant atomic;
-        if (v->GetVarHandleNodeType(handle, type) != S_OK || type != 4 || v->IsWriteable(handle) != S_OK) continue;
-        if (v->GetVarHandleAttribute(handle, ATTR_AtomicDataType, atomic) != S_OK || atomic.GetText() != "3") continue;
-        if (v->GetVarHandleRegAddr(handle, at, 5) != S_OK || at[2] != 0 || at[0] == 0x500D) continue;
-        found = handle;
-    }
-    v->Release();
+    const int found = WritableWholeNumber(doc, at);
     ASSERT_NE(found, 0) << "a writable parameter";
     DeviceValue(doc, at[0], at[1], 3);
     TqlWinRegistry().SetUserLevel("WatchLevel", USER_LEVEL_SYSTEM);
@@ -324,6 +330,38 @@ TEST_P(WatchSim, AValueWrittenFromTheDialogReachesTheDeviceAndARefusalIsShown) {
     dlg.OnWrite();
     EXPECT_TRUE(Shown("Watch Window Write Failed")) << AllBoxes();
     EXPECT_TRUE(write->isEnabled());
+}
+
+// The document goes offline while the dialog's "Write" is telling the user
+// that the value was refused: the dialog goes with the document's other watch
+// windows once the button's handler has returned.
+TEST_P(WatchSim, TheDocumentGoingOfflineDuringAWritesMessageTakesTheDialogAfterTheWrite) {
+    SimFamilyDoc& doc = Online();
+    CSelectWatchQdDlg& dlg = OpenSelection(doc);
+    RegistryIdType at[5] = {};
+    const int found = WritableWholeNumber(doc, at);
+    ASSERT_NE(found, 0) << "a writable parameter";
+    TqlWinRegistry().SetUserLevel("WatchLevel", USER_LEVEL_SYSTEM);
+    ASSERT_TRUE(dlg.AddDropped(found));
+    dlg.SelectVariable(found);
+    QPointer<QDialog> selection = dlg.Window();
+    auto* edit = selection->findChild<QLineEdit*>(QString::number(CSelectWatchQdDlg::IDC_EDIT));
+    auto* write = selection->findChild<QPushButton*>(QString::number(CSelectWatchQdDlg::IDC_WRITE));
+    ASSERT_TRUE(edit->isEnabled() && write->isEnabled());
+    edit->setText("two");
+    emit edit->textEdited("two");
+    answerFor = [&](const std::string&) {
+        answerFor = nullptr;
+        doc.OnDisconnect();
+        return IDOK;
+    };
+    write->click();
+    EXPECT_TRUE(Shown("\"two\" is not a value of this variable")) << AllBoxes();
+    EXPECT_EQ(doc.GetSelectWatchDlg(), nullptr);
+    ASSERT_FALSE(selection.isNull());
+    EXPECT_TRUE(selection->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(selection.isNull());
 }
 
 TEST_P(WatchSim, TheMenuWatchReadsAndWritesTheHostDrivesParameterThroughTheModule) {
