@@ -216,7 +216,14 @@ BOOL ZentarBaseDoc::DoSave(const char* path, BOOL replace) {
         std::string ext;
         if (GetDocTemplate()) GetDocTemplate()->GetDocString(ext, CMultiDocTemplate::filterExt);
         if (name.empty() && replace) {
-            name = GetTitle().substr(0, GetTitle().find_first_of(" #%;/\\"));
+            // The name is the title's first word. Titles of some kinds begin
+            // with a blank: the word is looked for past it, and a title with
+            // no word at all still gives the file a name.
+            static constexpr const char* kCut = " #%;/\\";
+            const std::string title = GetTitle();
+            const size_t from = title.find_first_not_of(kCut);
+            if (from != std::string::npos) name = title.substr(from, title.find_first_of(kCut, from) - from);
+            if (name.empty()) name = "Untitled";
             name += ext;
         }
         // A project without a file of its own is offered in the user's folder.

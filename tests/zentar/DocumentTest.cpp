@@ -181,6 +181,37 @@ TEST_F(DocumentTest, SecuredCopyIsWrittenOnlyWhenAskedAndOnlyForBinaryProjects) 
     EXPECT_FALSE(std::filesystem::exists(xml + "s"));
 }
 
+// A project without a file is offered under the first word of its title,
+// also when the title begins with a blank, and never under an empty name.
+TEST_F(DocumentTest, SaveOfAProjectWithoutAFileProposesItsTitlesFirstWord) {
+    struct Case {
+        const char* title;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"Kor-3    [lift.Kor3]", "Kor-3"},
+        {" Vyx-P Configuration  ", "Vyx-P"},
+        {" #Feeder;2", "Feeder"},
+        {"   ", "Untitled"},
+    };
+    auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
+    ASSERT_TRUE(doc->OnNewDocument());
+    std::string proposed;
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& d) {
+        proposed = d.GetProposedName();
+        return false;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        doc->SetPathName("", FALSE);
+        doc->CDocument::SetTitle(c.title);
+        proposed.clear();
+        EXPECT_FALSE(doc->DoSave(nullptr));
+        EXPECT_EQ(proposed.substr(proposed.rfind('/') + 1), c.proposed);
+    }
+    CZentarFileSave::SetAnswerer({});
+}
+
 TEST_F(DocumentTest, CancelledSaveDialogWritesNothing) {
     auto doc = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
     ASSERT_TRUE(doc->OnNewDocument());
