@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -22,12 +26,14 @@ std::vector<BYTE> ReadHolding(BYTE slave, WORD wireAddress, WORD count) {
     return f;
 }
 
-Packet Request(const std::vector<BYTE>& frame, int timeout = 300) {
+// The time-out is the device's own: generous, so a loaded machine never ends an exchange
+// that a test expects answered.
+Packet Request(const std::vector<BYTE>& frame, int timeout = 3000) {
     return Packet(static_cast<int>(frame.size()), frame.data(), 1, timeout);
 }
 
 // Ticks the device (as the kernel's tick would) until a reply is complete.
-std::unique_ptr<Packet> Exchange(SerialDevice& device, const Packet& request, int limitMs = 5000) {
+std::unique_ptr<Packet> Exchange(SerialDevice& device, const Packet& request, int limitMs = 60000) {
     if (!device.SendPacket(request)) return nullptr;
     std::unique_ptr<Packet> reply;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -39,8 +45,34 @@ std::unique_ptr<Packet> Exchange(SerialDevice& device, const Packet& request, in
     return reply;
 }
 
+// Waits until at least `bytes` bytes wait to be read at the host end `path`
+// of a line, without taking them: they stay for the device to read.
+bool InputWaits(const std::string& path, int bytes, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool there = false;
+    for (;;) {
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting >= bytes) {
+            there = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (waiting > 0) {
+            std::this_thread::yield();  // the rest of a reply that came in parts
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0) break;
+    }
+    ::close(fd);
+    return there;
+}
+
 // Ticks until the device is back to idle (after an error flush).
-bool TickUntilIdle(SerialDevice& device, int limitMs = 3000) {
+bool TickUntilIdle(SerialDevice& device, int limitMs = 60000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (device.GetState() != 0) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -88,7 +120,7 @@ TEST_F(SerialLine, ReadsALibmodbusDeviceAndRefusesASecondPacketWhileBusy) {
     ASSERT_TRUE(device.SendPacket(request));
     EXPECT_FALSE(device.SendPacket(request));  // nothing queued while the first is unanswered
     std::unique_ptr<Packet> reply;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!device.ReadResponse(reply) && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         device.ProcessTimer();
@@ -126,6 +158,8 @@ TEST_F(SerialLine, NoAnswerTimesOutAndALateReplyIsFlushedBeforeTheNextPacket) {
     DWORD timedOut = GetSystemTick();
     EXPECT_EQ(device.GetState(), 6);  // error recovery starts
     m_peer.Resume();                  // its late reply to register 0 now arrives
+    // The flush begins at the next tick; the late reply is on the line by then.
+    ASSERT_TRUE(InputWaits(m_pty.A(), 7));
     // The next packet waits out the flush, and its answer is its own.
     reply = Exchange(device, Request(ReadHolding(2, 7, 1)));
     ASSERT_TRUE(reply);

@@ -49,9 +49,12 @@ TEST(KorTime, ElapsedMilliseconds) {
     watch.DisplayElapsedTime("x", 0);
     EXPECT_EQ(watch.GetStart().time, before.time);
     EXPECT_EQ(watch.GetStart().millitm, before.millitm);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the clock moves on by at least this
     watch.DisplayElapsedTime("x", 1);
-    EXPECT_GE(KorTime::GetElapsedTime(before), KorTime::GetElapsedTime(watch.GetStart()) + 4);
+    // The restart moved the start by the time that passed: the two stamps are
+    // compared with each other, not each with a later reading of the clock.
+    const Timeb64 restarted = watch.GetStart();
+    EXPECT_GE((restarted.time - before.time) * 1000 + restarted.millitm - before.millitm, 4);
 }
 
 TEST(tqlSingleLock, LocksAndReleasesOnlyWhatItHolds) {

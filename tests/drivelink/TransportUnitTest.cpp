@@ -175,13 +175,14 @@ TEST(TransportLifetime, DisconnectWaitsForAnExchangeOnAnotherThread) {
     t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus(
         [&](std::vector<BYTE>& q, WORD, std::vector<BYTE>& r, WORD, WORD* got) {
             inExchange = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            inExchange.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow device: the disconnect comes meanwhile
             if (*deleted) deletedDuring = true;
             return Answer(r, got, {q[0], 3, 2, 0, 9});
         },
         deleted)));
     std::thread reader([&] { EXPECT_EQ(t.ReadParameterMB(1, 6, 50), 9u); });
-    while (!inExchange) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    inExchange.wait(false);
     t.Disconnect();
     EXPECT_TRUE(*deleted);
     EXPECT_EQ(t.GetModbus(), nullptr);

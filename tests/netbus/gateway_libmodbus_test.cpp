@@ -34,7 +34,7 @@ TEST(GatewayLibmodbus, ReadsWritesAndPassesExceptionsOn) {
     modbus_free(ctx);
 
     // The client's record is freed when it leaves.
-    for (int i = 0; i < 200 && server.Clients().Count() != 0; ++i) ::usleep(10000);
+    for (int i = 0; i < 6000 && server.Clients().Count() != 0; ++i) ::usleep(10000);  // up to a minute
     EXPECT_EQ(server.Clients().Count(), 0);
     server.StopServer();
 }

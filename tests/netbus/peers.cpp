@@ -1,4 +1,5 @@
 #include "peers.h"
+#include "paths_appear.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -163,12 +164,7 @@ bool PtyPair::Start(const std::string& dir, const std::string& name) {
     m_a = dir + "/" + name + "a";
     m_b = dir + "/" + name + "b";
     if (!m_socat.Start({"/usr/bin/socat", "pty,raw,echo=0,link=" + m_a, "pty,raw,echo=0,link=" + m_b})) return false;
-    for (int i = 0; i < 500; ++i) {
-        struct stat st{};
-        if (stat(m_a.c_str(), &st) == 0 && stat(m_b.c_str(), &st) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitForPaths({m_a, m_b}, std::chrono::seconds(60));
 }
 
 }  // namespace nbtest

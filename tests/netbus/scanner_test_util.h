@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "netbus/MbDeviceIds.h"
+#include "paths_appear.h"
 #include "tests/sim/SimDevice.h"
 
 namespace scantest {
@@ -111,7 +112,7 @@ public:
             ::execl("/usr/bin/socat", "socat", a.c_str(), b.c_str(), (char*)nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && !(std::filesystem::exists(m_a) && std::filesystem::exists(m_b)); ++i) ::usleep(20000);
+        nbtest::WaitForPaths({m_a, m_b}, std::chrono::seconds(60));
     }
     ~PtyPair() {
         if (m_pid > 0) {

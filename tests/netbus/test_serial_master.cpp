@@ -267,12 +267,17 @@ TEST(SerialMaster, ReplyThatStopsPartWayEndsWhenTheLineFallsQuiet) {
     // long after the inter-character limit: the frame ended at the silence
     // (its CRC fails), it is not completed by bytes that come later within
     // the reply time-out. The late rest never passes for the next reply.
-    std::promise<void> restSent;
+    // The rest goes out once the master has given up on the frame, so a
+    // loaded machine cannot hand both parts to it at once; a master that
+    // waits on past the silence gets the rest after 2 s, well within its
+    // reply time-out, and completes the frame.
+    std::promise<void> restSent, firstEnded;
+    std::shared_future<void> firstOver = firstEnded.get_future().share();
     PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int index) {
         const Bytes reply = RegisterReplyFor(req, req[0]);
         if (index == 0) {
             d.Send(Bytes(reply.begin(), reply.begin() + 5));
-            std::this_thread::sleep_for(300ms);
+            (void)firstOver.wait_for(2s);
             d.Send(Bytes(reply.begin() + 5, reply.end()));
             restSent.set_value();
         } else {
@@ -284,7 +289,8 @@ TEST(SerialMaster, ReplyThatStopsPartWayEndsWhenTheLineFallsQuiet) {
     std::vector<WORD> regs(4);
     EXPECT_EQ(m->ReadOutputRegisters(1, 10, 4, regs), 3);
     EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus CRC Error");
-    ASSERT_EQ(restSent.get_future().wait_for(10s), std::future_status::ready);
+    firstEnded.set_value();
+    ASSERT_EQ(restSent.get_future().wait_for(60s), std::future_status::ready);
     ASSERT_EQ(m->ReadOutputRegisters(1, 20, 2, regs), 0);
     EXPECT_EQ(regs[0], 20);
     EXPECT_EQ(regs[1], 21);
@@ -330,7 +336,9 @@ TEST(SerialMaster, ReplyOfAFunctionThatTellsNoLengthEndsWithSilence) {
 TEST(SerialMaster, MisbehavingDevice) {
     TraceCapture trace;
     // Each request index gets one kind of wrong answer.
-    PtyDevice dev(kCom, [](PtyDevice& d, const Bytes& req, int index) {
+    std::promise<void> gaveUp, lateSent;
+    std::shared_future<void> masterGaveUp = gaveUp.get_future().share();
+    PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int index) {
         Bytes good = RegisterReplyFor(req, req[0]);
         switch (index) {
         case 0: {  // wrong CRC
@@ -349,9 +357,10 @@ TEST(SerialMaster, MisbehavingDevice) {
             break;
         }
         case 6: break;  // silence
-        case 7:         // late: after the master's time-out
-            std::this_thread::sleep_for(450ms);
+        case 7:  // late: once the master has given up (a master still waiting after 10 s takes it)
+            (void)masterGaveUp.wait_for(10s);
             d.Send(good);
+            lateSent.set_value();
             break;
         case 9: d.Send(WithCrc({req[0], 0x84, 0x02})); break;  // another function's exception
         default: d.Send(good); break;
@@ -375,7 +384,8 @@ TEST(SerialMaster, MisbehavingDevice) {
     EXPECT_GE(MsSince(t), 290);
     EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus Read Timeout, no data received");
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 1);  // the late one
-    std::this_thread::sleep_for(400ms);                    // its reply arrives now, unasked
+    gaveUp.set_value();                                    // its reply arrives now, unasked
+    ASSERT_EQ(lateSent.get_future().wait_for(60s), std::future_status::ready);
     ASSERT_EQ(m->ReadOutputRegisters(5, 20, 2, regs), 0);
     EXPECT_EQ(regs, (std::vector<WORD>{20, 21}));
     // An exception of function 4 to a function 3 request is malformed, not the device's exception.
@@ -438,7 +448,6 @@ TEST(SerialMaster, AsciiFramesAndBounds) {
     EXPECT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 3);
     EXPECT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0x8002);
     EXPECT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 9);
-    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 1);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
     EXPECT_EQ(regs[0], 7);

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <fstream>
 #include <netinet/in.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,6 +18,22 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Waits until thread `tid` of this process is blocked in system call
+// `number`, as the kernel reports it; false if that does not happen within
+// the limit.
+bool WaitUntilInSyscall(const std::atomic<pid_t>& tid, long number, std::chrono::seconds limit = 60s) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (const pid_t t = tid.load()) {
+            std::ifstream f("/proc/self/task/" + std::to_string(t) + "/syscall");
+            long n = -1;
+            if (f >> n && n == number) return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 // A listening socket and one accepted connection, both ours.
 struct Pair {
@@ -94,7 +113,9 @@ TEST(BlockingSocket, AcceptEndsWhenAnotherThreadCloses) {
     l.Create(SOCK_STREAM);
     l.Bind(MbSockAddr("127.0.0.1", 0));
     l.Listen();
+    std::atomic<pid_t> acceptor{0};
     auto r = std::async(std::launch::async, [&]() -> int {
+        acceptor = static_cast<pid_t>(::syscall(SYS_gettid));
         MbBlockingSocket c;
         MbSockAddr peer;
         try {
@@ -103,10 +124,11 @@ TEST(BlockingSocket, AcceptEndsWhenAnotherThreadCloses) {
             return e.GetErrorMessage() == "Accept" ? 2 : 3;
         }
     });
-    std::this_thread::sleep_for(100ms);
+    // The close must meet the other thread blocked in accept.
+    EXPECT_TRUE(WaitUntilInSyscall(acceptor, SYS_accept4));
     MbBlockingSocket alias = l;
     alias.Close();
-    ASSERT_EQ(r.wait_for(3s), std::future_status::ready);
+    ASSERT_EQ(r.wait_for(60s), std::future_status::ready);
     int outcome = r.get();
     EXPECT_TRUE(outcome == 0 || outcome == 2) << outcome;
 }

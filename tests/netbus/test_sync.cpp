@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 template <class F>
-bool WaitUntil(F f, std::chrono::milliseconds limit = 3000ms) {
+bool WaitUntil(F f, std::chrono::milliseconds limit = 60000ms) {
     auto end = Clock::now() + limit;
     while (Clock::now() < end) {
         if (f()) return true;

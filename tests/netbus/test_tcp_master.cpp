@@ -181,9 +181,9 @@ TEST(TcpMaster, ServerThatStopsAnsweringMidRun) {
     EXPECT_GE(MsSince(t), 390);
     EXPECT_EQ(m.GetLastErrorMsg(), "Socket not available, Received timeout");
     // The server wakes and answers the old request late; the next request
-    // must get its own answer, not the stale one.
+    // must get its own answer, not the stale one. The server answers in
+    // order on the one connection, so the stale reply always comes first.
     server.Resume();
-    std::this_thread::sleep_for(100ms);
     ASSERT_EQ(m.ReadOutputRegisters(1, 40, 4, regs), 0);
     EXPECT_EQ(regs, (std::vector<WORD>{40, 41, 42, 43}));
     server.Stop();
@@ -218,13 +218,16 @@ TEST(TcpMaster, ForeignAndLateRepliesAreDiscarded) {
     // Request 0: a reply with another id first, then the real one.
     // Request 1: answered only after the master gave up (late).
     // Request 2: answered at once; the late reply to 1 arrives just before.
-    ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int index) {
+    std::promise<void> gaveUp, lateSent;
+    std::shared_future<void> masterGaveUp = gaveUp.get_future().share();
+    ScriptPeer peer([&](ScriptPeer::Conn& c, const Bytes& req, int index) {
         if (index == 0) {
             c.Send(ReadReply(req, 7));
             c.Send(ReadReply(req));
         } else if (index == 1) {
-            std::this_thread::sleep_for(700ms);
+            (void)masterGaveUp.wait_for(10s);  // a master still waiting then takes it
             c.Send(ReadReply(req));
+            lateSent.set_value();
         } else {
             c.Send(ReadReply(req));
         }
@@ -235,7 +238,8 @@ TEST(TcpMaster, ForeignAndLateRepliesAreDiscarded) {
     ASSERT_EQ(m.ReadOutputRegisters(1, 10, 2, regs), 0);
     EXPECT_EQ(regs, (std::vector<WORD>{10, 11}));
     EXPECT_EQ(m.ReadOutputRegisters(1, 20, 2, regs), 1001);
-    std::this_thread::sleep_for(100ms);
+    gaveUp.set_value();
+    ASSERT_EQ(lateSent.get_future().wait_for(60s), std::future_status::ready);
     // The late reply (20, 21) sits on the connection now; the other one is ours.
     ASSERT_EQ(m.ReadOutputRegisters(1, 30, 2, regs), 0);
     EXPECT_EQ(regs, (std::vector<WORD>{30, 31}));

@@ -122,9 +122,10 @@ TEST_P(RegIoSim, ALostReplyEndsTheWaitAndCancelEndsItSooner) {
     TqlVariant v;
     ini.Set("Commhub", "DirectReadTimeout", "60000");
     std::thread canceller([this] {
-        // Cancels once the read is queued and waiting.
+        // Cancels once the read is queued and waiting (a minute at most:
+        // a cancel that came before would leave the read to its time-out).
         RegNode* node = reg->GetRegNode(Addr{kUnits, kDecimal});
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             {
                 auto guard = reg->Lock();
                 if (node->GetCmdPending() == RID_Read) break;

@@ -87,7 +87,10 @@ class TestServer {
       std::string body = in.substr(in.find("\r\n\r\n") + 4);
       reply = "HTTP/1.1 201 Created\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     } else if (path == "/silent") {
-      ::usleep(600 * 1000);  // longer than the client's receive time-out
+      // Silent until the client gives up and hangs up, however long it takes.
+      pollfd p{c, POLLIN, 0};
+      while (::poll(&p, 1, 60000) > 0 && ::recv(c, buf, sizeof buf, 0) > 0) {
+      }
       return;
     } else {
       reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
