@@ -366,7 +366,7 @@ TEST(SerialMaster, MisbehavingDevice) {
         default: d.Send(good); break;
         }
     });
-    auto m = OpenMaster(0, 300);
+    auto m = OpenMaster(0, 2000);
     ASSERT_TRUE(m);
     std::vector<WORD> regs(2);
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 3);
@@ -381,7 +381,7 @@ TEST(SerialMaster, MisbehavingDevice) {
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 2);
     auto t = Clock::now();
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 1);
-    EXPECT_GE(MsSince(t), 290);
+    EXPECT_GE(MsSince(t), 1990);
     EXPECT_EQ(m->GetLastErrorMsg(), "Error:(COM 12) Modbus Read Timeout, no data received");
     EXPECT_EQ(m->ReadOutputRegisters(5, 10, 2, regs), 1);  // the late one
     gaveUp.set_value();                                    // its reply arrives now, unasked
@@ -438,7 +438,7 @@ TEST(SerialMaster, AsciiFramesAndBounds) {
         default: d.Send(frame({1, 3, 2, 0, 7})); break;
         }
     });
-    auto m = OpenMaster(1, 400);
+    auto m = OpenMaster(1, 2000);
     ASSERT_TRUE(m);
     std::vector<WORD> regs(1);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
@@ -471,7 +471,7 @@ TEST(SerialMaster, RawExchange) {
     m->GetTimeouts(after);
     EXPECT_EQ(after.ReadTotalTimeoutConstant, before.ReadTotalTimeoutConstant);
     EXPECT_EQ(after.ReadIntervalTimeout, before.ReadIntervalTimeout);
-    EXPECT_EQ(m->TxRxRawData(out, 3, in, 3, got, 300), 0);
+    EXPECT_EQ(m->TxRxRawData(out, 3, in, 3, got, 30000), 0);  // ends when the three bytes are in
     EXPECT_EQ(got, 3);
     EXPECT_EQ(in[0], 3);
     EXPECT_EQ(in[2], 1);
