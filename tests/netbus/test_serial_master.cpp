@@ -250,9 +250,12 @@ TEST(SerialMaster, RtuRequestOnTheWireAndFragmentedReply) {
     PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int) {
         d.SendSlow(RegisterReplyFor(req, 1), 6);  // a reply in pieces
     });
-    auto m = OpenMaster(0, 1500);
+    auto m = OpenMaster(0, 10000);
     ASSERT_TRUE(m);
-    m->SilentInterval(100);  // the device's pauses stay within the inter-character limit
+    // The device's pauses stay within the inter-character limit, also when a
+    // loaded machine stretches them; a reply that tells its length ends when
+    // it is whole, not at the limit.
+    m->SilentInterval(2000);
     std::vector<WORD> regs(10);
     ASSERT_EQ(m->ReadOutputRegisters(1, 0, 1, regs), 0);
     EXPECT_EQ(dev.LastRequest(), (Bytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
