@@ -10,6 +10,9 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -387,10 +390,18 @@ class CountingTimer : public MbTimerEvent {
 public:
     std::atomic<int> fired{0};
     std::atomic<bool> otherThread{true};
+    std::atomic<pid_t> firedOn{0};  // the kernel's id of the thread that fired
     std::thread::id starter = std::this_thread::get_id();
     void OnTimerEvent() override {
         if (std::this_thread::get_id() == starter) otherThread = false;
+        firedOn = static_cast<pid_t>(::syscall(SYS_gettid));
         ++fired;
+    }
+    // True while the thread that fired last still runs: once it has ended,
+    // nothing fires any more.
+    bool FiringThreadAlive() const {
+        struct stat st {};
+        return ::stat(("/proc/self/task/" + std::to_string(firedOn.load())).c_str(), &st) == 0;
     }
 };
 }  // namespace
@@ -401,7 +412,8 @@ TEST(TimerEvent, OneShotPeriodicAndKill) {
     ASSERT_TRUE(once.Start(20, TIME_ONESHOT));
     EXPECT_NE(once.TimerId(), 0u);
     ASSERT_TRUE(WaitUntil([&] { return once.fired == 1; }));
-    std::this_thread::sleep_for(60ms);
+    // A one-shot's thread ends after its one call: then no second can come.
+    EXPECT_TRUE(WaitUntil([&] { return !once.FiringThreadAlive(); }));
     EXPECT_EQ(once.fired, 1);
     EXPECT_TRUE(once.otherThread);
     EXPECT_TRUE(once.Kill());
@@ -413,7 +425,9 @@ TEST(TimerEvent, OneShotPeriodicAndKill) {
     ASSERT_TRUE(WaitUntil([&] { return periodic.fired >= 5; }));
     EXPECT_TRUE(periodic.Kill());
     const int n = periodic.fired;
-    std::this_thread::sleep_for(30ms);
+    // Kill has stopped the timer's thread; once the kernel has it gone, no
+    // call can still be on its way.
+    EXPECT_TRUE(WaitUntil([&] { return !periodic.FiringThreadAlive(); }));
     EXPECT_EQ(periodic.fired, n);
 }
 
