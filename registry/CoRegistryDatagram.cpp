@@ -58,7 +58,9 @@ HRESULT CoRegistry::_DecodeRegNode(TqlStream& stream) {
         return E_FAIL;
     }
     int remaining = length;
-    const HRESULT hr = node->DecodeChildren(stream, remaining);
+    // Data stored or given to a drive before a present state of the device
+    // was kept out of the node's create data hold its value in its place.
+    const HRESULT hr = node->DecodeChildren(stream, remaining, node->IsOlderCreateData(stream, length));
     // A collection's table size counts the instances it holds: a decoded
     // size never claims instances that no datagram made (those whose create
     // data is empty are not sent), or the instance counters would take them

@@ -165,7 +165,14 @@ public:
     // The same datagrams one by one (the object's, each instance's, then
     // those of the objects below it), so that a caller can spread them.
     void EncodeObjectDatagrams(const std::function<void(const CByteArray&)>& take);
-    HRESULT DecodeChildren(TqlStream& stream, int& remaining);
+    // Takes the values of the node's create data. Older data (olderData):
+    // written before a present state of the device was kept out of them,
+    // they hold its value in its place, which is read past and not kept.
+    HRESULT DecodeChildren(TqlStream& stream, int& remaining, bool olderData = false);
+    // Whether the next length bytes of stream, the create data of one
+    // datagram, fit only as such older data: false when they fit what the
+    // node creates now, or fit neither. Nothing is taken from the stream.
+    bool IsOlderCreateData(TqlStream& stream, int length);
     // Bytes that the command would move: a parameter's value, an object's
     // selected children.
     void AddPendingDataSize(int command, int& size);
@@ -256,6 +263,11 @@ private:
     RegNode* TableSizeNode();
     bool SelectedBy(int command) const;
     HRESULT GetAtomicValue(TqlStream& stream, int& remaining);
+    // Reads past the node's value in create data (a container: its created
+    // children's), keeping nothing.
+    HRESULT SkipCreateValue(TqlStream& stream, int& remaining);
+    // Whether older create data hold the child's value in its place.
+    bool CreatedBefore(const RegNode& child) const;
 
     DescNode* m_pDesc = nullptr;
     int m_nUpdateFlag = 0;

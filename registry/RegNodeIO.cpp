@@ -4,6 +4,7 @@
 #include "corelib/BlobStream.h"
 #include "corelib/TqlStream.h"
 #include "registry/CoRegistry.h"
+#include "registry/DescTables.h"
 #include "registry/db/DbSource.h"
 #include "registry/GuardedValues.h"
 #include "registry/RegNode.h"
@@ -465,12 +466,85 @@ HRESULT RegNode::GetValue(TqlStream& stream, RegistryIdType command, int& remain
     return S_OK;
 }
 
-HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining) {
+bool RegNode::CreatedBefore(const RegNode& child) const {
+    if (!child.IsAtomic() || (child.GetFunctionFlags() & FUNCTION_CREATE) != 0) return false;
+    RegistryIdType parent = GetId();
+    if (parent & 0x8000) parent |= 0xFF;  // an instance: its kind's placeholder
+    return desc::CreatedBefore(parent, child.GetId());
+}
+
+HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
     auto guard = LockOf(this);
-    for (RegistryIdType id : ChildIds(*this, [](const RegNode& c) { return (c.GetFunctionFlags() & FUNCTION_CREATE) != 0; })) {
+    if (!IsAtomic()) {
+        for (RegistryIdType id : ChildIds(*this, [](const RegNode& c) { return c.SelectedBy(RID_Create); })) {
+            auto* node = static_cast<RegNode*>(FindChild(id));
+            if (!node) continue;
+            const HRESULT hr = node->SkipCreateValue(stream, remaining);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+    TqlVariant value;
+    if (!GetAttribute(ATTR_cvxValue, value)) return S_OK;  // as GetAtomicValue: a node without a value reads none
+    int size = 0;
+    if (value.vt == VT_TQLBYTEARRAY || value.vt == (VT_ARRAY | VT_UI1)) {
+        if (!IsCountedType(GetDataType())) {
+            size = remaining;  // a plain byte array takes the rest
+        } else {
+            const int width = GetDataType() == DTA_BLOB4 ? 4 : 2;
+            unsigned int n = 0;
+            if (remaining < width || stream.GetSize() < width) return E_FAIL;
+            if (width == 4) stream.Peak(n);
+            else {
+                unsigned short w = 0;
+                stream.Peak(w);
+                n = w;
+            }
+            if (static_cast<int64_t>(n) > remaining - width) return E_FAIL;
+            size = width + static_cast<int>(n);
+        }
+    } else {
+        if (value.vt == VT_BSTR) value.bstrVal.assign(static_cast<size_t>(ReplyDataSize()), ' ');
+        size = value.GetSize();
+    }
+    if (size < 0 || remaining < size || stream.GetSize() < size) return E_FAIL;
+    CByteArray past;
+    if (size > 0 && !stream.Get(past, size)) return E_FAIL;
+    remaining -= size;
+    return S_OK;
+}
+
+bool RegNode::IsOlderCreateData(TqlStream& in, int length) {
+    auto guard = LockOf(this);
+    if (length <= 0 || ChildIds(*this, [this](const RegNode& c) { return CreatedBefore(c); }).empty()) return false;
+    CByteArray data(static_cast<size_t>(length));
+    if (in.GetSize() < length || !in.PeakUChar(data.data(), length)) return false;
+    auto fits = [&](bool older) {
+        CByteArray copy = data;
+        BlobStream stream(&copy);
+        int remaining = static_cast<int>(data.size());
+        for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
+                 return c.SelectedBy(RID_Create) || (older && CreatedBefore(c));
+             })) {
+            auto* node = static_cast<RegNode*>(FindChild(id));
+            if (node && FAILED(node->SkipCreateValue(stream, remaining))) return false;
+        }
+        return remaining == 0;
+    };
+    return !fits(false) && fits(true);
+}
+
+HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining, bool olderData) {
+    auto guard = LockOf(this);
+    for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
+             return (c.GetFunctionFlags() & FUNCTION_CREATE) != 0 || (olderData && CreatedBefore(c));
+         })) {
         auto* node = static_cast<RegNode*>(FindChild(id));
         if (!node) continue;
-        const HRESULT hr = node->GetValue(stream, RID_Create, remaining);
+        // A state older data still hold is the drive's, not the project's: read past.
+        const HRESULT hr = (node->GetFunctionFlags() & FUNCTION_CREATE) != 0
+                               ? node->GetValue(stream, RID_Create, remaining)
+                               : node->SkipCreateValue(stream, remaining);
         if (FAILED(hr)) return hr;
     }
     return remaining != 0 ? E_FAIL : S_OK;

@@ -136,9 +136,17 @@ def load(datadir):
                 attrs.append((index, aid, num(c[2], where) & 0xFFFFFFFF, None))
         dbs[db] = (variants, attrs)
     variants, attrs = dbs["main"]
-    added, groups = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
+    added, groups, before = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
     attrs.extend(added)
-    return attr_types, rids, dbs, groups
+    return attr_types, rids, dbs, Derived(groups, before)
+
+
+class Derived:
+    """What the transfer rule derives beside the attributes: the objects of each derived group,
+    and the parameters (parent id, parameter id) older create data hold in their place (3b)."""
+
+    def __init__(self, groups, created_before):
+        self.groups, self.created_before = groups, created_before
 
 
 # The widths of the value types in a datagram (texts and blobs count at their Max, else 32 bytes).
@@ -149,8 +157,8 @@ DATAGRAM_HEAD = 8  # command, address and length of one datagram
 
 def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     """Derives the encode groups and transfer marks of the main database from transfer_rule.txt
-    (the rule is written at the head of that file). Returns the attribute rows to add and, per
-    derived group, the names of the objects placed in it."""
+    (the rule is written at the head of that file). Returns the attribute rows to add, per
+    derived group the names of the objects placed in it, and the states older create data hold."""
     rule = rows(datadir / "transfer_rule.txt", 3)
     names = {r[2]: r[0] for r in rids if r[2] is not None}
     fixed, budget, out, live, programs, items, keep, cam, texts = set(), 0, set(), set(), [], [], [], None, set()
@@ -186,7 +194,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             keep.append(dotted(what, where))
         elif kind == "text":
             texts.add(dotted(what, where))
-        elif kind in ("command", "reading"):
+        elif kind in ("command", "reading", "state"):
             if len(c) < 3 or not c[2].strip():
                 raise DataError(f"{where}: a {kind} class needs its reason")
             obj, _, pattern = what.rpartition(".")
@@ -242,22 +250,33 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     a_access = attr_by_name.get("DataAccess")
     used_settings = set()
 
-    def in_class(parent, top, rid):
-        """A command or a live reading by its class, unless an exception names it."""
+    def class_of(parent, top, rid):
+        """The class (command, reading or state) a parameter falls in, unless an exception names
+        it; None for a setting."""
         name = pname.get(rid)
         if name is None:
-            return False
-        for obj, pattern, _ in classes:
+            return None
+        for obj, pattern, kind in classes:
             if obj in (None, top, parent) and fnmatch.fnmatchcase(name, pattern):
                 for key in ((top, rid), (parent, rid), (None, rid)):
                     if key in settings:
                         used_settings.add(key)
-                        return False
-                return True
-        return False
+                        return None
+                return kind
+        return None
 
     def is_live(parent, top, rid):
-        return (top, rid) in live or (None, rid) in live or (parent, rid) in live or in_class(parent, top, rid)
+        return (top, rid) in live or (None, rid) in live or (parent, rid) in live or \
+            class_of(parent, top, rid) is not None
+
+    before = set()  # (parent, parameter): states kept out that older create data hold (3b)
+
+    def created_before(v, parent, top):
+        if class_of(parent, top, v["id"]) != "state":
+            return
+        if own.get(v["index"], {}).get(a_type, 0) in BLOB_TYPES:
+            raise DataError(f"transfer_rule.txt: the state {parent:#06x}.{v['id']:#06x} is a byte array")
+        before.add((parent, v["id"]))
 
     def is_readonly(v):
         return a_access is not None and own.get(v["index"], {}).get(a_access) in readonly
@@ -272,6 +291,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             rid = v["id"]
             if is_param(rid):
                 if is_live(parent, top, rid) or is_readonly(v):
+                    created_before(v, parent, top)
                     continue
                 t = own.get(v["index"], {}).get(a_type, 0)
                 if t == 9 and (parent, rid) not in texts:
@@ -330,12 +350,15 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     byname = {r[0]: (r[2] or r[1]) for r in rids}
     for key in sorted(settings - used_settings, key=str):
         raise DataError(f"transfer_rule.txt: the exception {key} names no command or reading of a travelling object")
-    return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}
+    return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}, before
 
 
-def pack(attr_types, rids, dbs):
+def pack(attr_types, rids, dbs, created_before):
     pool = Pool()
     tables = {}
+    # The parameters older create data hold in their place: parent id, parameter id, sorted.
+    tables["created_before"] = (b"".join(struct.pack("<HH", parent, rid) for parent, rid in sorted(created_before)),
+                                len(created_before))
     for db, (variants, attrs) in dbs.items():
         nodes = sorted((v for v in variants if v["parent"] is not None),
                        key=lambda v: (v["parent"], v["index"]))
@@ -390,12 +413,12 @@ def main(argv):
         print("usage: gen_desc_tables.py <data dir> <output .cpp>", file=sys.stderr)
         return 2
     try:
-        attr_types, rids, dbs, groups = load(Path(argv[1]))
+        attr_types, rids, dbs, derived = load(Path(argv[1]))
         if len(argv) == 4 and argv[3] == "--groups":
-            for g, objects in sorted(groups.items()):
+            for g, objects in sorted(derived.groups.items()):
                 print(g, len(objects), " ".join(objects))
             return 0
-        pool, tables = pack(attr_types, rids, dbs)
+        pool, tables = pack(attr_types, rids, dbs, derived.created_before)
     except (DataError, OSError, UnicodeError) as e:
         print(f"gen_desc_tables.py: {e}", file=sys.stderr)
         return 1

@@ -6,6 +6,10 @@
 // line. Online, the index page's Initiate runs the index: the drive's
 // position goes the distance the project holds, at its velocity, and stops
 // there.
+//
+// A drive's outputs are its own program's to switch: a project uploaded
+// from a drive whose program had switched its outputs on (and forced an
+// input) and downloaded to a drive whose outputs are off leaves them off.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -151,6 +155,93 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// What the drive's own program switches, set where the drive holds it
+// ("object,instance,item"), and the project's name of the same item; each
+// is 1 when on.
+struct DriveState {
+    const char* at;
+    const char* name;
+    size_t bytes;
+};
+const DriveState kDriveStates[] = {
+    {"20741,36865,9696", "DriveOutput.1.BitOut", 2},    // the drive's output 1
+    {"20741,36867,9696", "DriveOutput.3.BitOut", 2},    // the drive's output 3
+    {"20489,36868,9696", "ModuleOutput.4.BitOut", 2},   // the module's output 4
+    {"20512,35841,8361", "DriveInput.1.ForceEnable", 2},  // input 1 forced
+};
+
+// The drive's program sets its states on (1) or off (0).
+bool DriveProgramSets(SimDevice& sim, int value) {
+    for (const DriveState& s : kDriveStates) {
+        std::string hex(s.bytes * 2, '0');
+        hex.back() = static_cast<char>('0' + value);
+        if (!sim.Cmd(std::string(R"({"cmd":"regdev_set","path":[)") + s.at + R"(],"value":")" + hex + "\"}"))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOutputsOfTheNextDriveOff) {
+    AServerApp app(InstanceNamed("CaldxDownloadedOutputs-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    // The drive as it was set up: a new Kor-3 project downloaded to it.
+    ZentarBaseDoc* setup = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(setup, nullptr);
+    for (const DriveState& s : kDriveStates) ProjectValue(setup->GetCoRegistry(), s.name);  // the project has it
+    auto typeTheDrivesId = [](ZentarBaseDoc& doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+        ASSERT_NE(id, nullptr);
+        hands::Type(id, QStringLiteral("1"));
+    };
+    ASSERT_NO_FATAL_FAILURE(typeTheDrivesId(*setup));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *setup));
+    std::string title;
+    PickFirstScannedDevice(&title, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(title, "Download to Device ID 1");
+    ASSERT_TRUE(setup->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // The drive's program switches its outputs on and forces its input.
+    ASSERT_TRUE(DriveProgramSets(sim, 1));
+    for (const DriveState& s : kDriveStates) ASSERT_EQ(DriveValue(sim, s.at), 1) << s.name;
+
+    // A new project's Device > Upload Drive.
+    ZentarBaseDoc* uploaded = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(uploaded, setup);
+    ASSERT_NO_FATAL_FAILURE(typeTheDrivesId(*uploaded));
+    boxes.clear();
+    PickFirstScannedDevice(&title, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    EXPECT_EQ(title, "Upload from Device ID 1");
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();  // whether the NVM values come too
+    // The project holds no state of the drive it came from.
+    for (const DriveState& s : kDriveStates) EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), s.name), 0) << s.name;
+
+    // The next drive: its program has its outputs off. Device > Download of
+    // the uploaded project leaves them off.
+    ASSERT_TRUE(DriveProgramSets(sim, 0));
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    for (const DriveState& s : kDriveStates) EXPECT_EQ(DriveValue(sim, s.at), 0) << s.name << " was switched on";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

@@ -20,7 +20,7 @@ namespace livevalues {
 // '*' stands for any run of characters; "Object.Pattern" for one object only.
 inline const char* const kCommands[] = {"*Activate", "*Initiate*", "Start", "Stop", "Clear*", "Reset*", "Serial*",
                                  "WarmStart", "DefineHomeNow", "Suspend", "Resume", "*AutoTune",
-                                 "InputInstance.Force", "ControlWordInstance.Value"};
+                                 "InputInstance.Force", "ForceEnable", "ControlWordInstance.Value"};
 inline const char* const kReadings[] = {
     "AtVel",          "*CommandComplete", "CommandInProgress", "Accelerating",     "Decelerating",
     "ProfileLimited", "LimitDistHit",     "*Active",           "*Valid",           "*Status",
@@ -29,7 +29,10 @@ inline const char* const kReadings[] = {
     "VelCommand",     "VelocityCommand",  "TorqueCommand*",    "Captured*",        "MarkerCount",
     "*EncRevCount",   "*EncRevPosition",  "PowerUpCount",      "ErrorAllSlavesCount", "RawValue",
     "ValueIn",        "DigitalIOReadWord", "BusVoltage",       "StatusWordInstance.Value", "DriveInputSignal",
-    "EncoderSupplyVoltage", "AbsHomeDefined", "CalculatedOffset"};
+    "EncoderSupplyVoltage", "AbsHomeDefined", "CalculatedOffset",
+    // the present state of a line or a queue
+    "BitOut", "QueueInstance.DataIn", "QueueInstance.DataOut", "QueueInstance.ExitPosition",
+    "AnalogOutputInstance.SoftwareOverride*", "SelectionInstance.Selection"};
 
 inline bool Matches(const char* pattern, const char* text) {
     if (*pattern == '\0') return *text == '\0';

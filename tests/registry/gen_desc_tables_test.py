@@ -153,14 +153,21 @@ with tempfile.TemporaryDirectory() as tmp:
 # class is not created with its object, whichever object it is in, unless a
 # setting line excepts it; a read-only parameter is not created either; an
 # exception without a reason, or one that excepts nothing, stops the build.
+# A present state (an output's on or off) is kept out likewise and listed as
+# one that older create data hold in its place; a state of no fixed width
+# (a byte array) stops the build.
 with tempfile.TemporaryDirectory() as tmp:
     d = Path(tmp)
     head = "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n"
     classes = "command\t*Activate\tstarts motion\nreading\tAtVel\ta status flag\nreadonly\t1\tread-only\n"
     cases = [
-        ("classes", head + classes, {2: True, 3: False, 4: False, 5: False}, None),
+        ("classes", head + classes, {2: True, 3: False, 4: False, 5: False, 6: True}, None),
         ("an exception", head + classes + "setting\tMotorAxis.PlusActivate\tset on a page\n",
-         {2: True, 3: True, 4: False, 5: False}, None),
+         {2: True, 3: True, 4: False, 5: False, 6: True}, None),
+        ("a state", head + classes + "state\tBitOut\tan output's present state\n",
+         {2: True, 3: False, 4: False, 5: False, 6: False}, None),
+        ("a byte array state", head + classes + "state\tMessage\ta state of no fixed width\n", None,
+         "0x5006.0x2008 is a byte array"),
         ("an exception without a reason", head + classes + "setting\tMotorAxis.PlusActivate\t\n", None,
          "needs its reason"),
         ("an exception of nothing", head + classes + "setting\tMotorAxis.Accel\tnot a command\n", None,
@@ -173,7 +180,8 @@ with tempfile.TemporaryDirectory() as tmp:
         base(d)
         with open(d / "registry_ids.txt", "a", encoding="utf-8") as f:
             f.write("0x2004\tPlusActivate\tPlusActivate\tstated\n0x2005\tAtVel\tAtVel\tstated\n"
-                    "0x2006\tReadOnly\tReadOnly\tstated\n")
+                    "0x2006\tReadOnly\tReadOnly\tstated\n0x2007\tBitOut\tBitOut\tstated\n"
+                    "0x2008\tMessage\tMessage\tstated\n")
         with open(d / "attribute_types.txt", "a", encoding="utf-8") as f:
             f.write("0x300A\tDataAccess\t1\n")
         write(d, "transfer_rule.txt", rule)
@@ -181,10 +189,13 @@ with tempfile.TemporaryDirectory() as tmp:
                                       "2\t0x5006\t0x2003\t7\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
                                       "3\t0x5006\t0x2004\t8\t0\t32000\t0x1FFF\tplaced\tMotorAxis.PlusActivate\n"
                                       "4\t0x5006\t0x2005\t9\t0\t32000\t0x1FFF\tplaced\tMotorAxis.AtVel\n"
-                                      "5\t0x5006\t0x2006\t10\t0\t32000\t0x1FFF\tplaced\tMotorAxis.ReadOnly\n")
+                                      "5\t0x5006\t0x2006\t10\t0\t32000\t0x1FFF\tplaced\tMotorAxis.ReadOnly\n"
+                                      "6\t0x5006\t0x2007\t11\t0\t32000\t0x1FFF\tplaced\tMotorAxis.BitOut\n"
+                                      "7\t0x5006\t0x2008\t12\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Message\n")
         write(d, "main_attributes.txt", "2\tAtomicDataType\t2\tchosen\n3\tAtomicDataType\t7\tchosen\n"
                                         "4\tAtomicDataType\t7\tchosen\n5\tAtomicDataType\t2\tchosen\n"
-                                        "5\tDataAccess\t1\tchosen\n")
+                                        "5\tDataAccess\t1\tchosen\n6\tAtomicDataType\t7\tchosen\n"
+                                        "7\tAtomicDataType\t9\tchosen\n")
         rc, err, out = run(d)
         if refusal:
             check(rc == 1 and refusal in err, f"{what}: rc={rc} err={err!r}")
@@ -196,6 +207,11 @@ with tempfile.TemporaryDirectory() as tmp:
         marks = {struct.unpack("<HHIII", attrs[i:i + 16])[0] for i in range(0, len(attrs), 16)
                  if struct.unpack("<HHIII", attrs[i:i + 16])[2] == 0x3003}
         check({i: i in marks for i in created} == created, f"{what}: created {sorted(marks)}")
+        src = out.read_text()
+        count = int(src.split("k_created_before_count = ")[1].split(";")[0])
+        before = table(src, "created_before")
+        pairs = {struct.unpack("<HH", before[4 * i:4 * i + 4]) for i in range(count)}
+        check(pairs == ({(0x5006, 0x2007)} if what == "a state" else set()), f"{what}: created before {pairs}")
 
 if failures:
     print("\n".join(failures))

@@ -11,6 +11,8 @@
 #include "platform/archive.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -125,5 +127,97 @@ TEST(TravelRule, ARunningMotionIsNotSavedWithTheProject) {
         }
     }
 }
+
+// The present states of a drive: an output line's on or off, a forced
+// input, the values in a queue, an analog output's overridden level, a
+// selector's selection. Each is given its instance, as a project set up on
+// the drive holds them; beside it the setting of the same instance that
+// follows or precedes it in the instance's data (0: none).
+struct State {
+    const char* name;
+    RegistryIdType object, placeholder;
+    short number;
+    RegistryIdType state, setting;
+    std::vector<RegistryIdType> At(RegistryIdType item) const {
+        return {object, static_cast<RegistryIdType>((placeholder & 0xFF00) | number), item, 0, 0};
+    }
+};
+const State kStates[] = {
+    {"DriveOutput.1.BitOut", 0x5105, 0x90FF, 1, 0x25E0, 0x2001},                 // Name
+    {"ModuleOutput.4.BitOut", 0x5009, 0x90FF, 4, 0x25E0, 0x2001},                // Name
+    {"DriveInput.1.ForceEnable", 0x5020, 0x8CFF, 1, 0x20A9, 0x20C5},             // DebounceTime
+    {"Queue.1.DataIn", 0x5033, 0xD4FF, 1, 0x21A6, 0x21B0},                       // QueueOffset
+    {"Queue.1.DataOut", 0x5033, 0xD4FF, 1, 0x21B2, 0x20B7},                      // Source
+    {"Queue.1.ExitPosition", 0x5033, 0xD4FF, 1, 0x21A8, 0},
+    {"DriveAnalogOutput.1.SoftwareOverrideRawValue", 0x501C, 0xA0FF, 1, 0x2509, 0x23D6},  // MinMaxMode
+    {"DriveAnalogOutput.1.SoftwareOverrideValue", 0x501C, 0xA0FF, 1, 0x250A, 0x21B6},     // MaxUserValue
+    {"Selector.1.Selection", 0x500C, 0xB0FF, 1, 0x2094, 0},
+};
+
+std::unique_ptr<CoRegistry> RegistryWithTheStates() {
+    auto reg = MakeRegistry(REG_KOR3, 36);
+    for (const State& s : kStates) {
+        RegistryIdType at[MAX_REGISTRY_DEPTH] = {s.object, 0, 0, 0, 0};
+        RegNode* object = reg->GetRegNode(at);
+        EXPECT_NE(object, nullptr) << s.name;
+        const auto instance = static_cast<RegistryIdType>((s.placeholder & 0xFF00) | s.number);
+        if (object && !object->FindChild(instance)) {
+            EXPECT_EQ(reg->CreateSpecificInstance(at, s.placeholder, s.number), S_OK) << s.name;
+        }
+    }
+    return reg;
+}
+
+// A project made while the drive's output was on, an input forced and a
+// queue full (each state and each setting beside it changed) is saved and
+// opened again: it holds every state as a new project does and every
+// setting as it was saved. statesCreated: the project is saved as the
+// program did before the states were kept out of it, each state created with
+// its instance, in its place among the instance's settings.
+void SavedAndOpenedAgain(bool statesCreated) {
+    auto saved = RegistryWithTheStates();
+    auto fresh = RegistryWithTheStates();
+    std::vector<std::pair<std::vector<RegistryIdType>, TqlVariant>> settings;
+    for (const State& s : kStates) {
+        std::vector<RegistryIdType> at = s.At(s.state);
+        RegNode* state = saved->GetRegNode(at.data());
+        ASSERT_NE(state, nullptr) << s.name;
+        EXPECT_EQ(state->GetFunctionFlags() & FUNCTION_CREATE, 0u) << s.name << " is created with its instance";
+        if (statesCreated) state->SetAttribute(ATTR_FnCreate, TqlVariant(1));
+        for (RegistryIdType item : {s.state, s.setting}) {
+            if (!item) continue;
+            at = s.At(item);
+            TqlVariant old, next;
+            ASSERT_EQ(saved->GetAttribute(at.data(), ATTR_cvxValue, old), S_OK) << s.name << " " << std::hex << item;
+            ASSERT_TRUE(wholetransfer::Edited(old, 1, next)) << s.name << " " << std::hex << item;
+            ASSERT_EQ(saved->SetAttribute(at.data(), ATTR_cvxValue, next), S_OK) << s.name << " " << std::hex << item;
+            if (item == s.setting) settings.emplace_back(at, next);
+        }
+    }
+    ASSERT_EQ(saved->Encode(), S_OK);
+    CArchive store;
+    ASSERT_EQ(saved->_Serialize(store), S_OK);
+    auto opened = RegistryWithTheStates();
+    CArchive load(store.Buffer());
+    ASSERT_EQ(opened->_Serialize(load), S_OK);
+    for (const State& s : kStates) {
+        const std::vector<RegistryIdType> at = s.At(s.state);
+        TqlVariant now, dflt;
+        ASSERT_EQ(opened->GetAttribute(at.data(), ATTR_cvxValue, now), S_OK) << s.name;
+        ASSERT_EQ(fresh->GetAttribute(at.data(), ATTR_cvxValue, dflt), S_OK) << s.name;
+        EXPECT_TRUE(now == dflt) << s.name << " came back as " << now.GetText();
+    }
+    for (const auto& [at, value] : settings) {
+        TqlVariant now;
+        ASSERT_EQ(opened->GetAttribute(at.data(), ATTR_cvxValue, now), S_OK) << std::hex << at[0] << "." << at[2];
+        EXPECT_TRUE(now == value) << std::hex << at[0] << "." << at[2] << " came back as " << now.GetText();
+    }
+}
+
+TEST(TravelRule, AProjectKeepsNoneOfTheDrivesPresentStates) { SavedAndOpenedAgain(false); }
+
+// A project saved before the states were kept out still opens; what it
+// holds of them is read past, so that a download sends none of them.
+TEST(TravelRule, AProjectSavedWithTheDrivesPresentStatesOpensWithoutThem) { SavedAndOpenedAgain(true); }
 
 }  // namespace travel_rule
