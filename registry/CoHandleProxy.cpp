@@ -668,6 +668,13 @@ HRESULT CoHandleProxy::GetAddressVariable(int handle, int& target, TqlVariant& n
     for (size_t i = 0; i < MAX_REGISTRY_DEPTH && i * 2 + 1 < bytes.size(); ++i)
         address[i] = static_cast<RegistryIdType>((bytes[i * 2] << 8) | bytes[i * 2 + 1]);
     address[MAX_REGISTRY_DEPTH - 1] = 0;
+    if (!address[0]) {
+        // An address variable not yet pointed anywhere (a new project's)
+        // names no variable: its name reads as nothing rather than as the
+        // root of the registry's (a lone "."); there is no target.
+        name = std::string();
+        return S_OK;
+    }
     if (FAILED(GetVarHandle(address, target))) return E_FAIL;
     if (FAILED(GetVariableName(target, name, false))) return E_FAIL;
     DescNode* t = m_pRegistry->NodeFromVarHandle(target);

@@ -56,6 +56,8 @@ int CalcAlternateMaster::Invoke() {
     std::string units;
     int decimals = 0, min = -2147483647 - 1, max = 2147483647;
     _GetAddressParameter(item, target, targetName, units, decimals, min, max);
+    // A source that names no variable gives its scaling no units to show.
+    if (!target[0]) units.clear();
     const bool optionModule = type == REG_XOL4 || type == REG_XOL4_PELLOR_B || type == REG_XOL4_PELLOR_VRZ;
     int feedback = 0;
     if (optionModule && _Read(3, feedback, ATTR_cvxValue) && feedback == kCountFeedback) {

@@ -121,7 +121,8 @@ TEST(CalcSelectors, AlternateMasterScalingUnits) {
         int feedback;
         const char* units;  // null: whatever the master source points to
     };
-    const Case cases[] = {{REG_XOL4, 5, "-"}, {REG_XOL4, 2, nullptr}, {REG_KOR3, 5, nullptr}};
+    // A new module's master source names no variable: its scaling has no units.
+    const Case cases[] = {{REG_XOL4, 5, "-"}, {REG_XOL4, 2, nullptr}, {REG_KOR3, 5, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.feedback));
         auto reg = MakeRegistry(c.type, 32);

@@ -274,6 +274,11 @@ TEST_F(HandleProxy, AnAddressVariableHoldsTheAddressOfAnother) {
     TqlVariant blob;
     blob = &empty;
     ASSERT_EQ(holder->SetAttribute(ATTR_cvxValue, blob), S_OK);
+    // Pointed nowhere yet: no target, and a name of nothing.
+    target = -1;
+    EXPECT_EQ(vars->GetAddressVariable(destination, target, name, units, decimals), S_OK);
+    EXPECT_EQ(target, 0);
+    EXPECT_EQ(name.GetText(), "");
     int heard = 0;
     plat::FunctionWindow listener([&](UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message == CoRegistryAttributeChangedMsg()) ++heard;

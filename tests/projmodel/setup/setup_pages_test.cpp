@@ -604,6 +604,30 @@ TEST_F(SetupPages, NvmDeleteAllAsksFirst) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "None selected"), texts.end());
 }
 
+// A new project's module source names no variable yet: its field and the
+// report show nothing for it rather than a bare separator and a unit mark.
+TEST_F(SetupPages, MasterUnitsModuleSourceThatNamesNothingShowsNothing) {
+    Open(REG_KOR3, 32);
+    auto* node = Child<UApp3MasterUnits>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmMasterUnits*>(node->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    TqlVariant shown;
+    page->GetAttribute(vmMasterUnits::kModuleSource, ATTR_cvxValue, shown);
+    EXPECT_EQ(shown.GetText(), "");
+    // The scaling of a module source takes its units from the variable named.
+    TqlVariant units;
+    ASSERT_EQ(ir->GetAttribute("cvxUnits.UnitsAlternateMasterScaling", ATTR_UnitString, units), S_OK);
+    EXPECT_EQ(units.GetText(), "");
+    const std::vector<std::string> texts = Printed(node);
+    const auto denominator = std::find(texts.begin(), texts.end(), "Module Var Scaling Denominator");
+    ASSERT_NE(denominator, texts.end());
+    ASSERT_NE(denominator + 1, texts.end());
+    EXPECT_EQ(denominator[1], "1 ");
+    for (const std::string& line : texts) EXPECT_EQ(line.find('?'), std::string::npos) << line;
+}
+
 // Choosing the virtual master as the source points the module variable at
 // its counts; a dropped text with a line feed is refused; with the dual
 // loop on, the master input's controls are hidden.
