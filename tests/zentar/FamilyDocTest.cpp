@@ -633,10 +633,9 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
             WriteAll(answer, "not a project");
             EXPECT_TRUE(target->OnCmdMsg(c.command, nullptr));
 
-            bool reported = false;
-            for (const auto& b : boxes.Shown())
-                if (b.text.find("Nothing was imported") != std::string::npos) reported = true;
-            EXPECT_TRUE(reported);
+            // One failure, one box: the one that names the file not read.
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_NE(boxes.Shown()[0].text.find(answer), std::string::npos) << boxes.Shown()[0].text;
         }
         EXPECT_FALSE(target->IsModified());
         EXPECT_EQ(target->GetRegistry()->IsTargetModified(), targetModified);

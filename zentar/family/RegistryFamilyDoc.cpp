@@ -265,10 +265,9 @@ std::string RegistryFamilyDoc::_ChooseImportFile(const char* filter) {
 }
 
 BOOL RegistryFamilyDoc::_OpenImportSource(ZentarBaseDoc& source, const std::string& path) {
-    if (source.OpenImportFile(path.c_str())) return TRUE;
-    plat::MessageBox("The project \"" + plat::PathText(path) + "\" could not be read. Nothing was imported.", {},
-                     MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+    // A source that cannot be read has said why in a box of its own: the
+    // import ends with that one box and changes nothing.
+    return source.OpenImportFile(path.c_str());
 }
 
 BOOL RegistryFamilyDoc::_GetValue(const char* dottedName, TqlVariant& value) {
