@@ -9,11 +9,11 @@
 #include "corelib/RegistryEnums.h"
 #include "platform/wintypes.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <chrono>
 #include <string>
 
-class QDialog;
 class QLabel;
 class QTimer;
 class QWidget;
