@@ -95,12 +95,16 @@ TEST_F(DocumentTest, TheCommunicationsTraceLogsSaveAndOpen) {
             }
             EXPECT_EQ(std::filesystem::exists(saveLog), traced);
             EXPECT_FALSE(std::filesystem::exists(openLog));
-            if (traced) EXPECT_NE(ReadAll(saveLog).find("Trace Log File: " + saveLog), std::string::npos) << ReadAll(saveLog);
+            if (traced) {
+                EXPECT_NE(ReadAll(saveLog).find("Trace Log File: " + saveLog), std::string::npos) << ReadAll(saveLog);
+            }
             auto doc = std::make_unique<TestFamilyDoc>(k.type, k.code);
             ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
             EXPECT_FALSE(doc->GetCoRegistry().IsTracing());
             EXPECT_EQ(std::filesystem::exists(openLog), traced);
-            if (traced) EXPECT_NE(ReadAll(openLog).find("Trace Log File: " + openLog), std::string::npos) << ReadAll(openLog);
+            if (traced) {
+                EXPECT_NE(ReadAll(openLog).find("Trace Log File: " + openLog), std::string::npos) << ReadAll(openLog);
+            }
         }
     }
     WritePrivateProfileString("Serial", "Trace", nullptr, ini.c_str());
