@@ -8,6 +8,7 @@
 #include "projmodel/diag/LogCodes.h"
 #include "projmodel/diag/LogReport.h"
 #include "projmodel/diag/VariantNumber.h"
+#include "viewkit/IViewkit.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ const char* const kSlotText[3] = {"[Menu 15.50] error code status of the module 
 constexpr UINT kSlotValue0 = 44363;
 constexpr UINT kSlotLabel0 = 44366;
 constexpr UINT kEmbeddedLabel = 44813;
+// The reference field and the module's error text it shows.
+constexpr UINT kReference = 41042;
+constexpr RegistryIdType kErrorReference[5] = {0x5068, 0x209B, 0, 0, 0};
 
 }  // namespace
 
@@ -84,6 +88,20 @@ int vmErrors::OnSlotErrorChanged(AttributeIdEnum, ULONG) {
     return 0;
 }
 
+int vmErrors::_FirstChangeMapping(UINT id) {
+    if (id == kReference) {
+        IViewkit* control = GetControl(id);
+        IDataPublisher* publisher = control ? PublisherOf(kErrorReference) : nullptr;
+        if (!publisher) {
+            if (control) control->EnableWindow(FALSE);
+            return 1;
+        }
+        control->SetDataSource(publisher, ATTR_cvxValue);
+        return 1;
+    }
+    return vmLogPage::_FirstChangeMapping(id);
+}
+
 int vmErrors::_CleanUpNode() {
     for (HWND& w : m_slotWindows) w = nullptr;
     return vmLogPage::_CleanUpNode();
@@ -137,8 +155,8 @@ int vmErrors::SetAttribute(UINT id, AttributeIdEnum, TqlVariant&) {
 
 void vmErrors::_EnableOnlineControls(BOOL online) {
     EnableControl(kResetButton, online);
-    EnableControl(41042, online);
-    ShowControl(41042, online);
+    EnableControl(kReference, online);
+    ShowControl(kReference, online);
     for (UINT id : {40314u, 40312u, 40317u, 40315u, 40316u, 40462u, 40461u, 40460u, 42615u, 42613u, 42614u, 42610u,
                     42611u, 42621u, 42619u, 42620u, 42616u, 42617u, 44363u, 44364u, 44365u, kReportButton, kReread})
         EnableControl(id, online);

@@ -19,6 +19,9 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int Subscribe(HWND window, AttributeIdEnum attribute, int poll, DWORD cookie) override;
     int _CleanUpNode() override;
+    // The reference field shows the module's own error text, which the
+    // module keeps apart from the drive's fault text.
+    int _FirstChangeMapping(UINT controlId) override;
 
     void OnModuleLogChanged() { LogChanged(1); }
     // Runs on the GUI thread (the slot error watcher posts its changes

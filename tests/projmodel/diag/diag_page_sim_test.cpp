@@ -368,6 +368,33 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
     EXPECT_EQ(diag::ToLong(slot), 0) << "offline, a slot's error code shows 0";
 }
 
+// The error page's reference field shows the option module's own error
+// text: the module reports its host drive's fault in its error bitmap, and
+// the field reads what the project made of it, as the page's report does.
+TEST_F(ErrorPageSim, TheReferenceFieldShowsTheModulesErrorText) {
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    auto* page = Show<vmErrors>(UAppNodeBase::idErrors);
+    ASSERT_NE(page, nullptr);
+    auto shown = [&] {
+        auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), 41042));
+        return edit ? edit->text().toStdString() : std::string("(no field)");
+    };
+    auto reference = [&] {
+        TqlVariant v;
+        const RegistryIdType at[5] = {0x5068, 0x209B, 0, 0, 0};
+        return SUCCEEDED(ir->GetAttribute(const_cast<RegistryIdType*>(at), ATTR_cvxValue, v)) ? v.GetText()
+                                                                                             : std::string();
+    };
+    // The module's host drive trips (trip code 3) and the module says so in its bitmap.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20584,35584,12055],"value":"0003"})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20584,9551],"value":"00000001"})"));
+    ASSERT_TRUE(Until([&] { return reference().find("Fault 0") != std::string::npos; })) << reference();
+    // The field shows the text with its lines run together, as an edit field does.
+    EXPECT_TRUE(Until([&] { return !shown().empty() && shown().find("Fault 0") != std::string::npos; }))
+        << shown() << " / " << reference();
+}
+
 // The status page end to end: the online tab with the control-loop chart on
 // a drive that keeps user metrics, its chart running while online and
 // released offline, and its interface revisions.
