@@ -7,12 +7,18 @@
 #include "trace/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <map>
 
@@ -35,38 +41,89 @@ constexpr RegistryIdType kRkTune[5] = {0x5045, 0x22B9, 0, 0, 0};
 constexpr RegistryIdType kRkDriveMode[5] = {0x5045, 0x22A3, 0, 0, 0};
 constexpr RegistryIdType kDriveEnableStatus[5] = {0x5006, 0x20A8, 0, 0, 0};
 
+// The height a dialog may take on its screen: the screen's free area less
+// the window frame (derived: the frame is taken as the title bar's height
+// and the border, since it is known only once the window is shown).
+int AvailableHeight(const QWidget* dialog) {
+    const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return INT_MAX;
+    const QStyle* style = dialog->style();
+    const int frame = style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    return std::max(1, screen->availableGeometry().height() - frame);
+}
+
 // The dialog's texts are long and wrap; each text control grows to the
 // height its text needs and everything below it moves down, from the
 // template's own positions each time, so that a text never ends cut off.
+// Everything but the buttons sits in a scroll area: a dialog taller than
+// the screen keeps its buttons on the screen and its texts scroll.
 void FitTexts(QWidget* dialog, std::initializer_list<int> ids) {
     if (!dialog) return;
     const char* const kOriginal = "autoTuneOriginalRect";
-    const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dialog->property(kOriginal).isValid()) {
+    const QString kScroll = QStringLiteral("autoTuneScroll");
+    auto isButton = [](const QWidget* w) {
+        const int id = plat::ControlId(w);
+        return id == IDCANCEL || id == kProceed || id == kAbort;
+    };
+    auto* scroll = dialog->findChild<QScrollArea*>(kScroll, Qt::FindDirectChildrenOnly);
+    if (!scroll) {
         dialog->setProperty(kOriginal, QRect(QPoint(), dialog->size()));
-        for (QWidget* w : children) w->setProperty(kOriginal, w->geometry());
+        const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        scroll = new QScrollArea(dialog);
+        scroll->setObjectName(kScroll);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(false);
+        auto* content = new QWidget;
+        for (QWidget* w : children) {
+            w->setProperty(kOriginal, w->geometry());
+            if (isButton(w)) continue;
+            const bool hidden = w->isHidden();
+            w->setParent(content);
+            w->setVisible(!hidden);
+        }
+        scroll->setWidget(content);
+        scroll->lower();
     }
+    QWidget* content = scroll->widget();
+    QList<QWidget*> widgets = content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (isButton(w)) widgets.push_back(w);
     auto original = [kOriginal](const QWidget* w) { return w->property(kOriginal).toRect(); };
     std::map<const QWidget*, int> growth;  // the extra height of each text
     for (int id : ids) {
-        auto* label = qobject_cast<QLabel*>(plat::FindControl(dialog, id));
-        if (!label || label->parentWidget() != dialog || !label->property(kOriginal).isValid()) continue;
+        auto* label = qobject_cast<QLabel*>(plat::FindControl(content, id));
+        if (!label || label->parentWidget() != content || !label->property(kOriginal).isValid()) continue;
         label->setWordWrap(true);
         const int needed = label->text().isEmpty() ? 0 : label->heightForWidth(original(label).width());
         growth[label] = std::max(0, needed - original(label).height());
     }
     int total = 0;
     for (const auto& g : growth) total += g.second;
-    for (QWidget* w : children) {
+    const QSize full = dialog->property(kOriginal).toRect().size() + QSize(0, total);
+    // What the screen cannot take comes off the scrolled part.
+    const int cut = std::max(0, full.height() - AvailableHeight(dialog));
+    int buttonsTop = full.height();
+    for (QWidget* w : widgets) {
         if (!w->property(kOriginal).isValid()) continue;
         const QRect saved = original(w);
         QRect r = saved;
         for (const auto& g : growth)
             if (original(g.first).bottom() < saved.top()) r.translate(0, g.second);
         if (auto it = growth.find(w); it != growth.end()) r.setHeight(r.height() + it->second);
+        if (isButton(w)) {
+            r.translate(0, -cut);
+            buttonsTop = std::min(buttonsTop, r.top());
+        }
         w->setGeometry(r);
     }
-    const QSize size = dialog->property(kOriginal).toRect().size() + QSize(0, total);
+    const int gap = 4;
+    const int shown = std::max(1, buttonsTop - gap);
+    scroll->setVerticalScrollBarPolicy(cut > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = cut > 0 ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+    content->resize(full.width() - bar, shown + cut);
+    scroll->setGeometry(0, 0, full.width(), shown);
+    const QSize size(full.width(), full.height() - cut);
     if (dialog->minimumSize() == dialog->maximumSize()) dialog->setFixedSize(size);  // a dialog of fixed size
     else dialog->resize(size);
 }

@@ -31,6 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "trace/Utils.h"
 #include "trace/MessageBoxes.h"
@@ -583,6 +586,23 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
         if (w->isVisible() && w->parentWidget() == dlg.Window()) {
             EXPECT_LE(w->geometry().bottom(), dlg.Window()->height()) << plat::ControlId(w);
         }
+    // Its texts are taller than this platform's screen: the dialog stays on
+    // the screen with its buttons, and its texts scroll.
+    ASSERT_TRUE(Until([&] { return dlg.Window()->isVisible(); }));
+    const QRect screen = dlg.Window()->screen()->availableGeometry();
+    EXPECT_LE(dlg.Window()->frameGeometry().height(), screen.height());
+    dlg.Window()->move(screen.topLeft());
+    auto* scroll = dlg.Window()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the texts scroll";
+    for (int id : {44519, 44520, 2}) {
+        QWidget* button = plat::FindControl(dlg.Window(), id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->isVisibleTo(dlg.Window())) << id;
+        const QRect at(button->mapToGlobal(QPoint()), button->size());
+        EXPECT_TRUE(screen.contains(at)) << id << " lies at " << at.y() << ".." << at.bottom() << " of "
+                                         << screen.height();
+    }
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         QDir().mkpath(dir);
         EXPECT_TRUE(dlg.Window()->grab().save(QString("%1/diag_autotune.png").arg(dir)));
