@@ -35,6 +35,24 @@ std::vector<RegistryIdType> ChildIds(const RegNode& node, Selected selected) {
 
 bool IsCountedType(int type) { return type == DTA_BLOB2 || type == DTA_REGADDR || type == DTA_BLOB4; }
 
+// The width in bytes of the count that heads a counted array in a reply.
+int CountWidth(int type) { return type == DTA_BLOB4 ? 4 : 2; }
+
+// The count that heads a counted array of the type, read where the stream
+// stands and left there; false when the reply is too short to hold it.
+bool PeekCount(TqlStream& stream, int type, int remaining, unsigned int& n) {
+    const int width = CountWidth(type);
+    n = 0;
+    if (remaining < width || stream.GetSize() < width) return false;
+    if (width == 4) stream.Peak(n);
+    else {
+        unsigned short w = 0;
+        stream.Peak(w);
+        n = w;
+    }
+    return true;
+}
+
 std::string FullName(RegNode* node) {
     std::string name;
     node->GetFullName(name);
@@ -372,15 +390,9 @@ HRESULT RegNode::GetAtomicValue(TqlStream& stream, int& remaining) {
     if (value.vt == VT_TQLBYTEARRAY || value.vt == (VT_ARRAY | VT_UI1)) {
         CByteArray bytes;
         if (IsCountedType(type)) {
-            const int width = type == DTA_BLOB4 ? 4 : 2;
+            const int width = CountWidth(type);
             unsigned int n = 0;
-            if (remaining < width || stream.GetSize() < width) return E_FAIL;
-            if (width == 4) stream.Peak(n);
-            else {
-                unsigned short w = 0;
-                stream.Peak(w);
-                n = w;
-            }
+            if (!PeekCount(stream, type, remaining, n)) return E_FAIL;
             // The count the device gives must fit in what the reply holds.
             if (static_cast<int64_t>(n) > remaining - width || static_cast<int64_t>(n) > stream.GetSize() - width)
                 return E_FAIL;
@@ -491,15 +503,9 @@ HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
         if (!IsCountedType(GetDataType())) {
             size = remaining;  // a plain byte array takes the rest
         } else {
-            const int width = GetDataType() == DTA_BLOB4 ? 4 : 2;
+            const int width = CountWidth(GetDataType());
             unsigned int n = 0;
-            if (remaining < width || stream.GetSize() < width) return E_FAIL;
-            if (width == 4) stream.Peak(n);
-            else {
-                unsigned short w = 0;
-                stream.Peak(w);
-                n = w;
-            }
+            if (!PeekCount(stream, GetDataType(), remaining, n)) return E_FAIL;
             if (static_cast<int64_t>(n) > remaining - width) return E_FAIL;
             size = width + static_cast<int>(n);
         }
