@@ -261,145 +261,102 @@ TEST_F(Settings, SyntaxColouringDefaults) {
     EXPECT_EQ(plat::GetProfileInt(s, "Tab size", -1), 4u);
 }
 
+// The start of the settings file: its note and the program's own keys down
+// to the editor's.
+const std::string kSettingsHead = R"file(; per-user settings
+
+[Software]
+
+[Software\Coldmere]
+
+[Software\Coldmere\CaldrisTest]
+
+[Software\Coldmere\CaldrisTest\Editor]
+
+)file";
+
+// The program's other sections in a user's file: the start leaves them alone.
+const std::string kUsersOtherSections = R"file(
+[Software\Coldmere\CaldrisTest\Recent File List]
+"File1"="/home/u/a.cxp"
+
+[Software\Coldmere\CaldrisTest\Settings]
+"ShowCmd"=dword:00000003
+)file";
+
+// Another maker's keys, after the program's own.
+const std::string kOtherMakers = R"file(
+[Software\Other Maker]
+
+[Software\Other Maker\Tool]
+"Blob"=hex:01,02,fe
+)file";
+
+// The file as the start leaves it: the editor's colouring and the user
+// levels each as stored or its default, the values given being those a
+// user's file holds (a comment end, the keyword colour, the tab size, the
+// auto indent and the program level), with the file's other sections
+// where they stand.
+std::string WrittenByTheStart(const std::string& commentEnd1, const std::string& keyword,
+                              const std::string& tabSize, const std::string& otherSections,
+                              const std::string& autoIndent, const std::string& progLevel,
+                              const std::string& otherMakers) {
+    return kSettingsHead + R"file([Software\Coldmere\CaldrisTest\Editor\Zentar Files]
+"Background"="255,255,255"
+"Case"=dword:00000000
+"Chroma"=dword:00000001
+"Comment"="0,128,0"
+"Comment End 1"=")file" + commentEnd1 + R"file("
+"Comment End 2"="*/"
+"Comment Start 1"="'"
+"Comment Start 2"="/*"
+"Default Text"="0,0,0"
+"Extra DblkClick chars"="\\#./*?$"
+"Extra word chars"="#$"
+"Keyword"=")file" + keyword + R"file("
+"Keywords"="ZentarClr.ini"
+"Quote"="0,128,64"
+"Show tabs"=dword:00000000
+"SQuote"="255,0,0"
+"Tab size"=dword:)file" + tabSize + R"file(
+"Terminator chars"=">"
+)file" + otherSections + R"file(
+[Software\Coldmere\CaldrisTest\UserLevel]
+"AssignmentLevel"=dword:00000002
+"DeviceNetLevel"=dword:00000002
+"EnAutoComment"=dword:00000001
+"EnAutoIndent"=dword:)file" + autoIndent + R"file(
+"EnFloatingEditBoxes"=dword:00000001
+"EnInstanceSelectionBoxes"=dword:00000001
+"EnPrgTextFiles"=dword:00000000
+"EnQualTestFiles"=dword:00000000
+"EnQuestioning"=dword:00000000
+"EnShowProgramFunctionsDragTree"=dword:00000000
+"MaxLevel"=dword:00000002
+"ModbusLevel"=dword:00000002
+"ProgLevel"=dword:)file" + progLevel + R"file(
+"WatchLevel"=dword:00000002
+)file" + otherMakers;
+}
+
 // What the program's start writes back (the editor's colouring and the user
 // levels, each value as stored or its default), compared with the file the
 // start has always left: in a fresh home, and over a file holding values of
 // the user's own and others'. Written for each of the two on its own, or for
 // both together as the start writes them; a second start changes nothing.
 TEST_F(Settings, TheStartLeavesTheFileAsItAlwaysHasInOneReplacement) {
-    const std::string kFresh = R"file(; per-user settings
-
-[Software]
-
-[Software\Coldmere]
-
-[Software\Coldmere\CaldrisTest]
-
-[Software\Coldmere\CaldrisTest\Editor]
-
-[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
-"Background"="255,255,255"
-"Case"=dword:00000000
-"Chroma"=dword:00000001
-"Comment"="0,128,0"
-"Comment End 1"=""
-"Comment End 2"="*/"
-"Comment Start 1"="'"
-"Comment Start 2"="/*"
-"Default Text"="0,0,0"
-"Extra DblkClick chars"="\\#./*?$"
-"Extra word chars"="#$"
-"Keyword"="0,0,255"
-"Keywords"="ZentarClr.ini"
-"Quote"="0,128,64"
-"Show tabs"=dword:00000000
-"SQuote"="255,0,0"
-"Tab size"=dword:00000004
-"Terminator chars"=">"
-
-[Software\Coldmere\CaldrisTest\UserLevel]
-"AssignmentLevel"=dword:00000002
-"DeviceNetLevel"=dword:00000002
-"EnAutoComment"=dword:00000001
-"EnAutoIndent"=dword:00000001
-"EnFloatingEditBoxes"=dword:00000001
-"EnInstanceSelectionBoxes"=dword:00000001
-"EnPrgTextFiles"=dword:00000000
-"EnQualTestFiles"=dword:00000000
-"EnQuestioning"=dword:00000000
-"EnShowProgramFunctionsDragTree"=dword:00000000
-"MaxLevel"=dword:00000002
-"ModbusLevel"=dword:00000002
-"ProgLevel"=dword:00000002
-"WatchLevel"=dword:00000002
-)file";
-    const std::string kExisting = R"file(; per-user settings
-
-[Software]
-
-[Software\Coldmere]
-
-[Software\Coldmere\CaldrisTest]
-
-[Software\Coldmere\CaldrisTest\Editor]
-
-[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
+    const std::string kFresh = WrittenByTheStart("", "0,0,255", "00000004", "", "00000001", "00000002", "");
+    const std::string kExisting = kSettingsHead + R"file([Software\Coldmere\CaldrisTest\Editor\Zentar Files]
 "Comment end 1"="*)"
 "Keyword"="1,2,3"
 "Tab size"=dword:00000008
-
-[Software\Coldmere\CaldrisTest\Recent File List]
-"File1"="/home/u/a.cxp"
-
-[Software\Coldmere\CaldrisTest\Settings]
-"ShowCmd"=dword:00000003
-
+)file" + kUsersOtherSections + R"file(
 [Software\Coldmere\CaldrisTest\UserLevel]
 "EnAutoIndent"=dword:00000000
 "ProgLevel"=dword:00000003
-
-[Software\Other Maker]
-
-[Software\Other Maker\Tool]
-"Blob"=hex:01,02,fe
-)file";
-    const std::string kExistingAfter = R"file(; per-user settings
-
-[Software]
-
-[Software\Coldmere]
-
-[Software\Coldmere\CaldrisTest]
-
-[Software\Coldmere\CaldrisTest\Editor]
-
-[Software\Coldmere\CaldrisTest\Editor\Zentar Files]
-"Background"="255,255,255"
-"Case"=dword:00000000
-"Chroma"=dword:00000001
-"Comment"="0,128,0"
-"Comment End 1"="*)"
-"Comment End 2"="*/"
-"Comment Start 1"="'"
-"Comment Start 2"="/*"
-"Default Text"="0,0,0"
-"Extra DblkClick chars"="\\#./*?$"
-"Extra word chars"="#$"
-"Keyword"="1,2,3"
-"Keywords"="ZentarClr.ini"
-"Quote"="0,128,64"
-"Show tabs"=dword:00000000
-"SQuote"="255,0,0"
-"Tab size"=dword:00000008
-"Terminator chars"=">"
-
-[Software\Coldmere\CaldrisTest\Recent File List]
-"File1"="/home/u/a.cxp"
-
-[Software\Coldmere\CaldrisTest\Settings]
-"ShowCmd"=dword:00000003
-
-[Software\Coldmere\CaldrisTest\UserLevel]
-"AssignmentLevel"=dword:00000002
-"DeviceNetLevel"=dword:00000002
-"EnAutoComment"=dword:00000001
-"EnAutoIndent"=dword:00000000
-"EnFloatingEditBoxes"=dword:00000001
-"EnInstanceSelectionBoxes"=dword:00000001
-"EnPrgTextFiles"=dword:00000000
-"EnQualTestFiles"=dword:00000000
-"EnQuestioning"=dword:00000000
-"EnShowProgramFunctionsDragTree"=dword:00000000
-"MaxLevel"=dword:00000002
-"ModbusLevel"=dword:00000002
-"ProgLevel"=dword:00000003
-"WatchLevel"=dword:00000002
-
-[Software\Other Maker]
-
-[Software\Other Maker\Tool]
-"Blob"=hex:01,02,fe
-)file";
+)file" + kOtherMakers;
+    const std::string kExistingAfter =
+        WrittenByTheStart("*)", "1,2,3", "00000008", kUsersOtherSections, "00000000", "00000003", kOtherMakers);
     const std::string path = plat::SettingsFilePath();
     auto fileText = [&path]() {
         std::ifstream in(path, std::ios::binary);
