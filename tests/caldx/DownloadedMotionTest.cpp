@@ -93,15 +93,19 @@ protected:
         if (!indexes || indexes->Instances().size() != 1u) return false;
         return hands::ClickNode(view, QString::fromStdString(indexes->Instances()[0]->GetCaption()));
     }
+    // A new Kor-3 project made through File > New; null when it is not.
+    static ZentarBaseDoc* NewKor3Project(AServerApp& app) {
+        QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+        EXPECT_NE(kor3, nullptr) << "no Kor-3 kind offered";
+        return kor3 ? NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup")) : nullptr;
+    }
 };
 
 TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {
     AServerApp app(InstanceNamed("CaldxDownloadedMotion-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* made = NewKor3Project(app);
     ASSERT_NE(made, nullptr);
     auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
     ASSERT_NE(view, nullptr);
@@ -127,10 +131,7 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     ASSERT_NE(distance, DriveValue(sim, "20487,32768,8198")) << "the drive holds the typed distance already";
 
     // The drive's Modbus Id on the Setup page, and Device > Download.
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
-    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-    ASSERT_NE(id, nullptr);
-    hands::Type(id, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
     boxes.clear();
     std::string title;
@@ -190,21 +191,11 @@ TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOut
     AServerApp app(InstanceNamed("CaldxDownloadedOutputs-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
     // The drive as it was set up: a new Kor-3 project downloaded to it.
-    ZentarBaseDoc* setup = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* setup = NewKor3Project(app);
     ASSERT_NE(setup, nullptr);
     for (const DriveState& s : kDriveStates) ProjectValue(setup->GetCoRegistry(), s.name);  // the project has it
-    auto typeTheDrivesId = [](ZentarBaseDoc& doc) {
-        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
-        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-        ASSERT_NE(id, nullptr);
-        hands::Type(id, QStringLiteral("1"));
-    };
-    ASSERT_NO_FATAL_FAILURE(typeTheDrivesId(*setup));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*setup));
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *setup));
     std::string title;
     PickFirstScannedDevice(&title, nullptr);
@@ -218,10 +209,10 @@ TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOut
     for (const DriveState& s : kDriveStates) ASSERT_EQ(DriveValue(sim, s.at), 1) << s.name;
 
     // A new project's Device > Upload Drive.
-    ZentarBaseDoc* uploaded = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, setup);
-    ASSERT_NO_FATAL_FAILURE(typeTheDrivesId(*uploaded));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
     boxes.clear();
     PickFirstScannedDevice(&title, nullptr);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));

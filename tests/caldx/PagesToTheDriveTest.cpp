@@ -81,18 +81,7 @@ bool EditAValueOf(ZentarView* view, CoRegistry& reg, const std::string& prefix, 
     return false;
 }
 
-class PagesToTheDrive : public roundtrip::SerialDriveTest {
-protected:
-    // The drive's Modbus Id typed on the project's Setup page.
-    static void TypeTheDrivesId(ZentarBaseDoc& doc) {
-        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
-        QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
-        ASSERT_NE(id, nullptr);
-        hands::Type(id, QStringLiteral("1"));
-    }
-};
+class PagesToTheDrive : public roundtrip::SerialDriveTest {};
 
 // The drive reached as a user reaches it, over Modbus TCP (the drive's
 // address typed in the scanner) or over the serial line.
@@ -155,7 +144,7 @@ protected:
         CoRegistry& reg = seed->GetCoRegistry();
         ASSERT_GT(wholetransfer::MakeNestedInstances(reg), 0);
         ASSERT_TRUE(wholetransfer::MakeAHome(reg));
-        ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*seed));
+        ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*seed));
         ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *seed));
         for (wholetransfer::Kept& k : wholetransfer::AllValues(reg))
             if (k.name.rfind("Jog.", 0) == 0 || k.name.rfind("Home.", 0) == 0) held.push_back(std::move(k));
@@ -188,7 +177,7 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     for (const std::string& e : edited) list += e + "\n";
     // A Kor-4's pages are those of a Kor-3.
     EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     // The drive is one of the project's drive type (the pages may have
     // chosen another) at its revisions.
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
@@ -203,7 +192,7 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, tmpl, newName);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
     EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
     EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
@@ -267,7 +256,7 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
 
     ZentarBaseDoc* worked = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(worked, nullptr);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*worked));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*worked));
     EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
     EXPECT_TRUE(worked->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
@@ -313,7 +302,7 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(copy, nullptr);
-    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesId(*copy));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
     EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
     EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));

@@ -48,6 +48,12 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Motor files that list no motor, those of every drive, in the home folder.
+void MotorFilesListingNoMotor(TempHome& home) {
+    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
+        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+}
+
 // Saves a project to path (written: what the file then holds), closes it
 // and opens the file again with File > Open, whose dialog answers chosen:
 // the document its template opened, unmodified; null (the failure recorded)
@@ -74,8 +80,7 @@ ZentarBaseDoc* SaveCloseAndOpen(AServerApp& app, QdMultiDocTemplate* tmpl, Zenta
 TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
     App();
     TempHome home;
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    MotorFilesListingNoMotor(home);
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     std::string chosen;
     AServerApp app(OpeningChosen("CaldxProjectRoundTrip-", chosen));
@@ -148,8 +153,7 @@ std::string Unexpected(const plat::ScopedMessageBoxAnswer& boxes) {
 TEST(ProjectRoundTrip, AFileNameBeyondAsciiIsShownAsWritten) {
     App();
     TempHome home;
-    for (const char* f : {"stdmotor.ddf", "rkstdmotor.ddf", "motor.ddf", "rkmotor.ddf", "vyxstdmotor.ddf"})
-        std::ofstream(home.File(f)) << "[Definition]\nrevision=0x4132\nserial=1000\nnameCount=0\n";
+    MotorFilesListingNoMotor(home);
     plat::ScopedMessageBoxAnswer boxes(IDOK);
     std::string chosen, savePath;
     AServerApp app(OpeningChosen("CaldxNonAsciiName-", chosen));

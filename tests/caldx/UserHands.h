@@ -131,6 +131,16 @@ inline void Type(QLineEdit* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// The drive's Modbus Id, 1, typed on the project's Setup page.
+inline void TypeTheDrivesId(ZentarBaseDoc& doc) {
+    auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ClickNode(view, QStringLiteral("Setup")));
+    QLineEdit* id = Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(id, nullptr);
+    Type(id, QStringLiteral("1"));
+}
+
 // What the user does in the scanner dialog that the next command opens:
 // stops the scan it starts with, types the IP range a.b.c.d to a.b.c.endD,
 // presses Start Scan, clicks the row of the device at that address and

@@ -68,6 +68,14 @@ protected:
         pv.Click(graph);
         ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == graph && page->IsDialogLoaded(); }));
     }
+    // The text typed into the field over what it held, and Return pressed.
+    static void TypeInto(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QCoreApplication::processEvents();
+    }
     std::string Device(RegistryIdType item) {
         return sim.Command(R"({"cmd":"regdev_get","path":[20622,)" + std::to_string(item) + "]}");
     }
@@ -182,10 +190,7 @@ TEST_F(GraphPageSim, ACaptureWithTheProjectsOwnSamplePeriodPlotsAgainstTime) {
     ASSERT_NE(field, nullptr);
     const size_t shownBefore = boxes.Shown().size();
     for (const char* period : {"2", "40000", "1"}) {
-        field->setFocus();
-        field->setText(period);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(field, &enter);
+        TypeInto(field, period);
         EXPECT_EQ(Text(vmGraph::kSamplePeriodEdit), period);
         if (std::string(period) == "40000") {
             EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 2048.0000 sec");
@@ -241,11 +246,7 @@ TEST_F(GraphPageSim, ANewProjectCapturesTheWholeBuffer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const size_t shown = boxes.Shown().size();
-        field->setFocus();
-        field->setText(c.typed);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(field, &enter);
-        QCoreApplication::processEvents();
+        TypeInto(field, c.typed);
         EXPECT_EQ(Text(vmGraph::kBufferSize), c.size);
         if (!c.refused) {
             EXPECT_EQ(field->text().trimmed().toStdString(), c.size);
@@ -274,11 +275,7 @@ TEST_F(GraphPageSim, SourcesTypedIntoTheChannelFieldsAreTakenAndSent) {
             qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), vmGraph::kSource1 + 5 * c.channel));
         ASSERT_NE(field, nullptr);
         const size_t shown = boxes.Shown().size();
-        field->setFocus();
-        field->setText(c.typed);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(field, &enter);
-        QCoreApplication::processEvents();
+        TypeInto(field, c.typed);
         EXPECT_EQ(boxes.Shown().size(), shown) << boxes.Shown().back().text;
         EXPECT_EQ(Text(vmGraph::kSource1 + 5 * c.channel), c.typed);
         EXPECT_EQ(field->text().trimmed().toStdString(), c.typed);

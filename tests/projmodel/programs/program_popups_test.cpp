@@ -178,6 +178,12 @@ TEST_F(PrgWndCtrlTest, TheProgrammableDrivesPickerHasFifteenInputsAndEightOutput
 
 using prgtest::KorProject;
 
+// The variables tree the program's pop-ups show; null when none is shown.
+PrgTreeMenu* VariablesTree(PrgWndCtrl& popups) {
+    PrgWndProxy* proxy = popups.FindProxy(PrgWndCtrl::kKindVariables);
+    return proxy ? dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp()) : nullptr;
+}
+
 // A Kor-3 project with one motion program, its pages in the family's
 // resource module.
 class ProgramPickers : public ::testing::Test, protected prgtest::ProjectWithProgram {
@@ -347,9 +353,7 @@ TEST_F(ProgramPickers, LeavingThePageClosesThePickersAndComingBackRefillsThemWhe
 TEST_F(ProgramPickers, TheVariablesTreeIsBuiltAgainAtEveryShowingAndFollowsTheLevel) {
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_DETAILED);
     ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree), 1);
-    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
-    ASSERT_NE(proxy, nullptr);
-    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    PrgTreeMenu* tree = VariablesTree(program->GetWndCtrl());
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->windowTitle().toStdString(), "Select Variables From Tree");
     EXPECT_EQ(tree->GetDragFilter(), DRAGFILTER_NORMAL);
@@ -429,9 +433,7 @@ TEST_F(ProgramPickers, TheVariablesTreeNeverGoesAboveTheMaximumLevel) {
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_DETAILED);
     TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_SYSTEM);
     ASSERT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree), 1);
-    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
-    ASSERT_NE(proxy, nullptr);
-    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    PrgTreeMenu* tree = VariablesTree(program->GetWndCtrl());
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetTreeLevel(), USER_LEVEL_DETAILED);
     int n = 0;
@@ -454,9 +456,7 @@ TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
     EXPECT_EQ(program->GetWndCtrl().GetCount(), 3u);
 
     // A variable from the tree: the text a drag of its first draggable leaf carries.
-    PrgWndProxy* proxy = program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
-    ASSERT_NE(proxy, nullptr);
-    auto* tree = dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp());
+    PrgTreeMenu* tree = VariablesTree(program->GetWndCtrl());
     ASSERT_NE(tree, nullptr);
     std::string variable;
     std::function<bool(DragDataNode*)> find = [&](DragDataNode* n) {
