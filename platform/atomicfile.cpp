@@ -56,14 +56,24 @@ int CreateBeside(const std::string& path, mode_t mode, std::string& created) {
     return -1;
 }
 
-// The folder of a path, for flushing the rename to the disk.
-void SyncFolder(const std::string& path) {
+// Flushes the folder of a path to the disk, which makes a rename in it last
+// through a crash. False (errno set) only when the disk reported the flush
+// failed; a folder this user may not open for reading, or a file system that
+// flushes no folders, cannot be flushed and is taken as it is.
+bool SyncFolder(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return true;
+    int failure = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != EOPNOTSUPP) failure = errno;
+        break;
+    }
     ::close(fd);
+    errno = failure;
+    return failure == 0;
 }
 
 }  // namespace
@@ -94,8 +104,10 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
         ::unlink(tmp.c_str());
         return false;
     }
-    SyncFolder(path);
-    return true;
+    // The new contents are in place now; a folder whose flush failed may
+    // still hold the old ones after a crash, so the replace is not reported
+    // as done.
+    return SyncFolder(path);
 }
 
 }  // namespace plat

@@ -28,9 +28,11 @@ enum class FileAccess {
     Private,
 };
 
-// False (errno set) when the bytes could not all be put in place; a name at
-// which something other than a file or a link stands (a device, a pipe, a
-// folder) is refused and left as it is.
+// False (errno set) when the bytes could not all be put in place, and then the
+// old contents stay as they were; a name at which something other than a file
+// or a link stands (a device, a pipe, a folder) is refused and left as it is.
+// Also false when the new contents were put in place but the disk reported
+// that flushing their folder failed: they are not known to last a crash.
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
                          FileAccess access = FileAccess::Shared);
 inline bool ReplaceFileContents(const std::string& path, const std::string& bytes,

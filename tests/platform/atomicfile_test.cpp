@@ -1,9 +1,16 @@
 // Replacing a file: links planted beside it are never written through, the
 // file keeps its permission bits (or is made private when asked), and
 // nothing of the write is left behind. The settings store is private.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +22,42 @@
 #include "platform/settings.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A step of a replace that the disk is made to fail, as a failing disk would.
+enum class Failing { Nothing, FileFlush, FolderFlush, Rename };
+Failing g_failing = Failing::Nothing;
+
+}  // namespace
+
+// The C library's calls, taken in place of its own for this program: each
+// passes to the kernel unless the step is to fail.
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 &&
+        g_failing == (S_ISDIR(st.st_mode) ? Failing::FolderFlush : Failing::FileFlush)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    if (g_failing == Failing::FileFlush) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (g_failing == Failing::Rename) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
 
 namespace {
 
@@ -93,6 +136,67 @@ TEST_F(AtomicFile, ModesAreKeptOrMadePrivate) {
         EXPECT_EQ(Read(path), "new");
         EXPECT_EQ(ModeOf(path), c.expected);
     }
+}
+
+// Every step of a replace that fails is reported. Up to the rename the old
+// contents stay whole and nothing is left beside them; once the rename is
+// done the new contents are whole, but a folder that could not be flushed
+// may hold the old ones after a crash, so that too is a failure.
+TEST_F(AtomicFile, AFailedStepIsReportedAndLeavesOneWholeFile) {
+    struct Case {
+        const char* what;
+        Failing failing;
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+        const char* left;
+    };
+    const std::string big(1 << 16, 'n');
+    const Case cases[] = {
+        {"the write is cut short", Failing::Nothing, 4096, "old"},
+        {"the file's flush fails", Failing::FileFlush, RLIM_INFINITY, "old"},
+        {"the rename fails", Failing::Rename, RLIM_INFINITY, "old"},
+        {"the folder's flush fails", Failing::FolderFlush, RLIM_INFINITY, "new"},
+    };
+    struct Restore {
+        rlimit limit{};
+        void (*signal)(int) = nullptr;
+        ~Restore() {
+            g_failing = Failing::Nothing;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, signal);
+        }
+    } restore;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &restore.limit), 0);
+    restore.signal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/file.xml";
+        std::ofstream(path) << "old";
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        rlimit limit = restore.limit;
+        limit.rlim_cur = std::min(c.sizeLimit, limit.rlim_max);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        g_failing = c.failing;
+        errno = 0;
+        const bool replaced = plat::ReplaceFileContents(path, big);
+        const int error = errno;
+        g_failing = Failing::Nothing;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &restore.limit), 0);
+        EXPECT_FALSE(replaced);
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(Read(path), std::string(c.left) == "old" ? "old" : big);
+        EXPECT_EQ(ModeOf(path), 0640u);
+        size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            EXPECT_EQ(e.path(), path);
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
+        fs::remove(path);
+    }
+    // Nothing failing, the same replace is done.
+    std::ofstream(dir + "/file.xml") << "old";
+    EXPECT_TRUE(plat::ReplaceFileContents(dir + "/file.xml", big));
+    EXPECT_EQ(Read(dir + "/file.xml"), big);
 }
 
 TEST_F(AtomicFile, AFolderThatIsNotThereFailsAndLeavesNothing) {
