@@ -3,6 +3,7 @@
 #include "netbus/MbPerformanceCounter.h"
 #include "netbus/MbThinThread.h"
 #include "platform/event.h"
+#include "tests/thread_probe.h"
 #include "trace_capture.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -32,6 +34,11 @@ bool WaitUntil(F f, std::chrono::milliseconds limit = 60000ms) {
     return f();
 }
 
+using probe::Blocks;
+using probe::OwnThreadId;
+using probe::Sleeping;
+using probe::WentRound;
+
 // A worker whose steps count themselves and wait at a gate the test opens
 // (both gates start open).
 class Worker : public MbThinThread {
@@ -44,12 +51,14 @@ public:
         JoinThread();
     }
     std::atomic<int> starts{0}, works{0}, ends{0};
+    std::atomic<pid_t> tid{0};  // the kernel's id of the worker's thread
     plat::Event startGate{true, true}, workGate{true, true};
     using MbThinThread::GetEvent;
     using MbThinThread::KillThread2;
 
 protected:
     void StartWork() override {
+        tid = OwnThreadId();
         ++starts;
         startGate.Wait();
     }
@@ -179,8 +188,10 @@ TEST(ThinThread, HoldWaitsForTheRunningStepAndReleaseResumesAtOnce) {
     EXPECT_FALSE(w.IsThreadInRunState());
     const int held = w.works;
     EXPECT_EQ(held, 1);  // the running DoWork completed, no further one began
-    // A little over one 100 ms step of the held wait: still no step.
-    std::this_thread::sleep_for(120ms);
+    // The held worker waits in rounds of 100 ms; after it has gone round
+    // several times there is still no step.
+    ASSERT_TRUE(WentRound(w.tid, Blocks(w.tid), 3));
+    EXPECT_EQ(w.GetThreadState(), MbThinThread::eHeld);
     EXPECT_EQ(w.works, held);
     w.ReleaseThread();
     ASSERT_TRUE(WaitUntil([&] { return w.works > held; }));
@@ -206,22 +217,27 @@ TEST(ThinThread, StopCutsALongCycleWaitAndWakeEndsOneWait) {
 }
 
 TEST(ThinThread, SuspendTwiceResumeOnce) {
+    // A cycle far longer than the test: only the wake event starts a next pass.
+    constexpr UINT kHourMs = 3600 * 1000;
     Worker w;
     EXPECT_EQ(w.SuspendThread(), 0u);  // no thread
     EXPECT_EQ(w.ResumeThread(), 0u);
     w.workGate.Reset();
-    w.CreateThread(0, 0, nullptr, 1);
+    w.CreateThread(0, 0, nullptr, kHourMs);
     ASSERT_TRUE(WaitUntil([&] { return w.works == 1 && w.GetThreadState() == MbThinThread::eDoWork; }));
     EXPECT_EQ(w.SuspendThread(), 0u);
     EXPECT_EQ(w.SuspendThread(), 0u);  // nothing more is suspended
     // The running step ends; the suspension takes hold before the next one.
     w.workGate.Set();
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eWaitCycle; }));
-    std::this_thread::sleep_for(50ms);
-    const int frozen = w.works;
-    EXPECT_EQ(frozen, 1);
+    w.GetEvent().Set();
+    // The worker has taken the wake and left its cycle wait once the event is
+    // clear; asleep after that, it is parked where the suspension holds it
+    // (unsuspended, it would have run DoWork before it slept again).
+    ASSERT_TRUE(WaitUntil([&] { return !w.GetEvent().IsSet() && Sleeping(w.tid); }));
+    EXPECT_EQ(w.works, 1);
     EXPECT_EQ(w.ResumeThread(), static_cast<DWORD>(-1));
-    ASSERT_TRUE(WaitUntil([&] { return w.works > frozen; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.works == 2; }));
     w.KillThread2();
 }
 
@@ -236,8 +252,16 @@ TEST(ThinThread, DestroyThreadEndsTheWorkerAfterItsStep) {
     w.workGate.Reset();
     ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
     ASSERT_TRUE(WaitUntil([&] { return w.works == 1 && w.GetThreadState() == MbThinThread::eDoWork; }));
-    auto destroyed = std::async(std::launch::async, [&] { w.DestroyThread(); });
-    EXPECT_EQ(destroyed.wait_for(50ms), std::future_status::timeout);  // the step still runs
+    std::promise<std::pair<pid_t, long>> caller;
+    auto destroyed = std::async(std::launch::async, [&] {
+        caller.set_value({OwnThreadId(), Blocks(OwnThreadId())});
+        w.DestroyThread();
+    });
+    // The step still runs: the caller goes round its wait for the worker
+    // without returning.
+    const auto [id, from] = caller.get_future().get();
+    EXPECT_TRUE(WentRound(id, from, 3));
+    EXPECT_EQ(destroyed.wait_for(0s), std::future_status::timeout);
     w.workGate.Set();
     destroyed.get();
     EXPECT_FALSE(w.IsThreadAlive());
@@ -286,17 +310,28 @@ TEST(ThinThread, DeletingAWorkerDuringItsStepWaitsForTheStep) {
     auto w = std::make_unique<Filler>(shared);
     ASSERT_NE(w->CreateThread(0, 0, nullptr, 1), 0u);
     ASSERT_EQ(shared.entered.Wait(10000), WAIT_OBJECT_0);
-    auto deleted = std::async(std::launch::async, [&] { w.reset(); });
-    EXPECT_EQ(deleted.wait_for(50ms), std::future_status::timeout);  // waits for the step
+    std::promise<std::pair<pid_t, long>> caller;
+    auto deleted = std::async(std::launch::async, [&] {
+        caller.set_value({OwnThreadId(), Blocks(OwnThreadId())});
+        w.reset();
+    });
+    // The deletion waits for the step: its caller goes round its wait without returning.
+    const auto [id, from] = caller.get_future().get();
+    EXPECT_TRUE(WentRound(id, from, 3));
+    EXPECT_EQ(deleted.wait_for(0s), std::future_status::timeout);
     shared.gate.Set();
     deleted.get();
     EXPECT_TRUE(shared.finished);
 }
 
+// A cycle of 0 is no wait at all, not "wait until woken": pass follows pass
+// with nothing waking the worker. (How fast they follow is a speed, measured
+// by the benchmarks.)
 TEST(ThinThread, ZeroCycleRunsBackToBack) {
     Worker w;
     w.CreateThread(0, 0, nullptr, 0);
-    ASSERT_TRUE(WaitUntil([&] { return w.works > 200; }, 2000ms));
+    ASSERT_TRUE(WaitUntil([&] { return w.works > 200; }));
+    EXPECT_TRUE(w.IsThreadInRunState());
     w.KillThread2();
 }
 
