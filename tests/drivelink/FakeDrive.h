@@ -5,6 +5,7 @@
 #include "drivelink/cKor3Transport.h"
 #include "tests/drivelink/TransportFixture.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -45,6 +46,7 @@ public:
         });
     }
     std::vector<std::pair<int, WORD>> writes;  // register, value
+    std::vector<std::chrono::steady_clock::time_point> writeTimes;  // when each write came
     std::vector<int> reads;                    // registers read
     int ethSlot = 0;
     bool switchSticks = true;   // the module takes the priority switch
@@ -71,6 +73,7 @@ private:
             int reg = (q[2] << 8) | q[3];
             WORD v = static_cast<WORD>((q[4] << 8) | q[5]);
             writes.push_back({reg, v});
+            writeTimes.push_back(std::chrono::steady_clock::now());
             if (ethSlot && reg == (14 + ethSlot) * 100 + 36) {
                 if (switchSticks) regs[reg] = v;
                 if (pathFollows) regs[6 * 100 + 49] = v ? static_cast<WORD>(ethSlot) : 0;
@@ -133,6 +136,7 @@ public:
     }
     using cKor3Transport::_PostConnect;
     using cKor3Transport::_SetModbus;
+    using cKor3Transport::GetEvent;
     using cKor3Transport::m_bEthernetManaged;
     using cKor3Transport::m_bTransferBusy;
     using cKor3Transport::m_eComPriority;

@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -120,36 +122,59 @@ TEST_F(FileTransferTest, ExceptionInTheWorkerIsCaughtAndReported) {
     EXPECT_EQ(answer.Shown().back().text, "The transfer generated an unhandled error ");
 }
 
-// A module that answers data blocks slowly, for the stall bound and Abort.
-dltest::FakeModbus* Slow(FakeDrive& drive, int dataDelayMs) {
-    return new dltest::FakeModbus([inner = std::shared_ptr<dltest::FakeModbus>(drive.Master()), dataDelayMs](
-                                      std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD rl, WORD* got) {
-        if (q[1] == 0x40 && q[4] == 0x01 && q[7] == 0x32)
-            std::this_thread::sleep_for(std::chrono::milliseconds(dataDelayMs));
+// A module that holds the answer to the transfer's nth data block until the
+// transfer has been told to stop (its worker's wake event is set), then
+// answers it, or stays silent: the master reports its time-out. onHeld runs
+// once, as the block is held; stopSeen tells whether the stop came.
+dltest::FakeModbus* HoldBlock(FakeDrive& drive, SlotTransport& t, int nth, bool silent, std::atomic<bool>& stopSeen,
+                              std::function<void()> onHeld = {}) {
+    auto blocks = std::make_shared<int>(0);
+    return new dltest::FakeModbus([inner = std::shared_ptr<dltest::FakeModbus>(drive.Master()), &t, nth, silent, blocks,
+                                   &stopSeen, onHeld](std::vector<BYTE>& q, WORD n, std::vector<BYTE>& r, WORD rl, WORD* got) {
+        if (q[1] == 0x40 && q[4] == 0x01 && q[7] == 0x32 && ++*blocks == nth) {
+            if (onHeld) onHeld();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!(stopSeen = t.GetEvent().IsSet()) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (silent) return WORD(MB_RESULT_TIMEOUT);
+        }
         return inner->TxRxMessage(q, n, r, rl, got);
     });
 }
 
 TEST_F(FileTransferTest, StalledTransferIsGivenUp) {
+    // The first data block is never answered: the count stops moving and the
+    // transfer is stopped after the stall bound; no block follows.
     Connect();
-    t._SetModbus(std::unique_ptr<MbModbus>(Slow(drive, 1500)));
+    std::atomic<bool> stopped{false};
+    t._SetModbus(std::unique_ptr<MbModbus>(HoldBlock(drive, t, 1, true, stopped)));
     t.m_nTransferStallMs = 300;
     EXPECT_EQ(t.FileSend(0, MakeFile(1000), "F", 1000), E_FAIL);
-    EXPECT_LE(Commands(0x32).size(), 2u);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(Commands(0x32).empty());
+    EXPECT_EQ(Commands(0x35).size(), 1u);
     EXPECT_EQ(t.GetTransferState(), -2);
 }
 
 TEST_F(FileTransferTest, AbortDuringTransfer) {
+    // The user presses Abort while the third block is out; the module
+    // answers it once the transfer has been told to stop.
     Connect();
-    t._SetModbus(std::unique_ptr<MbModbus>(Slow(drive, 30)));
+    std::atomic<bool> stopped{false};
+    t._SetModbus(std::unique_ptr<MbModbus>(HoldBlock(drive, t, 3, false, stopped, [this] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (auto* dlg = t.GetProgressDialog())
+                    qobject_cast<QPushButton*>(plat::FindControl(dlg->Window(), 30002))->click();
+            },
+            Qt::QueuedConnection);
+    })));
     answer.SetAnswer(IDYES);
-    QTimer::singleShot(400, [this] {
-        if (auto* dlg = t.GetProgressDialog())
-            qobject_cast<QPushButton*>(plat::FindControl(dlg->Window(), 30002))->click();
-    });
     EXPECT_EQ(t.FileSend(0, MakeFile(20000), "F", 20000), E_FAIL);
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(t.IsTransferAborted(), TRUE);
-    EXPECT_LT(Commands(0x32).size(), 200u);
+    EXPECT_EQ(Commands(0x32).size(), 3u);
     EXPECT_EQ(Commands(0x35).size(), 1u);
     ASSERT_GE(answer.Shown().size(), 2u);
     EXPECT_EQ(answer.Shown()[0].text, "Do you want to abort this transfer?");

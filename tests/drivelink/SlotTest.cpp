@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 using namespace dltest;
 
 namespace {
@@ -119,10 +122,14 @@ TEST_F(SlotTest, SwitchThatNeverSticksFailsWithPausedRetries) {
     EXPECT_EQ(ProblemOf([&] { t.FindXol4SlotForDevice(1, 0); }),
               "Echo verification shows Failed to set Menu15.37 to on(ethernet priority) ");
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    // A 300 ms window with 5 ms pauses: dozens of writes, not thousands.
-    EXPECT_GE(ms, 290);
+    // The switch is tried until the 300 ms window is over, with a 5 ms pause
+    // before every retry: dozens of writes at most, not thousands.
+    EXPECT_GE(ms, 290);  // the tick counts whole milliseconds
     EXPECT_LT(drive.writes.size(), 80u);
-    EXPECT_GT(drive.writes.size(), 5u);
+    auto shortest = std::chrono::steady_clock::duration::max();
+    for (size_t i = 1; i < drive.writeTimes.size(); ++i)
+        shortest = std::min(shortest, drive.writeTimes[i] - drive.writeTimes[i - 1]);
+    EXPECT_GE(shortest, std::chrono::milliseconds(5));
 }
 
 TEST_F(SlotTest, PathThatNeverMovesFails) {

@@ -1,6 +1,7 @@
 // The transport's policies against a scripted master: retry table, bounds,
 // and the lifetime of the master under concurrent use.
 #include "TransportFixture.h"
+#include "tests/thread_probe.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
 #include "netbus/MbDeviceIds.h"
@@ -172,11 +173,17 @@ TEST(TransportLifetime, DisconnectWaitsForAnExchangeOnAnotherThread) {
     TestTransport t;
     auto deleted = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> inExchange{false}, deletedDuring{false};
+    const pid_t disconnecting = probe::OwnThreadId();
     t._SetModbus(std::unique_ptr<MbModbus>(new FakeModbus(
         [&](std::vector<BYTE>& q, WORD, std::vector<BYTE>& r, WORD, WORD* got) {
             inExchange = true;
             inExchange.notify_all();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow device: the disconnect comes meanwhile
+            // A slow device: it answers once the disconnect has begun and its
+            // thread sleeps, waiting for this exchange.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (t.GetDisconnectPhase() != CTransportLayer::eDisconnectPhase1 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(probe::SleepsSoon(disconnecting));
             if (*deleted) deletedDuring = true;
             return Answer(r, got, {q[0], 3, 2, 0, 9});
         },
