@@ -31,6 +31,10 @@ std::string Format(const char* format, const std::string& text) {
     return buf;
 }
 
+// The user-level group of the watch windows, and every user level's bits.
+constexpr int kWatchGroup = 5;
+constexpr int64_t kEveryLevel = 0xF;
+
 const AttributeIdEnum kUserLevelAttrs[6] = {ATTR_UserLevelPgm, ATTR_UserLevelAssn, ATTR_UserLevelMb,
                                             ATTR_UserLevelNVM, ATTR_UserLevelKbd, ATTR_UserLevelWatch};
 
@@ -427,6 +431,10 @@ bool CoHandleProxy::Matches(DescNode* node, bool& descend) {
     if (m_nGroup == 6) return true;
     int64_t level = 0;
     if (m_nGroup >= 0 && m_nGroup < 6) IntAttr(node, kUserLevelAttrs[m_nGroup], level);
+    // Derived: the description data give no variable a watch level, so one
+    // without its own is watched at every level (else the watch dialog
+    // would offer nothing to watch).
+    if (m_nGroup == kWatchGroup && level == 0) level = kEveryLevel;
     return (level & m_nUserLevel) != 0;
 }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -64,7 +65,7 @@ public:
     }
     // The registry's tables carry no watch user levels: the test gives two
     // parameters theirs, one seen from "Easy Mode" up, one only from "Too
-    // Much Mode" up.
+    // Much Mode" up (every other parameter is seen at every level).
     static void WatchLevels(SimFamilyDoc& doc) {
         CoRegistry& reg = doc.GetCoRegistry();
         const auto level = [&](RegistryIdType object, RegistryIdType item, int bits) {
@@ -84,6 +85,10 @@ public:
         };
         for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), "");
         return out;
+    }
+    static bool Offers(CSelectWatchQdDlg& dlg, const std::string& path) {
+        const std::vector<std::string> tree = Tree(dlg.SourceTree());
+        return std::find(tree.begin(), tree.end(), path) != tree.end();
     }
     BOOL Enabled(SimFamilyDoc& doc, UINT id) {
         CCmdUI ui(id);
@@ -143,9 +148,11 @@ TEST_P(WatchSim, TheWatchWindowFollowsTheChoiceAndTheDevicesValues) {
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
     TqlWinRegistry().SetUserLevel("WatchLevel", USER_LEVEL_EASY);
     CSelectWatchQdDlg& dlg = OpenSelection(doc);
-    EXPECT_EQ(Tree(dlg.SourceTree()), std::vector<std::string>{"MotorAxis/PosnCommand"});
+    EXPECT_TRUE(Offers(dlg, "MotorAxis/PosnCommand"));
+    EXPECT_FALSE(Offers(dlg, "Modbus/ModbusId")) << "only from Too Much Mode up";
     dlg.OnUserLevel(USER_LEVEL_TOO_MUCH);
-    EXPECT_EQ(Tree(dlg.SourceTree()), (std::vector<std::string>{"Modbus/ModbusId", "MotorAxis/PosnCommand"}));
+    EXPECT_TRUE(Offers(dlg, "MotorAxis/PosnCommand"));
+    EXPECT_TRUE(Offers(dlg, "Modbus/ModbusId"));
     EXPECT_EQ(TqlWinRegistry().GetUserLevel("WatchLevel"), USER_LEVEL_TOO_MUCH);
     EXPECT_EQ(doc.GetWatchWindow(), nullptr) << "no window before the first variable";
 
@@ -197,6 +204,46 @@ TEST_P(WatchSim, TheWatchWindowFollowsTheChoiceAndTheDevicesValues) {
     auto* stray = new CWatch(doc.GetRegistry(), nullptr, &doc);
     SendMessage(stray->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(doc.GetWatchWindow(), current);
+}
+
+// The description data give no parameter a watch level: the dialog still
+// offers the device's parameters at the lowest level, and a double click on
+// one in the source tree watches it.
+TEST_P(WatchSim, TheSourceTreeOffersTheParametersAndADoubleClickWatchesOne) {
+    SimFamilyDoc& doc = Online();
+    TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_TOO_MUCH);
+    TqlWinRegistry().SetUserLevel("WatchLevel", USER_LEVEL_EASY);
+    CSelectWatchQdDlg& dlg = OpenSelection(doc);
+    for (const char* path : {"MotorAxis/PosnCommand", "MotorAxis/VelFeedback", "Modbus/ModbusId"})
+        EXPECT_TRUE(Offers(dlg, path)) << path;
+
+    QTreeWidget* source = dlg.SourceTree();
+    const QList<QTreeWidgetItem*> axis = source->findItems("MotorAxis", Qt::MatchExactly);
+    ASSERT_EQ(axis.size(), 1);
+    QTreeWidgetItem* posn = nullptr;
+    for (int i = 0; i < axis.front()->childCount(); ++i)
+        if (axis.front()->child(i)->text(0) == "PosnCommand") posn = axis.front()->child(i);
+    ASSERT_NE(posn, nullptr);
+    axis.front()->setExpanded(true);
+    source->scrollToItem(posn);
+    // The tree lays its rows out at the next turn of the loop.
+    QRect at;
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            at = source->visualItemRect(posn);
+            return !at.isEmpty() && source->viewport()->rect().contains(at.center());
+        },
+        10000));
+    // A double click: the first click, then the second.
+    QTest::mouseClick(source->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    QTest::mouseDClick(source->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+
+    EXPECT_EQ(dlg.Selection(), std::vector<int>{Handle(doc, "MotorAxis.PosnCommand")});
+    CWatch* w = doc.GetWatchWindow();
+    ASSERT_NE(w, nullptr) << "the first variable makes the window";
+    EXPECT_EQ(w->WatchLineCount(), 1u);
+    DeviceValue(doc, 0x5006, 0x2103, 1234);
+    EXPECT_TRUE(ProcessUntil([&] { return Highlighted(w, "PosnCommand"); }, 10000)) << "the value follows the device";
 }
 
 TEST_P(WatchSim, TheWindowClosesItselfOnceTheDeviceIsGone) {
