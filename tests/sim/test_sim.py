@@ -290,6 +290,9 @@ class SimTest(unittest.TestCase):
         c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
         self.assertTrue(c.connect())
         self.assertEqual(c.read_input_registers(9980, 3, slave=5).registers, [0x0B15, 1, 2])
+        # The whole identity block the device scanner reads, and not a register more.
+        self.assertEqual(len(c.read_input_registers(9980, 15, slave=5).registers), 15)
+        self.assertTrue(c.read_input_registers(9980, 16, slave=5).isError())
         # Function 8 (raw: this pymodbus client puts the unit into the data):
         # clear the counters, then the count includes the query itself.
         sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))

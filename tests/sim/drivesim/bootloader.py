@@ -3,10 +3,11 @@ a unit of its own (control command "bootloader").
 
 What a boot loader answers:
 
-- Identity: 13 input registers from 9980 (function 4): vendor id, product
+- Identity: the 15-word identity block of input registers 9980 to 9994
+  (function 4), as a drive of the family holds it: vendor id, product
   group, product subgroup, product id, option ids 1 to 3, firmware revision
   base and option (two registers each, high word first), interface revision
-  base and option.
+  base and option, and two unused words (0).
 - Flash registers: holding registers 1 to 9999 (functions 3, 6, 16; the
   wire address is the register number minus 1), all readable. The block of
   the loader starts at `base` (9700, or 9500 for the other device types):
@@ -49,7 +50,7 @@ class BootLoader:
         self.unit = unit
         self.revision = revision
         self.base = base
-        self.identity = [vendor, group, subgroup, 7, 0, 0, 0, 0, 0x0100, 0, 0, revision, 0]
+        self.identity = [vendor, group, subgroup, 7, 0, 0, 0, 0, 0x0100, 0, 0, revision, 0, 0, 0]
         self.registers = {}
         self.busy_polls = 0
         self.result = "ok"
