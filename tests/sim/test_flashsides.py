@@ -33,6 +33,13 @@ class FlashLoaderTest(unittest.TestCase):
         self.l.enable = 1
         self.assertEqual(read(self.l, 4, 9994), [1])
 
+    def test_identity_block_as_the_scanner_reads_it(self):
+        # The whole 15-word block from 9980 (read here by wire address), with the product id set.
+        flashloader.command(self.loaders, {"cmd": "flashloader_set", "unit": 5, "key": "product", "value": 2})
+        block = read(self.l, 4, 9981, 15)
+        self.assertEqual(block[1:5], [1, 2, 2, 1])
+        self.assertEqual(read(self.l, 4, 9981, 16), ("exception", 2))
+
     def test_programming_needs_the_keys_and_keeps_sectors_by_number(self):
         write(self.l, 9522, [0, 0x1122, 0x3344])
         write(self.l, 9521, [2])

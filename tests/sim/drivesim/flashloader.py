@@ -137,7 +137,7 @@ def command(loaders, c):
     sets enable, result, busy_polls, fail (a request that fails: fn,
     register, skip, count, kind "exception" with code or "timeout"),
     revision_word (the programming revision
-    it reports), size ([fmt, first value, sector words]) or expected_keys;
+    it reports), product (the product id of its identity), size ([fmt, first value, sector words]) or expected_keys;
     flashloader_get (unit) returns its state."""
     cmd = c["cmd"]
     if cmd == "flashloader":
@@ -155,6 +155,8 @@ def command(loaders, c):
         key, value = c["key"], c["value"]
         if key in ("enable", "result", "busy_polls", "fail"):
             setattr(loader, key, value)
+        elif key == "product":
+            loader.identity[3] = value
         elif key == "revision_word":
             loader.registers[9997] = loader.registers[9999] = value
         elif key == "size":

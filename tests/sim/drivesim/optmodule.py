@@ -13,7 +13,9 @@ project expects it:
   17.1 (slot 1 empty, the Ethernet module in slot 2, the motion module in
   slot 3, whose firmware is 17.2 and application interface revision
   17.51);
-- the drive is disabled (8.09 = 0) and runs in servo mode (11.31 = 3);
+- the drive is disabled (8.09 = 0), its enable input is off (10.02 = 0)
+  and it runs in servo mode (11.31 = 3); 11.26, which a file transfer to the
+  module writes first, reads 0;
 - the motion module's registry messages travel as CMP class-1 command
   0x50 to slot 3 and are answered in registry mode "datagram": the store
   holds the module's revisions (ProductRevInfo.FWMaxRegRev and
@@ -79,6 +81,8 @@ def as_option_module(device):
         for (menu, param), value in {
             (11, 32): 210, (11, 33): 400, (99, 15): 0x98, (11, 29): 106, (11, 23): device.unit,
             (11, 31): 3, (8, 9): 0,
+            (10, 2): 0,  # the enable input is off: the drive is at rest
+            (11, 26): 0,  # the parameter a file transfer to the module writes first
             (15, 1): 0, (16, 1): ETHERNET_MODULE, (17, 1): MOTION_MODULE,
             (17, 2): 103, (17, 51): INTERFACE_REV,
         }.items():
