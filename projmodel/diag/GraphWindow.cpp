@@ -81,6 +81,16 @@ void GraphWindow::FitLabels() {
     if (QScreen* s = screen()) most = s->availableGeometry().size() - (frameGeometry().size() - size());
     const QSize need = m_chart->SizeForLabels(m_chart->viewport()->size(), most - beside) + beside;
     if (need.width() > width() || need.height() > height()) resize(need.expandedTo(size()));
+    // A window that grew past the screen's edge is moved back onto it, so
+    // that the whole chart, its time axis at the bottom too, can be seen.
+    if (QScreen* s = screen()) {
+        const QRect room = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        QPoint to = frame.topLeft();
+        if (frame.right() > room.right()) to.setX(std::max(room.left(), room.right() + 1 - frame.width()));
+        if (frame.bottom() > room.bottom()) to.setY(std::max(room.top(), room.bottom() + 1 - frame.height()));
+        if (to != frame.topLeft()) move(to);
+    }
 }
 
 void GraphWindow::_SetLineColorAndStyle() {

@@ -717,8 +717,9 @@ void vmGraphBase::_SetSubSetLabels(SvcChart* chart) {
 
 void vmGraphBase::_SetTriggerAnnotation(SvcChart* chart) {
     const double x = static_cast<double>(static_cast<float>(kSamples - m_nTriggerOffset) * SampleTime());
+    // A line across the plot at the trigger, named in the legend.
     chart->ClearAnnotations();
-    chart->SetAnnotation(0, x, 0.0, 0, 255);
+    chart->SetMarkerLine(x, "Trigger Offset", 255);
 }
 
 // --- the log file ------------------------------------------------------------

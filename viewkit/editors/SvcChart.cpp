@@ -116,6 +116,7 @@ void SvcChart::BuildAxes() {
     m_chart->addSeries(m_cursorLine);
     m_cursorLine->attachAxis(m_axisX);
     m_cursorLine->attachAxis(m_axisY);
+    m_markerLine = nullptr;
     m_symbolSeries.clear();
     // Every annotation symbol has its series from the start: a series added
     // later would make the chart fit its axes again and drop the user's zoom.
@@ -138,6 +139,7 @@ void SvcChart::Reset() {
     m_points = 0;
     m_rightSubsets = 0;
     m_cursorPoint = -1;
+    m_markerText.clear();
     BuildAxes();
 }
 
@@ -302,6 +304,41 @@ void SvcChart::SetSymbolLegend(const std::vector<int>& symbols, const std::strin
 void SvcChart::SetZoom(int mode) {
     m_zoom = mode;
     setRubberBand(mode ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+}
+
+void SvcChart::SetMarkerLine(double x, const std::string& text, COLORREF color) {
+    m_markerX = x;
+    m_markerText = text;
+    m_markerColor = color;
+    // Its line is made with the first marker (a chart that never marks
+    // anything draws only its own lines) and before the next refresh
+    // applies the axes.
+    if (!m_markerLine && !text.empty() && m_kind == LineGraph) {
+        m_markerLine = new QLineSeries;
+        m_chart->addSeries(m_markerLine);
+        m_markerLine->attachAxis(m_axisX);
+        m_markerLine->attachAxis(m_axisY);
+    }
+}
+
+bool SvcChart::MarkerLine(double& x, std::string& text) const {
+    if (m_markerText.empty()) return false;
+    x = m_markerX;
+    text = m_markerText;
+    return true;
+}
+
+void SvcChart::RefreshMarkerLine() {
+    if (!m_markerLine) return;
+    const bool shown = !m_markerText.empty() && m_kind == LineGraph;
+    if (shown) {
+        m_markerLine->setPen(QPen(SvcColor(m_markerColor), 1, Qt::DashLine));
+        m_markerLine->setName(Text(m_markerText));
+        m_markerLine->replace(QList<QPointF>{QPointF(m_markerX, m_axisY->min()), QPointF(m_markerX, m_axisY->max())});
+    } else {
+        m_markerLine->clear();
+    }
+    for (QLegendMarker* marker : m_chart->legend()->markers(m_markerLine)) marker->setVisible(shown && m_legend);
 }
 
 void SvcChart::SetCursor(int subset, int point) {
@@ -585,6 +622,7 @@ void SvcChart::Refresh() {
     m_chart->legend()->setVisible(m_legend);
     RefreshAnnotations();
     RefreshCursor();
+    RefreshMarkerLine();
     viewport()->update();
 }
 

@@ -147,6 +147,11 @@ public:
     void SetCursor(int subset, int point);
     int CursorSubset() const { return m_cursorSubset; }
     int CursorPoint() const { return m_cursorPoint; }
+    // A vertical line across the plot at x, in a colour, named in the legend
+    // by its text (a capture's trigger); an empty text takes it away.
+    void SetMarkerLine(double x, const std::string& text, COLORREF color);
+    // The marker line as it was set; false when none is.
+    bool MarkerLine(double& x, std::string& text) const;
     // Annotations: one per index, at (x, y) with a symbol code and a colour.
     void SetAnnotationsShown(bool on) { m_annotationsShown = on; }
     void SetAnnotation(int index, double x, double y, int symbol, COLORREF color);
@@ -228,6 +233,7 @@ private:
     void ShowLine(int subset);
     void RefreshAnnotations();
     void RefreshCursor();
+    void RefreshMarkerLine();
     QScatterSeries* SymbolSeries(int symbol);
 
     Kind m_kind;
@@ -240,6 +246,10 @@ private:
     int m_pieces = 1;
     std::map<int, QScatterSeries*> m_symbolSeries;
     QLineSeries* m_cursorLine = nullptr;
+    QLineSeries* m_markerLine = nullptr;
+    double m_markerX = 0;
+    std::string m_markerText;
+    COLORREF m_markerColor = 0;
     std::vector<std::vector<QPointF>> m_data;
     // One per subset, found again when not known.
     mutable std::vector<DataShape> m_shapes;

@@ -20,6 +20,9 @@
 #include <QAbstractAxis>
 #include <QChart>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineSeries>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -337,7 +340,21 @@ TEST_F(GraphBase, PlotDrawsThePlottedChannelsAgainstTheirAxes) {
     const float t = 4 * 0.00025f;
     EXPECT_DOUBLE_EQ(chart->Data(1)[412].x(), static_cast<double>(412.0f * t));
     EXPECT_DOUBLE_EQ(chart->Data(1)[412].y(), static_cast<double>(static_cast<float>(Wave(2, 412) / 10.0)));
-    EXPECT_EQ(chart->AnnotationCount(), 1);
+    // The trigger: a line across the plot at its sample, named in the legend.
+    double mark = 0;
+    std::string name;
+    ASSERT_TRUE(chart->MarkerLine(mark, name));
+    EXPECT_EQ(name, "Trigger Offset");
+    EXPECT_DOUBLE_EQ(mark, static_cast<double>(412.0f * t));
+    QLineSeries* line = nullptr;
+    for (QAbstractSeries* s : chart->chart()->series())
+        if (s->name() == "Trigger Offset" && s->isVisible()) line = qobject_cast<QLineSeries*>(s);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->count(), 2);
+    EXPECT_DOUBLE_EQ(line->at(0).x(), mark);
+    EXPECT_DOUBLE_EQ(line->at(1).x(), mark);
+    EXPECT_DOUBLE_EQ(line->at(0).y(), chart->YRange().first);
+    EXPECT_DOUBLE_EQ(line->at(1).y(), chart->YRange().second);
     page->GetGraphWindow()->resize(800, 500);
     QCoreApplication::processEvents();
     // A click on a curve names it and its sample there: the right axis's
@@ -390,6 +407,31 @@ TEST_F(GraphBase, TheGraphWindowFirstOpensWithItsLabelsWhole) {
         QDir().mkpath(dir);
         EXPECT_TRUE(window->grab().save(QString("%1/graph_window_first.png").arg(dir)));
     }
+    window->close();
+    QCoreApplication::processEvents();
+    WritePrivateProfileString("GraphWindow", nullptr, nullptr, ini.c_str());
+}
+
+// A window placed low on the screen that grows for its labels is moved up:
+// the time axis under the plot stays in sight.
+TEST_F(GraphBase, TheGraphWindowGrownForItsLabelsStaysOnTheScreen) {
+    const std::string ini = GetINIFileName();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect low(room.left() + 40, room.bottom() - 310, 250, 300);
+    WritePrivateProfileLong("GraphWindow", "left", low.left(), ini.c_str());
+    WritePrivateProfileLong("GraphWindow", "top", low.top(), ini.c_str());
+    WritePrivateProfileLong("GraphWindow", "right", low.left() + low.width(), ini.c_str());
+    WritePrivateProfileLong("GraphWindow", "bottom", low.top() + low.height(), ini.c_str());
+    page->channelNames[2] = "Position Following Error";
+    page->unitsText[2] = page->unitsText[3] = "%cont";
+    page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
+    page->OnButtonPlot();
+    ASSERT_TRUE(page->HasGraphWindow());
+    GraphWindow* window = page->GetGraphWindow();
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->height(), low.height()) << "the window grew for its labels";
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << window->frameGeometry().top() << "+" << window->frameGeometry().height() << " on " << room.height();
     window->close();
     QCoreApplication::processEvents();
     WritePrivateProfileString("GraphWindow", nullptr, nullptr, ini.c_str());

@@ -159,7 +159,11 @@ TEST_F(GraphPageSim, RunCapturePlotAndLogFromTheGraphNode) {
     EXPECT_EQ(chart->YTitle(), "rpm");
     EXPECT_NEAR(chart->Data(2)[100].y(), static_cast<float>(Recorded(10, 2, 100) * 4.6566128730773926e-09), 1e-6);
     EXPECT_NEAR(chart->Data(0)[511].x(), 511 * 2 * 0.0001, 1e-7);
-    EXPECT_EQ(chart->AnnotationCount(), 1);
+    double mark = 0;
+    std::string name;
+    ASSERT_TRUE(chart->MarkerLine(mark, name)) << "the trigger is marked";
+    EXPECT_EQ(name, "Trigger Offset");
+    EXPECT_NEAR(mark, 412 * 2 * 0.0001, 1e-7);
     window->resize(900, 520);
     QCoreApplication::processEvents();
     Shot("graph_page_sim");
