@@ -92,7 +92,10 @@ class AxisTest(unittest.TestCase):
             ("kor3", [(drive_output(1), 2), (drive_output(3), 2), (module_output(1), 2), (module_output(4), 2)],
              drive_output(4)),
             ("kor4", [(drive_output(3), 2), (module_output(4), 2)], module_output(5)),
-            ("vyxp", [(drive_output(8), 2), ((ax.MOTOR, 0x2035), 2)], drive_output(9)),
+            # and the Vyx-P drive what its fault report reads: FaultBitmap2 and
+            # the sub-faults of faults 39, 30, 9 and 50
+            ("vyxp", [(drive_output(8), 2), ((ax.MOTOR, 0x2035), 2), ((ax.FAULT, 0x2523), 4)]
+             + [((ax.FAULT, 0x9C00 + n, 0x20C6), 4) for n in (39, 30, 9, 50)], drive_output(9)),
             ("option_module", [((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4)], None),
         ]:
             with self.subTest(kind):

@@ -182,7 +182,8 @@ class Device:
         """The drive a new Vyx-P project is made for: a Vyx-P drive, drive
         type 1 (Vyx202) of subgroup 5 with option 1 id 6, at the Kor-3 drive's
         revisions, at rest, with the same items, axis and data capture, and
-        its own fault bitmap (Fault.FaultBitmap1) clear and the revision of
+        its own fault bitmaps (Fault.FaultBitmap1 and 2) and the sub-faults its
+        fault report reads clear, and the revision of
         the registry it holds (ProductRevInfo.RegistryRevision, which an
         upload reads first) its interface revision."""
         self.as_new_kor3()
@@ -190,6 +191,13 @@ class Device:
         self.publish_identity()
         self.regdev.set_value((0x5022, 0x21C3), self.identity[12].to_bytes(2, "big"))
         self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
+        # The rest of what its fault report reads, clear: Fault.FaultBitmap2
+        # and the sub-fault of faults 39, 30, 9 and 50
+        # (Fault.FaultInstance#n.SubFault).
+        self.regdev.set_value((axis_model.FAULT, 0x2523), bytes(4))
+        for n in (39, 30, 9, 50):
+            self.regdev.set_value((axis_model.FAULT, 0x9C00 + n), bytes(2))
+            self.regdev.set_value((axis_model.FAULT, 0x9C00 + n, 0x20C6), bytes(4))
         # Its eight output lines, and its torque limit off
         # (MotorAxis.TorqueLimitEnable), which the torque page's lamp reads.
         for path, size in self.output_lines(0x5105, 8) + (((0x5006, 0x2035), 2),):
