@@ -323,6 +323,7 @@ void CoSvcCamCtrl::_View_DoResizeVert(int delta) {
 
 void CoSvcCamCtrl::ResetEditingState() {
     m_dragging = false;
+    if (m_mainChart) m_mainChart->SetLayered(false);
     m_chartFocus = kFocusGrid;
     m_currentPoint = 0;
     m_plotCursor = 0;

@@ -89,10 +89,13 @@ public:
     void __UpdateAll(BOOL writeBlob);
     BOOL _CheckForErrors(BOOL showMessages);
     // Forgets what the charts hold: the next redraw draws every sample and
-    // hot spot again (what a redraw of part of them must equal).
+    // hot spot again, and all the rest of the charts (what a redraw of part
+    // of them must equal).
     void _Chart_ForgetPlotted() {
         m_plotted = {};
         m_hotSpotsSet = {};
+        for (SvcChart* chart : {m_mainChart, m_secondChart})
+            if (chart) chart->DropLayer();
     }
     int _Chart_GetPlotPoint(int point) const;
     int _Chart_GetMaxPlotPoint() const;

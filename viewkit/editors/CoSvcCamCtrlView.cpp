@@ -449,6 +449,8 @@ void CoSvcCamCtrl::_UpdateHotspots() {
 }
 
 void CoSvcCamCtrl::_Chart_Refresh() {
+    // A drag moves the curves and the hot spots only (the axes keep their ranges).
+    if (m_mainChart) m_mainChart->SetLayered(m_dragging);
     for (SvcChart* chart : {m_mainChart, m_secondChart})
         if (chart && chart == m_charts->currentWidget()) chart->Refresh();
 }
@@ -469,6 +471,7 @@ void CoSvcCamCtrl::_Chart_MoveCursor(int subset, int s) {
 void CoSvcCamCtrl::_GridSetWhereAmI() {
     if (!m_grid) return;
     m_dragging = false;
+    if (m_mainChart) m_mainChart->SetLayered(false);
     m_chartFocus = kFocusGrid;
     m_lastKey = 0;
     m_selectionFromGrid = true;
@@ -563,6 +566,8 @@ void CoSvcCamCtrl::OnChartNotify(SvcChart* chart, SvcChart::Notification code) {
                 m_committedFollower = m_tentativeFollower = m_table.GetFollower(hot);
                 m_dragging = _IsGraphEditEnabled(m_chartFocus);
                 if (m_dragging) m_dragStart = m_table;
+                // The redraw of the press takes the picture the drag's redraws draw over.
+                m_mainChart->SetLayered(m_dragging);
             }
             _Chart_MoveCursor(0, _Chart_GetPlotPoint(hot));
             break;

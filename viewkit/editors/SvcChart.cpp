@@ -2,6 +2,9 @@
 
 #include "viewkit/SvcSoftControl.h"
 
+#include <QBackingStore>
+#include <QGraphicsEffect>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -10,6 +13,10 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPolarChart>
 #include <QScatterSeries>
 #include <QTimer>
@@ -17,6 +24,90 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+
+// A line of a line graph that draws its points itself, as the chart's own
+// line draws them: the same places, pen and clip, a solid line a segment at
+// a time, any other as one path. The chart's line builds, at every change of
+// its points, the outline of all of them stroked wide (to find what the
+// mouse is over), which costs more than drawing them; this one keeps none
+// and takes no mouse. It sits on the chart's item of its line, which then
+// holds no points, so it is stacked, shown and hidden as that line is.
+class SvcChartLine final : public QGraphicsItem {
+public:
+    SvcChartLine(QGraphicsItem* lineItem, const QChart* chart) : QGraphicsItem(lineItem), m_chart(chart) {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+        SetArea(chart->plotArea().size());
+    }
+    void SetAxes(const QValueAxis* x, const QValueAxis* y) {
+        if (x == m_x && y == m_y) return;
+        m_x = x;
+        m_y = y;
+        update();
+    }
+    void SetPen(const QPen& pen) {
+        if (pen == m_pen) return;
+        m_pen = pen;
+        update();
+    }
+    const QList<QPointF>& Points() const { return m_points; }
+    void SetPoints(QList<QPointF> points) {
+        m_points = std::move(points);
+        update();
+    }
+    void SetArea(const QSizeF& size) {
+        if (size == m_size) return;
+        prepareGeometryChange();
+        m_size = size;
+    }
+    // The clip reaches at most a pixel past the plot area.
+    QRectF boundingRect() const override { return QRectF(-1, -1, m_size.width() + 2, m_size.height() + 2); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (m_points.size() < 2 || !m_x || !m_y || !parentItem()) return;
+        const QSizeF size = m_chart->plotArea().size();
+        const double minX = m_x->min(), minY = m_y->min();
+        const double dx = size.width() / (m_x->max() - minX), dy = size.height() / (m_y->max() - minY);
+        const auto at = [&](const QPointF& p) { return QPointF((p.x() - minX) * dx, (p.y() - minY) * -dy + size.height()); };
+        // The plot area, widened by the fraction of a pixel that takes in a
+        // line along its edges and no more.
+        QRectF clip(QPointF(0, 0), size);
+        const QPointF pos = parentItem()->pos();
+        const qreal x1 = pos.x() - int(pos.x()), y1 = pos.y() - int(pos.y());
+        const qreal x2 = (clip.width() + 0.5) - int(clip.width() + 0.5);
+        const qreal y2 = (clip.height() + 0.5) - int(clip.height() + 0.5);
+        clip.adjust(-x1, -y1, std::max(x1, x2), std::max(y1, y2));
+        painter->save();
+        painter->setPen(m_pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->setClipRect(clip);
+        if (m_pen.style() == Qt::SolidLine) {
+            m_segments.resize(static_cast<size_t>(m_points.size() - 1));
+            QPointF from = at(m_points.front());
+            for (qsizetype i = 1; i < m_points.size(); ++i) {
+                const QPointF to = at(m_points[i]);
+                m_segments[static_cast<size_t>(i - 1)] = QLineF(from, to);
+                from = to;
+            }
+            painter->drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
+        } else {
+            // A dashed line's pattern runs on from one segment to the next.
+            QPainterPath path(at(m_points.front()));
+            for (qsizetype i = 1; i < m_points.size(); ++i) path.lineTo(at(m_points[i]));
+            painter->drawPath(path);
+        }
+        painter->restore();
+    }
+
+private:
+    const QChart* m_chart;
+    const QValueAxis* m_x = nullptr;
+    const QValueAxis* m_y = nullptr;
+    QPen m_pen;
+    QList<QPointF> m_points;
+    QSizeF m_size;
+    std::vector<QLineF> m_segments;  // kept from one drawing to the next
+};
 
 namespace {
 QString Text(const std::string& s) { return QString::fromLatin1(s.c_str()); }
@@ -47,6 +138,27 @@ QScatterSeries::MarkerShape ShapeOf(int symbol) {
 }
 }  // namespace
 
+// Draws an item of a line graph (and what is on it) in the passes it
+// belongs to, and, for a still item, drops the picture when the item changes.
+class SvcChart::LayerEffect final : public QGraphicsEffect {
+public:
+    LayerEffect(SvcChart* chart, bool still) : m_chart(chart), m_still(still) {}
+    // Draws the item (and what is on it) as it draws without the effect, in the passes it belongs to.
+    void draw(QPainter* painter) override {
+        const Pass pass = m_chart->m_pass;
+        if (pass == Pass::All || (m_still ? pass == Pass::Still : pass != Pass::Still)) drawSource(painter);
+    }
+
+protected:
+    void sourceChanged(ChangeFlags) override {
+        if (m_still) m_chart->m_layerValid = false;
+    }
+
+private:
+    SvcChart* m_chart;
+    bool m_still;
+};
+
 SvcChart::SvcChart(Kind kind, QWidget* parent, int childId)
     : QChartView(parent), m_kind(kind), m_chart(kind == PolarPlot ? new QPolarChart : new QChart) {
     setChart(m_chart);
@@ -64,10 +176,18 @@ SvcChart::SvcChart(Kind kind, QWidget* parent, int childId)
     small.setPointSizeF(7);
     m_chart->legend()->setFont(small);
     connect(m_chart, &QChart::plotAreaChanged, this, &SvcChart::FitScales, Qt::QueuedConnection);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        for (SvcChartLine* line : m_lines)
+            if (line) line->SetArea(area.size());
+    });
     BuildAxes();
 }
 
-SvcChart::~SvcChart() = default;
+SvcChart::~SvcChart() {
+    // The items outlive the view a while: their effects must not.
+    for (QGraphicsItem* item : m_chart->childItems())
+        if (dynamic_cast<LayerEffect*>(item->graphicsEffect())) item->setGraphicsEffect(nullptr);
+}
 
 void SvcChart::BuildAxes() {
     for (QAbstractAxis* a : m_chart->axes()) {
@@ -111,6 +231,13 @@ void SvcChart::BuildAxes() {
             RethinSeries();
         });
     });
+    // The lines that draw their points themselves are drawn again when a scale they are drawn against changes.
+    for (QValueAxis* a : {m_axisX, m_axisY, m_axisRight})
+        if (a)
+            connect(a, &QValueAxis::rangeChanged, this, [this]() {
+                for (SvcChartLine* line : m_lines)
+                    if (line) line->update();
+            });
     m_cursorLine = new QLineSeries;
     m_cursorLine->setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
     m_chart->addSeries(m_cursorLine);
@@ -124,8 +251,8 @@ void SvcChart::BuildAxes() {
 }
 
 void SvcChart::Reset() {
+    RemoveLines();
     m_chart->removeAllSeries();
-    m_series.clear();
     m_pieces = 1;
     m_data.clear();
     m_shapes.clear();
@@ -143,22 +270,47 @@ void SvcChart::Reset() {
     BuildAxes();
 }
 
-void SvcChart::SetSubsets(int n) {
+void SvcChart::AddLine() {
+    auto* s = new QLineSeries;
+    // The chart's item for the line is the one it adds for the series.
+    const QList<QGraphicsItem*> before = m_chart->childItems();
+    const std::set<QGraphicsItem*> had(before.begin(), before.end());
+    m_chart->addSeries(s);
+    QGraphicsItem* lineItem = nullptr;
+    for (QGraphicsItem* item : m_chart->childItems()) {
+        const QGraphicsObject* object = item->toGraphicsObject();
+        if (!had.count(item) && object && object->inherits("LineChartItem")) lineItem = item;
+    }
+    m_series.push_back(s);
+    // A polar plot's lines bend along the angle: its series draw their points.
+    m_lines.push_back(m_kind == LineGraph && lineItem ? new SvcChartLine(lineItem, m_chart) : nullptr);
+}
+
+void SvcChart::RemoveLines() {
+    // Each line's drawing goes first: the chart may keep the item it sits on a while after its series.
+    for (SvcChartLine* line : m_lines) delete line;
+    m_lines.clear();
     for (QLineSeries* s : m_series) {
         m_chart->removeSeries(s);
         delete s;
     }
     m_series.clear();
+}
+
+QList<QPointF> SvcChart::DrawnPoints(int subset, int piece) const {
+    if (subset < 0 || subset >= Subsets() || piece < 0 || piece >= m_pieces) return {};
+    const size_t at = static_cast<size_t>(subset) * static_cast<size_t>(m_pieces) + static_cast<size_t>(piece);
+    return m_lines[at] ? m_lines[at]->Points() : m_series[at]->points();
+}
+
+void SvcChart::SetSubsets(int n) {
+    RemoveLines();
     m_data.assign(static_cast<size_t>(std::max(n, 0)), {});
     m_shapes.assign(m_data.size(), {});
     m_labels.resize(m_data.size());
     m_colors.resize(m_data.size(), 0);
     m_styles.resize(m_data.size(), 5);
-    for (size_t i = 0; i < m_data.size() * static_cast<size_t>(m_pieces); ++i) {
-        auto* s = new QLineSeries;
-        m_chart->addSeries(s);
-        m_series.push_back(s);
-    }
+    for (size_t i = 0; i < m_data.size() * static_cast<size_t>(m_pieces); ++i) AddLine();
     SetPointsPerSubset(m_points);
 }
 
@@ -180,7 +332,9 @@ void SvcChart::DropRunPoints(std::vector<QPointF>& pts) {
 }
 
 void SvcChart::ShowLine(int subset) {
-    QLineSeries* const* lines = &m_series[static_cast<size_t>(subset) * static_cast<size_t>(m_pieces)];
+    const size_t first = static_cast<size_t>(subset) * static_cast<size_t>(m_pieces);
+    QLineSeries* const* lines = &m_series[first];
+    SvcChartLine* const* drawn = &m_lines[first];
     std::vector<QPointF> pts = Thinned(static_cast<size_t>(subset));
     // A solid line of two pixels or more is stroked a segment at a time,
     // each segment a rectangle running a half pen width past its ends: the
@@ -210,11 +364,14 @@ void SvcChart::ShowLine(int subset) {
         const size_t to = end > from ? std::min(end + 1, pts.size()) : from;
         // A line whose points stay as they are is left alone (the chart
         // would lay out and stroke all of it again).
-        const QList<QPointF> shown = lines[c]->points();
+        const QList<QPointF> shown = drawn[c] ? drawn[c]->Points() : lines[c]->points();
         if (!std::equal(pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + static_cast<std::ptrdiff_t>(to),
-                        shown.begin(), shown.end(), Same))
-            lines[c]->replace(QList<QPointF>(pts.begin() + static_cast<std::ptrdiff_t>(from),
-                                             pts.begin() + static_cast<std::ptrdiff_t>(to)));
+                        shown.begin(), shown.end(), Same)) {
+            QList<QPointF> piece(pts.begin() + static_cast<std::ptrdiff_t>(from),
+                                 pts.begin() + static_cast<std::ptrdiff_t>(to));
+            if (drawn[c]) drawn[c]->SetPoints(std::move(piece));
+            else lines[c]->replace(piece);
+        }
         if (split) begin = std::max(begin, end);
     }
 }
@@ -603,7 +760,12 @@ void SvcChart::Refresh() {
         pen.setWidth(m_styles[static_cast<size_t>(i)] >= 5 ? 2 : 1);
         pen.setStyle(PenStyleOf(m_styles[static_cast<size_t>(i)]));
         for (int c = 0; c < m_pieces; ++c) {
-            QLineSeries* s = m_series[static_cast<size_t>(i) * static_cast<size_t>(m_pieces) + static_cast<size_t>(c)];
+            const size_t line = static_cast<size_t>(i) * static_cast<size_t>(m_pieces) + static_cast<size_t>(c);
+            QLineSeries* s = m_series[line];
+            if (m_lines[line]) {
+                m_lines[line]->SetPen(pen);
+                m_lines[line]->SetAxes(m_axisX, wanted);
+            }
             const auto attached = s->attachedAxes();
             if (!attached.contains(wanted)) {
                 for (QAbstractAxis* a : attached) s->detachAxis(a);
@@ -776,4 +938,123 @@ void SvcChart::resizeEvent(QResizeEvent* event) {
         SetScaleType(false);
     }
     QChartView::resizeEvent(event);
+}
+
+// ---- drawing in layers
+
+bool SvcChart::PrepareLayer() {
+    if (!m_layered || m_kind != LineGraph || !scene()) return false;
+    std::vector<LayerItem> still;
+    qreal movingZ = std::numeric_limits<qreal>::infinity();
+    for (QGraphicsItem* item : m_chart->childItems()) {
+        const QGraphicsObject* object = item->toGraphicsObject();
+        // The series' items: the lines and the symbols.
+        const bool moving = object && object->inherits("ChartItem");
+        QGraphicsEffect* effect = item->graphicsEffect();
+        if (!effect) item->setGraphicsEffect(new LayerEffect(this, !moving));
+        else if (!dynamic_cast<LayerEffect*>(effect)) return false;  // an effect of the chart's own (a shadow)
+        if (moving) {
+            movingZ = std::min(movingZ, item->zValue());
+            continue;
+        }
+        still.push_back({item, item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect()),
+                         item->isVisible(), item->zValue(), item->opacity()});
+    }
+    // The lines and symbols stay within the plot area (a line's clip reaches
+    // a pixel past it): a still item drawn over them (the legend) must stay
+    // out of it.
+    const QRectF plot = m_chart->plotArea().adjusted(-2, -2, 2, 2);
+    for (const LayerItem& s : still)
+        if (s.visible && s.z >= movingZ && s.place.intersects(plot)) return false;
+    if (still != m_layerItems) {
+        m_layerItems = std::move(still);
+        m_layerValid = false;
+    }
+    // The scene tells the still items' effects of a change at its next turn
+    // of the event loop; what the chart set since is compared here, for a
+    // redraw asked for before that turn.
+    StillState state = CurrentStillState();
+    if (!(state == m_layerState)) {
+        m_layerState = std::move(state);
+        m_layerValid = false;
+    }
+    if (m_layer.size() != viewport()->size()) m_layerValid = false;
+    return true;
+}
+
+SvcChart::StillState SvcChart::CurrentStillState() const {
+    StillState state;
+    state.view = viewport()->size();
+    state.plot = m_chart->plotArea();
+    state.title = m_chart->title();
+    for (const QAbstractAxis* a : m_chart->axes()) {
+        const auto* value = qobject_cast<const QValueAxis*>(a);
+        state.axes.push_back({value ? value->min() : 0, value ? value->max() : 0, a->isVisible(), a->titleText(),
+                              value ? value->labelFormat() : QString(), a->labelsFont(), a->titleFont(),
+                              value ? value->tickCount() : 0});
+    }
+    const QLegend* legend = m_chart->legend();
+    state.legend = legend->isVisible();
+    state.legendType = legend->font();
+    for (const QLegendMarker* marker : legend->markers())
+        state.markers.push_back({marker->label(), marker->isVisible(), marker->pen(), marker->brush()});
+    return state;
+}
+
+bool SvcChart::CaptureLayer() {
+    // What the pass drew is in the picture of the window on the screen,
+    // when it is one at one device pixel per pixel (a picture taken of the
+    // chart elsewhere is not kept).
+    QPainter probe(viewport());
+    const QPaintEngine* engine = probe.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QBackingStore* window = viewport()->backingStore();
+    if (!device || !window || device != window->paintDevice() || device->devType() != QInternal::Image ||
+        device->devicePixelRatio() != 1)
+        return false;
+    const QTransform t = probe.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const QRect where(QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())), viewport()->size());
+    if (!image->rect().contains(where)) return false;
+    m_layer = image->copy(where);
+    return true;
+}
+
+void SvcChart::PaintPass(Pass pass, QPaintEvent* event) {
+    m_pass = pass;
+    QChartView::paintEvent(event);
+    m_pass = Pass::All;
+}
+
+void SvcChart::paintEvent(QPaintEvent* event) {
+    if (!PrepareLayer()) {
+        PaintPass(Pass::All, event);
+        return;
+    }
+    if (m_layerValid) {
+        PaintPass(Pass::OverLayer, event);
+        return;
+    }
+    // A picture is taken of a whole redraw only.
+    if (!event->region().contains(viewport()->rect())) {
+        PaintPass(Pass::All, event);
+        return;
+    }
+    PaintPass(Pass::Still, event);
+    m_layerValid = CaptureLayer();
+    PaintPass(Pass::Moving, event);
+}
+
+void SvcChart::drawBackground(QPainter* painter, const QRectF& rect) {
+    if (m_pass == Pass::Moving) return;  // the still pass drew it
+    if (m_pass != Pass::OverLayer) {
+        QChartView::drawBackground(painter, rect);
+        return;
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPoint(0, 0), m_layer);
+    painter->restore();
 }

@@ -11,7 +11,11 @@
 #include "viewkit/ViewkitTypes.h"
 
 #include <QChartView>
+#include <QBrush>
 #include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPen>
 #include <QPointF>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 
 class QLineSeries;
 class QScatterSeries;
+class SvcChartLine;
 class QValueAxis;
 
 // The union of the ranges of the quantities shown against one axis (0 to 0
@@ -59,6 +64,7 @@ public:
     // (Reset makes it 1): a change in part of a long subset lays out again
     // only the lines it reaches. Set before SetSubsets.
     void SetLinePieces(int n);
+    int LinePieces() const { return m_pieces; }
     int PointsPerSubset() const { return m_points; }
     // Single precision, as the chart keeps its data.
     void SetData(int subset, int point, double x, double y);
@@ -108,6 +114,8 @@ public:
         RangeWritten(static_cast<size_t>(subset), first, end);
     }
     const std::vector<QPointF>& Data(int subset) const { return m_data[static_cast<size_t>(subset)]; }
+    // The points a subset's line draws (of its piece'th piece), as handed to it after thinning.
+    QList<QPointF> DrawnPoints(int subset, int piece = 0) const;
 
     void SetMainTitle(const std::string& text) { m_mainTitle = text; }
     void SetSubTitle(const std::string& text) { m_subTitle = text; }
@@ -168,6 +176,17 @@ public:
 
     // Hands the pending changes to the chart (and thins long subsets).
     void Refresh();
+    // While only the lines and symbols change (a point is dragged), a line
+    // graph on the screen keeps a picture of all the rest and redraws the
+    // lines and symbols over it; off, every redraw draws everything.
+    void SetLayered(bool on) {
+        m_layered = on;
+        if (!on) DropLayer();
+    }
+    // Whether the picture of what stays put is kept for the next redraw;
+    // dropping it makes the next redraw draw everything.
+    bool LayerKept() const { return m_layerValid; }
+    void DropLayer() { m_layerValid = false; }
     // The last mouse position in data coordinates; false outside the plot area.
     bool LastMouseData(double& x, double& y) const;
     int LastKey() const { return m_lastKey; }
@@ -189,8 +208,57 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // Layered, a line graph keeps a picture of all that stays put while its
+    // lines and symbols change (backgrounds, grid, scales, titles, legend):
+    // a redraw puts it back and draws the lines and symbols over it. Each
+    // item of the chart carries an effect that draws it in its own passes
+    // and hears when it changes; what the chart set is compared at each
+    // redraw too.
+    class LayerEffect;
+    enum class Pass { All, Still, Moving, OverLayer };
+    struct LayerItem {
+        QGraphicsItem* item;
+        QRectF place;
+        bool visible;
+        qreal z, opacity;
+        bool operator==(const LayerItem&) const = default;
+    };
+    // What the still items show that this chart sets: sizes, scales, titles, legend.
+    struct StillState {
+        struct Axis {
+            double lo, hi;
+            bool visible;
+            QString title, format;
+            QFont labels, titles;
+            int ticks;
+            bool operator==(const Axis&) const = default;
+        };
+        struct Marker {
+            QString label;
+            bool visible;
+            QPen pen;
+            QBrush brush;
+            bool operator==(const Marker&) const = default;
+        };
+        QSize view;
+        QRectF plot;
+        QString title;
+        std::vector<Axis> axes;
+        bool legend = false;
+        QFont legendType;
+        std::vector<Marker> markers;
+        bool operator==(const StillState&) const = default;
+    };
+    StillState CurrentStillState() const;
+    // Gives new items their effect; false when the chart cannot be drawn in layers now.
+    bool PrepareLayer();
+    // Takes the picture from what the still pass drew; false when it cannot.
+    bool CaptureLayer();
+    void PaintPass(Pass pass, QPaintEvent* event);
     // What a subset's points span: the extent of x over the points with a
     // value, and whether x never decreases from one point to the next (the
     // points without value included), which lets a zoomed redraw find the
@@ -241,8 +309,13 @@ private:
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QValueAxis* m_axisRight = nullptr;
-    // Each subset's lines, its pieces one after the other.
+    // Each subset's lines, its pieces one after the other, and (a line
+    // graph's) what draws the points of each: the series then holds none.
     std::vector<QLineSeries*> m_series;
+    std::vector<SvcChartLine*> m_lines;
+    // Adds a line to the chart, with what draws its points.
+    void AddLine();
+    void RemoveLines();
     int m_pieces = 1;
     std::map<int, QScatterSeries*> m_symbolSeries;
     QLineSeries* m_cursorLine = nullptr;
@@ -280,4 +353,11 @@ private:
     // The width up to which the scales keep the small type; 0 while they have the usual one.
     int m_smallScalesUpTo = 0;
     QFont m_scaleLabelType, m_scaleTitleType;
+    Pass m_pass = Pass::All;
+    bool m_layered = false;
+    QImage m_layer;
+    bool m_layerValid = false;
+    // The still items, where and how they were when the picture was taken, and what they showed.
+    std::vector<LayerItem> m_layerItems;
+    StillState m_layerState;
 };

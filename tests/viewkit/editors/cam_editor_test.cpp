@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsObject>
 #include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,12 +198,15 @@ TEST_F(CamEditor, DraggingASplinePoint) {
     EXPECT_EQ(Stored().GetMaster(2), kept);
 }
 
+std::string Difference(const QImage& a, const QImage& b);
+
 // What the main chart shows, to the bit: the samples of each subset, the
-// points of each line and symbol series, the x range, and every hot spot of
-// both charts as it was set.
+// points each piece of a subset's line draws, the points of the cursor's
+// line and of each symbol series, the x range, and every hot spot of both
+// charts as it was set.
 struct Shown {
     std::vector<std::vector<QPointF>> data;
-    std::vector<QList<QPointF>> series;
+    std::vector<QList<QPointF>> lines, series;
     std::vector<QColor> colors;
     double xMin = 0, xMax = 0;
     struct HotSpot {
@@ -213,7 +219,10 @@ struct Shown {
 
     explicit Shown(const CoSvcCamCtrl& cam) {
         SvcChart* chart = cam.MainChart();
-        for (int s = 0; s < chart->Subsets(); ++s) data.push_back(chart->Data(s));
+        for (int s = 0; s < chart->Subsets(); ++s) {
+            data.push_back(chart->Data(s));
+            for (int piece = 0; piece < chart->LinePieces(); ++piece) lines.push_back(chart->DrawnPoints(s, piece));
+        }
         for (QAbstractSeries* s : chart->chart()->series())
             if (auto* xy = qobject_cast<QXYSeries*>(s)) {
                 series.push_back(xy->points());
@@ -235,6 +244,9 @@ struct Shown {
         for (size_t s = 0; s < data.size(); ++s)
             if (!std::equal(data[s].begin(), data[s].end(), full.data[s].begin(), full.data[s].end(), Same))
                 return "the samples of subset " + std::to_string(s);
+        for (size_t s = 0; s < lines.size(); ++s)
+            if (!std::equal(lines[s].begin(), lines[s].end(), full.lines[s].begin(), full.lines[s].end(), Same))
+                return "the points of line " + std::to_string(s);
         if (series.size() != full.series.size()) return "the count of series";
         for (size_t s = 0; s < series.size(); ++s) {
             if (!std::equal(series[s].begin(), series[s].end(), full.series[s].begin(), full.series[s].end(), Same))
@@ -318,10 +330,15 @@ TEST_F(CamEditor, ADraggedPointShowsWhatAFullRedrawShows) {
             // build on a redraw of part of the chart, not on a full one.
             if (m != 0 && m + 1 != c.moves.size()) continue;
             const Shown part(cam);
+            // Drawn on the screen over the picture of what stays put.
+            chart->viewport()->repaint();
+            EXPECT_TRUE(chart->LayerKept());
+            const QImage partPixels = chart->grab().toImage();
             cam._Chart_ForgetPlotted();
             cam.__UpdateAll(FALSE);
             const Shown full(cam);
             EXPECT_EQ(part.Against(full), "") << "after move " << m + 1;
+            EXPECT_EQ(Difference(partPixels, chart->grab().toImage()), "") << "after move " << m + 1;
         }
         if (std::string(c.name) == "onto the right neighbour")
             EXPECT_LT(cam.Table().GetMaster(c.point), cam.Table().GetMaster(c.point + 1));
@@ -616,12 +633,7 @@ TEST(CamChartAxes, AZoomedChartDrawsTheSamePointsWhateverTheSamplesOrder) {
     unordered.SetPointsPerSubset(kSamples + 1);
     for (int j = 0; j < kSamples; ++j) unordered.SetData(0, j, j, gap(j) ? SvcChart::kNoValue : y(j));
     for (SvcChart* chart : {&ordered, &unordered}) chart->Refresh();
-    auto drawn = [](SvcChart& chart) {
-        std::vector<QList<QPointF>> points;
-        for (QAbstractSeries* s : chart.chart()->series())
-            if (auto* xy = qobject_cast<QXYSeries*>(s)) points.push_back(xy->points());
-        return points;
-    };
+    auto drawn = [](SvcChart& chart) { return std::vector<QList<QPointF>>{chart.DrawnPoints(0)}; };
     const auto whole = drawn(ordered);
     EXPECT_EQ(whole, drawn(unordered));
     struct Zoom {
@@ -656,12 +668,11 @@ TEST(CamChartAxes, ALineDrawnInPiecesIsTheLineDrawnWhole) {
         chart->SetPointsPerSubset(kSamples);
         chart->SetYRangeWithMargin(-45, 45);
     }
-    // The lines of the subsets (the first line is the cursor's).
+    // The lines of the subsets, each piece of each.
     auto lines = [](SvcChart& chart) {
         std::vector<QList<QPointF>> out;
-        for (QAbstractSeries* s : chart.chart()->series())
-            if (auto* line = qobject_cast<QLineSeries*>(s)) out.push_back(line->points());
-        out.erase(out.begin());
+        for (int s = 0; s < chart.Subsets(); ++s)
+            for (int piece = 0; piece < chart.LinePieces(); ++piece) out.push_back(chart.DrawnPoints(s, piece));
         return out;
     };
     auto same = [](const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); };
@@ -705,6 +716,21 @@ TEST(CamChartAxes, ALineDrawnInPiecesIsTheLineDrawnWhole) {
             EXPECT_EQ(used > 1, c.ordered && c.style == 5) << "subset " << s << " in " << used << " pieces";
         }
     }
+}
+
+// The chart's own series of the subsets' lines, which hold no points: what
+// the chart draws its lines with instead is hidden, so that the series draw
+// whatever they are given (the first line series is the cursor's).
+std::vector<QLineSeries*> SeriesDrawTheLines(SvcChart& chart) {
+    std::vector<QLineSeries*> lines;
+    for (QAbstractSeries* s : chart.chart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s)) lines.push_back(line);
+    lines.erase(lines.begin());
+    for (QGraphicsItem* item : chart.scene()->items()) {
+        const QGraphicsObject* parent = item->parentItem() ? item->parentItem()->toGraphicsObject() : nullptr;
+        if (parent && parent->inherits("LineChartItem")) item->hide();
+    }
+    return lines;
 }
 
 // Where two pictures differ, or empty.
@@ -781,20 +807,153 @@ TEST(CamChartAxes, ALineWithoutThePointsInsideItsRunsShowsTheSamePixels) {
             qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).front())->setRange(c.lo, c.hi);
             chart.Refresh();
         }
-        // The subset's lines (the first line is the cursor's).
-        std::vector<QLineSeries*> lines;
-        for (QAbstractSeries* s : chart.chart()->series())
-            if (auto* line = qobject_cast<QLineSeries*>(s)) lines.push_back(line);
-        lines.erase(lines.begin());
         qsizetype drawn = 0;
-        for (QLineSeries* line : lines) drawn += line->count();
+        for (int piece = 0; piece < c.pieces; ++piece) drawn += chart.DrawnPoints(0, piece).size();
         EXPECT_EQ(drawn < kSamples, c.dropped) << drawn << " points drawn";
         const QImage without = chart.grab().toImage();
-        // Every point, in the first line.
-        for (QLineSeries* line : lines) line->clear();
+        // Every point, drawn by the chart's own first line.
+        const std::vector<QLineSeries*> lines = SeriesDrawTheLines(chart);
         lines.front()->replace(QList<QPointF>(all.begin(), all.end()));
         const QImage with = chart.grab().toImage();
         EXPECT_EQ(Difference(without, with), "");
+    }
+}
+
+// The chart draws its lines itself, pixel for pixel as the chart's own
+// series draw the same points: thick, thin, dashed and dotted lines, against
+// the left and the right scale, whole and zoomed in (lines leaving the plot
+// on every side), running along the plot's edges, at sizes that put the
+// plot at fractional pixel places, whole and in pieces.
+TEST(CamChartAxes, ALineShowsWhatTheChartsOwnSeriesShows) {
+    vkt::AppInit app;
+    constexpr int kSamples = 900;
+    struct Case {
+        const char* name;
+        int style, pieces;
+        QSize size;
+        double lo, hi;  // the zoom; none when lo >= hi
+    };
+    const Case cases[] = {
+        {"thick", 5, 1, {700, 400}, 0, 0},
+        {"thick zoomed in", 5, 1, {700, 400}, 203.4, 251.9},
+        {"thick in pieces zoomed in", 5, 8, {613, 377}, 100.25, 700.5},
+        {"thin", 0, 1, {613, 377}, 0, 0},
+        {"thin zoomed in", 0, 1, {701, 399}, 317.7, 340.1},
+        {"dashed", 1, 1, {700, 400}, 0, 0},
+        {"dotted zoomed in", 2, 1, {655, 421}, 40.5, 90.25},
+        {"dash dot dot zoomed in", 4, 1, {613, 377}, 500.3, 520.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SvcChart chart(SvcChart::LineGraph, nullptr, 1);
+        chart.resize(c.size);
+        chart.SetLinePieces(c.pieces);
+        chart.SetSubsets(3);
+        chart.SetRightAxisSubsets(1);
+        chart.SetSubsetLabels("Position\tEdges\tVelocity\t");
+        chart.SetPointsPerSubset(kSamples);
+        for (int s = 0; s < 3; ++s) {
+            chart.SetSubsetLineStyle(s, c.style);
+            chart.SetSubsetColor(s, std::vector<COLORREF>{0xCD0000, 0x006400, 0x0000FF}[static_cast<size_t>(s)]);
+        }
+        for (int j = 0; j < kSamples; ++j) {
+            // Above and below the scale; along its bottom and top edges; against the right scale.
+            chart.SetData(0, j, j, 5.5 * std::sin(j / 23.0) + 0.01 * (j % 5));
+            chart.SetData(1, j, j, j / 100 % 2 ? -4 : 4);
+            chart.SetData(2, j, j, 30 * std::cos(j / 41.0));
+        }
+        chart.SetYRange(-4, 4);
+        chart.SetRightYRangeWithMargin(-30, 30);
+        chart.Refresh();
+        if (c.lo < c.hi) {
+            qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).front())->setRange(c.lo, c.hi);
+            chart.Refresh();
+        }
+        QApplication::processEvents();
+        const QImage own = chart.grab().toImage();
+        const std::vector<QLineSeries*> lines = SeriesDrawTheLines(chart);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(3 * c.pieces));
+        for (int s = 0; s < 3; ++s)
+            for (int piece = 0; piece < c.pieces; ++piece)
+                lines[static_cast<size_t>(s * c.pieces + piece)]->replace(chart.DrawnPoints(s, piece));
+        QApplication::processEvents();
+        EXPECT_EQ(Difference(own, chart.grab().toImage()), "");
+    }
+}
+
+// A layered line graph on the screen draws its lines and symbols over a
+// picture of all that stays put; it shows what it shows drawn whole,
+// whether the picture was kept or taken again: after its lines and symbols
+// move, and after each change the chart makes to what the picture holds (a
+// scale's range, a zoom, a title, a label, a line's colour in the legend,
+// the legend, the size); and once no longer layered.
+TEST(CamChartAxes, OverThePictureOfWhatStaysPutAChartShowsWhatItShowsDrawnWhole) {
+    vkt::AppInit app;
+    constexpr int kSamples = 400;
+    SvcChart shown(SvcChart::LineGraph, nullptr, 1), whole(SvcChart::LineGraph, nullptr, 2);
+    double phase = 0;
+    auto draw = [&](SvcChart& chart) {
+        for (int j = 0; j < kSamples; ++j) {
+            chart.SetData(0, j, j, 3 * std::sin(j / 40.0 + phase));
+            chart.SetData(1, j, j, 20 * std::cos(j / 25.0 - phase));
+        }
+        for (int i = 0; i < 8; ++i) chart.SetAnnotation(i, i * 50 + phase * 10, 3 * std::sin(i * 1.25 + phase), i % 2 ? 16 : 18, 0x4D4D4D);
+        chart.Refresh();
+    };
+    for (SvcChart* chart : {&shown, &whole}) {
+        chart->resize(640, 360);
+        chart->SetSubsets(2);
+        chart->SetRightAxisSubsets(1);
+        chart->SetSubsetLabels("Position\tVelocity\t");
+        chart->SetSubsetColor(0, 0xCD0000);
+        chart->SetSubsetColor(1, 0x006400);
+        chart->SetXTitle("Master (revs)");
+        chart->SetYTitle("Follower Position (revs)");
+        chart->SetRightYTitle("Follower Velocity (revs/sec)");
+        chart->SetSymbolLegend({16, 18}, "0-Linear\t1-Square\t");
+        chart->SetPointsPerSubset(kSamples);
+        chart->SetYRangeWithMargin(-3, 3);
+        chart->SetRightYRangeWithMargin(-20, 20);
+        draw(*chart);
+    }
+    shown.SetLayered(true);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    struct Step {
+        const char* name;
+        std::function<void(SvcChart&)> change;
+        bool turn = true;  // whether the event loop turns before the redraw
+    };
+    const Step steps[] = {
+        {"drawn first", [](SvcChart&) {}},
+        {"the lines and symbols move", [&](SvcChart&) { phase = 0.4; }},
+        {"they move again", [&](SvcChart&) { phase = 0.9; }, false},
+        {"a scale's range", [](SvcChart& c) { c.SetYRangeWithMargin(-5, 4); }, false},
+        {"zoomed in",
+         [](SvcChart& c) { qobject_cast<QValueAxis*>(c.chart()->axes(Qt::Horizontal).front())->setRange(80.5, 230.25); },
+         false},
+        {"a title", [](SvcChart& c) { c.SetXTitle("Master (deg)"); }, false},
+        {"a label", [](SvcChart& c) { c.SetSubsetLabels("Position\tSpeed\t"); }, false},
+        {"a line's colour", [](SvcChart& c) { c.SetSubsetColor(1, 0x0000FF); }, false},
+        {"the legend off", [](SvcChart& c) { c.SetLegend(false); }, false},
+        {"resized", [](SvcChart& c) { c.resize(600, 380); }},
+        {"the lines and symbols move after all that", [&](SvcChart&) { phase = 1.3; }},
+        {"no longer layered", [&](SvcChart& c) {
+             c.SetLayered(false);
+             phase = 1.7;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (SvcChart* chart : {&shown, &whole}) {
+            step.change(*chart);
+            draw(*chart);
+        }
+        if (step.turn) QApplication::processEvents();
+        shown.viewport()->repaint();
+        EXPECT_EQ(shown.LayerKept(), std::string(step.name) != "no longer layered");
+        whole.DropLayer();  // drawn whole
+        EXPECT_EQ(Difference(shown.grab().toImage(), whole.grab().toImage()), "");
     }
 }
 
