@@ -723,6 +723,60 @@ TEST_F(UpgradeDlgSim, TheScanListsTheDriveAtItsAddress) {
     }
 }
 
+// A drive waiting in its boot loader, as the dialog's own scan finds it at
+// 127.0.0.1 over Modbus TCP: the row the scan made is judged against the
+// image, selected and upgraded, and the loader holds the application.
+TEST_F(UpgradeDlgSim, ADriveTheScanFindsInItsBootLoaderIsUpgraded) {
+    ASSERT_TRUE(sim.Ok());
+    const char* f = SharedIni().Ini().c_str();
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    SharedIni().Set("TCP", "FlashTimeout", "1000");
+    for (int port = 1; port <= 8; ++port) SharedIni().Set("Scanner", ("Scan COM" + std::to_string(port)).c_str(), "0");
+    SharedIni().Set("Scanner", "Scan COM256", "0");
+    SharedIni().Set("Scanner", "Ping_Timeout", "2000");
+    SharedIni().Set("Scanner", "TCP_Timeout", "3000");
+    for (auto [key, value] : {std::pair{"EthStartAddrA", "127"}, {"EthStartAddrB", "0"}, {"EthStartAddrC", "0"},
+                              {"EthStartAddrD", "1"}, {"EthEndAddrD", "1"}})
+        SharedIni().Set("Scanner", key, value);
+    SharedIni().Set("Modbus", "MinNode", "5");
+    SharedIni().Set("Modbus", "MaxNode", "5");
+    struct Forget {
+        const char* f;
+        ~Forget() {
+            for (const char* key : {"Scan COM1", "Scan COM2", "Scan COM3", "Scan COM4", "Scan COM5", "Scan COM6",
+                                    "Scan COM7", "Scan COM8", "Scan COM256", "Ping_Timeout", "TCP_Timeout",
+                                    "EthStartAddrA", "EthStartAddrB", "EthStartAddrC", "EthStartAddrD", "EthEndAddrD"})
+                WritePrivateProfileString("Scanner", key, nullptr, f);
+            for (const char* key : {"Port", "FlashTimeout"}) WritePrivateProfileString("TCP", key, nullptr, f);
+            for (const char* key : {"MinNode", "MaxNode"}) WritePrivateProfileString("Modbus", key, nullptr, f);
+        }
+    } forget{f};
+    // A Wy drive (subgroup 2, product 2) with option 1, in its boot loader at unit 5.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader_set","unit":5,"key":"product","value":2})"));
+    FlashUpgradeDlg::Seams seams;
+    seams.timing = QuickTiming();
+    seams.chooseFile = [this] { return chosen; };
+    auto scanning = std::make_unique<FlashUpgradeDlg>(nullptr, seams);
+    scanning->GetWorker().GetTransport().m_nSettleMs = 0;
+    scanning->OnInitDialog();
+    MbScanListView* list = scanning->GetListView();
+    ASSERT_TRUE(ProcessUntil([&] { return list->GetItemCount() > 0 && list->GetItemText(0, 1) == "5"; }, 30000))
+        << "the scan does not list the drive in its boot loader";
+    EXPECT_EQ(list->GetItemText(0, 0), "127.0.0.1");
+    chosen = BuildImage("scanned", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));
+    scanning->OnInputFile();
+    list->topLevelItem(0)->setSelected(true);
+    ASSERT_TRUE(list->topLevelItem(0)->isSelected()) << "the scanned row may not be upgraded";
+    scanning->OnUpgrade();
+    const CBlob& blob = scanning->GetApps().at(0).pApp->GetBlob();
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "image"),
+              Hex(std::vector<BYTE>(blob.begin(), blob.end())));
+    ASSERT_FALSE(answers.Shown().empty());
+    EXPECT_EQ(answers.Shown().back().text, "Upgrade complete.  ");
+    scanning.reset();
+}
+
 // The readers the dialog offers through the communications server, against
 // a simulated boot loader on the serial line.
 TEST_F(UpgradeDlgSim, DriveEnableAndRegistersThroughTheChannel) {
