@@ -324,7 +324,9 @@ TEST_F(UpgradeDlg, InformationPagesGiveWhatTheScannerFoundForEachRow) {
         SCOPED_TRACE(cases[i].what);
         const std::string page = FlashInfoPages::DevicePage(rows[i]);
         for (const std::string& text : cases[i].shown) EXPECT_NE(page.find(text), std::string::npos) << page;
-        if (i == 0) EXPECT_EQ(page.find("????"), std::string::npos) << page;
+        if (i == 0) {
+            EXPECT_EQ(page.find("????"), std::string::npos) << page;
+        }
     }
 }
 
