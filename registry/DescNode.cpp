@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -662,32 +663,35 @@ void DescNode::GetFullName(std::string& name) {
     FullNameUnder(parent, name);
 }
 
+// The plain settings that shape a full name are read in place, as
+// GetAttribute then VariantToInt64 give them: a name reads a few for every
+// node above it.
 bool DescNode::IsParentOptional() {
-    TqlVariant optional;
+    auto guard = ReadGuard();
     int64_t opt = 0;
-    return GetAttribute(ATTR_ParentOptional, optional) && VariantToInt64(optional, opt) && opt;
+    return PlainInt(ATTR_ParentOptional, opt) && opt;
 }
 
 void DescNode::FullNameUnder(const std::string& parentName, std::string& name) {
     name.clear();
     if ((m_id & 0xFF00) == 0xFF00) return;
+    auto parentInt = [this](AttributeIdEnum id, int64_t& out) {
+        auto guard = m_parent->ReadGuard();
+        return m_parent->PlainInt(id, out);
+    };
     if (m_parent && !IsParentOptional()) {
         name = parentName;
-        TqlVariant defaultAtomic;
         int64_t da = 0;
-        if (m_parent->GetAttribute(ATTR_DefaultAtomic, defaultAtomic) && VariantToInt64(defaultAtomic, da) &&
-            static_cast<RegistryIdType>(da) == m_id)
-            return;
+        if (parentInt(ATTR_DefaultAtomic, da) && static_cast<RegistryIdType>(da) == m_id) return;
     }
     if (!name.empty()) name += ".";
     // A bare number names an instance of the collection's default kind: an
     // instance of another kind (the selections beside a selector's lines) is
     // named by its kind and number, or its name would find another node.
     if (IsDataNode() && IsInstance(m_id) && !IsInstancePlaceholder(m_id) && m_parent) {
-        TqlVariant def, required;
         int64_t n = 0, req = 0;
-        const bool byName = m_parent->GetAttribute(ATTR_cvxNameRequired, required) && VariantToInt64(required, req) && req;
-        const bool ofDefaultKind = m_parent->GetAttribute(ATTR_DefaultInstance, def) && VariantToInt64(def, n) &&
+        const bool byName = parentInt(ATTR_cvxNameRequired, req) && req;
+        const bool ofDefaultKind = parentInt(ATTR_DefaultInstance, n) &&
                                    InstanceKindOf(static_cast<RegistryIdType>(n)) == InstanceKindOf(m_id);
         DbSource* reader = m_owner ? m_owner->GetReader() : nullptr;
         const char* kind = reader ? reader->RidToName(static_cast<RegistryIdType>(m_id | INSTANCE_PLACEHOLDER)) : nullptr;
@@ -796,12 +800,13 @@ void DescNode::FormatNumber(const TqlVariant& value, int asUnsigned, std::string
         double x = asUnsigned ? static_cast<double>(static_cast<uint32_t>(n)) : static_cast<double>(n);
         for (int64_t i = 0; i < decimals; ++i) x /= 10.0;
         std::snprintf(buf, sizeof buf, "%#.*f", static_cast<int>(decimals > 30 ? 30 : decimals), x);
-    } else if (asUnsigned) {
-        std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(n));
+        text = buf;
     } else {
-        std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(n));
+        // Whole numbers, the most of every file: as "%u" or "%d" would give them.
+        const auto end = asUnsigned ? std::to_chars(buf, buf + sizeof buf, static_cast<uint32_t>(n)).ptr
+                                    : std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(n)).ptr;
+        text.assign(buf, end);
     }
-    text = buf;
     TqlVariant units;
     if (withUnits && GetAttribute(ATTR_UnitString, units)) text += units.GetText();
 }
