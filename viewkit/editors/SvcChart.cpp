@@ -948,8 +948,9 @@ bool SvcChart::PrepareLayer() {
     qreal movingZ = std::numeric_limits<qreal>::infinity();
     for (QGraphicsItem* item : m_chart->childItems()) {
         const QGraphicsObject* object = item->toGraphicsObject();
-        // The series' items: the lines and the symbols.
-        const bool moving = object && object->inherits("ChartItem");
+        // The series' items (the lines and the symbols) and the legend,
+        // whose symbols take the colour a drag gives them.
+        const bool moving = object && (object->inherits("ChartItem") || object->inherits("QLegend"));
         QGraphicsEffect* effect = item->graphicsEffect();
         if (!effect) item->setGraphicsEffect(new LayerEffect(this, !moving));
         else if (!dynamic_cast<LayerEffect*>(effect)) return false;  // an effect of the chart's own (a shadow)
@@ -961,8 +962,7 @@ bool SvcChart::PrepareLayer() {
                          item->isVisible(), item->zValue(), item->opacity()});
     }
     // The lines and symbols stay within the plot area (a line's clip reaches
-    // a pixel past it): a still item drawn over them (the legend) must stay
-    // out of it.
+    // a pixel past it): a still item drawn over them must stay out of it.
     const QRectF plot = m_chart->plotArea().adjusted(-2, -2, 2, 2);
     for (const LayerItem& s : still)
         if (s.visible && s.z >= movingZ && s.place.intersects(plot)) return false;
@@ -993,11 +993,7 @@ SvcChart::StillState SvcChart::CurrentStillState() const {
                               value ? value->labelFormat() : QString(), a->labelsFont(), a->titleFont(),
                               value ? value->tickCount() : 0});
     }
-    const QLegend* legend = m_chart->legend();
-    state.legend = legend->isVisible();
-    state.legendType = legend->font();
-    for (const QLegendMarker* marker : legend->markers())
-        state.markers.push_back({marker->label(), marker->isVisible(), marker->pen(), marker->brush()});
+    state.legend = m_chart->legend()->isVisible();
     return state;
 }
 

@@ -213,8 +213,8 @@ protected:
 
 private:
     // Layered, a line graph keeps a picture of all that stays put while its
-    // lines and symbols change (backgrounds, grid, scales, titles, legend):
-    // a redraw puts it back and draws the lines and symbols over it. Each
+    // lines and symbols change (backgrounds, grid, scales, titles): a redraw
+    // puts it back and draws the lines, symbols and legend over it. Each
     // item of the chart carries an effect that draws it in its own passes
     // and hears when it changes; what the chart set is compared at each
     // redraw too.
@@ -227,7 +227,7 @@ private:
         qreal z, opacity;
         bool operator==(const LayerItem&) const = default;
     };
-    // What the still items show that this chart sets: sizes, scales, titles, legend.
+    // What the still items show that this chart sets: sizes, scales, titles.
     struct StillState {
         struct Axis {
             double lo, hi;
@@ -237,20 +237,11 @@ private:
             int ticks;
             bool operator==(const Axis&) const = default;
         };
-        struct Marker {
-            QString label;
-            bool visible;
-            QPen pen;
-            QBrush brush;
-            bool operator==(const Marker&) const = default;
-        };
         QSize view;
         QRectF plot;
         QString title;
         std::vector<Axis> axes;
         bool legend = false;
-        QFont legendType;
-        std::vector<Marker> markers;
         bool operator==(const StillState&) const = default;
     };
     StillState CurrentStillState() const;
