@@ -5,6 +5,7 @@
 // publisher answers every call with E_FAIL instead of reaching freed memory.
 // Found by QueryInterface(IID_IPublisherHold); not reference counted.
 #pragma once
+#include "corelib/IDataPublisher.h"
 #include "platform/com.h"
 
 // {6D36A7AC-3AAB-4AA8-B8B5-49FEF0226E71}
@@ -19,3 +20,10 @@ public:
 protected:
     ~IPublisherHold() = default;
 };
+
+// The hold the publisher offers, or null when it offers none.
+inline IPublisherHold* HoldOf(IDataPublisher* publisher) {
+    void* p = nullptr;
+    if (!publisher || FAILED(publisher->QueryInterface(IID_IPublisherHold, &p))) return nullptr;
+    return static_cast<IPublisherHold*>(p);
+}

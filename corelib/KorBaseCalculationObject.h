@@ -42,6 +42,10 @@ public:
     virtual int Invoke();
     HRESULT InvokeAtCreate();
     virtual void ReleaseRegistry();
+    // Forgets the registry items read so far (ending their subscriptions),
+    // so that the next Invoke finds them again: called while they still
+    // exist, before the registry is built anew from a file.
+    void LetGoOfPublishers() { _ReleasePublishers(); }
 
     // The object as a publisher to views.
     virtual HRESULT GetAttribute(HWND requester, AttributeIdEnum attribute, TqlVariant& value);

@@ -119,6 +119,10 @@ public:
     void LoadFromRegistry(int& ok, std::string& errors, int continueOnFailure);
     void SendToRegistry(int& ok, std::string& errors, int continueOnFailure);
     void CreateUappFromRegistry(int& ok, std::string& errors, int continueOnFailure);
+    // The registry is about to be built anew (a project file read into a
+    // live document): the calculations forget the items they hold, and
+    // find the new ones at their next run.
+    void LetGoOfRegistryItems();
     void AmIValid(int& ok, int flags, std::string& message, int continueOnFailure);
     // The non-volatile-memory snapshot, owned by the container (the family
     // container makes it); null where the family has none.

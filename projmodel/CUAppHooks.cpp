@@ -162,6 +162,11 @@ void CUApp::SendToRegistry(int& ok, std::string& errors, int continueOnFailure) 
     if (m_pDriveInitNode) m_pDriveInitNode->SendToRegistry(ok, errors, continueOnFailure);
 }
 
+void CUApp::LetGoOfRegistryItems() {
+    for (KorBaseCalculationObject* calc : {m_pCalcOnline, m_pUnitsAssistant})
+        if (calc) calc->LetGoOfPublishers();
+}
+
 void CUApp::CreateUappFromRegistry(int& ok, std::string& errors, int continueOnFailure) {
     {
         uapp_hooks::SuspendedPolling suspended(m_pRegistry, "CUApp::CreateUappFromRegistry");

@@ -89,6 +89,9 @@ BOOL ZentarBaseDoc::_OpenFile(const char* path) {
     _SetUserFileName(p);
     _WireStream();
     RegistryTraceScope trace(m_pRegistry, "Open.log");
+    // Reading the file builds the registry anew: what the document's
+    // calculations hold of the old one goes first.
+    if (m_pUApp) m_pUApp->LetGoOfRegistryItems();
     if (!_IsXmlPath(p.c_str())) {
         if (!QdDoc::OnOpenDocument(p.c_str())) return FALSE;
         if (!m_registry.ArchiveHeldValues())

@@ -91,14 +91,6 @@ int vmQdPage::SupportControl(IViewkit* control) {
     return bound;
 }
 
-namespace {
-IPublisherHold* HoldOf(IDataPublisher* publisher) {
-    void* p = nullptr;
-    if (!publisher || FAILED(publisher->QueryInterface(IID_IPublisherHold, &p))) return nullptr;
-    return static_cast<IPublisherHold*>(p);
-}
-}  // namespace
-
 vmQdPage::ReadingPolls::~ReadingPolls() { Clear(); }
 
 void vmQdPage::ReadingPolls::Add(IDataPublisher* publisher) {

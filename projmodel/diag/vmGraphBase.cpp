@@ -4,6 +4,7 @@
 
 #include "corelib/IDataPublisher.h"
 #include "corelib/IDataSubscriber.h"
+#include "corelib/IPublisherHold.h"
 #include "corelib/IRegistry.h"
 #include "corelib/TqlVariantNumber.h"
 #include "platform/atomicfile.h"
@@ -169,10 +170,7 @@ vmGraphBase::vmGraphBase(UINT dialogId, UAppNodeBase* node, CSoftView* view, HIN
 vmGraphBase::~vmGraphBase() {
     ReleaseGraphLog(m_pLogDocument);
     _KillOurTimer();
-    if (m_pTriggerStatePublisher) {
-        m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
-        m_pTriggerStatePublisher = nullptr;
-    }
+    _LetGoOfTriggerState();
     delete m_pSubscriber;
 }
 
@@ -810,9 +808,20 @@ long vmGraphBase::_InitializePubSub() {
     const RegistryIdType path[6] = {kGraphObject, TriggerState2, 0, 0, 0, 0};
     IDataPublisher* publisher = nullptr;
     if (FAILED(reg->GetPublisher(path, publisher)) || !publisher) return 0;
+    // Held, so that it stays to be let go of when its registry item goes
+    // (the close is heard here later than it happens).
+    if (IPublisherHold* hold = HoldOf(publisher)) hold->Hold();
     m_pTriggerStatePublisher = publisher;
     publisher->Subscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0), 1, TriggerState2);
     return 0;
+}
+
+void vmGraphBase::_LetGoOfTriggerState() {
+    IDataPublisher* publisher = m_pTriggerStatePublisher;
+    if (!publisher) return;
+    m_pTriggerStatePublisher = nullptr;
+    publisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
+    if (IPublisherHold* hold = HoldOf(publisher)) hold->Let();
 }
 
 long vmGraphBase::_OnAttributeChange(AttributeIdEnum, DWORD cookie) {
@@ -821,10 +830,7 @@ long vmGraphBase::_OnAttributeChange(AttributeIdEnum, DWORD cookie) {
 }
 
 long vmGraphBase::_OnClose(DWORD cookie) {
-    if (cookie == TriggerState2 && m_pTriggerStatePublisher) {
-        m_pTriggerStatePublisher->Unsubscribe(m_pSubscriber, static_cast<AttributeIdEnum>(0));
-        m_pTriggerStatePublisher = nullptr;
-    }
+    if (cookie == TriggerState2) _LetGoOfTriggerState();
     return 0;
 }
 

@@ -130,6 +130,8 @@ public:
     void _OnTimer2(UINT id);
 
     virtual long _InitializePubSub();
+    // Ends the subscription to the trigger state and lets its publisher go.
+    void _LetGoOfTriggerState();
     virtual long _OnAttributeChange(AttributeIdEnum attr, DWORD cookie);
     virtual long _OnClose(DWORD cookie);
     virtual UINT _GetGraphControl(UINT id) { return id; }

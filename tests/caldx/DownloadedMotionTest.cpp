@@ -7,12 +7,18 @@
 // position goes the distance the project holds, at its velocity, and stops
 // there.
 //
+// A project saved also in the secure download format reaches the drive
+// through Device > Secure Download, with no project open: the secured file
+// chosen, the drive chosen in the list the dialog shows.
+//
 // A drive's outputs are its own program's to switch: a project uploaded
 // from a drive whose program had switched its outputs on (and forced an
 // input) and downloaded to a drive whose outputs are off leaves them off.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "platform/gui/MbScanListView.h"
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
@@ -28,15 +34,20 @@
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
+#include "zentar/CZentarFileSave.h"
+#include "zentar/UploadAll2Dlg.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -156,6 +167,83 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTheList) {
+    const std::string path = home.File("secured.Kor3");
+    const std::string secured = path + "s";  // what Save As writes beside the project
+    AServerApp app(OpeningChosen("CaldxSecureDownload-", secured));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* made = NewKor3Project(app);
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+
+    // An index whose distance is typed on its page; the drive's Modbus Id.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    UAppNodeBase* indexes = made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
+    ASSERT_NE(indexes, nullptr);
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(), indexes), nullptr) << AllBoxes();
+    QLineEdit* dist = ControlOf<QLineEdit>(view, kDistField);
+    ASSERT_NE(dist, nullptr);
+    hands::Type(dist, QStringLiteral("30"));
+    const int64_t distance = ProjectValue(made->GetCoRegistry(), "Index.0.Dist");
+    ASSERT_GT(distance, 0) << dist->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NE(DriveValue(sim, "20487,32768,8198"), distance) << "the drive holds the typed distance already";
+
+    // File > Save As with "Save also as secure download format" ticked, and the project closed.
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
+        EXPECT_TRUE(dlg.HasSecureBox());
+        dlg.Answer(path, TRUE);
+        return true;
+    });
+    struct AnswererReset {
+        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
+    } reset;
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(secured)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    // The menus of no open project offer Secure Download.
+    ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "Secure Down&load"); }));
+
+    // Device > Secure Download: the secured file, then the drive in the dialog's list.
+    boxes.clear();
+    std::string title, listed;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = nullptr;
+        MbScanListView* list = nullptr;
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                dlg = QApplication::activeModalWidget();
+                list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, UploadAll2Dlg::IDC_LIST))
+                           : nullptr;
+                return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
+            },
+            30000));
+        if (!dlg) return;
+        title = dlg->windowTitle().toStdString();
+        if (list && list->GetItemCount() > 0) {
+            listed = list->GetItemText(0, 1);
+            list->topLevelItem(0)->setSelected(true);
+        }
+        if (auto* go = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, UploadAll2Dlg::IDC_UPLOAD)))
+            go->click();
+        else
+            dlg->close();
+    });
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Secure Down&load"));
+    EXPECT_EQ(title, "Secure Download");
+    EXPECT_EQ(listed, "1");
+    // The distance saved is the drive's; the document of the download is gone.
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20487,32768,8198") == distance; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return frame->GetActiveQdDoc() == nullptr; }));
+
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
