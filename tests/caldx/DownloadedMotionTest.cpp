@@ -104,6 +104,12 @@ protected:
         if (!indexes || indexes->Instances().size() != 1u) return false;
         return hands::ClickNode(view, QString::fromStdString(indexes->Instances()[0]->GetCaption()));
     }
+    // Indexes, New Index: the new index's page shown; false when it is not.
+    static bool AddAnIndex(ZentarBaseDoc& doc, ZentarView* view) {
+        if (!hands::ClickNode(view, QStringLiteral("Indexes"))) return false;
+        UAppNodeBase* indexes = doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
+        return indexes && pageedits::AddAnInstance(view, doc.GetUApp(), indexes) != nullptr;
+    }
     // A new Kor-3 project made through File > New; null when it is not.
     static ZentarBaseDoc* NewKor3Project(AServerApp& app) {
         QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
@@ -123,10 +129,7 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     CoRegistry& reg = made->GetCoRegistry();
 
     // Indexes, New Index, and the index's distance and velocity typed on its page.
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
-    UAppNodeBase* indexes = made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
-    ASSERT_NE(indexes, nullptr);
-    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(), indexes), nullptr) << AllBoxes();
+    ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
     QLineEdit* dist = ControlOf<QLineEdit>(view, kDistField);
     QLineEdit* vel = ControlOf<QLineEdit>(view, kVelField);
     ASSERT_NE(dist, nullptr);
@@ -184,10 +187,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     ASSERT_NE(view, nullptr);
 
     // An index whose distance is typed on its page; the drive's Modbus Id.
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
-    UAppNodeBase* indexes = made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
-    ASSERT_NE(indexes, nullptr);
-    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(), indexes), nullptr) << AllBoxes();
+    ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
     QLineEdit* dist = ControlOf<QLineEdit>(view, kDistField);
     ASSERT_NE(dist, nullptr);
     hands::Type(dist, QStringLiteral("30"));

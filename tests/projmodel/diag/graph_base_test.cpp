@@ -123,6 +123,18 @@ protected:
         uapp.ShutDown();
         ::unlink(log.c_str());
     }
+    // Plot of a capture whose third channel has a long name and whose last
+    // two are in per cent of the continuous current: its window shown, or
+    // null when none is.
+    GraphWindow* PlottedWithALongName() {
+        page->channelNames[2] = "Position Following Error";
+        page->unitsText[2] = page->unitsText[3] = "%cont";
+        page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
+        page->OnButtonPlot();
+        if (!page->HasGraphWindow()) return nullptr;
+        QCoreApplication::processEvents();
+        return page->GetGraphWindow();
+    }
     long Written(RegistryIdType item) {
         long n = 0;
         for (auto& w : reg.writes) n += w.first == item;
@@ -381,14 +393,9 @@ TEST_F(GraphBase, TheGraphWindowFirstOpensWithItsLabelsWhole) {
     WritePrivateProfileString("GraphWindow", nullptr, nullptr, ini.c_str());
     page->channelNames[0] = "Velocity Feedback";
     page->channelNames[1] = "Velocity Command";
-    page->channelNames[2] = "Position Following Error";
     page->channelNames[3] = "Current Demand";
-    page->unitsText[2] = page->unitsText[3] = "%cont";
-    page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
-    page->OnButtonPlot();
-    ASSERT_TRUE(page->HasGraphWindow());
-    GraphWindow* window = page->GetGraphWindow();
-    QCoreApplication::processEvents();
+    GraphWindow* window = PlottedWithALongName();
+    ASSERT_NE(window, nullptr);
     SvcChart* chart = window->GetHwndGraph();
     EXPECT_FALSE(chart->LabelsCut()) << window->width() << "x" << window->height();
     // What the chart shows: the names and titles in full, nothing cut short.
@@ -422,13 +429,8 @@ TEST_F(GraphBase, TheGraphWindowGrownForItsLabelsStaysOnTheScreen) {
     WritePrivateProfileLong("GraphWindow", "top", low.top(), ini.c_str());
     WritePrivateProfileLong("GraphWindow", "right", low.left() + low.width(), ini.c_str());
     WritePrivateProfileLong("GraphWindow", "bottom", low.top() + low.height(), ini.c_str());
-    page->channelNames[2] = "Position Following Error";
-    page->unitsText[2] = page->unitsText[3] = "%cont";
-    page->unitsKind[2] = page->unitsKind[3] = vmGraphBase::kPercentCont;
-    page->OnButtonPlot();
-    ASSERT_TRUE(page->HasGraphWindow());
-    GraphWindow* window = page->GetGraphWindow();
-    QCoreApplication::processEvents();
+    GraphWindow* window = PlottedWithALongName();
+    ASSERT_NE(window, nullptr);
     EXPECT_GT(window->height(), low.height()) << "the window grew for its labels";
     EXPECT_TRUE(room.contains(window->frameGeometry()))
         << window->frameGeometry().top() << "+" << window->frameGeometry().height() << " on " << room.height();
