@@ -73,6 +73,26 @@ QString ButtonText(UINT id) {
     s.erase(0, s.find_first_not_of(' '));
     return s.empty() ? QString::number(id) : QString::fromLatin1(s.c_str());
 }
+
+// The area of the project windows. The toolkit's own area makes its active
+// window inactive whenever the program as a whole loses the keyboard:
+// another program's window takes it, or for a moment no window has it while
+// a dialog closes and the window manager gives it back. The project's view
+// then takes its menus and tool bar away, and they fell back to those shown
+// with no project. This area keeps its active project window while the
+// program is in the background, as it does while one of the program's own
+// dialogs is in front.
+class ProjectArea final : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationDeactivate) return false;
+        return QMdiArea::eventFilter(watched, event);
+    }
+};
+
 // The accelerator table 2800. The editing keys of the table (copy, cut,
 // paste, undo) are left to the edit controls, which take them themselves.
 struct Accelerator {
@@ -144,7 +164,7 @@ BOOL MainFrame::LoadFrame() {
     CREATESTRUCT cs;
     if (!PreCreateWindow(cs)) return FALSE;
     setObjectName(QString::fromLatin1(cs.className.c_str()));
-    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea = new ProjectArea(this);
     setCentralWidget(m_pMdiArea);
     // The stored place is the frame's top-left corner and the window's size.
     m_storedPlace = cs.positioned && cs.cx > 0 && cs.cy > 0;

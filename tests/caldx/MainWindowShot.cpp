@@ -1,13 +1,23 @@
 // The program's main window on a real X server (a private Xvfb display):
 // it comes up with its title, menu, tool bar and status bar inside the
-// screen, and a screenshot of the whole screen is kept.
+// screen, and a screenshot of the whole screen is kept; a project keeps its
+// window active, with its menus and tool bar, while another program has the
+// keyboard.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
+#include "projmodel/diag/AutoTuneDlg.h"
+#include "tests/caldx/NewDialog.h"
+#include "viewkit/CSoftView.h"
+#include "zentar/ZentarView.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -228,6 +238,142 @@ TEST(MainWindowOnX, AMaximisedWindowComesBackMaximisedAndRestoresItsPlace) {
         EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionLRX", 0, home.Ini().c_str()), 960u);
         EXPECT_EQ(GetPrivateProfileInt("Application", "WindowPositionLRY", 0, home.Ini().c_str()), 690u);
     }
+}
+
+// Another program's window on the private display for as long as it lives
+// (or until End): the window manager gives it the keyboard when it maps it,
+// and back to the program's last window once it goes.
+class OtherProgram {
+public:
+    OtherProgram() {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
+            execlp("xmessage", "xmessage", "-geometry", "+1000+880", "another program", (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~OtherProgram() { End(); }
+    void End() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+// What the main window showed while the program was in the background.
+struct Away {
+    bool reached = false;  // the program lost the keyboard
+    bool back = false;     // and had it back in `home`
+    QMdiSubWindow* active = nullptr;
+    UINT menu = 0;
+    std::vector<std::string> toolbar;
+};
+
+std::vector<std::string> ToolbarTips(MainFrame* frame) {
+    std::vector<std::string> tips;
+    for (QAction* a : frame->ToolBar()->actions()) tips.push_back(a->toolTip().toStdString());
+    return tips;
+}
+
+// Once `home` is the active window, another program takes the keyboard;
+// once the program is in the background (and what was posted on the way
+// there has been handled), what the main window shows is noted in `away`
+// and the other program ends; once `home` is active again, `done` runs.
+// Everything waits on the toolkit's signals; `context` ends the watching.
+void GoAwayAndBack(QObject* context, QWidget* home, MainFrame* frame, Away& away, std::function<void()> done) {
+    auto other = std::make_shared<std::unique_ptr<OtherProgram>>();
+    auto step = [=, &away] {
+        const bool homeActive = QApplication::activeWindow() == home &&
+                                QGuiApplication::applicationState() == Qt::ApplicationActive;
+        if (!*other && !away.reached && homeActive) {
+            *other = std::make_unique<OtherProgram>();
+        } else if (*other && !away.reached && QGuiApplication::applicationState() == Qt::ApplicationInactive) {
+            away.reached = true;
+            // After the events the program's going to the background posted.
+            QTimer::singleShot(0, context, [=, &away] {
+                away.active = frame->MdiArea()->activeSubWindow();
+                away.menu = frame->GetMenuId();
+                away.toolbar = ToolbarTips(frame);
+                (*other)->End();
+            });
+        } else if (away.reached && !away.back && homeActive) {
+            away.back = true;
+            QTimer::singleShot(0, context, done);
+        }
+    };
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, context, step);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context, step);
+    QTimer::singleShot(0, context, step);
+}
+
+// Under a window manager, with a project open: while another program has
+// the keyboard the project's window stays the active one, and the main
+// window keeps the project's menus and tool bar; so it is once the program
+// has the keyboard back, also when a dialog from the project's page was in
+// front (the dialog then closes).
+TEST(MainWindowOnX, AProjectKeepsItsMenusAndToolBarWhileAnotherProgramHasTheKeyboard) {
+    ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
+    WindowManager wm;
+    ASSERT_TRUE(wm.Ready()) << "the window manager did not start";
+    TempHome home;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp app(InstanceNamed("CaldxMainWindowAway-"));
+    MainFrame* frame = Started(app);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 60000));
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    auto* doc = dynamic_cast<ZentarBaseDoc*>(kor3->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->GetMenuId() == 3290u && frame->MdiArea()->activeSubWindow(); }, 60000))
+        << frame->GetMenuId();
+    QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> projects = ToolbarTips(frame);
+    ASSERT_FALSE(projects.empty());
+    for (const bool dialogInFront : {false, true}) {
+        SCOPED_TRACE(dialogInFront ? "a dialog from the project's page in front" : "the main window in front");
+        Away away;
+        if (dialogInFront) {
+            // The page shown now: the view makes a new page widget for each page it shows.
+            QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+            ASSERT_NE(page, nullptr);
+            CDialogAutoTuneKor dialog(page);
+            ASSERT_NE(dialog.Window(), nullptr);
+            QObject watching;  // goes before the dialog
+            dialog.SetRegistry(doc->GetRegistry());
+            GoAwayAndBack(&watching, dialog.Window(), frame, away, [&] { dialog.EndDialog(IDCANCEL); });
+            // Should a step never come, the dialog does not stay up for ever.
+            QTimer::singleShot(60000, &watching, [&] { dialog.EndDialog(IDCANCEL); });
+            dialog.DoModal();
+        } else {
+            QObject watching;
+            bool done = false;
+            GoAwayAndBack(&watching, frame, frame, away, [&] { done = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+        }
+        ASSERT_TRUE(away.reached) << "the other program never had the keyboard";
+        EXPECT_TRUE(away.back) << "the program never had the keyboard back";
+        EXPECT_EQ(away.active, window);
+        EXPECT_EQ(away.menu, 3290u);
+        EXPECT_EQ(away.toolbar, projects);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isActiveWindow(); }, 60000));
+        EXPECT_EQ(frame->MdiArea()->activeSubWindow(), window);
+        EXPECT_EQ(frame->GetMenuId(), 3290u);
+        EXPECT_EQ(ToolbarTips(frame), projects);
+    }
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
 }
 
 }  // namespace
