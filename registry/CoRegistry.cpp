@@ -415,8 +415,21 @@ HRESULT CoRegistry::CreateInstance(const RegistryIdType* collection, RegistryIdT
     Guard guard = Lock();
     RegNode* node = GetRegNode(collection);
     if (!node) return E_INVALIDARG;
-    HRESULT hr = node->CreateInstance(placeholder, newInstance);
+    // The new instance's objects wait until all its parameters are made and
+    // then run: an object that follows a sibling parameter (a velocity's or
+    // an acceleration's units follow the instance's time base, made after
+    // them) finds it on its first run and subscribes to it.
+    HRESULT hr = E_FAIL;
+    {
+        struct Held {
+            int& count;
+            explicit Held(int& c) : count(c) { ++count; }
+            ~Held() { --count; }
+        } held(m_nHeldCalcs);
+        hr = node->CreateInstance(placeholder, newInstance);
+    }
     if (SUCCEEDED(hr)) UpdateTableSize(node);
+    if (IsCreated() && m_nHeldCalcs == 0) RunNewCalcs(IsTracing());
     return hr;
 }
 
@@ -482,7 +495,7 @@ HRESULT CoRegistry::InitializeCalc(RegNode* node, int classId, int invokeNow) {
     node->SetCalcKey(key);
     KorBaseCalculationObject* raw = object.get();
     m_calcs[key] = {std::move(object), node};
-    if (invokeNow) raw->Invoke();
+    if (invokeNow && m_nHeldCalcs == 0) raw->Invoke();
     else if (info->queueAtHead) m_newCalcs.push_front(raw);
     else m_newCalcs.push_back(raw);
     return S_OK;

@@ -653,6 +653,9 @@ private:
     std::map<int, CalcEntry> m_calcs;
     // Objects awaiting their first run: units objects at the head.
     std::deque<KorBaseCalculationObject*> m_newCalcs;
+    // While above 0 (an instance being made) new objects are queued even on
+    // a created registry.
+    int m_nHeldCalcs = 0;
     std::unique_ptr<KorBaseCalculationObject> m_pEncoderCounts;
     std::unique_ptr<DbSource> m_pReader;
     std::unique_ptr<DescNode> m_pDescRoot;

@@ -11,6 +11,10 @@
 // through Device > Secure Download, with no project open: the secured file
 // chosen, the drive chosen in the list the dialog shows.
 //
+// The index page shows what was typed on it, in the units of the project,
+// while the project is offline, once it is online to the drive it was
+// downloaded to, and in a new project uploaded from that drive.
+//
 // A drive's outputs are its own program's to switch: a project uploaded
 // from a drive whose program had switched its outputs on (and forced an
 // input) and downloaded to a drive whose outputs are off leaves them off.
@@ -40,6 +44,7 @@
 #include "zentar/ZentarView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
@@ -67,6 +72,13 @@ W* ControlOf(ZentarView* view, int id) {
     for (W* w : page->findChildren<W*>())
         if (w->property("ctrlId").toInt() == id && w->isVisibleTo(page)) return w;
     return nullptr;
+}
+
+// The text a control of the page shows: an edit field's or a label's.
+QString ShownBy(ZentarView* view, int id) {
+    if (QLineEdit* e = ControlOf<QLineEdit>(view, id)) return e->text();
+    if (QLabel* l = ControlOf<QLabel>(view, id)) return l->text();
+    return QStringLiteral("<no control %1>").arg(id);
 }
 
 // The integer value the project holds for the parameter.
@@ -243,6 +255,105 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     // The distance saved is the drive's; the document of the download is gone.
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20487,32768,8198") == distance; }, 20000)) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return frame->GetActiveQdDoc() == nullptr; }));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// An index's field typed on its page, the label of its units beside it, and
+// the units a new Kor-3 project gives it (revolutions, per minute, per
+// second), if any.
+struct IndexField {
+    const char* name;
+    int field, units;
+    const char* typed;
+    const char* unitText;
+};
+const IndexField kIndexFields[] = {
+    {"Index.0.Accel", 41273, 41274, "100", "revs/m/s"},
+    {"Index.0.Decel", 41293, 41294, "40", "revs/m/s"},
+    {"Index.0.Vel", 41384, 41385, "5", "revs/m"},
+    {"Index.0.Dist", kDistField, 41297, "30", nullptr},
+};
+
+TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectUploadedFromTheDrive) {
+    AServerApp app(InstanceNamed("CaldxIndexUnits-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* made = NewKor3Project(app);
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+
+    // A new index, its values typed on its page: the page shows each as the
+    // number typed, in its units.
+    ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
+    for (const IndexField& f : kIndexFields) {
+        QLineEdit* field = ControlOf<QLineEdit>(view, f.field);
+        ASSERT_NE(field, nullptr) << f.name;
+        hands::Type(field, QString::fromUtf8(f.typed));
+    }
+    struct Shown {
+        QString value, units;
+        int64_t held;
+    };
+    std::vector<Shown> offline;
+    for (const IndexField& f : kIndexFields) {
+        offline.push_back({ShownBy(view, f.field), ShownBy(view, f.units), ProjectValue(made->GetCoRegistry(), f.name)});
+        bool number = false;
+        EXPECT_EQ(offline.back().value.toDouble(&number), QString::fromUtf8(f.typed).toDouble())
+            << f.name << " shows " << offline.back().value.toStdString();
+        EXPECT_TRUE(number) << f.name << " shows " << offline.back().value.toStdString();
+        if (f.unitText) {
+            EXPECT_EQ(offline.back().units.toStdString(), f.unitText) << f.name;
+        }
+    }
+
+    // Device > Download: online, the page shows the drive's values, which
+    // are the ones typed, in the same units.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(ShowTheIndex(*made, view));
+    auto showsAsOffline = [&](ZentarView* on) {
+        for (size_t i = 0; i < offline.size(); ++i)
+            if (ShownBy(on, kIndexFields[i].field) != offline[i].value ||
+                ShownBy(on, kIndexFields[i].units) != offline[i].units)
+                return false;
+        return true;
+    };
+    const bool same = ProcessUntil([&] { return showsAsOffline(view); }, 20000);
+    for (size_t i = 0; i < offline.size(); ++i) {
+        EXPECT_EQ(ShownBy(view, kIndexFields[i].field).toStdString(), offline[i].value.toStdString())
+            << kIndexFields[i].name << " online";
+        EXPECT_EQ(ShownBy(view, kIndexFields[i].units).toStdString(), offline[i].units.toStdString())
+            << kIndexFields[i].name << " online";
+    }
+    ASSERT_TRUE(same);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // Device > Upload Drive into a new project: its index holds and shows the same.
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(uploaded, made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
+    ASSERT_NE(uploadedView, nullptr);
+    ASSERT_TRUE(ShowTheIndex(*uploaded, uploadedView));
+    for (size_t i = 0; i < offline.size(); ++i) {
+        EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), kIndexFields[i].name), offline[i].held) << kIndexFields[i].name;
+        EXPECT_EQ(ShownBy(uploadedView, kIndexFields[i].field).toStdString(), offline[i].value.toStdString())
+            << kIndexFields[i].name << " uploaded";
+        EXPECT_EQ(ShownBy(uploadedView, kIndexFields[i].units).toStdString(), offline[i].units.toStdString())
+            << kIndexFields[i].name << " uploaded";
+    }
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

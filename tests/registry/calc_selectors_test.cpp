@@ -59,6 +59,46 @@ TEST(CalcSelectors, UnitsFollowTheSetting) {
     }
 }
 
+// An instance made on a created registry, as the user's New makes one: its
+// parameters have the units of the setting from the start (a new motion
+// object is time based) and follow it, though the setting is made after them.
+TEST(CalcSelectors, AnInstanceAddedToACreatedRegistryHasTheUnitsOfItsSettingAndFollowsIt) {
+    struct Case {
+        const char* collection;
+        RegistryIdType placeholder;
+        const char* setting;
+        const char* parameter;
+        int made;  // units once made; 0: none
+        int value;
+        int followed;
+    };
+    const Case cases[] = {
+        {"Index", 0x80FF, "TimeBase", "Accel", UAccel, 1, UMasterAcceleration},
+        {"Index", 0x80FF, "TimeBase", "Decel", UAccel, 1, UMasterAcceleration},
+        {"Index", 0x80FF, "TimeBase", "Vel", UVelocity, 1, UMasterVelocity},
+        {"Index", 0x80FF, "TimeBase", "IndexTime", Seconds, 1, UMasterDistance},
+        {"Jog", 0xACFF, "TimeBase", "Vel", UVelocity, 1, UMasterVelocity},
+        {"Jog", 0xACFF, "TimeBase", "Accel", UAccel, 1, UMasterAcceleration},
+        {"PLS", 0xB8FF, "Source", "OnPosn", 0, 3, UMasterDistance},
+        {"Timer", 0xA3FF, "TimerTimebase", "TimerPreset", 0, 2, SecondsD6},
+    };
+    const std::map<std::string, RegistryIdType> collections = {
+        {"Jog", 0x501D}, {"Index", 0x5007}, {"PLS", 0x511D}, {"Timer", 0x50B7}};
+    auto reg = MakeRegistry(REG_KOR3, 28);
+    ASSERT_TRUE(reg->IsCreated());
+    for (const Case& c : cases) {
+        RegistryIdType made = 0;
+        ASSERT_EQ(reg->CreateInstance(Addr{collections.at(c.collection)}, c.placeholder, made), S_OK);
+        EXPECT_EQ(reg->GetNewCalcCount(), 0u);
+        const std::string where = std::string(c.collection) + "." + std::to_string(made & 0xFF) + ".";
+        SCOPED_TRACE(where + c.parameter);
+        const int64_t units = IntByName(*reg, where + c.parameter, ATTR_UnitsSelection);
+        EXPECT_EQ(units, c.made ? c.made : INT64_MIN) << "0: no units without a setting";
+        SetByName(*reg, where + c.setting, c.value);
+        EXPECT_EQ(IntByName(*reg, where + c.parameter, ATTR_UnitsSelection), c.followed);
+    }
+}
+
 TEST(CalcSelectors, QueueDataTakeTheDecimalsOfTheSource) {
     struct Case {
         int source;

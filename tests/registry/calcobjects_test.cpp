@@ -90,11 +90,13 @@ TEST(CalcObjects, UnitsObjectsRunFirstMostRecentFirst) {
     ASSERT_EQ(f.reg->CreateSpecificInstance(Addr{0x5007}, RID_IndexInstance, 0), S_OK);
     EXPECT_EQ(f.log, (std::vector<std::string>{"6@8197", "5@8194", "4@8193", "3@8198", "7@8199"}));
     EXPECT_EQ(f.reg->GetNewCalcCount(), 0u);
-    // A next-free instance of a created registry runs its objects at once.
+    // A next-free instance of a created registry runs its objects within the
+    // call, in the same order, once all its parameters are made.
     f.log.clear();
     RegistryIdType id = 0;
     ASSERT_EQ(f.reg->CreateInstance(Addr{0x5007}, RID_IndexInstance, id), S_OK);
-    EXPECT_EQ(f.log, (std::vector<std::string>{"4@8193", "5@8194", "6@8197", "3@8198", "7@8199"}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"6@8197", "5@8194", "4@8193", "3@8198", "7@8199"}));
+    EXPECT_EQ(f.reg->GetNewCalcCount(), 0u);
 }
 
 TEST(CalcObjects, ClassIdsWithoutObjectsAndCategoryConditions) {
