@@ -65,6 +65,10 @@ BOOL PrgFloatingEdit::Create() {
     w->show();
     w->raise();
     edit->setFocus();
+    // The text that opened the box may have come from a picker window, which
+    // a click on its cell made the active one: the user's next keys belong
+    // in the box, so its window takes the keyboard back.
+    w->activateWindow();
     edit->end(false);
     return TRUE;
 }

@@ -26,11 +26,11 @@
 namespace prgtest {
 
 // A Kor-3 registry, the program levels at their widest and easiest.
-inline std::unique_ptr<CoRegistry> KorProject() {
+inline std::unique_ptr<CoRegistry> KorProject(int rev = 28) {
     vkt::TestHome();
     TqlWinRegistry().SetUserLevel("MaxLevel", USER_LEVEL_SYSTEM);
     TqlWinRegistry().SetUserLevel("ProgLevel", USER_LEVEL_EASY);
-    return MakeRegistry(REG_KOR3, 28);
+    return MakeRegistry(REG_KOR3, rev);
 }
 
 // A new project of a kind, or the project `uploaded` of that kind, with
@@ -67,7 +67,7 @@ struct ProjectWithProgram {
 class ProgramOnPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        reg = KorProject();
+        reg = KorProject(Rev());
         ASSERT_EQ(reg->_CreateProgramInstances(RID_Program, 1), S_OK);
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
         auto* programs = dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
@@ -88,6 +88,8 @@ protected:
         ASSERT_NE(editor, nullptr);
     }
     void TearDown() override { uapp.ShutDown(); }
+    // The drive's interface revision.
+    virtual int Rev() const { return 28; }
     // Drops text on the editor's first line, as a drag from a pop-up ends.
     void Drop(const std::string& text) {
         QMimeData data;

@@ -26,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QWindow>
 
 #include <cstdlib>
@@ -482,6 +484,48 @@ TEST_F(PickersOnThePage, TheEditorsPopUpsInsertAVariableAnIoLineAndAnOperator) {
         QDir().mkpath(dir);
         EXPECT_TRUE(pv.frame.grab().save(QString(dir) + "/program_page_with_pickers.png"));
     }
+}
+
+// A function taken from the operator picker opens a box over its argument
+// while the picker's window is still the active one: what the user types
+// next goes into the box, and the line it makes compiles.
+// A drive whose programs may call the picker's functions.
+class PickersOnANewerDrivesPage : public prgtest::ProgramOnPage {
+protected:
+    int Rev() const override { return 36; }
+};
+
+TEST_F(PickersOnANewerDrivesPage, WhatIsTypedAfterAPickersFunctionFillsItsArgumentAndCompiles) {
+    pv.frame.show();
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdOperatorPicker));
+    auto* picker = dynamic_cast<PrgPopUpGrid*>(program->GetWndCtrl().FindProxy(PrgWndCtrl::kKindOperators)->GetPopUp());
+    ASSERT_NE(picker, nullptr);
+    picker->activateWindow();
+    ASSERT_TRUE(vkt::PumpUntil([&] { return QApplication::activeWindow() == picker; }));
+
+    editor->setText("Wait For Time ");
+    const std::string abs = DragText(PrgWndCtrl::kKindOperators, 9, 3);
+    ASSERT_EQ(abs, "Abs(#)");
+    Drop(abs);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return editor->FloatingEdit() != nullptr; }));
+    // The keys go where the user's keys go: to the focus of the active window.
+    ASSERT_TRUE(vkt::PumpUntil([&] { return QApplication::activeWindow() == editor->window(); }));
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    QTest::keyClicks(keys, "-5");
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(vkt::PumpUntil([&] { return editor->FloatingEdit() == nullptr; }));
+    const std::string text = editor->text().toStdString();
+    EXPECT_NE(text.find("Wait For Time Abs(-5)"), std::string::npos) << text;
+
+    program->SetText(text);
+    const int compiled = program->Compile();
+    std::string error;
+    BOOL marked = 0;
+    if (program->GetProgPublisher()->GetLineError(1, &marked) == S_OK && marked)
+        program->GetProgPublisher()->GetLineErrorText(1, error);
+    EXPECT_EQ(compiled, 1) << text << ": " << error;
+    EXPECT_TRUE(program->IsValid()) << text << ": " << error;
 }
 
 // Leaving the program's page closes its pop-ups; showing the page again
