@@ -491,6 +491,13 @@ public:
     HRESULT _RefuseUnmapped(const char* transfer, const std::vector<std::string>& names);
     HRESULT Upload(StatusWnd* progress);
     HRESULT _UploadKor3(StatusWnd* progress);
+    // The reads of the program tables' sizes that an upload of this registry
+    // makes first (the device's values, which leave the project's alone).
+    std::vector<DirectRead> UploadTableSizeReads() const;
+    // Table sizes the caller read from the device on this connection right
+    // before the upload, with nothing sent to it since: the next upload takes
+    // those the device answered instead of asking again, and reads the rest.
+    void KeepTableSizesRead(std::vector<DirectRead> reads) { m_tableSizesRead = std::move(reads); }
     HRESULT _UploadQd(StatusWnd* progress);
     HRESULT _UploadSubsetQd(StatusWnd* progress, int priority);
     HRESULT _SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate);
@@ -720,6 +727,8 @@ private:
     StatusWnd* m_pProgress = nullptr;
     // Set once a download has begun to change the device's configuration.
     bool m_bConfigurationTouched = false;
+    // KeepTableSizesRead's, for the next upload alone (GUI thread).
+    std::vector<DirectRead> m_tableSizesRead;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[7] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read

@@ -765,6 +765,7 @@ HRESULT CoRegistry::Upload(StatusWnd* progress) {
     HRESULT result = E_FAIL;
     if (m_eRegType >= 1 && m_eRegType <= 22)
         result = IsRegisterMappedType(m_eRegType) ? _UploadQd(progress) : _UploadKor3(progress);
+    m_tableSizesRead.clear();
     PurgeHistory();
     Show(progress, "Registry upload complete.");
     SuspendPolling(0, "CoRegistry::Upload");
@@ -845,6 +846,18 @@ HRESULT CoRegistry::_UploadQd(StatusWnd* progress) {
     return result;
 }
 
+std::vector<CoRegistry::DirectRead> CoRegistry::UploadTableSizeReads() const {
+    std::vector<RegistryIdType> objects = {kSysProgram, kProgram};
+    if (m_nCategory == 2) objects.push_back(kSpecialProgram);
+    if (m_eInterfaceRev >= 32) objects.insert(objects.end(), {kRealTimeProgram, kCyclicProgram});
+    std::vector<DirectRead> reads(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        reads[i].address = {objects[i], kTableSize, 0, 0, 0};
+        reads[i].storage = ONLINE_KOR_VALUE;
+    }
+    return reads;
+}
+
 HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     auto stop = [](const char* text) {
         tqlTraceDlg::PostMsg("%s", text);
@@ -854,18 +867,38 @@ HRESULT CoRegistry::_UploadKor3(StatusWnd* progress) {
     TqlVariant own;
     if (FAILED(GetAttribute(sysSize, ATTR_cvxValue, own)))
         return stop("[CoRegistry::Upload] ERROR 1 failed to get registry SysProgram table size");
-    // The table sizes are read together, in one message.
-    std::vector<RegistryIdType> sizeObjects = {kSysProgram, kProgram};
-    if (m_nCategory == 2) sizeObjects.push_back(kSpecialProgram);
-    if (m_eInterfaceRev >= 32) sizeObjects.insert(sizeObjects.end(), {kRealTimeProgram, kCyclicProgram});
-    std::vector<DirectRead> sizeReads(sizeObjects.size());
-    std::vector<TqlVariant> owned(sizeObjects.size());
-    std::vector<bool> held(sizeObjects.size());
-    for (size_t i = 0; i < sizeObjects.size(); ++i) {
-        sizeReads[i].address = {sizeObjects[i], kTableSize, 0, 0, 0};
-        held[i] = SUCCEEDED(GetAttribute(sizeReads[i].address.data(), ATTR_cvxValue, owned[i]));
+    // The table sizes are read together, in one message; those the caller
+    // already read on this connection are taken as the device gave them.
+    const std::vector<DirectRead> kept = std::exchange(m_tableSizesRead, {});
+    std::vector<DirectRead> sizeReads = UploadTableSizeReads();
+    std::vector<RegistryIdType> sizeObjects;
+    std::vector<TqlVariant> owned(sizeReads.size());
+    std::vector<bool> held(sizeReads.size());
+    std::vector<DirectRead> unread;
+    for (size_t i = 0; i < sizeReads.size(); ++i) {
+        DirectRead& r = sizeReads[i];
+        sizeObjects.push_back(r.address[0]);
+        held[i] = SUCCEEDED(GetAttribute(r.address.data(), ATTR_cvxValue, owned[i]));
+        r.storage = ONLINE_CVX_VALUE;
+        const auto answered = std::find_if(kept.begin(), kept.end(), [&](const DirectRead& k) {
+            return k.address == r.address && k.result == S_OK;
+        });
+        int64_t n = 0;
+        if (answered != kept.end() && held[i] && VariantToInt64(answered->value, n)) {
+            // As its read would: the project takes the device's size.
+            TqlVariant value = answered->value;
+            if (SUCCEEDED(SetAttribute(r.address.data(), ATTR_cvxValue, value))) {
+                r.value = value;
+                r.result = S_OK;
+                continue;
+            }
+        }
+        unread.push_back(r);
     }
-    _ReadDirectTogether(sizeReads);
+    _ReadDirectTogether(unread);
+    for (DirectRead& r : unread)
+        for (DirectRead& s : sizeReads)
+            if (s.address == r.address) s = r;
     // An upload that stops at a table keeps the sizes the project held for
     // the tables after it, as when they were read one by one.
     auto keepAfter = [&](RegistryIdType object) {

@@ -345,12 +345,16 @@ public:
     // stored in the device, from the identity's option revision M; throws
     // CDisconnectException2 when that application is newer than this
     // program supports. A revision read that failed never counts as a value.
-    WORD _DeviceApplicationRevision(const char* prefix, WORD option);
+    // The reads of riders, which the revisions do not depend on, travel in
+    // the same message; their values and results are the caller's.
+    WORD _DeviceApplicationRevision(const char* prefix, WORD option,
+                                    std::vector<CoRegistry::DirectRead>* riders = nullptr);
     // The revision check of going online and of upload: reads the
     // application's interface revisions into appM and appB and turns the
     // device's option revision M into its application's (as above). Empty,
     // or why the device's revision is refused.
-    std::string _CheckDeviceRevision(const char* prefix, WORD& M, RevEnum& appM, unsigned short& appB);
+    std::string _CheckDeviceRevision(const char* prefix, WORD& M, RevEnum& appM, unsigned short& appB,
+                                     std::vector<CoRegistry::DirectRead>* riders = nullptr);
 
     // Communication path: 0 not set, 1 serial, 2 TCP.
     int GetPathState() const { return m_pathState; }

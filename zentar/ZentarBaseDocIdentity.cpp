@@ -14,6 +14,7 @@
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -318,13 +319,14 @@ BOOL ZentarBaseDoc::IsCompatibleDevice() {
     return TRUE;
 }
 
-std::string ZentarBaseDoc::_CheckDeviceRevision(const char* P, WORD& M, RevEnum& appM, unsigned short& appB) {
+std::string ZentarBaseDoc::_CheckDeviceRevision(const char* P, WORD& M, RevEnum& appM, unsigned short& appB,
+                                                std::vector<CoRegistry::DirectRead>* riders) {
     TransferTrace("%s - Checking registry revision", P);
     appM = REV_0;
     appB = 0;
     m_pRegistry->GetInterfaceRev(appM, appB);
     if (IsConnected()) m_pRegistry->SetOnlineStatus(1);
-    M = _DeviceApplicationRevision(P, M);
+    M = _DeviceApplicationRevision(P, M, riders);
     RegTypeEnum current = REG_INVALID;
     m_pRegistry->GetCurrentRegistryType(current);
     const int ct = static_cast<int>(current);
@@ -336,7 +338,7 @@ std::string ZentarBaseDoc::_CheckDeviceRevision(const char* P, WORD& M, RevEnum&
     return {};
 }
 
-WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m) {
+WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m, std::vector<CoRegistry::DirectRead>* riders) {
     // The three revisions travel in one message: each read only gathers a
     // value, and the stored application's revision is taken below only
     // where the module's revisions call for it.
@@ -345,7 +347,9 @@ WORD ZentarBaseDoc::_DeviceApplicationRevision(const char* p, WORD m) {
         const RegistryIdType* at = i == 0 ? kIdentityModuleInterfaceRev : i == 1 ? kIdentityRegistryDatabaseRev : kRegistryRevision;
         reads[i].address = {at[0], at[1], 0, 0, 0};
     }
+    if (riders) reads.insert(reads.end(), riders->begin(), riders->end());
     _ReadTogether(reads);
+    if (riders) std::copy(reads.begin() + 3, reads.end(), riders->begin());
     const auto read = [&](RegistryIdType* at, WORD& out) {
         for (const CoRegistry::DirectRead& r : reads) {
             if (r.address[0] != at[0] || r.address[1] != at[1]) continue;

@@ -24,6 +24,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -240,7 +241,18 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
 
         RevEnum appM = REV_0;
         unsigned short appB = 0;
-        if (const std::string refused = _CheckDeviceRevision(kUploadTrace, M, appM, appB); !refused.empty()) {
+        // What the upload reads next travels with the revision reads, as
+        // reads change nothing on the drive: the secure flag, which decides
+        // below whether the upload goes on, and the sizes of the program
+        // tables, which the registry's upload takes instead of asking again.
+        // Both count only as answers on this same connection.
+        std::vector<CoRegistry::DirectRead> riders(1);
+        riders[0].address = {kUploadPreventUpload[0], kUploadPreventUpload[1], 0, 0, 0};
+        if (m_pRegistry == m_registry.GetRegistryInterface()) {
+            const std::vector<CoRegistry::DirectRead> sizes = m_registry.UploadTableSizeReads();
+            riders.insert(riders.end(), sizes.begin(), sizes.end());
+        }
+        if (const std::string refused = _CheckDeviceRevision(kUploadTrace, M, appM, appB, &riders); !refused.empty()) {
             TransferTrace("%s%s", kUploadTrace, refused.c_str());
             plat::MessageBox(refused, {}, MB_OK | MB_ICONWARNING);
             throw CDisconnectException(14184, 14185);
@@ -255,13 +267,19 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
             if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) throw CDisconnectException(14184, 14185);
         }
         if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
-        if (IsConnected() != 1 && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14184, 14185);
+        if (IsConnected() != 1) {
+            // A new connection: what was read on the old one is asked again.
+            riders.clear();
+            if (!m_pStream || m_pStream->OpenStream() != 0) throw CDisconnectException(14184, 14185);
+        }
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
         if (M > 5) {
             TransferTrace("%s - checking for a secured file", kUploadTrace);
             TqlVariant v;
-            if (m_pRegistry->ReadDirect(kUploadPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
+            if (!riders.empty() && riders[0].result == S_OK)
+                v = riders[0].value;
+            else if (m_pRegistry->ReadDirect(kUploadPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
                 TransferTrace("%s - cannot read RID_PreventUpload for REV_5 registry", kUploadTrace);
                 throw CDisconnectException(14184, 14185);
             }
@@ -277,6 +295,13 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
         show("Uploading from drive...");
         TransferTrace("%s - Calling CoRegistry::Upload", kUploadTrace);
+        // The sizes are for this upload alone, however it ends.
+        struct KeptSizes {
+            CoRegistry& reg;
+            ~KeptSizes() { reg.KeepTableSizesRead({}); }
+        } keptSizes{m_registry};
+        if (riders.size() > 1 && m_pRegistry == m_registry.GetRegistryInterface())
+            m_registry.KeepTableSizesRead({riders.begin() + 1, riders.end()});
         const HRESULT r = m_pRegistry->Upload(&progress, ::GetProductID(code));
         if (r == 1) {
             WarningBox(14446, 14447);

@@ -43,6 +43,30 @@ TEST_P(UploadSim, ADownloadedProjectUploadsIntoANewDocument) {
     EXPECT_FALSE(copy.GetRegistry()->IsTargetModified() == S_OK);
 }
 
+// The upload's reads before the transfer travel in one message: the
+// application's revisions, the secure flag and the sizes of the program
+// tables (whose reads the transfer then takes instead of asking again).
+// Each message of the upload fills its blocks.
+TEST_P(UploadSim, TheChecksBeforeTheTransferTakeOneRoundTrip) {
+    Downloaded();
+    SimFamilyDoc& copy = NewDoc();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    EXPECT_TRUE(UploadInto(copy)) << AllBoxes();
+    std::vector<std::string> before;
+    for (const traffic::Block& b : traffic::Blocks(sim)) {
+        if (b.payload.rfind("50120004", 0) == 0) break;  // the read of the system programs
+        if (!b.reset) before.push_back(b.payload);
+    }
+    ASSERT_EQ(before.size(), 1u) << testing::PrintToString(before);
+    // object, item, read (4): ProductRevInfo's three revisions and
+    // PreventUpload, then the TableSize of each program object.
+    EXPECT_EQ(before[0].rfind("502221450004" "502222080004" "502221c30004" "502221920004" "501220150004" "500a20150004", 0),
+              0u)
+        << before[0];
+    const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+    EXPECT_EQ(traffic::Sum(blocks).roundTrips, traffic::LeastByMessages(blocks));
+}
+
 // The user application takes the uploaded project: its snapshot offers the
 // device's non-volatile values, and the project is no longer a change of
 // the user's.
@@ -110,6 +134,9 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
          "do not have valid revisions"},
         {"the device holds no application (its table of system programs is empty)",
          [](UploadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5012, 0x2015, 0); }, "holds no project to upload"},
+        {"the line drops at the checks' message, which carries the secure flag and the table sizes",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":1,"count":-1)"); },
+         "disconnected during the upload"},
         {"the line drops during the transfer and stays down",
          [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":8,"count":-1)"); },
          "disconnected during the upload"},
