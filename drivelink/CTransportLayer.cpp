@@ -168,6 +168,7 @@ CTransportLayer::TransferBusy::~TransferBusy() {
 CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL traceFailure) {
     int result = STATUS_CONNECT_FAILED;
     m_bStreamFresh = false;
+    m_bStreamInStep = false;
     std::string ini;
     GetINIFileName(ini);
     const char* file = ini.c_str();
@@ -338,6 +339,7 @@ void CTransportLayer::DisconnectPhase2() {
         tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2]%s", which);
     }
     m_bStreamFresh = false;
+    m_bStreamInStep = false;
     m_eDisconnectPhase = eDisconnected;
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2] Disconnected (m_modbus = NULL).");
 

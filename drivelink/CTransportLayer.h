@@ -148,6 +148,9 @@ protected:
     // no block has gone since: a further restart would tell the device
     // nothing. A connect or disconnect clears it.
     std::atomic<bool> m_bStreamFresh{false};
+    // The last registry message on this connection had its whole reply, in
+    // step, and no block has gone since. A connect or disconnect clears it.
+    std::atomic<bool> m_bStreamInStep{false};
     std::string m_strIpAddress = kDefaultIpAddress;
     // Written by the transfer worker while the caller's thread watches them.
     std::atomic<DWORD> m_nTransferTotal{0};

@@ -410,8 +410,10 @@ restart:
         else
             packet = {static_cast<BYTE>(m_nDeviceId), StreamBlock::kFunction};
         StreamBlock::AppendHeader(packet, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), n);
-        // Any block but a restart's own moves the device's numbering on.
+        // Any block but a restart's own moves the device's numbering on, and
+        // until its message has its whole reply the two sides may differ.
         if (!m_bInReset) m_bStreamFresh = false;
+        m_bStreamInStep = false;
         packet.insert(packet.end(), message.begin() + offset, message.begin() + offset + n);
         m_nTransferDone += static_cast<DWORD>(n + header);
 
@@ -482,6 +484,7 @@ restart:
         }
         offset += n;
     }
+    m_bStreamInStep = true;
     return S_OK;
 }
 
@@ -607,6 +610,22 @@ BOOL cKor3Transport::ResetStreamIds() {
     }
     m_nBlockId = 0;
     return _ResetStream();
+}
+
+BOOL cKor3Transport::ResetStreamIdsUnlessInStep() {
+    {
+        ModbusUse use(*this);
+        if (GetModbus()) {
+            TransferBusy busy(
+                *this, "[cKor3Transport::ResetStreamIdsUnlessInStep]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
+            if (m_bStreamInStep) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                               "[cKor3Transport::ResetStreamIds] The numbering is in step: nothing to send");
+                return TRUE;
+            }
+        }
+    }
+    return ResetStreamIds();
 }
 
 BOOL cKor3Transport::WarmStart() {

@@ -55,6 +55,12 @@ public:
     // Registry stream messages.
     HRESULT SendRegistryPacket(const std::vector<BYTE>& message, std::vector<BYTE>& reply);
     BOOL ResetStreamIds();
+    // The same restart, left out while the numbering is known in step: the
+    // last message on this connection had its whole reply, in step, and no
+    // block has gone since. For a caller that knows that message ended the
+    // device's datagrams (the device holds nothing unfinished), so that a
+    // restart would tell the device nothing.
+    BOOL ResetStreamIdsUnlessInStep();
     BOOL IsRegistrySupported() const { return m_bRegistrySupported; }
     // Sends the warm-start command and polls until the device reports that
     // it started (at most kWarmStartPolls polls, m_nWarmStartPollMs apart).

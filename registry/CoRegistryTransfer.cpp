@@ -643,7 +643,15 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     }
     LogStep(*this, "*** Erase Command sent, now in Download mode****");
     Show(progress, "Downloading ...");
-    if (IStreamIO* io = m_regStream.GetStreamIO()) io->ResetQueueCounters();
+    if (IStreamIO* io = m_regStream.GetStreamIO()) {
+        // The erase's last message had its whole answer and nothing else
+        // waits: the device holds nothing unfinished, so the numbering is
+        // restarted only where the stream may have lost step since.
+        if (_Thread_IsIdle() && !HasPendingCommands())
+            io->ResetQueueCountersUnlessInStep();
+        else
+            io->ResetQueueCounters();
+    }
     std::vector<std::shared_ptr<plat::Event>> events;
     std::vector<RegNode*> creates;
     {

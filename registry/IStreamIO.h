@@ -34,6 +34,10 @@ public:
     virtual HRESULT GetQueueCounts(UINT* dispatched, UINT* pending) = 0;
     // Zeroes the transfer counters and resynchronises the stream.
     virtual HRESULT ResetQueueCounters() = 0;
+    // The same, resynchronising only a stream that may be out of step with
+    // the device: for a caller whose last message was answered whole, so
+    // that the device holds nothing of it unfinished.
+    virtual HRESULT ResetQueueCountersUnlessInStep() { return ResetQueueCounters(); }
     // Bytes received, bytes unsent, dispatched, pending, spare counter, bytes transferred.
     virtual HRESULT GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending, int* spare,
                                   DWORD* bytes) = 0;

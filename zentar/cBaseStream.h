@@ -137,6 +137,8 @@ public:
     virtual void OnPurgeEnd(WPARAM, LPARAM);
     virtual void OnSend(WPARAM, std::vector<BYTE> packet);
     virtual void OnResync(WPARAM, LPARAM);
+    // OnResync, where the stream knows its numbering may be out of step.
+    virtual void OnResyncUnlessInStep() { OnResync(0, 0); }
     virtual void OnReadParameter(WPARAM, LPARAM);
     virtual void OnUnitTest(WPARAM, LPARAM) {}
     virtual void SetIdle(WPARAM, LPARAM) { m_idle = 1; }
@@ -282,6 +284,7 @@ private:
         HRESULT Reserved3() override { return S_OK; }
         HRESULT GetQueueCounts(UINT* dispatched, UINT* pending) override;
         HRESULT ResetQueueCounters() override;
+        HRESULT ResetQueueCountersUnlessInStep() override;
         HRESULT GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending, int* spare,
                               DWORD* bytes) override;
         HRESULT GetBlocksAnswered(DWORD* count) override;

@@ -51,6 +51,19 @@ HRESULT cBaseStream::XStreamIOCls::ResetQueueCounters() {
     return S_OK;
 }
 
+HRESULT cBaseStream::XStreamIOCls::ResetQueueCountersUnlessInStep() {
+    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                   "[cBaseStream::XStreamIOCls::ResetQueueCounters] Reset the queue counters");
+    tqlTraceDlg::PostMsgWithFilter(
+        TRACE_MODBUS,
+        "[cBaseStream::XStreamIOCls::ResetQueueCounters] m_dwBytesXfered=0, m_uiDispatched=0,  m_uiPending=0");
+    m_s.m_dwBytesXfered = 0;
+    m_s.m_uiDispatched = 0;
+    m_s.m_uiPending = 0;
+    m_s.OnResyncUnlessInStep();
+    return S_OK;
+}
+
 HRESULT cBaseStream::XStreamIOCls::GetStatistics(int* inSize, int* outCount, UINT* dispatched, UINT* pending,
                                                  int* spare, DWORD* bytes) {
     *inSize = m_s.m_in.GetSize();

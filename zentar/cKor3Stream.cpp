@@ -36,12 +36,19 @@ int cKor3Stream::Purge() {
     return 1;
 }
 
-void cKor3Stream::OnResync(WPARAM, LPARAM) {
+void cKor3Stream::OnResync(WPARAM, LPARAM) { _Resync(false); }
+
+void cKor3Stream::OnResyncUnlessInStep() { _Resync(true); }
+
+void cKor3Stream::_Resync(bool unlessInStep) {
     _SetModState(_MOD_CLEAR);
     _ResetEvent(WM_STREAM_PURGE);
     m_idle = 1;
     try {
-        _Transport().ResetStreamIds();
+        if (unlessInStep)
+            _Transport().ResetStreamIdsUnlessInStep();
+        else
+            _Transport().ResetStreamIds();
     } catch (const CDisconnectExceptionBase& e) {
         // The next packet reports the lost device through the stream error.
         tqlTraceDlg::PostMsg("[cKor3Stream::OnResync] %s", e.what());

@@ -23,6 +23,8 @@ public:
     int Purge() override;
     // Restarts the device's block numbering.
     void OnResync(WPARAM, LPARAM) override;
+    // Restarts it unless the transport knows it in step.
+    void OnResyncUnlessInStep() override;
     int TransmitMsg(const std::vector<BYTE>& packet, int* status) override { return _TransmitMsg(packet, status); }
     // With the CMP flag and a connection only; -1 otherwise or when the read
     // is not done within the read wait (the read is then abandoned: its late
@@ -44,5 +46,6 @@ protected:
     bool _CmpUsable() { return m_open.useCmp && m_pTransport->IsConnected(); }
 
 private:
+    void _Resync(bool unlessInStep);
     const DWORD m_readWaitMs;
 };

@@ -281,6 +281,9 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
 // A restart of the numbering goes to the device unless one already stands
 // on this connection with no block sent since: the connect's own, or one
 // just sent. A block, a failed message or a new connection needs it again.
+// The restart that a caller asks for only where the numbering may be out of
+// step is also left out behind a message that had its whole reply (one the
+// device put back in step along the way included).
 TEST_P(SimTransport, ARestartRightBehindAnotherSendsNothing) {
     Open(FALSE);
     const std::string reset = "015a00010000";
@@ -288,32 +291,42 @@ TEST_P(SimTransport, ARestartRightBehindAnotherSendsNothing) {
     struct Step {
         const char* what;
         std::function<void()> before;
-        int resets;  // restarts the device sees for the step and ResetStreamIds
+        int resets;          // restarts the device sees for the step and ResetStreamIds
+        int resetsUnlessInStep;  // the same with ResetStreamIdsUnlessInStep
     } steps[] = {
-        {"right after the connect", [] {}, 0},
-        {"right after a restart", [] {}, 0},
-        {"after a message", [&] { ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK); }, 1},
+        {"right after the connect", [] {}, 0, 0},
+        {"right after a restart", [] {}, 0, 0},
+        {"after a message", [&] { ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK); }, 1, 0},
+        {"after a message that lost step on its way",
+         [&] {
+             sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90})");
+             ASSERT_EQ(t.SendRegistryPacket(Pattern(300), reply), S_OK);
+         },
+         2, 1},  // the one inside the message
         {"after a failed message",
          [&] {
              sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
              EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
          },
-         1},
+         1, 1},
         {"after a reconnect", [&] {
              t.Disconnect();
              ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
-         }, 1},  // the connect's own
+         }, 1, 1},  // the connect's own
     };
-    for (const Step& s : steps) {
-        sim.Cmd(R"({"cmd":"clear_log"})");
-        s.before();
-        ASSERT_TRUE(t.ResetStreamIds()) << s.what;
-        EXPECT_EQ(sim.CountFrames(reset), s.resets) << s.what;
-        // Whichever way, the numbering is in step with the device.
-        reply.clear();
-        ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK) << s.what;
-        EXPECT_EQ(reply, Pattern(10)) << s.what;
-        ASSERT_TRUE(t.ResetStreamIds()) << s.what;
+    for (bool unlessInStep : {false, true}) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(unlessInStep ? "unless in step" : "always");
+            sim.Cmd(R"({"cmd":"clear_log"})");
+            s.before();
+            ASSERT_TRUE(unlessInStep ? t.ResetStreamIdsUnlessInStep() : t.ResetStreamIds()) << s.what;
+            EXPECT_EQ(sim.CountFrames(reset), unlessInStep ? s.resetsUnlessInStep : s.resets) << s.what;
+            // Whichever way, the numbering is in step with the device.
+            reply.clear();
+            ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK) << s.what;
+            EXPECT_EQ(reply, Pattern(10)) << s.what;
+            ASSERT_TRUE(t.ResetStreamIds()) << s.what;
+        }
     }
 }
 

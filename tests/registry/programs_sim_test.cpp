@@ -28,6 +28,10 @@ constexpr RegistryIdType kCommandingMotion[MAX_REGISTRY_DEPTH] = {0x5006, 0x206A
 
 CByteArray Bytes(const std::string& s) { return CByteArray(s.begin(), s.end()); }
 
+// The start of the message that creates the system programs, the first of
+// a download's creates: SysProgram's create datagram.
+constexpr const char* kSysProgramCreate = "50120002";
+
 class ProgramsSim : public SimRegistryTest<cKor3Stream> {
 protected:
     void SetUp() override {
@@ -351,17 +355,20 @@ TEST_P(ProgramsSim, ADownloadTakesNoMoreRoundTripsThanItsDatagramsNeed) {
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
         StatusWnd progress("Download", nullptr, 10);
         ASSERT_EQ(source.GetRegistryInterface()->Download(&progress), S_OK);
-        // The download restarts the stream once the program flash is
-        // erased; what follows are the creates.
+        // What follows the erase are the creates, with no restart of the
+        // stream between: the erase's answer left it in step.
         const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
         const auto motionRead = std::find_if(blocks.begin(), blocks.end(), [](const traffic::Block& b) {
             return b.payload.find("5006206a0004") != std::string::npos;
         });
         ASSERT_NE(motionRead, blocks.end()) << "the download never looked for motion";
         EXPECT_NE(motionRead->payload.find("500a206b0004"), std::string::npos) << motionRead->payload;
-        auto restart = std::find_if(blocks.rbegin(), blocks.rend(), [](const traffic::Block& b) { return b.reset; });
-        ASSERT_NE(restart, blocks.rend()) << "the download never restarted the stream";
-        const traffic::Traffic creates = traffic::Sum(std::vector<traffic::Block>(restart.base(), blocks.end()));
+        auto erase = std::find_if(blocks.rbegin(), blocks.rend(),
+                                  [](const traffic::Block& b) { return b.payload.find("50122025") != std::string::npos; });
+        ASSERT_NE(erase, blocks.rend()) << "the download never erased the program flash";
+        const std::vector<traffic::Block> after(erase.base(), blocks.end());
+        EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const traffic::Block& b) { return b.reset; }));
+        const traffic::Traffic creates = traffic::Sum(after);
         EXPECT_GT(creates.requestBytes, 4 * traffic::kBlock);
         EXPECT_LE(creates.roundTrips, creates.Least())
             << creates.requestBytes << " bytes out, " << creates.answerBytes << " bytes back";
@@ -416,12 +423,12 @@ TEST_P(ProgramsSim, TheEraseTravelsWithItsFirstRead) {
         const HRESULT hr = source.Download(&progress);
         const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
         int erase = 0;
-        bool restarted = false;
+        bool created = false;  // the creates began: SysProgram's comes first
         for (const traffic::Block& b : blocks) {
-            restarted = restarted || b.reset;
+            created = created || b.payload.rfind(kSysProgramCreate, 0) == 0;
             if (b.payload.find("50122025") == std::string::npos) continue;
             ++erase;
-            EXPECT_FALSE(restarted) << "the erase came after the creates began";
+            EXPECT_FALSE(created) << "the erase came after the creates began";
         }
         EXPECT_EQ(erase, c.eraseBlocks);
         const auto write = std::find_if(blocks.begin(), blocks.end(), [](const traffic::Block& b) {
@@ -435,13 +442,65 @@ TEST_P(ProgramsSim, TheEraseTravelsWithItsFirstRead) {
         if (c.refused) {
             EXPECT_TRUE(FAILED(hr));
             EXPECT_TRUE(failedBox);
-            EXPECT_FALSE(restarted) << "programs were sent to a flash that was not erased";
+            EXPECT_FALSE(created) << "programs were sent to a flash that was not erased";
             ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":)" + erasePath + R"(,"code":28955,"count":0})"));
         } else {
             EXPECT_EQ(hr, S_OK);
             EXPECT_FALSE(failedBox);
-            EXPECT_TRUE(restarted);
+            EXPECT_TRUE(created);
         }
+        conns.back().Close();  // one line, one master at a time
+    }
+}
+
+// The creates follow the erase without a restart of the stream's numbering:
+// the erase's answer left both sides in step with nothing unfinished. A
+// module whose answer to the first create's block names an older block is
+// put back in step and sent the whole message again: the download completes
+// and the module takes the creates once. A line that drops in that message
+// fails the download, which says the module may be partly configured.
+TEST_P(ProgramsSim, TheCreatesFollowTheEraseWithoutARestart) {
+    const struct {
+        const char* what;
+        const char* fault;  // on the first block after the motion check's and the erase's
+        int restarts;       // after the erase
+        bool completes;
+    } cases[] = {
+        {"in step", nullptr, 0, true},
+        {"the module answers out of step", R"("kind":"bad_block_id","fn":90,"skip":2)", 1, true},
+        {"the line drops", R"("kind":"drop","fn":90,"skip":2,"count":-1)", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoRegistry& source = Connect();
+        DeviceIdle(source);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"busy_reads","value":1})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        if (c.fault) {
+            ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"fault",)") + c.fault + "}"));
+        }
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        StatusWnd progress("Download", nullptr, 10);
+        const HRESULT hr = source.Download(&progress);
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        const auto erase = std::find_if(blocks.rbegin(), blocks.rend(),
+                                        [](const traffic::Block& b) { return b.payload.find("50122025") != std::string::npos; });
+        ASSERT_NE(erase, blocks.rend());
+        EXPECT_EQ(std::count_if(erase.base(), blocks.end(), [](const traffic::Block& b) { return b.reset; }), c.restarts);
+        const std::vector<std::string> messages = sim.Messages();
+        const auto creates = std::count_if(messages.begin(), messages.end(),
+                                           [](const std::string& m) { return m.rfind(kSysProgramCreate, 0) == 0; });
+        std::string shown;
+        for (const auto& r : boxes.Shown()) shown += r.text + "\n";
+        if (c.completes) {
+            EXPECT_EQ(hr, S_OK) << shown;
+            EXPECT_EQ(creates, 1);
+        } else {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_EQ(creates, 0);
+            EXPECT_NE(shown.find("may hold an erased or partial configuration"), std::string::npos) << shown;
+        }
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
         conns.back().Close();  // one line, one master at a time
     }
 }
