@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,6 +499,12 @@ public:
     // before the upload, with nothing sent to it since: the next upload takes
     // those the device answered instead of asking again, and reads the rest.
     void KeepTableSizesRead(std::vector<DirectRead> reads) { m_tableSizesRead = std::move(reads); }
+    // Reads that go behind the next program download's creates, in their
+    // message, instead of in a message of their own: each takes its value and
+    // result once the creates are answered, and stays failed (E_FAIL) when
+    // the download stops before. For that download alone; the caller keeps
+    // the reads until it has returned.
+    void ReadBehindTheDownload(std::vector<DirectRead>* reads) { m_readsBehindDownload = reads; }
     HRESULT _UploadQd(StatusWnd* progress);
     HRESULT _UploadSubsetQd(StatusWnd* progress, int priority);
     HRESULT _SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate);
@@ -610,6 +617,21 @@ private:
     HRESULT PutReadCmdDirect(const HeldNode& node, OnlineValueStorageEnum storage, int wait, int takeWhatWeCanGet);
     // Takes a node's requests out of the queue.
     void ForgetQueuedRequest(const HeldNode& node);
+    // The two halves of _ReadDirectTogether: the reads queued (under the
+    // caller's HoldRequests when they are to travel with other requests),
+    // then waited for and their values taken.
+    struct QueuedRead {
+        std::optional<HeldNode> held;
+        std::shared_ptr<plat::Event> event;
+        std::string name;
+        bool queued = false;
+        bool taken = false;
+    };
+    std::vector<QueuedRead> QueueReads(std::vector<DirectRead>& reads);
+    void TakeReads(std::vector<DirectRead>& reads, std::vector<QueuedRead>& queued,
+                   std::chrono::steady_clock::time_point start, uint64_t cancelSeen);
+    // Reads queued and never taken leave the queue; they stay failed.
+    void GiveUpReads(std::vector<QueuedRead>& queued);
     // The thread sends nothing while a sequence queues its requests.
     class HoldRequests {
     public:
@@ -729,6 +751,8 @@ private:
     bool m_bConfigurationTouched = false;
     // KeepTableSizesRead's, for the next upload alone (GUI thread).
     std::vector<DirectRead> m_tableSizesRead;
+    // ReadBehindTheDownload's, for the next download alone (GUI thread).
+    std::vector<DirectRead>* m_readsBehindDownload = nullptr;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[7] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read

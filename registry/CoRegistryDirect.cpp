@@ -248,46 +248,64 @@ HRESULT CoRegistry::TakeReadValue(const HeldNode& held, const RegistryIdType* ad
 }
 
 void CoRegistry::_ReadDirectTogether(std::vector<DirectRead>& reads) {
-    struct Sent {
-        std::optional<HeldNode> held;
-        std::shared_ptr<plat::Event> event;
-        std::string name;
-        bool queued = false;
-    };
-    std::vector<Sent> sent(reads.size());
     const uint64_t cancelSeen = m_nCancelCount.load();
+    std::vector<QueuedRead> queued;
     {
         // Every read is queued before the thread sends any of them: they
         // travel in one message, in this order.
         HoldRequests hold(*this);
-        for (size_t i = 0; i < reads.size(); ++i) {
-            DirectRead& r = reads[i];
-            {
-                Guard guard = Lock();
-                if (RegNode* node = GetRegNode(r.address.data())) {
-                    sent[i].held.emplace(*node);
-                    // A busy node takes no second command.
-                    if (node->GetCmdPending() == RID_NULL) node->SetValueStorage(r.storage);
-                }
-            }
-            if (!sent[i].held) {
-                tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] Unable to find RID 0x%s\n",
-                                     AddressText(r.address.data()).c_str());
-                r.result = E_INVALIDARG;
-                continue;
-            }
-            r.result = QueueCmdDirect(*sent[i].held, RID_Read, sent[i].event, sent[i].name);
-            if (r.result == E_ACCESSDENIED) r.result = E_FAIL;  // as a busy node's read gives
-            sent[i].queued = SUCCEEDED(r.result);
-        }
+        queued = QueueReads(reads);
     }
     // One time-out for them all, from the moment they were sent.
-    const auto start = Clock::now();
+    TakeReads(reads, queued, Clock::now(), cancelSeen);
+}
+
+std::vector<CoRegistry::QueuedRead> CoRegistry::QueueReads(std::vector<DirectRead>& reads) {
+    std::vector<QueuedRead> sent(reads.size());
     for (size_t i = 0; i < reads.size(); ++i) {
-        if (!sent[i].held) continue;
+        DirectRead& r = reads[i];
+        {
+            Guard guard = Lock();
+            if (RegNode* node = GetRegNode(r.address.data())) {
+                sent[i].held.emplace(*node);
+                // A busy node takes no second command.
+                if (node->GetCmdPending() == RID_NULL) node->SetValueStorage(r.storage);
+            }
+        }
+        if (!sent[i].held) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_ReadDirect] Unable to find RID 0x%s\n", AddressText(r.address.data()).c_str());
+            r.result = E_INVALIDARG;
+            continue;
+        }
+        r.result = QueueCmdDirect(*sent[i].held, RID_Read, sent[i].event, sent[i].name);
+        if (r.result == E_ACCESSDENIED) r.result = E_FAIL;  // as a busy node's read gives
+        sent[i].queued = SUCCEEDED(r.result);
+    }
+    return sent;
+}
+
+void CoRegistry::TakeReads(std::vector<DirectRead>& reads, std::vector<QueuedRead>& queued, Clock::time_point start,
+                           uint64_t cancelSeen) {
+    for (size_t i = 0; i < reads.size() && i < queued.size(); ++i) {
+        if (!queued[i].held) continue;
         HRESULT hr = reads[i].result;
-        if (sent[i].queued) hr = WaitCmdDirect(*sent[i].held, sent[i].event, sent[i].name, start, cancelSeen);
-        reads[i].result = TakeReadValue(*sent[i].held, reads[i].address.data(), reads[i].storage, hr, reads[i].value);
+        if (queued[i].queued) hr = WaitCmdDirect(*queued[i].held, queued[i].event, queued[i].name, start, cancelSeen);
+        queued[i].taken = true;
+        reads[i].result = TakeReadValue(*queued[i].held, reads[i].address.data(), reads[i].storage, hr, reads[i].value);
+    }
+}
+
+void CoRegistry::GiveUpReads(std::vector<QueuedRead>& queued) {
+    for (QueuedRead& q : queued) {
+        if (!q.queued || q.taken) continue;
+        q.taken = true;
+        {
+            Guard guard = Lock();
+            // Answered or not, its value is not taken; a late reply completes
+            // nothing else.
+            if (RegNode* node = q.held->Get(); node && node->GetCmdPending() != RID_NULL) node->CompleteCmd(RID_Error);
+        }
+        ForgetQueuedRequest(*q.held);
     }
 }
 

@@ -416,7 +416,10 @@ void CoRegistry::HoldForDownload() {
 }
 
 HRESULT CoRegistry::Download(StatusWnd* progress) {
-    if (FAILED(_RefuseWhileWaiting("Download"))) return E_REG_BUSY;
+    if (FAILED(_RefuseWhileWaiting("Download"))) {
+        m_readsBehindDownload = nullptr;
+        return E_REG_BUSY;
+    }
     m_pProgress = progress;
     m_bConfigurationTouched = false;
     HRESULT result = E_FAIL;
@@ -439,6 +442,7 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
         }
         if (caught) result = E_FAIL;
     }
+    m_readsBehindDownload = nullptr;
     PurgeHistory();
     m_pProgress = nullptr;
     _ResetUpdateFlags();
@@ -697,6 +701,16 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     }
     std::vector<std::string> busy;
     RegNode* stamp = nullptr;
+    // The caller's reads behind the creates: taken once the creates are
+    // answered, given up however the download stops before.
+    std::vector<DirectRead>* const behind = m_readsBehindDownload;
+    std::vector<QueuedRead> behindQueued;
+    struct GiveUp {
+        CoRegistry& reg;
+        std::vector<QueuedRead>& queued;
+        ~GiveUp() { reg.GiveUpReads(queued); }
+    } giveUp{*this, behindQueued};
+    const uint64_t cancelSeen = m_nCancelCount.load();
     {
         HoldRequests hold(*this);
         for (RegNode* node : creates) {
@@ -721,6 +735,10 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
             if (stamp && SUCCEEDED(_PutCmdDirect(*stamp, RID_Write, 0))) events.push_back(stamp->GetCmdEventHandle());
             else stamp = nullptr;
         }
+        if (behind) {
+            for (DirectRead& r : *behind) r.result = E_FAIL;
+            behindQueued = QueueReads(*behind);
+        }
     }
     if (!busy.empty()) result = E_FAIL;
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
@@ -742,6 +760,7 @@ HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     if (FAILED(waited)) return waited;
     const HRESULT idle = WaitForIdle(progress, "_DownloadKor3", false);
     if (FAILED(idle)) return idle;
+    if (behind) TakeReads(*behind, behindQueued, Clock::now(), cancelSeen);
     // Creates the device refused fail the download.
     Guard guard = Lock();
     for (RegNode* node : creates)

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -387,6 +388,23 @@ BOOL ZentarBaseDoc::Download() {
         }
         show("Downloading...");
         TransferTrace("%s - calling CoRegistry::Download", kDownloadTrace);
+        // A single drive's enable status, which the reboot below checks
+        // first, goes behind the download's creates in their message rather
+        // than in a message of its own; the reboot takes it only as the
+        // drive's answer.
+        CDWordArray targets;
+        _GetAddresses(targets);
+        std::vector<CoRegistry::DirectRead> behind;
+        if (!m_batchTestRunning && IsSingleAddress(targets) && _EnableStatusTravelsWithChecks() &&
+            m_pRegistry == m_registry.GetRegistryInterface()) {
+            behind.resize(1);
+            behind[0].address = {kDownloadEnableStatus[0], kDownloadEnableStatus[1], 0, 0, 0};
+        }
+        struct Behind {
+            CoRegistry& reg;
+            ~Behind() { reg.ReadBehindTheDownload(nullptr); }
+        } behindSet{m_registry};
+        if (!behind.empty()) m_registry.ReadBehindTheDownload(&behind);
         if (FAILED(m_pRegistry->Download(progress.get()))) {
             if (tracing) m_pRegistry->SetTracing(0, "");
             WarningBox(14182, 14183);
@@ -403,6 +421,13 @@ BOOL ZentarBaseDoc::Download() {
         BOOL rebooted = FALSE;
         {
             tqlTraceDlg::PostTqlTraceOn(FALSE);
+            // The enable status read behind the creates, for the reboot's
+            // first check alone.
+            if (!behind.empty() && behind[0].result == S_OK) m_enableStatusRead = behind[0];
+            struct Taken {
+                std::optional<CoRegistry::DirectRead>& read;
+                ~Taken() { read.reset(); }
+            } taken{m_enableStatusRead};
             try {
                 rebooted = _RebootStayingOnline();
             } catch (...) {

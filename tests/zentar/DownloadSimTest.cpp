@@ -195,6 +195,63 @@ TEST_P(DownloadSim, TheChecksBeforeTheTransferTakeOneRoundTrip) {
     EXPECT_EQ(traffic::Sum(blocks).roundTrips, traffic::LeastByMessages(blocks));
 }
 
+// A single drive's enable status, which the reboot checks first, travels
+// behind the creates in their message, not in a message of its own. A drive
+// enabled by then is not rebooted: the user is asked to disable it, and on
+// Cancel the reboot is aborted and the download fails.
+TEST_P(DownloadSim, TheEnableCheckBeforeTheRebootTravelsWithTheCreates) {
+    const struct {
+        const char* what;
+        bool enabled;  // by the erase, after the checks before the transfer
+    } cases[] = {{"the drive stays disabled", false}, {"the drive is enabled during the transfer", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        // The erase's write (SysProgram.Erase) enables the drive.
+        ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"regdev_script","trigger":[20498,8229],"target":[20486,8360],"values":)") +
+                            (c.enabled ? "[1]" : "[]") + "}"));
+        answerFor = [](const std::string& text) {
+            return text.find("while the drive is enabled") != std::string::npos ? IDCANCEL : IDOK;
+        };
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        boxes.clear();
+        const int warmStarts = WarmStarts();
+        EXPECT_EQ(doc.Download(), !c.enabled) << AllBoxes();
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        const auto erase = std::find_if(blocks.rbegin(), blocks.rend(),
+                                        [](const traffic::Block& b) { return b.payload.find("50122025") != std::string::npos; });
+        ASSERT_NE(erase, blocks.rend());
+        // From the erase on: the creates' blocks, the last carrying the read
+        // (object, item, read), then the warm start.
+        std::vector<std::string> after;
+        for (auto b = erase.base(); b != blocks.end() && b->payload.find("5012200b") == std::string::npos; ++b)
+            if (!b->reset && b->request > 0) after.push_back(b->payload);
+        ASSERT_FALSE(after.empty());
+        const bool alone = after.back().rfind("500620a8", 0) == 0;
+        if (c.enabled) {
+            // The reboot reads it again before it asks.
+            EXPECT_TRUE(alone) << after.back();
+            EXPECT_TRUE(Shown("Unable to continue with the reboot while the drive is enabled")) << AllBoxes();
+            EXPECT_TRUE(Shown("Reboot Aborted.")) << AllBoxes();
+            EXPECT_EQ(WarmStarts(), warmStarts);
+            after.pop_back();
+        } else {
+            EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
+            EXPECT_EQ(WarmStarts(), warmStarts + 1);
+        }
+        EXPECT_FALSE(after.back().rfind("500620a8", 0) == 0) << "the enable status went in a message of its own";
+        std::string creates;
+        for (const std::string& p : after) creates += p;
+        const std::string read = "500620a80004";
+        EXPECT_EQ(creates.size() - std::min(creates.size(), creates.rfind(read)), read.size()) << after.back();
+        answerFor = nullptr;
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_script","trigger":[20498,8229],"target":[20486,8360],"values":[]})"));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20486,8360],"value":"0000"})"));
+        docs.clear();
+    }
+}
+
 // A fault at each step of a download: the download fails with the step's
 // message, nothing after the step reaches the device, the document ends
 // offline and the project is kept.
