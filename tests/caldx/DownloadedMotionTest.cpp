@@ -122,6 +122,15 @@ protected:
         UAppNodeBase* indexes = doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
         return indexes && pageedits::AddAnInstance(view, doc.GetUApp(), indexes) != nullptr;
     }
+    // The program started and a new Kor-3 project made in it through File > New.
+    static void StartWithANewKor3Project(AServerApp& app, MainFrame*& frame, ZentarBaseDoc*& made, ZentarView*& view) {
+        frame = Started(app, QSize(1100, 800));
+        ASSERT_NE(frame, nullptr);
+        made = NewKor3Project(app);
+        ASSERT_NE(made, nullptr);
+        view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+    }
     // A new Kor-3 project made through File > New; null when it is not.
     static ZentarBaseDoc* NewKor3Project(AServerApp& app) {
         QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
@@ -132,12 +141,10 @@ protected:
 
 TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {
     AServerApp app(InstanceNamed("CaldxDownloadedMotion-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    ZentarBaseDoc* made = NewKor3Project(app);
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
     // Indexes, New Index, and the index's distance and velocity typed on its page.
@@ -191,12 +198,10 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     const std::string path = home.File("secured.Kor3");
     const std::string secured = path + "s";  // what Save As writes beside the project
     AServerApp app(OpeningChosen("CaldxSecureDownload-", secured));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    ZentarBaseDoc* made = NewKor3Project(app);
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
 
     // An index whose distance is typed on its page; the drive's Modbus Id.
     ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
@@ -279,12 +284,10 @@ const IndexField kIndexFields[] = {
 
 TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectUploadedFromTheDrive) {
     AServerApp app(InstanceNamed("CaldxIndexUnits-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    ZentarBaseDoc* made = NewKor3Project(app);
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
 
     // A new index, its values typed on its page: the page shows each as the
     // number typed, in its units.
