@@ -116,6 +116,52 @@ class SimTest(unittest.TestCase):
         self.assertEqual(self.sim.cmd(cmd="log")["messages"], [msg.hex()])
         sock.close()
 
+    def test_the_drive_answers_at_the_address_and_rate_it_holds(self):
+        # A drive holds its address and serial rate from the start and tells
+        # them in its registry; written, it answers the write, then only at
+        # its new address, and speaks only its new rate on the serial line.
+        words = lambda *ws: b"".join((w & 0xFFFF).to_bytes(2, "big") for w in ws)
+        modbus_id, baud = (0x500D, 0x20DF), (0x500D, 0x202C)
+        self.sim.cmd(cmd="set", key="registry_mode", value="datagram")
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        seq = [1]
+
+        def datagram(unit, msg):
+            seq[0] += 1
+            reply = raw_tcp(sock, bytes([unit, 0x5A, 0, seq[0], seq[0] - 1, len(msg)]) + msg)
+            return reply[6:]
+
+        self.assertEqual(raw_tcp(sock, bytes([1, 0x5A, 0, 1, 0, 0])), bytes([1, 0x5A, 1, 1, 1, 0]))
+        self.assertEqual(datagram(1, words(*modbus_id, 4)), words(*modbus_id, 4, 1))
+        self.assertEqual(datagram(1, words(*baud, 4)), words(*baud, 4) + (7).to_bytes(4, "big"))  # 19200
+
+        serial_at = lambda rate: ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=rate,
+                                                    timeout=1, retries=0)
+        for rate in (9600, 19200):
+            with self.subTest("any rate before one is set", rate=rate):
+                s = serial_at(rate)
+                self.assertTrue(s.connect())
+                self.assertEqual(s.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).registers, [106])
+                s.close()
+        self.assertEqual(datagram(1, words(*baud, 5) + (6).to_bytes(4, "big")), words(*baud, 5))
+        for rate, answers in ((19200, False), (9600, True)):
+            with self.subTest("the rate written", rate=rate):
+                s = serial_at(rate)
+                self.assertTrue(s.connect())
+                self.assertEqual(not s.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).isError(), answers)
+                s.close()
+
+        self.assertEqual(datagram(1, words(*modbus_id, 5, 7)), words(*modbus_id, 5), "answered at the old address")
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"], timeout=1, retries=0)
+        self.assertTrue(c.connect())
+        self.assertTrue(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).isError())
+        self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=7).registers, [106])
+        c.close()
+        self.assertEqual(raw_tcp(sock, bytes([7, 0x5A, 0, 1, 0, 0])), bytes([7, 0x5A, 1, 1, 1, 0]))
+        seq[0] = 1
+        self.assertEqual(datagram(7, words(*modbus_id, 4)), words(*modbus_id, 4, 7))
+        sock.close()
+
     def test_vendor_frames_over_rtu(self):
         import serial
         from pymodbus.utilities import computeCRC

@@ -49,11 +49,14 @@ class Reply:
 class Device:
     def __init__(self, unit=1):
         self.lock = threading.RLock()
-        self.unit = unit
         # A register-mapped drive on the same line, at its own unit id.
         self.regmap = regmap.RegisterMap()
         # The registry datagrams' parameter store (registry_mode "datagram").
         self.regdev = regdev.RegistryDevice()
+        self.unit = unit
+        # The rate the drive speaks on the serial line once one was written
+        # to it (bits per second); None: it answers at the rate it is spoken to.
+        self.baud = None
         # Devices a test puts on the line, each at its own unit (bus.py).
         self.bus = bus.Bus()
         # Boot loaders at units of their own, and the broadcasts to them.
@@ -90,6 +93,16 @@ class Device:
         # drive's enable status then follows it (follow_enable_input).
         self.enable_input = None
         self._defaults()
+
+    @property
+    def unit(self):
+        return self._unit
+
+    @unit.setter
+    def unit(self, value):
+        """The drive's address, which it also reports as Modbus.ModbusId."""
+        self._unit = value
+        self.regdev.set_value(regdev.MODBUS_ID, (value & 0xFFFF).to_bytes(2, "big"))
 
     # The values a Kor-3 drive reports while online (its status: motor and
     # master axis, faults, identity, graph trigger), with their sizes.
@@ -384,6 +397,10 @@ class Device:
                 # The drive answers this request, then only at its new address.
                 self.unit = self.regdev.new_unit
                 self.regdev.new_unit = None
+            if self.regdev.new_baud is not None:
+                # Likewise it then speaks only at its new rate.
+                self.baud = self.regdev.new_baud
+                self.regdev.new_baud = None
             if reply is not None:
                 g = self._take_fault(adu, {"short", "long"})
                 if g and g["kind"] == "short":

@@ -89,6 +89,10 @@ RAM_TO_NVM = (0x50A2, 0x23B5)
 HANDSHAKES = (ERASE, UPDATE_PREDEFINED, RAM_TO_NVM)
 WARM_STARTS = ((0x5012, 0x200B), (0x50A2, 0x200B))
 MODBUS_ID = (0x500D, 0x20DF)
+# The rate the drive speaks on its serial line, as a selection (6: 9600,
+# 7: 19200), four bytes.
+BAUD_RATE = (0x500D, 0x202C)
+BAUD_OF_SELECTION = {6: 9600, 7: 19200}
 # The axis's feedhold, a Boolean (two bytes) the drive holds from its start:
 # a Feedhold command sets it, the drive's own inputs can change it.
 FEEDHOLD = (0x5006, 0x2022)
@@ -142,6 +146,7 @@ class RegistryDevice:
         self.warm_starts = 0
         self.last_warm_start = None  # monotonic time of the last warm start
         self.new_unit = None  # a written Modbus id, taken after the answer
+        self.new_baud = None  # a written baud rate (bits per second), taken after the answer
         self.scripts = []  # dicts: trigger, target, values, advance, at
         self.kept = set()  # paths the program-flash erase leaves (the firmware's own items)
         self.writes = []  # [path text, value hex, ms since the store began]
@@ -152,6 +157,12 @@ class RegistryDevice:
             self.store[path] = [words(0), False]
         self.store[FEEDHOLD] = [words(0), False]
         self.store[DRIVE_ENABLE_STATUS] = [words(0), False]
+        # A drive has an address and a serial rate from the start: the
+        # address is the unit it answers (the Device keeps it so), the rate
+        # 19200, the rate a serial line is opened at when no other is set
+        # (derived: a drive's own default rate is not known here).
+        self.store[MODBUS_ID] = [words(1), False]
+        self.store[BAUD_RATE] = [(7).to_bytes(4, "big"), False]
         # A drive holds the sequence stamp of the project it took (0: none yet).
         self.store[SEQUENCE_ID] = [bytes(4), False]
         self.axis = None  # the Kor-3 drive's items and axis (axis.py), once installed
@@ -514,6 +525,9 @@ class RegistryDevice:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
                     self.new_unit = int.from_bytes(held[0], "big")
+                if path == BAUD_RATE:
+                    selection = int.from_bytes(held[0], "big")
+                    self.new_baud = BAUD_OF_SELECTION.get(selection, selection)
                 if path in WARM_STARTS and int.from_bytes(data, "big") != 0:
                     self.warm_starts += 1
                     self.last_warm_start = time.monotonic()

@@ -124,7 +124,24 @@ class RtuServer:
                 return
             self._answer(frame, loop)
 
+    # termios speed codes of the rates a drive can be set to speak.
+    SPEEDS = {9600: termios.B9600, 19200: termios.B19200}
+
+    def _line_speaks(self, baud):
+        """Whether the line runs at the rate: the master's settings of its
+        end are the line's (a pseudo-terminal keeps one set for both)."""
+        try:
+            attrs = termios.tcgetattr(self.line)
+        except termios.error:
+            return True
+        return self.SPEEDS.get(baud) in (attrs[4], attrs[5])
+
     def _answer(self, frame, loop):
+        baud = self.device.baud
+        if baud is not None and not self._line_speaks(baud):
+            # A drive set to another rate hears only noise: no answer.
+            self.device.log.append({"wrong_rate": frame.hex(), "drive_baud": baud})
+            return
         reply = self.device.handle(frame[:-2])
         if reply.data is None or reply.drop:
             return
