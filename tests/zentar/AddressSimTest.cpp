@@ -49,7 +49,6 @@ class AddressSim : public DocSimTest {
 public:
     SimFamilyDoc& Online() {
         SimFamilyDoc& doc = NewDoc();
-        DeviceValue(doc, 0x500D, 0x20DF, 1);  // Modbus.ModbusId
         DeviceValue(doc, 0x500D, 0x202C, 6);  // Modbus.BaudRate: 9600
         Ini("Modbus", "MinNode", "1");
         Ini("Modbus", "MaxNode", "247");

@@ -52,7 +52,6 @@ public:
     }
     SimFamilyDoc& Online() {
         SimFamilyDoc& doc = NewDoc();
-        DeviceValue(doc, 0x500D, 0x20DF, 1);     // Modbus.ModbusId
         DeviceValue(doc, 0x5006, 0x2103, 100);  // MotorAxis.PosnCommand
         CDWordArray one{1};
         doc.SetPathState("test", "none", one, 0);
