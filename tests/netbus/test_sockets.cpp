@@ -1,6 +1,7 @@
 // The blocking socket layer on 127.0.0.1.
 #include "netbus/MbBlockingSocket.h"
 #include "peers.h"
+#include "tests/thread_probe.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -78,9 +79,11 @@ TEST(BlockingSocket, ReceiveTimeOutsAndClosedPeer) {
     t = Clock::now();
     EXPECT_THROW(p.client.ReceiveMs(buf, sizeof buf, 150), MbBlockingSocketException);
     EXPECT_GE(MsSince(t), 140);  // a time-out below a second is kept, not rounded down to none
-    // Seconds 0 waits until data arrive.
+    // Seconds 0 waits until data arrive: they are sent once the receiving
+    // thread sleeps in its wait.
+    const pid_t receiver = probe::OwnThreadId();
     auto later = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(probe::SleepsSoon(receiver));
         p.server.Write("abc", 3, 1);
     });
     EXPECT_EQ(p.client.Receive(buf, sizeof buf, 0), 3);
