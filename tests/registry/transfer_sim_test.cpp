@@ -72,6 +72,17 @@ protected:
         return Open(std::move(reg), 2, false);
     }
     std::vector<int> Holding(int address, int count) { return sim.RegisterMap("holding", address, count); }
+    // The drive keeps its answer to the next write (the download's guard
+    // value) back until ReleaseTheWrite: the download waits on it meanwhile.
+    void HoldTheNextWrite() { ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":16,"count":1})")); }
+    // Lets the held answer go, once the drive has the write.
+    void ReleaseTheWrite() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (sim.Command(R"({"cmd":"held"})").find("\"held\": 1") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sim.Command(R"({"cmd":"release"})");
+    }
     void SetValue(CoRegistry& reg, RegistryIdType object, RegistryIdType parameter, int value) {
         TqlVariant v(value);
         ASSERT_EQ(reg.SetAttribute(Addr{object, parameter}, ATTR_cvxValue, v), S_OK);
@@ -141,10 +152,11 @@ TEST_P(TransferSim, TransfersAndDestroyAskedForDuringADownloadAreRefused) {
         asked = {reg->Download(&nested), reg->Upload(&nested, 7), reg->Destroy(),
                  reg->Create(REG_VYXB, static_cast<RevEnum>(28), 0, 7),
                  reg->Recreate(REG_VYXB, static_cast<RevEnum>(27), 0, 1)};
+        ReleaseTheWrite();
         return 0;
     });
-    // The drive takes its time over the guard value: the message comes during that wait.
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":300,"fn":16,"count":1})"));
+    // The drive answers the guard value once the message has come during that wait.
+    HoldTheNextWrite();
     ASSERT_TRUE(::PostMessage(window.Handle(), WM_USER, 0, 0));
     plat::ScopedMessageBoxAnswer boxes;
     StatusWnd progress("Download", nullptr, 10);
@@ -318,12 +330,19 @@ TEST_P(TransferSim, AParameterMadeBusyDuringADownloadIsNamedAndFailsIt) {
     std::unique_ptr<plat::FunctionWindow> window;
     window = std::make_unique<plat::FunctionWindow>([&](UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message != WM_USER) return 0;
-        auto guard = source.Lock();
         if (!madeBusy) {
             // A read of its own, as a direct read holds it until the answer.
-            busy->SetCmdPending(RID_Read, 2);
+            {
+                auto guard = source.Lock();
+                busy->SetCmdPending(RID_Read, 2);
+            }
             madeBusy = true;
-        } else if (progress.GetMessage() == "Downloading") {
+            ReleaseTheWrite();
+            ::PostMessage(window->Handle(), WM_USER, 0, 0);
+            return 0;
+        }
+        auto guard = source.Lock();
+        if (progress.GetMessage() == "Downloading") {
             // Its answer arrives once the download has queued its writes.
             busy->CompleteCmd(RID_Read);
             answered = true;
@@ -332,8 +351,8 @@ TEST_P(TransferSim, AParameterMadeBusyDuringADownloadIsNamedAndFailsIt) {
         ::PostMessage(window->Handle(), WM_USER, 0, 0);
         return 0;
     });
-    // The drive takes its time over the guard value: the message comes during that wait.
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":300,"fn":16,"count":1})"));
+    // The drive answers the guard value once the message has come during that wait.
+    HoldTheNextWrite();
     ASSERT_TRUE(::PostMessage(window->Handle(), WM_USER, 0, 0));
     std::vector<std::string> boxes;
     auto previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {

@@ -140,10 +140,10 @@ public:
         const size_t at = d.find("\"warm_starts\": ");
         return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
     }
-    // A fault that silences, drops or delays replies tests a time-out: the
-    // program's waits are short until the next case's document.
+    // A fault that silences, drops, holds back or delays replies tests a
+    // time-out: the program's waits are short until the next case's document.
     void Fault(const std::string& json) {
-        for (const char* kind : {R"("kind":"timeout")", R"("kind":"drop")", R"("kind":"delay")"})
+        for (const char* kind : {R"("kind":"timeout")", R"("kind":"drop")", R"("kind":"hold")", R"("kind":"delay")"})
             if (json.find(kind) != std::string::npos) ShortTimeouts();
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault",)" + json + "}")) << json;
     }

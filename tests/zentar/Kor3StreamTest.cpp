@@ -149,17 +149,24 @@ TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
 
 TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
     // Reads are given up after 300 ms; the stream thread's transport waits
-    // long enough for the device's late answer.
+    // for the device's answer, which the device keeps back until the read
+    // has been given up.
     Begin(DWORD{300});
     Open(kUnit, TRUE);
-    ReplyTimeout(5000);
     sim.Cmd(R"({"cmd":"set_param","menu":6,"param":1,"value":4321})");
-    sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":1500,"fn":64,"count":1})");
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":64,"cls":16,"count":1})"));
     ICmp* cmp = stream->GetICmp();
     int type = 0, value = 0;
     EXPECT_EQ(cmp->ReadParameter(11, 29, &type, &value), E_FAIL);
-    // The given-up read of 11.29 (106) is still running: a later read gives
-    // up too or answers with its own parameter, never with 106.
+    // The device has the request (the stream thread may send it after the
+    // read was given up, on a loaded machine); then it answers, late.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sim.Command(R"({"cmd":"held"})").find("\"held\": 1") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    sim.Command(R"({"cmd":"release"})");
+    // The given-up read of 11.29 (106) may still be running: a later read
+    // gives up too or answers with its own parameter, never with 106.
     bool answered = false;
     for (int i = 0; i < 30 && !answered; ++i) {
         value = 0;

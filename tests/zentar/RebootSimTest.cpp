@@ -78,7 +78,7 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
          [](auto& t, SimFamilyDoc&) { ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})")); },
          "Reboot Failed to Write SysProgram.WarmStart(Device 1)", 0},
         {"the reply of the warm start comes too late",
-         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"delay","fn":90,"contains":"5012200b","ms":2500,"count":-1)"); },
+         [](auto& t, SimFamilyDoc&) { t.Fault(R"("kind":"hold","fn":90,"contains":"5012200b","count":-1)"); },
          "Reboot Failed to Write",
          -1},
         {"the line drops at the warm start",
@@ -112,6 +112,8 @@ TEST_P(RebootSim, TheRebootCommandEndsEveryWayWithPollingGivenBack) {
         const int before = WarmStarts();
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
         doc.OnDeviceReboot();
+        // Replies the device kept back go out now, after the program gave up on them.
+        sim.Command(R"({"cmd":"release"})");
         if (c.message) {
             EXPECT_TRUE(Shown(c.message)) << AllBoxes();
             // No upload after a reboot that failed: nothing read from the device.
