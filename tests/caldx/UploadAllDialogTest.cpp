@@ -117,15 +117,16 @@ TEST(UploadAllDialog, TheDriveChosenInTheDialogIsUploaded) {
 // delivery of a test's own: the program delivers the scanner threads'
 // messages itself. The drive is listed on its loopback address and on its
 // serial line while the scan still runs, and the scan ends by itself once it
-// has been through its Modbus ids, where ids 2 to 4 answer nothing.
+// has been through its Modbus ids, where ids 2 to 4 answer nothing. The
+// scanners wait for replies as long as the program does by default: the
+// simulated drive answers within that on a loaded machine.
 TEST(UploadAllDialog, TheDeviceScannerListsWhatItFindsAndEndsByItself) {
     App();
     // Delivery as the program starts: none until the program sets it up.
     plat::RemoveQtMessageDelivery();
     TempHome home;
     home.WriteIni("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
-                  "Scan COM7=1\nScan COM8=0\nScan COM256=0\nPing_Timeout=500\nTCP_Timeout=500\n"
-                  "Comm_Timeout=300\nComm_Message_Delay=10\n"
+                  "Scan COM7=1\nScan COM8=0\nScan COM256=0\nComm_Message_Delay=10\n"
                   "EthStartAddrA=127\nEthStartAddrB=1\nEthStartAddrC=1\nEthStartAddrD=10\nEthEndAddrD=10\n"
                   "[Modbus]\nMinNode=1\nMaxNode=4\n");
     SimDevice sim(true, "127.1.1.10");

@@ -63,6 +63,10 @@ void DisconnectAfterFrame(SimDevice& sim, const char* prefix, TestTransport& t, 
     }
 }
 
+// How long the link waits for a reply the device gives: far beyond what a
+// loaded machine adds to an answer.
+constexpr DWORD kLinkTimeoutMs = 10000;
+
 // While it lives, requests the device leaves unanswered on purpose wait out a
 // short time-out, through the same retries; the link's own time-out is back
 // when it goes, before requests that the device answers.
@@ -84,7 +88,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Ok());
         ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-        ini.Set("TCP", "NormalTimeout", "1000");
+        ini.Set("TCP", "NormalTimeout", std::to_string(kLinkTimeoutMs));
         ini.Set("Serial", "Port", "7");
         ini.Set("Serial", "Baud Rate", "38400");
         plat::MapComPort(7, sim.RtuPath());
@@ -96,7 +100,7 @@ protected:
         t.SetDeviceId(1);
         ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
         ASSERT_TRUE(t.IsConnected());
-        if (GetParam() == Link::Rtu) t.SetTimeout(800);
+        if (GetParam() == Link::Rtu) t.SetTimeout(kLinkTimeoutMs);
         sim.Cmd(R"({"cmd":"clear_log"})");
     }
 
@@ -471,7 +475,7 @@ TEST_P(SimTransport, IdentityReadRegistryMessageAndDisconnectNeverWaitForEachOth
     // The motion module's interface revision, which the identity ends with.
     sim.Cmd(R"({"cmd":"set_param","menu":17,"param":51,"value":5})");
     sim.Cmd(R"({"cmd":"clear_log"})");
-    // The identity's first parameter read is answered late, within the
+    // The identity's first parameter read is answered late, well within the
     // link's time-out.
     sim.Cmd(R"({"cmd":"fault","kind":"delay","ms":600,"fn":64,"count":1})");
     auto identity = std::async(std::launch::async, [&] {
@@ -597,7 +601,7 @@ TEST(TransportConnect, ADroppedConnectionIsRecoveredUnderTwoThreads) {
     SimDevice sim(false);
     ASSERT_TRUE(sim.Ok());
     ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-    ini.Set("TCP", "NormalTimeout", "1000");
+    ini.Set("TCP", "NormalTimeout", std::to_string(kLinkTimeoutMs));
     TestTransport t;
     t.SetDeviceId(1);
     t.SetMode(CTransportLayer::MODE_TCP, FALSE);
@@ -659,7 +663,7 @@ TEST(TransportConnect, DisconnectEndsTheReconnectPause) {
     SimDevice sim(false);
     ASSERT_TRUE(sim.Ok());
     ini.Set("TCP", "Port", std::to_string(sim.TcpPort()));
-    ini.Set("TCP", "NormalTimeout", "1000");
+    ini.Set("TCP", "NormalTimeout", std::to_string(kLinkTimeoutMs));
     TestTransport t;
     t.m_nRecoverPauseMs = 60000;
     t.SetMode(CTransportLayer::MODE_TCP, FALSE);

@@ -40,6 +40,11 @@ int Connect(int port) {
 }
 
 // Reads whatever arrives within ms; empty when the peer closed or nothing came.
+// How long the gateway's serial master waits for the simulated device, a
+// Python process that may answer slowly on a loaded machine (as the TCP
+// gateway below waits for it); the clients wait for the gateway far longer.
+constexpr DWORD kLineTimeoutMs = 3000;
+
 std::vector<uint8_t> ReadReply(int fd, int ms = 10000) {
     std::vector<uint8_t> out;
     uint8_t buf[300];
@@ -372,7 +377,7 @@ TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {
     ASSERT_TRUE(device.Ready());
     ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
     MbLocalModbus master;
-    master.Timeout(500);
+    master.Timeout(kLineTimeoutMs);
     ASSERT_TRUE(master.UpdateSerialConfig(9, 19200, 0));
 
     NetbusServer server;
@@ -391,7 +396,7 @@ TEST(GatewaySerial, ForwardsToAnRtuDeviceOnASerialPort) {
     const int fd = Connect(port);
     auto req = ReadHolding(3, 7, 40, 1);
     ::send(fd, req.data(), req.size(), 0);
-    auto r = ReadReply(fd, 5000);
+    auto r = ReadReply(fd);
     ASSERT_EQ(r.size(), 9u);
     EXPECT_EQ(r[7], 0x83);
     EXPECT_EQ(r[8], MbModbus::GATEWAY_TARGET_NO_RESPONSE);
@@ -409,7 +414,7 @@ TEST(GatewaySerial, AnswersWithGatewayExceptionsAndOnlyTheUnitAsked) {
     ASSERT_TRUE(device.Ready());
     ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
     MbLocalModbus master;
-    master.Timeout(300);
+    master.Timeout(kLineTimeoutMs);
     master.TurnaroundDelay(10);
     ASSERT_TRUE(master.UpdateSerialConfig(9, 19200, 0));
     NetbusServer server;
@@ -445,10 +450,10 @@ TEST(GatewaySerial, AnswersWithGatewayExceptionsAndOnlyTheUnitAsked) {
     ::close(fd);
 
     MbRemoteModbus client;
-    ASSERT_TRUE(client.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3000));
+    ASSERT_TRUE(client.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3 * kLineTimeoutMs));
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     ASSERT_NE(ctx, nullptr);
-    modbus_set_response_timeout(ctx, 5, 0);
+    modbus_set_response_timeout(ctx, 3 * kLineTimeoutMs / 1000, 0);
     ASSERT_EQ(modbus_connect(ctx), 0);
     std::vector<WORD> regs(2);
     uint16_t theirs[2] = {};

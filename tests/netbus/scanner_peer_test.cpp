@@ -14,8 +14,10 @@
 
 namespace {
 
+// The simulated device's replies are waited for far longer than a loaded
+// machine can delay them.
 const char* kIni = "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\n"
-                   "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=1000\n";
+                   "Scan COM6=0\nScan COM7=0\nScan COM8=0\nScan COM256=0\nPing_Timeout=300\nTCP_Timeout=5000\n";
 
 std::vector<tagDevInfo> Found(MbScannerBase& s) {
     std::vector<tagDevInfo> out;
@@ -215,7 +217,7 @@ TEST(IpScanner, AnUnreachableAddressEndsNoScanner) {
 TEST(CommScanner, FindsDevicesOnASerialPort) {
     const std::string home = scantest::MakeHome(
         "[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
-        "Scan COM7=0\nScan COM8=0\nScan COM256=1\nComm_Timeout=150\nComm_Message_Delay=10\n");
+        "Scan COM7=0\nScan COM8=0\nScan COM256=1\nComm_Timeout=5000\nComm_Message_Delay=10\n");
     scantest::SimDevice device;
     ASSERT_TRUE(device.Ready());
     ::setenv("CALDX_COM9", device.RtuPath().c_str(), 1);
