@@ -77,6 +77,10 @@ ATTRS = {"value": 0x3017, "units": 0x3008, "title": 0x300E}
 ROLES = ("table", "claimed", "served", "unbound")
 UNITS_ROOT = 0x5100      # the units items of the description data sit under cvxUnits
 FIXED_UNITS = "11"       # the support class of a units item with a fixed text
+# The support classes of a units item that is a selection list of named values: the plain list
+# and the lists that offer only the entries the drive supports (line voltage, switching
+# frequency, filter samples, encoder type, encoder comms baud rate).
+LIST_UNITS = ("1", "31", "32", "34", "40", "41")
 
 # kind -> (rc class or statement, item text for custom controls, size class)
 # size class: row (one line of a parameter row), button (bottom row), area
@@ -514,7 +518,7 @@ class Pages:
             return False
         db = TABLE_DB[table]
         units = num(selection, "UnitsSelection")
-        if self.reg.attrs[db].get((UNITS_ROOT, units), {}).get("SupportClass") != "1":
+        if self.reg.attrs[db].get((UNITS_ROOT, units), {}).get("SupportClass") not in LIST_UNITS:
             return False
         return any(parent == units for parent, _ in self.reg.attrs[db])
 

@@ -15,6 +15,11 @@
 // while the project is offline, once it is online to the drive it was
 // downloaded to, and in a new project uploaded from that drive.
 //
+// The Setup page offers the line voltage and the switching frequency by
+// name, and the User Units page the distance units' scale: what is chosen
+// and typed there is what the drive holds after a download and what a
+// project uploaded from it shows.
+//
 // A drive's outputs are its own program's to switch: a project uploaded
 // from a drive whose program had switched its outputs on (and forced an
 // input) and downloaded to a drive whose outputs are off leaves them off.
@@ -44,6 +49,7 @@
 #include "zentar/ZentarView.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -357,6 +363,118 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
         EXPECT_EQ(ShownBy(uploadedView, kIndexFields[i].units).toStdString(), offline[i].units.toStdString())
             << kIndexFields[i].name << " uploaded";
     }
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The Setup page's line voltage and switching frequency lists, and the User
+// Units page's characteristic distance and length and the revolution's
+// distance that follows from them.
+constexpr int kLineVoltageList = 40241, kSwitchingFrequencyList = 40372;
+constexpr int kCharacteristicDistance = 40781, kCharacteristicLength = 40783, kRevolutionText = 40785;
+
+// The entries a list offers.
+QStringList EntriesOf(QComboBox* list) {
+    QStringList out;
+    for (int i = 0; list && i < list->count(); ++i) out << list->itemText(i);
+    return out;
+}
+
+// Chooses the list's entry with this text as a user does, by the arrow keys
+// on the focused list; false when the list offers no such entry.
+bool Choose(QComboBox* list, const QString& entry) {
+    const int at = list->findText(entry);
+    if (at < 0) return false;
+    list->setFocus();
+    while (list->currentIndex() != at) {
+        const int was = list->currentIndex();
+        QTest::keyClick(list, at > was ? Qt::Key_Down : Qt::Key_Up);
+        if (list->currentIndex() == was) return false;
+    }
+    return true;
+}
+
+TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBackInAnUpload) {
+    AServerApp app(InstanceNamed("CaldxSetupChoices-"));
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    CoRegistry& reg = made->GetCoRegistry();
+
+    // The Setup page names the line voltages and switching frequencies the
+    // drive supports; no number can be typed there.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    QComboBox* volts = ControlOf<QComboBox>(view, kLineVoltageList);
+    QComboBox* pwm = ControlOf<QComboBox>(view, kSwitchingFrequencyList);
+    ASSERT_NE(volts, nullptr) << "the line voltage is not a list";
+    ASSERT_NE(pwm, nullptr) << "the switching frequency is not a list";
+    EXPECT_FALSE(volts->isEditable());
+    EXPECT_FALSE(pwm->isEditable());
+    EXPECT_EQ(volts->currentText().toStdString(), "230 Volts");
+    EXPECT_TRUE(EntriesOf(volts).contains("115 Volts")) << EntriesOf(volts).join(", ").toStdString();
+    EXPECT_EQ(pwm->currentText().toStdString(), "10kHz");
+    ASSERT_TRUE(Choose(volts, QStringLiteral("115 Volts"))) << EntriesOf(volts).join(", ").toStdString();
+    // The drive type's switching frequencies, each by its name.
+    const QStringList frequencies = EntriesOf(pwm);
+    for (const QString& f : frequencies) EXPECT_TRUE(f.endsWith(QStringLiteral("kHz"), Qt::CaseInsensitive)) << f.toStdString();
+    EXPECT_EQ(ProjectValue(reg, "MotorAxis.LineVoltage"), 115);
+    const int64_t pwmValue = ProjectValue(reg, "MotorAxis.SwitchingFrequency");
+    const QString pwmShown = pwm->currentText();
+
+    // The User Units page: the distance units' scale typed, two revolutions
+    // of the motor make 3.0000 of the user's units, 1.5000 a revolution.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Units")));
+    QLineEdit* distance = ControlOf<QLineEdit>(view, kCharacteristicDistance);
+    QLineEdit* length = ControlOf<QLineEdit>(view, kCharacteristicLength);
+    ASSERT_NE(distance, nullptr) << "the User Units page has no characteristic distance";
+    ASSERT_NE(length, nullptr) << "the User Units page has no characteristic length";
+    EXPECT_TRUE(ShownBy(view, kRevolutionText).contains(QStringLiteral("1.0000"))) << ShownBy(view, kRevolutionText).toStdString();
+    hands::Type(length, QStringLiteral("2"));
+    hands::Type(distance, QStringLiteral("30000"));
+    EXPECT_EQ(ProjectValue(reg, "DistUnits.CharacteristicLength"), 2);
+    EXPECT_EQ(ProjectValue(reg, "DistUnits.CharacteristicDistance"), 30000);
+    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kRevolutionText).contains(QStringLiteral("1.5000")); }, 10000))
+        << ShownBy(view, kRevolutionText).toStdString();
+
+    // Device > Download: the drive holds them.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20486,8434"), 115);  // MotorAxis.LineVoltage
+    EXPECT_EQ(DriveValue(sim, "20486,8657"), pwmValue);  // MotorAxis.SwitchingFrequency
+    EXPECT_EQ(DriveValue(sim, "20481,8495"), 30000);  // DistUnits.CharacteristicDistance
+    EXPECT_EQ(DriveValue(sim, "20481,8215"), 2);  // DistUnits.CharacteristicLength
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // Device > Upload Drive into a new project: its pages show the same.
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(uploaded, made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
+    ASSERT_NE(uploadedView, nullptr);
+    ASSERT_TRUE(hands::ClickNode(uploadedView, QStringLiteral("Setup")));
+    QComboBox* uploadedVolts = ControlOf<QComboBox>(uploadedView, kLineVoltageList);
+    QComboBox* uploadedPwm = ControlOf<QComboBox>(uploadedView, kSwitchingFrequencyList);
+    ASSERT_TRUE(uploadedVolts && uploadedPwm);
+    EXPECT_EQ(uploadedVolts->currentText().toStdString(), "115 Volts");
+    EXPECT_EQ(uploadedPwm->currentText().toStdString(), pwmShown.toStdString());
+    ASSERT_TRUE(hands::ClickNode(uploadedView, QStringLiteral("User Units")));
+    EXPECT_EQ(ShownBy(uploadedView, kCharacteristicDistance).toStdString(), "30000");
+    EXPECT_EQ(ShownBy(uploadedView, kCharacteristicLength).toStdString(), "2");
+    EXPECT_TRUE(ShownBy(uploadedView, kRevolutionText).contains(QStringLiteral("1.5000")))
+        << ShownBy(uploadedView, kRevolutionText).toStdString();
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
