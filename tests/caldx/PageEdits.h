@@ -407,6 +407,8 @@ constexpr PageKind kOptionModulePageKinds[] = {
     {"torque mode", "Torque Mode"},
     {"virtual master", "Virtual Master"},
     {"cam table", "Cam Tables / Cam Table 0"},
+    {"I/O setup", "Drive I/O Setup"},
+    {"I/O setup", "Module I/O Setup"},
     {"analog I/O", "Analog Input"},
     {"analog I/O", "Analog Outputs"},
     {"limit switches", "Programmable Limit Switches"},

@@ -6,7 +6,8 @@
 // new project's Device > Upload Drive. The whole registry of the upload is compared with the one
 // that was sent. The jogs and homes, which only an upload brings, are
 // edited on an uploaded project and go the same way, also through File >
-// Save, over Modbus TCP and the serial line.
+// Save, over Modbus TCP and the serial line. The option module's I/O lines,
+// set up on its I/O Setup pages, go to its drive and come back the same way.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -317,9 +318,93 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     delete frame;
 }
 
+// The option module's I/O lines set up on its I/O Setup pages, as a user sets
+// them up: on the Drive I/O Setup page a line given direction 1 (an output)
+// has its debounce time greyed and one given 0 (an input) takes one; the
+// debounce times typed there and on the Module I/O Setup page go to the
+// drive with Device > Download, and a new project's Device > Upload Drive
+// brings them back onto its pages.
+class IoSetupTravel : public LineTravel {
+protected:
+    // The page of the node with that caption shown, as a click on its row shows it.
+    static ZentarView* ShowPage(ZentarBaseDoc& doc, const char* caption) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        return view && hands::ClickNode(view, QString::fromUtf8(caption)) ? view : nullptr;
+    }
+    static QString Shown(ZentarView* view, const char* label) {
+        QLineEdit* field = hands::Field(view, QString::fromUtf8(label));
+        return field ? field->text().trimmed() : QStringLiteral("<no field>");
+    }
+};
+TEST_P(IoSetupTravel, TheOptionModulesLineSettingsTypedOnItsIoSetupPagesGoToTheDriveAndComeBack) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    AServerApp app(InstanceNamed("CaldxIoSetupTravel-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kind = FindTemplate(app, 3303);
+    ASSERT_NE(kind, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(made, nullptr);
+
+    ZentarView* view = ShowPage(*made, "Drive I/O Setup");
+    ASSERT_NE(view, nullptr);
+    // Line 2 an output, line 3 an input, each typed as a user types it.
+    const struct {
+        const char* direction;
+        const char* typed;
+        const char* debounce;
+        bool takesDebounce;
+    } lines[] = {{"Direction of line 2", "1", "Debounce Time of line 2", false},
+                 {"Direction of line 3", "0", "Debounce Time of line 3", true}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.direction);
+        QLineEdit* direction = hands::Field(view, QString::fromUtf8(line.direction));
+        ASSERT_NE(direction, nullptr);
+        ASSERT_TRUE(direction->isEnabled());
+        hands::Type(direction, QString::fromUtf8(line.typed));
+        QLineEdit* debounce = hands::Field(view, QString::fromUtf8(line.debounce));
+        ASSERT_NE(debounce, nullptr);
+        EXPECT_EQ(debounce->isEnabled(), line.takesDebounce);
+    }
+    hands::Type(hands::Field(view, QStringLiteral("Debounce Time of line 3")), QStringLiteral("12"));
+    hands::Type(hands::Field(view, QStringLiteral("Debounce Time of input 5")), QStringLiteral("9"));
+    view = ShowPage(*made, "Module I/O Setup");
+    ASSERT_NE(view, nullptr);
+    hands::Type(hands::Field(view, QStringLiteral("Debounce Time of input 2")), QStringLiteral("7"));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+
+    boxes.clear();
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    view = ShowPage(*copy, "Drive I/O Setup");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Shown(view, "Direction of line 2"), QStringLiteral("1"));
+    EXPECT_EQ(Shown(view, "Direction of line 3"), QStringLiteral("0"));
+    EXPECT_EQ(Shown(view, "Debounce Time of line 3"), QStringLiteral("12"));
+    EXPECT_EQ(Shown(view, "Debounce Time of input 5"), QStringLiteral("9"));
+    EXPECT_FALSE(hands::Field(view, QStringLiteral("Debounce Time of line 2"))->isEnabled());
+    view = ShowPage(*copy, "Module I/O Setup");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Shown(view, "Debounce Time of input 2"), QStringLiteral("7"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
 std::string LineName(const ::testing::TestParamInfo<Line>& i) { return i.param == Line::Tcp ? "Tcp" : "Serial"; }
 INSTANTIATE_TEST_SUITE_P(Lines, PagesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
+INSTANTIATE_TEST_SUITE_P(Lines, IoSetupTravel, ::testing::Values(Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks
