@@ -1,6 +1,7 @@
 // Edits an IPv4 address kept in a 32-bit integer parameter (the value of a
-// parameter of data type 2 or 4). The address is written when the user
-// commits a field, and only to such a binding.
+// parameter of data type 2 or 4) or in a text parameter (type 8) as the
+// dotted text "a.b.c.d". The address is written when the user commits a
+// field, and only to such a binding.
 #pragma once
 #include "viewkit/SvcIpAddressEdit.h"
 #include "viewkit/SvcSoftControl.h"
@@ -48,8 +49,10 @@ protected:
     void OnDetaching() override;
 
 private:
-    // Whether the binding is an address value: the value of a 32-bit parameter.
-    bool IsAddressBinding();
+    // What the binding keeps the address in: the value of a 32-bit
+    // parameter, the value of a text parameter, or neither.
+    enum class Kept { None, Number, Text };
+    Kept AddressBinding();
 
     QPointer<SvcIpAddressEdit> m_inner;
     BOOL m_busy = FALSE;

@@ -35,6 +35,8 @@
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/IViewkit.h"
+#include "viewkit/SvcIpAddressEdit.h"
+#include "viewkit/SvcTreeListCtrl.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarImportFileDlg.h"
 #include "zentar/ZentarView.h"
@@ -61,6 +63,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QSplitter>
+#include <QTabBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest/QTest>
@@ -609,6 +612,90 @@ TEST_F(MenusTest, AKor4ProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOp
 // its hardware) the same way.
 TEST_F(MenusTest, AnOptionModuleProjectSetUpOnItsPagesKeepsTheValuesThroughSaveCloseAndOpen) {
     SetUpOnItsPagesSavedClosedAndOpened(3303, pageedits::kOptionModulePageKinds, "pages.VRO");
+}
+
+// A slave of the Vyx-P's Modbus master set up in the Modbus Master page's
+// grid as a user sets it up: two slaves chosen in the page's list, the
+// Slaves tab, two clicks on slave 1's IP address cell and the address typed
+// into the four fields of the editor that opens, Return on the last. The
+// project keeps the address as the dotted text its parameter holds, the
+// grid shows it, and File > Save, Close and Open bring it back.
+TEST_F(MenusTest, ASlavesIpAddressTypedIntoTheModbusMasterGridIsKept) {
+    frame->resize(1100, 800);
+    ZentarBaseDoc* doc = NewProject(3321);
+    ASSERT_NE(doc, nullptr);
+    constexpr int kSlaveCount = 44878, kSlaves = 44859, kIpColumn = 3;
+    const char* const kAddress = "MbMaster.1.IpAddress";
+    auto shownPage = [](ZentarBaseDoc& d) -> QWidget* {
+        auto* view = dynamic_cast<ZentarView*>(d.GetFirstView());
+        if (!view || !hands::ClickNode(view, QStringLiteral("Modbus Master"))) return nullptr;
+        QWidget* page = view->GetSoftView()->GetWindow();
+        for (QTabBar* bar : page->findChildren<QTabBar*>())
+            for (int t = 0; t < bar->count(); ++t)
+                if (bar->tabText(t) == QStringLiteral("Slaves"))
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+        QApplication::processEvents();
+        return page;
+    };
+    QWidget* page = shownPage(*doc);
+    ASSERT_NE(page, nullptr);
+    auto* count = pageedits::ControlIn<QComboBox>(page, kSlaveCount);
+    ASSERT_NE(count, nullptr);
+    ASSERT_EQ(count->currentText(), QStringLiteral("0"));
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    QApplication::processEvents();
+    auto* grid = pageedits::ControlIn<SvcTreeListCtrl>(page, kSlaves);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return grid->Model().rowCount() == 2; })) << grid->Model().rowCount();
+
+    const QModelIndex cell = grid->Model().index(1, kIpColumn);
+    const QPoint at = grid->visualRect(cell).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    SvcIpAddressEdit* editor = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] { return (editor = grid->findChild<SvcIpAddressEdit*>()) && editor->isVisible(); }));
+    const char* const parts[] = {"127", "0", "0", "5"};
+    for (int f = 0; f < 4; ++f) {
+        editor->Field(f)->setFocus();
+        editor->Field(f)->selectAll();
+        QTest::keyClicks(editor->Field(f), QString::fromUtf8(parts[f]));
+    }
+    QTest::keyClick(editor->Field(3), Qt::Key_Return);
+    QApplication::processEvents();
+    TqlVariant typed;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute(kAddress, ATTR_cvxValue, typed), S_OK);
+    // A text is kept blank-padded to its length.
+    EXPECT_EQ(QString::fromStdString(typed.GetText()).trimmed(), QStringLiteral("127.0.0.5"));
+    EXPECT_TRUE(doc->IsProjectModified());
+    // The editor closes once another cell is clicked; the cell shows the address.
+    const QModelIndex name = grid->Model().index(0, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(name).center());
+    EXPECT_TRUE(ProcessUntil([&] { return grid->Model().index(1, kIpColumn).data().toString() == "127.0.0.5"; }))
+        << grid->Model().index(1, kIpColumn).data().toString().toStdString();
+
+    const std::string path = home.File("slaves.VyxP");
+    std::filesystem::remove(path);
+    savePath = path;
+    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenProjects() == 0;
+    }));
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3321u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ASSERT_NE(reopened, nullptr);
+    TqlVariant kept;
+    ASSERT_EQ(reopened->GetCoRegistry().GetAttribute(kAddress, ATTR_cvxValue, kept), S_OK);
+    EXPECT_EQ(QString::fromStdString(kept.GetText()).trimmed(), QStringLiteral("127.0.0.5"));
+    page = shownPage(*reopened);
+    ASSERT_NE(page, nullptr);
+    grid = pageedits::ControlIn<SvcTreeListCtrl>(page, kSlaves);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(ProcessUntil([&] { return grid->Model().index(1, kIpColumn).data().toString() == "127.0.0.5"; }));
 }
 
 // File > Print and the toolbar's Print: the print options, then the report
