@@ -53,12 +53,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -552,6 +554,176 @@ TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOut
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     for (const DriveState& s : kDriveStates) EXPECT_EQ(DriveValue(sim, s.at), 0) << s.name << " was switched on";
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+
+// The motor page's controls: Use Data from Motor Data File, Apply to
+// Config. (load the measured motor data from the drive) and Auto Tune; the
+// auto-tune dialog's mode 3, Proceed, Abort and Cancel.
+constexpr int kUseDDF = 42873, kApplyToConfig = 44508, kAutoTuneButton = 44509;
+constexpr int kTuneMode3 = 44518, kProceed = 44519, kAbort = 44520;
+
+// What the drive's auto-tune measures in mode 3, as the project's motor data
+// name it, beside its read-back the drive reports ("object,item").
+struct Measured {
+    const char* name;
+    const char* readBack;
+};
+const Measured kMeasured[] = {
+    {"UserDefinedMotorData.EncoderMarkerAngle", "20513,8941"},
+    {"UserDefinedMotorData.EncoderUAngle", "20513,8942"},
+    {"UserDefinedMotorData.EncoderReferenceMotion", "20513,8943"},
+    {"UserDefinedMotorData.PhaseToPhaseResistance", "20513,8925"},
+    {"UserDefinedMotorData.PhaseToPhaseInductance", "20513,8939"},
+    {"UserDefinedMotorData.MotorKE", "20513,8938"},
+    {"UserDefinedMotorData.RotorInertia", "20513,8934"},
+};
+
+// The auto-tune dialog, once it is the modal window.
+QWidget* AutoTuneDialog() {
+    QWidget* dlg = QApplication::activeModalWidget();
+    return dlg && plat::FindControl(dlg, kProceed) ? dlg : nullptr;
+}
+
+bool EnabledIn(QWidget* dlg, int id) {
+    QWidget* w = dlg ? plat::FindControl(dlg, id) : nullptr;
+    return w && w->isEnabled();
+}
+
+// Closes the dialog, if it is still open, when the hands working it let go
+// (a failed step leaves no modal dialog behind to hold the test).
+struct CloseWhenDone {
+    QPointer<QWidget>& dlg;
+    ~CloseWhenDone() {
+        if (dlg && dlg->isVisible()) dlg->close();
+    }
+};
+
+void Click(QWidget* dlg, int id) {
+    auto* b = dlg ? qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id)) : nullptr;
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->isEnabled()) << id << " is greyed";
+    // On the box of a radio button, at the left of the control.
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+// The drive's auto-tune run from the motor page of a project online to it,
+// as the user runs it: Auto Tune, mode 3, Proceed; the drive waits for its
+// enable input, and Abort ends the run. Proceed again, the enable input
+// switched on: the drive runs the tune, and the dialog closes at its end.
+// Apply to Config. takes what the drive measured into the project, and a
+// download takes it to the drive: a project uploaded from the drive holds it.
+TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredIsKeptThroughAnUpload) {
+    AServerApp app(InstanceNamed("CaldxAutoTune-"));
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    // Steps of a fifth of a second: the run ends soon.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_autotune","step_ms":200})"));
+
+    // The motor defined in the project: Use Data from Motor Data File cleared.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motor")));
+    auto* useDDF = ControlOf<QAbstractButton>(view, kUseDDF);
+    ASSERT_NE(useDDF, nullptr);
+    // A click on its box, at the left of the control.
+    if (useDDF->isChecked()) QTest::mouseClick(useDDF, Qt::LeftButton, {}, QPoint(6, useDDF->height() / 2));
+    ASSERT_EQ(ProjectValue(made->GetCoRegistry(), "UserDefinedMotorData.UseDDF"), 0);
+
+    // Device > Download: the project online to the drive.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    boxes.clear();
+    for (const Measured& m : kMeasured) ASSERT_EQ(DriveValue(sim, m.readBack), 0) << m.name << ": measured already";
+
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motor")));
+    QAbstractButton* autoTune = ControlOf<QAbstractButton>(view, kAutoTuneButton);
+    ASSERT_NE(autoTune, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return autoTune->isEnabled(); }, 20000)) << "Auto Tune stays greyed online";
+
+    // Auto Tune, mode 3, Proceed: the drive takes the mode and waits for its
+    // enable; Abort ends the run, and Cancel closes the dialog.
+    bool armed = false, aborted = false;
+    int64_t afterAbort = INT64_MIN;
+    QTimer::singleShot(0, [&] {
+        QPointer<QWidget> dlg;
+        CloseWhenDone closer{dlg};
+        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }, 20000));
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, kTuneMode3));
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, kProceed));
+        armed = ProcessUntil([&] { return EnabledIn(dlg, kAbort) && !EnabledIn(dlg, IDCANCEL); }, 20000) &&
+                DriveValue(sim, "20624,8944") == 3;
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, kAbort));
+        afterAbort = DriveValue(sim, "20624,8944");
+        aborted = EnabledIn(dlg, kProceed) && EnabledIn(dlg, IDCANCEL) && !EnabledIn(dlg, kAbort);
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, IDCANCEL));
+    });
+    QTest::mouseClick(autoTune, Qt::LeftButton);
+    EXPECT_TRUE(armed) << "the run is not under way: " << AllBoxes();
+    EXPECT_EQ(afterAbort, 0) << "the drive's run goes on after Abort";
+    EXPECT_TRUE(aborted) << "the dialog is not back at rest after Abort";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Auto Tune again, mode 3, Proceed, and the drive enable input switched
+    // on at the drive: the run goes to its end and the dialog closes itself.
+    const int64_t start = DriveValue(sim, "20486,8270");  // MotorAxis.PosnFeedback
+    bool running = false, closed = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QWidget> dlg;
+        CloseWhenDone closer{dlg};
+        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }, 20000));
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, kTuneMode3));
+        ASSERT_NO_FATAL_FAILURE(Click(dlg, kProceed));
+        running = ProcessUntil([&] { return dlg && EnabledIn(dlg, kAbort); }, 20000);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+        closed = ProcessUntil([&] { return !dlg || !dlg->isVisible(); }, 60000);
+    });
+    QTest::mouseClick(autoTune, Qt::LeftButton);
+    EXPECT_TRUE(running) << AllBoxes();
+    EXPECT_TRUE(closed) << "the dialog stays open after the run";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20624,8944"), 0) << "the run is not over";
+    EXPECT_NE(DriveValue(sim, "20486,8270"), start) << "the tune moved nothing";
+    std::vector<int64_t> measured;
+    for (const Measured& m : kMeasured) {
+        measured.push_back(DriveValue(sim, m.readBack));
+        EXPECT_NE(measured.back(), 0) << m.name << ": nothing measured";
+    }
+
+    // Apply to Config.: the project takes what the drive measured.
+    QAbstractButton* apply = ControlOf<QAbstractButton>(view, kApplyToConfig);
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    for (size_t i = 0; i < std::size(kMeasured); ++i)
+        EXPECT_EQ(ProjectValue(made->GetCoRegistry(), kMeasured[i].name), measured[i]) << kMeasured[i].name;
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The drive enable input switched off at the drive (the drive refuses a
+    // download while enabled); Device > Download, then Device > Upload Drive
+    // into a new project: it holds what was measured.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":false})"));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    for (size_t i = 0; i < std::size(kMeasured); ++i)
+        EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), kMeasured[i].name), measured[i]) << kMeasured[i].name;
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "UserDefinedMotorData.UseDDF"), 0);
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

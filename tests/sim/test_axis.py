@@ -2,6 +2,7 @@
 a host sends: commands move the axis over time and stops stop it."""
 import unittest
 
+from drivesim import autotune as at
 from drivesim import axis as ax
 from drivesim import optmodule
 from drivesim import regdev
@@ -22,7 +23,9 @@ def value(answer, size=4):
     return int.from_bytes(answer[-size:], "big", signed=True)
 
 
-class AxisTest(unittest.TestCase):
+class KorDriveCase(unittest.TestCase):
+    """A Kor-3 drive on its own clock, reached by registry datagrams."""
+
     def setUp(self):
         self.clock = Clock()
         self.device = Device()
@@ -46,6 +49,8 @@ class AxisTest(unittest.TestCase):
     def position(self):
         return self.read((ax.MOTOR, ax.POSN_FEEDBACK))
 
+
+class AxisTest(KorDriveCase):
     def test_the_drive_holds_what_a_kor3_drive_reports(self):
         for name, path, size, expected in [
             ("drive serial number", (ax.PRODUCT, ax.DRIVE_SERIAL), 4, 1604220117),
@@ -391,6 +396,107 @@ class AxisTest(unittest.TestCase):
         self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
         self.write((ax.PRODUCT, ax.SEQUENCE_ID), 1765871234)
         self.assertEqual(self.read((ax.PRODUCT, ax.SEQUENCE_ID)), 1765871234)
+
+
+class AutoTuneTest(KorDriveCase):
+    """The drive's auto-tune, as the auto-tune dialog drives it: the mode
+    written, the drive enable activated, the tune parameter polled."""
+
+    TUNE, STATUS = (at.KORDRIVE, at.KOR_AUTOTUNE), (at.KORDRIVE, at.KOR_AUTOTUNE_STATUS)
+    READ_BACKS = [(at.USER_MOTOR, rid) for rid in sorted(at.MEASURED)]
+
+    def enable(self, on):
+        self.device.set_enable_input(on)
+
+    def measured(self):
+        return {path[1] for path in self.READ_BACKS if self.read(path) == at.MEASURED[path[1]]}
+
+    def test_a_run_waits_for_the_enable_then_steps_through_its_mode_and_gives_what_it_measured(self):
+        # mode, status bits after each step, what it measures
+        for mode, steps, measures in [(1, [1], {at.MARKER_ANGLE, at.U_ANGLE, at.REFERENCE_MOTION}),
+                                      (2, [1, 3, 7], {at.MARKER_ANGLE, at.U_ANGLE, at.REFERENCE_MOTION,
+                                                      at.PHASE_RESISTANCE, at.PHASE_INDUCTANCE}),
+                                      (3, [1, 3, 7, 15, 31], set(at.MEASURED))]:
+            with self.subTest(mode=mode):
+                self.setUp()
+                self.assertEqual((self.read(self.TUNE), self.read(self.STATUS, 2)), (0, 0), "at rest")
+                self.assertEqual([self.read(p) for p in self.READ_BACKS], [0] * len(self.READ_BACKS))
+                self.write(self.TUNE, mode)
+                self.later(60)
+                self.assertEqual((self.read(self.TUNE), self.read(self.STATUS, 2), self.position()), (mode, 0, 0),
+                                 "armed, the run waits for the drive enable")
+                self.enable(True)
+                self.read(self.TUNE)
+                for done, bits in enumerate(steps, 1):
+                    self.later(at.STEP_S / 2)
+                    self.assertEqual(self.read(self.TUNE), mode, "under way")
+                    self.assertEqual(self.read((ax.MOTOR, ax.COMMANDING_MOTION)), 1, "the run moves the motor")
+                    self.assertEqual(self.measured(), set(), "nothing measured before the end")
+                    self.later(at.STEP_S / 2)
+                    self.assertEqual(self.read(self.STATUS, 2), bits, "step %d done" % done)
+                self.assertEqual(self.read(self.TUNE), 0, "the run is over")
+                self.assertEqual(self.measured(), measures)
+                moved = self.position()
+                self.assertGreater(moved, 0)
+                self.later(1)
+                self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (moved, 0),
+                                 "the motor stopped")
+
+    def test_an_abort_a_disable_or_a_fault_ends_the_run_with_nothing_measured(self):
+        control = ControlServer(self.device, None, None)
+        for name, end in [("abort", lambda: self.write(self.TUNE, 0)),
+                          ("enable input off", lambda: self.enable(False)),
+                          ("drive fault", lambda: control.command({"cmd": "drive_fault", "bits": 4}))]:
+            with self.subTest(name):
+                self.setUp()
+                control = ControlServer(self.device, None, None)
+                self.enable(True)
+                self.write(self.TUNE, 3)
+                self.later(at.STEP_S * 2.5)
+                self.assertEqual((self.read(self.TUNE), self.read(self.STATUS, 2)), (3, 3))
+                end()
+                self.assertEqual(self.read(self.TUNE), 0)
+                stopped = self.position()
+                self.later(at.STEP_S * 10)
+                self.assertEqual(self.position(), stopped, "the motor stopped")
+                self.assertEqual(self.read(self.STATUS, 2), 3, "the steps done stay reported")
+                self.assertEqual(self.measured(), set())
+
+    def test_a_drive_in_fault_takes_no_run_and_other_values_start_none(self):
+        control = ControlServer(self.device, None, None)
+        self.enable(True)
+        control.command({"cmd": "drive_fault", "bits": 4})
+        self.write(self.TUNE, 2)
+        self.assertEqual(self.read(self.TUNE), 0)
+        self.write((ax.FAULT, ax.FAULT_RESET), 1, 2)
+        self.write(self.TUNE, 7)
+        self.later(at.STEP_S * 10)
+        self.assertEqual((self.read(self.STATUS, 2), self.position()), (0, 0))
+
+    def test_each_drive_holds_its_tune_parameter_and_the_option_modules_wants_its_enable_cycled(self):
+        # kind, how the device becomes it, its tune parameter, its status, the enable cycled first
+        for kind, become, tune, status, cycled in [
+            ("Kor-4", Device.as_new_kor4, self.TUNE, self.STATUS, False),
+            ("Vyx-P", Device.as_new_vyxp, self.TUNE, self.STATUS, False),
+            ("option module", optmodule.as_option_module, (at.RKDRIVE, at.RK_AUTOTUNE), None, True),
+        ]:
+            with self.subTest(kind):
+                self.setUp()
+                become(self.device)
+                self.r.install_axis(self.clock, tune)
+                self.enable(True)
+                self.write(tune, 2)
+                self.later(at.STEP_S * 10)
+                if cycled:
+                    self.assertEqual(self.read(tune), 2, "an enable already on starts nothing")
+                    self.enable(False)
+                    self.read(tune)
+                    self.enable(True)
+                    self.read(tune)
+                    self.later(at.STEP_S * 10)
+                self.assertEqual(self.read(tune), 0, "the run is over")
+                if status:
+                    self.assertEqual(self.read(status, 2), 7)
 
 
 if __name__ == "__main__":

@@ -374,17 +374,6 @@ class DiagHistoryTest(unittest.TestCase):
         self.d.answer(words(0x5014, 0x22F2, 5, 0, 0))
         self.assertEqual([w[1] for w in self.d.take_writes()], ["00000001", "00000001", "00000000"])
 
-    def test_autotune_runs_then_reads_zero(self):
-        self.d.fill_history(autotune_reads=3)
-        self.d.answer(words(0x507E, 0x22F0, 5, 0, 2))
-        answers = [self.read(0x507E, 0x22F0)[-2:] for _ in range(3)]
-        self.assertEqual(answers, [words(2), words(2), words(0)])
-        self.assertEqual(self.read(0x507E, 0x2308), words(0x507E, 0x2308, 4, 7))
-        # An abort ends a run at once.
-        self.d.answer(words(0x507E, 0x22F0, 5, 0, 1))
-        self.d.answer(words(0x507E, 0x22F0, 5, 0, 0))
-        self.assertEqual(self.read(0x507E, 0x22F0)[-2:], words(0))
-
 
 class CaptureTest(unittest.TestCase):
     """The data capture of the Graph object, as a graph page drives it."""

@@ -564,7 +564,8 @@ protected:
 };
 
 TEST_F(AutoTuneSim, RunsToItsEnd) {
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_history","autotune_reads":6})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_autotune","step_ms":50})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     CDialogAutoTuneKor dlg(nullptr);
     ASSERT_NE(dlg.Window(), nullptr);
     dlg.SetRegistry(ir);
@@ -617,7 +618,9 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
 }
 
 TEST_F(AutoTuneSim, FailsAtEachStepAndWritesNothingAfterCancel) {
-    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_history","autotune_reads":100000})"));
+    // A run that does not end while the test lasts.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_autotune","step_ms":3600000})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     plat::ScopedMessageBoxAnswer box;
     {
         // Proceed not taken: nothing starts.

@@ -15,8 +15,8 @@ that touches the store:
 - motor velocity: a held jog (its SerialPlus or SerialMinus non-zero) runs at the jog's Vel; gearing
   (Gear.Initiate, Activate or SerialActivate) follows the master's velocity;
   torque mode (TorqueMode.Activate or SerialActivate) runs at its
-  VelocityLimit; an index (Initiate of an index instance) runs at its Vel for
-  its Dist and ends; a home (Initiate of a home instance) runs at its Vel
+  VelocityLimit; a running auto-tune (autotune.py) runs at TUNE_VEL; an
+  index (Initiate of an index instance) runs at its Vel for its Dist and ends; a home (Initiate of a home instance) runs at its Vel
   toward position 0 and ends there;
 - master velocity: the virtual master's SerialPlus/SerialMinus run it at
   its Vel; SerialStop non-zero holds it still;
@@ -40,6 +40,8 @@ its run items (RunAnytimeEnable, Initiate); a non-zero Initiate runs the
 program (Program.AnyActive 1) for PROGRAM_RUN_S seconds.
 """
 import time
+
+from .autotune import TUNE_VEL
 
 MOTOR, MASTER, FAULT, PRODUCT, KORDRIVE, SERIAL_EE = 0x5006, 0x501B, 0x5019, 0x5022, 0x5090, 0x502B
 JOG, HOME, INDEX, GEAR, TORQUE, VIRTUAL_MASTER, PROGRAM = 0x501D, 0x5013, 0x5007, 0x5039, 0x518A, 0x50BD, 0x500A
@@ -231,6 +233,8 @@ class Axis:
             self.vel = self.master_vel
         elif m[0] == "torque":
             self.vel = abs(self._value(store, (TORQUE, VELOCITY_LIMIT), 20000))
+        elif m[0] == "tune":
+            self.vel = TUNE_VEL
         elif m[0] in ("index", "home"):
             self.vel = m[2] * abs(self._value(store, (INDEX if m[0] == "index" else HOME,
                                                       (_index if m[0] == "index" else _home)(m[1]), VEL), 10000))
@@ -347,6 +351,15 @@ class Axis:
             self.mode = ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos))
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
             self.program_until = self.clock() + PROGRAM_RUN_S
+        self._publish(store)
+
+    def tune_motion(self, store, on):
+        """The drive's auto-tune (autotune.py) moves the motor while it runs."""
+        self.advance(store)
+        if on:
+            self.mode = ("tune",)
+        elif self.mode == ("tune",):
+            self.stop(store)
         self._publish(store)
 
     def follow_enable_input(self, store, on):

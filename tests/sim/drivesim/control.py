@@ -22,7 +22,11 @@ Commands (field "cmd"):
   regmap_state   -> {"ok": true, "key_writes": [...], "saved": bool}
   regdev_set     path (list of ids), value (hex) [, counted] [, keep]   registry datagram store
   regdev_history faults, drive_faults, counts, errors, error_counts, trips, status: the drive's
-                 diagnostic history (drivesim/diaghist.py) [, autotune_reads: reads an auto-tune run lasts]
+                 diagnostic history (drivesim/diaghist.py)
+  regdev_autotune [step_ms]            the drive's auto-tune (drivesim/autotune.py), with a step
+                                         that long; a device that has no tune parameter yet (not
+                                         made a drive of a kind) gets those of every kind
+                 -> {"ok": true, "running": bool}  whether a run is under way
                                          (keep: the program-flash erase leaves the value)
   regdev_get     path                  -> {"ok": true, "value": hex or null}
   regdev_reads   path                  -> {"ok": true, "reads": n}  reads of path answered with a value
@@ -68,7 +72,7 @@ Commands (field "cmd"):
 import asyncio
 import json
 
-from . import diaghist, flashloader, optmodule
+from . import autotune, diaghist, flashloader, optmodule
 
 
 class ControlServer:
@@ -232,11 +236,16 @@ class ControlServer:
             r.set_script(c["trigger"], c["target"], c["values"], c.get("advance"))
             return {"ok": True}
         if cmd == "regdev_history":
-            r.fill_history(**{k: c[k] for k in ("faults", "drive_faults", "errors", "trips", "status",
-                                                "autotune_reads") if k in c},
+            r.fill_history(**{k: c[k] for k in ("faults", "drive_faults", "errors", "trips", "status") if k in c},
                            **{k: {int(code): n for code, n in c[k].items()} for k in ("counts", "error_counts")
                               if k in c})
             return {"ok": True}
+        if cmd == "regdev_autotune":
+            with r.lock:
+                held = any(p in r.store for p in autotune.TUNES)
+            r.install_autotune(step_ms=c.get("step_ms"), paths=[] if held else None)
+            with r.lock:
+                return {"ok": True, "running": r.autotune.running()}
         if cmd == "regdev_writes":
             return {"ok": True, "writes": r.take_writes()}
         if cmd == "regdev_graph":

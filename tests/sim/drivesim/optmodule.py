@@ -102,7 +102,7 @@ def as_option_module(device):
         for path, size in device.KOR3_STATUS + PID_SWITCHES:
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))
-        r.install_axis()
+        r.install_axis(tune=(0x5045, 0x22B9))  # RkDrive.RkAutoTune
         r.install_graph()
         r.hold_trip_code()
         device.publish_identity()

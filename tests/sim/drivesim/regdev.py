@@ -76,6 +76,7 @@ answers into smaller stream blocks so that datagrams arrive split.
 import threading
 import time
 
+from . import autotune as autotune_model
 from . import axis as axis_model
 from . import diaghist
 from . import regdesc
@@ -152,7 +153,7 @@ class RegistryDevice:
         self.writes = []  # [path text, value hex, ms since the store began]
         self.reads = {}  # path -> reads answered with a value
         self.started = time.monotonic()
-        self.autotune = diaghist.AutoTune()
+        self.autotune = autotune_model.AutoTune()  # the drive's auto-tune (autotune.py)
         for path in HANDSHAKES:
             self.store[path] = [words(0), False]
         self.store[FEEDHOLD] = [words(0), False]
@@ -174,12 +175,24 @@ class RegistryDevice:
         self.programs = {}  # system program instance path -> (cabinet, [(path, command)], tail)
         self.graph = None  # the capture: sources, trigger location, state, reads left, armed count
 
-    def install_axis(self, clock=None):
-        """Gives the device a Kor-3 drive's own items and its moving axis
-        (clock: the axis' time in seconds, for tests)."""
+    def install_axis(self, clock=None, tune=(autotune_model.KORDRIVE, autotune_model.KOR_AUTOTUNE)):
+        """Gives the device a Kor-3 drive's own items and its moving axis,
+        and its auto-tune at the tune parameter `tune` (clock: the axis' and
+        the tune's time in seconds, for tests)."""
         with self.lock:
             self.axis = axis_model.Axis(clock) if clock else axis_model.Axis()
             self.axis.install(self.store)
+            self.install_autotune(clock, [tuple(tune)])
+
+    def install_autotune(self, clock=None, paths=None, step_ms=None):
+        """Gives the device its auto-tune: the tune parameters (all kinds, or
+        those of paths) and their read-backs; step_ms: a step's time."""
+        with self.lock:
+            if clock:
+                self.autotune.clock = clock
+            if step_ms is not None:
+                self.autotune.step_s = float(step_ms) / 1000.0
+            self.autotune.install(self.store, paths)
 
     def hold_trip_code(self):
         """The option module's drive's trip code, no trip at rest."""
@@ -202,6 +215,7 @@ class RegistryDevice:
                 old = int.from_bytes(held[0], "big") if held else 0
                 self.store[bitmap] = [(old | bits).to_bytes(4, "big"), False]
                 self.store.setdefault(reset, [words(0), False])
+            self.autotune.stop_all(self.store, self.axis)
             diaghist.log_fault(self.store, bits, kind, time.monotonic() - self.started)
 
     def install_graph(self, fill_reads=2, never_trigger=False, page_bytes=128):
@@ -299,12 +313,9 @@ class RegistryDevice:
             self.scripts.append({"trigger": tuple(trigger), "target": tuple(target), "values": list(values),
                                  "advance": tuple(advance) if advance else None, "at": -1})
 
-    def fill_history(self, autotune_reads=None, **history):
+    def fill_history(self, **history):
         with self.lock:
             diaghist.fill(self.store, **history)
-            self.autotune.fill(self.store)
-            if autotune_reads is not None:
-                self.autotune.reads = int(autotune_reads)
 
     def take_writes(self):
         with self.lock:
@@ -487,6 +498,7 @@ class RegistryDevice:
         if cmd == READ:
             if self.axis:
                 self.axis.advance(self.store)
+            self.autotune.advance(self.store, self.axis)
             held = self.store.get(path)
             if held is None and path[-1] == TABLE_SIZE:
                 base = path[:-1]
@@ -497,7 +509,6 @@ class RegistryDevice:
                 return words(*path, ERROR, 0x7100)
             self._step_job(path)
             self.reads[path] = self.reads.get(path, 0) + 1
-            self.autotune.on_read(self.store, path)
             self._graph_read(path)
             self._refresh(path)
             held = self.store[path]
@@ -517,7 +528,7 @@ class RegistryDevice:
                                     int((time.monotonic() - self.started) * 1000)])
                 self._script_write(path, old, held[0])
                 diaghist.on_write(self.store, path, held[0])
-                self.autotune.on_write(self.store, path, held[0])
+                self.autotune.on_write(self.store, path, held[0], self._faulted(), self.axis)
                 self._graph_write(path, held[0])
                 if self.axis:
                     self.axis.on_write(self.store, path, held[0])
@@ -545,6 +556,11 @@ class RegistryDevice:
     def is_rebooting(self):
         with self.lock:
             return time.monotonic() < self.rebooting_until
+
+    def _faulted(self):
+        """Whether a drive fault is active (the fault bitmap of any kind set)."""
+        return any(self.store.get(bitmap) and int.from_bytes(self.store[bitmap][0], "big")
+                   for bitmap, _ in axis_model.FAULT_ITEMS.values())
 
     def _step_job(self, path):
         if path not in self.jobs:
