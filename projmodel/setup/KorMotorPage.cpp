@@ -81,6 +81,7 @@ int vmKorMotor::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& val
         CDialogAutoTuneKor dialog(m_pSoftView ? m_pSoftView->GetWindow() : nullptr);
         dialog.SetRegistry(reg);
         dialog.DoModal();
+        ShowDriveReadBacks();
         return 1;
     }
     case kWriteFile:
@@ -104,6 +105,17 @@ bool vmKorMotor::LoadFromDrive() {
     return setup::LoadFromDriveOrSay(_GetRegistryInterface(),
                                      {pair(8934, 8511), pair(8938, 8506), pair(8925, 8510), pair(8939, 8509),
                                       pair(8941, 8502), pair(8942, 8504), pair(8943, 8503)});
+}
+
+void vmKorMotor::ShowDriveReadBacks() {
+    if (Online() != 1 || ModuleRev() < 25) return;
+    auto same = [](RegistryIdType item) {
+        return setup::ReadBack{{sid::kUserMotor, item, 0, 0, 0}, {sid::kUserMotor, item, 0, 0, 0}};
+    };
+    // A drive that no longer answers was reported by the tune's own poll.
+    std::string unused;
+    setup::LoadFromDrive(_GetRegistryInterface(),
+                         {same(8934), same(8938), same(8925), same(8939), same(8941), same(8942), same(8943)}, unused);
 }
 
 int vmKorMotor::_UpdateControls() {

@@ -23,6 +23,9 @@ public:
     // Copies the drive's measured values into the project's motor data;
     // false (with a message) when the drive could not give them.
     bool LoadFromDrive();
+    // Online, the read-back fields take the values the drive reports now
+    // (what its auto-tune measured); nothing when the drive cannot give them.
+    void ShowDriveReadBacks();
 };
 
 class UApp3KorMotor : public SetupNode {

@@ -568,19 +568,21 @@ constexpr int kUseDDF = 42873, kApplyToConfig = 44508, kAutoTuneButton = 44509;
 constexpr int kTuneMode3 = 44518, kProceed = 44519, kAbort = 44520;
 
 // What the drive's auto-tune measures in mode 3, as the project's motor data
-// name it, beside its read-back the drive reports ("object,item").
+// name it, beside its read-back the drive reports ("object,item") and the
+// motor page's field of that read-back.
 struct Measured {
     const char* name;
     const char* readBack;
+    int readBackField;
 };
 const Measured kMeasured[] = {
-    {"UserDefinedMotorData.EncoderMarkerAngle", "20513,8941"},
-    {"UserDefinedMotorData.EncoderUAngle", "20513,8942"},
-    {"UserDefinedMotorData.EncoderReferenceMotion", "20513,8943"},
-    {"UserDefinedMotorData.PhaseToPhaseResistance", "20513,8925"},
-    {"UserDefinedMotorData.PhaseToPhaseInductance", "20513,8939"},
-    {"UserDefinedMotorData.MotorKE", "20513,8938"},
-    {"UserDefinedMotorData.RotorInertia", "20513,8934"},
+    {"UserDefinedMotorData.EncoderMarkerAngle", "20513,8941", 42823},
+    {"UserDefinedMotorData.EncoderUAngle", "20513,8942", 42837},
+    {"UserDefinedMotorData.EncoderReferenceMotion", "20513,8943", 42829},
+    {"UserDefinedMotorData.PhaseToPhaseResistance", "20513,8925", 42864},
+    {"UserDefinedMotorData.PhaseToPhaseInductance", "20513,8939", 42858},
+    {"UserDefinedMotorData.MotorKE", "20513,8938", 42846},
+    {"UserDefinedMotorData.RotorInertia", "20513,8934", 42870},
 };
 
 // The auto-tune dialog, once it is the modal window.
@@ -691,11 +693,20 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20624,8944"), 0) << "the run is not over";
     EXPECT_NE(DriveValue(sim, "20486,8270"), start) << "the tune moved nothing";
+    // The page's read-back fields show what the drive measured.
     std::vector<int64_t> measured;
     for (const Measured& m : kMeasured) {
         measured.push_back(DriveValue(sim, m.readBack));
         EXPECT_NE(measured.back(), 0) << m.name << ": nothing measured";
     }
+    ProcessUntil([&] {
+        for (size_t i = 0; i < std::size(kMeasured); ++i)
+            if (ShownBy(view, kMeasured[i].readBackField) != QString::number(measured[i])) return false;
+        return true;
+    });
+    for (size_t i = 0; i < std::size(kMeasured); ++i)
+        EXPECT_EQ(ShownBy(view, kMeasured[i].readBackField).toStdString(), std::to_string(measured[i]))
+            << kMeasured[i].name << "'s read-back";
 
     // Apply to Config.: the project takes what the drive measured.
     QAbstractButton* apply = ControlOf<QAbstractButton>(view, kApplyToConfig);
