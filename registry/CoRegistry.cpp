@@ -72,6 +72,21 @@ void CreateIndexerIndexes(CoRegistry& registry, RegTypeEnum type) {
         indexes->CreateSpecificInstance(MakeInstanceId(RID_IndexInstance, static_cast<unsigned>(n)), nullptr);
     registry.UpdateTableSize(indexes);
 }
+
+// A collection whose description makes instances from the start (a fixed
+// set of the device, such as the homes) counts them in its table size, as
+// it counts the instances made later.
+void CountInstancesMadeAtCreation(CoRegistry& registry, RegNode* root) {
+    if (!root) return;
+    for (const auto& c : root->Children()) {
+        auto* collection = static_cast<RegNode*>(c.get());
+        for (const auto& i : collection->Children())
+            if (IsInstanceId(i->GetId())) {
+                registry.UpdateTableSize(collection);
+                break;
+            }
+    }
+}
 }  // namespace
 
 HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
@@ -93,6 +108,7 @@ HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
     HRESULT hr = BuildTrees(type, interfaceRev);
     if (FAILED(hr)) return hr;
     CreateIndexerIndexes(*this, type);
+    CountInstancesMadeAtCreation(*this, m_pDataRoot.get());
     // The description data holds the option slots as some module left them:
     // each is rebuilt for the module type the registry keeps for it.
     if (m_nCategory == REGCAT_XOL4)

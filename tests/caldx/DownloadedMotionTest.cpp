@@ -15,6 +15,12 @@
 // while the project is offline, once it is online to the drive it was
 // downloaded to, and in a new project uploaded from that drive.
 //
+// A new project holds the drive's eight homes from the start: the
+// velocity typed on a home's page is the home's own, and what the drive
+// runs when the page's Initiate is pressed online: the axis goes back to
+// its reference at that velocity and stops there. A project uploaded from
+// the drive holds the same velocity.
+//
 // The Setup page offers the line voltage and the switching frequency by
 // name, and the User Units page the distance units' scale: what is chosen
 // and typed there is what the drive holds after a download and what a
@@ -32,6 +38,7 @@
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/motion/UApp3Homes.h"
 #include "registry/CoRegistry.h"
 #include "registry/VariantInt.h"
 #include "tests/appframe/AppframeTest.h"
@@ -59,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -365,6 +373,97 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
         EXPECT_EQ(ShownBy(uploadedView, kIndexFields[i].units).toStdString(), offline[i].units.toStdString())
             << kIndexFields[i].name << " uploaded";
     }
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The home velocity field of a home's page.
+constexpr int kHomeVelField = 41264;
+
+// Motion > Homes, and the page of home 0 shown by a click on its row; null
+// when the project holds no such home.
+UApp3Homes* ShowHomeZero(ZentarBaseDoc& doc, ZentarView* view) {
+    auto* homes = dynamic_cast<UApp3Homes*>(doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idHomes));
+    EXPECT_NE(homes, nullptr) << "no Homes node";
+    if (!homes || !hands::ClickNode(view, QStringLiteral("Homes"))) return nullptr;
+    UAppCommonInstance* zero = homes->FindInstance(0);
+    EXPECT_NE(zero, nullptr) << "the project holds no home 0";
+    if (!zero || !hands::ClickNode(view, QString::fromStdString(zero->GetCaption()))) return nullptr;
+    return homes;
+}
+
+TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReferenceAndComesBackInAnUpload) {
+    AServerApp app(InstanceNamed("CaldxDownloadedHome-"));
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    CoRegistry& reg = made->GetCoRegistry();
+
+    // The new project lists the drive's eight homes, numbered 0 to 7.
+    UApp3Homes* homes = ShowHomeZero(*made, view);
+    ASSERT_NE(homes, nullptr) << AllBoxes();
+    for (int n = 0; n < 8; ++n) EXPECT_NE(homes->FindInstance(n), nullptr) << "home " << n;
+    EXPECT_EQ(homes->FindInstance(8), nullptr);
+
+    // Home 0's velocity typed on its page; home 1 keeps its own.
+    QLineEdit* vel = ControlOf<QLineEdit>(view, kHomeVelField);
+    ASSERT_NE(vel, nullptr);
+    const int64_t before = ProjectValue(reg, "Home.0.Vel");
+    hands::Type(vel, QString::number(vel->text().toDouble() + 7));
+    const int64_t velocity = ProjectValue(reg, "Home.0.Vel");
+    ASSERT_NE(velocity, before) << vel->text().toStdString();
+    ASSERT_GT(velocity, 0);
+    EXPECT_EQ(ProjectValue(reg, "Home.1.Vel"), before);
+    ASSERT_NE(velocity, DriveValue(sim, "20499,34816,8197")) << "the drive holds the typed velocity already";
+    const QString shown = ShownBy(view, kHomeVelField);
+
+    // Device > Download.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20499,34816,8197"), velocity) << "the home's velocity did not reach the drive";
+
+    // The axis stands away from its reference, a second of the home's
+    // motion; online, the home page's Initiate takes it back there.
+    const int64_t away = velocity;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(away) & 0xFFFFFFFFull);
+    ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"regdev_set","path":[20486,8270],"value":")") + hex + "\"}"));
+    ASSERT_EQ(DriveValue(sim, "20486,8270"), away);
+    ASSERT_NE(ShowHomeZero(*made, view), nullptr);
+    QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
+    ASSERT_NE(initiate, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); }, 20000)) << "Initiate stays greyed online";
+    QTest::mouseClick(initiate, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != away; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
+        << "the home does not end";  // MotorAxis.CommandingMotion
+    EXPECT_EQ(DriveValue(sim, "20486,8270"), 0) << "the axis did not stop at its reference";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // Device > Upload Drive into a new project: its home 0 holds the velocity.
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(uploaded, made);
+    ASSERT_NE(ProjectValue(uploaded->GetCoRegistry(), "Home.0.Vel"), velocity);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Home.0.Vel"), velocity);
+    auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
+    ASSERT_NE(uploadedView, nullptr);
+    ASSERT_NE(ShowHomeZero(*uploaded, uploadedView), nullptr);
+    EXPECT_EQ(ShownBy(uploadedView, kHomeVelField).toStdString(), shown.toStdString());
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

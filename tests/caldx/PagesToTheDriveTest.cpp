@@ -4,7 +4,7 @@
 // page, Device > Download to the simulated drive the scanner dialog finds
 // over Modbus TCP or on the serial line, Device > Disconnect, and a second
 // new project's Device > Upload Drive. The whole registry of the upload is compared with the one
-// that was sent. The jogs and homes, which only an upload brings, are
+// that was sent. The jogs, which only an upload brings, and the homes are
 // edited on an uploaded project and go the same way, also through File >
 // Save, over Modbus TCP and the serial line. The option module's I/O lines,
 // set up on its I/O Setup pages, go to its drive and come back the same way.
@@ -222,8 +222,8 @@ TEST_P(PagesTravel, AKor4ProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
     SetUpOnItsPagesDownloadedAndUploaded(3296, QStringLiteral("Kor-4 Setup"), roundtrip::kKor4Module);
 }
 
-// The jogs and homes of a drive, which a new project holds none of and no
-// command adds: the drive holds a jog with select lines of its own and a
+// The jogs of a drive, which a new project holds none of, and its homes,
+// which no command adds: the drive holds a jog with select lines of its own and a
 // home, and a user works with them as the program lets one, over Modbus TCP
 // (the drive's address typed in the scanner) and over the serial line. A
 // new project's Device > Upload Drive brings them; one value is changed on

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace motiontest {
@@ -57,15 +58,23 @@ protected:
     }
     CUAppKor3& uapp() { return *holder; }
     // Instances of a collection the device has (an upload brings them):
-    // made in the registry, then the collection is built again from it.
+    // made in the registry where it holds none of that number yet, then the
+    // collection is built again from it. A fixed set the project holds from
+    // the start (the homes) keeps all its instances.
     void MakeInstances(motion::MotionCollection* collection, int count) {
         RegistryIdType object[5] = {collection->GetRegistryObjectId(), 0, 0, 0, 0};
-        for (int n = 0; n < count; ++n)
+        const RegistryIdType templ[5] = {collection->GetRegistryObjectId(), collection->GetInstanceParameterId(), 0, 0, 0};
+        int held = 0;
+        for (int n = 0; n < 0xFF; ++n) {
+            RegistryIdType at[5] = {};
+            if (ir->ConvertInstance(templ, at, static_cast<unsigned short>(n)) == S_OK) held = n + 1;
+        }
+        for (int n = held; n < count; ++n)
             ASSERT_EQ(ir->CreateSpecificInstance(object, collection->GetInstanceParameterId(), static_cast<short>(n)), S_OK);
         int ok = 1;
         std::string messages;
         collection->CreateUappFromRegistry(ok, messages, 1);
-        ASSERT_EQ(collection->GetInstanceCount(), count) << messages;
+        ASSERT_EQ(collection->GetInstanceCount(), std::max(count, held)) << messages;
         uapp().RefreshChoiceTreeView();
     }
     void TearDown() override {

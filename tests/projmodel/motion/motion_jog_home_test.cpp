@@ -113,7 +113,8 @@ TEST_F(JogHomePages, TheHomesRadioButtonsWriteTheirValuesAndRuleTheControls) {
     ASSERT_NO_FATAL_FAILURE(OpenWith(1, 1));
     auto* page = ShowFirst<vmHome>(homes);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ComboItems(vmHome::kSelector), QStringList({"0"}));
+    // The drive's eight homes, and no entry to create one.
+    EXPECT_EQ(ComboItems(vmHome::kSelector), QStringList({"0", "1", "2", "3", "4", "5", "6", "7"}));
     const struct {
         UINT radio;
         const char* item;

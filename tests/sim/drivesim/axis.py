@@ -79,6 +79,10 @@ READINGS = (
     ((VIRTUAL_MASTER, 0x241B), 2, 0), ((VIRTUAL_MASTER, POSN_COMMAND), 4, 0),  # MarkerCount, PosnCommand
     ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), 4, 0),
     ((TORQUE, COMMAND_COMPLETE), 4, 0), ((TORQUE, COMMAND_IN_PROGRESS), 4, 0),
+    # The homes' state: AnyCommandComplete, Accelerating, AtVel, CommandComplete,
+    # CommandInProgress, Decelerating, LimitDistHit, SensorTrigger.
+    ((HOME, 0x2564), 4, 0), ((HOME, 0x2555), 4, 0), ((HOME, AT_VEL), 4, 0), ((HOME, COMMAND_COMPLETE), 4, 0),
+    ((HOME, COMMAND_IN_PROGRESS), 4, 0), ((HOME, 0x2558), 4, 0), ((HOME, 0x2566), 4, 0), ((HOME, 0x2567), 4, 0),
     ((ETHERNET_STATUS, 0x5165, 0x251B), 2, 1), ((ETHERNET_STATUS, 0x5165, 0x251C), 2, 1),  # module, network
 )
 
@@ -179,7 +183,8 @@ class Axis:
                 _put(store, (JOG, _jog(n), rid), value, size)
         for n in range(HOMES):
             _text(store, (HOME, _home(n), NAME), "Home %d" % n)
-            for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 5000), (DECEL, 4, 100000)):
+            # CalculatedOffset: the distance the home's last stop took past its reference.
+            for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 5000), (DECEL, 4, 100000), (0x2565, 4, 0)):
                 _put(store, (HOME, _home(n), rid), value, size)
         for n in range(INDEXES):
             for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 10000), (DIST, 4, 1000),
