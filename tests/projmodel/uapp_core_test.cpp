@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -413,12 +414,13 @@ TEST_F(Container, ThePageBindsItsControlsThroughTheTable) {
     BranchNode* setupNode = Branch(UAppNodeBase::idSetup);
     ASSERT_TRUE((uapp._ChangeView(setupNode), Shown(setupNode)));
     RecordingPage& page = *setupNode->page;
-    auto* edit = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), 40786));
-    ASSERT_NE(edit, nullptr);
-    EXPECT_TRUE(edit->isEnabled());
+    // The distance units' decimal places: a list of what they look like.
+    auto* list = qobject_cast<QComboBox*>(plat::FindControl(pv.view.GetWindow(), 40786));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEnabled());
     const Addr decimal{0x5001, 0x2018};
     ASSERT_EQ(reg->GetRegNode(decimal)->SetAttribute(ATTR_cvxValue, TqlVariant(4)), S_OK);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return edit->text() == "4"; }));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return list->currentText() == "0.0000"; }));
 
     // Value tests by the parameter's type and limits.
     TqlVariant max;
@@ -451,7 +453,7 @@ TEST_F(Container, ThePageBindsItsControlsThroughTheTable) {
     uapp.UseSubscriber(nullptr);
     // A source the table lacks disables and hides the control.
     page._SupportPhantomControl(40786, 1, 0);
-    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(list->isEnabled());
 }
 
 TEST(ViewManager, SupportSizeAndDisplayWithoutAView) {

@@ -19,8 +19,8 @@
 #include "tests/sim/SimDevice.h"
 #include "zentar/cKor3Stream.h"
 
+#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QTest>
@@ -33,7 +33,7 @@ using namespace uapptest;
 
 constexpr RegistryIdType kUnits = 0x5001, kDecimal = 0x2018;
 constexpr UINT kUserUnitsPage = 4011;
-constexpr int kDecimalEdit = 40786;  // DistUnits.Decimal in the family's control table
+constexpr int kDecimalList = 40786;  // DistUnits.Decimal in the family's control table
 
 // The family's online calculation as far as these tests need it: it keeps
 // the parameter polled and, told of a change on the registry's thread,
@@ -68,7 +68,6 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20481,8216],"value":")" + hex + "\"}"));
     }
     std::string Held() { return sim.Command(R"({"cmd":"regdev_get","path":[20481,8216]})"); }
-    QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), id)); }
 
     UAppNodeFactory::Scoped setup{"UApp3Setup", BranchMaker(UAppNodeBase::idSetup, "Setup", kUserUnitsPage)};
     UAppNodeFactory::Scoped status{"UApp3Status", BranchMaker(UAppNodeBase::idStatus, "Status", 4012)};
@@ -101,12 +100,15 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     pv.Click(setupNode);
     ASSERT_TRUE(Until([&] { return uapp.GetUappCurrent() == setupNode && setupNode->page->IsDialogLoaded(); }));
     EXPECT_EQ(pv.view.GetDialogId(), kUserUnitsPage);
-    QLineEdit* edit = Edit(kDecimalEdit);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_TRUE(edit->isEnabled());
+    // The decimal places are a list of what they look like ("0", "0.0", ...).
+    auto* list = qobject_cast<QComboBox*>(plat::FindControl(pv.view.GetWindow(), kDecimalList));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEnabled());
     // Controls the table does not name are disabled, and still kept.
     ASSERT_NE(setupNode->page->GetControl(40001), nullptr);
-    EXPECT_EQ(Edit(40001)->isEnabled(), uapp.GetControlTable().DoesControlExist(40001) == 1);
+    QWidget* accelDecimals = plat::FindControl(pv.view.GetWindow(), 40001);
+    ASSERT_NE(accelDecimals, nullptr);
+    EXPECT_EQ(accelDecimals->isEnabled(), uapp.GetControlTable().DoesControlExist(40001) == 1);
 
     // The registry thread polls the parameter; its change notices reach the
     // container's online status only through the GUI thread.
@@ -116,11 +118,11 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     ASSERT_EQ(ir->GetPublisher(address, publisher), S_OK);
     ASSERT_EQ(publisher->Subscribe(&watcher, ATTR_cvxValue, 1, 0), S_OK);
     ir->InvokeAllCalcs();  // the document's release of polling
-    ASSERT_TRUE(Until([&] { return edit->text() == "2"; }));
+    ASSERT_TRUE(Until([&] { return list->currentText() == "0.00"; }));
 
     // A value changed on the device shows on the page.
     Store("0005");
-    ASSERT_TRUE(Until([&] { return edit->text() == "5"; }));
+    ASSERT_TRUE(Until([&] { return list->currentText() == "0.00000"; }));
     if (dir) { EXPECT_TRUE(pv.frame.grab().save(QString("%1/uapp_setup_page.png").arg(dir))); }
     ASSERT_TRUE(Until([&] { return !setupNode->statuses.empty() && setupNode->statuses.back() == 1; }));
     EXPECT_NE(watcher.thread.load(), std::this_thread::get_id());
@@ -128,14 +130,18 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     for (auto t : setupNode->page->threads) EXPECT_EQ(t, std::this_thread::get_id());
     EXPECT_EQ(uapp.GetOnlineStatus(), 1u);
 
-    // A value typed on the page reaches the device with the module update.
+    // A value chosen on the page reaches the device with the module update.
     ASSERT_EQ(publisher->Unsubscribe(&watcher, ATTR_cvxValue), S_OK);
     ir->SuspendPolling(1, "test");  // no late poll answer overwrites the entry
     ASSERT_EQ(ir->WaitForPollToFinish(5000), S_OK);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, "3");
-    QTest::keyClick(edit, Qt::Key_Return);
+    const int three = list->findText("0.000");
+    ASSERT_GE(three, 0);
+    list->setFocus();
+    while (list->currentIndex() != three) {
+        const int was = list->currentIndex();
+        QTest::keyClick(list, three > was ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(list->currentIndex(), was);
+    }
     TqlVariant v;
     ASSERT_EQ(ir->GetAttribute(address, ATTR_cvxValue, v), S_OK);
     EXPECT_EQ(static_cast<int>(v), 3);
