@@ -107,6 +107,7 @@ HRESULT FlashProcess::PlaybackScript(const std::string& address, std::vector<tag
     m_guiThread = std::this_thread::get_id();
     m_bAbortRequested = false;
     m_bKeysWritten = false;
+    m_strFailure.clear();
     // Every device reads its own revision: nothing of the previous one is used.
     m_nProtoRev = 0;
     m_dictionary = FlashDictionary();
@@ -207,7 +208,12 @@ HRESULT FlashProcess::PlaybackScript(const std::string& address, std::vector<tag
     const HRESULT result = m_hResult;
     m_transport.EndTransferProgressDialog();
     m_transport.Disconnect();
-    InfoBox(result != 0 ? 14102 : 14529);
+    // A run the device's answer ended says so: "Operation canceled." is for
+    // the user's own cancel and abort.
+    if (result != 0 && !m_strFailure.empty())
+        ErrorBox(m_strFailure.c_str(), 14106, 14110);
+    else
+        InfoBox(result != 0 ? 14102 : 14529);
     _Trace("[FlashProcess::PlaybackScript] Done");
     return result;
 }

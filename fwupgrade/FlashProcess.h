@@ -93,6 +93,11 @@ public:
     WORD GetProtocolRevision() const { return m_nProtoRev; }
     const FlashDictionary& GetDictionary() const { return m_dictionary; }
     HRESULT GetResult() const { return m_hResult.load(); }
+    // What the user is told of the last run when the device's own answer
+    // ended it (a refused or missing reply, a status the boot loader
+    // reported); empty when the run ended otherwise (a cancel, an abort).
+    // Read once the run is over.
+    const std::string& GetFailureText() const { return m_strFailure; }
     BOOL IsRunning() const { return m_bRunning.load(); }
     // Opens the transport as the dialog's connect check does: FALSE for the
     // transport's results 1, 3 and -1 (the transport stays closed then).
@@ -126,6 +131,9 @@ public:
     void _mb_Upgrade();
     short _mb_GetStatus();
     HRESULT _mb_UpgradeNyrWithApp(UINT app);
+    // Keeps the first failure text of the run (message id, formatted with
+    // the device's address and, where the message takes one, a detail).
+    void _NoteFailure(UINT messageId, const std::string& detail = {});
 
     // The file id of an application (format 5; 0 for the other formats).
     static WORD FileId(const CApplicationBase& app);
@@ -185,6 +193,9 @@ private:
     FlashDictionary m_dictionary;
     std::atomic<BOOL> m_bRunning{FALSE};
     std::atomic<HRESULT> m_hResult{0};
+    // The first failure of the run that the device's answer caused: written
+    // by whichever thread met it, read by the player after the worker ended.
+    std::string m_strFailure;
     BOOL m_bXol4 = FALSE;
     BOOL m_bVyxP = FALSE;
     std::vector<tagScriptList>* m_pPlayScripts = nullptr;

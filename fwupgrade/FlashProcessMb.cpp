@@ -37,6 +37,17 @@ const char* StatusText(int32_t status) {
     }
 }
 
+// What the user is told of a failure status the boot loader reports (0: none).
+UINT StatusMessage(int32_t status) {
+    switch (status) {
+    case 17: return 14105;  // "Checksum error in the drive at network address %lu."
+    case 18:
+    case 19: return 14107;  // "A file error has occurred while updating the drive at ..."
+    case 20: return 14123;  // "The start update process failed in the drive at ..."
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 WORD FlashProcess::DeviceKind() const {
@@ -127,8 +138,19 @@ std::vector<WORD> FlashProcess::_Words(const CBlob& blob, size_t offset, size_t 
 
 // -------------------------------------------------------------- the steps
 
+void FlashProcess::_NoteFailure(UINT messageId, const std::string& detail) {
+    if (!m_strFailure.empty()) return;
+    const WORD slave = m_pDevRecord ? m_pDevRecord->m_nAddress : static_cast<WORD>(m_nDeviceAddress);
+    char text[512];
+    std::snprintf(text, sizeof text, LoadMessageString(messageId).c_str(), static_cast<unsigned long>(slave),
+                  detail.c_str());
+    m_strFailure = text;
+}
+
 WORD FlashProcess::_mb_CheckResult(WORD code) {
     if (code == 0) return code;
+    // The user learns what the device answered; the run was not cancelled.
+    _NoteFailure(14106, MbModbus::ResultText(code == 0xFFFF ? WORD{MB_RESULT_INVALID_RESPONSE} : code));
     if ((code >= 1 && code <= 3) || (code >= 8 && code <= 11))
         _Trace("[FlashProcess::_mb_CheckResult] ERROR using MB/RTU (error = %d)", code);
     else if (code & 0x8000)
@@ -350,6 +372,7 @@ short FlashProcess::_mb_GetStatus() {
         }
         _Trace("[FlashProcess::_mb_GetStatus] *** Flash Upgrade: %s exception ***",
                status == kStatusBusy ? "BUSY" : StatusText(status));
+        if (const UINT message = StatusMessage(status)) _NoteFailure(message);
         _Fail();
     }
 }

@@ -598,7 +598,13 @@ void FlashUpgradeDlg::OnUpgrade() {
         } catch (...) {
             tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH, "[FlashUpgradeDlg::OnUpgrade] Device %s ended by an exception",
                                            device.address.c_str());
-            InfoBox(14102);
+            // A device that refused or missed the upgrade's first questions
+            // (not in its boot loader, say) is named with what it answered.
+            const std::string& failure = m_worker.GetFailureText();
+            if (!failure.empty())
+                ErrorBox(failure.c_str(), 14106, 14110);
+            else
+                InfoBox(14102);
         }
     };
     if (m_bScriptMode) {

@@ -111,11 +111,19 @@ TEST_P(ModbusPath, AFailureAtAnyStepEndsTheRunAndClearsTheKeys) {
         if (std::string(c.fail).find("timeout") != std::string::npos) rig.ShortTimeouts();
         ASSERT_TRUE(rig.sim.Cmd(std::string(R"({"cmd":"flashloader_set","unit":5,"key":"fail","value":{)") + c.fail + "}}"));
         const bool enableCheck = std::string(c.step).find("enable") != std::string::npos;
+        // Nobody cancelled: the user is told what the loader answered (the
+        // injected exception reply carries code 4; a missing answer is named
+        // as the link names it).
+        const std::string told = std::string("Invalid response from drive at network address 5.\n( ") +
+                                 (std::string(c.fail).find("timeout") != std::string::npos
+                                      ? ""
+                                      : "Modbus device return an exception code 4 )");
         if (enableCheck) {
             EXPECT_THROW(rig.Run(script), CUserException);
+            EXPECT_EQ(rig.worker.GetFailureText(), told);
         } else {
             EXPECT_EQ(rig.Run(script), static_cast<HRESULT>(E_FAIL));
-            EXPECT_EQ(LastBox(), "Operation canceled.");
+            EXPECT_EQ(LastBox().substr(0, told.size()), told);
         }
         EXPECT_FALSE(rig.worker.GetTransport().IsConnected());
         const std::string state = State();
@@ -133,7 +141,11 @@ TEST_P(ModbusPath, DeviceStatusesAreJudgedAtEveryRevision) {
     struct Case {
         int revision;
         const char* result;
-    } cases[] = {{1, "checksum"}, {2, "write"}, {3, "read"}, {3, "start"}};
+        const char* told;  // the first line of the closing box
+    } cases[] = {{1, "checksum", "Checksum error in the drive at network address 5."},
+                 {2, "write", "A file error has occurred while updating the drive at network address 5."},
+                 {3, "read", "A file error has occurred while updating the drive at network address 5."},
+                 {3, "start", "The start update process failed in the drive at network address 5."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.revision) + c.result);
         rig.sim.Cmd(R"({"cmd":"bootloader_clear"})");
@@ -142,6 +154,7 @@ TEST_P(ModbusPath, DeviceStatusesAreJudgedAtEveryRevision) {
         Loader(c.revision);
         rig.sim.Cmd(std::string(R"({"cmd":"flashloader_set","unit":5,"key":"result","value":")") + c.result + "\"}");
         EXPECT_EQ(rig.Run(script), static_cast<HRESULT>(E_FAIL));
+        EXPECT_EQ(LastBox().substr(0, std::string(c.told).size()), c.told);
         EXPECT_EQ(Field(State(), "keys"), "[0, 0]");
     }
 }

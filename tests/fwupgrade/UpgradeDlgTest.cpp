@@ -622,6 +622,36 @@ TEST_F(UpgradeDlgSim, UpgradeByApplicationAndByScript) {
     EXPECT_EQ(SavedSerialPort(), "2");
 }
 
+// A drive that refuses the upgrade's first question (it is not waiting in
+// its boot loader): Upgrade, pressed on its selected row, names the drive and
+// its answer; the user cancelled nothing, so no box says so.
+TEST_F(UpgradeDlgSim, ADriveThatRefusesTheUpgradeIsNamedWithItsAnswer) {
+    ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    SharedIni().Set("TCP", "FlashTimeout", "1000");
+    dlg->GetWorker().GetTransport().m_nSettleMs = 0;
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader_set","unit":5,"key":"fail","value":{"fn":3,"register":9998,"code":2}})"));
+    dlg->OnInitDialog();
+    dlg->Window()->show();
+    AddRow("127.0.0.1", 5, 2, 1);
+    chosen = BuildImage("refused", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));
+    dlg->OnInputFile();
+    dlg->GetListView()->topLevelItem(0)->setSelected(true);
+    auto* upgrade = dynamic_cast<QAbstractButton*>(Control(FlashUpgradeDlg::IDC_UPGRADE));
+    ASSERT_NE(upgrade, nullptr);
+    ASSERT_TRUE(upgrade->isEnabled());
+    upgrade->click();
+    ASSERT_FALSE(answers.Shown().empty());
+    const std::string told =
+        "Invalid response from drive at network address 5.\n( exception code [Illegal data address] )";
+    EXPECT_EQ(answers.Shown().back().text.substr(0, told.size()), told);
+    for (const auto& box : answers.Shown()) EXPECT_NE(box.text, "Operation canceled.");
+    EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "sectors"), "[]");
+    EXPECT_TRUE(dlg->IsScanning());
+    EXPECT_TRUE(upgrade->isEnabled());
+}
+
 TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
     ASSERT_TRUE(sim.Ok());
     SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
