@@ -162,7 +162,10 @@ public:
     BOOL PrgSetFloatingEditData(const std::string& text);
     void OnCloseFloatingEdit();
     PrgFloatingEdit* FloatingEdit() const;
-    BOOL _PrgObjEditDataDlg(char marker);
+    // The assistant for the marker at the caret. A cancelled dialog (or no
+    // choices) puts keep in the marker's place: nothing for a typed '?' or a
+    // field, the instance the user had for Choose an Instance.
+    BOOL _PrgObjEditDataDlg(char marker, const std::string& keep = {});
     BOOL _PrgObjEditDataDlg(const std::string& word, std::string& result, BOOL suffix);
     void OnProgChooseInstance();
     int PendingValueFields() const { return m_pendingValues; }

@@ -178,11 +178,12 @@ BOOL CoSvcObjEditCtrl::_PrgObjEditDataDlgSelectChr(QPoint& point, char marker) {
     return FALSE;
 }
 
-BOOL CoSvcObjEditCtrl::_PrgObjEditDataDlg(char marker) {
+BOOL CoSvcObjEditCtrl::_PrgObjEditDataDlg(char marker, const std::string& keep) {
     QPoint p = _GetCaretPosFromLineCol(0, 0);
     int q = 0;
     TqlWinRegistry().QuickRead("UserLevel", "EnQuestioning", q);
     bool repeat = true;
+    bool firstPass = true;
     while (repeat) {
         // The marker sits right of the caret's character, or just before the caret.
         SetPosition(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(Position())));
@@ -222,13 +223,16 @@ BOOL CoSvcObjEditCtrl::_PrgObjEditDataDlg(char marker) {
             }
         }
         if (result.empty()) {
-            ReplaceSelection("");
+            // Only the first dialog of a run stands for the marker it was
+            // given; a later '?' the assistant added itself goes.
+            ReplaceSelection(firstPass ? keep : std::string());
             break;
         }
         if (repeat) result += "?";
         ReplaceSelection(result);
         if (m_cleanupMotorAxis) _PrgFloatingEditCleanup();
         marker = '?';
+        firstPass = false;
         p = _GetCaretPosFromLineCol(0, 0);
     }
     return TRUE;
@@ -272,7 +276,15 @@ void CoSvcObjEditCtrl::OnProgChooseInstance() {
             ReplaceSelection(classPart + "$" + rest);
             // The caret goes just after the new '$'.
             SetPosition(start + static_cast<long>(classPart.size()) + 1);
-            _PrgObjEditDataDlg('$');
+            // Cancel keeps the instance the word had, and so does a marker
+            // the assistant could not find again.
+            if (!_PrgObjEditDataDlg('$', instance)) {
+                const long at = start + static_cast<long>(classPart.size());
+                if (TextRange(at, at + 1) == "$") {
+                    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(at), at + 1);
+                    ReplaceSelection(instance);
+                }
+            }
         }
     }
     ClearSelection();

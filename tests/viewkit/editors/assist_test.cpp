@@ -9,6 +9,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+
+#include <memory>
 
 using namespace pet;
 
@@ -132,6 +135,35 @@ TEST(ProgEditAssist, ChooseInstanceReplacesTheInstanceNumber) {
     p.editor->SetCaret(1, 2);
     p.editor->OnCommand(CoSvcObjEditCtrl::ID_PROG_CHOOSE_INSTANCE);
     EXPECT_EQ(p.Text(), "Index.7.Dist = 5");
+    // The user who cancels the choice, or is offered none, keeps the
+    // instance the word had.
+    struct Kept {
+        const char* what;
+        const char* text;
+        bool offered;
+    } kept[] = {{"cancelled", "Index.3.Dist = 5", true},
+                {"cancelled at the end of the word", "x = Index.12", true},
+                {"no choices", "Home.4.Dist = 5", false}};
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.what);
+        p.Text(k.text);
+        bool shown = false;
+        if (k.offered)
+            OnNextModal([&shown](QDialog* dlg) {
+                shown = true;
+                QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Escape);
+            });
+        p.editor->SetCaret(1, static_cast<int>(std::string(k.text).find('.')) - 1);
+        // As the user reaches it: the editor's context menu.
+        std::unique_ptr<QMenu> menu(p.editor->CreateContextMenu());
+        QAction* choose = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "&Choose an Instance...") choose = a;
+        ASSERT_NE(choose, nullptr);
+        choose->trigger();
+        EXPECT_EQ(shown, k.offered);
+        EXPECT_EQ(p.Text(), k.text);
+    }
     // A word without a dot or without an instance does nothing.
     p.Text("Index = 5");
     p.editor->SetCaret(1, 2);

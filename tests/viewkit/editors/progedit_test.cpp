@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 
@@ -187,6 +188,19 @@ TEST(ProgEditPage, EveryEditOfALockedProgramAsksFirst) {
         {"line duplicate", [](EditorPage& p) { p.Key(Qt::Key_D, Qt::ControlModifier); }},
         {"drop", [](EditorPage& p) { p.editor->OnDrop("dropped", QPoint(40, 5)); }},
         {"instance choice", [](EditorPage& p) {
+             // Instance 7 is chosen when the guard lets the choice go on.
+             p.pub.picks["Index."] = {256, {"1", "7"}};
+             QTimer pick;
+             pick.setInterval(10);
+             QObject::connect(&pick, &QTimer::timeout, [&pick] {
+                 if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                     pick.stop();
+                     QListWidget* list = dlg->findChild<QListWidget*>();
+                     list->setCurrentRow(1);
+                     emit list->itemDoubleClicked(list->currentItem());
+                 }
+             });
+             pick.start();
              p.editor->SetCaret(1, 2);
              p.editor->OnCommand(CoSvcObjEditCtrl::ID_PROG_CHOOSE_INSTANCE);
          }},
