@@ -348,6 +348,12 @@ protected:
             if (!value)
                 for (QWidget* inner : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                     if (IsValueWidget(inner)) value = inner;
+            // a number the page shows in a text of its own (a reading it serves) is a value too
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                bool number = false;
+                l->text().trimmed().toDouble(&number);
+                if (number) value = w;
+            }
             if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().trimmed().isEmpty() && b->icon().isNull()) {
                 // a check box without a caption is named by a label beside it
                 if (b->isCheckable()) value = w;
