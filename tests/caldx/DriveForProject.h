@@ -28,6 +28,8 @@ namespace roundtrip {
 
 constexpr WORD kKor3Module = 5;
 constexpr WORD kKor4Module = 6;
+// A Vyx-P drive runs the user application itself: its option-1 id.
+constexpr WORD kVyxPDrive = 6;
 
 // The drive holds the project's item, as zeros of the item's size.
 inline void DriveHoldsZero(SimDevice& sim, ZentarBaseDoc& doc, RegistryIdType object, RegistryIdType item) {

@@ -158,9 +158,10 @@ protected:
     std::vector<wholetransfer::Kept> held;  // the drive's jogs and homes as it was given them
 };
 
-// A module project set up on its pages goes to the drive and comes back
-// whole on either line: File > New of the kind, one value changed on every
-// page, Device > Download, and a second new project's Device > Upload Drive.
+// A module project (or a Vyx-P drive's, whose pages are a module's) set up
+// on its pages goes to the drive and comes back whole on either line: File >
+// New of the kind, one value changed on every page, Device > Download, and a
+// second new project's Device > Upload Drive.
 class PagesTravel : public LineTravel {
 protected:
     void SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module);
@@ -220,6 +221,9 @@ TEST_P(PagesTravel, AProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
 }
 TEST_P(PagesTravel, AKor4ProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     SetUpOnItsPagesDownloadedAndUploaded(3296, QStringLiteral("Kor-4 Setup"), roundtrip::kKor4Module);
+}
+TEST_P(PagesTravel, AVyxPProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+    SetUpOnItsPagesDownloadedAndUploaded(3321, QStringLiteral("Vyx-P Setup"), roundtrip::kVyxPDrive);
 }
 
 // The jogs of a drive, which a new project holds none of, and its homes,
