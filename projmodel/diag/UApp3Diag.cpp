@@ -36,10 +36,13 @@ tagPrintColumn Value(RegistryIdType a, RegistryIdType b, AttributeIdEnum attr) {
 }
 constexpr tagPrintColumn kEnd = {-1, nullptr, {0, 0, 0, 0, 0}, ATTR_cvxValue, 0};
 
+// Reads the item from the device into its device value; an address that
+// names no instance is read as it stands.
 void ReadDevice(IRegistry* reg, const RegistryIdType* templ, unsigned short instance) {
     if (!reg) return;
     RegistryIdType address[5] = {};
-    if (FAILED(reg->ConvertInstance(templ, address, instance))) return;
+    if (FAILED(reg->ConvertInstance(templ, address, instance)))
+        for (int i = 0; i < 5; ++i) address[i] = templ[i];
     TqlVariant v;
     reg->ReadDirect(address, v, static_cast<OnlineValueStorageEnum>(1), 1);
 }
@@ -248,13 +251,23 @@ void UApp3Status::Print(PrintJob* job) {
         if (!lines.empty()) {
             Section(job, GetCaption(), m_columnPositions, {50, 75, 300});
             const bool online = Online(*this);
+            IRegistry* reg = GetUApp() ? GetUApp()->GetIRegistry() : nullptr;
             for (const Line& l : lines) {
                 std::vector<tagPrintColumn> rows;
                 if (l.label) rows.push_back({0, l.label, {}, ATTR_cvxValue, 0});
                 else {
                     rows.push_back(Title(l.a, l.b));
                     tagPrintColumn v = Value(l.a, l.b, ATTR_cvxValue);
-                    if (l.onlineOnly && !online) v.text = "Offline";
+                    if (l.onlineOnly && !online) {
+                        v.text = "Offline";
+                    } else if (l.onlineOnly) {
+                        // The drive's identity is the drive's own: the project
+                        // keeps none of it, so it is read from the drive and
+                        // printed as the drive gives it.
+                        const RegistryIdType a[5] = {l.a, l.b, 0, 0, 0};
+                        ReadDevice(reg, a, 0);
+                        v.attribute = ATTR_korValue;
+                    }
                     rows.push_back(v);
                 }
                 rows.push_back(kEnd);

@@ -372,7 +372,22 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     EXPECT_EQ(scannerTitle, "Upload from Device ID 1");
     EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(doc->GetCoRegistry())) << AllBoxes();
 
-    // Print, to a PDF file chosen in Print Setup.
+    // Print, to a PDF file chosen in Print Setup, while the project is
+    // online: the report gives the drive's serial number and power-up count
+    // as the drive reports them (values whose bytes read the same either way
+    // round, at the size the project gives each).
+    ASSERT_TRUE(copy->IsConnected());
+    std::vector<std::string> reported;
+    for (auto [object, item] : {std::pair<RegistryIdType, RegistryIdType>{0x5022, 0x2149}, {0x5006, 0x2092}}) {
+        RegistryIdType at[] = {object, item, 0};
+        TqlVariant v;
+        ASSERT_EQ(copy->GetRegistry()->GetAttribute(at, ATTR_cvxValue, v), S_OK);
+        const bool wide = v.GetSize() == 4;
+        ASSERT_TRUE(wide || v.GetSize() == 2) << v.GetSize();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + std::to_string(object) + "," + std::to_string(item) +
+                            R"(],"value":")" + (wide ? "12343412" : "1212") + "\"}"));
+        reported.push_back(wide ? "305411090" : "4626");
+    }
     const std::string pdf = home.File("road.pdf");
     std::filesystem::remove(pdf);
     QTimer::singleShot(0, [&] {
@@ -399,6 +414,8 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     ASSERT_TRUE(std::filesystem::exists(pdf));
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Kor-3 Drive"), std::string::npos) << text;
+    EXPECT_NE(text.find("Drive Serial Number " + reported[0]), std::string::npos) << text;
+    EXPECT_NE(text.find("Power Up Count " + reported[1]), std::string::npos) << text;
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
