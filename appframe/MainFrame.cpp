@@ -377,7 +377,13 @@ bool MainFrame::_LoadToolbar(UINT id, const void* module) {
         }
         QAction* a = m_pToolBar->addAction(ButtonText(cmd));
         a->setData(cmd);
-        connect(a, &QAction::triggered, this, [this, cmd] { SendCommand(cmd); });
+        connect(a, &QAction::triggered, this, [this, cmd] {
+            QPointer<MainFrame> alive(this);
+            SendCommand(cmd);
+            // The button shows at once what the command did (a refused
+            // Feedhold stays unpressed), not what the click toggled.
+            if (alive && !m_bDestroyed) UpdateToolbarButtons();
+        });
     }
     return true;
 }
@@ -461,7 +467,8 @@ void MainFrame::ShowMenu(UINT id) {
         }
     plat::FillMenuBar(
         bar, *menu, [this](UINT command) { SendCommand(command); },
-        [this](UINT command) { return IsCommandEnabled(command); });
+        [this](UINT command) { return IsCommandEnabled(command); },
+        [this](UINT command) { return CommandCheck(command); });
     _InstallWindowMenu(bar);
     OnChangeFileMenu();
     if (m_menuHook) m_menuHook(bar);
@@ -472,7 +479,14 @@ void MainFrame::UpdateToolbarButtons() {
     if (!m_pToolBar) return;
     for (QAction* a : m_pToolBar->actions()) {
         const QVariant id = a->data();
-        if (id.isValid() && !a->isSeparator()) a->setEnabled(IsCommandEnabled(id.toUInt()));
+        if (!id.isValid() || a->isSeparator()) continue;
+        a->setEnabled(IsCommandEnabled(id.toUInt()));
+        // A button of a command that is on or off stays pressed while it is
+        // on; a click alone does not press it, the command's state does.
+        if (const int on = CommandCheck(id.toUInt()); on >= 0) {
+            a->setCheckable(true);
+            a->setChecked(on != 0);
+        }
     }
 }
 
@@ -711,6 +725,14 @@ bool MainFrame::IsCommandEnabled(UINT id) const {
     if (it == m_commands.end() || !it->second) return false;
     auto u = m_updates.find(id);
     return u == m_updates.end() || u->second();
+}
+
+int MainFrame::CommandCheck(UINT id) const {
+    CView* view = _ActiveView();
+    if (!view) return -1;
+    CCmdUI ui(id);
+    if (!view->OnCmdMsg(id, &ui) || !ui.m_bCheckChanged) return -1;
+    return ui.m_nCheck != 0 ? 1 : 0;
 }
 
 QdDoc* MainFrame::GetActiveQdDoc() {

@@ -114,6 +114,10 @@ public:
     void SetCommandHandler(UINT id, std::function<void()> handler, std::function<bool()> update = {});
     void SendCommand(UINT id);
     bool IsCommandEnabled(UINT id) const;
+    // Whether the command is on (1) or off (0) by the active document's
+    // update rule, as its menu entry and toolbar button show it; -1 when the
+    // rule does not say (the command is not one that is on or off).
+    int CommandCheck(UINT id) const;
     // Some handler (the active document's or the frame's) takes the command.
     bool IsCommandHandled(UINT id) const;
 
@@ -127,7 +131,8 @@ public:
     // The menu and toolbar of the active document's kind; the program's own
     // without a document.
     void OnActiveDocumentChanged();
-    // Greys the toolbar's buttons the update rules refuse (every tick).
+    // Greys the toolbar's buttons the update rules refuse and shows pressed
+    // those of commands that are on (every tick).
     void UpdateToolbarButtons();
 
     // Printing: the session's printer (Print Setup's choice), asked through

@@ -1,5 +1,6 @@
 // A command-update request: the command id that a menu item or toolbar
-// button asks about, and whether a handler enabled it.
+// button asks about, whether a handler enabled it, and whether it marked it
+// checked (a command that is on or off, such as Feedhold).
 #pragma once
 #include "platform/wintypes.h"
 
@@ -11,11 +12,15 @@ public:
         m_bEnabled = on;
         m_bEnableChanged = TRUE;
     }
-    virtual void SetCheck(int check = 1) { m_nCheck = check; }
+    virtual void SetCheck(int check = 1) {
+        m_nCheck = check;
+        m_bCheckChanged = TRUE;
+    }
     virtual void SetText(const char*) {}
 
     UINT m_nID;
     BOOL m_bEnabled = FALSE;
     BOOL m_bEnableChanged = FALSE;
     int m_nCheck = 0;
+    BOOL m_bCheckChanged = FALSE;
 };

@@ -17,6 +17,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "viewkit/CSoftView.h"
 
+#include <algorithm>
 #include <QWidget>
 
 namespace {
@@ -99,12 +100,22 @@ int CUAppKor3::FamilyClass() const {
     return 0;
 }
 
-// A write the device refused is reported; the caller keeps its old state.
+// A write the device refused is reported; the caller keeps its old state,
+// and so does the project's copy of the item, which the write had already
+// taken (the online calculation reads the feedhold from there: a refused
+// Feedhold must not show the axis held).
 int CUAppKor3::_WriteFlag(const RegistryIdType* address, int value, const char* what) {
     IRegistry* registry = GetIRegistry();
+    TqlVariant before;
+    const bool had = registry && registry->GetAttribute(address, ATTR_cvxValue, before) == S_OK;
     TqlVariant v(value);
     const HRESULT r = registry ? registry->WriteDirect(address, v, 1) : E_FAIL;
     if (r == S_OK) return 1;
+    if (had) {
+        RegistryIdType at[5] = {};  // the flags' addresses, five ids each
+        std::copy_n(address, 5, at);
+        registry->SetAttribute(at, ATTR_cvxValue, before);
+    }
     ReportRefusedCommand("CUAppKor3", what, r, GetBatchTestMode() != 0);
     return 0;
 }
@@ -118,7 +129,12 @@ int CUAppKor3::SetMotionStopped(int stopped) {
 }
 
 int CUAppKor3::_ExecuteFeedhold(int feedhold) {
-    if (!_WriteFlag(kFeedhold, feedhold == 1 ? 1 : 0, "Feedhold")) return 0;
+    const int was = m_bFeedholdStatus.load();
+    if (!_WriteFlag(kFeedhold, feedhold == 1 ? 1 : 0, "Feedhold")) {
+        // The online calculation may have read the refused value meanwhile.
+        m_bFeedholdStatus = was;
+        return 0;
+    }
     m_bFeedholdStatus = feedhold;
     return 1;
 }

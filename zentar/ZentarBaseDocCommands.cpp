@@ -45,6 +45,9 @@ void ZentarBaseDoc::OnConvert() {
     RevEnum rev = REV_0;
     unsigned short base = 0;
     m_pRegistry->GetInterfaceRev(rev, base);
+    // The registry is built anew: what the document's calculations hold of
+    // the old one goes first (they take the new one's items when next run).
+    if (m_pUApp) m_pUApp->LetGoOfRegistryItems();
     const HRESULT recreated =
         m_pRegistry->Recreate(type, static_cast<RevEnum>(kNewestRevision), kNewestBaseRevision, 0);
     UpdateAllViews(nullptr, kHintRegistryChanged);

@@ -13,7 +13,8 @@ QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), stat
 
 }  // namespace
 
-void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand& onCommand, const MenuUpdate& update) {
+void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand& onCommand, const MenuUpdate& update,
+              const MenuCheck& check) {
     for (const MenuItem& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -21,7 +22,7 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
         }
         if (item.IsPopup()) {
             QMenu* sub = menu->addMenu(Latin1(item.text));
-            FillMenu(sub, item.items, onCommand, update);
+            FillMenu(sub, item.items, onCommand, update, check);
             continue;
         }
         const size_t tab = item.text.find('\t');
@@ -39,10 +40,15 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
         });
     }
     if (update) {
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, update] {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, update, check] {
             for (QAction* a : menu->actions()) {
                 const QVariant id = a->property("cmdId");
-                if (id.isValid()) a->setEnabled(update(id.toUInt()));
+                if (!id.isValid()) continue;
+                a->setEnabled(update(id.toUInt()));
+                if (const int on = check ? check(id.toUInt()) : -1; on >= 0) {
+                    a->setCheckable(true);
+                    a->setChecked(on != 0);
+                }
             }
         });
         // A closed menu's entries keep their keys alive: the command's own
@@ -57,12 +63,12 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const MenuCommand
     }
 }
 
-void FillMenuBar(QMenuBar* bar, const MenuTemplate& t, MenuCommand onCommand, MenuUpdate update) {
+void FillMenuBar(QMenuBar* bar, const MenuTemplate& t, MenuCommand onCommand, MenuUpdate update, MenuCheck check) {
     bar->clear();
     for (const MenuItem& item : t.items) {
         if (!item.IsPopup()) continue;  // a bar holds pop-ups only
         QMenu* popup = bar->addMenu(Latin1(item.text));
-        FillMenu(popup, item.items, onCommand, update);
+        FillMenu(popup, item.items, onCommand, update, check);
     }
 }
 

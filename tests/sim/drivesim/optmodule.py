@@ -69,6 +69,9 @@ RK_READINGS = (
 )
 
 
+XOL4_RESET = (0x5068, 0x2078)
+
+
 # The module's PID loop, off (PID.PIDEnable, HoldIntegratorEnable and
 # OptionalEnableFeedB, with their sizes): the lamps of its PID page read them.
 PID_SWITCHES = (((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4))
@@ -99,6 +102,10 @@ def as_option_module(device):
         for path, value in RK_READINGS:
             if r.get_value(path) is None:
                 r.set_value(path, value.to_bytes(4, "big"))
+        # The command that resets the drive's and the module's errors
+        # (Xol4Error.Reset), at rest: a drive holds it from its start.
+        if r.get_value(XOL4_RESET) is None:
+            r.set_value(XOL4_RESET, bytes(2))
         for path, size in device.KOR3_STATUS + PID_SWITCHES:
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))

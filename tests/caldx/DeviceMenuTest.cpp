@@ -1,0 +1,390 @@
+// The Device menu and the drive commands of the toolbar against the
+// simulated drive, as a user works them: a new project downloaded through
+// the menu, then, online, Feedhold, Stop Motion and Clear Faults on the
+// toolbar (and a Feedhold the drive refuses), Upload NVM, Change Address
+// and Reboot Drive on the menu; offline again, a Reconnect that the drive
+// does not answer and one that it does; an older project brought up to
+// date with Convert; and, for a Kor-4, Vyx-P and option-module project,
+// Download, Feedhold, Reboot Drive, Disconnect and Reconnect.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "registry/CoRegistry.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
+#include "zentar/ZentarBaseDoc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace aft;
+
+namespace devicemenu {
+
+// The drive's value at the registry path ("object,item"), unsigned, or -1
+// when it holds none.
+int64_t DriveValue(SimDevice& sim, const std::string& at) {
+    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
+    const size_t from = answer.find("\"value\": \"");
+    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+    if (to == std::string::npos || to == from + 10) return -1;
+    return std::stoll(answer.substr(from + 10, to - from - 10), nullptr, 16);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The toolbar button of the command.
+QAction* Button(MainFrame* frame, const QString& text) {
+    frame->UpdateToolbarButtons();
+    for (QAction* a : frame->ToolBar()->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+constexpr UINT kKor3 = 3290;
+// The drive's items the commands reach (MotorAxis.Feedhold, MotorAxis.Stop,
+// Fault.DriveFaultsBitmap).
+const char* const kFeedhold = "20486,8226";
+const char* const kStopWritten = R"(["5006.2044", "0001")";  // MotorAxis.Stop = 1, as the drive lists its writes
+const char* const kDriveFaults = "20505,8297";
+
+class DeviceMenu : public roundtrip::SerialDriveTest {
+protected:
+    int WarmStarts() {
+        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
+        const size_t at = d.find("\"warm_starts\": ");
+        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
+    }
+    // A new Kor-3 project with the drive's Modbus Id typed on its Setup
+    // page, and the drive made one of the project's type.
+    ZentarBaseDoc* NewKor3ForTheDrive(AServerApp& app) {
+        QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);
+        EXPECT_NE(kor3, nullptr);
+        if (!kor3) return nullptr;
+        ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return nullptr;
+        hands::TypeTheDrivesId(*doc);
+        roundtrip::MakeDriveFor(sim, *doc);
+        return doc;
+    }
+};
+
+// Online, each command of the toolbar and the menu reaches the drive, and
+// the project follows what the drive did.
+TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxDeviceMenu-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    // A new project is of the current features: nothing to convert.
+    EXPECT_FALSE(menus::Enabled(frame, "&Device", "Con&vert"));
+
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), 1) << AllBoxes();
+    EXPECT_FALSE(menus::Enabled(frame, "&Device", "Con&vert"));
+    boxes.clear();
+
+    // Feedhold: the drive holds, the button shows it held; again: released.
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Feedhold")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kFeedhold) == 1; })) << AllBoxes();
+    QAction* feedhold = Button(frame, QStringLiteral("Feedhold"));
+    ASSERT_NE(feedhold, nullptr);
+    EXPECT_TRUE(feedhold->isChecked());
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Feedhold")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kFeedhold) == 0; })) << AllBoxes();
+    EXPECT_FALSE(Button(frame, QStringLiteral("Feedhold"))->isChecked());
+
+    // Stop Motion, and again to let the axis move.
+    sim.Command(R"({"cmd":"regdev_writes"})");
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Stop Motion")));
+    EXPECT_NE(sim.Command(R"({"cmd":"regdev_writes"})").find(kStopWritten), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(Button(frame, QStringLiteral("Stop Motion"))->isChecked());
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Stop Motion")));
+    EXPECT_FALSE(Button(frame, QStringLiteral("Stop Motion"))->isChecked());
+
+    // The drive trips; Clear Faults resets it.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault"})"));
+    ASSERT_NE(DriveValue(sim, kDriveFaults), 0);
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Clear Faults")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kDriveFaults) == 0; })) << AllBoxes();
+
+    // A command the drive refuses is told, and the button does not claim it.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20486,8226],"code":28928,"count":1})"));
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Feedhold")));
+    EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); })) << "the refusal is not told";
+    EXPECT_NE(AllBoxes().find("Feedhold"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, kFeedhold), 0);
+    EXPECT_TRUE(ProcessUntil([&] { return !Button(frame, QStringLiteral("Feedhold"))->isChecked(); }, 5000))
+        << AllBoxes();
+    boxes.clear();
+
+    // Upload NVM: a Kor-3 project keeps no table of the drive's
+    // non-volatile values; the command runs and the project stays online.
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Upload &NVM"));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(doc->IsConnected());
+
+    // Change Address: the address typed in its dialog goes to the drive,
+    // which answers there from now on, and the project follows it online.
+    QTimer::singleShot(0, [] {
+        QLineEdit* edit = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            edit = dlg ? dlg->findChild<QLineEdit*>(QStringLiteral("39041")) : nullptr;
+            return edit != nullptr;
+        }));
+        QWidget* dlg = QApplication::activeModalWidget();
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Change Device Address"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("3"));
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Change &Address..."));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    // Only the question that the address lies outside the scanner's range
+    // (1 to 4 unless set otherwise), answered Yes.
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes[0].rfind("The new Address 3 is less than the minimum", 0), 0u) << AllBoxes();
+    boxes.clear();
+    CDWordArray addresses;
+    ASSERT_TRUE(doc->_GetAddresses(addresses));
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.front(), 3u);
+    EXPECT_NE(sim.Command(R"({"cmd":"regdev_get","path":[20493,8415]})").find("\"0003\""), std::string::npos);
+
+    // Reboot Drive: the drive restarts, the project goes online again and
+    // reads what the restarted drive holds.
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Reboo&t Drive"));
+    EXPECT_EQ(WarmStarts(), 2) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    for (const std::string& b : boxes)
+        EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));
+    boxes.clear();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+
+    // A drive that does not answer: Reconnect says so, and the project stays offline.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_FALSE(doc->IsConnected());
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("Communications failure"), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(menus::Enabled(frame, "&Device", "Re&connect"));
+    EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Disconnect"));
+    // It answers again: Reconnect takes it up.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// An older project brought up to the current features: Convert asks first
+// whether to save; Cancel leaves everything, No converts what is open,
+// Yes saves the project as it was and then converts it; what the project
+// held stays.
+TEST_F(DeviceMenu, ConvertBringsAnOlderProjectUpToDate) {
+    const std::string path = home.File("older.Kor3");
+    std::filesystem::remove(path);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxConvert-" + std::to_string(getpid());
+    env.askOpenFile = [&path](QWidget*, const std::vector<std::string>&, std::string& chosen) {
+        chosen = path;
+        return true;
+    };
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);
+    ASSERT_NE(kor3, nullptr);
+    {
+        // A project of an earlier program: its registry at revision 28.
+        ZentarBaseDoc* older = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+        ASSERT_NE(older, nullptr);
+        RegTypeEnum type = REG_INVALID;
+        ASSERT_EQ(older->GetRegistry()->GetCurrentRegistryType(type), S_OK);
+        ASSERT_EQ(older->GetRegistry()->Recreate(type, static_cast<RevEnum>(28), 0, 1), S_OK);
+        ASSERT_EQ(older->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
+        TqlVariant name("Older");
+        ASSERT_EQ(older->GetCoRegistry().SetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
+        ASSERT_TRUE(older->DoSave(path.c_str()));
+        older->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    auto revision = [](ZentarBaseDoc* d) {
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        d->GetRegistry()->GetInterfaceRev(rev, base);
+        return static_cast<int>(rev);
+    };
+    auto answerConvert = [this](int answer) {
+        plat::SetMessageBoxAnswerer([this, answer](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            if (r.text.find("before it is upgraded") != std::string::npos) return answer;
+            return IDOK;
+        });
+    };
+    const std::string saved = ReadAll(path);
+
+    struct Case {
+        const char* name;
+        int answer;
+        bool converted;
+        bool savedFirst;
+    } cases[] = {{"Cancel", IDCANCEL, false, false}, {"No", IDNO, true, false}, {"Yes", IDYES, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+        ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u && frame->GetMenuId() == kKor3; }));
+        auto* doc = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(revision(doc), 28);
+        ASSERT_FALSE(doc->IsProjectModified());
+        boxes.clear();
+        answerConvert(c.answer);
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "Con&vert"));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes[0].find("before it is upgraded"), std::string::npos) << AllBoxes();
+        EXPECT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_EQ(revision(doc), c.converted ? 36 : 28);
+        EXPECT_EQ(doc->IsProjectModified() == TRUE, c.converted);
+        // Nothing more to convert once converted.
+        EXPECT_EQ(menus::Enabled(frame, "&Device", "Con&vert"), !c.converted);
+        // The file: as it was, also when saved first (the project was unchanged).
+        EXPECT_TRUE(ReadAll(path) == saved);
+        TqlVariant name;
+        ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Program.0.Name", ATTR_cvxValue, name), S_OK);
+        EXPECT_EQ(QString::fromStdString(name.GetText()).trimmed(), QStringLiteral("Older"));
+        // Closed without saving the converted project.
+        plat::SetMessageBoxAnswerer([this](const plat::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return r.text.rfind("Save changes to ", 0) == 0 ? IDNO : IDOK;
+        });
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return kor3->GetDocuments().empty();
+        }));
+    }
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The device kinds beside the Kor-3, each with the drive the simulator
+// plays for it.
+struct Kind {
+    const char* name;  // as the New dialog offers it
+    UINT templateId;
+    const char* drive;  // the simulator's command that makes the drive of the kind
+    WORD module;        // the module code the drive reports; 0: the drive reports its own (Vyx-P, option module)
+};
+
+class DeviceMenuOfKind : public DeviceMenu, public ::testing::WithParamInterface<Kind> {};
+
+// A project of each kind goes online through Download; online, Feedhold
+// reaches the drive and Reboot Drive restarts it and takes it up again;
+// Disconnect lets it go and Reconnect takes it up on the path it had.
+TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
+    const Kind& kind = GetParam();
+    ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":")") + kind.drive + "\"}"));
+    AServerApp app(InstanceNamed("CaldxDeviceMenuKind-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, kind.templateId);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, tmpl, QString::fromUtf8(kind.name));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*doc));
+    if (kind.module) ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc, kind.module));
+    const int warmStarts = WarmStarts();
+
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), warmStarts + 1) << AllBoxes();
+    boxes.clear();
+
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Feedhold")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kFeedhold) == 1; })) << AllBoxes();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Feedhold")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kFeedhold) == 0; })) << AllBoxes();
+
+    // The restarted drive's project is read back: only the upload's own
+    // questions come (whether to lose what the tabs hold, whether to take
+    // the NVM values).
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Reboo&t Drive"));
+    EXPECT_EQ(WarmStarts(), warmStarts + 2) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    for (const std::string& b : boxes)
+        EXPECT_TRUE(b.find("upload the NVM values") != std::string::npos ||
+                    b.find("will be lost if you upload") != std::string::npos)
+            << AllBoxes();
+    boxes.clear();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    // Going online offers the drive's NVM values, nothing else.
+    for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceMenuOfKind,
+                         ::testing::Values(Kind{"Kor-4 Setup", 3296, "kor4", roundtrip::kKor4Module},
+                                           Kind{"Vyx-P Setup", 3321, "vyxp", 0},
+                                           Kind{"Ostrel Rk Setup", 3303, "option_module", 0}),
+                         [](const ::testing::TestParamInfo<Kind>& i) {
+                             std::string name = i.param.drive;
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
+}  // namespace devicemenu
