@@ -18,6 +18,7 @@
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "netbus/MbDeviceIds.h"
+#include "zentar/NoAnswer.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -39,15 +40,6 @@ RegistryIdType kRegistryDatabaseRev[] = {0x5022, 0x2208, 0};
 RegistryIdType kDownloadEnableStatus[] = {0x5006, 0x20A8, 0};
 
 constexpr const char* kDownloadTrace = "[ZentarBaseDoc::Download]";
-
-// A single drive that gave no identity on the path chosen.
-CDisconnectException3 NoAnswerAt(DWORD address) {
-    const std::string at = std::to_string(address);
-    return CDisconnectException3("The drive at Modbus address " + at + " does not answer.", "Download",
-                                 "Check that the drive is connected on the path chosen and that its Modbus address is " +
-                                     at + ", the Modbus Id on the project's Setup page.");
-}
-
 
 MainFrame* Frame() {
     CWinApp* app = CWinApp::Get();
@@ -182,7 +174,7 @@ BOOL ZentarBaseDoc::Download() {
             TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kDownloadTrace,
                   static_cast<int>(addresses.size()));
             // One drive has no revision to differ from: it did not answer.
-            if (addresses.size() == 1) throw NoAnswerAt(addresses.front());
+            if (addresses.size() == 1) throw NoAnswerAt(addresses.front(), "Download");
             throw CDisconnectException(14054, 14055);
         }
         TransferTrace("%s - verify device type", kDownloadTrace);

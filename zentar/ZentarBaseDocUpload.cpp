@@ -15,6 +15,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/NoAnswer.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -210,6 +211,8 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (!GetDeviceRevision(B, M, addresses)) {
             TransferTrace("%s Exception thrown - Of %d devices, not all are the same interface revision", kUploadTrace,
                   static_cast<int>(addresses.size()));
+            // One drive has no revision to differ from: it did not answer.
+            if (addresses.size() == 1) throw NoAnswerAt(addresses.front(), "Upload");
             throw CDisconnectException(14054, 14055);
         }
         TransferTrace("%s - Checking device type", kUploadTrace);

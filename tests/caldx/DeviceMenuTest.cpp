@@ -3,7 +3,8 @@
 // the menu, then, online, Feedhold, Stop Motion and Clear Faults on the
 // toolbar (and a Feedhold the drive refuses), Upload NVM, Change Address
 // and Reboot Drive on the menu; offline again, a Reconnect that the drive
-// does not answer and one that it does; an older project brought up to
+// does not answer and one that it does; with the drive gone, Download,
+// Upload Drive and Path Change; an older project brought up to
 // date with Convert; and, for a Kor-4, Vyx-P and option-module project,
 // Download, Feedhold, Reboot Drive, Disconnect and Reconnect.
 #include "appframe/MainFrame.h"
@@ -214,6 +215,53 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
     EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The drive gone from the line: Download and Upload Drive say so and the
+// project stays offline and as it was; Path Change forgets the path the
+// project had (its entry no longer checked, Reconnect greyed).
+TEST_F(DeviceMenu, WithTheDriveGoneTheCommandsSaySoAndTheProjectStaysOffline) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxDeviceGone-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+    QAction* path = menus::Entry(frame, "&Device", "Pat&h Change");
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->isChecked());
+    const int warmStarts = WarmStarts();
+
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    for (const char* entry : {"Down&load", "U&pload Drive"}) {
+        SCOPED_TRACE(entry);
+        boxes.clear();
+        ASSERT_TRUE(menus::Choose(frame, "&Device", entry));
+        EXPECT_FALSE(doc->IsConnected());
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_NE(boxes[0].find("The drive at Modbus address 1 does not answer."), std::string::npos) << AllBoxes();
+        EXPECT_TRUE(menus::Enabled(frame, "&Device", "Down&load"));
+        EXPECT_TRUE(menus::Enabled(frame, "&Device", "Re&connect"));
+    }
+    EXPECT_EQ(WarmStarts(), warmStarts);
+
+    // Path Change with a path set forgets it.
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Pat&h Change"));
+    path = menus::Entry(frame, "&Device", "Pat&h Change");
+    ASSERT_NE(path, nullptr);
+    EXPECT_FALSE(path->isChecked());
+    EXPECT_FALSE(menus::Enabled(frame, "&Device", "Re&connect"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

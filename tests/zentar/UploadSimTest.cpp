@@ -131,7 +131,7 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
          [](UploadSim& t, SimFamilyDoc& d) { t.SetIdentity(0x010305, t.base, static_cast<WORD>(t.Rev(d))); },
          "does not match the actual drive type"},
         {"the identity cannot be read", [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4,"count":-1)"); },
-         "do not have valid revisions"},
+         "The drive at Modbus address 1 does not answer"},
         {"the device holds no application (its table of system programs is empty)",
          [](UploadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5012, 0x2015, 0); }, "holds no project to upload"},
         {"the line drops at the checks' message, which carries the secure flag and the table sizes",

@@ -22,6 +22,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "platform/gui/CWinApp.h"
 #include "zentar/Kor3RebootDlg.h"
+#include "zentar/NoAnswer.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/UploadAll2Dlg.h"
 #include "zentar/cBaseStream.h"
@@ -152,6 +153,8 @@ void CmpFamilyDoc::_CmpDownload() {
             if (!GetDeviceRevision(deviceBase, deviceOption, devices)) {
                 trace(Format("Excpetion Thrown, failed to get GetDeviceInfo from the device ( %d devices defined)",
                              static_cast<int>(devices.size())));
+                // One drive has no revision to differ from: it did not answer.
+                if (devices.size() == 1) throw NoAnswerAt(devices.front(), "Download");
                 throw CDisconnectException(14054, 14055);
             }
         }

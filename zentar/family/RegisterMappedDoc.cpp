@@ -21,6 +21,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/NoAnswer.h"
 #include "zentar/PollingSuspension.h"
 #include "zentar/ScanRangeDlg.h"
 #include "zentar/VariantValue.h"
@@ -293,7 +294,11 @@ BOOL RegisterMappedDoc::Download() {
         // D6: interface revisions.
         show(LoadMessageString(14393));
         WORD base = 0, option = 0;
-        if (!GetDeviceRevision(base, option, addresses)) throw CDisconnectException(14054, 14055);
+        if (!GetDeviceRevision(base, option, addresses)) {
+            // One drive has no revision to differ from: it did not answer.
+            if (addresses.size() == 1) throw NoAnswerAt(addresses.front(), P.c_str());
+            throw CDisconnectException(14054, 14055);
+        }
         const WORD quadrel = _QuadrelRevision(base, option);
 
         // D7: drive type.
@@ -329,7 +334,7 @@ BOOL RegisterMappedDoc::Download() {
 
         // D9: the drive's identity and registry type.
         DevInfo info;
-        if (!GetDeviceInfo(addresses.front(), info)) throw CDisconnectException(14054, 14055);
+        if (!GetDeviceInfo(addresses.front(), info)) throw NoAnswerAt(addresses.front(), P.c_str());
         const BOOL deviceNet = (info.GetOption2ID() & 0x02) && (info.GetOption3ID() & 0x01);
         const RegTypeEnum devType = _DeviceRegistryType(info);
         TqlVariant saved;
@@ -490,7 +495,11 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
         // U4: revisions and type of the drive.
         show(LoadMessageString(14393));
         WORD base = 0, option = 0;
-        if (!GetDeviceRevision(base, option, addresses)) throw CDisconnectException(14054, 14055);
+        if (!GetDeviceRevision(base, option, addresses)) {
+            // One drive has no revision to differ from: it did not answer.
+            if (addresses.size() == 1) throw NoAnswerAt(addresses.front(), P.c_str());
+            throw CDisconnectException(14054, 14055);
+        }
         const WORD quadrel = _QuadrelRevision(base, option);
         show(LoadMessageString(14394));
         if (!IsConnected()) throw CDisconnectException(14184, 14185);
@@ -524,7 +533,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
 
         // U6: the registry at the drive's revision and type.
         DevInfo info;
-        if (!GetDeviceInfo(addresses.front(), info)) throw CDisconnectException(14054, 14055);
+        if (!GetDeviceInfo(addresses.front(), info)) throw NoAnswerAt(addresses.front(), P.c_str());
         const RegTypeEnum devType = _DeviceRegistryType(info);
         if (devRev != static_cast<WORD>(appRev) || devType != appType) {
             show("Reloading Registry...");
